@@ -1,0 +1,133 @@
+#include "base/files.hpp"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace base::files {
+namespace {
+
+std::atomic<unsigned long long> tempCounter{0};
+
+Result<void> writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) continue;
+            return fail(Error::IoFailure);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    return {};
+}
+
+Result<std::string> readOpened(int fd, std::size_t maxBytes) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) return fail(Error::IoFailure);
+    if (!S_ISREG(info.st_mode)) return fail(Error::NotRegularFile);
+    if (static_cast<unsigned long long>(info.st_size) > maxBytes) return fail(Error::FileTooLarge);
+
+    std::string bytes;
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t filled = 0;
+    while (true) {
+        if (filled == bytes.size()) bytes.resize(bytes.size() + 4096);
+        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return fail(Error::IoFailure);
+        }
+        if (got == 0) break;
+        filled += static_cast<std::size_t>(got);
+        // The file may grow while it is read; the cap still holds.
+        if (filled > maxBytes) return fail(Error::FileTooLarge);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+Result<std::string> openAndRead(int directoryFd, const char* path, std::size_t maxBytes) {
+    Fd fd{::openat(directoryFd, path, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
+    if (!fd) {
+        if (errno == ENOENT) return fail(Error::NotFound);
+        if (errno == ELOOP) return fail(Error::NotRegularFile);
+        return fail(Error::IoFailure);
+    }
+    return readOpened(fd.get(), maxBytes);
+}
+
+std::string tempName(std::string_view prefix) {
+    std::string name{prefix};
+    name += std::to_string(::getpid());
+    name += '-';
+    name += std::to_string(tempCounter.fetch_add(1) + 1);
+    name += ".tmp";
+    return name;
+}
+
+} // namespace
+
+Fd& Fd::operator=(Fd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+Fd::~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+Result<void> writeAtomicAt(int directoryFd, std::string_view name, std::string_view bytes,
+                           WriteOptions options) {
+    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos)
+        return fail(Error::InvalidPath);
+    const std::string target{name};
+    const std::string temporary = tempName(options.tempPrefix);
+
+    Fd fd{::openat(directoryFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+    if (!fd) return fail(Error::IoFailure);
+    auto discard = [&] { ::unlinkat(directoryFd, temporary.c_str(), 0); };
+    if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
+        discard();
+        return fail(Error::IoFailure);
+    }
+    fd = Fd{};
+    if (::renameat(directoryFd, temporary.c_str(), directoryFd, target.c_str()) != 0) {
+        discard();
+        return fail(Error::IoFailure);
+    }
+    if (::fsync(directoryFd) != 0) return fail(Error::IoFailure);
+    return {};
+}
+
+Result<void> writeAtomic(const std::filesystem::path& target, std::string_view bytes, WriteOptions options) {
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    Fd directory{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (!directory) return fail(Error::IoFailure);
+    return writeAtomicAt(directory.get(), target.filename().native(), bytes, options);
+}
+
+Result<std::string> readRegular(const std::filesystem::path& path, std::size_t maxBytes) {
+    return openAndRead(AT_FDCWD, path.c_str(), maxBytes);
+}
+
+Result<std::string> readRegularAt(int directoryFd, std::string_view name, std::size_t maxBytes) {
+    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos)
+        return fail(Error::InvalidPath);
+    return openAndRead(directoryFd, std::string{name}.c_str(), maxBytes);
+}
+
+Result<std::filesystem::path> keepRejectedCopy(const std::filesystem::path& path, std::string_view bytes,
+                                               long long unixSeconds) {
+    std::filesystem::path copy = path;
+    copy += ".rejected-" + std::to_string(unixSeconds);
+    TRY(writeAtomic(copy, bytes));
+    return copy;
+}
+
+} // namespace base::files

@@ -1,0 +1,59 @@
+// Owner-only files written atomically, and bounded reads of regular files.
+//
+// A write creates a temporary file beside the target exclusively, mode 0600, without following
+// links; writes and syncs it; renames it over the target; then syncs the folder. A reader accepts
+// only a regular file (never a symbolic link) within its size cap.
+#pragma once
+
+#include "base/result.hpp"
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace base::files {
+
+struct WriteOptions {
+    // The temporary file's name is prefix + process id + "-" + counter + ".tmp".
+    std::string_view tempPrefix = ".qiv-";
+};
+
+Result<void> writeAtomic(const std::filesystem::path& target, std::string_view bytes,
+                         WriteOptions options = {});
+
+// `NotFound` for a missing file, `NotRegularFile` for a link or anything but a regular file,
+// `FileTooLarge` beyond maxBytes, `IoFailure` otherwise.
+Result<std::string> readRegular(const std::filesystem::path& path, std::size_t maxBytes);
+
+// The same, relative to an open directory.
+Result<std::string> readRegularAt(int directoryFd, std::string_view name, std::size_t maxBytes);
+Result<void> writeAtomicAt(int directoryFd, std::string_view name, std::string_view bytes,
+                           WriteOptions options = {});
+
+// Keeps a copy of a file that failed to load beside it ("name.rejected-<unix seconds>"), so that
+// the next save cannot destroy what the user had. Returns the copy's path.
+Result<std::filesystem::path> keepRejectedCopy(const std::filesystem::path& path,
+                                               std::string_view bytes, long long unixSeconds);
+
+// An owned file descriptor.
+class Fd {
+public:
+    Fd() = default;
+    explicit Fd(int fd) : fd_(fd) {}
+    Fd(Fd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    Fd& operator=(Fd&& other) noexcept;
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    ~Fd();
+
+    int get() const { return fd_; }
+    explicit operator bool() const { return fd_ >= 0; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_ = -1;
+};
+
+} // namespace base::files

@@ -1,0 +1,128 @@
+#include "json/value.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <unordered_set>
+
+namespace json {
+
+Object::Object() : members_(std::make_unique<Members>()) {}
+Object::Object(const Object& other) : members_(std::make_unique<Members>(*other.members_)) {}
+Object& Object::operator=(const Object& other) {
+    if (this != &other) members_ = std::make_unique<Members>(*other.members_);
+    return *this;
+}
+Object::~Object() = default;
+
+bool Object::operator==(const Object& other) const {
+    if (!members_ || !other.members_) return size() == other.size();
+    return *members_ == *other.members_;
+}
+
+std::size_t Object::size() const { return members_ ? members_->size() : 0; }
+
+const Value* Object::find(std::string_view key) const {
+    if (!members_) return nullptr;
+    for (const Member& member : *members_)
+        if (member.key == key) return &member.value;
+    return nullptr;
+}
+
+Value* Object::find(std::string_view key) {
+    return const_cast<Value*>(static_cast<const Object*>(this)->find(key));
+}
+
+bool Object::hasDuplicateKeys() const {
+    if (size() < 2) return false;
+    std::unordered_set<std::string_view> seen;
+    for (const Member& member : *members_)
+        if (!seen.insert(member.key).second) return true;
+    return false;
+}
+
+Value& Object::add(std::string key, Value value) {
+    if (!members_) members_ = std::make_unique<Members>();
+    members_->push_back(Member{std::move(key), std::move(value)});
+    return members_->back().value;
+}
+
+const Value* Value::find(std::string_view key) const {
+    const Object* object = asObject();
+    return object ? object->find(key) : nullptr;
+}
+
+Result<const Value*> field(const Value& value, std::string_view key) {
+    const Object* object = value.asObject();
+    if (!object) return base::fail(Error::MalformedResponse);
+    const Value* member = object->find(key);
+    if (!member) return base::fail(Error::MalformedResponse);
+    return member;
+}
+
+namespace {
+
+std::optional<double> parseFloat(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    // from_chars takes no leading '+'; JSON senders never write one, strings might.
+    double result = 0;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    const auto [end, error] = std::from_chars(first, last, result);
+    if (error != std::errc{} || end != last) return std::nullopt;
+    return result;
+}
+
+} // namespace
+
+std::optional<double> number(const Value& value) {
+    std::optional<double> result;
+    if (const auto* i = value.asInteger()) {
+        result = static_cast<double>(*i);
+    } else if (const auto* f = value.asFloat()) {
+        result = *f;
+    } else if (const auto* text = value.asNumberText()) {
+        result = parseFloat(text->digits);
+    } else if (const auto* s = value.asString()) {
+        result = parseFloat(*s);
+    }
+    if (!result || !std::isfinite(*result)) return std::nullopt;
+    return result;
+}
+
+std::optional<std::uint64_t> integer(const Value& value) {
+    if (const auto* i = value.asInteger()) {
+        if (*i < 0) return std::nullopt;
+        return static_cast<std::uint64_t>(*i);
+    }
+    const std::string* text = value.asString();
+    if (!text) return std::nullopt;
+
+    std::string_view digits = *text;
+    bool negative = false;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) {
+        negative = digits.front() == '-';
+        digits.remove_prefix(1);
+    }
+    if (digits.empty() || digits.front() == '_' || digits.back() == '_') return std::nullopt;
+
+    std::uint64_t result = 0;
+    char previous = 0;
+    for (const char c : digits) {
+        if (c == '_') {
+            if (previous == '_') return std::nullopt;
+        } else if (c >= '0' && c <= '9') {
+            const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
+            if (result > (UINT64_MAX - digit) / 10) return std::nullopt;
+            result = result * 10 + digit;
+        } else {
+            return std::nullopt;
+        }
+        previous = c;
+    }
+    // "-0" is accepted as zero; any other negative number is not a non-negative integer.
+    if (negative && result != 0) return std::nullopt;
+    return result;
+}
+
+} // namespace json
