@@ -1,0 +1,129 @@
+/* The native platform layer as the core sees it: windows, drawing, controls, text inputs,
+ * preferences, the data directory and the agent socket. Every function runs on the main thread,
+ * copies every text it is given during the call, and validates its pointers and lengths, answering
+ * 0, -1 or null instead of failing. Coordinates are points with the origin at the top left and y
+ * growing downward. Colours are Color32 values 0xRRGGBBAA. Texts are NUL-terminated UTF-8.
+ *
+ * The Qt implementation lives in platform/kesto/; core tests link a recording implementation. */
+#ifndef QIV_PLATFORM_KESTO_H
+#define QIV_PLATFORM_KESTO_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---- Application shell ---------------------------------------------------------------------- */
+
+/* Builds the menu and runs the event loop; returns only if the loop stops without quitting. */
+void kesto_run(void);
+/* A modal prompt with "Save" and "Cancel": 1 saved (answer in out), 0 cancelled, -1 no buffer or
+ * the answer does not fit. */
+int32_t kesto_prompt(const char* title, const char* defaultText, char* out, size_t capacity);
+/* The local time as "%H:%M:%S", or "%a %d %b %H:%M:%S" with the date; bytes written, no NUL counted. */
+size_t kesto_clock(char* out, size_t size, int32_t withDate);
+
+/* ---- Main window root and chrome ------------------------------------------------------------ */
+
+/* Writes the header height and the leading inset of the main window; either pointer may be null. */
+void kesto_chrome_metrics(double* headerHeight, double* leadingInset);
+/* The sidebar spring's progress toward the requested visibility, 0 hidden to 1 shown. */
+double kesto_sidebar_progress(int32_t visible);
+uint32_t kesto_accent_color(void);
+void kesto_relayout(void);
+/* Lays out and displays every visible canvas now. */
+void kesto_flush(void);
+
+/* ---- Canvas ---------------------------------------------------------------------------------- */
+
+/* Cursor kinds: 0 arrow, 1 crosshair, 2 open hand, 3 closed hand, 4 resize left-right,
+ * 5 resize up-down, 6 pointing hand. Others, negative surfaces and shutdown are ignored. */
+void kesto_set_cursor(int32_t surface, int32_t kind);
+
+/* ---- Drawing, only inside qiv_draw ---------------------------------------------------------- */
+
+void kesto_rect(uint32_t color, double x, double y, double w, double h, double radius);
+void kesto_stroke(uint32_t color, double x, double y, double w, double h, double radius,
+                  double lineWidth);
+void kesto_line(uint32_t color, double x1, double y1, double x2, double y2, double lineWidth);
+void kesto_gradient(uint32_t top, uint32_t bottom, double x, double y, double w, double h,
+                    double radius);
+/* Weight 0 regular, 1 medium, 2 semibold, 3 bold (above 3 counts as 3); mono non-zero selects
+ * the data font. Size is in points before the user's text scale. */
+void kesto_text(int32_t weight, int32_t mono, uint32_t color, const char* text, double x, double y,
+                double size);
+double kesto_text_width(int32_t weight, int32_t mono, const char* text, double size);
+double kesto_text_height(int32_t weight, int32_t mono, double size);
+/* Clip and origin calls share one stack; each is closed by its own unclip or pop, last in first out. */
+void kesto_clip(double x, double y, double w, double h);
+void kesto_clip_rounded(double x, double y, double w, double h, double radius);
+void kesto_unclip(void);
+void kesto_push_origin(double x, double y, double w, double h);
+void kesto_pop_origin(void);
+void kesto_set_opacity(double opacity);
+int32_t kesto_reduce_motion(void);
+/* 1 when the data font family of that index can be used. */
+int32_t kesto_font_available(int32_t family);
+
+/* ---- Frame clock ------------------------------------------------------------------------------ */
+
+void kesto_set_frame_timing(int32_t on);
+
+/* ---- Redraw scheduling and canvas effects ---------------------------------------------------- */
+
+void kesto_redraw(void);
+void kesto_redraw_after(uint32_t milliseconds);
+void kesto_hover_tip(int32_t surface, const char* text, double x, double y, double w, double h);
+void kesto_pulse(int32_t surface, uint32_t color, double x, double y, double w, double h,
+                 double radius);
+/* 1 when the flash was accepted. Start and duration are media-clock seconds. */
+int32_t kesto_flash(uint32_t color, double x, double y, double w, double h, double radius,
+                    double start, double duration);
+
+/* ---- Native controls, declared per frame ----------------------------------------------------- */
+
+void kesto_control(int32_t surface, int32_t action, const char* label, uint32_t flags, double x,
+                   double y, double w, double h);
+void kesto_tab_control(int32_t surface, int32_t action, const char* label, int32_t selected,
+                       double x, double y, double w, double h);
+/* Options are a JSON array of strings; choosing item n reports baseAction + n. */
+void kesto_choice(int32_t surface, int32_t baseAction, const char* optionsJson, int32_t selected,
+                  double x, double y, double w, double h);
+void kesto_control_tip(int32_t surface, int32_t action, const char* tip);
+int32_t kesto_control_pressed(int32_t surface, int32_t action);
+int32_t kesto_control_visible(int32_t surface, int32_t action);
+/* The ControlToken of the visible control, 0 when none. */
+uint64_t kesto_control_token(int32_t surface, int32_t action, uint64_t context);
+
+/* ---- Native text inputs ----------------------------------------------------------------------- */
+
+void kesto_input(int32_t surface, int32_t action, const char* text, const char* placeholder,
+                 double x, double y, double w, double h);
+int32_t kesto_input_focus(int32_t surface, int32_t action, int32_t selectAll);
+void kesto_commit_inputs(void);
+void kesto_end_input_editing(void);
+
+/* ---- Theme, fonts, preferences and the data directory ---------------------------------------- */
+
+int32_t kesto_get_theme(void);
+void kesto_set_theme(int32_t dark);
+/* 1 applied, 0 rejected (nothing changes). Scale 0.8 to 1.4. */
+int32_t kesto_set_fonts(uint32_t interfaceFamily, uint32_t dataFamily, double textScale);
+void kesto_set_vibrancy(int32_t on);
+/* Reads "user." + key; answers the full byte length of the stored value (0 when absent). */
+size_t kesto_pref_read(const char* key, char* out, size_t capacity);
+int32_t kesto_pref_write(const char* key, const char* value);
+/* The path of a file in the owner-only data directory, or null; owned by the native layer. */
+const char* kesto_data_path(const char* name);
+
+/* ---- Agent socket ----------------------------------------------------------------------------- */
+
+const char* kesto_rpc_path(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

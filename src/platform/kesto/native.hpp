@@ -1,0 +1,48 @@
+// What the native modules share with one another: the canvas registry, the shutdown flag, the
+// confirmation test, the font function and the per-frame hooks of native controls and inputs.
+// The canvas module defines these; the controls and inputs modules use them.
+#pragma once
+
+#include <QFont>
+#include <QWidget>
+
+#include <cstdint>
+
+namespace kesto {
+
+class Canvas;
+
+// Set once by the terminate sequence, before qiv_shutdown; from then on input, drawing and
+// redraw entry points return at once.
+extern bool nativeShuttingDown;
+
+// The one canvas of a surface, or null.
+Canvas* CanvasForSurface(std::int32_t surface);
+// The surface's canvas as a widget, so native controls can be parented to it.
+QWidget* CanvasWidget(std::int32_t surface);
+// The canvas being drawn inside qiv_draw, or null outside a frame.
+Canvas* ActiveDrawCanvas();
+// The opacity set by kesto_set_opacity for the frame being drawn (1 outside a frame).
+double DrawOpacity();
+
+// True while a modal window or dialog is open; every native input path refuses input then.
+bool NativeConfirmationOpen();
+// Records the surface the user pressed in (keyboard and command focus follow it).
+void ActivateSurface(std::int32_t surface);
+
+// The font for a text style: weight 0..3, mono non-zero for the data font, size in points before
+// the user's text scale.
+QFont Font(std::int32_t weight, std::int32_t mono, double size);
+
+// The per-frame bookkeeping of native controls and inputs of one canvas. The canvas calls
+// FrameBegin before qiv_draw and FrameEnd after it; FrameEnd hides every button, choice, input,
+// pulse, flash and hover tip the frame did not declare.
+struct FrameHooks {
+    void (*begin)(Canvas& canvas) = nullptr;
+    void (*end)(Canvas& canvas) = nullptr;
+    void (*destroyed)(Canvas& canvas) = nullptr;
+};
+// Modules register their hooks once at start-up, in the order they must run.
+void RegisterFrameHooks(FrameHooks hooks);
+
+} // namespace kesto

@@ -1,0 +1,69 @@
+/* The core as the native platform layer sees it: the entry points it calls from the main run
+ * loop. Every entry point accepts being entered from inside one of its own kesto_* calls, and
+ * those that draw, route input or tick return at once once shutdown has begun. */
+#ifndef QIV_PLATFORM_QIV_H
+#define QIV_PLATFORM_QIV_H
+
+#include <stddef.h>
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* Surfaces: 0 to 4 are the main window's canvases, 5 and up popouts, 0x7fffffff settings. */
+typedef struct QivRect {
+    double x, y, w, h;
+} QivRect;
+
+/* The frames of the main window's five surfaces, in window points. */
+typedef struct QivSurfaceLayout {
+    QivRect surfaces[5];
+} QivSurfaceLayout;
+
+/* ---- Lifecycle -------------------------------------------------------------------------------- */
+
+void qiv_tick(void);
+void qiv_shutdown(void);
+
+/* ---- Drawing and layout ----------------------------------------------------------------------- */
+
+void qiv_draw(int32_t surface, double width, double height);
+void qiv_layout(QivSurfaceLayout* out, double width, double height);
+void qiv_frame_timing(double drawMilliseconds, double intervalMilliseconds);
+uint64_t qiv_workspace_generation(void);
+uint64_t qiv_ui_owner(int32_t surface);
+
+/* ---- Pointer ---------------------------------------------------------------------------------- */
+
+/* Kinds: 1 move, 2 leave, 3 scroll, 4 drag, 5 double-click, 6 press, 7 release. */
+void qiv_pointer(int32_t surface, int32_t kind, double x, double y, double dx, double dy);
+int32_t qiv_scrollbar_hit(int32_t surface, double x, double y);
+void qiv_magnify(int32_t surface, double x, double y, double magnification);
+void qiv_cancel_workspace_drag(void);
+void qiv_pan_bars(int32_t bars);
+int32_t qiv_focused_is_chart(void);
+void qiv_popout_focused(int32_t surface);
+
+/* ---- Actions and commands --------------------------------------------------------------------- */
+
+void qiv_action(int32_t action);
+void qiv_sidebar_context(int32_t ownerAction, int32_t index);
+void qiv_search(const char* text, uint64_t length);
+
+/* ---- Text inputs ------------------------------------------------------------------------------ */
+
+void qiv_input(int32_t action, const char* text, uint64_t length);
+void qiv_input_end(int32_t action, int32_t cancelled);
+void qiv_input_submit(int32_t action);
+
+/* ---- Agent requests --------------------------------------------------------------------------- */
+
+/* One request line without its newline; the reply stays valid until the next call. */
+const char* qiv_rpc(const char* request, uint64_t length);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif
