@@ -12,6 +12,12 @@ namespace {
 
 std::atomic<unsigned long long> tempCounter{0};
 
+// A single path component: not empty, not "." or "..", without a slash or a NUL.
+bool isPlainName(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
 Result<void> writeAll(int fd, std::string_view bytes) {
     while (!bytes.empty()) {
         const ssize_t written = ::write(fd, bytes.data(), bytes.size());
@@ -25,7 +31,7 @@ Result<void> writeAll(int fd, std::string_view bytes) {
 }
 
 Result<std::string> readOpened(int fd, std::size_t maxBytes) {
-    struct stat info {};
+    struct stat info{};
     if (::fstat(fd, &info) != 0) return fail(Error::IoFailure);
     if (!S_ISREG(info.st_mode)) return fail(Error::NotRegularFile);
     if (static_cast<unsigned long long>(info.st_size) > maxBytes) return fail(Error::FileTooLarge);
@@ -84,12 +90,12 @@ Fd::~Fd() {
 
 Result<void> writeAtomicAt(int directoryFd, std::string_view name, std::string_view bytes,
                            WriteOptions options) {
-    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos)
-        return fail(Error::InvalidPath);
+    if (!isPlainName(name)) return fail(Error::InvalidPath);
     const std::string target{name};
     const std::string temporary = tempName(options.tempPrefix);
 
-    Fd fd{::openat(directoryFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+    Fd fd{
+        ::openat(directoryFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
     if (!fd) return fail(Error::IoFailure);
     auto discard = [&] { ::unlinkat(directoryFd, temporary.c_str(), 0); };
     if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
@@ -117,8 +123,7 @@ Result<std::string> readRegular(const std::filesystem::path& path, std::size_t m
 }
 
 Result<std::string> readRegularAt(int directoryFd, std::string_view name, std::size_t maxBytes) {
-    if (name.empty() || name.find('/') != std::string_view::npos || name.find('\0') != std::string_view::npos)
-        return fail(Error::InvalidPath);
+    if (!isPlainName(name)) return fail(Error::InvalidPath);
     return openAndRead(directoryFd, std::string{name}.c_str(), maxBytes);
 }
 

@@ -34,8 +34,8 @@ Result<void> writeAtomicAt(int directoryFd, std::string_view name, std::string_v
 
 // Keeps a copy of a file that failed to load beside it ("name.rejected-<unix seconds>"), so that
 // the next save cannot destroy what the user had. Returns the copy's path.
-Result<std::filesystem::path> keepRejectedCopy(const std::filesystem::path& path,
-                                               std::string_view bytes, long long unixSeconds);
+Result<std::filesystem::path> keepRejectedCopy(const std::filesystem::path& path, std::string_view bytes,
+                                               long long unixSeconds);
 
 // An owned file descriptor.
 class Fd {

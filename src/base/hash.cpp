@@ -5,8 +5,8 @@
 namespace base {
 namespace {
 
-constexpr std::uint64_t secret[4] = {0x2d358dccaa6c78a5ull, 0x8bb84b93962eacc9ull,
-                                     0x4b33a62ed433d4a3ull, 0x4d5a2da51de1aa47ull};
+constexpr std::uint64_t secret[4] = {0x2d358dccaa6c78a5ull, 0x8bb84b93962eacc9ull, 0x4b33a62ed433d4a3ull,
+                                     0x4d5a2da51de1aa47ull};
 
 inline void mum(std::uint64_t* a, std::uint64_t* b) {
     const __uint128_t product = static_cast<__uint128_t>(*a) * *b;
@@ -32,8 +32,7 @@ inline std::uint64_t read4(const unsigned char* p) {
 }
 
 inline std::uint64_t read3(const unsigned char* p, std::size_t k) {
-    return (static_cast<std::uint64_t>(p[0]) << 16) | (static_cast<std::uint64_t>(p[k >> 1]) << 8) |
-           p[k - 1];
+    return (static_cast<std::uint64_t>(p[0]) << 16) | (static_cast<std::uint64_t>(p[k >> 1]) << 8) | p[k - 1];
 }
 
 } // namespace

@@ -20,11 +20,11 @@ inline std::unexpected<Error> fail(Error error) { return std::unexpected<Error>(
 
 // GCC and Clang statement expressions: the value of the last statement is the value of the
 // whole expression, so TRY can be used on the right of an assignment.
-#define TRY(expression)                                                                        \
-    __extension__({                                                                            \
-        auto&& try_result_ = (expression);                                                     \
-        if (!try_result_) return ::std::unexpected<::base::Error>(try_result_.error());        \
-        ::base::detail::unwrap(::std::forward<decltype(try_result_)>(try_result_));            \
+#define TRY(expression)                                                                                      \
+    __extension__({                                                                                          \
+        auto&& try_result_ = (expression);                                                                   \
+        if (!try_result_) return ::std::unexpected<::base::Error>(try_result_.error());                      \
+        ::base::detail::unwrap(::std::forward<decltype(try_result_)>(try_result_));                          \
     })
 
 namespace base::detail {

@@ -13,7 +13,8 @@ constexpr int busyTimeoutMs = 3000;
 
 Result<Database> Database::open(const std::filesystem::path& path, Journal journal) {
     sqlite3* db = nullptr;
-    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW;
+    const int flags =
+        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return fail(Error::StorageFailure);
@@ -26,7 +27,8 @@ Result<Database> Database::open(const std::filesystem::path& path, Journal journ
 
 Result<Database> Database::openMemory() {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(":memory:", &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) !=
+        SQLITE_OK) {
         sqlite3_close(db);
         return fail(Error::StorageFailure);
     }
@@ -47,7 +49,8 @@ Database::~Database() { sqlite3_close(db_); }
 
 Result<void> Database::exec(std::string_view sql) {
     const std::string owned{sql};
-    if (sqlite3_exec(db_, owned.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) return fail(Error::StorageFailure);
+    if (sqlite3_exec(db_, owned.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        return fail(Error::StorageFailure);
     return {};
 }
 
@@ -89,13 +92,14 @@ Statement& Statement::bind(int index, double value) {
 }
 
 Statement& Statement::bind(int index, std::string_view text) {
-    failed_ |= sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
-               SQLITE_OK;
+    failed_ |= sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT,
+                                   SQLITE_UTF8) != SQLITE_OK;
     return *this;
 }
 
 Statement& Statement::bindBlob(int index, std::string_view bytes) {
-    failed_ |= sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK;
+    failed_ |=
+        sqlite3_bind_blob64(statement_, index, bytes.data(), bytes.size(), SQLITE_TRANSIENT) != SQLITE_OK;
     return *this;
 }
 
@@ -107,15 +111,17 @@ Statement& Statement::bindNull(int index) {
 Result<bool> Statement::step() {
     if (failed_) return fail(Error::StorageFailure);
     switch (sqlite3_step(statement_)) {
-    case SQLITE_ROW: return true;
-    case SQLITE_DONE: return false;
-    default: return fail(Error::StorageFailure);
+    case SQLITE_ROW:
+        return true;
+    case SQLITE_DONE:
+        return false;
+    default:
+        return fail(Error::StorageFailure);
     }
 }
 
 Result<void> Statement::run() {
-    while (TRY(step())) {
-    }
+    while (TRY(step())) {}
     return {};
 }
 

@@ -271,10 +271,11 @@ void writeValue(Writer& writer, const T& value) {
         }
     } else if constexpr (DescribedRecord<T>) {
         writer.beginObject();
-        boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_public>>([&](auto d) {
-            writer.key(d.name);
-            writeValue(writer, value.*d.pointer);
-        });
+        boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_public>>(
+            [&](auto d) {
+                writer.key(d.name);
+                writeValue(writer, value.*d.pointer);
+            });
         writer.endObject();
     } else {
         static_assert(sizeof(T) == 0, "this member type has no JSON form");

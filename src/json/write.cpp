@@ -11,13 +11,27 @@ void appendQuoted(std::string& out, std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
+        case '"':
+            out += "\\\"";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\b':
+            out += "\\b";
+            break;
+        case '\f':
+            out += "\\f";
+            break;
         default:
             if (byte < 0x20) {
                 out += "\\u00";
@@ -137,12 +151,24 @@ void Writer::raw(std::string_view json) {
 
 void Writer::value(const Value& value) {
     switch (value.kind()) {
-    case Kind::null: null(); break;
-    case Kind::boolean: boolean(*value.asBool()); break;
-    case Kind::integer: integer(*value.asInteger()); break;
-    case Kind::floating: floating(*value.asFloat()); break;
-    case Kind::numberText: raw(value.asNumberText()->digits); break;
-    case Kind::string: string(*value.asString()); break;
+    case Kind::null:
+        null();
+        break;
+    case Kind::boolean:
+        boolean(*value.asBool());
+        break;
+    case Kind::integer:
+        integer(*value.asInteger());
+        break;
+    case Kind::floating:
+        floating(*value.asFloat());
+        break;
+    case Kind::numberText:
+        raw(value.asNumberText()->digits);
+        break;
+    case Kind::string:
+        string(*value.asString());
+        break;
     case Kind::array:
         beginArray();
         for (const Value& element : *value.asArray()) this->value(element);

@@ -45,11 +45,9 @@ void kesto_set_cursor(int32_t surface, int32_t kind);
 /* ---- Drawing, only inside qiv_draw ---------------------------------------------------------- */
 
 void kesto_rect(uint32_t color, double x, double y, double w, double h, double radius);
-void kesto_stroke(uint32_t color, double x, double y, double w, double h, double radius,
-                  double lineWidth);
+void kesto_stroke(uint32_t color, double x, double y, double w, double h, double radius, double lineWidth);
 void kesto_line(uint32_t color, double x1, double y1, double x2, double y2, double lineWidth);
-void kesto_gradient(uint32_t top, uint32_t bottom, double x, double y, double w, double h,
-                    double radius);
+void kesto_gradient(uint32_t top, uint32_t bottom, double x, double y, double w, double h, double radius);
 /* Weight 0 regular, 1 medium, 2 semibold, 3 bold (above 3 counts as 3); mono non-zero selects
  * the data font. Size is in points before the user's text scale. */
 void kesto_text(int32_t weight, int32_t mono, uint32_t color, const char* text, double x, double y,
@@ -76,21 +74,20 @@ void kesto_set_frame_timing(int32_t on);
 void kesto_redraw(void);
 void kesto_redraw_after(uint32_t milliseconds);
 void kesto_hover_tip(int32_t surface, const char* text, double x, double y, double w, double h);
-void kesto_pulse(int32_t surface, uint32_t color, double x, double y, double w, double h,
-                 double radius);
+void kesto_pulse(int32_t surface, uint32_t color, double x, double y, double w, double h, double radius);
 /* 1 when the flash was accepted. Start and duration are media-clock seconds. */
-int32_t kesto_flash(uint32_t color, double x, double y, double w, double h, double radius,
-                    double start, double duration);
+int32_t kesto_flash(uint32_t color, double x, double y, double w, double h, double radius, double start,
+                    double duration);
 
 /* ---- Native controls, declared per frame ----------------------------------------------------- */
 
-void kesto_control(int32_t surface, int32_t action, const char* label, uint32_t flags, double x,
-                   double y, double w, double h);
-void kesto_tab_control(int32_t surface, int32_t action, const char* label, int32_t selected,
-                       double x, double y, double w, double h);
+void kesto_control(int32_t surface, int32_t action, const char* label, uint32_t flags, double x, double y,
+                   double w, double h);
+void kesto_tab_control(int32_t surface, int32_t action, const char* label, int32_t selected, double x,
+                       double y, double w, double h);
 /* Options are a JSON array of strings; choosing item n reports baseAction + n. */
-void kesto_choice(int32_t surface, int32_t baseAction, const char* optionsJson, int32_t selected,
-                  double x, double y, double w, double h);
+void kesto_choice(int32_t surface, int32_t baseAction, const char* optionsJson, int32_t selected, double x,
+                  double y, double w, double h);
 void kesto_control_tip(int32_t surface, int32_t action, const char* tip);
 int32_t kesto_control_pressed(int32_t surface, int32_t action);
 int32_t kesto_control_visible(int32_t surface, int32_t action);
@@ -99,8 +96,8 @@ uint64_t kesto_control_token(int32_t surface, int32_t action, uint64_t context);
 
 /* ---- Native text inputs ----------------------------------------------------------------------- */
 
-void kesto_input(int32_t surface, int32_t action, const char* text, const char* placeholder,
-                 double x, double y, double w, double h);
+void kesto_input(int32_t surface, int32_t action, const char* text, const char* placeholder, double x,
+                 double y, double w, double h);
 int32_t kesto_input_focus(int32_t surface, int32_t action, int32_t selectAll);
 void kesto_commit_inputs(void);
 void kesto_end_input_editing(void);
