@@ -53,7 +53,7 @@ bool setTimeout(int fd, int option) {
 // must both belong to this user: another user's listener could read our requests and forge
 // replies.
 std::expected<void, std::string> checkSocketOwner(const std::string& socketPath) {
-    struct stat status {};
+    struct stat status{};
     if (::lstat(socketPath.c_str(), &status) != 0) return systemFailure();
     if (status.st_uid != ::geteuid()) return Failure("Socket file belongs to another user");
     return {};
@@ -98,15 +98,17 @@ std::expected<std::string, std::string> receiveLine(int fd, std::chrono::millise
         reply.append(chunk.data(), static_cast<std::size_t>(received));
 
         const bool complete = reply.back() == '\n';
-        if (reply.size() > maxReplyBytes + (complete ? 1 : 0)) return Failure("Application response exceeds 4 MiB");
+        if (reply.size() > maxReplyBytes + (complete ? 1 : 0))
+            return Failure("Application response exceeds 4 MiB");
         if (complete) return reply;
     }
 }
 
-}  // namespace
+} // namespace
 
 Environment Environment::current() {
-    return {.socket = variable("QIV_KESTO_SOCKET"), .runtimeDir = variable("XDG_RUNTIME_DIR"),
+    return {.socket = variable("QIV_KESTO_SOCKET"),
+            .runtimeDir = variable("XDG_RUNTIME_DIR"),
             .tmpDir = variable("TMPDIR")};
 }
 
@@ -153,9 +155,11 @@ std::expected<std::string, std::string> call(const std::string& socketPath, std:
 
     const Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (socket.fd() < 0) return systemFailure();
-    if (!setTimeout(socket.fd(), SO_RCVTIMEO) || !setTimeout(socket.fd(), SO_SNDTIMEO)) return systemFailure();
+    if (!setTimeout(socket.fd(), SO_RCVTIMEO) || !setTimeout(socket.fd(), SO_SNDTIMEO))
+        return systemFailure();
     if (auto owner = checkSocketOwner(socketPath); !owner) return Failure(owner.error());
-    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) return systemFailure();
+    if (::connect(socket.fd(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+        return systemFailure();
     if (auto peer = checkPeer(socket.fd()); !peer) return Failure(peer.error());
 
     std::string line(request);
@@ -168,4 +172,4 @@ std::expected<std::string, std::string> call(const std::string& socketPath, std:
     return reply;
 }
 
-}  // namespace mcp::app_socket
+} // namespace mcp::app_socket

@@ -12,7 +12,7 @@ namespace mcp::app_socket {
 
 // A socket address holds the path with its terminating NUL in 104 bytes.
 inline constexpr std::size_t maxPathBytes = 103;
-inline constexpr std::size_t maxReplyBytes = 4'194'304;  // without the newline
+inline constexpr std::size_t maxReplyBytes = 4'194'304; // without the newline
 inline constexpr std::size_t readChunkBytes = 65'536;
 inline constexpr std::chrono::seconds ioTimeout{10};
 inline constexpr std::chrono::milliseconds replyDeadline{10'000};
@@ -22,9 +22,9 @@ inline constexpr std::string_view defaultSocket = "qiv-dral-kesto/rpc.sock";
 
 // The variables that decide the path; an empty text stands for an unset variable.
 struct Environment {
-    std::string socket;      // QIV_KESTO_SOCKET
-    std::string runtimeDir;  // XDG_RUNTIME_DIR
-    std::string tmpDir;      // TMPDIR
+    std::string socket;     // QIV_KESTO_SOCKET
+    std::string runtimeDir; // XDG_RUNTIME_DIR
+    std::string tmpDir;     // TMPDIR
 
     static Environment current();
 };
@@ -42,4 +42,4 @@ std::string path(const Environment& environment);
 std::expected<std::string, std::string> call(const std::string& socketPath, std::string_view request,
                                              std::chrono::milliseconds deadline = replyDeadline);
 
-}  // namespace mcp::app_socket
+} // namespace mcp::app_socket

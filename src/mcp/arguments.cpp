@@ -49,7 +49,8 @@ private:
     const json::Object& arguments_;
 };
 
-const std::vector<std::string>* keysOf(const std::vector<contract::OperationKeys>& table, std::string_view operation) {
+const std::vector<std::string>* keysOf(const std::vector<contract::OperationKeys>& table,
+                                       std::string_view operation) {
     const auto found = std::ranges::find(table, operation, &contract::OperationKeys::operation);
     return found == table.end() ? nullptr : &found->keys;
 }
@@ -59,17 +60,19 @@ bool listed(const std::vector<std::string>* keys, std::string_view key) {
 }
 
 Verdict checkProperty(const Property& property, const std::string& key, const json::Value& value) {
-    const bool typed = property.type == Type::string
-                           ? value.isString()
-                           : value.isNumber() && std::isfinite(value.number()) &&
-                                 (property.type == Type::number || std::trunc(value.number()) == value.number());
+    const bool typed = property.type == Type::string ? value.isString()
+                                                     : value.isNumber() && std::isfinite(value.number()) &&
+                                                           (property.type == Type::number ||
+                                                            std::trunc(value.number()) == value.number());
     if (!typed) return refuse("Invalid " + key + " type");
-    if (!property.choices.empty() &&
-        std::ranges::none_of(property.choices, [&](const json::Value& choice) { return choice.sameScalar(value); }))
+    if (!property.choices.empty() && std::ranges::none_of(property.choices, [&](const json::Value& choice) {
+            return choice.sameScalar(value);
+        }))
         return refuse("Invalid " + key);
     if (value.isString()) {
         const std::size_t length = text::codePoints(value.string());
-        if (length < property.minLength || length > property.maxLength) return refuse("Invalid " + key + " length");
+        if (length < property.minLength || length > property.maxLength)
+            return refuse("Invalid " + key + " length");
     } else {
         if ((property.minimum && value.number() < *property.minimum) ||
             (property.maximum && value.number() > *property.maximum))
@@ -82,9 +85,11 @@ Verdict dataRules(const Call& call, const Contract& contract) {
     const std::string_view operation = call.text("operation");
     const auto* accepted = keysOf(contract.dataArguments, operation);
     for (const json::Member& member : call.all().members()) {
-        if (member.key != "operation" && !listed(accepted, member.key)) return refuse("Unexpected data argument");
+        if (member.key != "operation" && !listed(accepted, member.key))
+            return refuse("Unexpected data argument");
     }
-    if (operation == "result" && !(call.has("request_id") && isUint64(call.text("request_id"), Zero::refused)))
+    if (operation == "result" &&
+        !(call.has("request_id") && isUint64(call.text("request_id"), Zero::refused)))
         return refuse("Invalid request_id");
     if (operation != "fetch") return {};
 
@@ -114,7 +119,8 @@ Verdict prepareTradeRules(const Call& call, const Contract&) {
     const std::string_view kind = call.text("kind");
     if (call.has("price") != (kind == "limit"))
         return refuse("Limit entries require price; market entries use the fresh execution book");
-    if (kind == "market" && call.has("tif") && call.text("tif") != "ioc") return refuse("Market entries require IOC");
+    if (kind == "market" && call.has("tif") && call.text("tif") != "ioc")
+        return refuse("Market entries require IOC");
     if (kind == "limit" && call.has("slippage_bps")) return refuse("Slippage is for market entries");
     for (const std::string_view key : explanations) {
         if (!text::isEncodable(call.text(key))) return refuse("Invalid UTF-8 explanation");
@@ -130,15 +136,24 @@ Verdict prepareTradeRules(const Call& call, const Contract&) {
 Verdict cryptoRules(const Call& call, const Contract& contract) {
     // The key without which an operation has nothing to act on.
     static constexpr std::pair<std::string_view, std::string_view> ownKeys[] = {
-        {"network", "network"},   {"venue", "venue"},   {"watch", "address"},  {"dex", "dex"},
-        {"subaccount", "subaccount_id"}, {"select", "market"}, {"submit", "review_id"}, {"cancel", "order_id"},
+        {"network", "network"},
+        {"venue", "venue"},
+        {"watch", "address"},
+        {"dex", "dex"},
+        {"subaccount", "subaccount_id"},
+        {"select", "market"},
+        {"submit", "review_id"},
+        {"cancel", "order_id"},
         {"leverage", "leverage"}};
     const std::string_view operation = call.text("operation");
     const auto* accepted = keysOf(contract.cryptoArguments, operation);
     const bool scoped = !oneOf(operation, {"state", "markets"});
-    const auto isScope = [](std::string_view key) { return key == "expected_network" || key == "expected_venue"; };
+    const auto isScope = [](std::string_view key) {
+        return key == "expected_network" || key == "expected_venue";
+    };
     for (const json::Member& member : call.all().members()) {
-        if (member.key == "operation" || listed(accepted, member.key) || (scoped && isScope(member.key))) continue;
+        if (member.key == "operation" || listed(accepted, member.key) || (scoped && isScope(member.key)))
+            continue;
         return refuse("Unexpected argument or missing explicit crypto scope");
     }
     if (scoped && !(call.has("expected_network") && call.has("expected_venue")))
@@ -175,14 +190,16 @@ Verdict flowCursorRules(const Call& call, const Contract&) {
     if (!(call.number("from_ms") <= selected && selected < call.number("to_ms")))
         return refuse("Cursor time must be inside its window");
     if (call.has("price_low") != call.has("price_high")) return refuse("Cursor price bounds must be paired");
-    if (call.has("price_low") && !(0 <= call.number("price_low") && call.number("price_low") < call.number("price_high")))
+    if (call.has("price_low") &&
+        !(0 <= call.number("price_low") && call.number("price_low") < call.number("price_high")))
         return refuse("Invalid cursor price bounds");
     if (!text::isVisibleAscii(call.text("contract"))) return refuse("Invalid public contract");
     return {};
 }
 
 Verdict pointerRules(const Call& call, const Contract&) {
-    if (call.has("surface") && call.has("pane_id")) return refuse("surface and pane_id are mutually exclusive");
+    if (call.has("surface") && call.has("pane_id"))
+        return refuse("surface and pane_id are mutually exclusive");
     if (!call.has("surface") || call.number("surface") != sidebarSurface) return {};
     const std::string_view kind = call.text("kind");
     if (!oneOf(kind, {"scroll", "move", "leave", "down", "click", "drag", "release"}))
@@ -209,8 +226,10 @@ Verdict uiRules(const Call& call, const Contract& contract) {
             return refuse("Native UI text must be at most 4096 UTF-8 bytes without control characters");
     }
     const bool consumes = std::ranges::find(contract.uiConsumes, operation) != contract.uiConsumes.end();
-    if (consumes && !call.has("expected_revision")) return refuse("This operation requires expected_revision");
-    if (!consumes && call.has("expected_revision")) return refuse("expected_revision is not used by this operation");
+    if (consumes && !call.has("expected_revision"))
+        return refuse("This operation requires expected_revision");
+    if (!consumes && call.has("expected_revision"))
+        return refuse("expected_revision is not used by this operation");
     if (call.has("expected_revision") && !isUint64(call.text("expected_revision"), Zero::refused))
         return refuse("Invalid expected_revision");
     if (call.has("pane_id") &&
@@ -222,7 +241,8 @@ Verdict uiRules(const Call& call, const Contract& contract) {
 Verdict actionRules(const Call& call, const Contract&) {
     if (!call.has("expected_control_token"))
         return refuse("expected_control_token is required; read terminal_state.controls first");
-    if (!isUint64(call.text("expected_control_token"), Zero::refused)) return refuse("Invalid expected_control_token");
+    if (!isUint64(call.text("expected_control_token"), Zero::refused))
+        return refuse("Invalid expected_control_token");
     return {};
 }
 
@@ -243,12 +263,13 @@ constexpr std::pair<std::string_view, Rules> toolRules[] = {
     {"terminal_action", actionRules},
 };
 
-}  // namespace
+} // namespace
 
 bool isUint64(std::string_view text, Zero zero) {
     if (text.empty() || !std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; })) return false;
     const std::size_t first = text.find_first_not_of('0');
-    const std::string_view digits = first == std::string_view::npos ? std::string_view("0") : text.substr(first);
+    const std::string_view digits =
+        first == std::string_view::npos ? std::string_view("0") : text.substr(first);
     if (digits.size() > largestUint64.size()) return false;
     if (digits.size() == largestUint64.size() && digits > largestUint64) return false;
     return zero == Zero::allowed || digits != "0";
@@ -261,17 +282,21 @@ std::expected<json::Object, std::string> validate(const Contract& contract, cons
     if (!arguments.isObject()) return refuse("arguments must be an object");
     const json::Object& given = arguments.object();
 
-    const bool keysKnown = std::ranges::all_of(given.members(), [&](const json::Member& m) { return tool->property(m.key); });
-    const bool requiredPresent = std::ranges::all_of(tool->required, [&](const std::string& key) { return given.contains(key); });
+    const bool keysKnown =
+        std::ranges::all_of(given.members(), [&](const json::Member& m) { return tool->property(m.key); });
+    const bool requiredPresent =
+        std::ranges::all_of(tool->required, [&](const std::string& key) { return given.contains(key); });
     if (!keysKnown || !requiredPresent) return refuse("Missing or unknown argument");
     for (const json::Member& member : given.members()) {
         if (auto verdict = checkProperty(*tool->property(member.key), member.key, member.value); !verdict)
             return std::unexpected(std::move(verdict.error()));
     }
 
-    const auto rules = std::ranges::find(toolRules, std::string_view(tool->name), &std::pair<std::string_view, Rules>::first);
+    const auto rules = std::ranges::find(toolRules, std::string_view(tool->name),
+                                         &std::pair<std::string_view, Rules>::first);
     if (rules != std::end(toolRules)) {
-        if (auto verdict = rules->second(Call(given), contract); !verdict) return std::unexpected(std::move(verdict.error()));
+        if (auto verdict = rules->second(Call(given), contract); !verdict)
+            return std::unexpected(std::move(verdict.error()));
     }
 
     json::Object::Members request;
@@ -281,4 +306,4 @@ std::expected<json::Object, std::string> validate(const Contract& contract, cons
     return json::Object(std::move(request));
 }
 
-}  // namespace mcp::arguments
+} // namespace mcp::arguments

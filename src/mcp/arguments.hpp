@@ -25,4 +25,4 @@ bool isUint64(std::string_view text, Zero zero);
 std::expected<json::Object, std::string> validate(const contract::Contract& contract, const json::Value& name,
                                                   const json::Value& arguments);
 
-}  // namespace mcp::arguments
+} // namespace mcp::arguments

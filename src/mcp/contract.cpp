@@ -31,7 +31,8 @@ bool hasKeys(const json::Object& object, std::span<const std::string_view> keys)
     return true;
 }
 
-std::expected<std::vector<std::string>, std::string> strings(const json::Value* value, std::string_view where) {
+std::expected<std::vector<std::string>, std::string> strings(const json::Value* value,
+                                                             std::string_view where) {
     if (!value || !value->isArray()) return bad(where);
     std::vector<std::string> out;
     for (const json::Value& item : value->array()) {
@@ -41,7 +42,8 @@ std::expected<std::vector<std::string>, std::string> strings(const json::Value* 
     return out;
 }
 
-std::expected<std::vector<OperationKeys>, std::string> operationKeys(const json::Value* value, std::string_view where) {
+std::expected<std::vector<OperationKeys>, std::string> operationKeys(const json::Value* value,
+                                                                     std::string_view where) {
     if (!value || !value->isObject()) return bad(where);
     std::vector<OperationKeys> out;
     for (const json::Member& member : value->object().members()) {
@@ -63,7 +65,8 @@ std::expected<Property, std::string> readProperty(const json::Member& member, st
     if (!type || !type->isString()) return bad(where);
     static constexpr std::pair<std::string_view, Type> types[] = {
         {"string", Type::string}, {"integer", Type::integer}, {"number", Type::number}};
-    const auto known = std::ranges::find(types, std::string_view(type->string()), &std::pair<std::string_view, Type>::first);
+    const auto known =
+        std::ranges::find(types, std::string_view(type->string()), &std::pair<std::string_view, Type>::first);
     if (known == std::end(types)) return bad(where);
     property.type = known->second;
     for (const auto& [key, value] : member.value.object().members()) {
@@ -71,13 +74,17 @@ std::expected<Property, std::string> readProperty(const json::Member& member, st
         if (key == "pattern" && value.isString() && property.type == Type::string) continue;
         if (key == "enum" && value.isArray() && !value.array().empty()) {
             for (const json::Value& choice : value.array()) {
-                if (choice.isString() != (property.type == Type::string) || !(choice.isString() || choice.isNumber()))
+                if (choice.isString() != (property.type == Type::string) ||
+                    !(choice.isString() || choice.isNumber()))
                     return bad(where);
             }
             property.choices = value.array();
-        } else if ((key == "minLength" || key == "maxLength") && property.type == Type::string && isCount(value)) {
-            (key == "minLength" ? property.minLength : property.maxLength) = static_cast<std::size_t>(value.number());
-        } else if ((key == "minimum" || key == "maximum") && property.type != Type::string && value.isNumber()) {
+        } else if ((key == "minLength" || key == "maxLength") && property.type == Type::string &&
+                   isCount(value)) {
+            (key == "minLength" ? property.minLength : property.maxLength) =
+                static_cast<std::size_t>(value.number());
+        } else if ((key == "minimum" || key == "maximum") && property.type != Type::string &&
+                   value.isNumber()) {
             (key == "minimum" ? property.minimum : property.maximum) = value.number();
         } else {
             return bad(where);
@@ -87,7 +94,8 @@ std::expected<Property, std::string> readProperty(const json::Member& member, st
 }
 
 std::expected<Tool, std::string> readTool(const json::Value& value) {
-    static constexpr std::array<std::string_view, 4> toolKeys = {"name", "description", "inputSchema", "annotations"};
+    static constexpr std::array<std::string_view, 4> toolKeys = {"name", "description", "inputSchema",
+                                                                 "annotations"};
     static constexpr std::array<std::string_view, 4> schemaKeys = {"type", "properties", "required",
                                                                    "additionalProperties"};
     static constexpr std::array<std::string_view, 2> annotationKeys = {"readOnlyHint", "openWorldHint"};
@@ -95,7 +103,8 @@ std::expected<Tool, std::string> readTool(const json::Value& value) {
     const json::Object& definition = value.object();
     const json::Value& name = *definition.find("name");
     // Tool names are the agent method names behind a common prefix.
-    if (!name.isString() || !name.string().starts_with("terminal_") || !definition.find("description")->isString())
+    if (!name.isString() || !name.string().starts_with("terminal_") ||
+        !definition.find("description")->isString())
         return bad("tool");
     const std::string where = "tool " + name.string();
 
@@ -104,14 +113,16 @@ std::expected<Tool, std::string> readTool(const json::Value& value) {
     const json::Value& type = *schema.object().find("type");
     const json::Value& properties = *schema.object().find("properties");
     const json::Value& closed = *schema.object().find("additionalProperties");
-    if (!type.isString() || type.string() != "object" || !properties.isObject() || !closed.isBool() || closed.boolean())
+    if (!type.isString() || type.string() != "object" || !properties.isObject() || !closed.isBool() ||
+        closed.boolean())
         return bad(where);
 
     const json::Value& annotations = *definition.find("annotations");
     if (!annotations.isObject() || !hasKeys(annotations.object(), annotationKeys)) return bad(where);
     const json::Value& readOnly = *annotations.object().find("readOnlyHint");
     const json::Value& openWorld = *annotations.object().find("openWorldHint");
-    if (!readOnly.isBool() || !openWorld.isBool() || readOnly.boolean() == openWorld.boolean()) return bad(where);
+    if (!readOnly.isBool() || !openWorld.isBool() || readOnly.boolean() == openWorld.boolean())
+        return bad(where);
 
     Tool tool{.name = name.string()};
     for (const json::Member& member : properties.object().members()) {
@@ -132,12 +143,13 @@ std::expected<Tool, std::string> readTool(const json::Value& value) {
     return tool;
 }
 
-}  // namespace
+} // namespace
 
 std::expected<Contract, std::string> load(std::string_view document) {
-    static constexpr std::array<std::string_view, 6> rootKeys = {"protocols",       "initialize",    "uiConsumes",
-                                                                 "cryptoArguments", "dataArguments", "tools"};
-    static constexpr std::array<std::string_view, 3> initializeKeys = {"capabilities", "serverInfo", "instructions"};
+    static constexpr std::array<std::string_view, 6> rootKeys = {
+        "protocols", "initialize", "uiConsumes", "cryptoArguments", "dataArguments", "tools"};
+    static constexpr std::array<std::string_view, 3> initializeKeys = {"capabilities", "serverInfo",
+                                                                       "instructions"};
     auto parsed = json::parse(document);
     if (!parsed) return Failure("contract: " + parsed.error());
     if (!parsed->isObject() || !hasKeys(parsed->object(), rootKeys)) return bad("document");
@@ -174,4 +186,4 @@ std::expected<Contract, std::string> load(std::string_view document) {
     return contract;
 }
 
-}  // namespace mcp::contract
+} // namespace mcp::contract

@@ -21,8 +21,8 @@ enum class Type { string, integer, number };
 struct Property {
     std::string key;
     Type type = Type::string;
-    std::vector<json::Value> choices;  // the enum; empty when any value of the type is allowed
-    std::size_t minLength = 0;         // in code points
+    std::vector<json::Value> choices; // the enum; empty when any value of the type is allowed
+    std::size_t minLength = 0;        // in code points
     std::size_t maxLength = 1'048'576;
     std::optional<double> minimum;
     std::optional<double> maximum;
@@ -30,7 +30,7 @@ struct Property {
 
 struct Tool {
     std::string name;
-    std::vector<Property> properties;  // in schema order
+    std::vector<Property> properties; // in schema order
     std::vector<std::string> required;
 
     const Property* property(std::string_view key) const;
@@ -43,10 +43,10 @@ struct OperationKeys {
 };
 
 struct Contract {
-    std::vector<std::string> protocols;  // newest first
-    json::Object initialize;             // capabilities, serverInfo, instructions
-    json::Value tools;                   // the definitions exactly as tools/list returns them
-    std::vector<Tool> toolSchemas;       // the same tools, read for the gate
+    std::vector<std::string> protocols; // newest first
+    json::Object initialize;            // capabilities, serverInfo, instructions
+    json::Value tools;                  // the definitions exactly as tools/list returns them
+    std::vector<Tool> toolSchemas;      // the same tools, read for the gate
     std::vector<std::string> uiConsumes;
     std::vector<OperationKeys> cryptoArguments;
     std::vector<OperationKeys> dataArguments;
@@ -60,4 +60,4 @@ std::expected<Contract, std::string> load(std::string_view document);
 // The document built into the program.
 std::string_view builtInDocument();
 
-}  // namespace mcp::contract
+} // namespace mcp::contract

@@ -34,7 +34,7 @@ bool respond(session::Handler& handler, const Frame& frame, int output) {
     return writeAll(output, *reply);
 }
 
-}  // namespace
+} // namespace
 
 std::optional<Frame> LineFramer::push(char byte) {
     if (!tooLong_) {
@@ -81,7 +81,8 @@ Exit run(session::Handler& handler, int input, int output) {
             const ssize_t received = ::read(input, chunk.data(), chunk.size());
             if (received < 0 && errno == EINTR) continue;
             if (received <= 0) {
-                if (const auto last = framer.finish(); last && !respond(handler, *last, output)) return Exit::failure;
+                if (const auto last = framer.finish(); last && !respond(handler, *last, output))
+                    return Exit::failure;
                 return received == 0 ? Exit::normal : Exit::failure;
             }
             for (ssize_t i = 0; i < received; ++i) {
@@ -96,4 +97,4 @@ Exit run(session::Handler& handler, int input, int output) {
     }
 }
 
-}  // namespace mcp::host
+} // namespace mcp::host

@@ -11,7 +11,7 @@
 
 namespace mcp::host {
 
-inline constexpr std::size_t maxLineBytes = 1'048'576;  // newline included
+inline constexpr std::size_t maxLineBytes = 1'048'576; // newline included
 
 // Written by the host itself, each followed by a newline.
 inline constexpr std::string_view tooLongLine =
@@ -22,7 +22,7 @@ inline constexpr std::string_view notUtf8Line =
 struct Frame {
     enum class Kind { line, tooLong };
     Kind kind = Kind::line;
-    std::string bytes;  // the line with its newline when it had one; empty when too long
+    std::string bytes; // the line with its newline when it had one; empty when too long
 };
 
 // Cuts a byte stream into lines; the bytes of an over-long line are dropped as they arrive.
@@ -52,4 +52,4 @@ enum class Exit : int { normal = 0, failure = 1 };
 // Reads `input` to its end, writing replies to `output`.
 Exit run(session::Handler& handler, int input, int output);
 
-}  // namespace mcp::host
+} // namespace mcp::host

@@ -93,8 +93,10 @@ private:
     Parsed value(std::size_t depth) {
         if (atEnd()) return fail("unexpected end of text");
         switch (peek()) {
-        case '{': return object(depth + 1);
-        case '[': return array(depth + 1);
+        case '{':
+            return object(depth + 1);
+        case '[':
+            return array(depth + 1);
         case '"': {
             auto text = string();
             if (!text) return std::unexpected(std::move(text.error()));
@@ -208,11 +210,12 @@ private:
     }
 
     std::expected<std::string, std::string> string() {
-        ++at_;  // the opening quote
+        ++at_; // the opening quote
         std::string out;
         while (true) {
             const std::size_t start = at_;
-            while (!atEnd() && peek() != '"' && peek() != '\\' && static_cast<unsigned char>(peek()) >= 0x20) ++at_;
+            while (!atEnd() && peek() != '"' && peek() != '\\' && static_cast<unsigned char>(peek()) >= 0x20)
+                ++at_;
             const std::string_view run = text_.substr(start, at_ - start);
             if (!text::isUtf8(run)) return fail("invalid UTF-8 in a string");
             out += run;
@@ -225,14 +228,30 @@ private:
             const char escape = peek();
             ++at_;
             switch (escape) {
-            case '"': out += '"'; break;
-            case '\\': out += '\\'; break;
-            case '/': out += '/'; break;
-            case 'b': out += '\b'; break;
-            case 'f': out += '\f'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            case 't': out += '\t'; break;
+            case '"':
+                out += '"';
+                break;
+            case '\\':
+                out += '\\';
+                break;
+            case '/':
+                out += '/';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
             case 'u': {
                 auto code = hexQuad();
                 if (!code) return std::unexpected(std::move(code.error()));
@@ -244,12 +263,13 @@ private:
                         appendCodePoint(out, 0x10000 + ((*code - 0xD800) << 10) + (*low - 0xDC00));
                         break;
                     }
-                    at_ = second - 2;  // not a pair: the second escape is read on its own
+                    at_ = second - 2; // not a pair: the second escape is read on its own
                 }
                 appendCodePoint(out, *code);
                 break;
             }
-            default: return fail("bad escape");
+            default:
+                return fail("bad escape");
             }
         }
     }
@@ -299,18 +319,19 @@ void appendNumber(std::string& out, const Number& number, NumberForm form) {
     }
     const double value = number.value;
     if (!std::isfinite(value)) {
-        out += "null";  // JSON has no infinity; such a number is never sent
+        out += "null"; // JSON has no infinity; such a number is never sent
         return;
     }
     if (value == 0) {
-        out += '0';  // negative zero too
+        out += '0'; // negative zero too
         return;
     }
     char buffer[64];
     // Integral values below 1e21 are written in full, as an agent client's own writer does.
     const bool plainInteger = std::trunc(value) == value && std::fabs(value) < 1e21;
-    const auto result = plainInteger ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
-                                     : std::to_chars(buffer, buffer + sizeof buffer, value);
+    const auto result = plainInteger
+                            ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed)
+                            : std::to_chars(buffer, buffer + sizeof buffer, value);
     out.append(buffer, result.ptr);
 }
 
@@ -346,7 +367,7 @@ void appendValue(std::string& out, const Value& value, NumberForm form) {
     }
 }
 
-}  // namespace
+} // namespace
 
 std::expected<Value, std::string> parse(std::string_view text) { return Parser(text).document(); }
 
@@ -366,14 +387,29 @@ void appendString(std::string& out, std::string_view text) {
     for (std::size_t i = 0; i < text.size(); ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
         switch (byte) {
-        case '"': out += "\\\""; continue;
-        case '\\': out += "\\\\"; continue;
-        case '\b': out += "\\b"; continue;
-        case '\f': out += "\\f"; continue;
-        case '\n': out += "\\n"; continue;
-        case '\r': out += "\\r"; continue;
-        case '\t': out += "\\t"; continue;
-        default: break;
+        case '"':
+            out += "\\\"";
+            continue;
+        case '\\':
+            out += "\\\\";
+            continue;
+        case '\b':
+            out += "\\b";
+            continue;
+        case '\f':
+            out += "\\f";
+            continue;
+        case '\n':
+            out += "\\n";
+            continue;
+        case '\r':
+            out += "\\r";
+            continue;
+        case '\t':
+            out += "\\t";
+            continue;
+        default:
+            break;
         }
         if (byte < 0x20) {
             escapeUnit(byte);
@@ -390,4 +426,4 @@ void appendString(std::string& out, std::string_view text) {
     out += '"';
 }
 
-}  // namespace mcp::json
+} // namespace mcp::json

@@ -21,7 +21,7 @@ struct Member;
 
 struct Number {
     double value = 0;
-    std::string text;  // the literal as it was written; empty for a number built in code
+    std::string text; // the literal as it was written; empty for a number built in code
 };
 
 using Array = std::vector<Value>;
@@ -98,12 +98,12 @@ inline constexpr std::size_t maxDepth = 256;
 std::expected<Value, std::string> parse(std::string_view text);
 
 enum class NumberForm {
-    shortest,  // the double's shortest round-trip form, integers without a fraction (1.0 is 1)
-    asWritten  // the parsed literal's own text, so an id keeps every digit the client sent
+    shortest, // the double's shortest round-trip form, integers without a fraction (1.0 is 1)
+    asWritten // the parsed literal's own text, so an id keeps every digit the client sent
 };
 
 // Compact JSON: no white space between tokens, members in their order.
 std::string write(const Value& value, NumberForm form = NumberForm::shortest);
 void appendString(std::string& out, std::string_view text);
 
-}  // namespace mcp::json
+} // namespace mcp::json

@@ -70,7 +70,7 @@ bool isIntegral(const json::Value& value) {
     return value.isNumber() && std::isfinite(value.number()) && std::trunc(value.number()) == value.number();
 }
 
-}  // namespace
+} // namespace
 
 std::string errorLine(std::string_view idText, int code, std::string_view message) {
     std::string line = R"({"jsonrpc":"2.0","id":)";
@@ -111,7 +111,8 @@ std::optional<std::string> Handler::dispatch(std::string_view line, std::string_
 
     // A notification is never answered and nothing of it runs.
     if (!id) return std::nullopt;
-    if (!id->isString() && !isIntegral(*id)) return errorLine(idText, code::invalidRequest, "Invalid request id");
+    if (!id->isString() && !isIntegral(*id))
+        return errorLine(idText, code::invalidRequest, "Invalid request id");
 
     const std::string_view name = method->string();
     if (name == "initialize") return initialize(params->object(), idText);
@@ -136,7 +137,8 @@ std::string Handler::initialize(const json::Object& params, std::string_view idT
 
     const auto& protocols = contract_.protocols;
     const bool known = std::ranges::find(protocols, requested->string()) != protocols.end();
-    json::Object::Members result{{"protocolVersion", json::Value(known ? requested->string() : protocols.front())}};
+    json::Object::Members result{
+        {"protocolVersion", json::Value(known ? requested->string() : protocols.front())}};
     for (const json::Member& member : contract_.initialize.members()) result.push_back(member);
     return resultLine(idText, json::write(json::Object(std::move(result))));
 }
@@ -146,7 +148,8 @@ std::string Handler::toolsCall(const json::Object& params, std::string_view idTe
     static const json::Value noName;
     const json::Value* name = params.find("name");
     const json::Value* arguments = params.find("arguments");
-    auto request = arguments::validate(contract_, name ? *name : noName, arguments ? *arguments : noArguments);
+    auto request =
+        arguments::validate(contract_, name ? *name : noName, arguments ? *arguments : noArguments);
     if (!request) return errorLine(idText, code::invalidParams, request.error());
 
     const auto reply = appCall_(json::write(json::Value(std::move(*request))));
@@ -170,4 +173,4 @@ std::string Handler::toolsCall(const json::Object& params, std::string_view idTe
     return resultLine(idText, result);
 }
 
-}  // namespace mcp::session
+} // namespace mcp::session

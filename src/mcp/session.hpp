@@ -24,14 +24,15 @@ inline constexpr int methodNotFound = -32601;
 inline constexpr int invalidParams = -32602;
 inline constexpr int internalError = -32603;
 inline constexpr int notInitialized = -32002;
-}  // namespace code
+} // namespace code
 
 // The error line for `code` and `message` with the given id text.
 std::string errorLine(std::string_view idText, int code, std::string_view message);
 
 class Handler {
 public:
-    Handler(const contract::Contract& contract, AppCall appCall) : contract_(contract), appCall_(std::move(appCall)) {}
+    Handler(const contract::Contract& contract, AppCall appCall)
+        : contract_(contract), appCall_(std::move(appCall)) {}
 
     // `line` may end in its newline; `idText` is the request's id exactly as the client wrote it,
     // or "null". Returns the reply line without a newline, or nothing for a notification. Every
@@ -47,7 +48,7 @@ private:
 
     const contract::Contract& contract_;
     AppCall appCall_;
-    bool initialized_ = false;  // set by the first initialize, never cleared
+    bool initialized_ = false; // set by the first initialize, never cleared
 };
 
-}  // namespace mcp::session
+} // namespace mcp::session

@@ -8,7 +8,7 @@ namespace {
 
 bool isContinuation(unsigned char byte) { return (byte & 0xC0) == 0x80; }
 
-}  // namespace
+} // namespace
 
 bool isUtf8(std::string_view bytes) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
@@ -20,7 +20,7 @@ bool isUtf8(std::string_view bytes) {
             continue;
         }
         std::size_t length = 0;
-        std::uint32_t low = 0;  // smallest code point of this length, to refuse overlong forms
+        std::uint32_t low = 0; // smallest code point of this length, to refuse overlong forms
         std::uint32_t code = 0;
         if ((lead & 0xE0) == 0xC0) {
             length = 2, low = 0x80, code = lead & 0x1F;
@@ -51,7 +51,8 @@ std::size_t codePoints(std::string_view text) {
 bool isEncodable(std::string_view text) {
     // A surrogate is ED followed by A0..BF; a real character never has that pair of bytes.
     for (std::size_t i = 0; i + 1 < text.size(); ++i) {
-        if (static_cast<unsigned char>(text[i]) == 0xED && static_cast<unsigned char>(text[i + 1]) >= 0xA0) return false;
+        if (static_cast<unsigned char>(text[i]) == 0xED && static_cast<unsigned char>(text[i + 1]) >= 0xA0)
+            return false;
     }
     return true;
 }
@@ -62,8 +63,8 @@ bool isSingleLine(std::string_view text) {
         const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
         const auto third = i + 2 < text.size() ? static_cast<unsigned char>(text[i + 2]) : 0;
         if (byte < 0x20 || byte == 0x7F) return false;
-        if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) return false;  // U+0080..U+009F
-        if (byte == 0xE2 && next == 0x80 && (third == 0xA8 || third == 0xA9)) return false;  // U+2028, U+2029
+        if (byte == 0xC2 && next >= 0x80 && next <= 0x9F) return false;                     // U+0080..U+009F
+        if (byte == 0xE2 && next == 0x80 && (third == 0xA8 || third == 0xA9)) return false; // U+2028, U+2029
     }
     return true;
 }
@@ -76,4 +77,4 @@ bool isVisibleAscii(std::string_view text) {
     return true;
 }
 
-}  // namespace mcp::text
+} // namespace mcp::text

@@ -22,4 +22,4 @@ bool isSingleLine(std::string_view text);
 // Every character in U+0021..U+007E.
 bool isVisibleAscii(std::string_view text);
 
-}  // namespace mcp::text
+} // namespace mcp::text

@@ -33,7 +33,7 @@ async function connect(env) {
   return client;
 }
 
-describe('qiv-mcp', () => {
+describe('qiv-mcp', { timeout: 30_000 }, () => {
   let home;
   let client;
   before(async () => {
@@ -139,7 +139,7 @@ describe('qiv-mcp', () => {
   });
 });
 
-describe('qiv-mcp socket path', () => {
+describe('qiv-mcp socket path', { timeout: 30_000 }, () => {
   test('takes an absolute QIV_KESTO_SOCKET and ignores a relative one', async () => {
     const home = await isolatedHome();
     const elsewhere = path.join(home.root, 'elsewhere', 'agent.sock');
@@ -178,7 +178,8 @@ describe('qiv-mcp socket path', () => {
     `, socketPath], { uid: nobody, gid: nobody, stdio: ['ignore', 'pipe', 'inherit'] });
     let output = '';
     listener.stdout.setEncoding('utf8');
-    await new Promise((resolve) => {
+    await new Promise((resolve, reject) => {
+      listener.once('exit', (code) => reject(new Error(`the other user's listener exited with ${code}`)));
       listener.stdout.on('data', (chunk) => {
         output += chunk;
         if (output.includes('listening')) resolve();
@@ -200,7 +201,7 @@ describe('qiv-mcp socket path', () => {
   });
 });
 
-describe('qiv-mcp on the wire', () => {
+describe('qiv-mcp on the wire', { timeout: 30_000 }, () => {
   test('keeps ids and reply digits exact and frames every line', async () => {
     const home = await isolatedHome();
     const reply = '{"ok":true,"order_id":123456789012345678901234567890,"price":"0.10"}';

@@ -1,11 +1,12 @@
 #include "mcp/app_socket.hpp"
 
+#include "support/temp_dir.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -22,13 +23,10 @@ using namespace std::chrono_literals;
 
 constexpr uid_t nobody = 65534;
 
-struct TempDir {
-    TempDir() {
-        char pattern[] = "/tmp/qiv-mcp-test-XXXXXX";
-        path = ::mkdtemp(pattern);
-    }
-    ~TempDir() { std::filesystem::remove_all(path); }
-    std::string path;
+// A directory of our own, so that socket paths stay well below the address limit.
+struct SocketDir {
+    test_support::TempDir dir;
+    std::string path = dir.path().string();
 };
 
 int listenAt(const std::string& path) {
@@ -36,7 +34,8 @@ int listenAt(const std::string& path) {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
-    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+        << std::strerror(errno);
     return fd;
 }
 
@@ -52,7 +51,7 @@ public:
         server_ = std::thread([this] { serve(); });
     }
     ~FakeApp() {
-        ::shutdown(listener_, SHUT_RDWR);  // wakes a thread still waiting in accept
+        ::shutdown(listener_, SHUT_RDWR); // wakes a thread still waiting in accept
         if (server_.joinable()) server_.join();
         ::close(listener_);
     }
@@ -77,8 +76,7 @@ private:
             rest.remove_prefix(static_cast<std::size_t>(sent));
         }
         if (ending_ == Ending::waitForClient) {
-            while (::read(connection, &byte, 1) > 0) {
-            }
+            while (::read(connection, &byte, 1) > 0) {}
         }
         ::close(connection);
     }
@@ -98,17 +96,20 @@ TEST(McpAppSocket, FindsTheSocketPath) {
     const std::pair<Environment, std::string_view> cases[] = {
         {Environment{.socket = "/x//y/./z/../rpc.sock", .runtimeDir = "/run/user/0"}, "/x/y/rpc.sock"},
         {Environment{.socket = "/../a/b/.."}, "/a"},
-        {Environment{.socket = "rel/rpc.sock", .runtimeDir = "/run/user/0"}, "/run/user/0/qiv-dral-kesto/rpc.sock"},
-        {Environment{.runtimeDir = "/run/user/0/", .tmpDir = "/var/tmp"}, "/run/user/0/qiv-dral-kesto/rpc.sock"},
+        {Environment{.socket = "rel/rpc.sock", .runtimeDir = "/run/user/0"},
+         "/run/user/0/qiv-dral-kesto/rpc.sock"},
+        {Environment{.runtimeDir = "/run/user/0/", .tmpDir = "/var/tmp"},
+         "/run/user/0/qiv-dral-kesto/rpc.sock"},
         {Environment{.tmpDir = "/var/tmp/"}, "/var/tmp/qiv-dral-kesto/rpc.sock"},
         {Environment{.runtimeDir = "run", .tmpDir = "tmp"}, "/tmp/qiv-dral-kesto/rpc.sock"},
         {Environment{}, "/tmp/qiv-dral-kesto/rpc.sock"},
     };
-    for (const auto& [environment, expected] : cases) EXPECT_EQ(path(environment), expected) << environment.socket;
+    for (const auto& [environment, expected] : cases)
+        EXPECT_EQ(path(environment), expected) << environment.socket;
 }
 
 TEST(McpAppSocket, ExchangesOneLine) {
-    TempDir dir;
+    SocketDir dir;
     // 103 bytes is the longest path an address holds.
     const std::string socketPath = dir.path + "/" + std::string(maxPathBytes - dir.path.size() - 1, 's');
     ASSERT_EQ(socketPath.size(), 103u);
@@ -124,13 +125,14 @@ TEST(McpAppSocket, ReportsMisbehavingApplications) {
         {longest + "\n", FakeApp::Ending::close, ""},
         {longest + "x\n", FakeApp::Ending::close, "Application response exceeds 4 MiB"},
         {longest + "x", FakeApp::Ending::waitForClient, "Application response exceeds 4 MiB"},
-        {"{\"ok\":true}\n{", FakeApp::Ending::close, "Application closed the connection before returning a result"},
+        {"{\"ok\":true}\n{", FakeApp::Ending::close,
+         "Application closed the connection before returning a result"},
         {"", FakeApp::Ending::close, "Application closed the connection before returning a result"},
         {"{\"ok\":", FakeApp::Ending::waitForClient, "Timed out waiting for qiv"},
         {"\"\xC3\"\n", FakeApp::Ending::close, "Invalid UTF-8 app response"},
     };
     for (const auto& [reply, ending, reason] : cases) {
-        TempDir dir;
+        SocketDir dir;
         const std::string socketPath = dir.path + "/rpc.sock";
         FakeApp app(socketPath, reply, ending);
         const auto result = call(socketPath, "{}", 300ms);
@@ -143,16 +145,16 @@ TEST(McpAppSocket, ReportsMisbehavingApplications) {
 }
 
 TEST(McpAppSocket, ReportsAnAbsentApplication) {
-    TempDir dir;
+    SocketDir dir;
     const std::string socketPath = dir.path + "/rpc.sock";
     EXPECT_EQ(failure(call(socketPath, "{}")), std::strerror(ENOENT));
-    ::close(listenAt(socketPath));  // a socket file with nobody listening, as a crash leaves it
+    ::close(listenAt(socketPath)); // a socket file with nobody listening, as a crash leaves it
     EXPECT_EQ(failure(call(socketPath, "{}")), std::strerror(ECONNREFUSED));
 }
 
 TEST(McpAppSocket, RefusesASocketFileOfAnotherUser) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to hand the socket to another user";
-    TempDir dir;
+    SocketDir dir;
     const std::string socketPath = dir.path + "/rpc.sock";
     FakeApp app(socketPath, "{\"ok\":true}\n");
     ASSERT_EQ(::lchown(socketPath.c_str(), nobody, nobody), 0);
@@ -161,7 +163,7 @@ TEST(McpAppSocket, RefusesASocketFileOfAnotherUser) {
 
 TEST(McpAppSocket, RefusesAListenerOfAnotherUser) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a listener as another user";
-    TempDir dir;
+    SocketDir dir;
     const std::string socketPath = dir.path + "/rpc.sock";
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
@@ -186,5 +188,5 @@ TEST(McpAppSocket, RefusesAListenerOfAnotherUser) {
     ::close(ready[1]);
 }
 
-}  // namespace
-}  // namespace mcp::app_socket
+} // namespace
+} // namespace mcp::app_socket

@@ -30,21 +30,23 @@ TEST(McpContract, ListsTheToolsInOrder) {
     for (const json::Value& tool : contract.tools.array()) {
         const json::Object& definition = tool.object();
         names.push_back(definition.find("name")->string());
-        if (definition.find("annotations")->object().find("readOnlyHint")->boolean()) readOnly.push_back(names.back());
+        if (definition.find("annotations")->object().find("readOnlyHint")->boolean())
+            readOnly.push_back(names.back());
     }
-    EXPECT_THAT(names,
-                testing::ElementsAre("terminal_data", "terminal_show_market", "terminal_prepare_trade", "terminal_crypto",
-                                     "terminal_ui", "terminal_set_field", "terminal_congress", "terminal_portfolio",
-                                     "terminal_market_data", "terminal_live_view", "terminal_execution_preview",
-                                     "terminal_flow_cursor", "terminal_order_flow", "terminal_workspace",
-                                     "terminal_state", "terminal_watchlist", "terminal_quotes", "terminal_command",
-                                     "terminal_action", "terminal_pointer", "terminal_bars"));
+    EXPECT_THAT(names, testing::ElementsAre(
+                           "terminal_data", "terminal_show_market", "terminal_prepare_trade",
+                           "terminal_crypto", "terminal_ui", "terminal_set_field", "terminal_congress",
+                           "terminal_portfolio", "terminal_market_data", "terminal_live_view",
+                           "terminal_execution_preview", "terminal_flow_cursor", "terminal_order_flow",
+                           "terminal_workspace", "terminal_state", "terminal_watchlist", "terminal_quotes",
+                           "terminal_command", "terminal_action", "terminal_pointer", "terminal_bars"));
     EXPECT_THAT(readOnly, testing::ElementsAre("terminal_data", "terminal_congress", "terminal_portfolio",
                                                "terminal_market_data", "terminal_live_view",
                                                "terminal_execution_preview", "terminal_order_flow",
                                                "terminal_workspace", "terminal_state", "terminal_watchlist",
                                                "terminal_quotes", "terminal_bars"));
-    EXPECT_EQ(json::write(json::Value(contract.initialize.members()[0].value)), R"({"tools":{"listChanged":false}})");
+    EXPECT_EQ(json::write(json::Value(contract.initialize.members()[0].value)),
+              R"({"tools":{"listChanged":false}})");
     EXPECT_THAT(contract.protocols, testing::ElementsAre("2025-06-18", "2025-03-26", "2024-11-05"));
 }
 
@@ -52,8 +54,9 @@ TEST(McpContract, KeepsSchemaShapes) {
     const auto& contract = builtIn();
     for (const char* name : {"terminal_state", "terminal_workspace", "terminal_execution_preview"})
         EXPECT_TRUE(contract.tool(name)->properties.empty()) << name;
-    for (const char* name : {"terminal_congress", "terminal_portfolio", "terminal_market_data", "terminal_live_view",
-                             "terminal_order_flow", "terminal_watchlist", "terminal_quotes", "terminal_bars"})
+    for (const char* name :
+         {"terminal_congress", "terminal_portfolio", "terminal_market_data", "terminal_live_view",
+          "terminal_order_flow", "terminal_watchlist", "terminal_quotes", "terminal_bars"})
         EXPECT_TRUE(contract.tool(name)->required.empty()) << name;
     // Only the tools that reach the settings window accept its pane id.
     for (const contract::Tool& tool : contract.toolSchemas) {
@@ -124,7 +127,8 @@ TEST(McpArguments, GateRefusesBeforeRules) {
         {"terminal_pointer", R"({"kind":"hover","x":0,"y":0})", "Invalid kind"},
         {"terminal_pointer", R"({"kind":"move","x":"0","y":0})", "Invalid x type"},
         {"terminal_crypto", R"({"operation":"watch","expected_network":"testnet","expected_venue":"derive",
-                                "address":"0x12"})", "Invalid address length"},
+                                "address":"0x12"})",
+         "Invalid address length"},
     };
     for (const auto& [tool, arguments, message] : cases)
         EXPECT_EQ(outcome(tool, arguments), "refused: " + std::string(message)) << tool << " " << arguments;
@@ -143,17 +147,20 @@ TEST(McpArguments, CountsLengthsInCodePoints) {
     }();
     const std::string trade = R"({"expected_network":"testnet","expected_venue":"hyperliquid","market":"BTC",
         "side":"buy","kind":"market","amount":"10","amount_kind":"margin","leverage":2,"margin_mode":"cross",
-        "rationale":")" + twoByte600 + R"(","evidence":"e"})";
+        "rationale":")" + twoByte600 +
+                              R"(","evidence":"e"})";
     EXPECT_EQ(outcome("terminal_prepare_trade", trade),
               "refused: Explanations must be single-line UTF-8 text up to 1024 bytes");
     EXPECT_EQ(outcome("terminal_ui", R"({"operation":"command.set","text":")" + fourByte4096 + "\"}"),
               "refused: Native UI text must be at most 4096 UTF-8 bytes without control characters");
-    EXPECT_EQ(outcome("terminal_command", "{\"command\":\"" + fourByte4096 + "\"}").substr(0, 20), R"({"method":"command",)");
+    EXPECT_EQ(outcome("terminal_command", "{\"command\":\"" + fourByte4096 + "\"}").substr(0, 20),
+              R"({"method":"command",)");
 }
 
 // Each case is a full argument object whose first failing rule decides the message.
 TEST(McpArguments, AppliesToolRules) {
-    const std::string trade = R"("expected_network":"testnet","expected_venue":"hyperliquid","market":"BTC","side":"buy",
+    const std::string trade =
+        R"("expected_network":"testnet","expected_venue":"hyperliquid","market":"BTC","side":"buy",
         "amount":"10","amount_kind":"margin","leverage":2,"margin_mode":"cross","rationale":"r","evidence":"e")";
     const std::string scope = R"("expected_network":"testnet","expected_venue":"hyperliquid")";
     const std::string select = R"("operation":"select","pane_id":3,"network":"live","contract":"BTC")";
@@ -162,20 +169,28 @@ TEST(McpArguments, AppliesToolRules) {
         {"terminal_data", R"({"operation":"result","resource":"book"})", "Unexpected data argument"},
         {"terminal_data", R"({"operation":"result"})", "Invalid request_id"},
         {"terminal_data", R"({"operation":"result","request_id":"0"})", "Invalid request_id"},
-        {"terminal_data", R"({"operation":"result","request_id":"18446744073709551616"})", "Invalid request_id"},
+        {"terminal_data", R"({"operation":"result","request_id":"18446744073709551616"})",
+         "Invalid request_id"},
         {"terminal_data", R"({"operation":"fetch","resource":"mids"})", "resource and network are required"},
-        {"terminal_data", R"({"operation":"fetch","resource":"book","network":"live"})", "Invalid resource arguments"},
+        {"terminal_data", R"({"operation":"fetch","resource":"book","network":"live"})",
+         "Invalid resource arguments"},
         {"terminal_data", R"({"operation":"fetch","resource":"mids","network":"live","contract":"BTC"})",
          "Invalid resource arguments"},
-        {"terminal_data", R"({"operation":"fetch","resource":"funding_history","network":"live","contract":"BTC",
-                              "from_ms":1,"to_ms":2,"interval":"1h"})", "Invalid resource arguments"},
+        {"terminal_data",
+         R"({"operation":"fetch","resource":"funding_history","network":"live","contract":"BTC",
+                              "from_ms":1,"to_ms":2,"interval":"1h"})",
+         "Invalid resource arguments"},
         {"terminal_data", R"({"operation":"fetch","resource":"candles","network":"live","contract":"BTC",
-                              "interval":"1h","from_ms":5})", "Invalid resource arguments"},
+                              "interval":"1h","from_ms":5})",
+         "Invalid resource arguments"},
         {"terminal_data", R"({"operation":"fetch","resource":"candles","network":"live","contract":"BTC",
-                              "interval":"1h","from_ms":5,"to_ms":5})", "Invalid time window"},
-        {"terminal_data", R"({"operation":"fetch","resource":"trades","network":"live","contract":"BTC PERP"})",
+                              "interval":"1h","from_ms":5,"to_ms":5})",
+         "Invalid time window"},
+        {"terminal_data",
+         R"({"operation":"fetch","resource":"trades","network":"live","contract":"BTC PERP"})",
          "Invalid public contract"},
-        {"terminal_data", R"({"operation":"fetch","resource":"book","network":"live","contract":"BTC","dex":"x"})",
+        {"terminal_data",
+         R"({"operation":"fetch","resource":"book","network":"live","contract":"BTC","dex":"x"})",
          "Unexpected dex"},
         {"terminal_show_market", R"({"contract":"BTC","network":"live","pane":"book","range_index":1})",
          "Only charts accept interval/range_index"},
@@ -187,21 +202,25 @@ TEST(McpArguments, AppliesToolRules) {
          "Limit entries require price; market entries use the fresh execution book"},
         {"terminal_prepare_trade", "{" + trade + R"(,"kind":"market","price":"1"})",
          "Limit entries require price; market entries use the fresh execution book"},
-        {"terminal_prepare_trade", "{" + trade + R"(,"kind":"market","tif":"gtc"})", "Market entries require IOC"},
+        {"terminal_prepare_trade", "{" + trade + R"(,"kind":"market","tif":"gtc"})",
+         "Market entries require IOC"},
         {"terminal_prepare_trade", "{" + trade + R"(,"kind":"limit","price":"1","slippage_bps":5})",
          "Slippage is for market entries"},
         {"terminal_prepare_trade",
          R"({"expected_network":"testnet","expected_venue":"hyperliquid","market":"BTC","side":"buy","kind":"market",
              "amount":"1","amount_kind":"margin","leverage":2,"margin_mode":"cross","rationale":"a\nb",
-             "evidence":"\ud800"})", "Invalid UTF-8 explanation"},
+             "evidence":"\ud800"})",
+         "Invalid UTF-8 explanation"},
         {"terminal_prepare_trade",
          R"({"expected_network":"testnet","expected_venue":"hyperliquid","market":"BTC","side":"buy","kind":"market",
              "amount":"1","amount_kind":"margin","leverage":2,"margin_mode":"cross","rationale":"a\u2028b",
-             "evidence":"e"})", "Explanations must be single-line UTF-8 text up to 1024 bytes"},
+             "evidence":"e"})",
+         "Explanations must be single-line UTF-8 text up to 1024 bytes"},
         {"terminal_prepare_trade",
          R"({"expected_network":"testnet","expected_venue":"hyperliquid","market":"BTC","side":"buy","kind":"market",
              "amount":"1","amount_kind":"margin","leverage":2,"margin_mode":"cross","rationale":"r",
-             "evidence":"next\u0085line"})", "Explanations must be single-line UTF-8 text up to 1024 bytes"},
+             "evidence":"next\u0085line"})",
+         "Explanations must be single-line UTF-8 text up to 1024 bytes"},
         {"terminal_crypto", R"({"operation":"state","expected_network":"testnet"})",
          "Unexpected argument or missing explicit crypto scope"},
         {"terminal_crypto", R"({"operation":"markets","offset":0,"expected_venue":"derive"})",
@@ -212,12 +231,15 @@ TEST(McpArguments, AppliesToolRules) {
          "Unexpected argument or missing explicit crypto scope"},
         {"terminal_crypto", "{\"operation\":\"submit\"," + scope + "}", "Missing review_id"},
         {"terminal_crypto", "{\"operation\":\"watch\"," + scope + "}", "Missing address"},
-        {"terminal_crypto", "{\"operation\":\"leverage\"," + scope + R"(,"cross":"true"})", "Missing leverage"},
+        {"terminal_crypto", "{\"operation\":\"leverage\"," + scope + R"(,"cross":"true"})",
+         "Missing leverage"},
         {"terminal_crypto", "{\"operation\":\"subaccount\"," + scope + R"(,"subaccount_id":"0"})",
          "Invalid subaccount_id"},
-        {"terminal_crypto", "{\"operation\":\"cancel\"," + scope + R"(,"order_id":"abc"})", "Invalid order_id"},
+        {"terminal_crypto", "{\"operation\":\"cancel\"," + scope + R"(,"order_id":"abc"})",
+         "Invalid order_id"},
         {"terminal_watchlist", R"({"expected_revision":"x1"})", "Invalid expected_revision"},
-        {"terminal_order_flow", R"({"expected_revision":"18446744073709551616"})", "Invalid expected_revision"},
+        {"terminal_order_flow", R"({"expected_revision":"18446744073709551616"})",
+         "Invalid expected_revision"},
         {"terminal_flow_cursor", "{" + select + R"(,"from_ms":1,"to_ms":9})",
          "Cursor selection requires exact public scope and time window"},
         {"terminal_flow_cursor", "{" + select + R"(,"from_ms":5,"to_ms":5,"selected_ms":5})",
@@ -231,8 +253,10 @@ TEST(McpArguments, AppliesToolRules) {
         {"terminal_flow_cursor",
          "{" + select + R"(,"from_ms":5,"to_ms":9,"selected_ms":5,"price_low":0,"price_high":0})",
          "Invalid cursor price bounds"},
-        {"terminal_flow_cursor", R"({"operation":"select","pane_id":3,"network":"live","contract":"BTC-\u00e9",
-                                     "from_ms":5,"to_ms":9,"selected_ms":5})", "Invalid public contract"},
+        {"terminal_flow_cursor",
+         R"({"operation":"select","pane_id":3,"network":"live","contract":"BTC-\u00e9",
+                                     "from_ms":5,"to_ms":9,"selected_ms":5})",
+         "Invalid public contract"},
         {"terminal_flow_cursor", R"({"operation":"clear","pane_id":3,"price_high":1})",
          "Selection arguments are only accepted by select"},
         {"terminal_pointer", R"({"kind":"move","x":1,"y":1,"surface":3,"pane_id":2})",
@@ -259,7 +283,8 @@ TEST(McpArguments, AppliesToolRules) {
         {"terminal_ui", R"({"operation":"editor.copy","expected_revision":"4","pane_id":2})",
          "pane_id is not used by this operation"},
         {"terminal_ui", R"({"operation":"state","pane_id":2})", "pane_id is not used by this operation"},
-        {"terminal_action", R"({"action":5})", "expected_control_token is required; read terminal_state.controls first"},
+        {"terminal_action", R"({"action":5})",
+         "expected_control_token is required; read terminal_state.controls first"},
         {"terminal_action", R"({"action":5,"expected_control_token":"0"})", "Invalid expected_control_token"},
     };
     for (const auto& [tool, arguments, message] : cases)
@@ -276,7 +301,8 @@ TEST(McpArguments, RelaysPassingCallsAsReceived) {
          R"({"method":"pointer","kind":"drag","x":-5,"y":-5,"surface":1})"},
         {"terminal_action", R"({"action":-2147483648,"expected_control_token":"00000000000000000007"})",
          R"({"method":"action","action":-2147483648,"expected_control_token":"00000000000000000007"})"},
-        {"terminal_quotes", R"({"offset":9007199254740993})", R"({"method":"quotes","offset":9007199254740992})"},
+        {"terminal_quotes", R"({"offset":9007199254740993})",
+         R"({"method":"quotes","offset":9007199254740992})"},
         {"terminal_data", R"({"operation":"result","request_id":"18446744073709551615","limit":5})",
          R"({"method":"data","operation":"result","request_id":"18446744073709551615","limit":5})"},
         {"terminal_data", R"({"operation":"fetch","resource":"context","network":"testnet","dex":""})",
@@ -287,17 +313,20 @@ TEST(McpArguments, RelaysPassingCallsAsReceived) {
         {"terminal_crypto",
          R"({"operation":"cancel","expected_network":"testnet","expected_venue":"derive","order_id":"abc-def"})",
          R"({"method":"crypto","operation":"cancel","expected_network":"testnet","expected_venue":"derive","order_id":"abc-def"})"},
-        {"terminal_crypto", R"({"operation":"markets","limit":3})", R"({"method":"crypto","operation":"markets","limit":3})"},
+        {"terminal_crypto", R"({"operation":"markets","limit":3})",
+         R"({"method":"crypto","operation":"markets","limit":3})"},
         {"terminal_flow_cursor",
          R"({"operation":"select","pane_id":3,"network":"live","contract":"BTC","from_ms":5,"to_ms":9,"selected_ms":5,
              "price_low":0,"price_high":0.5})",
          R"({"method":"flow_cursor","operation":"select","pane_id":3,"network":"live","contract":"BTC","from_ms":5,"to_ms":9,"selected_ms":5,"price_low":0,"price_high":0.5})"},
-        {"terminal_ui", R"({"operation":"window.set_frame","x":1.5,"y":2,"width":400,"height":300,"expected_revision":"12"})",
+        {"terminal_ui",
+         R"({"operation":"window.set_frame","x":1.5,"y":2,"width":400,"height":300,"expected_revision":"12"})",
          R"({"method":"ui","operation":"window.set_frame","x":1.5,"y":2,"width":400,"height":300,"expected_revision":"12"})"},
-        {"terminal_command", R"({"command":"say \u00e9 \ud800"})", R"({"method":"command","command":"say é \ud800"})"},
+        {"terminal_command", R"({"command":"say \u00e9 \ud800"})",
+         R"({"method":"command","command":"say é \ud800"})"},
     };
     for (const auto& [tool, arguments, request] : cases) EXPECT_EQ(outcome(tool, arguments), request) << tool;
 }
 
-}  // namespace
-}  // namespace mcp::arguments
+} // namespace
+} // namespace mcp::arguments

@@ -20,7 +20,8 @@ const contract::Contract& builtIn() {
 }
 
 session::Handler offlineHandler() {
-    return session::Handler(builtIn(), [](std::string_view) { return std::unexpected(std::string("offline")); });
+    return session::Handler(builtIn(),
+                            [](std::string_view) { return std::unexpected(std::string("offline")); });
 }
 
 // Each frame as "line:<size>" or "too long", the stream's end included.
@@ -28,7 +29,8 @@ std::vector<std::string> frames(const std::string& input) {
     LineFramer framer;
     std::vector<std::string> out;
     const auto note = [&](const Frame& frame) {
-        out.push_back(frame.kind == Frame::Kind::tooLong ? "too long" : "line:" + std::to_string(frame.bytes.size()));
+        out.push_back(frame.kind == Frame::Kind::tooLong ? "too long"
+                                                         : "line:" + std::to_string(frame.bytes.size()));
     };
     for (const char byte : input) {
         if (const auto frame = framer.push(byte)) note(*frame);
@@ -68,9 +70,11 @@ TEST(McpHost, ExtractsTheIdAsWritten) {
 TEST(McpHost, AnswersFramesItCannotHandle) {
     auto handler = offlineHandler();
     EXPECT_EQ(answer(handler, {Frame::Kind::tooLong, ""}), std::string(tooLongLine));
-    EXPECT_EQ(answer(handler, {Frame::Kind::line, "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\",\"x\":\"\xFF\"}\n"}),
+    EXPECT_EQ(answer(handler, {Frame::Kind::line,
+                               "{\"jsonrpc\":\"2.0\",\"id\":1,\"method\":\"ping\",\"x\":\"\xFF\"}\n"}),
               std::string(notUtf8Line));
-    EXPECT_EQ(answer(handler, {Frame::Kind::line, "\n"}), std::string(notUtf8Line));  // the same text: not JSON
+    EXPECT_EQ(answer(handler, {Frame::Kind::line, "\n"}),
+              std::string(notUtf8Line)); // the same text: not JSON
 }
 
 struct Pipe {
@@ -88,7 +92,8 @@ struct Pipe {
         std::string out;
         char buffer[4096];
         ssize_t got = 0;
-        while ((got = ::read(ends[0], buffer, sizeof buffer)) > 0) out.append(buffer, static_cast<std::size_t>(got));
+        while ((got = ::read(ends[0], buffer, sizeof buffer)) > 0)
+            out.append(buffer, static_cast<std::size_t>(got));
         return out;
     }
     int ends[2] = {-1, -1};
@@ -107,7 +112,8 @@ TEST(McpHost, RunsToTheEndOfInput) {
     auto handler = offlineHandler();
     EXPECT_EQ(run(handler, input.ends[0], output.ends[1]), Exit::normal);
     output.close(1);
-    EXPECT_EQ(output.drain(), "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}\n{\"jsonrpc\":\"2.0\",\"id\":2,\"result\":{}}\n");
+    EXPECT_EQ(output.drain(),
+              "{\"jsonrpc\":\"2.0\",\"id\":1,\"result\":{}}\n{\"jsonrpc\":\"2.0\",\"id\":2,\"result\":{}}\n");
 }
 
 TEST(McpHost, FailsWhenTheOutputIsClosed) {
@@ -122,5 +128,5 @@ TEST(McpHost, FailsWhenTheOutputIsClosed) {
     EXPECT_EQ(run(handler, input.ends[0], output.ends[1]), Exit::failure);
 }
 
-}  // namespace
-}  // namespace mcp::host
+} // namespace
+} // namespace mcp::host

@@ -39,7 +39,8 @@ TEST(McpJson, KeepsLiteralsWhenAsked) {
         {R"({"id":1.0})", R"({"id":1.0})"},
         {"[-0,1E+2]", "[-0,1E+2]"},
     };
-    for (const auto& [text, written] : cases) EXPECT_EQ(reparsed(text, NumberForm::asWritten), written) << text;
+    for (const auto& [text, written] : cases)
+        EXPECT_EQ(reparsed(text, NumberForm::asWritten), written) << text;
 }
 
 TEST(McpJson, OutOfRangeNumbersBecomeInfinityOrZero) {
@@ -50,9 +51,32 @@ TEST(McpJson, OutOfRangeNumbersBecomeInfinityOrZero) {
 
 TEST(McpJson, RefusesMalformedText) {
     const std::string_view cases[] = {
-        "", " ", "{", "[1,]", "{\"a\":1,}", "01", "1.", "-", "1e", ".5", "+1", "tru", "nul", "{\"a\" 1}", "{1:2}",
-        "[1] x", "\"open", "\"\x01\"", "\"\\x\"", "\"\\u12\"", "\"\\u12G4\"", "\"\xC3\"", "\"\xED\xA0\x80\"", "'a'",
-        "NaN", "[1 2]",
+        "",
+        " ",
+        "{",
+        "[1,]",
+        "{\"a\":1,}",
+        "01",
+        "1.",
+        "-",
+        "1e",
+        ".5",
+        "+1",
+        "tru",
+        "nul",
+        "{\"a\" 1}",
+        "{1:2}",
+        "[1] x",
+        "\"open",
+        "\"\x01\"",
+        "\"\\x\"",
+        "\"\\u12\"",
+        "\"\\u12G4\"",
+        "\"\xC3\"",
+        "\"\xED\xA0\x80\"",
+        "'a'",
+        "NaN",
+        "[1 2]",
     };
     for (const std::string_view text : cases) EXPECT_FALSE(parse(text)) << text;
 }
@@ -75,8 +99,8 @@ TEST(McpJson, LargeObjectKeepsFirstPositionOfRepeatedKey) {
     EXPECT_EQ(value->object().find("k3")->string(), "again");
 }
 
-}  // namespace
-}  // namespace mcp::json
+} // namespace
+} // namespace mcp::json
 
 namespace mcp::text {
 namespace {
@@ -86,11 +110,11 @@ TEST(McpText, ChecksUtf8Strictly) {
         {"plain", true},
         {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", true},
         {"\xF4\x8F\xBF\xBF", true},
-        {"\xC0\x80", false},          // overlong NUL
-        {"\xE0\x80\xAF", false},      // overlong slash
-        {"\xED\xA0\x80", false},      // surrogate
-        {"\xF4\x90\x80\x80", false},  // above U+10FFFF
-        {"\xE2\x82", false},          // cut short
+        {"\xC0\x80", false},         // overlong NUL
+        {"\xE0\x80\xAF", false},     // overlong slash
+        {"\xED\xA0\x80", false},     // surrogate
+        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
+        {"\xE2\x82", false},         // cut short
         {"\x80", false},
         {"\xFF", false},
     };
@@ -103,12 +127,13 @@ TEST(McpText, FindsLineBreaksAndControls) {
         {"a\nb", false},
         {"tab\t", false},
         {"del\x7F", false},
-        {"next\xC2\x85line", false},  // U+0085
+        {"next\xC2\x85line", false}, // U+0085
         {"c1\xC2\x9F", false},
         {"ls\xE2\x80\xA8", false},
         {"ps\xE2\x80\xA9", false},
     };
-    for (const auto& [value, single] : cases) EXPECT_EQ(isSingleLine(value), single) << testing::PrintToString(value);
+    for (const auto& [value, single] : cases)
+        EXPECT_EQ(isSingleLine(value), single) << testing::PrintToString(value);
 }
 
 TEST(McpText, CountsCodePointsAndSurrogates) {
@@ -117,5 +142,5 @@ TEST(McpText, CountsCodePointsAndSurrogates) {
     EXPECT_FALSE(isEncodable("a\xED\xB0\x80"));
 }
 
-}  // namespace
-}  // namespace mcp::text
+} // namespace
+} // namespace mcp::text
