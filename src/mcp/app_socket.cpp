@@ -2,6 +2,7 @@
 
 #include "mcp/text.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
