@@ -129,7 +129,9 @@ std::int64_t bucket(Timeframe timeframe, std::int64_t unixSeconds) {
         return (day - floorMod(day + mondayShift, 7)) * secondsPerDay;
     }
     case Timeframe::mn1: {
-        if (unixSeconds < 0 || unixSeconds > maxBarTime) return floorDiv(unixSeconds, seconds(timeframe)) * seconds(timeframe);
+        // Outside the calendar span, months are 30-day bars like any other.
+        if (unixSeconds < 0 || unixSeconds > maxBarTime)
+            return floorDiv(unixSeconds, seconds(timeframe)) * seconds(timeframe);
         const YearMonth date = civilFromDays(unixSeconds / secondsPerDay);
         return daysFromCivil(date.year, date.month, 1) * secondsPerDay;
     }

@@ -44,7 +44,8 @@ Result<Symbol> readSymbol(const json::Value& element) {
     }
     TRY(readText(*object, "name", symbol.name));
     TRY(readText(*object, "short_name", symbol.shortName));
-    if (const json::Value* value = object->find("class")) symbol.securityClass = TRY(json::readRecord<SecurityClass>(*value));
+    if (const json::Value* value = object->find("class"))
+        symbol.securityClass = TRY(json::readRecord<SecurityClass>(*value));
     if (const json::Value* value = object->find("group")) symbol.group = TRY(json::readRecord<SecurityGroup>(*value));
     if (const json::Value* value = object->find("sample_level")) {
         // A number, or a string holding one.

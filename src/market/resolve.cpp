@@ -96,7 +96,8 @@ std::string venueKey(std::string_view contract) {
     std::string key{venueKeyPrefix};
     if (contract.size() <= maxPlainContract) return key += contract;
     char digits[16];
-    const auto end = std::to_chars(digits, digits + sizeof digits, base::wyhash(contract, 0, base::wyhashPrimes), 16).ptr;
+    const std::uint64_t hash = base::wyhash(contract, 0, base::wyhashPrimes);
+    const auto end = std::to_chars(digits, digits + sizeof digits, hash, 16).ptr;
     return key.append(digits, end);
 }
 
@@ -127,11 +128,13 @@ bool accepts(SecurityClass word, SecurityClass record) {
 }
 
 bool isFiat(std::string_view text) {
-    return text.size() == 3 &&
-           std::ranges::any_of(fiatCodes, [text](std::string_view code) { return ascii::equalsIgnoringCase(code, text); });
+    const auto spells = [text](std::string_view code) { return ascii::equalsIgnoringCase(code, text); };
+    return text.size() == 3 && std::ranges::any_of(fiatCodes, spells);
 }
 
-bool isFiatPair(std::string_view text) { return text.size() == 6 && isFiat(text.substr(0, 3)) && isFiat(text.substr(3)); }
+bool isFiatPair(std::string_view text) {
+    return text.size() == 6 && isFiat(text.substr(0, 3)) && isFiat(text.substr(3));
+}
 
 SecurityGroup groupOf(SecurityClass securityClass) {
     switch (securityClass) {

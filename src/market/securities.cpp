@@ -37,8 +37,9 @@ bool isContractIdentity(const Symbol& record, std::string_view text) {
 
 bool inRange(std::string_view text) { return !text.empty() && text.size() <= maxKeyBytes; }
 
-// Every entry the built-ins put into both maps: key and alias, and their contracts.
+// Room the first insertion makes in each map: two entries for every built-in and the new record.
 constexpr std::size_t builtinMapEntries = builtinCount * 2 + 2;
+constexpr float maxMapLoad = 0.8f;
 
 } // namespace
 
@@ -137,12 +138,16 @@ Result<std::size_t> Registry::add(const Symbol& symbol) {
     return store(replacement, existing);
 }
 
-// The record comes by value: the caller may pass views of records that the reservations move.
+// By value: the caller's record may be an element of records_, which the reservation can move.
 Result<std::size_t> Registry::store(Symbol symbol, std::optional<std::size_t> replacing) try {
-    // Everything that allocates comes first, so that a failure leaves the registry as it was.
+    // Reservations and the copy come first, so that running out of memory there changes nothing.
     records_.reserve(count_ + 1);
     arenas_.reserve(arenas_.size() + 1);
     const bool first = mapsEmpty();
+    if (first) {
+        names_.max_load_factor(maxMapLoad);
+        contracts_.max_load_factor(maxMapLoad);
+    }
     const std::size_t entries = first ? builtinMapEntries : 2;
     names_.reserve(names_.size() + entries);
     contracts_.reserve(contracts_.size() + entries);
@@ -153,7 +158,7 @@ Result<std::size_t> Registry::store(Symbol symbol, std::optional<std::size_t> re
     auto arena = std::make_unique_for_overwrite<char[]>(bytes);
     char* cursor = arena.get();
     const auto copy = [&cursor](std::string_view text) {
-        std::memcpy(cursor, text.data(), text.size());
+        if (!text.empty()) std::memcpy(cursor, text.data(), text.size());
         const std::string_view stored{cursor, text.size()};
         cursor += text.size();
         return stored;

@@ -28,7 +28,9 @@ using base::Result;
 enum class SecurityClass : std::uint8_t { equity, etf, index, fx, crypto, govt, cmdty };
 BOOST_DESCRIBE_ENUM(SecurityClass, equity, etf, index, fx, crypto, govt, cmdty)
 
-enum class SecurityGroup : std::uint8_t { americas, emea, asiapac, futures, rates, fx, crypto, commodities, etfs, stocks };
+enum class SecurityGroup : std::uint8_t {
+    americas, emea, asiapac, futures, rates, fx, crypto, commodities, etfs, stocks
+};
 BOOST_DESCRIBE_ENUM(SecurityGroup, americas, emea, asiapac, futures, rates, fx, crypto, commodities, etfs, stocks)
 
 inline constexpr std::size_t builtinCount = 116;
@@ -95,7 +97,8 @@ public:
 
     // Stores a copy of the record's texts, merges it into the record it names, or returns the
     // built-in it names. Errors: `InvalidSymbol`, `SymbolAliasConflict`, `SymbolContractConflict`,
-    // `SymbolClassConflict`, `Overflow`, `OutOfMemory`; a failed add changes nothing.
+    // `SymbolClassConflict`, `Overflow`, `OutOfMemory`; a failed add changes nothing but the
+    // room it reserved.
     Result<std::size_t> add(const Symbol& symbol);
 
     // Reads registry file text into a new registry (the format is in registry_file.hpp).

@@ -26,6 +26,7 @@ TEST(SearchScore, ScoresEveryTerm) {
     const Symbol& bitcoin = BuiltinSecurities[4]; // BTCUSD, contract BTC
     const Symbol& apple = BuiltinSecurities[0];   // AAPL, contract xyz:AAPL
     const Symbol& nvidia = BuiltinSecurities[2];
+    const std::string longTerm(129, 'b');
     struct Case {
         const Symbol& record;
         string_view query;
@@ -49,7 +50,7 @@ TEST(SearchScore, ScoresEveryTerm) {
         {bitcoin, "", std::nullopt},
         {bitcoin, " \t ", std::nullopt},
         {BuiltinSecurities[3], "SPY", std::nullopt}, // no contract, never offered
-        {bitcoin, std::string(129, 'b'), std::nullopt},
+        {bitcoin, longTerm, std::nullopt},
     };
     for (const Case& test : cases) EXPECT_EQ(searchScore(test.record, test.query), test.score) << test.query;
 
