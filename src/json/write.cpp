@@ -120,6 +120,18 @@ void Writer::unsignedInteger(std::uint64_t value) {
     out_.append(buffer, end);
 }
 
+void Writer::plainDecimal(double value) {
+    beforeValue();
+    if (!std::isfinite(value)) {
+        out_ += "null";
+        return;
+    }
+    // Fixed notation with the fewest digits that read back to the same value: 100, 1.09, 0.12.
+    char buffer[400];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed).ptr;
+    out_.append(buffer, end);
+}
+
 void Writer::floating(double value) {
     beforeValue();
     if (!std::isfinite(value)) {

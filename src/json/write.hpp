@@ -29,6 +29,8 @@ public:
     void integer(std::int64_t value);
     void unsignedInteger(std::uint64_t value);
     void floating(double value);
+    // A float in plain decimal notation without an exponent, for formats that ask for it.
+    void plainDecimal(double value);
     void string(std::string_view text);
     // Already-encoded JSON, written as it is.
     void raw(std::string_view json);
