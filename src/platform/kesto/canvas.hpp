@@ -49,6 +49,8 @@ public:
     void displayIfNeeded();
     // One frame through the core. Never called from a paint event.
     void render();
+    // The last rendered frame, at the device pixel ratio.
+    const QImage& frame() const { return image_; }
 
     // The solid panel treatment: a rounded background of this colour under the drawing, and the
     // drawing cut to the same corners. None leaves the canvas clear.
