@@ -280,6 +280,7 @@ extern "C" void kesto_run(void) {
     if (!shell.terminated) return;
     // Quitting ends the process here, as the platform does after its terminate sequence.
     delete shell.window.data();
+    delete qApp;
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(0);

@@ -184,6 +184,9 @@ Store& Preferences() {
         }
         return opened;
     }();
+    // A process that ends without the event loop (a failed start-up) still keeps what it wrote.
+    static const bool savedAtExit = std::atexit([] { SaveNow(); }) == 0;
+    (void)savedAtExit;
     return store;
 }
 
