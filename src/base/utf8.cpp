@@ -53,7 +53,8 @@ std::string_view cut(std::string_view text, std::size_t maxBytes) {
 std::size_t copyTerminated(std::string_view text, char* out, std::size_t capacity) {
     if (out == nullptr || capacity == 0) return 0;
     const std::string_view kept = cut(text, capacity - 1);
-    std::memcpy(out, kept.data(), kept.size());
+    // An empty view may hold no pointer, which memcpy must never be given.
+    if (!kept.empty()) std::memcpy(out, kept.data(), kept.size());
     out[kept.size()] = '\0';
     return kept.size();
 }

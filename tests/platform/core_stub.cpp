@@ -14,7 +14,8 @@ namespace {
 // Before any test runs: no display, and preferences that start empty in a folder of their own.
 const bool environmentReady = [] {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static std::string folder = (std::string{::getenv("TMPDIR") ? ::getenv("TMPDIR") : "/tmp"}) + "/qiv-platform-XXXXXX";
+    static std::string folder =
+        (std::string{::getenv("TMPDIR") ? ::getenv("TMPDIR") : "/tmp"}) + "/qiv-platform-XXXXXX";
     if (::mkdtemp(folder.data()) != nullptr) ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
     ::unsetenv("QIV_KESTO_PREFS_SUITE");
     return true;

@@ -15,12 +15,15 @@ TEST(DataDirectory, RefusesNamesThatAreNotOneFile) {
     const std::string longest(128, 'n');
     std::string wide;
     for (int i = 0; i < 128; ++i) wide += "\xC3\xA9"; // 128 characters in 256 bytes
-    for (const std::string& name : {std::string{"registry.json"}, longest, wide, std::string{".current.json"}}) {
+    for (const std::string& name :
+         {std::string{"registry.json"}, longest, wide, std::string{".current.json"}}) {
         EXPECT_TRUE(dd::checkName(name)) << name;
     }
     const std::string tooLong(129, 'n');
-    const std::string refused[] = {"", ".", "..", "a/b", "a\\b", "a\nb", std::string{"a\0b", 3}, "a\x7F", "\xC2\x85", tooLong, "\xC3"};
-    for (const std::string& name : refused) EXPECT_EQ(dd::checkName(name).error(), Error::InvalidPath) << name;
+    const std::string refused[] = {
+        "", ".", "..", "a/b", "a\\b", "a\nb", std::string{"a\0b", 3}, "a\x7F", "\xC2\x85", tooLong, "\xC3"};
+    for (const std::string& name : refused)
+        EXPECT_EQ(dd::checkName(name).error(), Error::InvalidPath) << name;
 }
 
 TEST(DataDirectory, LocationFollowsTheEnvironment) {
@@ -30,7 +33,8 @@ TEST(DataDirectory, LocationFollowsTheEnvironment) {
         {{nullptr, "relative/data", "/home/u"}, "/home/u/.local/share/qiv-dral"},
         {{nullptr, nullptr, "/home/u"}, "/home/u/.local/share/qiv-dral"},
     };
-    for (const auto& [environment, path] : cases) EXPECT_EQ(dd::location(environment).value(), fs::path(path));
+    for (const auto& [environment, path] : cases)
+        EXPECT_EQ(dd::location(environment).value(), fs::path(path));
     EXPECT_EQ(dd::location({"relative/qiv", nullptr, "/home/u"}).error(), Error::InvalidPath);
 }
 
@@ -54,7 +58,7 @@ TEST_F(DataDirectoryOnDisk, CreatesAnOwnerOnlyDirectory) {
     ASSERT_TRUE(path);
     EXPECT_EQ(*path, (base_ / "share" / "qiv-dral" / "history.sqlite3").string());
     for (const fs::path& created : {base_ / "share", base_ / "share" / "qiv-dral"}) {
-        struct stat info {};
+        struct stat info{};
         ASSERT_EQ(::stat(created.c_str(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700u) << created;
     }
@@ -70,7 +74,7 @@ TEST_F(DataDirectoryOnDisk, RefusesWhatIsNotAPrivateDirectory) {
     for (const char* name : {"open", "link", "file"}) {
         EXPECT_EQ(dd::prepare(base_ / name).error(), Error::DataDirectoryUnavailable) << name;
     }
-    struct stat info {};
+    struct stat info{};
     ASSERT_EQ(::stat((base_ / "open").c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0750u); // refused, never changed
     EXPECT_TRUE(dd::prepare(base_ / "private"));

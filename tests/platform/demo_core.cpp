@@ -28,8 +28,9 @@ struct Palette {
 };
 
 Palette palette() {
-    return kesto_get_theme() == 1 ? Palette{0x141416FF, 0x1B1B1EFF, 0xF3F3F5FF, 0xB2B2BAFF, 0xFFFFFF24, 0x65CDA0FF, 0xFF8787FF}
-                                  : Palette{0xECECEFFF, 0xFBFBFCFF, 0x202025FF, 0x55555FFF, 0x20203028, 0x14744EFF, 0xBD303AFF};
+    return kesto_get_theme() == 1
+               ? Palette{0x141416FF, 0x1B1B1EFF, 0xF3F3F5FF, 0xB2B2BAFF, 0xFFFFFF24, 0x65CDA0FF, 0xFF8787FF}
+               : Palette{0xECECEFFF, 0xFBFBFCFF, 0x202025FF, 0x55555FFF, 0x20203028, 0x14744EFF, 0xBD303AFF};
 }
 
 double now() {
@@ -85,7 +86,8 @@ void drawWorkspace(double w, double h) {
         const std::uint32_t colour = close >= open ? p.positive : p.negative;
         const double x = i * 9 + 4;
         kesto_line(colour, x, plotH * (1 - high), x, plotH * (1 - low), 1);
-        kesto_rect(colour, x - 3, plotH * (1 - std::max(open, close)), 6, std::max(1.0, plotH * std::abs(close - open)), 0);
+        kesto_rect(colour, x - 3, plotH * (1 - std::max(open, close)), 6,
+                   std::max(1.0, plotH * std::abs(close - open)), 0);
     }
     kesto_line(accent, 0, plotH * 0.8, plotW, plotH * 0.2, 1.5);
     kesto_pop_origin();
@@ -109,7 +111,8 @@ void drawWorkspace(double w, double h) {
 
 void drawWatchlist(double w, double) {
     const Palette p = palette();
-    static const char* rows[][2] = {{"BTC", "64,210.5"}, {"ETH", "3,402.1"}, {"SOL", "148.22"}, {"SPX", "5,432.0"}};
+    static const char* rows[][2] = {
+        {"BTC", "64,210.5"}, {"ETH", "3,402.1"}, {"SOL", "148.22"}, {"SPX", "5,432.0"}};
     kesto_text(2, 0, p.text, "Watchlist", 12, 10, 13);
     double y = 38;
     int i = 0;
@@ -131,12 +134,23 @@ void qiv_shutdown(void) { std::fputs("demo: shutdown\n", stderr); }
 
 void qiv_draw(int32_t surface, double width, double height) {
     switch (surface) {
-    case 0: drawBackdrop(width, height); break;
-    case 1: drawSidebar(width, height); break;
-    case 2: drawHeader(width, height); break;
-    case 3: drawWorkspace(width, height); break;
-    case 4: drawWatchlist(width, height); break;
-    default: break;
+    case 0:
+        drawBackdrop(width, height);
+        break;
+    case 1:
+        drawSidebar(width, height);
+        break;
+    case 2:
+        drawHeader(width, height);
+        break;
+    case 3:
+        drawWorkspace(width, height);
+        break;
+    case 4:
+        drawWatchlist(width, height);
+        break;
+    default:
+        break;
     }
 }
 
@@ -153,7 +167,9 @@ void qiv_layout(QivSurfaceLayout* out, double width, double height) {
     out->surfaces[4] = {width - panelWidth - gap, top, panelWidth, height - top - gap};
 }
 
-void qiv_frame_timing(double draw, double interval) { std::fprintf(stderr, "demo: frame %.2f ms every %.2f ms\n", draw, interval); }
+void qiv_frame_timing(double draw, double interval) {
+    std::fprintf(stderr, "demo: frame %.2f ms every %.2f ms\n", draw, interval);
+}
 uint64_t qiv_workspace_generation(void) { return 1; }
 uint64_t qiv_ui_owner(int32_t) { return 0; }
 
@@ -181,7 +197,9 @@ int32_t qiv_focused_is_chart(void) { return 1; }
 void qiv_popout_focused(int32_t surface) { std::fprintf(stderr, "demo: focused %d\n", surface); }
 void qiv_action(int32_t action) { std::fprintf(stderr, "demo: action %d\n", action); }
 void qiv_sidebar_context(int32_t, int32_t) {}
-void qiv_search(const char* text, uint64_t length) { std::fprintf(stderr, "demo: command %.*s\n", static_cast<int>(length), text); }
+void qiv_search(const char* text, uint64_t length) {
+    std::fprintf(stderr, "demo: command %.*s\n", static_cast<int>(length), text);
+}
 void qiv_input(int32_t, const char*, uint64_t) {}
 void qiv_input_end(int32_t, int32_t) {}
 void qiv_input_submit(int32_t) {}

@@ -50,19 +50,18 @@ std::string coverage(const QImage& image) {
 
 TEST_F(Frame, UprightShapesFillWholeDevicePixels) {
     const QImage image = render(10, 8, [] {
-        kesto_rect(red, 2.3, 1.6, 3.4, 2.2, 0);      // columns 2..5, rows 2..3
-        kesto_line(red, 1, 6.2, 9, 6.2, 0.3);        // a thin rule keeps one whole row
-        kesto_stroke(red, 7.5, 0.5, 2, 3, 0, 1);     // outline of columns 7..9, rows 0..3
+        kesto_rect(red, 2.3, 1.6, 3.4, 2.2, 0);  // columns 2..5, rows 2..3
+        kesto_line(red, 1, 6.2, 9, 6.2, 0.3);    // a thin rule keeps one whole row
+        kesto_stroke(red, 7.5, 0.5, 2, 3, 0, 1); // outline of columns 7..9, rows 0..3
     });
-    EXPECT_EQ(coverage(image),
-              ".......###\n"
-              ".......#.#\n"
-              "..####.#.#\n"
-              "..####.###\n"
-              "..........\n"
-              "..........\n"
-              ".########.\n"
-              "..........\n");
+    EXPECT_EQ(coverage(image), ".......###\n"
+                               ".......#.#\n"
+                               "..####.#.#\n"
+                               "..####.###\n"
+                               "..........\n"
+                               "..........\n"
+                               ".########.\n"
+                               "..........\n");
 }
 
 TEST_F(Frame, CoreLeavesNoClipBehind) {

@@ -16,8 +16,9 @@ namespace fs = std::filesystem;
 class PreferenceFile : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = fs::temp_directory_path() / ("qiv-prefs-" + std::to_string(::getpid()) + "-" +
-                                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        folder_ =
+            fs::temp_directory_path() / ("qiv-prefs-" + std::to_string(::getpid()) + "-" +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder_);
     }
     void TearDown() override { fs::remove_all(folder_); }
@@ -46,7 +47,8 @@ TEST(PreferenceSuite, FileNameStaysInsideTheFolder) {
         {".hidden", "%2Ehidden.json"},
         {"a b\\c", "a%20b%5Cc.json"},
     };
-    for (const auto& [suite, name] : cases) EXPECT_EQ(kesto::preferences::suiteFileName(suite), name) << suite;
+    for (const auto& [suite, name] : cases)
+        EXPECT_EQ(kesto::preferences::suiteFileName(suite), name) << suite;
 }
 
 TEST(PreferenceSuite, FolderFollowsTheBaseDirectoryRules) {
@@ -66,7 +68,7 @@ TEST_F(PreferenceFile, KeepsValuesAcrossOpenings) {
     EXPECT_EQ(reopened.string("user.workspace"), "{\"a\":1}");
     EXPECT_EQ(reopened.string("darkTheme"), std::nullopt);
 
-    struct stat file {}, directory {};
+    struct stat file{}, directory{};
     ASSERT_EQ(::stat(reopened.path().c_str(), &file), 0);
     ASSERT_EQ(::stat(folder_.c_str(), &directory), 0);
     EXPECT_EQ(file.st_mode & 0777, 0600u);
@@ -107,11 +109,7 @@ TEST_F(PreferenceFile, KeepsAnUnreadableFileAside) {
 TEST(CorePreferences, ReadCutsAtACharacterBoundary) {
     ASSERT_EQ(kesto_pref_write("cut", "ab\xC3\xA9z"), 1); // "abéz", 5 bytes
     const std::pair<std::size_t, std::string_view> cases[] = {
-        {1, ""},
-        {3, "ab"},
-        {4, "ab"},
-        {5, "ab\xC3\xA9"},
-        {6, "ab\xC3\xA9z"},
+        {1, ""}, {3, "ab"}, {4, "ab"}, {5, "ab\xC3\xA9"}, {6, "ab\xC3\xA9z"},
     };
     for (const auto& [capacity, expected] : cases) {
         char out[8] = "xxxxxxx";
@@ -136,7 +134,7 @@ TEST(CorePreferences, RefusesBadKeysAndValues) {
     EXPECT_EQ(kesto_pref_write(wideKey.c_str(), "1"), 1);
     EXPECT_EQ(kesto_pref_write(largest.c_str() + largest.size() - 3, largest.c_str()), 1);
     const std::pair<const char*, const char*> refused[] = {
-        {tooLong.c_str(), "1"}, {"", "1"}, {nullptr, "1"}, {"key", nullptr},
+        {tooLong.c_str(), "1"},    {"", "1"},       {nullptr, "1"}, {"key", nullptr},
         {"key", bigValue.c_str()}, {"key", "\xC3"}, {"\xFF", "1"},
     };
     for (const auto& [key, value] : refused) EXPECT_EQ(kesto_pref_write(key, value), 0);

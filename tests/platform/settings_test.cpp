@@ -20,9 +20,8 @@ TEST(TextSettings, SetFontsTakesOnlyValidChoices) {
         int32_t applied;
     };
     const Case cases[] = {
-        {0, 0, 0.8, 1}, {1, 0, 1.4, 1}, {0, 0, 1.0, 1},
-        {0, 0, 0.79, 0}, {0, 0, 1.41, 0}, {0, 0, nan, 0}, {0, 0, infinity, 0},
-        {2, 0, 1.0, 0}, {0, 5, 1.0, 0}, {0, 0xFFFFFFFF, 1.0, 0},
+        {0, 0, 0.8, 1}, {1, 0, 1.4, 1},      {0, 0, 1.0, 1}, {0, 0, 0.79, 0}, {0, 0, 1.41, 0},
+        {0, 0, nan, 0}, {0, 0, infinity, 0}, {2, 0, 1.0, 0}, {0, 5, 1.0, 0},  {0, 0xFFFFFFFF, 1.0, 0},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(kesto_set_fonts(c.interfaceFamily, c.dataFamily, c.scale), c.applied)
@@ -82,9 +81,18 @@ TEST(Clock, FormatsTimeAndDate) {
 
 TEST(SmokeRun, ReadsOnlyAWholeNumberOfSeconds) {
     const std::pair<std::string_view, std::optional<int>> cases[] = {
-        {"1", 1}, {" 600 ", 600}, {"+5", 5}, {"\t30\n", 30},
-        {"0", std::nullopt}, {"601", std::nullopt}, {"5s", std::nullopt}, {" ", std::nullopt},
-        {"-3", std::nullopt}, {"1 2", std::nullopt}, {"+", std::nullopt}, {"99999999999999999999", std::nullopt},
+        {"1", 1},
+        {" 600 ", 600},
+        {"+5", 5},
+        {"\t30\n", 30},
+        {"0", std::nullopt},
+        {"601", std::nullopt},
+        {"5s", std::nullopt},
+        {" ", std::nullopt},
+        {"-3", std::nullopt},
+        {"1 2", std::nullopt},
+        {"+", std::nullopt},
+        {"99999999999999999999", std::nullopt},
     };
     for (const auto& [text, seconds] : cases) EXPECT_EQ(kesto::smoke::parseSeconds(text), seconds) << text;
     const kesto::smoke::Schedule one = kesto::smoke::scheduleFor(1);

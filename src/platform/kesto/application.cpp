@@ -116,7 +116,7 @@ void watchSignals() {
         [[maybe_unused]] const auto got = ::read(signalPipe[0], &byte, 1);
         Quit();
     });
-    struct sigaction action {};
+    struct sigaction action{};
     action.sa_handler = onSignal;
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
@@ -148,12 +148,14 @@ void scheduleSmokeRun(QSize measured) {
     QTimer::singleShot(after(schedule.compact), Qt::PreciseTimer, qApp, [] {
         if (shell.window == nullptr) return;
         resizeContent(smokeCompactSize);
-        std::fprintf(stderr, "qiv smoke-resize: compact %.0fx%.0f\n", double(shell.root->width()), double(shell.root->height()));
+        std::fprintf(stderr, "qiv smoke-resize: compact %.0fx%.0f\n", double(shell.root->width()),
+                     double(shell.root->height()));
     });
     QTimer::singleShot(after(schedule.restore), Qt::PreciseTimer, qApp, [measured] {
         if (shell.window == nullptr) return;
         resizeContent(measured);
-        std::fprintf(stderr, "qiv smoke-resize: restored %.0fx%.0f\n", double(shell.root->width()), double(shell.root->height()));
+        std::fprintf(stderr, "qiv smoke-resize: restored %.0fx%.0f\n", double(shell.root->width()),
+                     double(shell.root->height()));
     });
     QTimer::singleShot(after(schedule.quit), Qt::PreciseTimer, qApp, [] { Quit(); });
 }

@@ -50,20 +50,25 @@ AccessibleText accessibleText(std::int32_t surface) {
     static constexpr const char* chartValue =
         "Financial price chart. Scroll to zoom, drag to pan, double click or press Ctrl-0 to reset.";
     switch (surface) {
-    case surface::backdrop: return {"Market workspace", nullptr};
-    case surface::sidebar: return {"Navigation", nullptr};
-    case surface::header: return {"Chart toolbar", nullptr};
+    case surface::backdrop:
+        return {"Market workspace", nullptr};
+    case surface::sidebar:
+        return {"Navigation", nullptr};
+    case surface::header:
+        return {"Chart toolbar", nullptr};
     case surface::workspace:
         return {"Interactive price chart. Scroll to zoom; drag to pan; double click to reset.", chartValue};
-    case surface::watchlist: return {"Market watchlist", nullptr};
-    default: return {"Floating terminal pane", chartValue};
+    case surface::watchlist:
+        return {"Market watchlist", nullptr};
+    default:
+        return {"Floating terminal pane", chartValue};
     }
 }
 
 Qt::CursorShape cursorShape(std::int32_t kind) {
     static constexpr Qt::CursorShape shapes[cursorKindCount] = {
-        Qt::ArrowCursor,   Qt::CrossCursor,    Qt::OpenHandCursor,    Qt::ClosedHandCursor,
-        Qt::SizeHorCursor, Qt::SizeVerCursor,  Qt::PointingHandCursor,
+        Qt::ArrowCursor,   Qt::CrossCursor,   Qt::OpenHandCursor,     Qt::ClosedHandCursor,
+        Qt::SizeHorCursor, Qt::SizeVerCursor, Qt::PointingHandCursor,
     };
     return kind >= 0 && kind < cursorKindCount ? shapes[kind] : Qt::ArrowCursor;
 }
@@ -86,7 +91,8 @@ bool NativeConfirmationOpen() { return QApplication::activeModalWidget() != null
 
 void ActivateSurface(std::int32_t surface) {
     if (NativeConfirmationOpen()) return;
-    if ((surface < surface::firstFloating && surface != surface::workspace) || CanvasForSurface(surface) == nullptr) {
+    if ((surface < surface::firstFloating && surface != surface::workspace) ||
+        CanvasForSurface(surface) == nullptr) {
         surface = surface::workspace;
     }
     FocusState& focus = Focus();
@@ -173,7 +179,8 @@ void Canvas::render() {
     }
     needsDisplay_ = false;
     const double ratio = devicePixelRatioF();
-    const QSize pixels(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
+    const QSize pixels(static_cast<int>(std::ceil(width() * ratio)),
+                       static_cast<int>(std::ceil(height() * ratio)));
     if (pixels.isEmpty()) {
         image_ = QImage();
         update();
@@ -264,7 +271,8 @@ void Canvas::showEvent(QShowEvent* event) {
 bool Canvas::acceptsInput() const { return !nativeShuttingDown && isCurrent(); }
 
 bool Canvas::tracksMoves() const {
-    return surface_ == surface::header || surface_ == surface::workspace || surface_ >= surface::firstFloating;
+    return surface_ == surface::header || surface_ == surface::workspace ||
+           surface_ >= surface::firstFloating;
 }
 
 void Canvas::pointer(const QPointF& position, PointerKind kind, double dx, double dy) {
@@ -351,7 +359,8 @@ bool Canvas::event(QEvent* event) {
     }
     case QEvent::NativeGesture: {
         auto* gesture = static_cast<QNativeGestureEvent*>(event);
-        if (gesture->gestureType() == Qt::ZoomNativeGesture && acceptsInput() && std::isfinite(gesture->value())) {
+        if (gesture->gestureType() == Qt::ZoomNativeGesture && acceptsInput() &&
+            std::isfinite(gesture->value())) {
             qiv_magnify(surface_, gesture->position().x(), gesture->position().y(), gesture->value());
         }
         return true;
@@ -373,8 +382,8 @@ bool Canvas::event(QEvent* event) {
 // top; the drag and release of that press follow it.
 bool Canvas::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove &&
-        type != QEvent::MouseButtonRelease) {
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
+        type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {
         return false;
     }
     auto* child = qobject_cast<QWidget*>(watched);
@@ -390,8 +399,8 @@ bool Canvas::eventFilter(QObject* watched, QEvent* event) {
     }
     if (redirectedFrom_ != child || pressing) return false;
     if (type == QEvent::MouseMove) {
-        QMouseEvent moved(QEvent::MouseMove, position, mouse->globalPosition(), mouse->button(), mouse->buttons(),
-                          mouse->modifiers());
+        QMouseEvent moved(QEvent::MouseMove, position, mouse->globalPosition(), mouse->button(),
+                          mouse->buttons(), mouse->modifiers());
         mouseMoveEvent(&moved);
         return true;
     }

@@ -29,9 +29,25 @@ inline constexpr std::int32_t watchlist = 4;
 inline constexpr std::int32_t firstFloating = 5;
 } // namespace surface
 
-enum class PointerKind : std::int32_t { move = 1, leave = 2, scroll = 3, drag = 4, doubleClick = 5, press = 6, release = 7 };
+enum class PointerKind : std::int32_t {
+    move = 1,
+    leave = 2,
+    scroll = 3,
+    drag = 4,
+    doubleClick = 5,
+    press = 6,
+    release = 7
+};
 
-enum class CursorKind : std::int32_t { arrow, crosshair, openHand, closedHand, resizeLeftRight, resizeUpDown, pointingHand };
+enum class CursorKind : std::int32_t {
+    arrow,
+    crosshair,
+    openHand,
+    closedHand,
+    resizeLeftRight,
+    resizeUpDown,
+    pointingHand
+};
 inline constexpr std::int32_t cursorKindCount = 7;
 
 class Canvas : public QWidget {
@@ -84,7 +100,9 @@ public:
     bool pulsing() const;
     bool fading(double now) const;
     // Maps a rectangle in the current drawing coordinates of the frame to canvas points.
-    QRectF toCanvas(const QRectF& rect, const QTransform& device) const { return canvasFromDevice_.mapRect(device.mapRect(rect)); }
+    QRectF toCanvas(const QRectF& rect, const QTransform& device) const {
+        return canvasFromDevice_.mapRect(device.mapRect(rect));
+    }
 
 protected:
     bool event(QEvent* event) override;

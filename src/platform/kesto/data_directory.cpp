@@ -71,9 +71,10 @@ Result<void> prepare(const std::filesystem::path& directory) {
     for (const auto& part : directory) {
         if (part.empty()) continue;
         built /= part;
-        if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return fail(Error::DataDirectoryUnavailable);
+        if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST)
+            return fail(Error::DataDirectoryUnavailable);
     }
-    struct stat info {};
+    struct stat info{};
     if (::lstat(directory.c_str(), &info) != 0) return fail(Error::DataDirectoryUnavailable);
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0) {
         return fail(Error::DataDirectoryUnavailable);
@@ -104,7 +105,9 @@ extern "C" const char* kesto_data_path(const char* name) {
     static const std::optional<std::string> dataDir = copy("QIV_KESTO_DATA_DIR");
     static const std::optional<std::string> xdgDataHome = copy("XDG_DATA_HOME");
     static const std::optional<std::string> home = copy("HOME");
-    const auto pointer = [](const std::optional<std::string>& value) { return value ? value->c_str() : nullptr; };
+    const auto pointer = [](const std::optional<std::string>& value) {
+        return value ? value->c_str() : nullptr;
+    };
     const dd::Environment environment{pointer(dataDir), pointer(xdgDataHome), pointer(home)};
     static std::string lastPath;
     if (name == nullptr) return nullptr;

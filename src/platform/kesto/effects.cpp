@@ -125,11 +125,13 @@ void Canvas::declareFlash(const Flash& declared) {
     if (slot >= flashes_.size()) flashes_.emplace_back();
     Flash& flash = flashes_[slot];
     // The same flash declared again keeps its fade running instead of starting over.
-    const bool same = flash.duration == declared.duration && std::abs(flash.start - declared.start) <= sameFlashStart;
+    const bool same =
+        flash.duration == declared.duration && std::abs(flash.start - declared.start) <= sameFlashStart;
     const double start = same ? flash.start : declared.start;
     flash = declared;
     flash.start = start;
-    flash.radius = std::max(0.0, std::min(declared.radius, std::min(declared.rect.width(), declared.rect.height()) / 2));
+    flash.radius =
+        std::max(0.0, std::min(declared.radius, std::min(declared.rect.width(), declared.rect.height()) / 2));
     flash.visible = true;
     ticker().wake();
 }
@@ -139,8 +141,9 @@ bool Canvas::pulsing() const {
 }
 
 bool Canvas::fading(double now) const {
-    return std::any_of(flashes_.begin(), flashes_.end(),
-                       [now](const Flash& flash) { return flash.visible && now < flash.start + flash.duration; });
+    return std::any_of(flashes_.begin(), flashes_.end(), [now](const Flash& flash) {
+        return flash.visible && now < flash.start + flash.duration;
+    });
 }
 
 void Canvas::paintEffects(QPainter& painter) {
@@ -188,19 +191,21 @@ extern "C" void kesto_hover_tip(int32_t surface, const char* text, double x, dou
     canvas->declareHoverTip(QRectF(x, y, w, h), tip);
 }
 
-extern "C" void kesto_pulse(int32_t surface, uint32_t color, double x, double y, double w, double h, double radius) {
+extern "C" void kesto_pulse(int32_t surface, uint32_t color, double x, double y, double w, double h,
+                            double radius) {
     Canvas* canvas = ActiveDrawCanvas();
     if (nativeShuttingDown || canvas == nullptr || canvas->surface() != surface || w <= 0 || h <= 0 ||
         !finite({x, y, w, h, radius})) {
         return;
     }
     // The colour's own alpha gives way to the frame's opacity.
-    const QColor colour = withAlpha(drawing::ToColor(color), static_cast<int>(std::lround(DrawOpacity() * 255)));
+    const QColor colour =
+        withAlpha(drawing::ToColor(color), static_cast<int>(std::lround(DrawOpacity() * 255)));
     canvas->declarePulse(QRectF(x, y, w, h), radius, colour);
 }
 
-extern "C" int32_t kesto_flash(uint32_t color, double x, double y, double w, double h, double radius, double start,
-                               double duration) {
+extern "C" int32_t kesto_flash(uint32_t color, double x, double y, double w, double h, double radius,
+                               double start, double duration) {
     Canvas* canvas = ActiveDrawCanvas();
     QPainter* painter = drawing::Painter();
     if (nativeShuttingDown || canvas == nullptr || painter == nullptr || duration <= 0 ||

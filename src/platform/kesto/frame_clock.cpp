@@ -27,7 +27,8 @@ public:
 protected:
     bool eventFilter(QObject*, QEvent* event) override {
         const auto type = event->type();
-        if (type == QEvent::WindowStateChange || type == QEvent::Hide || type == QEvent::Show || type == QEvent::Expose) {
+        if (type == QEvent::WindowStateChange || type == QEvent::Hide || type == QEvent::Show ||
+            type == QEvent::Expose) {
             lastStarted_ = 0;
         }
         return false;
@@ -82,8 +83,8 @@ struct Clock {
             }
         }
         const auto drawable = [](const Canvas* canvas) {
-            return canvas != nullptr && WindowCanBeSeen(canvas->window()) && canvas->isVisibleTo(canvas->window()) &&
-                   canvas->width() > 0 && canvas->height() > 0;
+            return canvas != nullptr && WindowCanBeSeen(canvas->window()) &&
+                   canvas->isVisibleTo(canvas->window()) && canvas->width() > 0 && canvas->height() > 0;
         };
         for (const auto& [surface, canvas] : canvases) {
             if (drawable(canvas)) canvas->setNeedsDisplay();
@@ -92,7 +93,8 @@ struct Clock {
             if (drawable(canvas)) canvas->displayIfNeeded();
         }
         const double ended = MediaSeconds();
-        if (enabled && !nativeShuttingDown) qiv_frame_timing(std::max((ended - started) * 1000, 0.0), spacing);
+        if (enabled && !nativeShuttingDown)
+            qiv_frame_timing(std::max((ended - started) * 1000, 0.0), spacing);
         drawing = false;
     }
 };

@@ -115,9 +115,11 @@ constexpr Item items[] = {
     {"Help", "Command Reference", "?", command, Handler::runCommand, "HELP"},
 };
 
-constexpr std::array<std::string_view, 8> menuOrder = {"qiv", "File", "Edit", "View", "Workspace", "Chart", "Window", "Help"};
+constexpr std::array<std::string_view, 8> menuOrder = {"qiv",       "File",  "Edit",   "View",
+                                                       "Workspace", "Chart", "Window", "Help"};
 
-constexpr std::array<std::string_view, 7> chartOnlyCommands = {"TREND", "HL", "VL", "FIB", "RESET", "LOG", "MAGNET"};
+constexpr std::array<std::string_view, 7> chartOnlyCommands = {"TREND", "HL",  "VL",    "FIB",
+                                                               "RESET", "LOG", "MAGNET"};
 
 QPointer<QAction> darkItem;
 QPointer<QAction> lightItem;
@@ -125,13 +127,15 @@ AboutPanelState about;
 
 std::string upper(std::string_view text) {
     std::string result{text};
-    std::transform(result.begin(), result.end(), result.begin(),
-                   [](unsigned char c) { return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c); });
+    std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) {
+        return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    });
     return result;
 }
 
 bool chartOnly(const Item& item) {
-    if (item.handler == Handler::zoomIn || item.handler == Handler::zoomOut || item.handler == Handler::resetChart) {
+    if (item.handler == Handler::zoomIn || item.handler == Handler::zoomOut ||
+        item.handler == Handler::resetChart) {
         return true;
     }
     if (item.handler != Handler::runCommand) return false;
@@ -156,7 +160,8 @@ void send(std::string_view command) {
 }
 
 void runCommand(std::string_view command) {
-    if (std::find(chartOnlyCommands.begin(), chartOnlyCommands.end(), upper(command)) != chartOnlyCommands.end() &&
+    if (std::find(chartOnlyCommands.begin(), chartOnlyCommands.end(), upper(command)) !=
+            chartOnlyCommands.end() &&
         qiv_focused_is_chart() == 0) {
         return;
     }
@@ -204,29 +209,53 @@ void showAbout() {
 
 void perform(const Item& item) {
     switch (item.handler) {
-    case Handler::runCommand: runCommand(item.command); break;
-    case Handler::about: showAbout(); break;
-    case Handler::quit: Quit(); break;
-    case Handler::cut: editAction("cut"); break;
-    case Handler::copy: editAction("copy"); break;
-    case Handler::paste: editAction("paste"); break;
-    case Handler::selectAll: editAction("selectAll"); break;
+    case Handler::runCommand:
+        runCommand(item.command);
+        break;
+    case Handler::about:
+        showAbout();
+        break;
+    case Handler::quit:
+        Quit();
+        break;
+    case Handler::cut:
+        editAction("cut");
+        break;
+    case Handler::copy:
+        editAction("copy");
+        break;
+    case Handler::paste:
+        editAction("paste");
+        break;
+    case Handler::selectAll:
+        editAction("selectAll");
+        break;
     case Handler::fullScreen:
-        if (QWidget* window = frontWindow()) window->isFullScreen() ? window->showNormal() : window->showFullScreen();
+        if (QWidget* window = frontWindow())
+            window->isFullScreen() ? window->showNormal() : window->showFullScreen();
         break;
     case Handler::theme:
         kesto_set_theme(item.tag);
         qiv_action(action::themeChanged);
         break;
-    case Handler::refresh: qiv_action(action::refresh); break;
-    case Handler::zoomIn: chartAction(action::zoomIn); break;
-    case Handler::zoomOut: chartAction(action::zoomOut); break;
-    case Handler::resetChart: chartAction(action::resetChart); break;
+    case Handler::refresh:
+        qiv_action(action::refresh);
+        break;
+    case Handler::zoomIn:
+        chartAction(action::zoomIn);
+        break;
+    case Handler::zoomOut:
+        chartAction(action::zoomOut);
+        break;
+    case Handler::resetChart:
+        chartAction(action::resetChart);
+        break;
     case Handler::minimize:
         if (QWidget* window = frontWindow()) window->showMinimized();
         break;
     case Handler::zoom:
-        if (QWidget* window = frontWindow()) window->isMaximized() ? window->showNormal() : window->showMaximized();
+        if (QWidget* window = frontWindow())
+            window->isMaximized() ? window->showNormal() : window->showMaximized();
         break;
     case Handler::bringAllToFront:
         for (QWidget* window : QApplication::topLevelWidgets()) {
@@ -236,7 +265,8 @@ void perform(const Item& item) {
     case Handler::updates:
     case Handler::palette:
     case Handler::focusCommand:
-    case Handler::separator: break;
+    case Handler::separator:
+        break;
     }
 }
 
@@ -245,8 +275,10 @@ bool enabled(const Item& item) {
     switch (item.handler) {
     case Handler::updates:
     case Handler::palette:
-    case Handler::focusCommand: return false;
-    default: return !chartOnly(item) || qiv_focused_is_chart() != 0;
+    case Handler::focusCommand:
+        return false;
+    default:
+        return !chartOnly(item) || qiv_focused_is_chart() != 0;
     }
 }
 
@@ -280,8 +312,9 @@ QMenuBar* BuildMenuBar(QWidget* window) {
                 entry->setEnabled(enabled(*item));
                 if (item->handler == Handler::fullScreen) {
                     const QWidget* front = frontWindow();
-                    const QString title = front != nullptr && front->isFullScreen() ? QStringLiteral("Exit Full Screen")
-                                                                                    : QStringLiteral("Enter Full Screen");
+                    const QString title = front != nullptr && front->isFullScreen()
+                                              ? QStringLiteral("Exit Full Screen")
+                                              : QStringLiteral("Enter Full Screen");
                     entry->setText(title + QLatin1Char('\t') + shortcutText(*item));
                 }
             }

@@ -2,8 +2,8 @@
 
 #include "base/files.hpp"
 #include "base/utf8.hpp"
-#include "json/write.hpp"
 #include "platform/kesto.h"
+#include "json/write.hpp"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -43,7 +43,8 @@ Result<std::map<std::string, json::Value, std::less<>>> decode(std::string_view 
     }
     std::map<std::string, json::Value, std::less<>> decoded;
     // The first of two equal keys wins, as everywhere else in the program.
-    for (const json::Member& member : values->asObject()->members()) decoded.emplace(member.key, member.value);
+    for (const json::Member& member : values->asObject()->members())
+        decoded.emplace(member.key, member.value);
     return decoded;
 }
 
@@ -91,7 +92,8 @@ std::string suiteFileName(std::string_view suite) {
 }
 
 std::filesystem::path folder(const char* xdgConfigHome, const char* home) {
-    if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/') return std::filesystem::path{xdgConfigHome} / "qiv";
+    if (xdgConfigHome != nullptr && xdgConfigHome[0] == '/')
+        return std::filesystem::path{xdgConfigHome} / "qiv";
     const std::filesystem::path base = home != nullptr && home[0] == '/' ? home : "/";
     return base / ".config" / "qiv";
 }

@@ -51,7 +51,8 @@ class VisibilityWatch : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         const auto type = event->type();
-        if (!hiddenRedrawPending || (type != QEvent::Show && type != QEvent::WindowStateChange && type != QEvent::Expose)) {
+        if (!hiddenRedrawPending ||
+            (type != QEvent::Show && type != QEvent::WindowStateChange && type != QEvent::Expose)) {
             return false;
         }
         QTimer::singleShot(0, this, [window = QPointer<QWidget>(qobject_cast<QWidget*>(watched))] {
@@ -129,15 +130,16 @@ extern "C" void kesto_redraw_after(uint32_t milliseconds) {
     Canvas* drawing = ActiveDrawCanvas();
     const auto surface = drawing != nullptr ? std::optional<std::int32_t>{drawing->surface()} : std::nullopt;
     if (!delayedRedraw.request(surface)) return;
-    QTimer::singleShot(std::chrono::milliseconds{milliseconds}, Qt::PreciseTimer, QCoreApplication::instance(), [] {
-        const DelayedRedraw::Due due = delayedRedraw.take();
-        if (nativeShuttingDown) return;
-        if (due.all) {
-            kesto_redraw();
-            return;
-        }
-        for (const std::int32_t surface : due.surfaces) {
-            if (Canvas* canvas = CanvasForSurface(surface)) markIfVisible(*canvas);
-        }
-    });
+    QTimer::singleShot(std::chrono::milliseconds{milliseconds}, Qt::PreciseTimer,
+                       QCoreApplication::instance(), [] {
+                           const DelayedRedraw::Due due = delayedRedraw.take();
+                           if (nativeShuttingDown) return;
+                           if (due.all) {
+                               kesto_redraw();
+                               return;
+                           }
+                           for (const std::int32_t surface : due.surfaces) {
+                               if (Canvas* canvas = CanvasForSurface(surface)) markIfVisible(*canvas);
+                           }
+                       });
 }

@@ -34,7 +34,8 @@ QRect pixelRect(const QivRect& rect) {
     const double h = std::max(rect.h, 0.0);
     const int x0 = static_cast<int>(std::lround(rect.x));
     const int y0 = static_cast<int>(std::lround(rect.y));
-    return QRect(x0, y0, static_cast<int>(std::lround(rect.x + w)) - x0, static_cast<int>(std::lround(rect.y + h)) - y0);
+    return QRect(x0, y0, static_cast<int>(std::lround(rect.x + w)) - x0,
+                 static_cast<int>(std::lround(rect.y + h)) - y0);
 }
 
 } // namespace
@@ -43,7 +44,9 @@ QRect pixelRect(const QivRect& rect) {
 // them and takes presses in the header band and the sidebar column, and nowhere else.
 class ChromeContent : public QWidget {
 public:
-    explicit ChromeContent(Root& root) : QWidget(&root), root_(root) { setAttribute(Qt::WA_NoSystemBackground); }
+    explicit ChromeContent(Root& root) : QWidget(&root), root_(root) {
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
 
     void setShape(const QPainterPath& fill, const QColor& colour) {
         fill_ = fill;
@@ -131,7 +134,8 @@ ChromeShape ComputeChromeShape(const QRectF& root, const QivSurfaceLayout& layou
     const double edge = toRight ? column.right() : column.left();
     const double room = toRight ? root.right() - edge : edge - root.left();
     const double direction = toRight ? 1 : -1;
-    const double radius = std::min({gap > 0 ? gap + filletBase : filletBase, column.width(), room, root.height() - band});
+    const double radius =
+        std::min({gap > 0 ? gap + filletBase : filletBase, column.width(), room, root.height() - band});
     if (radius > 0) {
         QPainterPath fillet;
         const QPointF top(edge + direction * radius, y1);
@@ -245,7 +249,8 @@ std::int32_t SurfaceForWindow(const QWidget* window) {
     if (window == nullptr) return -1;
     if (window == MainWindow()) return surface::workspace;
     for (const auto& [surface, canvas] : Canvases()) {
-        if (surface >= surface::firstFloating && canvas != nullptr && canvas->window() == window) return surface;
+        if (surface >= surface::firstFloating && canvas != nullptr && canvas->window() == window)
+            return surface;
     }
     return -1;
 }
@@ -281,10 +286,12 @@ extern "C" void kesto_flush(void) {
     if (Root* root = MainRoot()) root->layoutIfNeeded();
     const auto canvases = Canvases();
     for (const auto& [surface, canvas] : canvases) {
-        if (canvas == nullptr || !canvas->isVisibleTo(canvas->window()) || canvas->width() <= 0 || canvas->height() <= 0) {
+        if (canvas == nullptr || !canvas->isVisibleTo(canvas->window()) || canvas->width() <= 0 ||
+            canvas->height() <= 0) {
             continue;
         }
-        if (surface >= surface::firstFloating) QApplication::sendPostedEvents(canvas->window(), QEvent::LayoutRequest);
+        if (surface >= surface::firstFloating)
+            QApplication::sendPostedEvents(canvas->window(), QEvent::LayoutRequest);
         canvas->displayIfNeeded();
     }
 }

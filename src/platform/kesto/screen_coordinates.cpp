@@ -26,11 +26,13 @@ QPointF FromUpward(const QPointF& point, const QRect& primary) {
 }
 
 QRectF ToUpward(const QRectF& rect, const QRect& primary) {
-    return {rect.x() - primary.x(), baseline(primary) - rect.y() - rect.height(), rect.width(), rect.height()};
+    return {rect.x() - primary.x(), baseline(primary) - rect.y() - rect.height(), rect.width(),
+            rect.height()};
 }
 
 QRectF FromUpward(const QRectF& rect, const QRect& primary) {
-    return {rect.x() + primary.x(), baseline(primary) - rect.y() - rect.height(), rect.width(), rect.height()};
+    return {rect.x() + primary.x(), baseline(primary) - rect.y() - rect.height(), rect.width(),
+            rect.height()};
 }
 
 QRectF ToUpward(const QRectF& rect) { return ToUpward(rect, primaryGeometry()); }

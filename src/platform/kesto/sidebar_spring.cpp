@@ -26,7 +26,6 @@ constexpr double restSpeed = 0.01;
 // Sixty steps a second.
 constexpr auto frameInterval = std::chrono::milliseconds{16};
 
-
 Spring spring;
 bool initialised = false;
 std::unique_ptr<QTimer> timer;

@@ -30,14 +30,14 @@ QColor rgba(std::uint32_t colour) {
 }
 
 const Colours darkColours{
-    QColor(16, 20, 25),       QColor(32, 36, 42),       QColor(255, 255, 255, 36), rgba(0x141416FF),
-    rgba(0x1B1B1EFF),         rgba(0xF3F3F5FF),         rgba(0xB2B2BAFF),          rgba(0x95959FFF),
-    rgba(0x80B8FFFF),         rgba(0xFFFFFF24),         rgba(0xFFFFFF10),
+    QColor(16, 20, 25), QColor(32, 36, 42), QColor(255, 255, 255, 36), rgba(0x141416FF),
+    rgba(0x1B1B1EFF),   rgba(0xF3F3F5FF),   rgba(0xB2B2BAFF),          rgba(0x95959FFF),
+    rgba(0x80B8FFFF),   rgba(0xFFFFFF24),   rgba(0xFFFFFF10),
 };
 const Colours lightColours{
-    QColor(233, 237, 241),    QColor(239, 243, 247),    QColor(32, 32, 48, 40),    rgba(0xECECEFFF),
-    rgba(0xFBFBFCFF),         rgba(0x202025FF),         rgba(0x55555FFF),          rgba(0x6A6A75FF),
-    rgba(0x145BC7FF),         rgba(0x20203028),         rgba(0x20203010),
+    QColor(233, 237, 241), QColor(239, 243, 247), QColor(32, 32, 48, 40), rgba(0xECECEFFF),
+    rgba(0xFBFBFCFF),      rgba(0x202025FF),      rgba(0x55555FFF),       rgba(0x6A6A75FF),
+    rgba(0x145BC7FF),      rgba(0x20203028),      rgba(0x20203010),
 };
 
 QPalette& desktopPalette() {
@@ -88,7 +88,9 @@ void RememberDesktopPalette() { (void)desktopPalette(); }
 QColor DesktopAccent() { return desktopPalette().color(QPalette::Active, QPalette::Highlight); }
 
 // The desktop counts as dark when its own window colour is dark.
-bool DesktopDark() { return desktopPalette().color(QPalette::Active, QPalette::Window).lightness() < darkLightness; }
+bool DesktopDark() {
+    return desktopPalette().color(QPalette::Active, QPalette::Window).lightness() < darkLightness;
+}
 
 } // namespace kesto::theme
 
@@ -110,7 +112,8 @@ extern "C" void kesto_set_theme(int32_t dark) {
     using namespace kesto::theme;
     EnsureApplication();
     currentTheme = dark != 0 ? 1 : 0;
-    if (preferences::Preferences().set(darkThemeKey, json::Value{currentTheme == 1})) preferences::ScheduleSave();
+    if (preferences::Preferences().set(darkThemeKey, json::Value{currentTheme == 1}))
+        preferences::ScheduleSave();
     const Colours& colours = ColoursFor(currentTheme == 1);
     const QPalette palette = paletteFor(colours);
     QApplication::setPalette(palette);

@@ -23,7 +23,8 @@ namespace {
 constexpr const char* interfaceFamilyName = "Inter";
 constexpr const char* bundledHackFile = "Hack-Regular.ttf";
 // Named data families by index; index 0 is the system's monospaced font.
-constexpr std::array<const char*, dataFamilyCount> dataFamilyNames = {nullptr, "Menlo", "Monaco", "Courier New", "Hack"};
+constexpr std::array<const char*, dataFamilyCount> dataFamilyNames = {nullptr, "Menlo", "Monaco",
+                                                                      "Courier New", "Hack"};
 
 Settings settings;
 
@@ -68,7 +69,8 @@ bool registerBundled(const char* fileName) {
 
 std::size_t slotIndex(std::int32_t weight, std::int32_t mono, double size) {
     const std::uint64_t sizeBits = std::bit_cast<std::uint64_t>(size);
-    const auto style = static_cast<std::uint64_t>(static_cast<std::int64_t>((weight << 1) | (mono != 0 ? 1 : 0)));
+    const auto style =
+        static_cast<std::uint64_t>(static_cast<std::int64_t>((weight << 1) | (mono != 0 ? 1 : 0)));
     const std::uint64_t h = style ^ (sizeBits >> 29) ^ sizeBits;
     return static_cast<std::size_t>(((h * 0x397F4A7C15ull) >> 32) & (fontSlotCount - 1));
 }
@@ -100,8 +102,9 @@ QFont MakeFont(std::int32_t weight, std::int32_t mono, double size) {
         font.setWeight(qtWeight(clamped));
         return font;
     }
-    QFont font(installed(interfaceFamilyName) ? QString::fromUtf8(interfaceFamilyName)
-                                              : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    QFont font(installed(interfaceFamilyName)
+                   ? QString::fromUtf8(interfaceFamilyName)
+                   : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     font.setPointSizeF(points);
     font.setWeight(qtWeight(clamped));
     font.setStyleHint(QFont::SansSerif);
@@ -142,7 +145,9 @@ void FontsChanged() {
 
 namespace kesto {
 
-QFont Font(std::int32_t weight, std::int32_t mono, double size) { return fonts::Cached(weight, mono, size).font; }
+QFont Font(std::int32_t weight, std::int32_t mono, double size) {
+    return fonts::Cached(weight, mono, size).font;
+}
 
 } // namespace kesto
 

@@ -70,8 +70,8 @@ Line* cachedLine(std::string_view text, std::int32_t weight, std::int32_t mono, 
     Line* victim = set;
     for (std::size_t way = 0; way < wayCount; ++way) {
         Line& line = set[way];
-        if (line.occupied && line.hash == hash && line.size == size && line.weight == weight && line.mono == mono &&
-            line.text == text) {
+        if (line.occupied && line.hash == hash && line.size == size && line.weight == weight &&
+            line.mono == mono && line.text == text) {
             line.stamp = ++textClock;
             return &line;
         }
@@ -98,7 +98,8 @@ Size measure(std::string_view text, std::int32_t weight, std::int32_t mono, doub
     const QFontMetricsF& metrics = Cached(weight, mono, size).metrics;
     const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     if (breaksLine(text)) {
-        const QRectF box = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs, string);
+        const QRectF box = metrics.boundingRect(QRectF(0, 0, 1e6, 1e6),
+                                                Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs, string);
         return {box.width(), box.height()};
     }
     return {metrics.horizontalAdvance(string), metrics.height()};
@@ -118,8 +119,8 @@ Size measureText(const char* text, std::int32_t weight, std::int32_t mono, doubl
 }
 
 // Draws through the layout engine each time: multi-line text, tabs and texts too long to keep.
-void drawPlain(QPainter& painter, std::string_view text, std::int32_t weight, std::int32_t mono, const QColor& colour,
-               double x, double y, double size) {
+void drawPlain(QPainter& painter, std::string_view text, std::int32_t weight, std::int32_t mono,
+               const QColor& colour, double x, double y, double size) {
     if (!base::utf8::valid(text)) return;
     painter.setFont(Cached(weight, mono, size).font);
     painter.setPen(colour);
@@ -141,10 +142,13 @@ using namespace kesto::fonts;
 extern "C" void kesto_text(int32_t weight, int32_t mono, uint32_t color, const char* text, double x, double y,
                            double size) {
     QPainter* painter = drawing::Painter();
-    if (painter == nullptr || text == nullptr || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(size)) return;
+    if (painter == nullptr || text == nullptr || !std::isfinite(x) || !std::isfinite(y) ||
+        !std::isfinite(size))
+        return;
     const std::string_view bytes{text, ::strnlen(text, maxCachedBytes + 1)};
     const QColor colour = drawing::ToColor(color);
-    Line* line = bytes.size() <= maxCachedBytes && !breaksLine(bytes) ? cachedLine(bytes, weight, mono, size) : nullptr;
+    Line* line = bytes.size() <= maxCachedBytes && !breaksLine(bytes) ? cachedLine(bytes, weight, mono, size)
+                                                                      : nullptr;
     if (line == nullptr) {
         drawPlain(*painter, std::string_view{text}, weight, mono, colour, x, y, size);
         return;
@@ -162,7 +166,8 @@ extern "C" void kesto_text(int32_t weight, int32_t mono, uint32_t color, const c
     if (!line->line) return;
     const QTransform device = painter->deviceTransform();
     const double deviceTop = device.map(QPointF(x, y)).y();
-    const double snapped = device.m22() < 0 ? std::floor(deviceTop + rowNudge) : std::ceil(deviceTop - rowNudge);
+    const double snapped =
+        device.m22() < 0 ? std::floor(deviceTop + rowNudge) : std::ceil(deviceTop - rowNudge);
     const double top = device.inverted().map(QPointF(0, snapped)).y();
     painter->setFont(Cached(weight, mono, size).font);
     painter->setPen(colour);
