@@ -1,0 +1,40 @@
+// The small value types every painter and control declaration shares: surface and action ids,
+// colours, rectangles and text weights, as the native interface (platform/kesto.h) takes them.
+#pragma once
+
+#include <cstdint>
+
+namespace ui {
+
+// A native canvas: 0 backdrop, 1 sidebar, 2 header toolbar, 3 workspace, 4 watchlist panel,
+// 5 and up popout windows, settingsWindow the settings window.
+using SurfaceId = std::int32_t;
+// What a native control raises: below 100000 global ids, from 100000 PaneActionIds, negative
+// ids rows drawn in the current frame.
+using ActionId = std::int32_t;
+// 0xRRGGBBAA, sRGB.
+using Color32 = std::uint32_t;
+// Workspace pane ids run from 1; 0 is no pane.
+using PaneId = std::uint64_t;
+
+namespace surface {
+inline constexpr SurfaceId backdrop = 0;
+inline constexpr SurfaceId sidebar = 1;
+inline constexpr SurfaceId header = 2;
+inline constexpr SurfaceId workspace = 3;
+inline constexpr SurfaceId watchlistPanel = 4;
+inline constexpr SurfaceId firstPopout = 5;
+inline constexpr SurfaceId settingsWindow = 0x7fffffff;
+} // namespace surface
+
+// x grows to the right and y downward; units are named where a Rect is used.
+struct Rect {
+    double x = 0, y = 0, w = 0, h = 0;
+
+    friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// The weight argument of kesto_text and kesto_text_width.
+enum class Weight : std::int32_t { regular = 0, medium = 1, semibold = 2, bold = 3 };
+
+} // namespace ui

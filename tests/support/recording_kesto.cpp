@@ -1,0 +1,423 @@
+#include "support/recording_kesto.hpp"
+
+#include "base/utf8.hpp"
+#include "platform/kesto.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+namespace recording_kesto {
+namespace {
+
+constexpr double proportionalAdvance = 0.55;
+constexpr double monoAdvance = 0.6;
+constexpr double lineHeightFactor = 1.2;
+constexpr std::size_t maxKeyCharacters = 128;
+constexpr std::size_t maxNameCharacters = 128;
+constexpr std::size_t maxPrefBytes = 1'048'576;
+constexpr double minTextScale = 0.8;
+constexpr double maxTextScale = 1.4;
+
+// Removes the data directory when the test program ends.
+struct DataDirectory {
+    std::filesystem::path path;
+    ~DataDirectory() {
+        std::error_code ignored;
+        if (!path.empty()) std::filesystem::remove_all(path, ignored);
+    }
+};
+
+struct State {
+    std::vector<Call> calls;
+    Answers answers;
+    std::map<std::string, std::string> prefs;
+    DataDirectory dataDirectory;
+    std::string dataPath;
+};
+
+State& state() {
+    static State instance;
+    return instance;
+}
+
+std::string_view view(const char* text) { return text ? std::string_view{text} : std::string_view{}; }
+
+std::size_t characters(std::string_view text) {
+    std::size_t count = 0;
+    for (const char byte : text) count += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+    return count;
+}
+
+Call& record(Kind kind) { return state().calls.emplace_back(Call{.kind = kind}); }
+
+Call& recordRect(Kind kind, std::uint32_t color, double x, double y, double w, double h) {
+    Call& call = record(kind);
+    call.color = color;
+    call.x = x, call.y = y, call.w = w, call.h = h;
+    return call;
+}
+
+bool validKey(const char* key) {
+    const std::string_view text = view(key);
+    return !text.empty() && characters(text) <= maxKeyCharacters;
+}
+
+bool validFileName(std::string_view name) {
+    if (name.empty() || characters(name) > maxNameCharacters || name == "." || name == "..") return false;
+    for (const char byte : name) {
+        const auto code = static_cast<unsigned char>(byte);
+        if (byte == '/' || byte == '\\' || code < 0x20 || code == 0x7F) return false;
+    }
+    return true;
+}
+
+template <typename Map>
+auto answerFor(const Map& map, std::int32_t surface, std::int32_t action) {
+    const auto found = map.find({surface, action});
+    return found == map.end() ? typename Map::mapped_type{} : found->second;
+}
+
+} // namespace
+
+void reset() {
+    State& s = state();
+    s.calls.clear();
+    s.answers = Answers{};
+    s.prefs.clear();
+    s.dataPath.clear();
+    if (!s.dataDirectory.path.empty()) {
+        std::error_code ignored;
+        for (const auto& entry : std::filesystem::directory_iterator(s.dataDirectory.path, ignored))
+            std::filesystem::remove_all(entry.path(), ignored);
+    }
+}
+
+const std::vector<Call>& calls() { return state().calls; }
+
+std::vector<Call> callsOf(Kind kind) {
+    std::vector<Call> found;
+    for (const Call& call : state().calls)
+        if (call.kind == kind) found.push_back(call);
+    return found;
+}
+
+std::vector<std::string> drawnTexts() {
+    std::vector<std::string> texts;
+    for (const Call& call : state().calls)
+        if (call.kind == Kind::text) texts.push_back(call.text);
+    return texts;
+}
+
+Answers& answers() { return state().answers; }
+
+std::map<std::string, std::string>& prefs() { return state().prefs; }
+
+const std::filesystem::path& dataDirectory() {
+    DataDirectory& directory = state().dataDirectory;
+    if (directory.path.empty()) {
+        const char* base = std::getenv("TMPDIR");
+        std::string pattern = std::string{base && *base ? base : "/tmp"} + "/qiv-test-XXXXXX";
+        if (::mkdtemp(pattern.data()) == nullptr) std::abort();
+        directory.path = pattern;
+    }
+    return directory.path;
+}
+
+double textWidth(std::string_view text, bool mono, double size) {
+    return size * (mono ? monoAdvance : proportionalAdvance) * static_cast<double>(characters(text));
+}
+
+double textHeight(double size) { return size * lineHeightFactor; }
+
+} // namespace recording_kesto
+
+using namespace recording_kesto;
+
+extern "C" {
+
+void kesto_run(void) { record(Kind::run); }
+
+int32_t kesto_prompt(const char* title, const char* defaultText, char* out, size_t capacity) {
+    Call& call = record(Kind::prompt);
+    call.text = view(title);
+    call.text2 = view(defaultText);
+    const std::optional<std::string>& answer = state().answers.promptAnswer;
+    if (out == nullptr || capacity == 0) return call.value = -1;
+    if (!answer) return call.value = 0;
+    if (answer->size() + 1 > capacity) return call.value = -1;
+    std::memcpy(out, answer->c_str(), answer->size() + 1);
+    return call.value = 1;
+}
+
+size_t kesto_clock(char* out, size_t size, int32_t withDate) {
+    record(Kind::clock).value = withDate;
+    const Answers& a = state().answers;
+    return base::utf8::copyTerminated(withDate ? a.clockWithDate : a.clock, out, size);
+}
+
+void kesto_chrome_metrics(double* headerHeight, double* leadingInset) {
+    record(Kind::chromeMetrics);
+    if (headerHeight) *headerHeight = state().answers.headerHeight;
+    if (leadingInset) *leadingInset = state().answers.leadingInset;
+}
+
+double kesto_sidebar_progress(int32_t visible) {
+    record(Kind::sidebarProgress).value = visible;
+    const std::optional<double>& progress = state().answers.sidebarProgress;
+    return progress ? *progress : (visible ? 1.0 : 0.0);
+}
+
+uint32_t kesto_accent_color(void) {
+    record(Kind::accentColor);
+    return state().answers.accentColor;
+}
+
+void kesto_relayout(void) { record(Kind::relayout); }
+void kesto_flush(void) { record(Kind::flush); }
+
+void kesto_set_cursor(int32_t surface, int32_t kind) {
+    Call& call = record(Kind::setCursor);
+    call.surface = surface;
+    call.value = kind;
+}
+
+void kesto_rect(uint32_t color, double x, double y, double w, double h, double radius) {
+    recordRect(Kind::rect, color, x, y, w, h).radius = radius;
+}
+
+void kesto_stroke(uint32_t color, double x, double y, double w, double h, double radius,
+                  double lineWidth) {
+    Call& call = recordRect(Kind::stroke, color, x, y, w, h);
+    call.radius = radius;
+    call.lineWidth = lineWidth;
+}
+
+void kesto_line(uint32_t color, double x1, double y1, double x2, double y2, double lineWidth) {
+    Call& call = record(Kind::line);
+    call.color = color;
+    call.x = x1, call.y = y1, call.x2 = x2, call.y2 = y2;
+    call.lineWidth = lineWidth;
+}
+
+void kesto_gradient(uint32_t top, uint32_t bottom, double x, double y, double w, double h,
+                    double radius) {
+    Call& call = recordRect(Kind::gradient, top, x, y, w, h);
+    call.color2 = bottom;
+    call.radius = radius;
+}
+
+void kesto_text(int32_t weight, int32_t mono, uint32_t color, const char* text, double x, double y,
+                double size) {
+    Call& call = record(Kind::text);
+    call.value = weight;
+    call.mono = mono != 0;
+    call.color = color;
+    call.text = view(text);
+    call.x = x, call.y = y;
+    call.size = size;
+}
+
+double kesto_text_width(int32_t weight, int32_t mono, const char* text, double size) {
+    Call& call = record(Kind::textWidth);
+    call.value = weight;
+    call.mono = mono != 0;
+    call.text = view(text);
+    call.size = size;
+    return textWidth(view(text), mono != 0, size);
+}
+
+double kesto_text_height(int32_t weight, int32_t mono, double size) {
+    Call& call = record(Kind::textHeight);
+    call.value = weight;
+    call.mono = mono != 0;
+    call.size = size;
+    return textHeight(size);
+}
+
+void kesto_clip(double x, double y, double w, double h) { recordRect(Kind::clip, 0, x, y, w, h); }
+
+void kesto_clip_rounded(double x, double y, double w, double h, double radius) {
+    recordRect(Kind::clipRounded, 0, x, y, w, h).radius = radius;
+}
+
+void kesto_unclip(void) { record(Kind::unclip); }
+
+void kesto_push_origin(double x, double y, double w, double h) {
+    recordRect(Kind::pushOrigin, 0, x, y, w, h);
+}
+
+void kesto_pop_origin(void) { record(Kind::popOrigin); }
+
+void kesto_set_opacity(double opacity) { record(Kind::setOpacity).size = opacity; }
+
+int32_t kesto_reduce_motion(void) {
+    record(Kind::reduceMotion);
+    return state().answers.reduceMotion ? 1 : 0;
+}
+
+int32_t kesto_font_available(int32_t family) {
+    record(Kind::fontAvailable).value = family;
+    return state().answers.fontAvailable ? 1 : 0;
+}
+
+void kesto_set_frame_timing(int32_t on) { record(Kind::setFrameTiming).value = on; }
+
+void kesto_redraw(void) { record(Kind::redraw); }
+void kesto_redraw_after(uint32_t milliseconds) { record(Kind::redrawAfter).value = milliseconds; }
+
+void kesto_hover_tip(int32_t surface, const char* text, double x, double y, double w, double h) {
+    Call& call = recordRect(Kind::hoverTip, 0, x, y, w, h);
+    call.surface = surface;
+    call.text = view(text);
+}
+
+void kesto_pulse(int32_t surface, uint32_t color, double x, double y, double w, double h,
+                 double radius) {
+    Call& call = recordRect(Kind::pulse, color, x, y, w, h);
+    call.surface = surface;
+    call.radius = radius;
+}
+
+int32_t kesto_flash(uint32_t color, double x, double y, double w, double h, double radius,
+                    double start, double duration) {
+    Call& call = recordRect(Kind::flash, color, x, y, w, h);
+    call.radius = radius;
+    call.start = start;
+    call.duration = duration;
+    return state().answers.flashAccepted ? 1 : 0;
+}
+
+void kesto_control(int32_t surface, int32_t action, const char* label, uint32_t flags, double x,
+                   double y, double w, double h) {
+    Call& call = recordRect(Kind::control, 0, x, y, w, h);
+    call.surface = surface;
+    call.action = action;
+    call.text = view(label);
+    call.value = flags;
+}
+
+void kesto_tab_control(int32_t surface, int32_t action, const char* label, int32_t selected,
+                       double x, double y, double w, double h) {
+    Call& call = recordRect(Kind::tabControl, 0, x, y, w, h);
+    call.surface = surface;
+    call.action = action;
+    call.text = view(label);
+    call.value = selected;
+}
+
+void kesto_choice(int32_t surface, int32_t baseAction, const char* optionsJson, int32_t selected,
+                  double x, double y, double w, double h) {
+    Call& call = recordRect(Kind::choice, 0, x, y, w, h);
+    call.surface = surface;
+    call.action = baseAction;
+    call.text = view(optionsJson);
+    call.value = selected;
+}
+
+void kesto_control_tip(int32_t surface, int32_t action, const char* tip) {
+    Call& call = record(Kind::controlTip);
+    call.surface = surface;
+    call.action = action;
+    call.text = view(tip);
+}
+
+int32_t kesto_control_pressed(int32_t surface, int32_t action) {
+    Call& call = record(Kind::controlPressed);
+    call.surface = surface;
+    call.action = action;
+    return answerFor(state().answers.pressed, surface, action) ? 1 : 0;
+}
+
+int32_t kesto_control_visible(int32_t surface, int32_t action) {
+    Call& call = record(Kind::controlVisible);
+    call.surface = surface;
+    call.action = action;
+    return answerFor(state().answers.visible, surface, action) ? 1 : 0;
+}
+
+uint64_t kesto_control_token(int32_t surface, int32_t action, uint64_t context) {
+    Call& call = record(Kind::controlToken);
+    call.surface = surface;
+    call.action = action;
+    call.context = context;
+    return answerFor(state().answers.tokens, surface, action);
+}
+
+void kesto_input(int32_t surface, int32_t action, const char* text, const char* placeholder,
+                 double x, double y, double w, double h) {
+    Call& call = recordRect(Kind::input, 0, x, y, w, h);
+    call.surface = surface;
+    call.action = action;
+    call.text = view(text);
+    call.text2 = view(placeholder);
+}
+
+int32_t kesto_input_focus(int32_t surface, int32_t action, int32_t selectAll) {
+    Call& call = record(Kind::inputFocus);
+    call.surface = surface;
+    call.action = action;
+    call.value = selectAll;
+    return answerFor(state().answers.inputFocus, surface, action) ? 1 : 0;
+}
+
+void kesto_commit_inputs(void) { record(Kind::commitInputs); }
+void kesto_end_input_editing(void) { record(Kind::endInputEditing); }
+
+int32_t kesto_get_theme(void) {
+    record(Kind::getTheme);
+    return state().answers.dark ? 1 : 0;
+}
+
+void kesto_set_theme(int32_t dark) {
+    record(Kind::setTheme).value = dark;
+    state().answers.dark = dark != 0;
+}
+
+int32_t kesto_set_fonts(uint32_t interfaceFamily, uint32_t dataFamily, double textScale) {
+    Call& call = record(Kind::setFonts);
+    call.value = interfaceFamily;
+    call.color = dataFamily;
+    call.size = textScale;
+    const bool accepted = interfaceFamily <= 1 && std::isfinite(textScale) &&
+                          textScale >= minTextScale && textScale <= maxTextScale &&
+                          state().answers.fontAvailable;
+    return accepted ? 1 : 0;
+}
+
+void kesto_set_vibrancy(int32_t on) { record(Kind::setVibrancy).value = on; }
+
+size_t kesto_pref_read(const char* key, char* out, size_t capacity) {
+    record(Kind::prefRead).text = view(key);
+    if (out && capacity > 0) out[0] = '\0';
+    if (!validKey(key)) return 0;
+    const auto found = state().prefs.find(std::string{key});
+    if (found == state().prefs.end()) return 0;
+    base::utf8::copyTerminated(found->second, out, capacity);
+    return found->second.size();
+}
+
+int32_t kesto_pref_write(const char* key, const char* value) {
+    Call& call = record(Kind::prefWrite);
+    call.text = view(key);
+    call.text2 = view(value);
+    if (!validKey(key) || value == nullptr || std::strlen(value) > maxPrefBytes) return 0;
+    state().prefs[key] = value;
+    return 1;
+}
+
+const char* kesto_data_path(const char* name) {
+    record(Kind::dataPath).text = view(name);
+    if (!state().answers.dataDirectoryUsable || !validFileName(view(name))) return nullptr;
+    state().dataPath = (dataDirectory() / name).string();
+    return state().dataPath.c_str();
+}
+
+const char* kesto_rpc_path(void) {
+    record(Kind::rpcPath);
+    const std::string& path = state().answers.rpcPath;
+    return path.empty() ? nullptr : path.c_str();
+}
+
+} // extern "C"

@@ -1,0 +1,115 @@
+// A recording implementation of the native interface (platform/kesto.h) for core tests: every
+// call is appended to a log that tests inspect, queries answer from settable values, and text
+// metrics are exact functions of the text, so layouts can be checked to the point.
+//
+// Metrics: width = size x 0.55 per UTF-8 character (0.6 for the data font), height = size x 1.2;
+// the text scale of kesto_set_fonts does not change them.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace recording_kesto {
+
+// One value per kesto_* function, named after it.
+enum class Kind {
+    run, prompt, clock,
+    chromeMetrics, sidebarProgress, accentColor, relayout, flush,
+    setCursor,
+    rect, stroke, line, gradient, text, textWidth, textHeight,
+    clip, clipRounded, unclip, pushOrigin, popOrigin, setOpacity, reduceMotion, fontAvailable,
+    setFrameTiming,
+    redraw, redrawAfter, hoverTip, pulse, flash,
+    control, tabControl, choice, controlTip, controlPressed, controlVisible, controlToken,
+    input, inputFocus, commitInputs, endInputEditing,
+    getTheme, setTheme, setFonts, setVibrancy, prefRead, prefWrite, dataPath,
+    rpcPath,
+};
+
+// One recorded call. Members a function has no use for stay at their defaults.
+struct Call {
+    Kind kind{};
+    std::int32_t surface = 0;
+    // ActionId, or the base action of a choice.
+    std::int32_t action = 0;
+    // Colour of a shape or text; the top colour of a gradient.
+    std::uint32_t color = 0;
+    // Bottom colour of a gradient.
+    std::uint32_t color2 = 0;
+    // The call's small integer: control flags, tab and choice `selected`, text weight, cursor
+    // kind, frame-timing, theme and vibrancy switches, input `selectAll`, redraw milliseconds,
+    // sidebar `visible`, font family, the prompt's answer.
+    std::int64_t value = 0;
+    bool mono = false;
+    // Label, drawn text, tip, options JSON, input text, preference key, file name, prompt title.
+    std::string text;
+    // Input placeholder, preference value, prompt default text.
+    std::string text2;
+    // Rectangle, or for a line its first point in x, y and its second in x2, y2.
+    double x = 0, y = 0, w = 0, h = 0;
+    double x2 = 0, y2 = 0;
+    double radius = 0;
+    double lineWidth = 0;
+    // Text size; opacity; the text scale of kesto_set_fonts.
+    double size = 0;
+    // Flash start and duration, media-clock seconds.
+    double start = 0, duration = 0;
+    // Token context of kesto_control_token.
+    std::uint64_t context = 0;
+};
+
+// The answers of the query functions. reset() restores these defaults.
+struct Answers {
+    double headerHeight = 38;
+    double leadingInset = 76;
+    // kesto_sidebar_progress answers this when set, else 1 for visible and 0 for hidden.
+    std::optional<double> sidebarProgress;
+    std::uint32_t accentColor = 0x0A84FFFF;
+    bool reduceMotion = false;
+    bool fontAvailable = true;
+    bool flashAccepted = true;
+    bool dark = true;
+    // kesto_prompt: the answer of a "Save", none for "Cancel".
+    std::optional<std::string> promptAnswer;
+    std::string clock = "12:34:56";
+    std::string clockWithDate = "Mon 01 Jan 12:34:56";
+    // Per (surface, action); an absent pair answers 0.
+    std::map<std::pair<std::int32_t, std::int32_t>, bool> pressed;
+    std::map<std::pair<std::int32_t, std::int32_t>, bool> visible;
+    std::map<std::pair<std::int32_t, std::int32_t>, std::uint64_t> tokens;
+    std::map<std::pair<std::int32_t, std::int32_t>, bool> inputFocus;
+    // When false kesto_data_path refuses every name, as with an unusable data directory.
+    bool dataDirectoryUsable = true;
+    // kesto_rpc_path answers null when empty.
+    std::string rpcPath;
+};
+
+// Clears the log, the preference store and the data directory's contents and restores the
+// default answers. Call it at the start of every test.
+void reset();
+
+const std::vector<Call>& calls();
+// The recorded calls of one kind, in order.
+std::vector<Call> callsOf(Kind kind);
+// The texts of the recorded kesto_text calls, in order.
+std::vector<std::string> drawnTexts();
+
+Answers& answers();
+
+// The core's preferences as stored by kesto_pref_write, keyed without the "user." prefix.
+std::map<std::string, std::string>& prefs();
+
+// The data directory: a private temporary directory made on first use and removed at exit.
+const std::filesystem::path& dataDirectory();
+
+// The metric functions themselves, for expected values in tests.
+double textWidth(std::string_view text, bool mono, double size);
+double textHeight(double size);
+
+} // namespace recording_kesto
