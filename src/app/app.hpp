@@ -119,7 +119,7 @@ struct Indicators {
     // The public market streams are running, and their main stream is open.
     bool publicStreamActive = false;
     bool mainStreamOpen = false;
-    Indicators indicators;
+    TradingNetwork tradingNetwork = TradingNetwork::testnet;
     std::uint64_t unreadAlerts = 0;
     bool disclosureRefreshRunning = false;
     // The workspace's grid preset 0…5, when known.

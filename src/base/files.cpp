@@ -1,5 +1,6 @@
 #include "base/files.hpp"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <fcntl.h>
@@ -18,13 +19,14 @@ bool isPlainName(std::string_view name) {
            name.find('\0') == std::string_view::npos;
 }
 
+// Writes in chunks of at most 1 MiB, so no single call exceeds what every kernel accepts.
 Result<void> writeAll(int fd, std::string_view bytes) {
+    constexpr std::size_t chunkBytes = 1 << 20;
     while (!bytes.empty()) {
-        const ssize_t written = ::write(fd, bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return fail(Error::IoFailure);
-        }
+        const ssize_t written = ::write(fd, bytes.data(), std::min(bytes.size(), chunkBytes));
+        if (written < 0 && errno == EINTR) continue;
+        // A write that makes no progress would otherwise repeat forever.
+        if (written <= 0) return fail(Error::IoFailure);
         bytes.remove_prefix(static_cast<std::size_t>(written));
     }
     return {};
@@ -92,24 +94,38 @@ Result<void> writeAtomicAt(int directoryFd, std::string_view name, std::string_v
                            WriteOptions options) {
     if (!isPlainName(name)) return fail(Error::InvalidPath);
     const std::string target{name};
-    const std::string temporary = tempName(options.tempPrefix);
+    const WriteErrors& errors = options.errors;
 
-    Fd fd{
-        ::openat(directoryFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
-    if (!fd) return fail(Error::IoFailure);
-    auto discard = [&] { ::unlinkat(directoryFd, temporary.c_str(), 0); };
-    if (!writeAll(fd.get(), bytes) || ::fsync(fd.get()) != 0) {
-        discard();
-        return fail(Error::IoFailure);
+    std::string temporary;
+    Fd fd;
+    for (int attempt = 0; attempt < std::max(options.createAttempts, 1) && !fd; ++attempt) {
+        temporary = tempName(options.tempPrefix);
+        fd = Fd{::openat(directoryFd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600)};
+        if (!fd && errno != EEXIST) break;
     }
-    fd = Fd{};
+    if (!fd) return fail(errors.create);
+    auto discard = [&] { ::unlinkat(directoryFd, temporary.c_str(), 0); };
+    if (!writeAll(fd.get(), bytes)) {
+        discard();
+        return fail(errors.write);
+    }
+    if (::fsync(fd.get()) != 0) {
+        discard();
+        return fail(errors.sync);
+    }
+    if (::close(fd.release()) != 0) {
+        discard();
+        return fail(errors.write);
+    }
     if (::renameat(directoryFd, temporary.c_str(), directoryFd, target.c_str()) != 0) {
         discard();
-        return fail(Error::IoFailure);
+        return fail(errors.rename);
     }
-    if (::fsync(directoryFd) != 0) return fail(Error::IoFailure);
+    if (::fsync(directoryFd) != 0 && errors.folderSync != Error::none) return fail(errors.folderSync);
     return {};
 }
+
+unsigned long long nextTempCounter() { return tempCounter.load() + 1; }
 
 Result<void> writeAtomic(const std::filesystem::path& target, std::string_view bytes, WriteOptions options) {
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";

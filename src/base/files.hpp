@@ -15,9 +15,24 @@
 
 namespace base::files {
 
+// The names under which each stage of an atomic write fails.
+struct WriteErrors {
+    Error create = Error::IoFailure;
+    Error write = Error::IoFailure;
+    Error sync = Error::IoFailure;
+    Error rename = Error::IoFailure;
+    // Syncing the folder after the rename; Error::none leaves such a failure unreported, since
+    // the new contents are in place by then.
+    Error folderSync = Error::IoFailure;
+};
+
 struct WriteOptions {
     // The temporary file's name is prefix + process id + "-" + counter + ".tmp".
     std::string_view tempPrefix = ".qiv-";
+    // Names to try when the temporary name exists already (left behind by a crashed writer);
+    // every try takes the next counter value.
+    int createAttempts = 1;
+    WriteErrors errors = {};
 };
 
 Result<void> writeAtomic(const std::filesystem::path& target, std::string_view bytes,
@@ -31,6 +46,10 @@ Result<std::string> readRegular(const std::filesystem::path& path, std::size_t m
 Result<std::string> readRegularAt(int directoryFd, std::string_view name, std::size_t maxBytes);
 Result<void> writeAtomicAt(int directoryFd, std::string_view name, std::string_view bytes,
                            WriteOptions options = {});
+
+// The counter value that the next temporary name takes (one process-wide counter for all
+// prefixes), so that a stale file in its way can be laid down and seen to be skipped.
+unsigned long long nextTempCounter();
 
 // Keeps a copy of a file that failed to load beside it ("name.rejected-<unix seconds>"), so that
 // the next save cannot destroy what the user had. Returns the copy's path.

@@ -5,9 +5,6 @@
 namespace base {
 namespace {
 
-constexpr std::uint64_t secret[4] = {0x2d358dccaa6c78a5ull, 0x8bb84b93962eacc9ull, 0x4b33a62ed433d4a3ull,
-                                     0x4d5a2da51de1aa47ull};
-
 inline void mum(std::uint64_t* a, std::uint64_t* b) {
     const __uint128_t product = static_cast<__uint128_t>(*a) * *b;
     *a = static_cast<std::uint64_t>(product);
@@ -37,7 +34,9 @@ inline std::uint64_t read3(const unsigned char* p, std::size_t k) {
 
 } // namespace
 
-std::uint64_t wyhash(std::string_view bytes, std::uint64_t seed) {
+std::uint64_t wyhash(std::string_view bytes, std::uint64_t seed) { return wyhash(bytes, seed, wyhashDefaultSecret); }
+
+std::uint64_t wyhash(std::string_view bytes, std::uint64_t seed, const WyhashSecret& secret) {
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     std::size_t len = bytes.size();
     seed ^= mix(seed ^ secret[0], secret[1]);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/result.hpp"
+#include "market/market_types.hpp"
 
 #include <boost/describe/enum.hpp>
 
@@ -120,9 +121,7 @@ enum class SidebarSide : std::uint8_t { left, right };
 BOOST_DESCRIBE_ENUM(SidebarSide, left, right)
 enum class ChartType : std::uint8_t { candles, ohlc, line, area };
 BOOST_DESCRIBE_ENUM(ChartType, candles, ohlc, line, area)
-// The bar periods, as the market types name them.
-enum class Timeframe : std::uint8_t { m1, m5, m15, m30, h1, h4, d1, w1, mn1 };
-BOOST_DESCRIBE_ENUM(Timeframe, m1, m5, m15, m30, h1, h4, d1, w1, mn1)
+using market::market_types::Timeframe;
 
 inline constexpr double minFontScale = 0.8;
 inline constexpr double maxFontScale = 1.4;

@@ -1,0 +1,56 @@
+// ASCII case folding for security names, keys and command words. Bytes outside A-Z and a-z,
+// UTF-8 sequences included, compare as they are.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
+
+namespace market::ascii {
+
+constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i])) return false;
+    return true;
+}
+
+constexpr bool startsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && equalsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+constexpr bool containsIgnoringCase(std::string_view text, std::string_view part) {
+    if (part.size() > text.size()) return false;
+    for (std::size_t at = 0; at + part.size() <= text.size(); ++at)
+        if (equalsIgnoringCase(text.substr(at, part.size()), part)) return true;
+    return false;
+}
+
+// Splits on space, tab, CR and LF, skipping empty pieces.
+class Tokens {
+public:
+    explicit constexpr Tokens(std::string_view text) : rest_(text) {}
+
+    // The next token, or an empty view when none is left.
+    constexpr std::string_view next() {
+        constexpr std::string_view blanks = " \t\r\n";
+        const std::size_t start = rest_.find_first_not_of(blanks);
+        if (start == std::string_view::npos) {
+            rest_ = {};
+            return {};
+        }
+        rest_.remove_prefix(start);
+        const std::size_t end = std::min(rest_.find_first_of(blanks), rest_.size());
+        const std::string_view token = rest_.substr(0, end);
+        rest_.remove_prefix(end);
+        return token;
+    }
+
+private:
+    std::string_view rest_;
+};
+
+} // namespace market::ascii
