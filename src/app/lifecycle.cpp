@@ -137,6 +137,13 @@ base::Result<void> run(App& app, const Environment& environment) {
     return {};
 }
 
+int runProcess(App& app, const Environment& environment, std::FILE* errors) {
+    const base::Result<void> result = run(app, environment);
+    if (result) return 0;
+    std::fprintf(errors, "error: %s\n", std::string{base::errorName(result.error())}.c_str());
+    return 1;
+}
+
 void tick(App& app) {
     app.globals.native_ready = true;
     if (app.globals.prefs_dirty) {

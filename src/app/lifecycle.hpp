@@ -6,6 +6,7 @@
 
 #include "base/result.hpp"
 
+#include <cstdio>
 #include <string>
 
 namespace app {
@@ -21,6 +22,10 @@ base::Result<void> startUp(App& app, const Environment& environment);
 
 // Start-up, the native event loop and, should the loop return, the teardown.
 base::Result<void> run(App& app, const Environment& environment);
+
+// The process: runs, and on a start-up failure writes "error: " and the error name to
+// `errors`. Answers the exit status, 0 or 1.
+int runProcess(App& app, const Environment& environment, std::FILE* errors);
 
 // "qiv · Dral 0.17 · native Qt kesto · " and the mode.
 std::string banner(const App& app);
