@@ -38,7 +38,7 @@ struct Call {
     std::int32_t surface = 0;
     // ActionId, or the base action of a choice.
     std::int32_t action = 0;
-    // Colour of a shape or text; the top colour of a gradient.
+    // Colour of a shape or text; the top colour of a gradient; the data family of kesto_set_fonts.
     std::uint32_t color = 0;
     // Bottom colour of a gradient.
     std::uint32_t color2 = 0;
