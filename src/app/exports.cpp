@@ -59,4 +59,20 @@ const char* qiv_rpc(const char* request, uint64_t length) {
     return app::rpc::handleRequest(*current, request ? std::string_view{request, length} : std::string_view{});
 }
 
+// Pointer, action, command-bar and text-field events: the core has no routing for them yet, so
+// they are accepted and change nothing.
+void qiv_pointer(int32_t, int32_t, double, double, double, double) {}
+int32_t qiv_scrollbar_hit(int32_t, double, double) { return 0; }
+void qiv_magnify(int32_t, double, double, double) {}
+void qiv_cancel_workspace_drag(void) {}
+void qiv_pan_bars(int32_t) {}
+int32_t qiv_focused_is_chart(void) { return 0; }
+void qiv_popout_focused(int32_t) {}
+void qiv_action(int32_t) {}
+void qiv_sidebar_context(int32_t, int32_t) {}
+void qiv_search(const char*, uint64_t) {}
+void qiv_input(int32_t, const char*, uint64_t) {}
+void qiv_input_end(int32_t, int32_t) {}
+void qiv_input_submit(int32_t) {}
+
 } // extern "C"
