@@ -101,7 +101,7 @@ void draw(App& app, double width, double height) {
     for (const Tip& tip : shortcutTips) {
         const settings::Binding& binding = app.prefs.binding(tip.action);
         if (!binding.bound) continue;
-        const auto chord = binding.chord.format();
+        const auto chord = binding.chord.keyCapText();
         if (!chord) continue;
         const double kw = textWidth(true, *chord, keycapSize) + 8;
         const double lw = textWidth(false, tip.label, labelSize);

@@ -81,7 +81,7 @@ SurfaceLayout layout(App& app, double width, double height) {
 std::string toolbarShortcutTip(const App& app, std::string_view label, settings::Action action) {
     std::string tip{label};
     if (const settings::Binding& binding = app.prefs.binding(action); binding.bound) {
-        if (const auto chord = binding.chord.format()) tip += " (" + *chord + ")";
+        if (const auto chord = binding.chord.keyCapText()) tip += " (" + *chord + ")";
     }
     if (tip.size() + 1 > tipCapacity) return {};
     return tip;

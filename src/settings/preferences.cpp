@@ -46,6 +46,10 @@ constexpr ModifierWord modifierWords[] = {
 constexpr ModifierWord formatOrder[] = {
     {"Ctrl+", modifier::ctrl}, {"Cmd+", modifier::cmd}, {"Alt+", modifier::alt}, {"Shift+", modifier::shift}};
 
+// The same modifiers named by the keys that carry them here.
+constexpr ModifierWord keyCapOrder[] = {
+    {"Ctrl+", modifier::cmd}, {"Super+", modifier::ctrl}, {"Alt+", modifier::alt}, {"Shift+", modifier::shift}};
+
 constexpr bool printable(std::uint16_t code) { return code >= 33 && code <= 126; }
 constexpr bool capital(std::uint16_t code) { return code >= 'A' && code <= 'Z'; }
 constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -122,6 +126,14 @@ Result<Chord> Chord::parse(std::string_view text) {
 Result<std::string> Chord::format() const {
     std::string text;
     for (const ModifierWord& m : formatOrder)
+        if (modifiers & m.bit) text += m.word;
+    text += TRY(keyName(key));
+    return text;
+}
+
+Result<std::string> Chord::keyCapText() const {
+    std::string text;
+    for (const ModifierWord& m : keyCapOrder)
         if (modifiers & m.bit) text += m.word;
     text += TRY(keyName(key));
     return text;

@@ -63,6 +63,9 @@ struct Chord {
     static Result<Chord> parse(std::string_view text);
     // "Ctrl+", "Cmd+", "Alt+", "Shift+" in that order, then the key name; at most 29 bytes.
     Result<std::string> format() const;
+    // The keys to press on this platform, for key caps and tooltips: Cmd is the Ctrl key and
+    // Ctrl the Super key ("Ctrl+Super+Alt+Shift+" order). Stored texts keep format().
+    Result<std::string> keyCapText() const;
 };
 
 // The name of a key code ("Tab", "F12", "A", ","); `InvalidChord` for a code without one.

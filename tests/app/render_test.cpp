@@ -116,6 +116,7 @@ TEST_F(Render, TheStatusStripShowsTipsThatFitAndTheNotice) {
     EXPECT_TRUE(drew("F1"));
     EXPECT_FALSE(drew("Congress"));
     EXPECT_TRUE(drew("F5"));
+    EXPECT_TRUE(drew("Ctrl+D"));
     EXPECT_TRUE(drew("Settings"));
     const Call notice = *textCall("Saved");
     // The strip ends 8 points short of the window edge, the notice 4 points before that.
@@ -143,6 +144,8 @@ TEST_F(Render, ShortcutTipsNameTheBoundChord) {
     EXPECT_EQ(app::render::toolbarShortcutTip(*app, "Frame Timing", Action::FrameTiming), "Frame Timing (F12)");
     app->prefs.bindings[settings::index(Action::Alerts)] = {};
     EXPECT_EQ(app::render::toolbarShortcutTip(*app, "Alerts", Action::Alerts), "Alerts");
+    // Tips name the key to press: Cmd is the Ctrl key here.
+    EXPECT_EQ(app::render::toolbarShortcutTip(*app, "Settings", Action::Settings), "Settings (Ctrl+Comma)");
     EXPECT_EQ(app::render::toolbarShortcutTip(*app, std::string(154, 'a'), Action::Help), std::string(154, 'a') + " (F1)");
     EXPECT_EQ(app::render::toolbarShortcutTip(*app, std::string(155, 'a'), Action::Help), "");
 }

@@ -48,6 +48,8 @@ TEST(Chord, FormatsModifiersInFixedOrder) {
         {{'[', mod::alt}, "Alt+["},
     };
     for (const auto& [chord, text] : cases) EXPECT_EQ(chord.format(), text) << text;
+    EXPECT_EQ((Chord{'f', mod::all}.keyCapText()), "Ctrl+Super+Alt+Shift+F");
+    EXPECT_EQ((Chord{',', mod::cmd}.keyCapText()), "Ctrl+Comma");
     EXPECT_EQ((Chord{'A', 0}.format()), base::fail(Error::InvalidChord));
     EXPECT_EQ((Chord{200, 0}.format()), base::fail(Error::InvalidChord));
 }
