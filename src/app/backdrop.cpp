@@ -109,7 +109,8 @@ void draw(App& app, double width, double height) {
         kesto_rect(palette.subtleFill, x, h - 19, kw, 16, 4);
         kesto_text(0, 1, palette.text, chord->c_str(), x + 4, lineTop(true, keycapSize), keycapSize);
         const std::string label{tip.label};
-        kesto_text(0, 0, palette.secondaryText, label.c_str(), x + kw + 4, lineTop(false, labelSize), labelSize);
+        kesto_text(0, 0, palette.secondaryText, label.c_str(), x + kw + 4, lineTop(false, labelSize),
+                   labelSize);
         x += kw + 4 + lw + 12;
     }
     const double rx = std::max(x, rightStart);

@@ -42,14 +42,15 @@ base::Result<std::optional<std::string>> readWhole(int directoryFd, const char* 
         if (errno == ENOENT) return std::optional<std::string>{};
         return fail(Error::FileOpen);
     }
-    struct stat info {};
+    struct stat info{};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return fail(Error::NotRegularFile);
     if (info.st_size < 0) return fail(Error::FileTooLarge);
 
     std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
     std::size_t filled = 0;
     while (filled < bytes.size()) {
-        const ssize_t got = ::read(fd.get(), bytes.data() + filled, std::min(readChunk, bytes.size() - filled));
+        const ssize_t got =
+            ::read(fd.get(), bytes.data() + filled, std::min(readChunk, bytes.size() - filled));
         if (got < 0) {
             if (errno == EINTR) continue;
             return fail(Error::FileRead);

@@ -50,13 +50,15 @@ uint64_t qiv_workspace_generation(void) { return current ? current->workspaceGen
 
 uint64_t qiv_ui_owner(int32_t surface) {
     if (!current) return 0;
-    if (surface == ui::surface::settingsWindow) return current->globals.settings_window_open ? app::exports::settingsPane : 0;
+    if (surface == ui::surface::settingsWindow)
+        return current->globals.settings_window_open ? app::exports::settingsPane : 0;
     return 0;
 }
 
 const char* qiv_rpc(const char* request, uint64_t length) {
     if (!current) return app::rpc::outOfMemoryReply.data();
-    return app::rpc::handleRequest(*current, request ? std::string_view{request, length} : std::string_view{});
+    return app::rpc::handleRequest(*current,
+                                   request ? std::string_view{request, length} : std::string_view{});
 }
 
 // Pointer, action, command-bar and text-field events: the core has no routing for them yet, so

@@ -16,9 +16,9 @@
 namespace app::header_toolbar {
 namespace {
 
+using settings::Action;
 using ui::Color32;
 using ui::Rect;
-using settings::Action;
 
 namespace action {
 inline constexpr ui::ActionId environmentPill = 3500;
@@ -96,7 +96,8 @@ Color32 withAlpha(Color32 color, double factor) {
 class Header {
 public:
     Header(App& app, double width, double height)
-        : app_(app), ui_(app.ui), s_(app.ui.verticalScale), width_(width), height_(height * s_), cy_(height_ / 2) {}
+        : app_(app), ui_(app.ui), s_(app.ui.verticalScale), width_(width), height_(height * s_),
+          cy_(height_ / 2) {}
 
     void rect(Color32 color, Rect r, double radius) { kesto_rect(color, r.x, r.y, r.w, r.h, radius); }
     void control(ui::ActionId id, std::string_view label, std::uint8_t style, Rect r) {
@@ -108,8 +109,9 @@ public:
         kesto_control_tip(target.surface, target.action, owned.c_str());
     }
     void iconButton(ui::ActionId id, std::uint8_t glyph, std::string_view label, bool active, double x) {
-        sidebar_nav::iconButton(app_, id, glyph, label, active ? sidebar_nav::Active::yes : sidebar_nav::Active::no,
-                                x, (cy_ - 11) / s_);
+        sidebar_nav::iconButton(app_, id, glyph, label,
+                                active ? sidebar_nav::Active::yes : sidebar_nav::Active::no, x,
+                                (cy_ - 11) / s_);
     }
     std::string shortcutTip(std::string_view label, Action a) const {
         return render::toolbarShortcutTip(app_, label, a);
@@ -138,7 +140,8 @@ std::string utcTime(std::int64_t unixSeconds) {
     return text;
 }
 
-void menuItem(json::Writer& w, std::string_view label, int index, std::optional<bool> checked = std::nullopt) {
+void menuItem(json::Writer& w, std::string_view label, int index,
+              std::optional<bool> checked = std::nullopt) {
     w.beginObject();
     w.key("label");
     w.string(label);
@@ -224,8 +227,8 @@ void draw(App& app, double width, double height) {
     const Rect dataPill{x, cy - 9, w, 18};
     h.rect(palette.subtleFill, dataPill, 9);
     h.rect(connected ? connectedDot : waitingDot, {x + 5, cy - 3, 6, 6}, 3);
-    drawText(Font::interface, palette.secondaryText, data, x + 14, cy - lineHeight(Font::interface, textSize) / 2,
-             textSize);
+    drawText(Font::interface, palette.secondaryText, data, x + 14,
+             cy - lineHeight(Font::interface, textSize) / 2, textSize);
     h.control(action::dataPill, dataPillLabel, ui::style::none, dataPill);
     h.tip(action::dataPill, dataPillTip);
 
@@ -240,7 +243,8 @@ void draw(App& app, double width, double height) {
     h.rect(withAlpha(base, hovered(app.ui.hover, environmentPill) ? 1.0 : 0.9), environmentPill, 10);
     drawText(Font::data, white, environment, x2 + 9, cy - lineHeight(Font::data, textSize) / 2, textSize);
     h.control(action::environmentPill,
-              live ? "LIVE environment \u00b7 real collateral" : "TESTNET environment \u00b7 virtual collateral",
+              live ? "LIVE environment \u00b7 real collateral"
+                   : "TESTNET environment \u00b7 virtual collateral",
               ui::style::none, environmentPill);
     h.tip(action::environmentPill, environmentTip);
     if (live) kesto_line(liveColor, 0, h.height_ - 1, width, h.height_ - 1, 2);
@@ -252,7 +256,8 @@ void draw(App& app, double width, double height) {
         r -= 34;
     }
     const std::string menu = viewMenu(app);
-    const ui::draw::ControlTarget toggle = ui::draw::controlTarget(app.ui, ui::surface::header, sidebar_nav::sidebarToggle);
+    const ui::draw::ControlTarget toggle =
+        ui::draw::controlTarget(app.ui, ui::surface::header, sidebar_nav::sidebarToggle);
     kesto_control_menu_tree(toggle.surface, toggle.action, menu.c_str(), 0);
     h.tip(sidebar_nav::sidebarToggle, sidebarToggleTip);
 
@@ -274,12 +279,14 @@ void draw(App& app, double width, double height) {
     if (unread != 0) {
         h.rect(palette.negative, {x3502 + 15, cy - 12, 12, 12}, 6);
         const std::string count = std::to_string(std::min(unread, maxBadgeCount));
-        drawText(Font::interface, white, count, x3502 + 21 - textWidth(Font::interface, count, badgeTextSize) / 2,
+        drawText(Font::interface, white, count,
+                 x3502 + 21 - textWidth(Font::interface, count, badgeTextSize) / 2,
                  cy - 6 - lineHeight(Font::interface, badgeTextSize) / 2, badgeTextSize);
     }
     const double x3503 = x3502 - iconSpacing;
     h.iconButton(action::disclosureRefresh, icon::refresh,
-                 h.shortcutTip(indicators.disclosureRefreshRunning ? "Stop Congress Refresh" : "Refresh Congress Filings",
+                 h.shortcutTip(indicators.disclosureRefreshRunning ? "Stop Congress Refresh"
+                                                                   : "Refresh Congress Filings",
                                Action::Refresh),
                  false, x3503);
 
@@ -296,13 +303,17 @@ void draw(App& app, double width, double height) {
     const double x0 = end - total;
     if (segments) {
         h.rect(palette.dark ? trackDark : trackLight, {x0, cy - 10, total, 20}, 4);
-        const auto selected = [&](std::size_t i) { return indicators.gridPreset && *indicators.gridPreset == i; };
+        const auto selected = [&](std::size_t i) {
+            return indicators.gridPreset && *indicators.gridPreset == i;
+        };
         double xi = x0 + 2;
         for (std::size_t i = 0; i < gridPresets.size(); ++i) {
             const Rect segment{xi, cy - 10, widths[i], 20};
             if (selected(i))
-                h.rect(palette.dark ? selectedSegmentDark : selectedSegmentLight, {xi, cy - 8, widths[i], 16}, 3);
-            if (i >= 1 && !selected(i) && !selected(i - 1)) kesto_line(palette.separator, xi, cy - 5, xi, cy + 5, 1);
+                h.rect(palette.dark ? selectedSegmentDark : selectedSegmentLight, {xi, cy - 8, widths[i], 16},
+                       3);
+            if (i >= 1 && !selected(i) && !selected(i - 1))
+                kesto_line(palette.separator, xi, cy - 5, xi, cy + 5, 1);
             const bool lit = selected(i) || hovered(app.ui.hover, segment);
             drawText(Font::interface, lit ? palette.text : palette.secondaryText, gridPresets[i], xi + 6,
                      cy - lineHeight(Font::interface, textSize) / 2, textSize);
@@ -314,8 +325,8 @@ void draw(App& app, double width, double height) {
     }
 
     const double available = segments ? (x0 - 12) - start : end - start;
-    kesto_search(ui::surface::header, start, cy - 11, std::min(std::max(available, minCommandWidth), maxCommandWidth),
-                 22);
+    kesto_search(ui::surface::header, start, cy - 11,
+                 std::min(std::max(available, minCommandWidth), maxCommandWidth), 22);
 }
 
 } // namespace app::header_toolbar

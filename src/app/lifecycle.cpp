@@ -30,13 +30,15 @@ void readEnvironment(App& app, const Environment& environment) {
     const std::int64_t now = app.clock.unixSeconds();
     DisclosureSchedule& schedule = app.disclosures;
     schedule = {.interval_seconds = environment.refreshSeconds, .last_tick = now};
-    if (schedule.interval_seconds != 0 && now <= std::numeric_limits<std::int64_t>::max() - firstRefreshDelaySeconds)
+    if (schedule.interval_seconds != 0 &&
+        now <= std::numeric_limits<std::int64_t>::max() - firstRefreshDelaySeconds)
         schedule.next_attempt = now + firstRefreshDelaySeconds;
     app.globals.offline = environment.offline;
 }
 
 base::Result<void> openDataDirectory(App& app) {
-    data_directory::Opened opened = TRY(data_directory::prepare(kesto_data_path(market::registry_file::fileName.data())));
+    data_directory::Opened opened =
+        TRY(data_directory::prepare(kesto_data_path(market::registry_file::fileName.data())));
     app.globals.data_directory = {std::move(opened.fd), std::move(opened.path)};
     return {};
 }
@@ -47,7 +49,8 @@ base::Result<std::string> legacyRegistryText() {
     if (length == 0) return std::string{};
     if (length == std::numeric_limits<std::size_t>::max()) return fail(Error::Overflow);
     std::string text(length + 1, '\0');
-    if (kesto_pref_read(legacyRegistryKey, text.data(), text.size()) != length) return fail(Error::RegistryChanged);
+    if (kesto_pref_read(legacyRegistryKey, text.data(), text.size()) != length)
+        return fail(Error::RegistryChanged);
     text.resize(length);
     return text;
 }
@@ -105,7 +108,8 @@ void tearDown(App& app) {
 
 std::string banner(const App& app) {
     std::string line = "qiv \u00b7 Dral 0.17 \u00b7 native Qt kesto \u00b7 ";
-    line += app.globals.offline ? "offline sample data" : "crypto-native testnet \u00b7 Hyperliquid streaming prices and candles";
+    line += app.globals.offline ? "offline sample data"
+                                : "crypto-native testnet \u00b7 Hyperliquid streaming prices and candles";
     return line;
 }
 
@@ -170,9 +174,9 @@ void frameTiming(App& app, double drawMilliseconds, double intervalMilliseconds)
     timing.maxDraw = std::max(timing.maxDraw, drawMilliseconds);
     timing.averageDraw = newestWeight * drawMilliseconds + (1 - newestWeight) * timing.averageDraw;
     if (intervalMilliseconds > 0) {
-        timing.averageInterval = timing.sample ? newestWeight * intervalMilliseconds +
-                                                     (1 - newestWeight) * timing.averageInterval
-                                               : intervalMilliseconds;
+        timing.averageInterval =
+            timing.sample ? newestWeight * intervalMilliseconds + (1 - newestWeight) * timing.averageInterval
+                          : intervalMilliseconds;
         timing.sample = true;
     }
 }

@@ -24,9 +24,12 @@ constexpr std::string_view settingsNotSaved = "Could not save settings";
 
 double verticalScale(settings::Density density) {
     switch (density) {
-    case settings::Density::compact: return compactScale;
-    case settings::Density::comfortable: return comfortableScale;
-    case settings::Density::regular: break;
+    case settings::Density::compact:
+        return compactScale;
+    case settings::Density::comfortable:
+        return comfortableScale;
+    case settings::Density::regular:
+        break;
     }
     return regularScale;
 }
@@ -76,7 +79,8 @@ void readUserSettings(App& app) {
 void saveUserPreferences(App& app) {
     settings::Appearance& appearance = app.prefs.appearance;
     appearance.mode = app.ui.palette.dark ? settings::ThemeMode::dark : settings::ThemeMode::light;
-    appearance.sidebar_side = app.globals.sidebar_right ? settings::SidebarSide::right : settings::SidebarSide::left;
+    appearance.sidebar_side =
+        app.globals.sidebar_right ? settings::SidebarSide::right : settings::SidebarSide::left;
     if (!app.prefs.validate()) return;
     const base::Result<std::string> text = settings::user_settings::write(app.prefs);
     if (!text) return;
@@ -107,10 +111,12 @@ base::Result<void> applyUserPreferences(App& app) {
     app.ui.verticalScale = verticalScale(appearance.density);
 
     const auto uiFont = static_cast<std::uint32_t>(appearance.ui_font);
-    if (kesto_set_fonts(uiFont, static_cast<std::uint32_t>(appearance.mono_font), appearance.font_scale) == 0) {
+    if (kesto_set_fonts(uiFont, static_cast<std::uint32_t>(appearance.mono_font), appearance.font_scale) ==
+        0) {
         // The choice stays in the settings: the font may be back at the next start.
         app.globals.status.show(Error::FontUnavailable);
-        kesto_set_fonts(uiFont, static_cast<std::uint32_t>(settings::MonoFont::system), appearance.font_scale);
+        kesto_set_fonts(uiFont, static_cast<std::uint32_t>(settings::MonoFont::system),
+                        appearance.font_scale);
     }
     kesto_set_vibrancy(appearance.vibrancy ? 1 : 0);
     TRY(prefs.validate());

@@ -23,9 +23,14 @@ void paint(App& app, ui::SurfaceId surface, double width, double height) {
     if (surface == ui::surface::settingsWindow) return;
     if (!(width > 0) || !(height > 0)) return;
     switch (surface) {
-    case ui::surface::backdrop: backdrop::draw(app, width, height); break;
-    case ui::surface::header: header_toolbar::draw(app, width, height); break;
-    default: break;
+    case ui::surface::backdrop:
+        backdrop::draw(app, width, height);
+        break;
+    case ui::surface::header:
+        header_toolbar::draw(app, width, height);
+        break;
+    default:
+        break;
     }
 }
 
@@ -65,8 +70,8 @@ SurfaceLayout layout(App& app, double width, double height) {
     const double cw = std::max(innerRight - cx - p, 0.0);
     const double bodyHeight = std::max(height - headerHeight - p - statusStripHeight - p / 2, 0.0);
 
-    const ui::Rect sidebar = sw >= 1 ? ui::Rect{right ? width - sw : sw - sidebarWidth, headerHeight, sidebarWidth,
-                                                std::max(height - headerHeight, 0.0)}
+    const ui::Rect sidebar = sw >= 1 ? ui::Rect{right ? width - sw : sw - sidebarWidth, headerHeight,
+                                                sidebarWidth, std::max(height - headerHeight, 0.0)}
                                      : ui::Rect{0, headerHeight, 0, std::max(height - headerHeight, 0.0)};
     const double headerX = std::max(left, inset);
     return {{

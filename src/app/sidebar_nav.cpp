@@ -46,7 +46,8 @@ bool advance(HoverAnimation& animation, bool target, double now, bool reduceMoti
         return false;
     }
     const double step = elapsed / easeSeconds;
-    animation.level = target ? std::min(animation.level + step, goal) : std::max(animation.level - step, goal);
+    animation.level =
+        target ? std::min(animation.level + step, goal) : std::max(animation.level - step, goal);
     return animation.level != goal;
 }
 
@@ -81,8 +82,8 @@ void iconButton(App& app, ui::ActionId action, std::uint8_t icon, std::string_vi
     if (const auto glyph = ui::icons::fromNumber(icon))
         ui::icons::draw(ui, *glyph, on ? palette.accent : palette.secondaryText, layout);
 
-    ui::draw::kesto_control(ui, ui::surface::header, action, label, on ? ui::style::selected : ui::style::none,
-                            layout);
+    ui::draw::kesto_control(ui, ui::surface::header, action, label,
+                            on ? ui::style::selected : ui::style::none, layout);
 }
 
 } // namespace app::sidebar_nav

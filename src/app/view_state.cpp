@@ -26,8 +26,9 @@ struct Document {
     bool watchlist_visible = true;
     std::vector<std::uint64_t> watch;
 };
-BOOST_DESCRIBE_STRUCT(Document, (), (version, market_data_network, selected, range, interval, sidebar_visible,
-                                     sidebar_right, watchlist_visible, watch))
+BOOST_DESCRIBE_STRUCT(Document, (),
+                      (version, market_data_network, selected, range, interval, sidebar_visible,
+                       sidebar_right, watchlist_visible, watch))
 
 // An integer in [0, bound).
 std::optional<std::uint64_t> below(const json::Value& value, std::uint64_t bound) {
@@ -77,7 +78,8 @@ Outcome apply(App& app, std::string_view text) {
     if (const json::Value* v = member("selected"))
         if (const auto index = below(*v, app.registry.count())) app.globals.selected = *index;
     if (const json::Value* v = member("range"))
-        if (const auto range = below(*v, rangePresetCount)) app.view.range = static_cast<std::uint8_t>(*range);
+        if (const auto range = below(*v, rangePresetCount))
+            app.view.range = static_cast<std::uint8_t>(*range);
     if (const json::Value* v = member("interval")) readTag(*v, app.view.interval, Timeframe::d1);
     if (const json::Value* v = member("sidebar_visible")) readBool(*v, app.view.sidebar_visible);
     if (const json::Value* v = member("sidebar_right")) readBool(*v, app.globals.sidebar_right);

@@ -21,12 +21,24 @@ struct NamedKey {
 
 // Names take precedence over the printable character: 44 is "Comma", never ",".
 constexpr NamedKey namedKeys[] = {
-    {key::tab, "Tab"},          {key::enter, "Enter"},         {key::escape, "Escape"},
-    {key::space, "Space"},      {key::backspace, "Backspace"}, {key::delete_, "Delete"},
-    {key::arrowUp, "ArrowUp"},  {key::arrowDown, "ArrowDown"}, {key::arrowLeft, "ArrowLeft"},
-    {key::arrowRight, "ArrowRight"}, {key::home, "Home"},      {key::end, "End"},
-    {key::pageUp, "PageUp"},    {key::pageDown, "PageDown"},   {',', "Comma"},
-    {'.', "Period"},            {'/', "Slash"},                {'+', "Plus"},
+    {key::tab, "Tab"},
+    {key::enter, "Enter"},
+    {key::escape, "Escape"},
+    {key::space, "Space"},
+    {key::backspace, "Backspace"},
+    {key::delete_, "Delete"},
+    {key::arrowUp, "ArrowUp"},
+    {key::arrowDown, "ArrowDown"},
+    {key::arrowLeft, "ArrowLeft"},
+    {key::arrowRight, "ArrowRight"},
+    {key::home, "Home"},
+    {key::end, "End"},
+    {key::pageUp, "PageUp"},
+    {key::pageDown, "PageDown"},
+    {',', "Comma"},
+    {'.', "Period"},
+    {'/', "Slash"},
+    {'+', "Plus"},
     {'-', "Minus"},
 };
 
@@ -36,10 +48,10 @@ struct ModifierWord {
 };
 
 constexpr ModifierWord modifierWords[] = {
-    {"cmd", modifier::cmd},     {"command", modifier::cmd}, {"\u2318", modifier::cmd},
-    {"ctrl", modifier::ctrl},   {"control", modifier::ctrl}, {"\u2303", modifier::ctrl},
-    {"alt", modifier::alt},     {"option", modifier::alt},  {"opt", modifier::alt},
-    {"\u2325", modifier::alt},  {"shift", modifier::shift}, {"\u21e7", modifier::shift},
+    {"cmd", modifier::cmd},    {"command", modifier::cmd},  {"\u2318", modifier::cmd},
+    {"ctrl", modifier::ctrl},  {"control", modifier::ctrl}, {"\u2303", modifier::ctrl},
+    {"alt", modifier::alt},    {"option", modifier::alt},   {"opt", modifier::alt},
+    {"\u2325", modifier::alt}, {"shift", modifier::shift},  {"\u21e7", modifier::shift},
 };
 
 // The order in which a chord's text names its modifiers.
@@ -47,8 +59,10 @@ constexpr ModifierWord formatOrder[] = {
     {"Ctrl+", modifier::ctrl}, {"Cmd+", modifier::cmd}, {"Alt+", modifier::alt}, {"Shift+", modifier::shift}};
 
 // The same modifiers named by the keys that carry them here.
-constexpr ModifierWord keyCapOrder[] = {
-    {"Ctrl+", modifier::cmd}, {"Super+", modifier::ctrl}, {"Alt+", modifier::alt}, {"Shift+", modifier::shift}};
+constexpr ModifierWord keyCapOrder[] = {{"Ctrl+", modifier::cmd},
+                                        {"Super+", modifier::ctrl},
+                                        {"Alt+", modifier::alt},
+                                        {"Shift+", modifier::shift}};
 
 constexpr bool printable(std::uint16_t code) { return code >= 33 && code <= 126; }
 constexpr bool capital(std::uint16_t code) { return code >= 'A' && code <= 'Z'; }
@@ -142,11 +156,14 @@ Result<std::string> Chord::keyCapText() const {
 bool reserved(Chord chord) {
     switch (chord.modifiers) {
     case modifier::cmd:
-        return chord.key < 128 && std::string_view{"acmqvx"}.find(static_cast<char>(chord.key)) !=
-                                      std::string_view::npos;
-    case modifier::cmd | modifier::shift: return chord.key == 's';
-    case modifier::cmd | modifier::ctrl: return chord.key == 'f';
-    default: return false;
+        return chord.key < 128 &&
+               std::string_view{"acmqvx"}.find(static_cast<char>(chord.key)) != std::string_view::npos;
+    case modifier::cmd | modifier::shift:
+        return chord.key == 's';
+    case modifier::cmd | modifier::ctrl:
+        return chord.key == 'f';
+    default:
+        return false;
     }
 }
 

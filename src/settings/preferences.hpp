@@ -76,6 +76,7 @@ bool reserved(Chord chord);
 
 // The bindable actions; the names are the tags the settings file and the views use. The list is
 // longer than BOOST_DESCRIBE_ENUM takes, so it is described entry by entry.
+// clang-format off
 #define QIV_SETTINGS_ACTIONS(X) \
     X(Help) X(Congress) X(Politicians) X(Alerts) X(Watchlist) X(Refresh) X(FrameTiming) X(Portfolio) \
     X(Positions) X(Orders) X(Buy) X(Sell) X(NextPane) X(PrevPane) X(ToggleSidebar) X(NextTheme) \
@@ -85,6 +86,7 @@ bool reserved(Chord chord);
     X(NewOptions) X(DrawTrendline) X(DrawHorizontal) X(DrawVertical) X(DrawFib) X(ResetView) X(LogScale) \
     X(Magnet) X(Layout1) X(Layout2) X(Layout3) X(Layout4) X(Layout5) X(Layout6) X(Layout7) X(Layout8) \
     X(Layout9) X(FocusCommand)
+// clang-format on
 
 enum class Action : std::uint8_t {
 #define QIV_SETTINGS_ACTION_ENUMERATOR(name) name,

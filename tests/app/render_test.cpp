@@ -75,14 +75,16 @@ TEST_F(Render, TheHeaderShowsTheDataStateAndFitsItsSegments) {
     const auto rects = recording_kesto::callsOf(Kind::rect);
     EXPECT_TRUE(std::any_of(rects.begin(), rects.end(), [](const Call& c) { return c.color == 0xFFB000FF; }));
     const std::vector<int> ids = declared(ui::surface::header);
-    for (const int id : {402, 3504, 3500, 3501, 3502, 3503, 3600, 3605}) EXPECT_THAT(ids, testing::Contains(id));
+    for (const int id : {402, 3504, 3500, 3501, 3502, 3503, 3600, 3605})
+        EXPECT_THAT(ids, testing::Contains(id));
     const auto selected = std::find_if(app->ui.controls.begin(), app->ui.controls.end(),
                                        [](const auto& c) { return c.action == 3602; });
     EXPECT_EQ(selected->style, ui::style::selected);
     ASSERT_EQ(native_additions::log().menuTrees.size(), 1u);
-    EXPECT_THAT(native_additions::log().menuTrees[0].json,
-                testing::StartsWith(R"([{"label":"Hide Sidebar","index":0},{"label":"Sidebar Position","children":[)"
-                                    R"({"label":"Left","index":1,"checked":true},)"));
+    EXPECT_THAT(
+        native_additions::log().menuTrees[0].json,
+        testing::StartsWith(R"([{"label":"Hide Sidebar","index":0},{"label":"Sidebar Position","children":[)"
+                            R"({"label":"Left","index":1,"checked":true},)"));
 
     app->globals.offline = false;
     recording_kesto::reset();
@@ -141,12 +143,14 @@ TEST_F(Render, FrameTimingFiguresLeadTheNotice) {
 }
 
 TEST_F(Render, ShortcutTipsNameTheBoundChord) {
-    EXPECT_EQ(app::render::toolbarShortcutTip(*app, "Frame Timing", Action::FrameTiming), "Frame Timing (F12)");
+    EXPECT_EQ(app::render::toolbarShortcutTip(*app, "Frame Timing", Action::FrameTiming),
+              "Frame Timing (F12)");
     app->prefs.bindings[settings::index(Action::Alerts)] = {};
     EXPECT_EQ(app::render::toolbarShortcutTip(*app, "Alerts", Action::Alerts), "Alerts");
     // Tips name the key to press: Cmd is the Ctrl key here.
     EXPECT_EQ(app::render::toolbarShortcutTip(*app, "Settings", Action::Settings), "Settings (Ctrl+Comma)");
-    EXPECT_EQ(app::render::toolbarShortcutTip(*app, std::string(154, 'a'), Action::Help), std::string(154, 'a') + " (F1)");
+    EXPECT_EQ(app::render::toolbarShortcutTip(*app, std::string(154, 'a'), Action::Help),
+              std::string(154, 'a') + " (F1)");
     EXPECT_EQ(app::render::toolbarShortcutTip(*app, std::string(155, 'a'), Action::Help), "");
 }
 

@@ -34,15 +34,16 @@ TEST_F(AppTest, BadDataDirectoryOrRegistryEndsStartUpAndOverwritesNothing) {
         Error error;
     };
     const Case cases[] = {
-        {"unusable directory", [](const std::string&) { recording_kesto::answers().dataDirectoryUsable = false; },
+        {"unusable directory",
+         [](const std::string&) { recording_kesto::answers().dataDirectoryUsable = false; },
          Error::DataDirectoryUnavailable},
         {"registry is a folder", [](const std::string&) { fs::create_directory(dataFile("registry.json")); },
          Error::NotRegularFile},
         {"registry is a link",
          [](const std::string&) { fs::create_symlink(dataFile("elsewhere"), dataFile("registry.json")); },
          Error::FileOpen},
-        {"registry does not restore", [](const std::string& text) { writeFile(dataFile("registry.json"), text); },
-         corruptError},
+        {"registry does not restore",
+         [](const std::string& text) { writeFile(dataFile("registry.json"), text); }, corruptError},
     };
     for (const Case& c : cases) {
         SetUp();
@@ -55,7 +56,8 @@ TEST_F(AppTest, BadDataDirectoryOrRegistryEndsStartUpAndOverwritesNothing) {
         EXPECT_TRUE(recording_kesto::callsOf(Kind::run).empty()) << c.name;
     }
     EXPECT_EQ(contents(dataFile("registry.json")), corrupt);
-    EXPECT_EQ(fs::status(recording_kesto::dataDirectory()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(recording_kesto::dataDirectory()).permissions() & fs::perms::all,
+              fs::perms::owner_all);
 }
 
 TEST_F(AppTest, WritesTheBuiltInRegistryWhenThereIsNone) {
@@ -69,8 +71,14 @@ TEST_F(AppTest, WritesTheBuiltInRegistryWhenThereIsNone) {
 
 TEST_F(AppTest, ReadsTheEnvironmentOnce) {
     const std::pair<std::optional<std::string_view>, std::int64_t> refresh[] = {
-        {"+15", 900},      {"15m", 1800}, {"-5", 1800}, {"", 1800}, {std::nullopt, 1800},
-        {"0", 0},          {"153722867280912931", 1800}, {"153722867280912930", 153722867280912930 * 60},
+        {"+15", 900},
+        {"15m", 1800},
+        {"-5", 1800},
+        {"", 1800},
+        {std::nullopt, 1800},
+        {"0", 0},
+        {"153722867280912931", 1800},
+        {"153722867280912930", 153722867280912930 * 60},
     };
     for (const auto& [text, seconds] : refresh) EXPECT_EQ(app::parseRefreshMinutes(text), seconds) << *text;
 
@@ -91,7 +99,8 @@ TEST_F(AppTest, ReadsTheEnvironmentOnce) {
     EXPECT_TRUE(app->globals.frame_timing);
     EXPECT_EQ(recording_kesto::callsOf(Kind::setFrameTiming).size(), 1u);
     EXPECT_EQ(app->disclosures.next_attempt, std::nullopt);
-    EXPECT_EQ(app::lifecycle::banner(*app), "qiv \u00b7 Dral 0.17 \u00b7 native Qt kesto \u00b7 offline sample data");
+    EXPECT_EQ(app::lifecycle::banner(*app),
+              "qiv \u00b7 Dral 0.17 \u00b7 native Qt kesto \u00b7 offline sample data");
 
     fresh();
     ASSERT_TRUE(start());
@@ -120,7 +129,8 @@ TEST_F(AppTest, KeepsRejectedStoredTextsAndStartsFromDefaults) {
 
 TEST_F(AppTest, AnUnavailableDataFontFallsBackAndTheRestStillApplies) {
     recording_kesto::answers().fontAvailable = false;
-    recording_kesto::prefs()["user-settings"] = R"({"appearance":{"mono_font":"bundled","density":"compact"}})";
+    recording_kesto::prefs()["user-settings"] =
+        R"({"appearance":{"mono_font":"bundled","density":"compact"}})";
     ASSERT_TRUE(start());
 
     EXPECT_EQ(app->globals.status.text, "FontUnavailable");

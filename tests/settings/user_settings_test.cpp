@@ -16,8 +16,8 @@ namespace file = settings::user_settings;
 
 TEST(UserSettings, RoundTripsEverySetting) {
     Prefs prefs;
-    prefs.appearance = {settings::ThemeMode::light, settings::Density::comfortable, 1.25,
-                        settings::UiFont::monospace, settings::MonoFont::bundled, false,
+    prefs.appearance = {settings::ThemeMode::light,  settings::Density::comfortable, 1.25,
+                        settings::UiFont::monospace, settings::MonoFont::bundled,    false,
                         settings::SidebarSide::right};
     prefs.panels = {settings::ChartType::area, settings::Timeframe::h4, false, false, 50};
     prefs.bindings[settings::index(Action::Orders)] = {};
@@ -25,7 +25,8 @@ TEST(UserSettings, RoundTripsEverySetting) {
 
     const std::string text = file::write(prefs).value();
     EXPECT_EQ(file::read(text), prefs);
-    EXPECT_THAT(text, testing::StartsWith("{\n  \"version\": 1,\n  \"appearance\": {\n    \"mode\": \"light\""));
+    EXPECT_THAT(text,
+                testing::StartsWith("{\n  \"version\": 1,\n  \"appearance\": {\n    \"mode\": \"light\""));
     EXPECT_THAT(text, testing::HasSubstr("\"font_scale\": 1.25e0"));
     EXPECT_THAT(text, testing::HasSubstr("{\n      \"action\": \"Orders\",\n      \"chord\": \"\"\n    }"));
 }
@@ -34,7 +35,8 @@ TEST(UserSettings, DefaultsWriteEveryActionAndShortcut) {
     const Prefs prefs;
     const std::string text = file::write(prefs).value();
     std::size_t entries = 0;
-    for (std::size_t at = text.find("\"action\""); at != std::string::npos; at = text.find("\"action\"", at + 1))
+    for (std::size_t at = text.find("\"action\""); at != std::string::npos;
+         at = text.find("\"action\"", at + 1))
         ++entries;
     EXPECT_EQ(entries, settings::actionCount);
     EXPECT_THAT(text, testing::HasSubstr("\"chord\": \"Cmd+Comma\""));
@@ -62,7 +64,8 @@ TEST(UserSettings, ReadsPartialTexts) {
     EXPECT_EQ(read, expected);
 
     // A listed action may take a chord that another listed action gives up.
-    EXPECT_TRUE(file::read(R"({"hotkeys":[{"action":"Help","chord":"F2"},{"action":"Congress","chord":"F1"}]})"));
+    EXPECT_TRUE(
+        file::read(R"({"hotkeys":[{"action":"Help","chord":"F2"},{"action":"Congress","chord":"F1"}]})"));
     EXPECT_EQ(file::read("{}"), Prefs{});
 }
 

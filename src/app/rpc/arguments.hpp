@@ -33,9 +33,9 @@ base::Result<Page> rpcPage(const json::Value& arguments, std::uint64_t total);
 
 // The names agents use for the pane kinds, by kind value.
 inline constexpr std::array<std::string_view, 21> paneKindNames = {
-    "chart", "markets", "congress", "ticker", "profile", "politicians", "alerts",
-    "watchlist", "help", "curve", "search", "news", "book", "settings",
-    "options", "portfolio", "tape", "heatmap", "radar", "funding", "volatility",
+    "chart",     "markets",   "congress", "ticker",  "profile", "politicians", "alerts",
+    "watchlist", "help",      "curve",    "search",  "news",    "book",        "settings",
+    "options",   "portfolio", "tape",     "heatmap", "radar",   "funding",     "volatility",
 };
 
 } // namespace app::rpc
