@@ -39,7 +39,7 @@ constexpr double labelSize = 10;
 constexpr double statusShare = 0.42;
 constexpr double tipsShare = 0.58;
 constexpr double minFrameMs = 0.1;
-constexpr std::string_view separator = " \u00b7 ";
+constexpr std::string_view separator = " · ";
 
 double textWidth(bool mono, std::string_view text, double size) {
     const std::string owned{text};
@@ -53,15 +53,15 @@ std::string statusText(const App& app) {
     if (!app.globals.frame_timing) return notice;
     const FrameTiming& timing = app.frameTiming;
     if (!timing.sample) {
-        std::string text = "UI measuring\u2026";
+        std::string text = "UI measuring…";
         if (!notice.empty() && text.size() + separator.size() + notice.size() < statusCapacity)
             text.append(separator).append(notice);
         return text;
     }
     char figures[statusCapacity];
-    const int n = std::snprintf(figures, sizeof figures, "UI %.2f ms \u00b7 frame %.1f ms (%.0f fps)",
-                                timing.averageDraw, timing.averageInterval,
-                                1000 / std::max(timing.averageInterval, minFrameMs));
+    const int n =
+        std::snprintf(figures, sizeof figures, "UI %.2f ms · frame %.1f ms (%.0f fps)", timing.averageDraw,
+                      timing.averageInterval, 1000 / std::max(timing.averageInterval, minFrameMs));
     if (n < 0 || static_cast<std::size_t>(n) >= sizeof figures) return "UI timing unavailable";
     std::string text{figures, static_cast<std::size_t>(n)};
     if (!notice.empty()) text.append(separator).append(notice);

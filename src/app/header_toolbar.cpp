@@ -201,8 +201,8 @@ std::string viewMenu(const App& app) {
     });
     separator(w);
     menuItem(w, "Frame Timing", 9, app.globals.frame_timing);
-    menuItem(w, "Settings\u2026", 10);
-    menuItem(w, "Crypto Wallets\u2026", 11);
+    menuItem(w, "Settings…", 10);
+    menuItem(w, "Crypto Wallets…", 11);
     menuItem(w, "Commands & Hotkeys", 12);
     w.endArray();
     return w.take();
@@ -243,8 +243,7 @@ void draw(App& app, double width, double height) {
     h.rect(withAlpha(base, hovered(app.ui.hover, environmentPill) ? 1.0 : 0.9), environmentPill, 10);
     drawText(Font::data, white, environment, x2 + 9, cy - lineHeight(Font::data, textSize) / 2, textSize);
     h.control(action::environmentPill,
-              live ? "LIVE environment \u00b7 real collateral"
-                   : "TESTNET environment \u00b7 virtual collateral",
+              live ? "LIVE environment · real collateral" : "TESTNET environment · virtual collateral",
               ui::style::none, environmentPill);
     h.tip(action::environmentPill, environmentTip);
     if (live) kesto_line(liveColor, 0, h.height_ - 1, width, h.height_ - 1, 2);

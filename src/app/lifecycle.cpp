@@ -107,9 +107,9 @@ void tearDown(App& app) {
 } // namespace
 
 std::string banner(const App& app) {
-    std::string line = "qiv \u00b7 Dral 0.17 \u00b7 native Qt kesto \u00b7 ";
+    std::string line = "qiv · Dral 0.17 · native Qt kesto · ";
     line += app.globals.offline ? "offline sample data"
-                                : "crypto-native testnet \u00b7 Hyperliquid streaming prices and candles";
+                                : "crypto-native testnet · Hyperliquid streaming prices and candles";
     return line;
 }
 

@@ -34,11 +34,12 @@ constexpr Chord fn(int n) { return {key::function(n), 0}; }
 } // namespace detail
 
 // In action order: shortcutCatalogue[index(a)].action == a.
-inline constexpr std::array<ShortcutRow, actionCount> shortcutCatalogue = [] {
+using ShortcutCatalogue = std::array<ShortcutRow, actionCount>;
+inline constexpr ShortcutCatalogue shortcutCatalogue = [] {
     using namespace detail;
     using A = Action;
     namespace g = group;
-    return std::array<ShortcutRow, actionCount>{{
+    return ShortcutCatalogue{{
         {A::Help, "Help", g::panels, "HELP", fn(1)},
         {A::Congress, "Congress feed", g::panels, "CONG", fn(2)},
         {A::Politicians, "Politicians", g::panels, "POL", fn(3)},

@@ -134,10 +134,10 @@ TEST_F(Render, TheStatusStripShowsTipsThatFitAndTheNotice) {
 
 TEST_F(Render, FrameTimingFiguresLeadTheNotice) {
     app->globals.frame_timing = true;
-    EXPECT_EQ(app::backdrop::statusText(*app), "UI measuring\u2026");
+    EXPECT_EQ(app::backdrop::statusText(*app), "UI measuring…");
     app->frameTiming = {.averageDraw = 1.234, .averageInterval = 16.66, .sample = true};
     app->globals.status.set("Saved", false);
-    EXPECT_EQ(app::backdrop::statusText(*app), "UI 1.23 ms \u00b7 frame 16.7 ms (60 fps) \u00b7 Saved");
+    EXPECT_EQ(app::backdrop::statusText(*app), "UI 1.23 ms · frame 16.7 ms (60 fps) · Saved");
     app->frameTiming.averageInterval = 0;
     EXPECT_THAT(app::backdrop::statusText(*app), testing::HasSubstr("(10000 fps)"));
 }

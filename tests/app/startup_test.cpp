@@ -99,8 +99,7 @@ TEST_F(AppTest, ReadsTheEnvironmentOnce) {
     EXPECT_TRUE(app->globals.frame_timing);
     EXPECT_EQ(recording_kesto::callsOf(Kind::setFrameTiming).size(), 1u);
     EXPECT_EQ(app->disclosures.next_attempt, std::nullopt);
-    EXPECT_EQ(app::lifecycle::banner(*app),
-              "qiv \u00b7 Dral 0.17 \u00b7 native Qt kesto \u00b7 offline sample data");
+    EXPECT_EQ(app::lifecycle::banner(*app), "qiv · Dral 0.17 · native Qt kesto · offline sample data");
 
     fresh();
     ASSERT_TRUE(start());
