@@ -97,3 +97,18 @@ TEST(SmokeRun, ReadsOnlyAWholeNumberOfSeconds) {
 }
 
 } // namespace
+
+#include "platform/kesto/screen_coordinates.hpp"
+
+namespace {
+
+TEST(ScreenCoordinates, UpwardFromThePrimaryScreensBottomLeft) {
+    const QRect primary(0, 0, 1920, 1200);
+    EXPECT_EQ(kesto::screen::ToUpward(QRectF(100, 50, 300, 200), primary), QRectF(100, 950, 300, 200));
+    EXPECT_EQ(kesto::screen::ToUpward(QPointF(10, 1200), primary), QPointF(10, 0));
+    const QRect offset(-1920, 100, 1920, 1080);
+    const QRectF rect(-1500, 400, 640, 480);
+    EXPECT_EQ(kesto::screen::FromUpward(kesto::screen::ToUpward(rect, offset), offset), rect);
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/kesto.h"
 #include "platform/kesto/canvas.hpp"
+#include "platform/kesto/drawing/fonts.hpp"
 #include "platform/kesto/focus.hpp"
 #include "platform/kesto/frame_clock.hpp"
 #include "platform/kesto/menu.hpp"
@@ -35,6 +36,7 @@ constexpr QSize launchSize{1440, 940};
 constexpr QSize minimumSize{900, 560};
 constexpr QSize smokeCompactSize{1180, 760};
 constexpr auto tickInterval = std::chrono::milliseconds{1000};
+constexpr double applicationFontSize = 13;
 
 class MainWindowWidget;
 
@@ -233,6 +235,8 @@ void EnsureApplication() {
     std::setlocale(LC_TIME, "C");
     QApplication::setStyle(QStringLiteral("Fusion"));
     theme::RememberDesktopPalette();
+    // Menus, dialogs and controls speak in the interface font too.
+    QApplication::setFont(fonts::MakeFont(0, 0, applicationFontSize));
 }
 
 QMainWindow* MainWindow() { return shell.window; }
@@ -280,6 +284,7 @@ extern "C" void kesto_run(void) {
     if (!shell.terminated) return;
     // Quitting ends the process here, as the platform does after its terminate sequence.
     delete shell.window.data();
+    delete qApp;
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(0);

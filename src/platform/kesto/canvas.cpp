@@ -356,6 +356,10 @@ bool Canvas::event(QEvent* event) {
         }
         return true;
     }
+    case QEvent::ScreenChangeInternal:
+        // Another screen may have another pixel ratio: the next frame renders at it.
+        setNeedsDisplay();
+        break;
     case QEvent::ChildAdded:
         static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
         break;

@@ -121,7 +121,7 @@ constexpr std::array<std::string_view, 7> chartOnlyCommands = {"TREND", "HL", "V
 
 QPointer<QAction> darkItem;
 QPointer<QAction> lightItem;
-QPointer<QMessageBox> aboutPanel;
+AboutPanelState about;
 
 std::string upper(std::string_view text) {
     std::string result{text};
@@ -184,17 +184,22 @@ QWidget* frontWindow() {
 }
 
 void showAbout() {
-    if (aboutPanel == nullptr) {
-        aboutPanel = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About qiv"),
-                                     QStringLiteral("qiv\nVersion %1").arg(QStringLiteral(QIV_VERSION_TEXT)),
-                                     QMessageBox::Close);
-        aboutPanel->setTextFormat(Qt::PlainText);
-        aboutPanel->setAttribute(Qt::WA_DeleteOnClose);
-        aboutPanel->setWindowModality(Qt::NonModal);
+    if (about.panel == nullptr || !about.panel->isVisible()) {
+        about.previousWindow = QApplication::activeWindow();
+        about.previousFocus = QApplication::focusWidget();
     }
-    aboutPanel->show();
-    aboutPanel->raise();
-    aboutPanel->activateWindow();
+    if (about.panel == nullptr) {
+        auto* panel = new QMessageBox(QMessageBox::NoIcon, QStringLiteral("About qiv"),
+                                      QStringLiteral("qiv\nVersion %1").arg(QStringLiteral(QIV_VERSION_TEXT)),
+                                      QMessageBox::Close);
+        panel->setTextFormat(Qt::PlainText);
+        panel->setAttribute(Qt::WA_DeleteOnClose);
+        panel->setWindowModality(Qt::NonModal);
+        about.panel = panel;
+    }
+    about.panel->show();
+    about.panel->raise();
+    about.panel->activateWindow();
 }
 
 void perform(const Item& item) {
@@ -285,6 +290,8 @@ QMenuBar* BuildMenuBar(QWidget* window) {
     SetThemeMenuChecks(kesto_get_theme() == 1);
     return bar;
 }
+
+const AboutPanelState& AboutPanel() { return about; }
 
 void SetThemeMenuChecks(bool dark) {
     if (darkItem != nullptr) darkItem->setChecked(dark);

@@ -4,10 +4,20 @@
 #pragma once
 
 #include <QMenuBar>
+#include <QPointer>
 
 namespace kesto {
 
 QMenuBar* BuildMenuBar(QWidget* window);
+// The about panel once shown, and the window and focus from before it opened, so that it can be
+// closed and the focus given back.
+struct AboutPanelState {
+    QPointer<QWidget> panel;
+    QPointer<QWidget> previousWindow;
+    QPointer<QWidget> previousFocus;
+};
+const AboutPanelState& AboutPanel();
+
 // Checks exactly one of the View menu's "Dark" and "Light" items.
 void SetThemeMenuChecks(bool dark);
 

@@ -184,6 +184,9 @@ Store& Preferences() {
         }
         return opened;
     }();
+    // A process that ends without the event loop (a failed start-up) still keeps what it wrote.
+    static const bool savedAtExit = std::atexit([] { SaveNow(); }) == 0;
+    (void)savedAtExit;
     return store;
 }
 
@@ -220,7 +223,7 @@ extern "C" size_t kesto_pref_read(const char* key, char* out, size_t capacity) {
     if (out != nullptr && capacity != 0) out[0] = '\0';
     if (!validCoreKey(key)) return 0;
     const std::string fullKey = std::string{corePrefix} + key;
-    const std::string_view value = Preferences().string(fullKey).value_or(std::string_view{});
+    const std::string_view value = Preferences().string(fullKey).value_or(std::string_view{""});
     if (out != nullptr) base::utf8::copyTerminated(value, out, capacity);
     return value.size();
 }
