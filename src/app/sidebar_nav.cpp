@@ -1,0 +1,89 @@
+#include "app/sidebar_nav.hpp"
+
+#include "app/app.hpp"
+#include "platform/kesto.h"
+#include "ui/draw.hpp"
+#include "ui/icons.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace app::sidebar_nav {
+namespace {
+
+// Points.
+constexpr double buttonWidth = 26;
+constexpr double buttonHeight = 22;
+constexpr double highlightRadius = 6;
+// Seconds from rest to fully lit, and back.
+constexpr double easeSeconds = 0.12;
+constexpr std::uint32_t animationFrameMs = 16;
+
+std::size_t animationSlot(ui::ActionId action) {
+    assert(action == sidebarToggle || action > firstIconButton);
+    return action == sidebarToggle ? 0 : static_cast<std::size_t>(action - firstIconButton);
+}
+
+bool hovering(const ui::HoverPoint& hover, ui::Rect points) {
+    return hover.valid && hover.surface == ui::surface::header && hover.x >= points.x &&
+           hover.x < points.x + points.w && hover.y >= points.y && hover.y < points.y + points.h;
+}
+
+// The colour with its alpha byte scaled.
+ui::Color32 faded(ui::Color32 color, double factor) {
+    const double alpha = std::round(static_cast<double>(color & 0xFF) * std::clamp(factor, 0.0, 1.0));
+    return (color & 0xFFFFFF00u) | static_cast<ui::Color32>(alpha);
+}
+
+// Moves the level toward its target and answers whether it is still moving.
+bool advance(HoverAnimation& animation, bool target, double now, bool reduceMotion) {
+    const double goal = target ? 1.0 : 0.0;
+    const double elapsed = animation.at > 0 ? std::max(now - animation.at, 0.0) : easeSeconds;
+    animation.at = now;
+    if (reduceMotion) {
+        animation.level = goal;
+        return false;
+    }
+    const double step = elapsed / easeSeconds;
+    animation.level =
+        target ? std::min(animation.level + step, goal) : std::max(animation.level - step, goal);
+    return animation.level != goal;
+}
+
+} // namespace
+
+void iconButton(App& app, ui::ActionId action, std::uint8_t icon, std::string_view label, Active active,
+                double x, double y) {
+    ui::Context& ui = app.ui;
+    const double s = ui.verticalScale;
+    const ui::Rect layout{x, y, buttonWidth, buttonHeight / s};
+    const ui::Rect points{x, y * s, buttonWidth, buttonHeight};
+
+    const std::size_t slot = animationSlot(action);
+    const bool hovered = hovering(ui.hover, points);
+    const bool pressed = kesto_control_pressed(ui::surface::header, action) != 0;
+    double level = hovered ? 1.0 : 0.0;
+    if (slot < animatedButtons) {
+        HoverAnimation& animation = app.sidebarNav.hover[slot];
+        if (advance(animation, hovered, app.clock.mediaSeconds(), kesto_reduce_motion() != 0))
+            kesto_redraw_after(animationFrameMs);
+        level = animation.level;
+    }
+    // Cubic ease-in-out of the level.
+    const double eased = level < 0.5 ? 4 * level * level * level : 1 - std::pow(-2 * level + 2, 3) / 2;
+    const ui::theme::Palette& palette = ui.palette;
+    if (pressed) {
+        kesto_rect(palette.separator, points.x, points.y, points.w, points.h, highlightRadius);
+    } else if (eased > 0) {
+        kesto_rect(faded(palette.subtleFill, eased), points.x, points.y, points.w, points.h, highlightRadius);
+    }
+    const bool on = active == Active::yes;
+    if (const auto glyph = ui::icons::fromNumber(icon))
+        ui::icons::draw(ui, *glyph, on ? palette.accent : palette.secondaryText, layout);
+
+    ui::draw::kesto_control(ui, ui::surface::header, action, label,
+                            on ? ui::style::selected : ui::style::none, layout);
+}
+
+} // namespace app::sidebar_nav

@@ -1,0 +1,56 @@
+// A fresh application over the recording native layer, on clocks the test sets.
+#pragma once
+
+#include "app/app.hpp"
+#include "app/lifecycle.hpp"
+#include "app/native_additions.hpp"
+#include "support/recording_kesto.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace app_test {
+
+inline std::int64_t unixNow = 0;
+inline double mediaNow = 0;
+
+class AppTest : public testing::Test {
+protected:
+    void SetUp() override {
+        recording_kesto::reset();
+        native_additions::reset();
+        unixNow = 1'700'000'000;
+        mediaNow = 100;
+        fresh();
+    }
+
+    // Drops the application (closing its data directory) and makes a new one.
+    void fresh() {
+        app = std::make_unique<app::App>();
+        app->clock = {[] { return unixNow; }, [] { return mediaNow; }};
+    }
+
+    base::Result<void> start(const app::Environment& environment = {}) {
+        return app::lifecycle::startUp(*app, environment);
+    }
+
+    static std::filesystem::path dataFile(std::string_view name) {
+        return recording_kesto::dataDirectory() / name;
+    }
+    static std::string contents(const std::filesystem::path& path) {
+        std::ifstream in{path, std::ios::binary};
+        return {std::istreambuf_iterator<char>{in}, {}};
+    }
+    static void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+        std::ofstream{path, std::ios::binary} << bytes;
+    }
+
+    std::unique_ptr<app::App> app;
+};
+
+} // namespace app_test

@@ -1,0 +1,70 @@
+#include "app/app_fixture.hpp"
+#include "app/persistence.hpp"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using app_test::AppTest;
+using recording_kesto::Kind;
+using settings::Action;
+
+TEST_F(AppTest, UserSettingsAndViewStateSurviveARestart) {
+    ASSERT_TRUE(start());
+    app->prefs.appearance.density = settings::Density::comfortable;
+    app->prefs.appearance.font_scale = 1.3;
+    app->prefs.panels.book_depth = 50;
+    ASSERT_TRUE(app->prefs.bind(Action::Help, {'k', settings::modifier::cmd}));
+    app->prefs.bindings[settings::index(Action::Orders)] = {};
+    app->ui.palette = ui::theme::lightPalette;
+    app->globals.sidebar_right = true;
+    app->view = {app::DataNetwork::testnet, false, settings::Timeframe::h4, false, 6};
+    app->globals.selected = 9;
+    const settings::Prefs saved = [&] {
+        app::persistence::savePreferences(*app);
+        return app->prefs;
+    }();
+    EXPECT_EQ(saved.appearance.mode, settings::ThemeMode::light);
+    EXPECT_EQ(saved.appearance.sidebar_side, settings::SidebarSide::right);
+    EXPECT_THAT(recording_kesto::prefs()["workspace"],
+                testing::StartsWith(R"({"version":1,"market_data_network":"testnet","selected":9,"range":6,)"
+                                    R"("interval":"h4","sidebar_visible":false,"sidebar_right":true,)"));
+
+    fresh();
+    native_additions::reset();
+    ASSERT_TRUE(start());
+    EXPECT_EQ(app->prefs, saved);
+    EXPECT_EQ(app->view.market_data_network, app::DataNetwork::testnet);
+    EXPECT_EQ(app->view.interval, settings::Timeframe::h4);
+    EXPECT_EQ(app->view.range, 6);
+    EXPECT_EQ(app->globals.selected, 9u);
+    EXPECT_TRUE(app->globals.sidebar_right);
+    EXPECT_FALSE(app->ui.palette.dark);
+    EXPECT_DOUBLE_EQ(app->ui.verticalScale, 1.2);
+    EXPECT_TRUE(app->globals.status.text.empty());
+    const auto& lists = native_additions::log().shortcutLists;
+    ASSERT_EQ(lists.size(), 1u);
+    EXPECT_THAT(lists[0], testing::StartsWith(R"([{"command":"HELP","key":107,"modifiers":8},)"));
+    EXPECT_THAT(lists[0], testing::Not(testing::HasSubstr("\"ORD\"")));
+}
+
+TEST_F(AppTest, InvalidSettingsAreNeitherSavedNorApplied) {
+    ASSERT_TRUE(start());
+    recording_kesto::reset();
+    native_additions::reset();
+    app->prefs.appearance.font_scale = 2;
+    app::persistence::saveUserPreferences(*app);
+    EXPECT_EQ(app::persistence::applyUserPreferences(*app), base::fail(base::Error::InvalidFontScale));
+    EXPECT_TRUE(recording_kesto::calls().empty());
+    EXPECT_TRUE(native_additions::log().shortcutLists.empty());
+}
+
+TEST_F(AppTest, ARefusedShortcutListStopsBeforeTheRelayout) {
+    ASSERT_TRUE(start());
+    recording_kesto::reset();
+    native_additions::log().acceptShortcuts = 0;
+    EXPECT_EQ(app::persistence::applyUserPreferences(*app), base::fail(base::Error::InvalidNativeShortcuts));
+    EXPECT_TRUE(recording_kesto::callsOf(Kind::relayout).empty());
+}
+
+} // namespace

@@ -1,0 +1,179 @@
+#include "app/app_fixture.hpp"
+#include "app/backdrop.hpp"
+#include "app/exports.hpp"
+#include "app/header_toolbar.hpp"
+#include "app/render.hpp"
+
+#include "platform/qiv.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
+namespace {
+
+using app_test::AppTest;
+using recording_kesto::Call;
+using recording_kesto::Kind;
+using settings::Action;
+
+class Render : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(start());
+        app::exports::install(app.get());
+        recording_kesto::reset();
+        native_additions::reset();
+    }
+    void TearDown() override { app::exports::install(nullptr); }
+
+    static bool drew(std::string_view text) {
+        const auto texts = recording_kesto::drawnTexts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    }
+    static std::optional<Call> textCall(std::string_view text) {
+        for (const Call& call : recording_kesto::callsOf(Kind::text))
+            if (call.text == text) return call;
+        return std::nullopt;
+    }
+    std::vector<int> declared(ui::SurfaceId surface) const {
+        std::vector<int> ids;
+        for (const auto& control : app->ui.controls)
+            if (control.surface == surface) ids.push_back(control.action);
+        return ids;
+    }
+};
+
+TEST_F(Render, AnEmptySurfaceDrawsNothingButReportsThePendingError) {
+    qiv_draw(ui::surface::header, 1440, 38);
+    ASSERT_FALSE(declared(ui::surface::header).empty());
+
+    app->ui.pendingError = {base::Error::InvalidChord, true};
+    recording_kesto::reset();
+    qiv_draw(ui::surface::header, 1440, 0);
+    EXPECT_TRUE(recording_kesto::calls().empty());
+    EXPECT_TRUE(declared(ui::surface::header).empty());
+    EXPECT_EQ(app->globals.status.text, "OutOfMemory");
+    EXPECT_TRUE(app->globals.status.isError);
+    EXPECT_EQ(app->ui.pendingError.code, base::Error::none);
+    EXPECT_FALSE(app->ui.pendingError.outOfMemory);
+
+    app->ui.pendingError.code = base::Error::InvalidChord;
+    qiv_draw(0x7fffffff, 400, 300);
+    EXPECT_EQ(app->globals.status.text, "InvalidChord");
+}
+
+TEST_F(Render, TheHeaderShowsTheDataStateAndFitsItsSegments) {
+    app->globals.offline = true;
+    app->indicators.unreadAlerts = 250;
+    app->indicators.gridPreset = 2;
+    qiv_draw(ui::surface::header, 1440, 38);
+    EXPECT_TRUE(drew("Offline"));
+    EXPECT_TRUE(drew("99"));
+    EXPECT_TRUE(drew("Mon 01 Jan 12:34:56"));
+    const auto rects = recording_kesto::callsOf(Kind::rect);
+    EXPECT_TRUE(std::any_of(rects.begin(), rects.end(), [](const Call& c) { return c.color == 0xFFB000FF; }));
+    const std::vector<int> ids = declared(ui::surface::header);
+    for (const int id : {402, 3504, 3500, 3501, 3502, 3503, 3600, 3605})
+        EXPECT_THAT(ids, testing::Contains(id));
+    const auto selected = std::find_if(app->ui.controls.begin(), app->ui.controls.end(),
+                                       [](const auto& c) { return c.action == 3602; });
+    EXPECT_EQ(selected->style, ui::style::selected);
+    ASSERT_EQ(native_additions::log().menuTrees.size(), 1u);
+    EXPECT_THAT(
+        native_additions::log().menuTrees[0].json,
+        testing::StartsWith(R"([{"label":"Hide Sidebar","index":0},{"label":"Sidebar Position","children":[)"
+                            R"({"label":"Left","index":1,"checked":true},)"));
+
+    app->globals.offline = false;
+    recording_kesto::reset();
+    native_additions::reset();
+    qiv_draw(ui::surface::header, 820, 38);
+    EXPECT_TRUE(drew("Data reconnecting"));
+    EXPECT_TRUE(drew("12:34:56"));
+    EXPECT_THAT(declared(ui::surface::header), testing::Not(testing::Contains(3600)));
+    const native_additions::Search field = native_additions::log().searches.at(0);
+    // The field reaches to 8 points left of the refresh icon.
+    const double clockWidth = recording_kesto::textWidth("12:34:56", true, 11.5);
+    const double refreshX = 820 - 10 - clockWidth - 10 - 3 * 28;
+    EXPECT_DOUBLE_EQ(field.x + field.w, refreshX - 8);
+    EXPECT_DOUBLE_EQ(field.y, 19 - 11);
+}
+
+TEST_F(Render, TheSidebarToggleMovesRightWithTheSidebar) {
+    app->globals.sidebar_right = true;
+    qiv_draw(ui::surface::header, 1000, 38);
+    const auto toggle = std::find_if(app->ui.controls.begin(), app->ui.controls.end(),
+                                     [](const auto& c) { return c.action == 402; });
+    ASSERT_NE(toggle, app->ui.controls.end());
+    EXPECT_DOUBLE_EQ(toggle->rect.x, 1000 - 36);
+    EXPECT_DOUBLE_EQ(textCall("Data reconnecting")->x, 8 + 14);
+}
+
+TEST_F(Render, TheStatusStripShowsTipsThatFitAndTheNotice) {
+    app->prefs.bindings[settings::index(Action::Congress)] = {};
+    app->globals.status.set("Saved", false);
+    qiv_draw(ui::surface::backdrop, 1440, 940);
+    EXPECT_TRUE(drew("F1"));
+    EXPECT_FALSE(drew("Congress"));
+    EXPECT_TRUE(drew("F5"));
+    EXPECT_TRUE(drew("Ctrl+D"));
+    EXPECT_TRUE(drew("Settings"));
+    const Call notice = *textCall("Saved");
+    // The strip ends 8 points short of the window edge, the notice 4 points before that.
+    EXPECT_DOUBLE_EQ(notice.x + recording_kesto::textWidth("Saved", true, 10), 1440 - 8 - 4);
+    EXPECT_EQ(notice.color, app->ui.palette.secondaryText);
+
+    // Tips stop at the first that does not fit, even when a later one would.
+    recording_kesto::reset();
+    qiv_draw(ui::surface::backdrop, 500, 940);
+    EXPECT_TRUE(drew("Help"));
+    EXPECT_FALSE(drew("Settings"));
+}
+
+TEST_F(Render, FrameTimingFiguresLeadTheNotice) {
+    app->globals.frame_timing = true;
+    EXPECT_EQ(app::backdrop::statusText(*app), "UI measuring…");
+    app->frameTiming = {.averageDraw = 1.234, .averageInterval = 16.66, .sample = true};
+    app->globals.status.set("Saved", false);
+    EXPECT_EQ(app::backdrop::statusText(*app), "UI 1.23 ms · frame 16.7 ms (60 fps) · Saved");
+    app->frameTiming.averageInterval = 0;
+    EXPECT_THAT(app::backdrop::statusText(*app), testing::HasSubstr("(10000 fps)"));
+}
+
+TEST_F(Render, ShortcutTipsNameTheBoundChord) {
+    EXPECT_EQ(app::render::toolbarShortcutTip(*app, "Frame Timing", Action::FrameTiming),
+              "Frame Timing (F12)");
+    app->prefs.bindings[settings::index(Action::Alerts)] = {};
+    EXPECT_EQ(app::render::toolbarShortcutTip(*app, "Alerts", Action::Alerts), "Alerts");
+    // Tips name the key to press: Cmd is the Ctrl key here.
+    EXPECT_EQ(app::render::toolbarShortcutTip(*app, "Settings", Action::Settings), "Settings (Ctrl+Comma)");
+    EXPECT_EQ(app::render::toolbarShortcutTip(*app, std::string(154, 'a'), Action::Help),
+              std::string(154, 'a') + " (F1)");
+    EXPECT_EQ(app::render::toolbarShortcutTip(*app, std::string(155, 'a'), Action::Help), "");
+}
+
+TEST_F(Render, FlashesFadeOrLetTheNativeLayerAnimate) {
+    app::render::FlashState state{.now = 10.5};
+    app::render::flash(*app, state, 0x65CDA0FF, {0, 10, 100, 20}, 3, 10, 1);
+    EXPECT_EQ(recording_kesto::callsOf(Kind::flash).size(), 1u);
+    EXPECT_TRUE(recording_kesto::callsOf(Kind::rect).empty());
+    EXPECT_FALSE(state.animating);
+
+    recording_kesto::answers().flashAccepted = false;
+    app::render::flash(*app, state, 0x65CDA0FF, {0, 10, 100, 20}, 3, 10, 1);
+    const auto rects = recording_kesto::callsOf(Kind::rect);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0].color, 0x65CDA080u);
+    EXPECT_TRUE(state.animating);
+
+    recording_kesto::reset();
+    state = {.now = 11, .reduceMotion = false};
+    app::render::flash(*app, state, 0x65CDA0FF, {0, 10, 100, 20}, 3, 10, 1);
+    state = {.now = 10.5, .reduceMotion = true};
+    app::render::flash(*app, state, 0x65CDA0FF, {0, 10, 100, 20}, 3, 10, 1);
+    EXPECT_TRUE(recording_kesto::calls().empty());
+}
+
+} // namespace

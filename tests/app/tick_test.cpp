@@ -1,0 +1,78 @@
+#include "app/app_fixture.hpp"
+#include "app/exports.hpp"
+
+#include "platform/qiv.h"
+
+#include <cmath>
+
+namespace {
+
+using app_test::AppTest;
+using recording_kesto::Kind;
+
+class Tick : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(start());
+        app::exports::install(app.get());
+        recording_kesto::reset();
+    }
+    void TearDown() override { app::exports::install(nullptr); }
+
+    static std::vector<Kind> kinds() {
+        std::vector<Kind> seen;
+        for (const auto& call : recording_kesto::calls()) seen.push_back(call.kind);
+        return seen;
+    }
+};
+
+TEST_F(Tick, SavesWhenMarkedDirtyThenRedraws) {
+    qiv_tick();
+    EXPECT_TRUE(app->globals.native_ready);
+    EXPECT_EQ(kinds(), std::vector<Kind>{Kind::redraw});
+
+    recording_kesto::reset();
+    app->globals.prefs_dirty = true;
+    qiv_tick();
+    EXPECT_FALSE(app->globals.prefs_dirty);
+    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::prefWrite, Kind::prefWrite, Kind::redraw}));
+    EXPECT_EQ(recording_kesto::calls()[0].text, "user-settings");
+    EXPECT_EQ(recording_kesto::calls()[1].text, "workspace");
+}
+
+TEST_F(Tick, TheNextDisclosureRunFollowsTheWallClockBack) {
+    const std::int64_t due = *app->disclosures.next_attempt;
+    app_test::unixNow += 1;
+    qiv_tick();
+    EXPECT_EQ(*app->disclosures.next_attempt, due);
+    app_test::unixNow -= 3600;
+    qiv_tick();
+    EXPECT_EQ(*app->disclosures.next_attempt, app_test::unixNow + 2);
+    EXPECT_EQ(app->disclosures.last_tick, app_test::unixNow);
+}
+
+TEST_F(Tick, ShutdownSavesEverything) {
+    qiv_shutdown();
+    EXPECT_FALSE(app->globals.running);
+    EXPECT_EQ(recording_kesto::callsOf(Kind::prefWrite).size(), 2u);
+}
+
+TEST_F(Tick, FrameTimingKeepsAveragesWhileOn) {
+    qiv_frame_timing(5, 16);
+    EXPECT_EQ(app->frameTiming.reports, 0u);
+    app->globals.frame_timing = true;
+    qiv_frame_timing(5, 16);
+    qiv_frame_timing(15, 20);
+    qiv_frame_timing(-1, 20);
+    qiv_frame_timing(NAN, 20);
+    const app::FrameTiming& timing = app->frameTiming;
+    EXPECT_EQ(timing.reports, 2u);
+    EXPECT_DOUBLE_EQ(timing.lastDraw, 15);
+    EXPECT_DOUBLE_EQ(timing.maxDraw, 15);
+    EXPECT_DOUBLE_EQ(timing.averageDraw, 0.1 * 15 + 0.9 * 0.5);
+    EXPECT_DOUBLE_EQ(timing.averageInterval, 0.1 * 20 + 0.9 * 16);
+    EXPECT_TRUE(timing.sample);
+}
+
+} // namespace
