@@ -64,8 +64,6 @@ constexpr double iconSpacing = 28;
 constexpr double dateWidth = 820;
 // Segments show only when this much is left for the command field, points.
 constexpr double commandRoom = 320;
-constexpr double minCommandWidth = 160;
-constexpr double maxCommandWidth = 860;
 constexpr std::size_t clockCapacity = 64;
 constexpr std::uint64_t maxBadgeCount = 99;
 constexpr std::int64_t secondsPerDay = 86400;
@@ -254,10 +252,6 @@ void draw(App& app, double width, double height) {
         h.iconButton(sidebar_nav::sidebarToggle, icon::sidebarRight, sidebarToggleLabel, false, r - 26);
         r -= 34;
     }
-    const std::string menu = viewMenu(app);
-    const ui::draw::ControlTarget toggle =
-        ui::draw::controlTarget(app.ui, ui::surface::header, sidebar_nav::sidebarToggle);
-    kesto_control_menu_tree(toggle.surface, toggle.action, menu.c_str(), 0);
     h.tip(sidebar_nav::sidebarToggle, sidebarToggleTip);
 
     char clock[clockCapacity] = {};
@@ -322,10 +316,6 @@ void draw(App& app, double width, double height) {
             xi += widths[i];
         }
     }
-
-    const double available = segments ? (x0 - 12) - start : end - start;
-    kesto_search(ui::surface::header, start, cy - 11,
-                 std::min(std::max(available, minCommandWidth), maxCommandWidth), 22);
 }
 
 } // namespace app::header_toolbar

@@ -29,8 +29,7 @@ void saveUserPreferences(App& app);
 
 // Theme, sidebar side, density, fonts, translucency and shortcuts to the native layer. A data
 // font that cannot be loaded is reported in the status notice and the system's monospaced font
-// is used instead; the remaining steps still run. Errors: those of Prefs::validate,
-// `InvalidNativeShortcuts`.
+// is used instead; the remaining steps still run. Errors: those of Prefs::validate.
 base::Result<void> applyUserPreferences(App& app);
 
 // The UiVerticalScale of a density: 0.82 compact, 1.0 regular, 1.2 comfortable.

@@ -94,19 +94,6 @@ int32_t kesto_control_visible(int32_t surface, int32_t action);
 /* The ControlToken of the visible control, 0 when none. */
 uint64_t kesto_control_token(int32_t surface, int32_t action, uint64_t context);
 
-/* Attaches a menu tree to the button declared under the action in this frame: a JSON array of
- * items with "label", "index", "children", "checked" and "separator". popupOnClick non-zero also
- * opens it on a plain click. Choices come back through qiv_sidebar_context. */
-void kesto_control_menu_tree(int32_t surface, int32_t action, const char* treeJson, int32_t popupOnClick);
-
-/* ---- Keyboard routing and the command bar --------------------------------------------------- */
-
-/* Installs the shortcut list, [{"command":…,"key":…,"modifiers":…},…]: 1 installed, 0 rejected
- * (the previous list stays). */
-int32_t kesto_set_shortcuts(const char* shortcutsJson);
-/* Declares the command field of the surface for this frame. */
-void kesto_search(int32_t surface, double x, double y, double w, double h);
-
 /* ---- Native text inputs ----------------------------------------------------------------------- */
 
 void kesto_input(int32_t surface, int32_t action, const char* text, const char* placeholder, double x,

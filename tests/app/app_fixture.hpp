@@ -3,7 +3,6 @@
 
 #include "app/app.hpp"
 #include "app/lifecycle.hpp"
-#include "app/native_additions.hpp"
 #include "support/recording_kesto.hpp"
 
 #include <gtest/gtest.h>
@@ -23,7 +22,6 @@ class AppTest : public testing::Test {
 protected:
     void SetUp() override {
         recording_kesto::reset();
-        native_additions::reset();
         unixNow = 1'700'000'000;
         mediaNow = 100;
         fresh();

@@ -1,5 +1,6 @@
 #include "app/app_fixture.hpp"
 #include "app/persistence.hpp"
+#include "settings/user_settings.hpp"
 
 #include <gmock/gmock.h>
 
@@ -31,7 +32,6 @@ TEST_F(AppTest, UserSettingsAndViewStateSurviveARestart) {
                                     R"("interval":"h4","sidebar_visible":false,"sidebar_right":true,)"));
 
     fresh();
-    native_additions::reset();
     ASSERT_TRUE(start());
     EXPECT_EQ(app->prefs, saved);
     EXPECT_EQ(app->view.market_data_network, app::DataNetwork::testnet);
@@ -42,29 +42,18 @@ TEST_F(AppTest, UserSettingsAndViewStateSurviveARestart) {
     EXPECT_FALSE(app->ui.palette.dark);
     EXPECT_DOUBLE_EQ(app->ui.verticalScale, 1.2);
     EXPECT_TRUE(app->globals.status.text.empty());
-    const auto& lists = native_additions::log().shortcutLists;
-    ASSERT_EQ(lists.size(), 1u);
-    EXPECT_THAT(lists[0], testing::StartsWith(R"([{"command":"HELP","key":107,"modifiers":8},)"));
-    EXPECT_THAT(lists[0], testing::Not(testing::HasSubstr("\"ORD\"")));
+    const std::string list = settings::user_settings::shortcutList(app->prefs);
+    EXPECT_THAT(list, testing::StartsWith(R"([{"command":"HELP","key":107,"modifiers":8},)"));
+    EXPECT_THAT(list, testing::Not(testing::HasSubstr("\"ORD\"")));
 }
 
 TEST_F(AppTest, InvalidSettingsAreNeitherSavedNorApplied) {
     ASSERT_TRUE(start());
     recording_kesto::reset();
-    native_additions::reset();
     app->prefs.appearance.font_scale = 2;
     app::persistence::saveUserPreferences(*app);
     EXPECT_EQ(app::persistence::applyUserPreferences(*app), base::fail(base::Error::InvalidFontScale));
     EXPECT_TRUE(recording_kesto::calls().empty());
-    EXPECT_TRUE(native_additions::log().shortcutLists.empty());
-}
-
-TEST_F(AppTest, ARefusedShortcutListStopsBeforeTheRelayout) {
-    ASSERT_TRUE(start());
-    recording_kesto::reset();
-    native_additions::log().acceptShortcuts = 0;
-    EXPECT_EQ(app::persistence::applyUserPreferences(*app), base::fail(base::Error::InvalidNativeShortcuts));
-    EXPECT_TRUE(recording_kesto::callsOf(Kind::relayout).empty());
 }
 
 } // namespace

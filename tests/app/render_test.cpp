@@ -24,7 +24,6 @@ protected:
         ASSERT_TRUE(start());
         app::exports::install(app.get());
         recording_kesto::reset();
-        native_additions::reset();
     }
     void TearDown() override { app::exports::install(nullptr); }
 
@@ -80,25 +79,17 @@ TEST_F(Render, TheHeaderShowsTheDataStateAndFitsItsSegments) {
     const auto selected = std::find_if(app->ui.controls.begin(), app->ui.controls.end(),
                                        [](const auto& c) { return c.action == 3602; });
     EXPECT_EQ(selected->style, ui::style::selected);
-    ASSERT_EQ(native_additions::log().menuTrees.size(), 1u);
     EXPECT_THAT(
-        native_additions::log().menuTrees[0].json,
+        app::header_toolbar::viewMenu(*app),
         testing::StartsWith(R"([{"label":"Hide Sidebar","index":0},{"label":"Sidebar Position","children":[)"
                             R"({"label":"Left","index":1,"checked":true},)"));
 
     app->globals.offline = false;
     recording_kesto::reset();
-    native_additions::reset();
     qiv_draw(ui::surface::header, 820, 38);
     EXPECT_TRUE(drew("Data reconnecting"));
     EXPECT_TRUE(drew("12:34:56"));
     EXPECT_THAT(declared(ui::surface::header), testing::Not(testing::Contains(3600)));
-    const native_additions::Search field = native_additions::log().searches.at(0);
-    // The field reaches to 8 points left of the refresh icon.
-    const double clockWidth = recording_kesto::textWidth("12:34:56", true, 11.5);
-    const double refreshX = 820 - 10 - clockWidth - 10 - 3 * 28;
-    EXPECT_DOUBLE_EQ(field.x + field.w, refreshX - 8);
-    EXPECT_DOUBLE_EQ(field.y, 19 - 11);
 }
 
 TEST_F(Render, TheSidebarToggleMovesRightWithTheSidebar) {

@@ -140,7 +140,6 @@ TEST_F(AppTest, AnUnavailableDataFontFallsBackAndTheRestStillApplies) {
     EXPECT_EQ(app->prefs.appearance.mono_font, settings::MonoFont::bundled);
     EXPECT_DOUBLE_EQ(app->ui.verticalScale, 0.82);
     EXPECT_EQ(recording_kesto::callsOf(Kind::setVibrancy).size(), 1u);
-    EXPECT_EQ(native_additions::log().shortcutLists.size(), 1u);
     EXPECT_EQ(recording_kesto::callsOf(Kind::relayout).size(), 1u);
 }
 
