@@ -86,7 +86,7 @@ void whereSide(Query& query, TxType side) {
     query.where("(t.tx_type=? COLLATE NOCASE OR lower(trim(t.tx_type)) IN ", code).append(texts).append(")");
 }
 
-void whereFilter(Query& query, const TradeFilter& filter) {
+void bindTradeFilter(Query& query, const TradeFilter& filter) {
     if (filter.ticker) query.where("t.ticker=? COLLATE NOCASE", *filter.ticker);
     if (filter.politicianId) query.where("t.politician_id=?", *filter.politicianId);
     if (filter.party) query.where("p.party=?", partyText(*filter.party));
@@ -141,7 +141,7 @@ Result<Rows<TradeRow>> Db::queryTrades(const TradeFilter& filter, Paging paging)
 
     Query query{tradeColumns};
     query.append(pageJoins);
-    whereFilter(query, filter);
+    bindTradeFilter(query, filter);
     if (filter.seek) {
         query.where("(").append(date).append(",t.id)").append(newer ? ">" : "<");
         query.append("(?", std::string_view{filter.seek->key.date}).append(",?)", filter.seek->key.id);
@@ -161,7 +161,7 @@ Result<Rows<TradeRow>> Db::queryTrades(const TradeFilter& filter, Paging paging)
 Result<std::int64_t> Db::tradeCount(const TradeFilter& filter) {
     Query query{"SELECT COUNT(*) "};
     query.append(tradeJoins);
-    whereFilter(query, filter);
+    bindTradeFilter(query, filter);
     auto statement = TRY(query.prepare(connection_));
     TRY(sql::row(statement));
     if (statement.integer(0) < 0) return fail(Error::DatabaseError);
@@ -179,7 +179,7 @@ Result<TradeSummary> Db::tradeSummary(const TradeFilter& filter) {
     query.append("(CASE WHEN t.amount_max IS NOT NULL AND t.amount_max>=t.amount_min ");
     query.append("THEN (t.amount_min*1.0+t.amount_max)/2 ELSE t.amount_min*1.5 END) END),0) ");
     query.append(tradeJoins);
-    whereFilter(query, filter);
+    bindTradeFilter(query, filter);
     auto statement = TRY(query.prepare(connection_));
     TRY(sql::row(statement));
     return TradeSummary{statement.integer(0), statement.integer(1), statement.integer(2), statement.integer(3),

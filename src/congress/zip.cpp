@@ -20,6 +20,18 @@
 namespace congress::zip {
 namespace {
 
+// Field offsets within each record.
+namespace end_record {
+constexpr std::size_t disk = 4, directoryDisk = 6, totalEntries = 10, directoryOffset = 16, commentLength = 20;
+} // namespace end_record
+namespace central {
+constexpr std::size_t flags = 8, method = 10, crc = 16, compressedSize = 20, size = 24, nameLength = 28,
+                      extraLength = 30, commentLength = 32, localOffset = 42;
+} // namespace central
+namespace local {
+constexpr std::size_t nameLength = 26, extraLength = 28;
+} // namespace local
+
 constexpr std::uint32_t endSignature = 0x06054b50;
 constexpr std::uint32_t centralSignature = 0x02014b50;
 constexpr std::uint32_t localSignature = 0x04034b50;
@@ -54,7 +66,7 @@ struct Member {
 Result<std::size_t> findEnd(std::string_view archive) {
     const std::size_t lowest = archive.size() > endSize + maxComment ? archive.size() - endSize - maxComment : 0;
     for (std::size_t at = archive.size() - endSize;; --at) {
-        if (u32(archive, at) == endSignature && at + endSize + u16(archive, at + 20) == archive.size()) return at;
+        if (u32(archive, at) == endSignature && at + endSize + u16(archive, at + end_record::commentLength) == archive.size()) return at;
         if (at == lowest) return fail(Error::MalformedArchive);
     }
 }
@@ -64,21 +76,23 @@ bool isIndexName(std::string_view name) {
 }
 
 Result<Member> findIndexMember(std::string_view archive, std::size_t end) {
-    if (u16(archive, end + 4) != 0 || u16(archive, end + 6) != 0) return fail(Error::UnsupportedArchive);
-    const std::uint16_t total = u16(archive, end + 10);
+    if (u16(archive, end + end_record::disk) != 0 || u16(archive, end + end_record::directoryDisk) != 0) return fail(Error::UnsupportedArchive);
+    const std::uint16_t total = u16(archive, end + end_record::totalEntries);
     if (total == zip64Entries) return fail(Error::UnsupportedArchive);
     if (total == 0) return fail(Error::MissingIndex);
 
-    std::size_t at = u32(archive, end + 16);
+    std::size_t at = u32(archive, end + end_record::directoryOffset);
     for (std::uint16_t entry = 0; entry < total; ++entry) {
         if (at > archive.size() || archive.size() - at < centralSize || u32(archive, at) != centralSignature)
             return fail(Error::MalformedArchive);
-        const std::size_t nameLength = u16(archive, at + 28);
-        const std::size_t recordEnd = at + centralSize + nameLength + u16(archive, at + 30) + u16(archive, at + 32);
+        const std::size_t nameLength = u16(archive, at + central::nameLength);
+        const std::size_t recordEnd =
+            at + centralSize + nameLength + u16(archive, at + central::extraLength) + u16(archive, at + central::commentLength);
         if (recordEnd > archive.size()) return fail(Error::MalformedArchive);
         if (isIndexName(archive.substr(at + centralSize, nameLength))) {
-            return Member{u16(archive, at + 8),  u16(archive, at + 10), u32(archive, at + 16),
-                          u32(archive, at + 20), u32(archive, at + 24), u32(archive, at + 42)};
+            return Member{u16(archive, at + central::flags),          u16(archive, at + central::method),
+                          u32(archive, at + central::crc),            u32(archive, at + central::compressedSize),
+                          u32(archive, at + central::size),           u32(archive, at + central::localOffset)};
         }
         at = recordEnd;
     }
@@ -90,10 +104,11 @@ Result<std::string_view> memberData(std::string_view archive, const Member& memb
         return fail(Error::UnsupportedArchive);
     if (member.size == 0 || member.size > maxIndexBytes || member.compressedSize > archive.size())
         return fail(Error::ArchiveTooLarge);
-    const std::size_t local = member.localOffset;
-    if (local > archive.size() || archive.size() - local < localSize || u32(archive, local) != localSignature)
+    const std::size_t header = member.localOffset;
+    if (header > archive.size() || archive.size() - header < localSize || u32(archive, header) != localSignature)
         return fail(Error::MalformedArchive);
-    const std::size_t data = local + localSize + u16(archive, local + 26) + u16(archive, local + 28);
+    const std::size_t data =
+        header + localSize + u16(archive, header + local::nameLength) + u16(archive, header + local::extraLength);
     if (data > archive.size() || archive.size() - data < member.compressedSize) return fail(Error::MalformedArchive);
     return archive.substr(data, member.compressedSize);
 }
