@@ -1,8 +1,9 @@
 #include "congress/calendar.hpp"
 
+#include "congress/text_util.hpp"
+
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 #include <fmt/format.h>
 
@@ -30,10 +31,9 @@ constexpr std::int64_t daysFromCivil(std::int64_t year, unsigned month, unsigned
 }
 
 Result<std::uint64_t> decimal(std::string_view part) {
-    std::uint64_t value = 0;
-    const auto [end, status] = std::from_chars(part.data(), part.data() + part.size(), value);
-    if (part.empty() || status != std::errc{} || end != part.data() + part.size()) return fail(Error::InvalidNumber);
-    return value;
+    const auto value = text_util::decimal<std::uint64_t>(part);
+    if (!value) return fail(Error::InvalidNumber);
+    return *value;
 }
 
 constexpr bool isSurrounding(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '"'; }

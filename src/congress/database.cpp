@@ -2,6 +2,7 @@
 // tracked politicians, known filings, politicians, meta values, alerts and the legacy import.
 #include "congress/congress.hpp"
 #include "congress/sql.hpp"
+#include "congress/text_util.hpp"
 
 #include <sqlite3.h>
 
@@ -67,11 +68,6 @@ CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 Result<void> applySchema(base::sqlite::Database& connection) {
     TRY(sql::exec(connection, "PRAGMA foreign_keys=ON;"));
     return sql::exec(connection, schema);
-}
-
-std::string_view trimmedName(std::string_view name) {
-    const std::size_t first = name.find_first_not_of(" \t\r\n");
-    return first == std::string_view::npos ? std::string_view{} : name.substr(first);
 }
 
 Result<std::optional<std::int64_t>> firstId(base::sqlite::Statement& statement) {
@@ -140,7 +136,7 @@ Result<bool> Db::knownFiling(std::string_view filingId) {
 }
 
 Result<std::int64_t> Db::upsertPolitician(const PoliticianInput& politician) {
-    if (trimmedName(politician.name).empty()) return fail(Error::InvalidRecord);
+    if (text_util::trim(politician.name, " \t\r\n").empty()) return fail(Error::InvalidRecord);
     const std::string_view chamber = chamberText(politician.chamber);
     const std::string_view party = partyText(politician.party);
 

@@ -1,10 +1,10 @@
 // Dates and tickers as the official documents write them.
 #include "congress/calendar.hpp"
 #include "congress/parsers.hpp"
+#include "congress/text_util.hpp"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 namespace congress::parsers {
 namespace {
@@ -13,22 +13,14 @@ constexpr bool isDigit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool isLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 constexpr bool allLetters(std::string_view text) { return std::all_of(text.begin(), text.end(), isLetter); }
 
-template <typename T>
-std::optional<T> decimal(std::string_view text) {
-    T value{};
-    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || status != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
-
 // A month/day/year run such as "12/05/2023" or "1/2/24"; two-digit years are of this century.
 std::optional<std::int64_t> runDate(std::string_view run) {
     const std::size_t first = run.find('/');
     const std::size_t second = first == std::string_view::npos ? first : run.find('/', first + 1);
     if (second == std::string_view::npos || run.find('/', second + 1) != std::string_view::npos) return std::nullopt;
-    const auto month = decimal<std::uint8_t>(run.substr(0, first));
-    const auto day = decimal<std::uint8_t>(run.substr(first + 1, second - first - 1));
-    const auto year = decimal<std::uint16_t>(run.substr(second + 1));
+    const auto month = text_util::decimal<std::uint8_t>(run.substr(0, first));
+    const auto day = text_util::decimal<std::uint8_t>(run.substr(first + 1, second - first - 1));
+    const auto year = text_util::decimal<std::uint16_t>(run.substr(second + 1));
     if (!month || !day || !year) return std::nullopt;
     constexpr unsigned century = 2000;
     const unsigned fullYear = *year < 100 ? *year + century : *year;

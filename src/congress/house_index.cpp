@@ -1,9 +1,9 @@
 // The House yearly financial-disclosure index, and the addresses and keys of filings.
 #include "congress/parsers.hpp"
 #include "congress/sources.hpp"
+#include "congress/text_util.hpp"
 
 #include <algorithm>
-#include <charconv>
 
 #include <fmt/format.h>
 
@@ -14,19 +14,6 @@ constexpr std::uint16_t firstHouseYear = 1990;
 constexpr std::uint16_t lastHouseYear = 9999;
 constexpr std::size_t maxDocumentId = 32;
 constexpr std::size_t filingKeyCapacity = 64;  // with its terminator
-
-Result<std::string> childText(std::string_view body, std::string_view name) {
-    const auto element = first(body, name);
-    if (!element) return std::string{};
-    return text(element->body);
-}
-
-std::uint16_t yearOf(std::string_view text) {
-    std::uint16_t year = 0;
-    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), year);
-    if (text.empty() || status != std::errc{} || end != text.data() + text.size()) return 0;
-    return year;
-}
 
 } // namespace
 
@@ -43,7 +30,7 @@ Result<std::vector<IndexEntry>> parseHouseIndex(std::string_view document) {
         entry.suffix = TRY(childText(member->body, "Suffix"));
         entry.filingType = TRY(childText(member->body, "FilingType"));
         entry.stateDistrict = TRY(childText(member->body, "StateDst"));
-        entry.year = yearOf(TRY(childText(member->body, "Year")));
+        entry.year = text_util::decimal<std::uint16_t>(TRY(childText(member->body, "Year"))).value_or(0);
         entry.date = usDateText(TRY(childText(member->body, "FilingDate")));
         entries.push_back(std::move(entry));
     }

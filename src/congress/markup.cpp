@@ -57,6 +57,12 @@ std::optional<Element> Elements::next() {
 
 std::optional<Element> first(std::string_view input, std::string_view name) { return Elements{input, name}.next(); }
 
+Result<std::string> childText(std::string_view input, std::string_view name) {
+    const auto element = first(input, name);
+    if (!element) return std::string{};
+    return text(element->body);
+}
+
 Result<std::string> text(std::string_view fragment) {
     std::string out;
     bool pendingSpace = false;

@@ -90,6 +90,9 @@ private:
 // The first element of a name in a fragment.
 std::optional<Element> first(std::string_view input, std::string_view name);
 
+// The plain text of the first element of a name, empty when there is none.
+Result<std::string> childText(std::string_view input, std::string_view name);
+
 // Plain text of an XML or HTML fragment: tags and runs of white space become one space, the
 // ends are trimmed, a few entities are decoded. `MalformedResponse` for an unclosed tag or CDATA.
 Result<std::string> text(std::string_view fragment);

@@ -20,13 +20,6 @@ constexpr RosterTags senateTags{"first_name", "last_name", "bioguide_id"};
 constexpr std::string_view absentCode = "--";
 constexpr std::size_t stateLength = 2;
 
-// The plain text of the first element of a name, empty when there is none.
-Result<std::string> childText(std::string_view body, std::string_view name) {
-    const auto element = first(body, name);
-    if (!element) return std::string{};
-    return text(element->body);
-}
-
 std::optional<std::string> present(std::string value) {
     if (value.empty() || value == absentCode) return std::nullopt;
     return value;

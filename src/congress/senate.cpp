@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 
 namespace congress::parsers {
 namespace {
@@ -126,11 +125,7 @@ Result<std::optional<ParsedTrade>> reportRow(std::string_view row, const ColumnI
     }
     trade.comment = presentText(std::move(remark));
 
-    const std::string numberText = TRY(textOf(number));
-    std::uint32_t given = 0;
-    const auto [end, status] = std::from_chars(numberText.data(), numberText.data() + numberText.size(), given);
-    const bool numbered = !numberText.empty() && status == std::errc{} && end == numberText.data() + numberText.size();
-    trade.row = numbered ? given : static_cast<std::uint32_t>(taken + 1);
+    trade.row = text_util::decimal<std::uint32_t>(TRY(textOf(number))).value_or(static_cast<std::uint32_t>(taken + 1));
 
     trade.owner = presentText(TRY(textOf(owner)));
     trade.assetType = presentText(TRY(textOf(assetType)));

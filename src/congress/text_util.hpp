@@ -2,6 +2,8 @@
 #pragma once
 
 #include <algorithm>
+#include <charconv>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +27,15 @@ constexpr std::string_view trim(std::string_view text, std::string_view blanks) 
     const std::size_t first = text.find_first_not_of(blanks);
     if (first == std::string_view::npos) return {};
     return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+// A whole text read as a decimal number of type T; none for anything else, an empty text included.
+template <typename T>
+std::optional<T> decimal(std::string_view text) {
+    T value{};
+    const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || status != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
 }
 
 inline constexpr std::string_view spaces = " ";
