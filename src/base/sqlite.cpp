@@ -92,8 +92,10 @@ Statement& Statement::bind(int index, double value) {
 }
 
 Statement& Statement::bind(int index, std::string_view text) {
-    failed_ |= sqlite3_bind_text64(statement_, index, text.data(), text.size(), SQLITE_TRANSIENT,
-                                   SQLITE_UTF8) != SQLITE_OK;
+    // An empty view may hold no pointer, which SQLite would bind as NULL rather than as "".
+    const char* bytes = text.data() != nullptr ? text.data() : "";
+    failed_ |= sqlite3_bind_text64(statement_, index, bytes, text.size(), SQLITE_TRANSIENT, SQLITE_UTF8) !=
+               SQLITE_OK;
     return *this;
 }
 

@@ -43,7 +43,12 @@ public:
             (void)exec("ROLLBACK");
             return outcome;
         }
-        return exec("COMMIT");
+        if (Result<void> committed = exec("COMMIT"); !committed) {
+            // A failed COMMIT can leave the transaction open; end it so the next one can begin.
+            (void)exec("ROLLBACK");
+            return committed;
+        }
+        return {};
     }
 
     std::int64_t lastInsertId() const;

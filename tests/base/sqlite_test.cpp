@@ -25,6 +25,12 @@ TEST(Sqlite, BindsAndReadsEachType) {
     EXPECT_EQ(select.text(2), "caf\xC3\xA9");
     EXPECT_TRUE(select.isNull(3));
     EXPECT_FALSE(select.step().value());
+
+    // An empty text is text, never NULL, even from a view that holds no pointer.
+    auto empty = db.prepare("SELECT ? IS NULL, length(?)").value();
+    ASSERT_TRUE(empty.bind(1, std::string_view{}).bind(2, std::string_view{}).step().value());
+    EXPECT_EQ(empty.integer(0), 0);
+    EXPECT_EQ(empty.integer(1), 0);
 }
 
 TEST(Sqlite, TransactionRollsBackWhenTheBodyFails) {
