@@ -1,0 +1,124 @@
+#include "trading/crypto_protocol/decimal.hpp"
+
+#include <algorithm>
+
+namespace trading::crypto_protocol {
+namespace {
+
+constexpr std::array<u128, 39> makePowers() {
+    std::array<u128, 39> powers{};
+    u128 value = 1;
+    for (auto& power : powers) {
+        power = value;
+        value *= 10;
+    }
+    return powers;
+}
+
+// 10^0 .. 10^38, every power of ten below 2^128.
+constexpr std::array<u128, 39> powers10 = makePowers();
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+} // namespace
+
+Result<Decimal> Decimal::parse(std::string_view text) {
+    if (text.empty() || text.size() > maxDecimalText) return base::fail(Error::InvalidDecimal);
+    if (!isDigit(text.front())) return base::fail(Error::InvalidDecimal);
+
+    u128 mantissa = static_cast<u128>(text.front() - '0');
+    unsigned scale = 0;
+    bool inFraction = false;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '.') {
+            if (inFraction || i + 1 == text.size()) return base::fail(Error::InvalidDecimal);
+            inFraction = true;
+            continue;
+        }
+        if (!isDigit(c)) return base::fail(Error::InvalidDecimal);
+        const auto digit = static_cast<unsigned>(c - '0');
+        if (mantissa > (u128Max - digit) / 10) return base::fail(Error::InvalidDecimal);
+        mantissa = mantissa * 10 + digit;
+        if (inFraction) ++scale;
+    }
+    // The written fraction digits count, before trailing zeros go.
+    if (scale > maxDecimalScale) return base::fail(Error::InvalidDecimal);
+    return stripped(Decimal{mantissa, static_cast<std::uint8_t>(scale)});
+}
+
+Decimal stripped(Decimal value) {
+    while (value.scale > 0 && value.mantissa % 10 == 0) {
+        value.mantissa /= 10;
+        --value.scale;
+    }
+    return value;
+}
+
+Result<U256> Decimal::atScale(std::uint8_t target) const {
+    if (target < scale) return base::fail(Error::InvalidPrecision);
+    const auto power = U256::pow10(static_cast<unsigned>(target - scale));
+    const auto scaled = power ? multiply(U256{mantissa}, *power) : std::nullopt;
+    // A 128-bit mantissa times 10^d fits 256 bits for every d up to 38.
+    if (!scaled) return base::fail(Error::InvalidPrecision);
+    return *scaled;
+}
+
+std::string_view Decimal::canonical(DecimalBuffer& buffer) const {
+    // The mantissa's digits, written backwards into a scratch area, then laid out.
+    std::array<char, 40> digits{};
+    std::size_t count = 0;
+    u128 rest = mantissa;
+    do {
+        digits[count++] = static_cast<char>('0' + static_cast<int>(rest % 10));
+        rest /= 10;
+    } while (rest != 0);
+
+    std::size_t out = 0;
+    auto put = [&](char c) { buffer[out++] = c; };
+    if (scale == 0) {
+        for (std::size_t i = count; i-- > 0;) put(digits[i]);
+    } else if (count <= scale) {
+        put('0');
+        put('.');
+        for (std::size_t i = count; i < scale; ++i) put('0');
+        for (std::size_t i = count; i-- > 0;) put(digits[i]);
+    } else {
+        for (std::size_t i = count; i-- > 0;) {
+            if (i + 1 == scale) put('.');
+            put(digits[i]);
+        }
+    }
+    return {buffer.data(), out};
+}
+
+std::string Decimal::canonicalText() const {
+    DecimalBuffer buffer;
+    return std::string{canonical(buffer)};
+}
+
+std::strong_ordering compare(const Decimal& a, const Decimal& b) {
+    if (a.scale == b.scale) return a.mantissa <=> b.mantissa;
+    // Bring the coarser one up to the finer scale; an overflow means it is the larger value.
+    const bool aCoarser = a.scale < b.scale;
+    const Decimal& coarse = aCoarser ? a : b;
+    const Decimal& fine = aCoarser ? b : a;
+    const u128 power = powers10[fine.scale - coarse.scale];
+    std::strong_ordering order = std::strong_ordering::greater;
+    if (coarse.mantissa <= u128Max / power) order = coarse.mantissa * power <=> fine.mantissa;
+    if (!aCoarser) order = 0 <=> order;
+    return order;
+}
+
+Result<Decimal> add(const Decimal& a, const Decimal& b) {
+    const std::uint8_t scale = std::max(a.scale, b.scale);
+    const u128 powerA = powers10[scale - a.scale];
+    const u128 powerB = powers10[scale - b.scale];
+    if (a.mantissa > u128Max / powerA || b.mantissa > u128Max / powerB) return base::fail(Error::Overflow);
+    const u128 x = a.mantissa * powerA;
+    const u128 y = b.mantissa * powerB;
+    if (x > u128Max - y) return base::fail(Error::Overflow);
+    return stripped(Decimal{x + y, scale});
+}
+
+} // namespace trading::crypto_protocol
