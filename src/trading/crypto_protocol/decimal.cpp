@@ -20,34 +20,60 @@ constexpr std::array<u128, 39> powers10 = makePowers();
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The overflow test of the digit loop, without a 128-bit division per digit.
+constexpr u128 lastSafeMantissa = u128Max / 10;
+constexpr unsigned lastSafeDigit = static_cast<unsigned>(u128Max % 10);
+
 } // namespace
 
 Result<Decimal> Decimal::parse(std::string_view text) {
     if (text.empty() || text.size() > maxDecimalText) return base::fail(Error::InvalidDecimal);
     if (!isDigit(text.front())) return base::fail(Error::InvalidDecimal);
 
-    u128 mantissa = static_cast<u128>(text.front() - '0');
-    unsigned scale = 0;
-    bool inFraction = false;
+    // Syntax first: digits with at most one point, which is neither first nor last.
+    std::size_t point = text.size();
     for (std::size_t i = 1; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '.') {
-            if (inFraction || i + 1 == text.size()) return base::fail(Error::InvalidDecimal);
-            inFraction = true;
-            continue;
-        }
-        if (!isDigit(c)) return base::fail(Error::InvalidDecimal);
-        const auto digit = static_cast<unsigned>(c - '0');
-        if (mantissa > (u128Max - digit) / 10) return base::fail(Error::InvalidDecimal);
-        mantissa = mantissa * 10 + digit;
-        if (inFraction) ++scale;
+        if (isDigit(text[i])) continue;
+        if (text[i] != '.' || point != text.size() || i + 1 == text.size()) return base::fail(Error::InvalidDecimal);
+        point = i;
     }
+    const bool hasPoint = point != text.size();
     // The written fraction digits count, before trailing zeros go.
+    const std::size_t scale = hasPoint ? text.size() - point - 1 : 0;
     if (scale > maxDecimalScale) return base::fail(Error::InvalidDecimal);
+
+    // Up to 19 digits always fit 64 bits, the common case of venue prices and sizes.
+    constexpr std::size_t digitsIn64Bits = 19;
+    const std::size_t digitCount = text.size() - (hasPoint ? 1 : 0);
+    if (digitCount <= digitsIn64Bits) {
+        std::uint64_t small = 0;
+        for (const char c : text)
+            if (c != '.') small = small * 10 + static_cast<std::uint64_t>(c - '0');
+        return stripped(Decimal{small, static_cast<std::uint8_t>(scale)});
+    }
+
+    u128 mantissa = 0;
+    for (const char c : text) {
+        if (c == '.') continue;
+        const auto digit = static_cast<unsigned>(c - '0');
+        if (mantissa > lastSafeMantissa || (mantissa == lastSafeMantissa && digit > lastSafeDigit))
+            return base::fail(Error::InvalidDecimal);
+        mantissa = mantissa * 10 + digit;
+    }
     return stripped(Decimal{mantissa, static_cast<std::uint8_t>(scale)});
 }
 
 Decimal stripped(Decimal value) {
+    // Most mantissas fit 64 bits, where dividing by ten is one instruction.
+    if (value.mantissa <= UINT64_MAX) {
+        auto small = static_cast<std::uint64_t>(value.mantissa);
+        while (value.scale > 0 && small % 10 == 0) {
+            small /= 10;
+            --value.scale;
+        }
+        value.mantissa = small;
+        return value;
+    }
     while (value.scale > 0 && value.mantissa % 10 == 0) {
         value.mantissa /= 10;
         --value.scale;
