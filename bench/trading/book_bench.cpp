@@ -1,7 +1,9 @@
 // The cost of a 20-level book message, from bytes to the updated book, against a bare
-// Boost.JSON parse of the same bytes. The budget is three times the bare parse.
+// Boost.JSON parse of the same bytes. The budget is three times the bare parse: through the value
+// tree (json::parse, then Book::replace) and through the direct reader (readBookMessage).
 #include "json/value.hpp"
 #include "trading/crypto_model/book.hpp"
+#include "trading/crypto_model/book_message.hpp"
 
 #include <benchmark/benchmark.h>
 #include <boost/json.hpp>
@@ -46,6 +48,18 @@ void bytesToUpdatedBook(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * message.size()));
 }
 
+void bytesToUpdatedBookDirect(benchmark::State& state) {
+    const std::string message = bookMessage(1791278882097);
+    trading::crypto_model::Book book;
+    for (auto _ : state) {
+        const auto read = trading::crypto_model::readBookMessage(message);
+        auto result = book.replace(read->data, 1.0);
+        benchmark::DoNotOptimize(result);
+        benchmark::DoNotOptimize(book);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * message.size()));
+}
+
 void replaceOnly(benchmark::State& state) {
     const auto value = json::parse(bookMessage(1791278882097));
     const json::Value* data = value->find("data");
@@ -61,5 +75,6 @@ void replaceOnly(benchmark::State& state) {
 
 BENCHMARK(bareBoostParse);
 BENCHMARK(bytesToUpdatedBook);
+BENCHMARK(bytesToUpdatedBookDirect);
 BENCHMARK(replaceOnly);
 BENCHMARK_MAIN();

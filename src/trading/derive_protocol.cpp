@@ -25,12 +25,6 @@ void putWord(std::array<std::uint8_t, Size>& out, std::size_t index, const Word&
     std::copy(word.begin(), word.end(), out.begin() + index * 32);
 }
 
-Result<Decimal> positiveDecimal(std::string_view text) {
-    const Decimal value = TRY(Decimal::parse(text));
-    if (value.isZero()) return base::fail(Error::AmountMustBePositive);
-    return value;
-}
-
 Result<U256> atGridScale(const Decimal& value) {
     if (value.scale > gridScale) return base::fail(Error::InvalidPrecision);
     return value.atScale(gridScale);
@@ -70,8 +64,8 @@ Result<TradeData> tradeData(const crypto_model::Market& market, std::string_view
     const U256 priceAtGrid = TRY(atGridScale(priceValue));
     TRY(atGridScale(feeValue));
 
-    const Decimal step = TRY(positiveDecimal(market.amountStep.view()));
-    const Decimal tick = TRY(positiveDecimal(market.tickSize.view()));
+    const Decimal step = TRY(Decimal::parsePositive(market.amountStep.view()));
+    const Decimal tick = TRY(Decimal::parsePositive(market.tickSize.view()));
     if (!onGrid(amountAtGrid, TRY(atGridScale(step)))) return base::fail(Error::InvalidSizeStep);
     if (!onGrid(priceAtGrid, TRY(atGridScale(tick)))) return base::fail(Error::InvalidPriceStep);
     const Decimal minimum = TRY(Decimal::parse(market.minimumAmount.view()));
@@ -103,8 +97,8 @@ Result<TradeData> tradeData(const crypto_model::Market& market, std::string_view
 Result<std::string> marketPrice(std::string_view reference, std::string_view tickSize, std::uint16_t slippageBps,
                                 TradeSide side) {
     if (slippageBps < 1 || slippageBps > 1000) return base::fail(Error::InvalidSlippage);
-    const Decimal referenceValue = TRY(positiveDecimal(reference));
-    const Decimal tickValue = TRY(positiveDecimal(tickSize));
+    const Decimal referenceValue = TRY(Decimal::parsePositive(reference));
+    const Decimal tickValue = TRY(Decimal::parsePositive(tickSize));
     const U256 r = TRY(atGridScale(referenceValue));
     const U256 t = TRY(atGridScale(tickValue));
 

@@ -19,12 +19,6 @@ constexpr std::uint8_t exitPriceDecimals = 6;
 constexpr std::uint64_t venueMinimumNotional = 10;
 constexpr std::size_t exitIdBytes = 16;
 
-Result<Decimal> positiveDecimal(std::string_view text) {
-    const Decimal value = TRY(Decimal::parse(text));
-    if (value.isZero()) return base::fail(Error::AmountMustBePositive);
-    return value;
-}
-
 Result<U256> atValueScale(const Decimal& value) {
     if (value.scale > valueScale) return base::fail(Error::InvalidPrecision);
     return value.atScale(valueScale);
@@ -68,8 +62,8 @@ Result<Plan> build(const Market& market, const OrderDraft& entryTemplate, std::s
     if (leverage == 0 || leverage > market.maxLeverage || market.sizeDecimals > maxProposalSizeDecimals)
         return base::fail(Error::InvalidLeverage);
 
-    const Decimal amountValue = TRY(positiveDecimal(amount));
-    const Decimal priceValue = TRY(positiveDecimal(price));
+    const Decimal amountValue = TRY(Decimal::parsePositive(amount));
+    const Decimal priceValue = TRY(Decimal::parsePositive(price));
     const U256 a = TRY(atValueScale(amountValue));
     const U256 p = TRY(atValueScale(priceValue));
 
@@ -106,7 +100,7 @@ Result<Plan> build(const Market& market, const OrderDraft& entryTemplate, std::s
 
 Result<ExitLeg> makeExit(std::uint8_t sizeDecimals, OrderSide entrySide, std::string_view trigger,
                          std::uint16_t exitSlippageBps) {
-    const Decimal triggerValue = TRY(positiveDecimal(trigger));
+    const Decimal triggerValue = TRY(Decimal::parsePositive(trigger));
     ExitLeg leg;
     crypto_protocol::DecimalBuffer buffer;
     TRY(leg.trigger.set(triggerValue.canonical(buffer)));

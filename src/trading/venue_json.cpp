@@ -1,9 +1,7 @@
 #include "trading/venue_json.hpp"
 
 namespace trading::venue_json {
-namespace {
-
-std::optional<std::uint64_t> digitsValue(std::string_view digits) {
+std::optional<std::uint64_t> decimalDigits(std::string_view digits) {
     if (digits.empty()) return std::nullopt;
     std::uint64_t result = 0;
     for (const char c : digits) {
@@ -15,8 +13,6 @@ std::optional<std::uint64_t> digitsValue(std::string_view digits) {
     return result;
 }
 
-} // namespace
-
 std::optional<std::uint64_t> unsignedInteger(const json::Value* value) {
     if (!value) return std::nullopt;
     if (const std::int64_t* integer = value->asInteger()) {
@@ -24,8 +20,8 @@ std::optional<std::uint64_t> unsignedInteger(const json::Value* value) {
         return static_cast<std::uint64_t>(*integer);
     }
     // Integers beyond the signed range arrive as number text.
-    if (const json::NumberText* text = value->asNumberText()) return digitsValue(text->digits);
-    if (const std::string* text = value->asString()) return digitsValue(*text);
+    if (const json::NumberText* text = value->asNumberText()) return decimalDigits(text->digits);
+    if (const std::string* text = value->asString()) return decimalDigits(*text);
     return std::nullopt;
 }
 

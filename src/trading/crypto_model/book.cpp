@@ -20,25 +20,34 @@ bool crossed(const BookLevel& bid, const BookLevel& ask) {
     return crypto_protocol::compare(ask.priceValue, bid.priceValue) < 0;
 }
 
-Result<std::uint64_t> readTime(const json::Value& message, std::string_view key) {
-    const auto time = venue_json::unsignedInteger(message.find(key));
-    if (!time || *time == 0) return base::fail(Error::InvalidBook);
-    return *time;
+void setWire(WireText& out, const json::Value* value) {
+    if (const std::string* text = value ? value->asString() : nullptr) out.append(*text);
 }
 
-Result<Decimal> positiveDecimal(std::string_view text) {
-    const Decimal value = TRY(Decimal::parse(text));
-    if (value.isZero()) return base::fail(Error::AmountMustBePositive);
-    return value;
+WireLevel wireLevel(const json::Value& level, BookFormat format) {
+    WireLevel wire;
+    if (format == BookFormat::hyperliquid) {
+        setWire(wire.price, level.find("px"));
+        setWire(wire.size, level.find("sz"));
+    } else if (const json::Array* pair = level.asArray(); pair && pair->size() >= 2) {
+        setWire(wire.price, &(*pair)[0]);
+        setWire(wire.size, &(*pair)[1]);
+    } else {
+        setWire(wire.price, level.find("price"));
+        setWire(wire.size, level.find("amount"));
+    }
+    return wire;
 }
 
-std::string_view stringAt(const json::Value& value) {
-    const std::string* text = value.asString();
-    return text ? std::string_view{*text} : std::string_view{};
-}
-
-std::string_view stringOf(const json::Value& object, std::string_view key) {
-    return venue_json::stringMember(object, key).value_or(std::string_view{});
+WireSide wireSide(const json::Value& side, BookFormat format) {
+    WireSide wire;
+    const json::Array* levels = side.asArray();
+    if (!levels) return wire;
+    for (const json::Value& level : *levels) {
+        if (wire.count == maxBookLevels) break;
+        wire.levels[wire.count++] = wireLevel(level, format);
+    }
+    return wire;
 }
 
 // Writes `count` levels of `source` over the side and zeroes the rest.
@@ -61,27 +70,59 @@ Result<void> checkSide(std::span<const BookLevel> levels, BookSide order) {
 
 Result<BookLevel> makeLevel(std::string_view price, std::string_view size) {
     BookLevel level;
-    level.priceValue = TRY(positiveDecimal(price));
-    level.sizeValue = TRY(positiveDecimal(size));
+    level.priceValue = TRY(Decimal::parsePositive(price));
+    level.sizeValue = TRY(Decimal::parsePositive(size));
     TRY(level.price.set(price));
     TRY(level.size.set(size));
     return level;
 }
 
+void WireText::append(std::string_view part) {
+    const std::size_t room = bytes.size() - size;
+    const std::size_t taken = std::min(room, part.size());
+    std::copy_n(part.data(), taken, bytes.data() + size);
+    size = static_cast<std::uint8_t>(size + taken);
+}
+
+BookData bookData(const json::Value& message, BookFormat format) {
+    BookData data;
+    data.time = venue_json::unsignedInteger(message.find(format == BookFormat::derive ? "timestamp" : "time"));
+    if (format == BookFormat::hyperliquid) {
+        const json::Value* levels = message.find("levels");
+        const json::Array* sides = levels ? levels->asArray() : nullptr;
+        if (sides && sides->size() == 2) {
+            data.hasSides = true;
+            data.bids = wireSide((*sides)[0], format);
+            data.asks = wireSide((*sides)[1], format);
+        }
+        const json::Value* bbo = message.find("bbo");
+        const json::Array* pair = bbo ? bbo->asArray() : nullptr;
+        if (pair && pair->size() == 2) {
+            data.hasBbo = true;
+            if (!(*pair)[0].isNull()) data.bestBid = wireLevel((*pair)[0], format);
+            if (!(*pair)[1].isNull()) data.bestAsk = wireLevel((*pair)[1], format);
+        }
+        return data;
+    }
+    data.hasSides = true;
+    if (const json::Value* bids = message.find("bids")) data.bids = wireSide(*bids, format);
+    if (const json::Value* asks = message.find("asks")) data.asks = wireSide(*asks, format);
+    return data;
+}
+
 Result<BookLevel> readLevel(const json::Value& level, BookFormat format) {
-    if (format == BookFormat::hyperliquid) return makeLevel(stringOf(level, "px"), stringOf(level, "sz"));
-    if (const json::Array* pair = level.asArray(); pair && pair->size() >= 2)
-        return makeLevel(stringAt((*pair)[0]), stringAt((*pair)[1]));
-    return makeLevel(stringOf(level, "price"), stringOf(level, "amount"));
+    const WireLevel wire = wireLevel(level, format);
+    return makeLevel(wire.price.view(), wire.size.view());
 }
 
 Result<SideLevels> readSide(const json::Value& side, BookFormat format, BookSide order) {
+    return readSide(wireSide(side, format), order);
+}
+
+Result<SideLevels> readSide(const WireSide& side, BookSide order) {
     SideLevels result;
-    const json::Array* levels = side.asArray();
-    if (!levels) return result;
-    for (const json::Value& element : *levels) {
-        if (result.count == maxBookLevels) break;
-        const BookLevel level = TRY(readLevel(element, format));
+    for (std::size_t i = 0; i < std::min(side.count, maxBookLevels); ++i) {
+        const BookLevel level = TRY(makeLevel(side.levels[i].price.view(), side.levels[i].size.view()));
         if (result.count > 0 && !worse(level.priceValue, result.levels[result.count - 1].priceValue, order))
             return base::fail(Error::UnsortedBook);
         result.levels[result.count++] = level;
@@ -90,56 +131,49 @@ Result<SideLevels> readSide(const json::Value& side, BookFormat format, BookSide
 }
 
 Result<void> Book::replace(const json::Value& snapshot, BookFormat format, double receivedAtSeconds) {
-    const std::uint64_t time = TRY(readTime(snapshot, format == BookFormat::derive ? "timestamp" : "time"));
+    return replace(bookData(snapshot, format), receivedAtSeconds);
+}
 
-    static const json::Value missing;
-    const json::Value* bidSide = &missing;
-    const json::Value* askSide = &missing;
-    if (format == BookFormat::hyperliquid) {
-        const json::Value* levels = snapshot.find("levels");
-        const json::Array* sides = levels ? levels->asArray() : nullptr;
-        if (!sides || sides->size() != 2) return base::fail(Error::InvalidBook);
-        bidSide = &(*sides)[0];
-        askSide = &(*sides)[1];
-    } else {
-        if (const json::Value* bidsMember = snapshot.find("bids")) bidSide = bidsMember;
-        if (const json::Value* asksMember = snapshot.find("asks")) askSide = asksMember;
-    }
-
-    const SideLevels newBids = TRY(readSide(*bidSide, format, BookSide::bids));
-    const SideLevels newAsks = TRY(readSide(*askSide, format, BookSide::asks));
+Result<void> Book::replace(const BookData& snapshot, double receivedAtSeconds) {
+    if (!snapshot.time || *snapshot.time == 0) return base::fail(Error::InvalidBook);
+    if (!snapshot.hasSides) return base::fail(Error::InvalidBook);
+    const SideLevels newBids = TRY(readSide(snapshot.bids, BookSide::bids));
+    const SideLevels newAsks = TRY(readSide(snapshot.asks, BookSide::asks));
     if (newBids.count > 0 && newAsks.count > 0 && crossed(newBids.levels[0], newAsks.levels[0]))
         return base::fail(Error::CrossedBook);
 
     // An older snapshot has been validated, and is now ignored.
-    if (venueTime != 0 && time < venueTime) return {};
+    if (venueTime != 0 && *snapshot.time < venueTime) return {};
 
     bids = newBids.levels;
     asks = newAsks.levels;
     bidCount = newBids.count;
     askCount = newAsks.count;
-    venueTime = time;
+    venueTime = *snapshot.time;
     receivedAt = receivedAtSeconds;
     return {};
 }
 
 Result<void> Book::updateBbo(const json::Value& message, double receivedAtSeconds) {
-    const std::uint64_t time = TRY(readTime(message, "time"));
-    if (time < venueTime) return {};
+    return updateBbo(bookData(message, BookFormat::hyperliquid), receivedAtSeconds);
+}
 
-    const json::Value* bbo = message.find("bbo");
-    const json::Array* pair = bbo ? bbo->asArray() : nullptr;
-    if (!pair || pair->size() != 2) return base::fail(Error::InvalidBook);
+Result<void> Book::updateBbo(const BookData& message, double receivedAtSeconds) {
+    if (!message.time || *message.time == 0) return base::fail(Error::InvalidBook);
+    // An older message is ignored before the rest of it is looked at.
+    if (*message.time < venueTime) return {};
+    if (!message.hasBbo) return base::fail(Error::InvalidBook);
+
     std::optional<BookLevel> bestBidLevel;
     std::optional<BookLevel> bestAskLevel;
-    if (!(*pair)[0].isNull()) bestBidLevel = TRY(readLevel((*pair)[0], BookFormat::hyperliquid));
-    if (!(*pair)[1].isNull()) bestAskLevel = TRY(readLevel((*pair)[1], BookFormat::hyperliquid));
+    if (message.bestBid) bestBidLevel = TRY(makeLevel(message.bestBid->price.view(), message.bestBid->size.view()));
+    if (message.bestAsk) bestAskLevel = TRY(makeLevel(message.bestAsk->price.view(), message.bestAsk->size.view()));
     if (bestBidLevel && bestAskLevel && crossed(*bestBidLevel, *bestAskLevel)) return base::fail(Error::CrossedBook);
 
     Book scratch = *this;
     scratch.bidCount = mergeBest(scratch.bids, bidCount, bestBidLevel, BookSide::bids);
     scratch.askCount = mergeBest(scratch.asks, askCount, bestAskLevel, BookSide::asks);
-    scratch.venueTime = time;
+    scratch.venueTime = *message.time;
     scratch.receivedAt = receivedAtSeconds;
     *this = scratch;
     return {};

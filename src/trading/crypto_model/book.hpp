@@ -47,8 +47,46 @@ using BookLevels = std::array<BookLevel, maxBookLevels>;
 // A level from two decimal texts: `InvalidDecimal`, `AmountMustBePositive` for zero, `InvalidText`.
 Result<BookLevel> makeLevel(std::string_view price, std::string_view size);
 
-// One level: Hyperliquid {"px","sz"}; Derive [price, amount, ...] or {"price","amount"}. A member
-// that is missing or no JSON string reads as the empty text (and so fails as a decimal).
+// A text member as sent. It is kept up to one byte past the longest decimal text, since a longer
+// one fails as a decimal whatever its remaining bytes are. A member that is missing or no JSON
+// string is the empty text.
+struct WireText {
+    std::array<char, crypto_protocol::maxDecimalText + 1> bytes{};
+    std::uint8_t size = 0;
+
+    std::string_view view() const { return {bytes.data(), size}; }
+    void append(std::string_view part);
+};
+
+struct WireLevel {
+    WireText price;
+    WireText size;
+};
+
+// The first 20 elements of a side as sent; the rest are never read.
+struct WireSide {
+    std::array<WireLevel, maxBookLevels> levels{};
+    std::size_t count = 0;
+};
+
+// The members of a snapshot or best-bid-and-offer message that a book reads, as sent. Filled from a
+// value tree by `bookData`, or straight from a stream message's bytes (book_message.hpp).
+struct BookData {
+    std::optional<std::uint64_t> time;  // none unless an integer >= 0 or a string of digits
+    bool hasSides = false;              // Hyperliquid: "levels" is an array of exactly two
+    WireSide bids;
+    WireSide asks;
+    bool hasBbo = false;                // "bbo" is an array of exactly two
+    std::optional<WireLevel> bestBid;   // none for null
+    std::optional<WireLevel> bestAsk;
+};
+
+// The book members of a snapshot or message object: Hyperliquid {"time", "levels": [bids, asks],
+// "bbo": [bid, ask]}, whose levels are {"px","sz"}; Derive {"timestamp", "bids", "asks"}, whose
+// levels are [price, amount, ...] or {"price","amount"}.
+BookData bookData(const json::Value& message, BookFormat format);
+
+// One level of a value tree, in the format's shape.
 Result<BookLevel> readLevel(const json::Value& level, BookFormat format);
 
 struct SideLevels {
@@ -59,6 +97,7 @@ struct SideLevels {
 // The first 20 levels of a side (later ones are ignored); no array or an empty one is an empty
 // side. `UnsortedBook` unless prices strictly descend (bids) or ascend (asks).
 Result<SideLevels> readSide(const json::Value& side, BookFormat format, BookSide order);
+Result<SideLevels> readSide(const WireSide& side, BookSide order);
 
 struct Book {
     BookLevels bids{};
@@ -73,10 +112,12 @@ struct Book {
     // A full snapshot: Hyperliquid {"time", "levels": [bids, asks]} or Derive {"timestamp",
     // "bids", "asks"}. An older snapshot is validated and then ignored; an equal time replaces.
     Result<void> replace(const json::Value& snapshot, BookFormat format, double receivedAt);
+    Result<void> replace(const BookData& snapshot, double receivedAt);
 
     // A Hyperliquid best-bid-and-offer message {"time", "bbo": [bid or null, ask or null]}. An
     // older message is ignored before the rest of it is read; null empties that side.
     Result<void> updateBbo(const json::Value& message, double receivedAt);
+    Result<void> updateBbo(const BookData& message, double receivedAt);
 
     // Keeps a best bid or offer of a strictly newer book over this one's levels.
     Result<void> retainNewerBest(const Book& newer);

@@ -20,12 +20,6 @@ bool validClientOrderId(std::string_view id) {
     return id.size() == clientOrderIdLength && id.starts_with("0x") && std::all_of(id.begin() + 2, id.end(), isHexDigit);
 }
 
-Result<Decimal> positiveDecimal(std::string_view text) {
-    const Decimal value = TRY(Decimal::parse(text));
-    if (value.isZero()) return base::fail(Error::AmountMustBePositive);
-    return value;
-}
-
 std::string_view tifText(TimeInForce tif) {
     switch (tif) {
     case TimeInForce::gtc: return "Gtc";
@@ -95,7 +89,7 @@ Result<HyperliquidOrder> checkOrder(const Market& market, const OrderDraft& draf
                                     std::string_view clientOrderId, double now) {
     if (!market.active) return base::fail(Error::MarketInactive);
 
-    const Decimal size = TRY(positiveDecimal(draft.size.view()));
+    const Decimal size = TRY(Decimal::parsePositive(draft.size.view()));
     if (size.scale > market.sizeDecimals) return base::fail(Error::InvalidSizeStep);
 
     const std::uint8_t priceDecimals = maxPriceDecimals(market);
@@ -106,7 +100,7 @@ Result<HyperliquidOrder> checkOrder(const Market& market, const OrderDraft& draf
         const BookLevel& reference = buy ? book.asks[0] : book.bids[0];
         price = TRY(boundedPrice(reference.price.view(), draft.slippageBps, draft.side, priceDecimals));
     } else {
-        const Decimal limit = TRY(positiveDecimal(draft.price.view()));
+        const Decimal limit = TRY(Decimal::parsePositive(draft.price.view()));
         TRY(precision(limit, priceDecimals));
         price = limit.canonicalText();
     }
@@ -156,7 +150,7 @@ Result<std::string> hyperliquidOrder(const Market& market, const OrderDraft& dra
 Result<std::string> boundedPrice(std::string_view reference, std::uint16_t slippageBps, OrderSide side,
                                  std::uint8_t maxPriceDecimals) {
     if (slippageBps < minSlippageBps || slippageBps > maxSlippageBps) return base::fail(Error::InvalidSlippage);
-    const Decimal value = TRY(positiveDecimal(reference));
+    const Decimal value = TRY(Decimal::parsePositive(reference));
 
     const std::uint64_t factor = side == OrderSide::buy ? bpsPerUnit + slippageBps : bpsPerUnit - slippageBps;
     // Below 2^128 x 10^18 x 11000 < 2^203: the product always fits.

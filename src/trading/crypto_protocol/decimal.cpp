@@ -46,10 +46,15 @@ Result<Decimal> Decimal::parse(std::string_view text) {
     constexpr std::size_t digitsIn64Bits = 19;
     const std::size_t digitCount = text.size() - (hasPoint ? 1 : 0);
     if (digitCount <= digitsIn64Bits) {
+        // Trailing fraction zeros are dropped from the text before the digits are read.
+        std::size_t end = text.size();
+        std::size_t kept = scale;
+        while (kept > 0 && text[end - 1] == '0') --end, --kept;
+        if (hasPoint && kept == 0) end = point;
         std::uint64_t small = 0;
-        for (const char c : text)
-            if (c != '.') small = small * 10 + static_cast<std::uint64_t>(c - '0');
-        return stripped(Decimal{small, static_cast<std::uint8_t>(scale)});
+        for (std::size_t i = 0; i < end; ++i)
+            if (text[i] != '.') small = small * 10 + static_cast<std::uint64_t>(text[i] - '0');
+        return Decimal{small, static_cast<std::uint8_t>(kept)};
     }
 
     u128 mantissa = 0;
@@ -61,6 +66,12 @@ Result<Decimal> Decimal::parse(std::string_view text) {
         mantissa = mantissa * 10 + digit;
     }
     return stripped(Decimal{mantissa, static_cast<std::uint8_t>(scale)});
+}
+
+Result<Decimal> Decimal::parsePositive(std::string_view text) {
+    const Decimal value = TRY(parse(text));
+    if (value.isZero()) return base::fail(Error::AmountMustBePositive);
+    return value;
 }
 
 Decimal stripped(Decimal value) {

@@ -29,6 +29,8 @@ struct Decimal {
     // Digits with at most one inner point ("007.50", not ".5", "1.", "-1", "1e3"), at most 40 bytes
     // and 18 written fraction digits; trailing fraction zeros are dropped. `InvalidDecimal`.
     static Result<Decimal> parse(std::string_view text);
+    // parse, and `AmountMustBePositive` for a zero value.
+    static Result<Decimal> parsePositive(std::string_view text);
 
     bool isZero() const { return mantissa == 0; }
 
