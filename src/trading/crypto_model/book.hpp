@@ -12,6 +12,7 @@
 #include "trading/crypto_protocol/decimal.hpp"
 #include "trading/crypto_protocol/text.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -122,8 +123,8 @@ struct Book {
     // Keeps a best bid or offer of a strictly newer book over this one's levels.
     Result<void> retainNewerBest(const Book& newer);
 
-    std::span<const BookLevel> bidLevels() const { return {bids.data(), static_cast<std::size_t>(bidCount)}; }
-    std::span<const BookLevel> askLevels() const { return {asks.data(), static_cast<std::size_t>(askCount)}; }
+    std::span<const BookLevel> bidLevels() const { return {bids.data(), std::min<std::size_t>(bidCount, maxBookLevels)}; }
+    std::span<const BookLevel> askLevels() const { return {asks.data(), std::min<std::size_t>(askCount, maxBookLevels)}; }
     const BookLevel* bestBid() const { return bidCount ? &bids[0] : nullptr; }
     const BookLevel* bestAsk() const { return askCount ? &asks[0] : nullptr; }
 
@@ -133,8 +134,9 @@ struct Book {
     friend bool operator==(const Book&, const Book&) = default;
 };
 
-// The side becomes the new best level followed by the held levels strictly worse than it, up to 20;
-// no new best level empties the side. Returns the new count; slots past it are zeroed.
+// The side becomes the new best level followed by the held levels strictly worse than it, up to 20,
+// and slots past them are zeroed. No new best level empties the side (count 0, slots untouched).
+// Returns the new count.
 std::size_t mergeBest(BookLevels& side, std::size_t held, const std::optional<BookLevel>& best, BookSide order);
 
 // Overlays a fast top-of-book snapshot: the top levels, and only when there are exactly 5 of them,

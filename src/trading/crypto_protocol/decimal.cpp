@@ -1,6 +1,7 @@
 #include "trading/crypto_protocol/decimal.hpp"
 
 #include <algorithm>
+#include <optional>
 
 namespace trading::crypto_protocol {
 namespace {
@@ -19,6 +20,13 @@ constexpr std::array<u128, 39> makePowers() {
 constexpr std::array<u128, 39> powers10 = makePowers();
 
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+// mantissa x 10^digits, or none when that passes 128 bits.
+std::optional<u128> scaledUp(u128 mantissa, unsigned digits) {
+    if (mantissa == 0) return u128{0};
+    if (digits >= powers10.size() || mantissa > u128Max / powers10[digits]) return std::nullopt;
+    return mantissa * powers10[digits];
+}
 
 // The overflow test of the digit loop, without a 128-bit division per digit.
 constexpr u128 lastSafeMantissa = u128Max / 10;
@@ -111,8 +119,11 @@ std::string_view Decimal::canonical(DecimalBuffer& buffer) const {
         rest /= 10;
     } while (rest != 0);
 
+    // A scale of at most 18 always fits; a larger one made by hand is cut, never overrun.
     std::size_t out = 0;
-    auto put = [&](char c) { buffer[out++] = c; };
+    auto put = [&](char c) {
+        if (out < buffer.size()) buffer[out++] = c;
+    };
     if (scale == 0) {
         for (std::size_t i = count; i-- > 0;) put(digits[i]);
     } else if (count <= scale) {
@@ -140,22 +151,17 @@ std::strong_ordering compare(const Decimal& a, const Decimal& b) {
     const bool aCoarser = a.scale < b.scale;
     const Decimal& coarse = aCoarser ? a : b;
     const Decimal& fine = aCoarser ? b : a;
-    const u128 power = powers10[fine.scale - coarse.scale];
-    std::strong_ordering order = std::strong_ordering::greater;
-    if (coarse.mantissa <= u128Max / power) order = coarse.mantissa * power <=> fine.mantissa;
-    if (!aCoarser) order = 0 <=> order;
-    return order;
+    const auto scaled = scaledUp(coarse.mantissa, static_cast<unsigned>(fine.scale - coarse.scale));
+    const std::strong_ordering order = scaled ? *scaled <=> fine.mantissa : std::strong_ordering::greater;
+    return aCoarser ? order : 0 <=> order;
 }
 
 Result<Decimal> add(const Decimal& a, const Decimal& b) {
     const std::uint8_t scale = std::max(a.scale, b.scale);
-    const u128 powerA = powers10[scale - a.scale];
-    const u128 powerB = powers10[scale - b.scale];
-    if (a.mantissa > u128Max / powerA || b.mantissa > u128Max / powerB) return base::fail(Error::Overflow);
-    const u128 x = a.mantissa * powerA;
-    const u128 y = b.mantissa * powerB;
-    if (x > u128Max - y) return base::fail(Error::Overflow);
-    return stripped(Decimal{x + y, scale});
+    const auto x = scaledUp(a.mantissa, static_cast<unsigned>(scale - a.scale));
+    const auto y = scaledUp(b.mantissa, static_cast<unsigned>(scale - b.scale));
+    if (!x || !y || *x > u128Max - *y) return base::fail(Error::Overflow);
+    return stripped(Decimal{*x + *y, scale});
 }
 
 } // namespace trading::crypto_protocol

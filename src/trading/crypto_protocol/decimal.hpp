@@ -24,6 +24,7 @@ using DecimalBuffer = std::array<char, 64>;
 
 struct Decimal {
     u128 mantissa = 0;
+    // Fraction digits, at most 18 in every Decimal this program makes.
     std::uint8_t scale = 0;
 
     // Digits with at most one inner point ("007.50", not ".5", "1.", "-1", "1e3"), at most 40 bytes
