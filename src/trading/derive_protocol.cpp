@@ -20,8 +20,7 @@ constexpr std::uint64_t subaccountListOffset = 0xE0;
 // The session key's permission scopes the venue grants for trading.
 constexpr std::array<std::uint64_t, 2> sessionScopes{5, 6};
 
-template <std::size_t Size>
-void putWord(std::array<std::uint8_t, Size>& out, std::size_t index, const Word& word) {
+template <std::size_t Size> void putWord(std::array<std::uint8_t, Size>& out, std::size_t index, const Word& word) {
     std::copy(word.begin(), word.end(), out.begin() + index * 32);
 }
 
@@ -30,9 +29,13 @@ Result<U256> atGridScale(const Decimal& value) {
     return value.atScale(gridScale);
 }
 
-bool onGrid(const U256& value, const U256& step) { return crypto_protocol::divide(value, step).remainder.isZero(); }
+bool onGrid(const U256& value, const U256& step) {
+    return crypto_protocol::divide(value, step).remainder.isZero();
+}
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 } // namespace
 
@@ -77,7 +80,8 @@ Result<TradeData> tradeData(const crypto_model::Market& market, std::string_view
     const U256 amountWord = TRY(amountValue.atScale(wordScale));
     const U256 priceWord = TRY(priceValue.atScale(wordScale));
     const U256 feeWord = TRY(feeValue.atScale(wordScale));
-    if (amountWord >= limit127 || priceWord >= limit127 || feeWord >= limit128) return base::fail(Error::AmountOutOfRange);
+    if (amountWord >= limit127 || priceWord >= limit127 || feeWord >= limit128)
+        return base::fail(Error::AmountOutOfRange);
 
     const auto subId = U256::parseDecimal(market.baseAssetSubId.view());
     if (!subId) return base::fail(Error::InvalidAssetSubId);

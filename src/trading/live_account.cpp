@@ -16,8 +16,9 @@ Result<bool> accept(SeenEvents& seen, std::string_view key, std::uint64_t time, 
     if (key.empty() || time == 0 || time > wallMs + maxAheadMs) return false;
     const Text<128> keyText = TRY(Text<128>::from(key));
 
-    const auto known = std::find_if(seen.entries.begin(), seen.entries.begin() + static_cast<std::ptrdiff_t>(seen.count),
-                                    [&](const SeenEvent& entry) { return entry.key == keyText; });
+    const auto known =
+        std::find_if(seen.entries.begin(), seen.entries.begin() + static_cast<std::ptrdiff_t>(seen.count),
+                     [&](const SeenEvent& entry) { return entry.key == keyText; });
     if (known != seen.entries.begin() + static_cast<std::ptrdiff_t>(seen.count)) {
         const bool repeat = time < known->time || (time == known->time && fingerprint == known->fingerprint) ||
                             (known->final && !final);
@@ -46,7 +47,7 @@ Result<void> State::record(EventKind kind, std::string_view id, std::string_view
 
     std::size_t position = 0;
     while (position < count && events[position].time > time) ++position;
-    if (position == maxEvents) return {};  // older than every stored event
+    if (position == maxEvents) return {}; // older than every stored event
     const std::size_t kept = std::min(count, maxEvents - 1);
     for (std::size_t i = kept; i > position; --i) events[i] = events[i - 1];
     events[position] = event;

@@ -23,9 +23,9 @@ enum class EventKind : std::uint8_t { order = 0, fill = 1 };
 
 struct AccountEvent {
     Text<128> id;
-    Text<96> market;  // 1 to 95 bytes
+    Text<96> market; // 1 to 95 bytes
     Text<64> status;
-    std::uint64_t time = 0;  // Unix milliseconds
+    std::uint64_t time = 0; // Unix milliseconds
     EventKind kind = EventKind::order;
 
     friend bool operator==(const AccountEvent&, const AccountEvent&) = default;
@@ -34,8 +34,8 @@ struct AccountEvent {
 struct SeenEvent {
     Text<128> key;
     std::uint64_t time = 0;
-    std::uint64_t fingerprint = 0;  // the caller's hash of the event's content
-    bool final = false;             // the event reports a final state
+    std::uint64_t fingerprint = 0; // the caller's hash of the event's content
+    bool final = false;            // the event reports a final state
 };
 
 // A ring of the last 256 distinct event keys of one kind.
@@ -52,7 +52,7 @@ Result<bool> accept(SeenEvents& seen, std::string_view key, std::uint64_t time, 
                     std::uint64_t wallMs);
 
 struct State {
-    std::array<AccountEvent, maxEvents> events{};  // newest first
+    std::array<AccountEvent, maxEvents> events{}; // newest first
     std::size_t count = 0;
     std::uint64_t version = 0;
 

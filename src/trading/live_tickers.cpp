@@ -36,7 +36,9 @@ Result<void> checkName(std::string_view name) {
     return {};
 }
 
-bool positiveAmount(const std::optional<double>& amount) { return amount && *amount > 0; }
+bool positiveAmount(const std::optional<double>& amount) {
+    return amount && *amount > 0;
+}
 
 } // namespace
 
@@ -165,7 +167,8 @@ bool State::receiveContext(Network messageNetwork, std::uint64_t messageStream, 
     quote.funding = number(context.find("funding"));
     quote.volume = nonnegative(context.find("dayNtlVlm"));
     quote.openInterest = nonnegative(context.find("openInterest"));
-    if (const auto previous = positive(context.find("prevDayPx"))) quote.changePercent = (*mark / *previous - 1) * percent;
+    if (const auto previous = positive(context.find("prevDayPx")))
+        quote.changePercent = (*mark / *previous - 1) * percent;
     quote.venueTime = wallMs;
     quote.receivedAt = mediaNow;
     target->quote = quote;

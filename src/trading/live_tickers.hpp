@@ -43,10 +43,10 @@ struct Quote {
     std::optional<double> volume;
     std::optional<double> openInterest;
     std::optional<double> changePercent;
-    std::uint64_t venueTime = 0;  // wall-clock milliseconds
-    double receivedAt = 0;        // media-clock seconds
-    double changedAt = 0;         // media-clock seconds of the last content change
-    std::int8_t direction = 0;    // 1 mark rose, -1 mark fell, 0 no comparison
+    std::uint64_t venueTime = 0; // wall-clock milliseconds
+    double receivedAt = 0;       // media-clock seconds
+    double changedAt = 0;        // media-clock seconds of the last content change
+    std::int8_t direction = 0;   // 1 mark rose, -1 mark fell, 0 no comparison
 
     // Venue time within 1000 ms ahead of and 5000 ms behind the wall clock, received no later than
     // the media clock and at most 5 s before it.
@@ -61,10 +61,10 @@ struct TickerSlot {
 };
 
 struct State {
-    std::uint64_t streamId = 0;  // messages of any other stream are ignored
+    std::uint64_t streamId = 0;    // messages of any other stream are ignored
     std::vector<Text<96>> wanted;  // at most 80, in the order added
-    std::vector<TickerSlot> slots;  // at most 80, one per subscribed instrument
-    std::uint64_t version = 0;  // grows on every accepted update
+    std::vector<TickerSlot> slots; // at most 80, one per subscribed instrument
+    std::uint64_t version = 0;     // grows on every accepted update
     Network network = Network::testnet;
 
     // `InvalidTickerName` for an empty name, `TooManyVisibleTickers` past 80, `InvalidText`.

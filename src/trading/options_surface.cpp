@@ -12,7 +12,9 @@ namespace {
 constexpr std::uint32_t firstDate = 20000101;
 constexpr std::uint32_t lastDate = 22001231;
 
-bool leapYear(std::uint32_t year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool leapYear(std::uint32_t year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 std::uint32_t daysInMonth(std::uint32_t year, std::uint32_t month) {
     constexpr std::array<std::uint32_t, 12> days{31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -50,7 +52,8 @@ Result<OptionName> parse(std::string_view name) {
     if (nextPart(rest, more) != "ETH" || !more) return invalid();
 
     const std::string_view date = nextPart(rest, more);
-    if (date.size() != 8 || !more || !std::all_of(date.begin(), date.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (date.size() != 8 || !more ||
+        !std::all_of(date.begin(), date.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return invalid();
     std::uint32_t expiry = 0;
     for (const char c : date) expiry = expiry * 10 + static_cast<std::uint32_t>(c - '0');
@@ -61,7 +64,8 @@ Result<OptionName> parse(std::string_view name) {
     if (!more || !strike || strike->isZero()) return invalid();
     double strikeValue = 0;
     const auto [end, error] = std::from_chars(strikeText.data(), strikeText.data() + strikeText.size(), strikeValue);
-    if (error != std::errc{} || end != strikeText.data() + strikeText.size() || !std::isfinite(strikeValue)) return invalid();
+    if (error != std::errc{} || end != strikeText.data() + strikeText.size() || !std::isfinite(strikeValue))
+        return invalid();
 
     const std::string_view kind = nextPart(rest, more);
     if (more || (kind != "C" && kind != "P")) return invalid();
@@ -99,7 +103,8 @@ OptionSurface build(std::span<const crypto_model::Market> markets, OptionSide si
     surface.expiryCount = expiryCount;
     surface.expiryStart = expiryCount == 0 ? 0 : std::min<std::uint64_t>(expiryOffset, expiryCount - 1);
     surface.shownExpiryCount = std::min<std::uint64_t>(maxShownExpiries, expiryCount - surface.expiryStart);
-    for (std::size_t c = 0; c < surface.shownExpiryCount; ++c) surface.shownExpiries[c] = surface.expiries[surface.expiryStart + c];
+    for (std::size_t c = 0; c < surface.shownExpiryCount; ++c)
+        surface.shownExpiries[c] = surface.expiries[surface.expiryStart + c];
     const auto shownColumn = [&](std::uint32_t expiry) -> std::optional<std::size_t> {
         for (std::size_t c = 0; c < surface.shownExpiryCount; ++c)
             if (surface.shownExpiries[c] == expiry) return c;

@@ -25,7 +25,7 @@ enum class OptionSide : std::uint8_t { calls, puts };
 
 struct OptionName {
     double strike = 0;
-    std::uint32_t expiry = 0;  // year x 10000 + month x 100 + day
+    std::uint32_t expiry = 0; // year x 10000 + month x 100 + day
     bool put = false;
 };
 
@@ -34,7 +34,7 @@ struct OptionName {
 Result<OptionName> parse(std::string_view name);
 
 struct SurfaceCell {
-    std::uint64_t marketIndex = 0;  // position in the market list passed to build
+    std::uint64_t marketIndex = 0; // position in the market list passed to build
     bool present = false;
 };
 

@@ -24,7 +24,9 @@ Result<U256> atValueScale(const Decimal& value) {
     return value.atScale(valueScale);
 }
 
-OrderSide opposite(OrderSide side) { return side == OrderSide::buy ? OrderSide::sell : OrderSide::buy; }
+OrderSide opposite(OrderSide side) {
+    return side == OrderSide::buy ? OrderSide::sell : OrderSide::buy;
+}
 
 // "0x" and the first 16 bytes of Keccak-256 over "<entry id>:<leg name>", lowercase.
 std::string exitClientOrderId(std::string_view entryId, std::string_view legName) {
@@ -54,9 +56,9 @@ Result<void> setDecimal(Text<40>& out, const U256& value, std::uint8_t scale) {
     return out.set(decimal.canonical(buffer));
 }
 
-Result<Plan> build(const Market& market, const OrderDraft& entryTemplate, std::string_view amount, AmountKind amountKind,
-                   std::uint8_t leverage, MarginMode marginMode, std::string_view price, Network network,
-                   std::optional<std::string_view> bestBid) {
+Result<Plan> build(const Market& market, const OrderDraft& entryTemplate, std::string_view amount,
+                   AmountKind amountKind, std::uint8_t leverage, MarginMode marginMode, std::string_view price,
+                   Network network, std::optional<std::string_view> bestBid) {
     if (!market.active || market.spot || market.option) return base::fail(Error::PerpetualMarketRequired);
     // Leverage 0 is no leverage the venue can set; a Plan holds 1 to the market's maximum.
     if (leverage == 0 || leverage > market.maxLeverage || market.sizeDecimals > maxProposalSizeDecimals)
@@ -85,7 +87,8 @@ Result<Plan> build(const Market& market, const OrderDraft& entryTemplate, std::s
     TRY(plan.priceBound.set(price));
     TRY(setDecimal(plan.notionalCap, n, valueScale));
     TRY(setDecimal(plan.estimatedNotional, estimated, valueScale));
-    TRY(setDecimal(plan.estimatedInitialMargin, crypto_protocol::divide(estimated, U256{leverage}).quotient, valueScale));
+    TRY(setDecimal(plan.estimatedInitialMargin, crypto_protocol::divide(estimated, U256{leverage}).quotient,
+                   valueScale));
     plan.entry = entryTemplate;
     TRY(setDecimal(plan.entry.size, units, s));
     plan.network = network;
@@ -104,8 +107,10 @@ Result<ExitLeg> makeExit(std::uint8_t sizeDecimals, OrderSide entrySide, std::st
     ExitLeg leg;
     crypto_protocol::DecimalBuffer buffer;
     TRY(leg.trigger.set(triggerValue.canonical(buffer)));
-    const std::uint8_t decimals = sizeDecimals > exitPriceDecimals ? 0 : static_cast<std::uint8_t>(exitPriceDecimals - sizeDecimals);
-    const std::string price = TRY(crypto_model::boundedPrice(leg.trigger.view(), exitSlippageBps, opposite(entrySide), decimals));
+    const std::uint8_t decimals =
+        sizeDecimals > exitPriceDecimals ? 0 : static_cast<std::uint8_t>(exitPriceDecimals - sizeDecimals);
+    const std::string price =
+        TRY(crypto_model::boundedPrice(leg.trigger.view(), exitSlippageBps, opposite(entrySide), decimals));
     TRY(leg.price.set(price));
     return leg;
 }
@@ -139,7 +144,8 @@ Result<void> Plan::checkExits(std::string_view entryPrice) const {
     return {};
 }
 
-Result<void> Plan::checkBudget(std::string_view price, std::string_view size, std::optional<std::string_view> bestBid) const {
+Result<void> Plan::checkBudget(std::string_view price, std::string_view size,
+                               std::optional<std::string_view> bestBid) const {
     const auto valuedAt = crypto_model::valuationPrice(entry.side, price, bestBid);
     if (!valuedAt || !crypto_model::notional(*valuedAt, size, notionalCap.view()))
         return base::fail(Error::PreparedBudgetExceededReprepare);
@@ -151,7 +157,7 @@ Result<void> checkMinimum(std::string_view price, std::string_view size) {
     const Decimal sizeValue = TRY(Decimal::parse(size));
     const U256 p = TRY(atValueScale(priceValue));
     const U256 s = TRY(atValueScale(sizeValue));
-    const auto value = crypto_protocol::multiply(p, s);  // scale 24
+    const auto value = crypto_protocol::multiply(p, s); // scale 24
     if (!value) return base::fail(Error::AmountTooLarge);
     if (*value < *crypto_protocol::multiply(U256{venueMinimumNotional}, *U256::pow10(2 * valueScale)))
         return base::fail(Error::BelowVenueMinimumNotional);
@@ -171,8 +177,10 @@ Result<std::string> Plan::orderAction(const Market& market, const Book& book, st
         const crypto_model::BookLevel& touch = entry.side == OrderSide::buy ? book.asks[0] : book.bids[0];
         TRY(checkExits(touch.price.view()));
     }
-    if (takeProfit) orders[count++] = TRY(exitOrder(market, entry, *takeProfit, OrderKind::takeProfit, clientOrderId, book, now));
-    if (stopLoss) orders[count++] = TRY(exitOrder(market, entry, *stopLoss, OrderKind::stopLoss, clientOrderId, book, now));
+    if (takeProfit)
+        orders[count++] = TRY(exitOrder(market, entry, *takeProfit, OrderKind::takeProfit, clientOrderId, book, now));
+    if (stopLoss)
+        orders[count++] = TRY(exitOrder(market, entry, *stopLoss, OrderKind::stopLoss, clientOrderId, book, now));
     return crypto_model::orderActionText(std::span{orders.data(), count}, "normalTpsl");
 }
 

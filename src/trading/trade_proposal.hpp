@@ -35,24 +35,24 @@ enum class MarginMode : std::uint8_t { isolated = 0, cross = 1 };
 inline constexpr std::string_view previewClientOrderId = "0x00000000000000000000000000000000";
 
 struct ExitLeg {
-    Text<40> trigger;  // canonical decimal text
-    Text<40> price;    // canonical: the trigger bounded by the exit slippage
+    Text<40> trigger; // canonical decimal text
+    Text<40> price;   // canonical: the trigger bounded by the exit slippage
 
     friend bool operator==(const ExitLeg&, const ExitLeg&) = default;
 };
 
 struct Plan {
-    Text<44> owner;    // wallet of the scope it was staged for; set by the controller
+    Text<44> owner; // wallet of the scope it was staged for; set by the controller
     Text<96> market;
     OrderDraft entry;
-    Text<40> amount;       // as passed in
-    Text<40> priceBound;   // as passed in: the entry limit, or a market entry's bounded price
-    Text<40> notionalCap;  // amount x leverage (margin) or amount (notional), at most 12 decimals
+    Text<40> amount;      // as passed in
+    Text<40> priceBound;  // as passed in: the entry limit, or a market entry's bounded price
+    Text<40> notionalCap; // amount x leverage (margin) or amount (notional), at most 12 decimals
     Text<40> estimatedNotional;
-    Text<40> estimatedInitialMargin;  // estimated notional / leverage, truncated at 12 decimals
+    Text<40> estimatedInitialMargin; // estimated notional / leverage, truncated at 12 decimals
     Text<1025> rationale;
     Text<1025> evidence;
-    std::uint64_t createdMs = 0;  // Unix milliseconds; set by the controller
+    std::uint64_t createdMs = 0; // Unix milliseconds; set by the controller
     std::optional<ExitLeg> stopLoss;
     std::optional<ExitLeg> takeProfit;
     std::uint16_t exitSlippageBps = 0;
@@ -85,9 +85,9 @@ struct Plan {
 
 // Sizes and checks a proposal for an active perpetual. `bestBid` is a fresh book's best bid, when
 // there is one: a sell entry's value is judged at the larger of its price and that bid.
-Result<Plan> build(const Market& market, const OrderDraft& entryTemplate, std::string_view amount, AmountKind amountKind,
-                   std::uint8_t leverage, MarginMode marginMode, std::string_view price, Network network,
-                   std::optional<std::string_view> bestBid = std::nullopt);
+Result<Plan> build(const Market& market, const OrderDraft& entryTemplate, std::string_view amount,
+                   AmountKind amountKind, std::uint8_t leverage, MarginMode marginMode, std::string_view price,
+                   Network network, std::optional<std::string_view> bestBid = std::nullopt);
 
 // One exit leg: the trigger, and its price bounded by the exit slippage on the closing side.
 Result<ExitLeg> makeExit(std::uint8_t sizeDecimals, OrderSide entrySide, std::string_view trigger,

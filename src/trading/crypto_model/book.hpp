@@ -73,12 +73,12 @@ struct WireSide {
 // The members of a snapshot or best-bid-and-offer message that a book reads, as sent. Filled from a
 // value tree by `bookData`, or straight from a stream message's bytes (book_message.hpp).
 struct BookData {
-    std::optional<std::uint64_t> time;  // none unless an integer >= 0 or a string of digits
-    bool hasSides = false;              // Hyperliquid: "levels" is an array of exactly two
+    std::optional<std::uint64_t> time; // none unless an integer >= 0 or a string of digits
+    bool hasSides = false;             // Hyperliquid: "levels" is an array of exactly two
     WireSide bids;
     WireSide asks;
-    bool hasBbo = false;                // "bbo" is an array of exactly two
-    std::optional<WireLevel> bestBid;   // none for null
+    bool hasBbo = false;              // "bbo" is an array of exactly two
+    std::optional<WireLevel> bestBid; // none for null
     std::optional<WireLevel> bestAsk;
 };
 
@@ -123,8 +123,12 @@ struct Book {
     // Keeps a best bid or offer of a strictly newer book over this one's levels.
     Result<void> retainNewerBest(const Book& newer);
 
-    std::span<const BookLevel> bidLevels() const { return {bids.data(), std::min<std::size_t>(bidCount, maxBookLevels)}; }
-    std::span<const BookLevel> askLevels() const { return {asks.data(), std::min<std::size_t>(askCount, maxBookLevels)}; }
+    std::span<const BookLevel> bidLevels() const {
+        return {bids.data(), std::min<std::size_t>(bidCount, maxBookLevels)};
+    }
+    std::span<const BookLevel> askLevels() const {
+        return {asks.data(), std::min<std::size_t>(askCount, maxBookLevels)};
+    }
     const BookLevel* bestBid() const { return bidCount ? &bids[0] : nullptr; }
     const BookLevel* bestAsk() const { return askCount ? &asks[0] : nullptr; }
 

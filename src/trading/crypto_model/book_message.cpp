@@ -17,15 +17,23 @@ namespace bj = boost::json;
 enum class Role : std::uint8_t { skip, root, data, levels, side, level, bbo };
 
 // Members whose first occurrence has been taken, per object.
-enum SeenBit : std::uint8_t { seenChannel = 1, seenData = 2, seenCoin = 4, seenTime = 8, seenLevels = 16, seenBbo = 32, seenFast = 64 };
+enum SeenBit : std::uint8_t {
+    seenChannel = 1,
+    seenData = 2,
+    seenCoin = 4,
+    seenTime = 8,
+    seenLevels = 16,
+    seenBbo = 32,
+    seenFast = 64
+};
 enum LevelBit : std::uint8_t { seenPrice = 1, seenSize = 2 };
 
 struct Frame {
     Role role = Role::skip;
     std::uint8_t seen = 0;
-    std::size_t elements = 0;  // arrays: elements begun so far
-    WireSide* side = nullptr;  // side frames
-    WireLevel* level = nullptr;  // level frames
+    std::size_t elements = 0;   // arrays: elements begun so far
+    WireSide* side = nullptr;   // side frames
+    WireLevel* level = nullptr; // level frames
 };
 
 class BookReader {

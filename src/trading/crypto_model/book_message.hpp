@@ -21,8 +21,8 @@ enum class BookChannel : std::uint8_t { other, l2Book, bbo };
 
 struct BookMessage {
     BookChannel channel = BookChannel::other;
-    std::string coin;   // "data" -> "coin" when it is a string
-    bool fast = false;  // "data" -> "fast" is true: a fast top-of-book snapshot
+    std::string coin;  // "data" -> "coin" when it is a string
+    bool fast = false; // "data" -> "fast" is true: a fast top-of-book snapshot
     BookData data;
 };
 

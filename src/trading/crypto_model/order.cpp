@@ -10,14 +10,17 @@ using crypto_protocol::U256;
 constexpr std::uint8_t perpetualDecimals = 6;
 constexpr std::uint8_t spotDecimals = 8;
 constexpr unsigned significantFigures = 5;
-constexpr std::uint8_t exactScale = 18;  // prices are bounded in integers at this scale
-constexpr std::uint8_t valueScale = 12;  // values are compared in integers at this scale
+constexpr std::uint8_t exactScale = 18; // prices are bounded in integers at this scale
+constexpr std::uint8_t valueScale = 12; // values are compared in integers at this scale
 constexpr std::uint64_t bpsPerUnit = 10000;
 
-bool isHexDigit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 bool validClientOrderId(std::string_view id) {
-    return id.size() == clientOrderIdLength && id.starts_with("0x") && std::all_of(id.begin() + 2, id.end(), isHexDigit);
+    return id.size() == clientOrderIdLength && id.starts_with("0x") &&
+           std::all_of(id.begin() + 2, id.end(), isHexDigit);
 }
 
 std::string_view tifText(TimeInForce tif) {
@@ -29,7 +32,9 @@ std::string_view tifText(TimeInForce tif) {
     return "Gtc";
 }
 
-bool isTrigger(OrderKind kind) { return kind == OrderKind::stopLoss || kind == OrderKind::takeProfit; }
+bool isTrigger(OrderKind kind) {
+    return kind == OrderKind::stopLoss || kind == OrderKind::takeProfit;
+}
 
 bool freshBook(const Book& book, double now) {
     return book.receivedAt > 0 && now >= book.receivedAt && now - book.receivedAt <= maxBookAgeSeconds &&
@@ -169,7 +174,8 @@ Result<std::string> boundedPrice(std::string_view reference, std::uint16_t slipp
         rounded = *crypto_protocol::add(rounded, U256{1});
     if (rounded.isZero() || !rounded.fitsU128()) return base::fail(Error::InvalidPrice);
 
-    const Decimal price = crypto_protocol::stripped(Decimal{rounded.low128(), static_cast<std::uint8_t>(exactScale - drop)});
+    const Decimal price =
+        crypto_protocol::stripped(Decimal{rounded.low128(), static_cast<std::uint8_t>(exactScale - drop)});
     return price.canonicalText();
 }
 
@@ -177,7 +183,8 @@ Result<void> precision(const Decimal& price, std::uint8_t maxPriceDecimals) {
     if (price.isZero()) return base::fail(Error::AmountMustBePositive);
     if (price.scale > maxPriceDecimals) return base::fail(Error::InvalidPrecision);
     if (price.scale == 0) return {};
-    if (U256{price.mantissa}.decimalDigits() > significantFigures) return base::fail(Error::InvalidPriceSignificantDigits);
+    if (U256{price.mantissa}.decimalDigits() > significantFigures)
+        return base::fail(Error::InvalidPriceSignificantDigits);
     return {};
 }
 
@@ -190,7 +197,7 @@ Result<void> notional(std::string_view price, std::string_view size, std::string
     const U256 p = TRY(atValueScale(priceValue));
     const U256 s = TRY(atValueScale(sizeValue));
     const U256 l = TRY(atValueScale(limitValue));
-    const auto value = crypto_protocol::multiply(p, s);  // scale 24
+    const auto value = crypto_protocol::multiply(p, s); // scale 24
     const auto cap = crypto_protocol::multiply(l, *U256::pow10(valueScale));
     if (!value || !cap || *value > *cap) return base::fail(Error::OrderValueLimit);
     return {};
@@ -200,7 +207,8 @@ std::string_view orderValueLimit(crypto_protocol::Network network) {
     return network == crypto_protocol::Network::live ? "1000" : "10000";
 }
 
-Result<std::string_view> valuationPrice(OrderSide side, std::string_view limit, std::optional<std::string_view> bestBid) {
+Result<std::string_view> valuationPrice(OrderSide side, std::string_view limit,
+                                        std::optional<std::string_view> bestBid) {
     if (side == OrderSide::buy || !bestBid) return limit;
     const Decimal limitValue = TRY(Decimal::parse(limit));
     const Decimal bidValue = TRY(Decimal::parse(*bestBid));

@@ -32,10 +32,10 @@ inline constexpr std::size_t clientOrderIdLength = 34;
 
 // The order fields at the head of the crypto ticket.
 struct OrderDraft {
-    Text<40> size;      // base-asset units
-    Text<40> price;     // limit price of limit and trigger orders
-    Text<40> trigger;   // trigger price of stop-loss and take-profit orders
-    Text<40> maxFee;    // the options venue's fee cap; not read here
+    Text<40> size;    // base-asset units
+    Text<40> price;   // limit price of limit and trigger orders
+    Text<40> trigger; // trigger price of stop-loss and take-profit orders
+    Text<40> maxFee;  // the options venue's fee cap; not read here
     std::uint16_t slippageBps = 0;
     OrderSide side = OrderSide::buy;
     OrderKind kind = OrderKind::market;
@@ -49,12 +49,12 @@ struct OrderDraft {
 struct HyperliquidOrder {
     std::uint32_t assetIndex = 0;
     bool buy = true;
-    std::string price;    // canonical decimal text
-    std::string size;     // canonical decimal text
+    std::string price; // canonical decimal text
+    std::string size;  // canonical decimal text
     bool reduceOnly = false;
     OrderKind kind = OrderKind::limit;
-    std::string_view tif;            // "Gtc", "Ioc" or "Alo"; limit and market orders
-    std::string trigger;             // canonical decimal text; trigger orders
+    std::string_view tif; // "Gtc", "Ioc" or "Alo"; limit and market orders
+    std::string trigger;  // canonical decimal text; trigger orders
     std::string clientOrderId;
 };
 
@@ -96,6 +96,7 @@ std::string_view orderValueLimit(crypto_protocol::Network network);
 // The price an order's value is judged at. A sell fills at its limit or better, so one limited far
 // under the market is worth about the best bid: given a fresh book's best bid, a sell is valued at
 // the larger of the two. A buy, or no best bid, is valued at its limit.
-Result<std::string_view> valuationPrice(OrderSide side, std::string_view limit, std::optional<std::string_view> bestBid);
+Result<std::string_view> valuationPrice(OrderSide side, std::string_view limit,
+                                        std::optional<std::string_view> bestBid);
 
 } // namespace trading::crypto_model

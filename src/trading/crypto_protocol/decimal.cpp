@@ -19,7 +19,9 @@ constexpr std::array<u128, 39> makePowers() {
 // 10^0 .. 10^38, every power of ten below 2^128.
 constexpr std::array<u128, 39> powers10 = makePowers();
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // mantissa x 10^digits, or none when that passes 128 bits.
 std::optional<u128> scaledUp(u128 mantissa, unsigned digits) {

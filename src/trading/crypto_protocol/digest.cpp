@@ -7,7 +7,8 @@
 namespace trading::crypto_protocol {
 namespace {
 
-constexpr std::string_view domainType = "EIP712Domain(string name,string version,uint256 chainId,address verifyingContract)";
+constexpr std::string_view domainType =
+    "EIP712Domain(string name,string version,uint256 chainId,address verifyingContract)";
 constexpr std::string_view approveAgentType =
     "HyperliquidTransaction:ApproveAgent(string hyperliquidChain,address agentAddress,string agentName,uint64 nonce)";
 constexpr std::string_view agentType = "Agent(string source,bytes32 connectionId)";
@@ -16,14 +17,15 @@ constexpr std::string_view deriveActionType =
 constexpr std::string_view agentName = "qiv";
 
 // Concatenates 32-byte members and hashes them: the EIP-712 encodeData of one structure.
-template <std::size_t Count>
-Digest hashMembers(const std::array<Word, Count>& members) {
+template <std::size_t Count> Digest hashMembers(const std::array<Word, Count>& members) {
     std::array<std::uint8_t, Count * 32> bytes{};
     for (std::size_t i = 0; i < Count; ++i) std::copy(members[i].begin(), members[i].end(), bytes.begin() + i * 32);
     return hash(std::span<const std::uint8_t>{bytes});
 }
 
-Word wordOf(std::uint64_t value) { return word(U256{value}); }
+Word wordOf(std::uint64_t value) {
+    return word(U256{value});
+}
 
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -48,7 +50,8 @@ Digest hash(std::string_view bytes) {
 
 Result<Digest> personalDigest(std::string_view message) {
     if (message.size() > maxPersonalMessage) return base::fail(Error::MessageTooLarge);
-    std::string bytes = "\x19" "Ethereum Signed Message:\n";
+    std::string bytes = "\x19"
+                        "Ethereum Signed Message:\n";
     bytes += std::to_string(message.size());
     bytes += message;
     return hash(bytes);

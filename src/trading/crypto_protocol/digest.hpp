@@ -49,9 +49,15 @@ Result<Word> addressWord(std::string_view address);
 
 // "0x" and two lowercase hex digits per byte: 20 bytes give 42 characters, 32 give 66, 65 give 132.
 std::string hex(std::span<const std::uint8_t> bytes);
-inline std::string hex(const std::array<std::uint8_t, 20>& bytes) { return hex(std::span<const std::uint8_t>{bytes}); }
-inline std::string hex(const std::array<std::uint8_t, 32>& bytes) { return hex(std::span<const std::uint8_t>{bytes}); }
-inline std::string hex(const std::array<std::uint8_t, 65>& bytes) { return hex(std::span<const std::uint8_t>{bytes}); }
+inline std::string hex(const std::array<std::uint8_t, 20>& bytes) {
+    return hex(std::span<const std::uint8_t>{bytes});
+}
+inline std::string hex(const std::array<std::uint8_t, 32>& bytes) {
+    return hex(std::span<const std::uint8_t>{bytes});
+}
+inline std::string hex(const std::array<std::uint8_t, 65>& bytes) {
+    return hex(std::span<const std::uint8_t>{bytes});
+}
 
 // The EIP-712 domain separator.
 Digest domain(std::string_view name, std::string_view version, const U256& chainId, const Word& contract);

@@ -16,8 +16,8 @@ constexpr std::uint8_t str16Type = 0xDA;
 constexpr std::uint8_t noVault = 0x00;
 constexpr std::uint8_t expiryFollows = 0x00;
 
-constexpr std::size_t fixLimit = 16;     // counts below this fit the one-byte array and map forms
-constexpr std::size_t fixstrLimit = 32;  // lengths below this fit fixstr
+constexpr std::size_t fixLimit = 16;    // counts below this fit the one-byte array and map forms
+constexpr std::size_t fixstrLimit = 32; // lengths below this fit fixstr
 constexpr std::size_t max16 = 65535;
 
 Result<void> packUnsigned(PackWriter& writer, std::uint64_t value) {

@@ -29,8 +29,7 @@ inline bool acceptableText(std::string_view text, std::size_t capacity) {
     return text.size() <= capacity && noControlBytes(text) && base::utf8::valid(text);
 }
 
-template <std::size_t N>
-class Text {
+template <std::size_t N> class Text {
     static_assert(N >= 2);
 
 public:

@@ -92,11 +92,13 @@ namespace {
 
 U256 shiftLeft1(const U256& value, std::uint64_t lowBit) {
     const auto& l = value.limbs();
-    return U256::fromLimbs({(l[0] << 1) | lowBit, (l[1] << 1) | (l[0] >> 63), (l[2] << 1) | (l[1] >> 63),
-                            (l[3] << 1) | (l[2] >> 63)});
+    return U256::fromLimbs(
+        {(l[0] << 1) | lowBit, (l[1] << 1) | (l[0] >> 63), (l[2] << 1) | (l[1] >> 63), (l[3] << 1) | (l[2] >> 63)});
 }
 
-bool bitAt(const U256& value, unsigned bit) { return (value.limbs()[bit / 64] >> (bit % 64)) & 1; }
+bool bitAt(const U256& value, unsigned bit) {
+    return (value.limbs()[bit / 64] >> (bit % 64)) & 1;
+}
 
 } // namespace
 

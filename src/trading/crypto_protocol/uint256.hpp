@@ -19,7 +19,8 @@ inline constexpr u128 u128Max = ~u128{0};
 class U256 {
 public:
     constexpr U256() = default;
-    constexpr U256(u128 value) : limbs_{static_cast<std::uint64_t>(value), static_cast<std::uint64_t>(value >> 64), 0, 0} {}
+    constexpr U256(u128 value)
+        : limbs_{static_cast<std::uint64_t>(value), static_cast<std::uint64_t>(value >> 64), 0, 0} {}
     static constexpr U256 fromLimbs(std::array<std::uint64_t, 4> limbs) {
         U256 result;
         result.limbs_ = limbs;
