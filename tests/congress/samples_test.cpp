@@ -1,7 +1,6 @@
 // The real reports of the official sources, stored as a run stores them: each must come out with
 // the rows, owners, dates and amounts another reader found in it, and the scan and the paper
-// filing as scanned. The samples are read where they lie, from the folder named by QIV_SAMPLES_DIR;
-// without them the tests are skipped.
+// filing as scanned. The samples are read where they lie; without them the tests are skipped.
 #include "congress/ingest.hpp"
 #include "congress/ingest_db.hpp"
 #include "congress/pdf_text.hpp"
@@ -15,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 namespace congress {
@@ -23,12 +21,7 @@ namespace {
 
 using namespace congress::testing;
 
-std::filesystem::path samplesFolder() {
-    const char* folder = std::getenv("QIV_SAMPLES_DIR");
-    return folder && *folder ? std::filesystem::path{folder} / "congress" : std::filesystem::path{};
-}
-
-const std::filesystem::path samples = samplesFolder();
+const std::filesystem::path samples = std::filesystem::path{QIV_SAMPLES_DIR} / "congress";
 constexpr std::int64_t now = 1785000000;
 constexpr std::size_t maxSample = 64u << 20;
 
@@ -92,7 +85,7 @@ std::pair<std::string, std::string> senateNames(std::string_view display) {
 class Samples : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (samples.empty() || !std::filesystem::is_directory(samples)) GTEST_SKIP() << "no samples at " << samples;
+        if (!std::filesystem::is_directory(samples)) GTEST_SKIP() << "no samples at " << samples;
     }
 };
 
