@@ -30,6 +30,13 @@ bool NativeConfirmationOpen();
 // Records the surface the user pressed in (keyboard and command focus follow it).
 void ActivateSurface(std::int32_t surface);
 
+// Draws one frame of the canvas now (qiv_draw with the frame hooks) and schedules the copy to the
+// screen; does nothing while shutting down or when the canvas is not current. Controls call it
+// to let the core see a press or an edit before they act on it.
+void DrawCanvasNow(Canvas& canvas);
+// Asks the application to quit through its ordinary terminate sequence, as the Quit command does.
+void TerminateApplication();
+
 // The font for a text style: weight 0..3, mono non-zero for the data font, size in points before
 // the user's text scale.
 QFont Font(std::int32_t weight, std::int32_t mono, double size);
