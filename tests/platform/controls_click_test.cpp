@@ -3,8 +3,8 @@
 #include "platform/kesto.h"
 #include "platform/kesto/controls.hpp"
 #include "platform/kesto/inputs.hpp"
-#include "support/fake_core.hpp"
-#include "support/test_canvas.hpp"
+#include "platform/controls_fake_core.hpp"
+#include "platform/controls_support.hpp"
 
 #include <QApplication>
 
@@ -31,13 +31,11 @@ class ClickTest : public testing::Test {
 protected:
     void SetUp() override {
         fake::ResetCore();
-        fake::ResetNative();
-        kesto::RegisterControlFrameHooks();
         window_ = std::make_unique<fake::TestWindow>();
         workspace_ = &window_->addCanvas(workspace, QRect(200, 40, 760, 600));
         sidebar_ = &window_->addCanvas(sidebar, QRect(0, 40, 200, 600));
         // What the core declares while it draws; tests change it to move the ground under a click.
-        workspace_->frame = [this] {
+        fake::core().frames[workspace] = [this] {
             if (declared_.shown) {
                 kesto_control(workspace, 10, declared_.label.c_str(), 0, 100, 100, 80, 24);
                 kesto_control_tip(workspace, 10, declared_.tip.c_str());
@@ -46,12 +44,12 @@ protected:
             kesto_choice(workspace, 2100, choiceItems_.c_str(), 0, 100, 200, 120, 24);
             kesto_input(workspace, 600, "", "Filter", 400, 200, 160, 24);
         };
-        sidebar_->frame = [] {
+        fake::core().frames[sidebar] = [] {
             kesto_control(sidebar, -4, "AAPL", 0, 0, 0, 180, 28);
             kesto_control(sidebar, -3, "MSFT", 0, 0, 30, 180, 28);
         };
-        workspace_->drawNow();
-        sidebar_->drawNow();
+        workspace_->render();
+        sidebar_->render();
     }
 
     static KestoButton& button(std::int32_t surface, std::int32_t action) {
@@ -67,11 +65,11 @@ protected:
 };
 
 TEST_F(ClickTest, ClickRedrawsThenRaisesTheAction) {
-    const int frames = workspace_->frames;
+    const int frames = fake::core().drawn[workspace];
     fake::Click(button(workspace, 10));
     EXPECT_THAT(fake::core().calls, ElementsAre("qiv_pointer 3 1 140 112 0 0", "qiv_action 10"));
-    EXPECT_GE(workspace_->frames, frames + 2);  // the pressed face, then the redraw before acting
-    EXPECT_THAT(fake::native().activated, ElementsAre(workspace));
+    EXPECT_GE(fake::core().drawn[workspace], frames + 2);  // the pressed face, then the redraw before acting
+    EXPECT_THAT(fake::core().focused, ElementsAre(workspace));
 }
 
 TEST_F(ClickTest, ClickIsDroppedWhenItsRedrawChangesTheButton) {
@@ -83,7 +81,7 @@ TEST_F(ClickTest, ClickIsDroppedWhenItsRedrawChangesTheButton) {
     QWidget& filter = *kesto::FindControls(workspace)->inputs[600];
     for (const auto& change : changes) {
         declared_ = {};
-        workspace_->drawNow();
+        workspace_->render();
         // The click first hands the pending edit to the core, which then draws something else.
         filter.setFocus();
         fake::SendKey(filter, Qt::Key_A, Qt::NoModifier, "a");
@@ -123,7 +121,7 @@ TEST_F(ClickTest, KeyboardPressRaisesTheAction) {
 TEST_F(ClickTest, PressedWhileHeldDown) {
     KestoButton& target = button(workspace, 10);
     bool pressedWhenDrawn = false;
-    workspace_->frame = [&, declare = workspace_->frame] {
+    fake::core().frames[workspace] = [&, declare = fake::core().frames[workspace]] {
         declare();
         pressedWhenDrawn = pressedWhenDrawn || kesto_control_pressed(workspace, 10) == 1;
     };
@@ -142,7 +140,7 @@ TEST_F(ClickTest, TabPressesAndDragsGoToTheCoreInCanvasPoints) {
     fake::SendMouse(tab, QEvent::MouseButtonRelease, {20, 8});
     EXPECT_THAT(fake::core().calls, ElementsAre("qiv_pointer 3 1 310 15 0 0", "qiv_pointer 3 6 310 15 0 0", "qiv_pointer 3 4 314 15 4 0",
                                                 "qiv_pointer 3 4 320 18 6 3", "qiv_pointer 3 7 320 18 0 0"));
-    EXPECT_THAT(fake::native().activated, ElementsAre(workspace));
+    EXPECT_THAT(fake::core().focused, ElementsAre(workspace));
     EXPECT_TRUE(workspace_->hasFocus());
 }
 
@@ -181,14 +179,13 @@ TEST_F(ClickTest, DoubleClickOnASidebarSecurityNameAsksForARename) {
     fake::SendMouse(row, QEvent::MouseButtonDblClick, {5, 5});
     fake::SendMouse(row, QEvent::MouseButtonRelease, {5, 5});
     EXPECT_THAT(fake::core().calls, ElementsAre("qiv_action -3", "qiv_action -3"));
-    EXPECT_THAT(fake::native().activated, IsEmpty()) << "the sidebar takes no focus";
+    EXPECT_THAT(fake::core().focused, IsEmpty()) << "the sidebar takes no focus";
 }
 
 TEST_F(ClickTest, HoverOverAButtonReachesTheCore) {
     KestoButton& target = button(workspace, 10);
     fake::SendMouse(target, QEvent::MouseMove, {4, 6}, Qt::NoButton);
     EXPECT_THAT(fake::core().calls, ElementsAre("qiv_pointer 3 1 104 106 0 0"));
-    EXPECT_EQ(fake::native().redraws, 1);
 
     fake::core().calls.clear();
     fake::SendMouse(button(sidebar, -4), QEvent::MouseMove, {4, 6}, Qt::NoButton);

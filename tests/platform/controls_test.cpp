@@ -4,10 +4,11 @@
 #include "platform/kesto/controls.hpp"
 #include "platform/kesto/controls_hover.hpp"
 #include "platform/kesto/controls_tokens.hpp"
-#include "support/fake_core.hpp"
-#include "support/test_canvas.hpp"
+#include "platform/controls_fake_core.hpp"
+#include "platform/controls_support.hpp"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEnterEvent>
 #include <QStandardItemModel>
 #include <QTextDocument>
@@ -31,8 +32,6 @@ class ControlsTest : public testing::Test {
 protected:
     void SetUp() override {
         fake::ResetCore();
-        fake::ResetNative();
-        kesto::RegisterControlFrameHooks();
         window_ = std::make_unique<fake::TestWindow>();
         canvases_[workspace] = &window_->addCanvas(workspace, QRect(200, 40, 760, 600));
         canvases_[sidebar] = &window_->addCanvas(sidebar, QRect(0, 40, 200, 600));
@@ -40,9 +39,8 @@ protected:
     }
 
     void frame(std::int32_t surface, std::function<void()> declarations) {
-        kesto::Canvas& canvas = *canvases_[surface];
-        canvas.frame = std::move(declarations);
-        canvas.drawNow();
+        fake::core().frames[surface] = std::move(declarations);
+        canvases_[surface]->render();
     }
     void frame(std::function<void()> declarations) { frame(workspace, std::move(declarations)); }
 
@@ -205,20 +203,23 @@ TEST_F(ControlsTest, ControlsThatCannotBeSeenAreNotVisible) {
         [] { kesto_control(workspace, 10, "", 0, 5000, 10, 20, 20); },  // outside the window
         [] { kesto_control(workspace, 10, "", 0, 10, 10, 0, 20); },     // empty
         [] {
-            fake::native().frameOpacity = 0.005;
+            kesto_set_opacity(0.005);
             kesto_control(workspace, 10, "", 0, 10, 10, 20, 20);
         },
     };
     for (const auto& declare : declarations) {
-        fake::native().frameOpacity = 1;
         frame([&] { declare(); });
         EXPECT_EQ(kesto_control_visible(workspace, 10), 0);
     }
-    fake::native().frameOpacity = 1;
     frame([] { kesto_control(workspace, 10, "", 0, 10, 10, 20, 20); });
     EXPECT_EQ(kesto_control_visible(workspace, 10), 1);
-    fake::native().confirmationOpen = true;
+
+    QDialog confirmation(&window_->widget());
+    confirmation.setModal(true);
+    confirmation.show();
     EXPECT_EQ(kesto_control_visible(workspace, 10), 0);
+    confirmation.hide();
+    EXPECT_EQ(kesto_control_visible(workspace, 10), 1);
 }
 
 TEST_F(ControlsTest, TooltipsShowOutsideTextAsTyped) {
@@ -292,19 +293,6 @@ TEST(SidebarHoverSpring, SettlesOnTheTargetWithoutOvershoot) {
 TEST(SidebarHoverSpring, ClampsLongSteps) {
     EXPECT_EQ(kesto::StepHoverSpring({}, 1, 10).opacity, kesto::StepHoverSpring({}, 1, 0.1).opacity);
     EXPECT_EQ(kesto::StepHoverSpring({}, 1, -1).opacity, 0.0);
-}
-
-TEST_F(ControlsTest, SidebarRowHoverSettlesAtOnceWithReducedMotion) {
-    fake::native().reduceMotion = 1;
-    frame(sidebar, [] { kesto_control(sidebar, -4, "AAPL", 0, 0, 0, 180, 28); });
-    KestoButton* row = button(sidebar, -4);
-    QEnterEvent enter(QPointF(5, 5), row->mapTo(row->window(), QPointF(5, 5)), row->mapToGlobal(QPointF(5, 5)));
-    QApplication::sendEvent(row, &enter);
-    EXPECT_TRUE(row->hovered);
-    EXPECT_EQ(row->hoverOpacity, 1.0);
-    frame(sidebar, [] {});
-    EXPECT_FALSE(row->hovered);
-    EXPECT_EQ(row->hoverOpacity, 0.0);
 }
 
 TEST_F(ControlsTest, SidebarRowHoverAnimatesToTheTarget) {

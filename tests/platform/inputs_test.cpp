@@ -1,8 +1,8 @@
 // Native text inputs: model sync, debounced edit reports, rename endings, commits and focus.
 #include "platform/kesto.h"
 #include "platform/kesto/inputs.hpp"
-#include "support/fake_core.hpp"
-#include "support/test_canvas.hpp"
+#include "platform/controls_fake_core.hpp"
+#include "platform/controls_support.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -27,19 +27,17 @@ class InputsTest : public testing::Test {
 protected:
     void SetUp() override {
         fake::ResetCore();
-        fake::ResetNative();
-        kesto::RegisterControlFrameHooks();
         window_ = std::make_unique<fake::TestWindow>();
         workspace_ = &window_->addCanvas(workspace, QRect(200, 40, 760, 600));
         sidebar_ = &window_->addCanvas(sidebar, QRect(0, 40, 200, 600));
-        workspace_->frame = [this] {
+        fake::core().frames[workspace] = [this] {
             for (const auto& [action, text] : model_) {
                 kesto_input(workspace, action, text.c_str(), "Symbol", 10, 10 + 30.0 * (action % 7), 200, 24);
             }
         };
-        sidebar_->frame = [this] { kesto_input(sidebar, layoutRename, layoutName_.c_str(), nullptr, 0, 100, 180, 20); };
-        workspace_->drawNow();
-        sidebar_->drawNow();
+        fake::core().frames[sidebar] = [this] { kesto_input(sidebar, layoutRename, layoutName_.c_str(), nullptr, 0, 100, 180, 20); };
+        workspace_->render();
+        sidebar_->render();
     }
 
     static KestoInput& input(std::int32_t surface, std::int32_t action) {
@@ -82,13 +80,13 @@ TEST_F(InputsTest, DeclarationSetsTextLabelsAndFrame) {
     EXPECT_EQ(layout.accessibleName(), "Layout name");
     EXPECT_LE(layout.height(), 20);
 
-    workspace_->frame = [] { kesto_input(workspace, 601, nullptr, nullptr, 0, 0, 100, 20); };
-    workspace_->drawNow();
+    fake::core().frames[workspace] = [] { kesto_input(workspace, 601, nullptr, nullptr, 0, 0, 100, 20); };
+    workspace_->render();
     EXPECT_EQ(input(workspace, 601).accessibleName(), "Search");
     EXPECT_TRUE(field.isHidden()) << "undeclared";
 
-    workspace_->frame = [] { kesto_input(workspace, 601, "", "", 0, 0, 0, 20); };
-    workspace_->drawNow();
+    fake::core().frames[workspace] = [] { kesto_input(workspace, 601, "", "", 0, 0, 0, 20); };
+    workspace_->render();
     EXPECT_TRUE(input(workspace, 601).isHidden()) << "an empty rectangle declares nothing";
 }
 
@@ -113,12 +111,12 @@ TEST_F(InputsTest, ModelTextWaitsWhileTheUserTypes) {
     KestoInput& field = input(workspace, search);
     type(field, "L");
     model_[search] = "MSFT";
-    workspace_->drawNow();
+    workspace_->render();
     EXPECT_EQ(field.text(), "AAPLL");
 
     workspace_->setFocus();  // editing ends and reports the pending edit
     EXPECT_THAT(fake::CallsStartingWith("qiv_input "), ElementsAre("qiv_input 600 AAPLL"));
-    workspace_->drawNow();
+    workspace_->render();
     EXPECT_EQ(field.text(), "MSFT");
 }
 
@@ -148,11 +146,11 @@ TEST_F(InputsTest, LeavingARenameEndsIt) {
 TEST_F(InputsTest, HidingARenameEndsIt) {
     KestoInput& field = input(sidebar, layoutRename);
     type(field, "!");
-    sidebar_->frame = [] {};
-    sidebar_->drawNow();
+    fake::core().frames[sidebar] = [] {};
+    sidebar_->render();
     EXPECT_TRUE(field.isHidden());
     EXPECT_THAT(fake::core().calls, ElementsAre("qiv_input 12702 Morning!", "qiv_input_end 12702 0"));
-    EXPECT_THAT(fake::native().activated, IsEmpty()) << "a layout rename leaves the focus surface alone";
+    EXPECT_THAT(fake::core().focused, IsEmpty()) << "a layout rename leaves the focus surface alone";
 }
 
 TEST_F(InputsTest, EscapeInASearchFieldSendsNothing) {
@@ -160,7 +158,7 @@ TEST_F(InputsTest, EscapeInASearchFieldSendsNothing) {
     type(field, "L");
     fake::SendKey(field, Qt::Key_Escape);
     EXPECT_FALSE(field.hasFocus());
-    workspace_->drawNow();
+    workspace_->render();
     EXPECT_EQ(field.text(), "AAPL");
     EXPECT_THAT(fake::core().calls, IsEmpty());
 }
@@ -168,7 +166,7 @@ TEST_F(InputsTest, EscapeInASearchFieldSendsNothing) {
 TEST_F(InputsTest, CommitReportsPendingEditsAndCannotNest) {
     type(input(workspace, search), "L");
     int nested = 0;
-    workspace_->frame = [this, &nested, declare = workspace_->frame] {
+    fake::core().frames[workspace] = [&nested, declare = fake::core().frames[workspace]] {
         declare();
         ++nested;
         kesto_commit_inputs();
@@ -221,7 +219,7 @@ TEST_F(InputsTest, FocusRequestIsDroppedWhenTheInputHides) {
     KestoInput& field = input(workspace, search);
     EXPECT_EQ(kesto_input_focus(workspace, search, 1), 1);
     model_.erase(search);
-    workspace_->drawNow();
+    workspace_->render();
     QApplication::processEvents();
     EXPECT_FALSE(field.hasFocus());
     EXPECT_EQ(kesto_input_focus(workspace, search, 1), 0);

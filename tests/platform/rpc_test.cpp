@@ -2,9 +2,10 @@
 // core: start-up checks, framing, limits, time-outs, peers and the main-thread hand-off.
 #include "platform/kesto/rpc.hpp"
 
+#include "platform/controls_fake_core.hpp"
+#include "platform/controls_support.hpp"
+#include "platform/kesto/application.hpp"
 #include "platform/kesto/native.hpp"
-#include "support/fake_core.hpp"
-#include "support/test_canvas.hpp"
 
 #include <gmock/gmock.h>
 
@@ -96,7 +97,7 @@ class RpcTest : public testing::Test {
 protected:
     void SetUp() override {
         fake::ResetCore();
-        fake::ResetNative();
+        kesto::EnsureApplication();
         char pattern[] = "/tmp/qiv-rpc-XXXXXX";
         ASSERT_NE(::mkdtemp(pattern), nullptr);
         root_ = pattern;
@@ -302,18 +303,6 @@ TEST_F(RpcTest, DropsRequestsOnceShuttingDown) {
     EXPECT_EQ(fake::core().rpcCalls, 0);
 }
 
-TEST_F(RpcTest, QuitsOnceTheQuitReplyWentOut) {
-    fake::core().rpc = [](std::string_view) {
-        kesto::rpcQuitRequested = true;
-        return R"({"result":"quitting"})";
-    };
-    start(path_);
-    auto client = Ask(path_, "{}\n");
-    EXPECT_EQ(Answer(client), "{\"result\":\"quitting\"}\n");
-    EXPECT_TRUE(fake::WaitUntil([] { return fake::native().terminations == 1; }));
-    EXPECT_FALSE(kesto::rpcQuitRequested);
-}
-
 // Exit codes of the other-user client.
 constexpr int refused = 0;
 constexpr int answered = 1;
@@ -352,6 +341,22 @@ TEST_F(RpcTest, ClosesConnectionsOfOtherUsers) {
 
     auto own = Ask(path_, "{}\n");
     EXPECT_EQ(Answer(own), okReply);
+}
+
+// Quitting ends the terminate sequence for the rest of this process, so it runs last.
+TEST_F(RpcTest, QuitsOnceTheQuitReplyWentOutAndRemovesTheSocket) {
+    fake::core().rpc = [](std::string_view) {
+        kesto::rpcQuitRequested = true;
+        return R"({"result":"quitting"})";
+    };
+    start(path_);
+    auto client = Ask(path_, "{}\n");
+    EXPECT_EQ(Answer(client), "{\"result\":\"quitting\"}\n");
+    EXPECT_TRUE(fake::WaitUntil([] { return kesto::Quitting(); }));
+    EXPECT_TRUE(kesto::nativeShuttingDown);
+    EXPECT_EQ(ModeOf(path_), 0u);
+    EXPECT_FALSE(kesto::rpcQuitRequested);
+    kesto::nativeShuttingDown = false;
 }
 
 } // namespace

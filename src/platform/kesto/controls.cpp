@@ -5,9 +5,9 @@
 #include "platform/kesto.h"
 #include "platform/kesto/controls_hover.hpp"
 #include "platform/kesto/controls_tables.hpp"
+#include "platform/kesto/theme.hpp"
 #include "platform/qiv.h"
 
-#include <QAbstractItemView>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QCursor>
@@ -169,7 +169,7 @@ void KestoButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setOpacity(std::clamp(alpha(), 0.0, 1.0));
-    const bool dark = CurrentTheme() == Theme::dark;
+    const bool dark = theme::Dark();
     if (highlight) {
         QColor fill = dark ? QColor(Qt::white) : QColor(Qt::black);
         fill.setAlphaF(static_cast<float>(
@@ -179,7 +179,7 @@ void KestoButton::paintEvent(QPaintEvent*) {
         painter.drawRoundedRect(QRectF(rect()), hoverRadius, hoverRadius);
     }
     if (hasFocus()) {
-        painter.setPen(QPen(ThemeColours(CurrentTheme()).accent, 2));
+        painter.setPen(QPen(theme::Current().accent, 2));
         painter.setBrush(Qt::NoBrush);
         painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), focusRingRadius, focusRingRadius);
     }
@@ -265,6 +265,8 @@ void KestoButton::mouseMoveEvent(QMouseEvent* event) {
         return;
     }
     QAbstractButton::mouseMoveEvent(event);
+    // The button tracks its own presses; none of their moves reach the canvas below.
+    event->accept();
 }
 
 void KestoButton::mouseReleaseEvent(QMouseEvent* event) {
@@ -276,6 +278,7 @@ void KestoButton::mouseReleaseEvent(QMouseEvent* event) {
     // Emits clicked, and so activates, when the release completes a click.
     QAbstractButton::mouseReleaseEvent(event);
     if (!self) return;
+    event->accept();
     trackingGeneration_ = 0;
     trackingTooltip_.clear();
 }
@@ -386,14 +389,9 @@ void KestoChoice::setLabel(std::string_view label) {
     setAccessibleName(FromUtf8(label_));
 }
 
-void KestoChoice::applyTheme(Theme theme) {
-    if (theme_ == theme) return;
-    theme_ = theme;
-    ApplyControlLook(*this, theme);
-    // The item list is a window of its own, which does not inherit the palette.
-    QAbstractItemView* list = QComboBox::view();
-    ApplyControlLook(*list, theme);
-    if (QWidget* popup = list->window(); popup != window()) ApplyControlLook(*popup, theme);
+// Colours come from the application palette, which carries the theme.
+void KestoChoice::refreshLook() {
+    if (const QFont font = Font(0, 0, choiceFontSize); this->font() != font) setFont(font);
 }
 
 void KestoChoice::showPopup() {
@@ -471,8 +469,7 @@ extern "C" void kesto_choice(std::int32_t surface, std::int32_t baseAction, cons
         slot->canvas = controls->canvas;
     }
     KestoChoice& choice = *slot;
-    choice.applyTheme(CurrentTheme());
-    if (const QFont font = Font(0, 0, choiceFontSize); choice.font() != font) choice.setFont(font);
+    choice.refreshLook();
     choice.setItems(std::move(*titles));
     {
         QSignalBlocker quiet(&choice);

@@ -5,7 +5,6 @@
 #pragma once
 
 #include "platform/kesto/controls_registry.hpp"
-#include "platform/kesto/controls_style.hpp"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -95,7 +94,7 @@ public:
     // Replaces the items when their titles differ.
     void setItems(std::vector<std::string> titles);
     void setLabel(std::string_view label);
-    void applyTheme(Theme theme);
+    void refreshLook() override;
 
     void showPopup() override;
     void hidePopup() override;
@@ -105,12 +104,12 @@ private:
 
     std::string label_;
     std::vector<std::string> items_;
-    std::optional<Theme> theme_;
     // The workspace generation while the item list is open; 0 otherwise.
     std::uint64_t trackingGeneration_ = 0;
 };
 
-// Ends the sidebar row hover animation of every button (terminate sequence).
+// Ends the sidebar row hover animation of every button (the terminate sequence does, through the
+// lifecycle hooks).
 void StopSidebarRowHover();
 // Starts the shared 1/60 s chrome animation timer unless it runs (the shortcut-capture indicator
 // uses it too).

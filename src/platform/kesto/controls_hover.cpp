@@ -75,6 +75,12 @@ void StepAnimation() {
     }
 }
 
+// Quitting stops the animation before the core shuts down and again after.
+[[maybe_unused]] const bool hooksRegistered = [] {
+    RegisterLifecycleHooks({.terminating = StopSidebarRowHover, .terminated = StopSidebarRowHover});
+    return true;
+}();
+
 } // namespace
 
 HoverSpring StepHoverSpring(HoverSpring spring, double target, double seconds) {

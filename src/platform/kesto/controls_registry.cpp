@@ -1,7 +1,6 @@
 #include "platform/kesto/controls_registry.hpp"
 
 #include "platform/kesto/controls.hpp"
-#include "platform/kesto/controls_style.hpp"
 #include "platform/kesto/inputs.hpp"
 
 #include <QGraphicsOpacityEffect>
@@ -49,11 +48,32 @@ void FrameEnd(Canvas& canvas) {
 
 void CanvasDestroyed(Canvas& canvas) { Registry().erase(&canvas); }
 
+void RefreshLooks() {
+    for (auto& [canvas, controls] : Registry()) {
+        for (auto& [action, button] : controls->controls) {
+            if (button) button->refreshLook();
+        }
+        for (auto& [action, choice] : controls->choices) {
+            if (choice) choice->refreshLook();
+        }
+        for (auto& [action, input] : controls->inputs) {
+            if (input) input->refreshLook();
+        }
+    }
+}
+
+// Canvases call these around every frame from the first frame on.
+[[maybe_unused]] const bool hooksRegistered = [] {
+    RegisterFrameHooks({.begin = FrameBegin, .end = FrameEnd, .destroyed = CanvasDestroyed});
+    RegisterLifecycleHooks({.fontsChanged = RefreshLooks, .themeChanged = RefreshLooks});
+    return true;
+}();
+
 } // namespace
 
 void NativeControl::setPlainToolTip(std::optional<std::string> tip) {
     tooltip_ = tip.value_or(std::string{});
-    asWidget()->setToolTip(tip ? PlainToolTipHtml(*tip) : QString{});
+    asWidget()->setToolTip(tip ? PlainToolTip(FromUtf8(*tip)) : QString{});
 }
 
 void NativeControl::setAlpha(double alpha) {
@@ -115,7 +135,7 @@ std::vector<CanvasControls*> ControlsInSurfaceOrder() {
 
 void DrawNow(const NativeControl& control) {
     Canvas* canvas = CanvasForSurface(control.surface);
-    if (canvas && canvas == control.canvas) DrawCanvasNow(*canvas);
+    if (canvas && canvas == control.canvas) canvas->render();
 }
 
 void FocusCanvas(const NativeControl& control) {
@@ -159,13 +179,6 @@ NativeControl* VisibleControl(std::int32_t surface, std::int32_t action) {
         if (NativeControlVisible(choice)) return choice.data();
     }
     return nullptr;
-}
-
-void RegisterControlFrameHooks() {
-    static bool registered = false;
-    if (registered) return;
-    registered = true;
-    RegisterFrameHooks({.begin = FrameBegin, .end = FrameEnd, .destroyed = CanvasDestroyed});
 }
 
 } // namespace kesto

@@ -3,9 +3,11 @@
 // the frame hooks that hide what a frame did not declare.
 #pragma once
 
+#include "platform/kesto/canvas.hpp"
 #include "platform/kesto/native.hpp"
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kesto {
@@ -22,23 +25,13 @@ class KestoChoice;
 class KestoInput;
 
 namespace surface {
-inline constexpr std::int32_t sidebar = 1;
-inline constexpr std::int32_t header = 2;
-inline constexpr std::int32_t workspace = 3;
-inline constexpr std::int32_t firstPopout = 5;
 inline constexpr std::int32_t settings = 0x7fffffff;
 } // namespace surface
 
-// Kinds of qiv_pointer.
-enum class PointerKind : std::int32_t {
-    move = 1,
-    leave = 2,
-    scroll = 3,
-    drag = 4,
-    doubleClick = 5,
-    press = 6,
-    release = 7,
-};
+inline QString FromUtf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+inline std::string ToUtf8(const QString& text) { return text.toUtf8().toStdString(); }
 
 // A PaneActionId is the global id plus 100000 plus a pane slot times 16384; rules about fixed ids
 // look at the id within its pane.
@@ -50,7 +43,7 @@ inline std::int32_t LocalIndex(std::int32_t action) {
 
 // Presses on the workspace and on popouts move keyboard and command focus to their surface.
 inline bool PressActivatesSurface(std::int32_t surface) {
-    return surface == surface::workspace || surface >= surface::firstPopout;
+    return surface == surface::workspace || surface >= surface::firstFloating;
 }
 
 // What the agent's ControlToken of a control covers; a change of any member issues a new token.
@@ -81,10 +74,12 @@ public:
     virtual std::string label() const = 0;
     // Choice item titles; other kinds have none.
     virtual std::vector<std::string> items() const { return {}; }
+    // Takes the current fonts and theme colours (after kesto_set_fonts or kesto_set_theme).
+    virtual void refreshLook() {}
     // The context menu text that joins the token identity; buttons without a menu have none.
     virtual std::string menuIdentity() const { return {}; }
 
-    // Sets the tooltip as plain text (markup in it is shown as typed); none removes it.
+    // Sets the tooltip, shown as plain text even when it looks like markup; none removes it.
     void setPlainToolTip(std::optional<std::string> tip);
     const std::string& tooltip() const { return tooltip_; }
 
@@ -143,8 +138,5 @@ bool NativeControlVisible(const QWidget* view);
 // The first visible control of the pair: the button, the choice, the input under `action`, then
 // any choice whose items cover `action`.
 NativeControl* VisibleControl(std::int32_t surface, std::int32_t action);
-
-// Registers the frame hooks of native controls with the canvas module; call once at start-up.
-void RegisterControlFrameHooks();
 
 } // namespace kesto

@@ -1,6 +1,7 @@
 #include "platform/kesto/inputs.hpp"
 
 #include "platform/kesto.h"
+#include "platform/kesto/theme.hpp"
 #include "platform/qiv.h"
 
 #include <QAction>
@@ -114,10 +115,9 @@ KestoInput::KestoInput(std::int32_t action, std::int32_t surfaceId, QWidget* par
     surface = surfaceId;
     setObjectName(QStringLiteral("qiv.input.%1").arg(action));
     setFrame(false);
-    setFont(FontFor(kind));
     if (kind == InputKind::search) {
         setTextMargins(lineEditOwnMargin, 0, lineEditOwnMargin, 0);
-        addAction(MagnifierIcon(QColor()), QLineEdit::LeadingPosition);
+        addAction(QIcon(), QLineEdit::LeadingPosition);
         setClearButtonEnabled(true);
     } else {
         setTextMargins(plainTextInset - lineEditOwnMargin, 0, plainTextInset - lineEditOwnMargin, 0);
@@ -127,20 +127,22 @@ KestoInput::KestoInput(std::int32_t action, std::int32_t surfaceId, QWidget* par
     debounce_.setInterval(editPause);
     connect(&debounce_, &QTimer::timeout, this, [this] { flushEdit(); });
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) { edited(text); });
+    // The face is painted underneath; the line edit draws only text, caret and selection. Every
+    // other colour comes from the application palette, which carries the theme.
+    QPalette clear;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        clear.setColor(group, QPalette::Base, Qt::transparent);
+    }
+    setPalette(clear);
+    refreshLook();
 }
 
-void KestoInput::applyTheme(Theme theme) {
-    if (theme_ == theme) return;
-    theme_ = theme;
-    const ControlColours& colours = ThemeColours(theme);
-    ApplyControlLook(*this, theme);
-    QPalette palette = this->palette();
-    // The face is painted underneath; the line edit draws only text, caret and selection.
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Base, Qt::transparent);
-    }
-    setPalette(palette);
-    if (kind != InputKind::search) return;
+void KestoInput::refreshLook() {
+    if (const QFont font = FontFor(kind); this->font() != font) setFont(font);
+    const bool dark = theme::Dark();
+    if (kind != InputKind::search || iconsDark_ == dark) return;
+    iconsDark_ = dark;
+    const theme::Colours& colours = theme::Current();
     const QList<QAction*> own = actions();
     if (!own.isEmpty()) own.front()->setIcon(MagnifierIcon(colours.mutedText));
     // The clear button's own icon is drawn for light backgrounds.
@@ -150,8 +152,7 @@ void KestoInput::applyTheme(Theme theme) {
 }
 
 void KestoInput::declare(const char* text, const char* placeholder) {
-    applyTheme(CurrentTheme());
-    if (const QFont font = FontFor(kind); this->font() != font) setFont(font);
+    refreshLook();
 
     const QString hint = FromUtf8(placeholder ? placeholder : "");
     if (hint != placeholderText()) setPlaceholderText(hint);
@@ -181,8 +182,8 @@ void KestoInput::paintEvent(QPaintEvent* event) {
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        const ControlColours& colours = ThemeColours(theme_.value_or(CurrentTheme()));
-        const bool dark = colours.theme == Theme::dark;
+        const theme::Colours& colours = theme::Current();
+        const bool dark = theme::Dark();
         QColor fill = dark ? QColor(255, 255, 255, darkFieldAlpha) : QColor(0, 0, 0, lightFieldAlpha);
         painter.setBrush(fill);
         painter.setPen(QPen(hasFocus() ? colours.accent : colours.separator, 1));

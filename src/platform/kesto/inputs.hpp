@@ -5,7 +5,6 @@
 #pragma once
 
 #include "platform/kesto/controls_registry.hpp"
-#include "platform/kesto/controls_style.hpp"
 
 #include <QLineEdit>
 #include <QTimer>
@@ -55,6 +54,7 @@ public:
     std::uint64_t focusGeneration() const { return focusGeneration_; }
 
     void setVisible(bool visible) override;
+    void refreshLook() override;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -63,7 +63,6 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    void applyTheme(Theme theme);
     void edited(const QString& text);
     void cancelPending();
     void notifyEdit();
@@ -73,7 +72,8 @@ private:
 
     std::string label_;
     std::string modelValue_;
-    std::optional<Theme> theme_;
+    // The theme the icons were drawn for.
+    std::optional<bool> iconsDark_;
     QTimer debounce_;
     bool pending_ = false;
     bool editing_ = false;

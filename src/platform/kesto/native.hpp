@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QFont>
+#include <QString>
 #include <QWidget>
 
 #include <cstdint>
@@ -11,6 +12,10 @@
 namespace kesto {
 
 class Canvas;
+
+// Makes the one application object on first need: the core may ask for fonts, themes and
+// preferences before it hands over the event loop with kesto_run.
+void EnsureApplication();
 
 // Set once by the terminate sequence, before qiv_shutdown; from then on input, drawing and
 // redraw entry points return at once.
@@ -30,16 +35,12 @@ bool NativeConfirmationOpen();
 // Records the surface the user pressed in (keyboard and command focus follow it).
 void ActivateSurface(std::int32_t surface);
 
-// Draws one frame of the canvas now (qiv_draw with the frame hooks) and schedules the copy to the
-// screen; does nothing while shutting down or when the canvas is not current. Controls call it
-// to let the core see a press or an edit before they act on it.
-void DrawCanvasNow(Canvas& canvas);
-// Asks the application to quit through its ordinary terminate sequence, as the Quit command does.
-void TerminateApplication();
-
 // The font for a text style: weight 0..3, mono non-zero for the data font, size in points before
 // the user's text scale.
 QFont Font(std::int32_t weight, std::int32_t mono, double size);
+
+// A tooltip text as the tooltip shows it: always as plain text, even when it looks like markup.
+QString PlainToolTip(const QString& text);
 
 // The per-frame bookkeeping of native controls and inputs of one canvas. The canvas calls
 // FrameBegin before qiv_draw and FrameEnd after it; FrameEnd hides every button, choice, input,
@@ -51,5 +52,21 @@ struct FrameHooks {
 };
 // Modules register their hooks once at start-up, in the order they must run.
 void RegisterFrameHooks(FrameHooks hooks);
+
+// The moments of the application's life that other native modules take part in. Each hook may be
+// null; hooks run in the order they were registered.
+struct LifecycleHooks {
+    // The main window and its canvases exist; the tick timer has not started yet.
+    void (*launched)() = nullptr;
+    // Quitting has begun and the core is still running: report state, stop own animations.
+    void (*terminating)() = nullptr;
+    // qiv_shutdown has returned: close streams, windows and listeners.
+    void (*terminated)() = nullptr;
+    // kesto_set_fonts was applied: re-font native text controls with Font().
+    void (*fontsChanged)() = nullptr;
+    // kesto_set_theme was applied (the application palette already carries the theme).
+    void (*themeChanged)() = nullptr;
+};
+void RegisterLifecycleHooks(LifecycleHooks hooks);
 
 } // namespace kesto

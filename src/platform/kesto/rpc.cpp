@@ -1,6 +1,7 @@
 #include "platform/kesto/rpc.hpp"
 
 #include "platform/kesto.h"
+#include "platform/kesto/application.hpp"
 #include "platform/kesto/native.hpp"
 #include "platform/kesto/rpc_exchange.hpp"
 #include "platform/qiv.h"
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -178,7 +180,7 @@ void Work(int connection, std::shared_ptr<Hub> hub) {
     } else if (const std::shared_ptr<Exchange> exchange = Submit(hub, std::move(*request))) {
         if (exchange->wait() == Exchange::Outcome::answered) {
             const bool sent = rpc::SendReplyLine(connection, exchange->reply());
-            if (sent && exchange->quitAfter()) PostToMain([] { TerminateApplication(); });
+            if (sent && exchange->quitAfter()) PostToMain([] { Quit(); });
         }
     }
     ::close(connection);
@@ -226,6 +228,12 @@ std::string Standardised(std::string_view path) {
 bool Absolute(const char* path) { return path && path[0] == '/'; }
 
 void Unavailable(const char* why) { std::fprintf(stderr, "qiv rpc unavailable: %s\n", why); }
+
+// The listener starts with the main window and stops once the core has shut down.
+[[maybe_unused]] const bool hooksRegistered = [] {
+    RegisterLifecycleHooks({.launched = StartRPC, .terminated = StopRPC});
+    return true;
+}();
 
 // Creates the directory and any missing parents with mode 0700; 0 or the errno of the failure.
 int MakeDirectories(const std::string& directory) {

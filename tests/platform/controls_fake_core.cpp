@@ -1,4 +1,4 @@
-#include "support/fake_core.hpp"
+#include "platform/controls_fake_core.hpp"
 
 #include "platform/qiv.h"
 
@@ -39,10 +39,12 @@ using fake::core;
 
 extern "C" {
 
-void qiv_action(int32_t action) {
-    fake::Record("qiv_action " + std::to_string(action));
-    if (core().onAction) core().onAction(action);
+void qiv_draw(int32_t surface, double, double) {
+    ++core().drawn[surface];
+    if (auto found = core().frames.find(surface); found != core().frames.end() && found->second) found->second();
 }
+
+void qiv_action(int32_t action) { fake::Record("qiv_action " + std::to_string(action)); }
 
 void qiv_sidebar_context(int32_t ownerAction, int32_t index) {
     fake::Record("qiv_sidebar_context " + std::to_string(ownerAction) + " " + std::to_string(index));
@@ -68,11 +70,25 @@ void qiv_input_end(int32_t action, int32_t cancelled) {
 
 void qiv_input_submit(int32_t action) { fake::Record("qiv_input_submit " + std::to_string(action)); }
 
+void qiv_popout_focused(int32_t surface) { core().focused.push_back(surface); }
+
 const char* qiv_rpc(const char* request, uint64_t length) {
     core().rpcThread = std::this_thread::get_id();
     ++core().rpcCalls;
     if (core().rpc) return core().rpc(std::string_view(request, length));
     return R"({"ok":true})";
 }
+
+// The rest of the core does nothing here.
+void qiv_tick(void) {}
+void qiv_shutdown(void) {}
+void qiv_layout(QivSurfaceLayout* out, double, double) { *out = {}; }
+void qiv_frame_timing(double, double) {}
+uint64_t qiv_ui_owner(int32_t) { return 0; }
+int32_t qiv_scrollbar_hit(int32_t, double, double) { return 0; }
+void qiv_magnify(int32_t, double, double, double) {}
+void qiv_pan_bars(int32_t) {}
+int32_t qiv_focused_is_chart(void) { return 0; }
+void qiv_search(const char*, uint64_t) {}
 
 } // extern "C"

@@ -1,0 +1,22 @@
+// The application shell: the one application object, the main window with its root view and
+// canvases, the one-second tick, the smoke run, and the quit sequence (also on SIGTERM and SIGINT).
+#pragma once
+
+#include <QMainWindow>
+
+namespace kesto {
+
+class Root;
+
+// The main window and its root view, or null before launch and after quitting.
+QMainWindow* MainWindow();
+Root* MainRoot();
+
+// Quits as the user does: the terminate sequence, then the process ends.
+void Quit();
+bool Quitting();
+
+void RunFontsChangedHooks();
+void RunThemeChangedHooks();
+
+} // namespace kesto

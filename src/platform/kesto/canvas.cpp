@@ -1,0 +1,420 @@
+#include "platform/kesto/canvas.hpp"
+
+#include "platform/kesto.h"
+#include "platform/kesto/drawing/frame.hpp"
+#include "platform/kesto/focus.hpp"
+#include "platform/kesto/redraw.hpp"
+#include "platform/kesto/root.hpp"
+#include "platform/qiv.h"
+
+#include <QApplication>
+#include <QHelpEvent>
+#include <QMouseEvent>
+#include <QNativeGestureEvent>
+#include <QPainter>
+#include <QToolTip>
+#include <QWheelEvent>
+
+#include <chrono>
+#include <cmath>
+
+namespace kesto {
+
+bool nativeShuttingDown = false;
+
+namespace {
+
+std::map<std::int32_t, QPointer<Canvas>>& registry() {
+    static std::map<std::int32_t, QPointer<Canvas>> canvases;
+    return canvases;
+}
+
+std::vector<FrameHooks>& frameHooks() {
+    static std::vector<FrameHooks> hooks;
+    return hooks;
+}
+
+Canvas* activeDrawCanvas = nullptr;
+double drawOpacity = 1.0;
+
+// A classic wheel reports steps of 120; the core takes points, as trackpads give them.
+constexpr double wheelStepUnits = 120.0;
+constexpr double pointsPerWheelLine = 10.0;
+
+struct AccessibleText {
+    const char* name;
+    const char* description;
+};
+
+AccessibleText accessibleText(std::int32_t surface) {
+    static constexpr const char* chartValue =
+        "Financial price chart. Scroll to zoom, drag to pan, double click or press Ctrl-0 to reset.";
+    switch (surface) {
+    case surface::backdrop: return {"Market workspace", nullptr};
+    case surface::sidebar: return {"Navigation", nullptr};
+    case surface::header: return {"Chart toolbar", nullptr};
+    case surface::workspace:
+        return {"Interactive price chart. Scroll to zoom; drag to pan; double click to reset.", chartValue};
+    case surface::watchlist: return {"Market watchlist", nullptr};
+    default: return {"Floating terminal pane", chartValue};
+    }
+}
+
+Qt::CursorShape cursorShape(std::int32_t kind) {
+    static constexpr Qt::CursorShape shapes[cursorKindCount] = {
+        Qt::ArrowCursor,   Qt::CrossCursor,    Qt::OpenHandCursor,    Qt::ClosedHandCursor,
+        Qt::SizeHorCursor, Qt::SizeVerCursor,  Qt::PointingHandCursor,
+    };
+    return kind >= 0 && kind < cursorKindCount ? shapes[kind] : Qt::ArrowCursor;
+}
+
+} // namespace
+
+// ---- Shared native state -------------------------------------------------------------------
+
+Canvas* CanvasForSurface(std::int32_t surface) {
+    const auto found = registry().find(surface);
+    return found == registry().end() ? nullptr : found->second.data();
+}
+
+QWidget* CanvasWidget(std::int32_t surface) { return CanvasForSurface(surface); }
+Canvas* ActiveDrawCanvas() { return activeDrawCanvas; }
+double DrawOpacity() { return drawOpacity; }
+void SetDrawOpacity(double opacity) { drawOpacity = opacity; }
+
+bool NativeConfirmationOpen() { return QApplication::activeModalWidget() != nullptr; }
+
+void ActivateSurface(std::int32_t surface) {
+    if (NativeConfirmationOpen()) return;
+    if ((surface < surface::firstFloating && surface != surface::workspace) || CanvasForSurface(surface) == nullptr) {
+        surface = surface::workspace;
+    }
+    FocusState& focus = Focus();
+    focus.activeSurface = surface;
+    focus.commandSurface = surface;
+    focus.transferringCommandFocus = false;
+    if (!nativeShuttingDown && focus.programmaticFocusDepth == 0) qiv_popout_focused(surface);
+}
+
+void RegisterFrameHooks(FrameHooks hooks) { frameHooks().push_back(hooks); }
+
+const std::map<std::int32_t, QPointer<Canvas>>& Canvases() { return registry(); }
+
+void RegisterCanvas(Canvas& canvas) { registry()[canvas.surface()] = &canvas; }
+
+void UnregisterCanvas(std::int32_t surface, const Canvas* canvas) {
+    const auto found = registry().find(surface);
+    if (found != registry().end() && found->second.data() == canvas) registry().erase(found);
+}
+
+void ClearCanvases() { registry().clear(); }
+
+bool WindowCanBeSeen(const QWidget* window) {
+    return window == nullptr || (window->isVisible() && !window->isMinimized());
+}
+
+double MediaSeconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+// ---- The canvas ------------------------------------------------------------------------------
+
+Canvas::Canvas(std::int32_t surface, QWidget* parent) : QWidget(parent), surface_(surface) {
+    setAttribute(Qt::WA_NoSystemBackground);
+    setAutoFillBackground(false);
+    setMouseTracking(tracksMoves());
+    const bool focusable = surface == surface::workspace || surface >= surface::firstFloating;
+    setFocusPolicy(focusable ? Qt::ClickFocus : Qt::NoFocus);
+    const AccessibleText text = accessibleText(surface);
+    setAccessibleName(QString::fromUtf8(text.name));
+    if (text.description != nullptr) setAccessibleDescription(QString::fromUtf8(text.description));
+}
+
+Canvas::~Canvas() {
+    for (const FrameHooks& hooks : frameHooks()) {
+        if (hooks.destroyed != nullptr) hooks.destroyed(*this);
+    }
+    UnregisterCanvas(surface_, this);
+}
+
+bool Canvas::isCurrent() const { return CanvasForSurface(surface_) == this; }
+
+void Canvas::setNeedsDisplay() {
+    needsDisplay_ = true;
+    ScheduleDisplay();
+}
+
+void Canvas::displayIfNeeded() {
+    // Hidden canvases keep their mark and draw once shown; an unexposed window still draws.
+    if (!needsDisplay_ || !isVisibleTo(window())) return;
+    render();
+}
+
+void Canvas::setPanelBackground(std::optional<QColor> colour, double radius) {
+    panelColour_ = colour;
+    panelRadius_ = radius;
+    setNeedsDisplay();
+}
+
+void Canvas::setCursorKind(std::int32_t kind) {
+    if (kind == cursorKind_) return;
+    cursorKind_ = kind;
+    setCursor(cursorShape(kind));
+}
+
+void Canvas::render() {
+    if (nativeShuttingDown || !isCurrent()) return;
+    if (rendering_) {
+        // Asked to draw itself from inside its own frame: one more frame follows.
+        needsDisplay_ = true;
+        ScheduleDisplay();
+        return;
+    }
+    needsDisplay_ = false;
+    const double ratio = devicePixelRatioF();
+    const QSize pixels(static_cast<int>(std::ceil(width() * ratio)), static_cast<int>(std::ceil(height() * ratio)));
+    if (pixels.isEmpty()) {
+        image_ = QImage();
+        update();
+        return;
+    }
+    if (image_.size() != pixels || image_.devicePixelRatio() != ratio) {
+        image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image_.setDevicePixelRatio(ratio);
+    }
+    image_.fill(Qt::transparent);
+
+    rendering_ = true;
+    const QPointer<Canvas> self(this);
+    {
+        QPainter painter(&image_);
+        const QRectF bounds(0, 0, width(), height());
+        if (panelColour_) {
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(*panelColour_);
+            painter.drawRoundedRect(bounds, panelRadius_, panelRadius_);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+        }
+        canvasFromDevice_ = painter.deviceTransform().inverted();
+        beginFrame();
+        Canvas* previousCanvas = activeDrawCanvas;
+        const double previousOpacity = drawOpacity;
+        activeDrawCanvas = this;
+        drawOpacity = 1.0;
+        {
+            const drawing::FrameScope frame(painter);
+            qiv_draw(surface_, width(), height());
+        }
+        drawOpacity = previousOpacity;
+        activeDrawCanvas = previousCanvas;
+        if (self == nullptr) return;
+        if (panelColour_) {
+            // Cut the drawing to the panel's rounded corners.
+            painter.setOpacity(1.0);
+            painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(Qt::black);
+            painter.drawRoundedRect(bounds, panelRadius_, panelRadius_);
+        }
+    }
+    endFrame();
+    rendering_ = false;
+    update();
+}
+
+void Canvas::beginFrame() {
+    hoverTipCount_ = 0;
+    pulseCount_ = 0;
+    flashCount_ = 0;
+    for (const FrameHooks& hooks : frameHooks()) {
+        if (hooks.begin != nullptr) hooks.begin(*this);
+    }
+}
+
+void Canvas::endFrame() {
+    for (std::size_t i = pulseCount_; i < pulses_.size(); ++i) pulses_[i].visible = false;
+    for (std::size_t i = flashCount_; i < flashes_.size(); ++i) flashes_[i].visible = false;
+    hoverTips_.resize(hoverTipCount_);
+    for (const FrameHooks& hooks : frameHooks()) {
+        if (hooks.end != nullptr) hooks.end(*this);
+    }
+}
+
+void Canvas::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    if (!image_.isNull()) painter.drawImage(QPointF(0, 0), image_);
+    paintEffects(painter);
+}
+
+void Canvas::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    setNeedsDisplay();
+}
+
+void Canvas::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (needsDisplay_) ScheduleDisplay();
+}
+
+// ---- Input -----------------------------------------------------------------------------------
+
+bool Canvas::acceptsInput() const { return !nativeShuttingDown && isCurrent(); }
+
+bool Canvas::tracksMoves() const {
+    return surface_ == surface::header || surface_ == surface::workspace || surface_ >= surface::firstFloating;
+}
+
+void Canvas::pointer(const QPointF& position, PointerKind kind, double dx, double dy) {
+    qiv_pointer(surface_, static_cast<std::int32_t>(kind), position.x(), position.y(), dx, dy);
+}
+
+void Canvas::press(const QPointF& position, int clicks) {
+    if (!acceptsInput() || NativeConfirmationOpen()) return;
+    if (surface_ == surface::sidebar) return;
+    if (surface_ == surface::header) {
+        DragOrZoomWindow(window(), clicks);
+        return;
+    }
+    previousDragPoint_ = position;
+    hasDragPoint_ = true;
+    ActivateSurface(surface_);
+    if (focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
+    pointer(position, clicks == 2 ? PointerKind::doubleClick : PointerKind::press);
+}
+
+void Canvas::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
+    press(event->position(), 1);
+}
+
+void Canvas::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
+    press(event->position(), 2);
+}
+
+void Canvas::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
+    if (!acceptsInput()) return;
+    hasDragPoint_ = false;
+    pointer(event->position(), PointerKind::release);
+}
+
+void Canvas::mouseMoveEvent(QMouseEvent* event) {
+    if (!acceptsInput()) return;
+    const QPointF position = event->position();
+    if (event->buttons() & Qt::LeftButton) {
+        const QPointF delta = hasDragPoint_ ? position - previousDragPoint_ : QPointF();
+        previousDragPoint_ = position;
+        hasDragPoint_ = true;
+        pointer(position, PointerKind::drag, delta.x(), delta.y());
+        return;
+    }
+    if (tracksMoves() && window()->isActiveWindow()) pointer(position, PointerKind::move);
+}
+
+void Canvas::leaveEvent(QEvent* event) {
+    QWidget::leaveEvent(event);
+    if (!acceptsInput() || !tracksMoves() || !window()->isActiveWindow()) return;
+    const QPointF position = mapFromGlobal(QCursor::pos());
+    pointer(position, PointerKind::leave);
+    kesto_set_cursor(surface_, static_cast<std::int32_t>(CursorKind::arrow));
+    setCursor(Qt::ArrowCursor);
+}
+
+void Canvas::wheelEvent(QWheelEvent* event) {
+    if (!acceptsInput()) return;
+    QPointF delta = event->pixelDelta();
+    if (delta.isNull()) {
+        const double pointsPerStep = QApplication::wheelScrollLines() * pointsPerWheelLine;
+        delta = QPointF(event->angleDelta()) / wheelStepUnits * pointsPerStep;
+    }
+    pointer(event->position(), PointerKind::scroll, delta.x(), delta.y());
+}
+
+bool Canvas::event(QEvent* event) {
+    switch (event->type()) {
+    case QEvent::ToolTip: {
+        auto* help = static_cast<QHelpEvent*>(event);
+        if (nativeShuttingDown || NativeConfirmationOpen()) return true;
+        for (const HoverTip& tip : hoverTips_) {
+            if (tip.rect.contains(help->pos())) {
+                QToolTip::showText(help->globalPos(), PlainToolTip(tip.text), this, tip.rect.toAlignedRect());
+                return true;
+            }
+        }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    case QEvent::NativeGesture: {
+        auto* gesture = static_cast<QNativeGestureEvent*>(event);
+        if (gesture->gestureType() == Qt::ZoomNativeGesture && acceptsInput() && std::isfinite(gesture->value())) {
+            qiv_magnify(surface_, gesture->position().x(), gesture->position().y(), gesture->value());
+        }
+        return true;
+    }
+    case QEvent::ScreenChangeInternal:
+        // Another screen may have another pixel ratio: the next frame renders at it.
+        setNeedsDisplay();
+        break;
+    case QEvent::ChildAdded:
+        static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+// A press over a core-drawn scrollbar belongs to the canvas even where a native control lies on
+// top; the drag and release of that press follow it.
+bool Canvas::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick && type != QEvent::MouseMove &&
+        type != QEvent::MouseButtonRelease) {
+        return false;
+    }
+    auto* child = qobject_cast<QWidget*>(watched);
+    auto* mouse = static_cast<QMouseEvent*>(event);
+    if (child == nullptr || child->parentWidget() != this) return false;
+    const QPointF position = mapFromGlobal(mouse->globalPosition());
+    const bool pressing = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    if (pressing && mouse->button() == Qt::LeftButton && acceptsInput() &&
+        qiv_scrollbar_hit(surface_, position.x(), position.y()) != 0) {
+        redirectedFrom_ = child;
+        press(position, type == QEvent::MouseButtonDblClick ? 2 : 1);
+        return true;
+    }
+    if (redirectedFrom_ != child || pressing) return false;
+    if (type == QEvent::MouseMove) {
+        QMouseEvent moved(QEvent::MouseMove, position, mouse->globalPosition(), mouse->button(), mouse->buttons(),
+                          mouse->modifiers());
+        mouseMoveEvent(&moved);
+        return true;
+    }
+    redirectedFrom_ = nullptr;
+    if (mouse->button() == Qt::LeftButton && acceptsInput()) {
+        hasDragPoint_ = false;
+        pointer(position, PointerKind::release);
+    }
+    return true;
+}
+
+QString PlainToolTip(const QString& text) {
+    // A tooltip that looks like markup would be shown as rich text; escaped, it shows as written.
+    QString escaped = text.toHtmlEscaped();
+    escaped.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    return QLatin1String("<p style=\"white-space:pre\">") + escaped + QLatin1String("</p>");
+}
+
+} // namespace kesto
+
+using namespace kesto;
+
+extern "C" void kesto_set_cursor(int32_t surface, int32_t kind) {
+    if (surface < 0 || nativeShuttingDown || kind < 0 || kind >= cursorKindCount) return;
+    if (Canvas* canvas = CanvasForSurface(surface)) canvas->setCursorKind(kind);
+}

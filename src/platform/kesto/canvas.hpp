@@ -1,0 +1,148 @@
+// A canvas hosts one drawing surface. A frame renders through the core (qiv_draw) into the
+// canvas's image at the device pixel ratio, then the frame's native controls are settled, then Qt
+// is asked to paint; painting only copies the image and lays the pulse and flash effects over it.
+// Between frames the canvas turns mouse, wheel and pinch input into the core's pointer calls.
+#pragma once
+
+#include "platform/kesto/native.hpp"
+
+#include <QImage>
+#include <QPointer>
+#include <QTransform>
+#include <QWidget>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <vector>
+
+class QPainter;
+
+namespace kesto {
+
+namespace surface {
+inline constexpr std::int32_t backdrop = 0;
+inline constexpr std::int32_t sidebar = 1;
+inline constexpr std::int32_t header = 2;
+inline constexpr std::int32_t workspace = 3;
+inline constexpr std::int32_t watchlist = 4;
+inline constexpr std::int32_t firstFloating = 5;
+} // namespace surface
+
+enum class PointerKind : std::int32_t { move = 1, leave = 2, scroll = 3, drag = 4, doubleClick = 5, press = 6, release = 7 };
+
+enum class CursorKind : std::int32_t { arrow, crosshair, openHand, closedHand, resizeLeftRight, resizeUpDown, pointingHand };
+inline constexpr std::int32_t cursorKindCount = 7;
+
+class Canvas : public QWidget {
+public:
+    explicit Canvas(std::int32_t surface, QWidget* parent = nullptr);
+    ~Canvas() override;
+
+    std::int32_t surface() const { return surface_; }
+    // A canvas draws and forwards input only while the registry holds it for its surface.
+    bool isCurrent() const;
+
+    void setNeedsDisplay();
+    bool needsDisplay() const { return needsDisplay_; }
+    // Renders now when marked and not hidden.
+    void displayIfNeeded();
+    // One frame through the core. Never called from a paint event.
+    void render();
+    // The last rendered frame, at the device pixel ratio.
+    const QImage& frame() const { return image_; }
+
+    // The solid panel treatment: a rounded background of this colour under the drawing, and the
+    // drawing cut to the same corners. None leaves the canvas clear.
+    void setPanelBackground(std::optional<QColor> colour, double radius);
+
+    void setCursorKind(std::int32_t kind);
+
+    // ---- Per-frame effects (declared inside qiv_draw) ----------------------------------------
+    struct HoverTip {
+        QRectF rect;
+        QString text;
+    };
+    struct Pulse {
+        QRectF rect;
+        double radius = 0;
+        QColor colour;
+        bool visible = false;
+    };
+    struct Flash {
+        QRectF rect;
+        double radius = 0;
+        QColor colour;
+        double start = 0;    // media-clock seconds
+        double duration = 0; // seconds
+        bool visible = false;
+    };
+    void declareHoverTip(const QRectF& rect, const QString& text);
+    void declarePulse(const QRectF& rect, double radius, const QColor& colour);
+    void declareFlash(const Flash& flash);
+    // True while a pulse shows; while a flash is still fading at `now` (media seconds).
+    bool pulsing() const;
+    bool fading(double now) const;
+    // Maps a rectangle in the current drawing coordinates of the frame to canvas points.
+    QRectF toCanvas(const QRectF& rect, const QTransform& device) const { return canvasFromDevice_.mapRect(device.mapRect(rect)); }
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+
+private:
+    bool acceptsInput() const;
+    bool tracksMoves() const;
+    void press(const QPointF& position, int clicks);
+    void pointer(const QPointF& position, PointerKind kind, double dx = 0, double dy = 0);
+    void beginFrame();
+    void endFrame();
+    void paintEffects(QPainter& painter);
+
+    std::int32_t surface_;
+    QImage image_;
+    bool needsDisplay_ = false;
+    bool rendering_ = false;
+    std::optional<QColor> panelColour_;
+    double panelRadius_ = 0;
+    std::int32_t cursorKind_ = 0;
+    QPointF previousDragPoint_;
+    bool hasDragPoint_ = false;
+    // A press that a core-drawn scrollbar took from a native control; its drag follows it.
+    QPointer<QWidget> redirectedFrom_;
+    QTransform canvasFromDevice_;
+
+    std::vector<HoverTip> hoverTips_;
+    std::size_t hoverTipCount_ = 0;
+    std::vector<Pulse> pulses_;
+    std::size_t pulseCount_ = 0;
+    std::vector<Flash> flashes_;
+    std::size_t flashCount_ = 0;
+};
+
+// SurfaceId to its one canvas, in ascending order; entries may be null once a canvas is gone.
+const std::map<std::int32_t, QPointer<Canvas>>& Canvases();
+void RegisterCanvas(Canvas& canvas);
+// Removes the entry of `surface` when it holds this canvas.
+void UnregisterCanvas(std::int32_t surface, const Canvas* canvas);
+void ClearCanvases();
+
+// A window can be seen when it is shown and not minimised (a canvas without one counts as seen).
+bool WindowCanBeSeen(const QWidget* window);
+
+// Sets the opacity of the frame being drawn (kesto_set_opacity).
+void SetDrawOpacity(double opacity);
+
+// The media clock: seconds of the system's monotonic time, the clock the core reads too.
+double MediaSeconds();
+
+} // namespace kesto

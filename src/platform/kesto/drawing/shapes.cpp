@@ -1,0 +1,224 @@
+// Shapes, clips and opacity. Most shapes are upright rectangles and straight rules: those are
+// filled on the device pixel grid without antialiasing, which is both crisp and fast; only round
+// and slanted shapes go through antialiased paths.
+#include "platform/kesto.h"
+#include "platform/kesto/canvas.hpp"
+#include "platform/kesto/drawing/frame.hpp"
+
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+
+namespace kesto::drawing {
+
+namespace {
+
+QPainter* framePainter = nullptr;
+// Saves made by clip and origin calls in the current frame.
+int saveDepth = 0;
+
+bool finite(double a, double b, double c, double d) {
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
+}
+
+// The transform keeps rectangles upright (no rotation or shear), so they can be snapped.
+bool upright(const QTransform& device) { return device.type() <= QTransform::TxScale; }
+
+// One edge pair moved to device pixel boundaries, at least one device pixel apart, so a thin
+// rule never vanishes.
+void snapSpan(double& low, double& high) {
+    double a = std::round(low);
+    double b = std::round(high);
+    if (b <= a) b = a + 1;
+    low = a;
+    high = b;
+}
+
+// Fills a rectangle given in device pixels.
+void fillDevice(QPainter& painter, const QTransform& device, double x0, double y0, double x1, double y1,
+                const QBrush& brush) {
+    const QRectF logical = device.inverted().mapRect(QRectF(QPointF(x0, y0), QPointF(x1, y1)));
+    painter.fillRect(logical, brush);
+}
+
+// Fills an upright rectangle snapped to the device pixel grid.
+void fillSnapped(QPainter& painter, const QRectF& rect, const QBrush& brush) {
+    const QTransform device = painter.deviceTransform();
+    const QRectF pixels = device.mapRect(rect);
+    double x0 = pixels.left(), x1 = pixels.right(), y0 = pixels.top(), y1 = pixels.bottom();
+    snapSpan(x0, x1);
+    snapSpan(y0, y1);
+    fillDevice(painter, device, x0, y0, x1, y1, brush);
+}
+
+void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QBrush& brush) {
+    if (radius <= 0 && upright(painter.deviceTransform())) {
+        fillSnapped(painter, rect, brush);
+        return;
+    }
+    const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(brush);
+    painter.drawRoundedRect(rect, r, r);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+}
+
+// The outline of an upright rectangle as four snapped bands between its outer and inner edges,
+// which never overlap, so translucent outlines are even.
+void strokeSnapped(QPainter& painter, const QRectF& rect, double lineWidth, const QColor& colour) {
+    const QTransform device = painter.deviceTransform();
+    const double half = lineWidth / 2;
+    const QRectF outer = device.mapRect(rect.adjusted(-half, -half, half, half));
+    const QRectF inner = device.mapRect(rect.adjusted(half, half, -half, -half));
+    double ox0 = outer.left(), ox1 = outer.right(), oy0 = outer.top(), oy1 = outer.bottom();
+    snapSpan(ox0, ox1);
+    snapSpan(oy0, oy1);
+    const double ix0 = std::max(std::round(inner.left()), ox0 + 1);
+    const double ix1 = std::min(std::round(inner.right()), ox1 - 1);
+    const double iy0 = std::max(std::round(inner.top()), oy0 + 1);
+    const double iy1 = std::min(std::round(inner.bottom()), oy1 - 1);
+    const QBrush brush(colour);
+    if (ix1 <= ix0 || iy1 <= iy0) {
+        fillDevice(painter, device, ox0, oy0, ox1, oy1, brush);
+        return;
+    }
+    fillDevice(painter, device, ox0, oy0, ox1, iy0, brush);
+    fillDevice(painter, device, ox0, iy1, ox1, oy1, brush);
+    fillDevice(painter, device, ox0, iy0, ix0, iy1, brush);
+    fillDevice(painter, device, ix1, iy0, ox1, iy1, brush);
+}
+
+} // namespace
+
+QPainter* Painter() { return framePainter; }
+
+FrameScope::FrameScope(QPainter& painter)
+    : previousPainter_(framePainter), previousDepth_(saveDepth), previousOpacity_(painter.opacity()) {
+    framePainter = &painter;
+    saveDepth = 0;
+}
+
+FrameScope::~FrameScope() {
+    while (saveDepth > 0) RestoreState();
+    framePainter->setOpacity(previousOpacity_);
+    framePainter = previousPainter_;
+    saveDepth = previousDepth_;
+}
+
+void SaveState() {
+    framePainter->save();
+    ++saveDepth;
+}
+
+void RestoreState() {
+    if (framePainter == nullptr || saveDepth == 0) return;
+    framePainter->restore();
+    --saveDepth;
+}
+
+} // namespace kesto::drawing
+
+using namespace kesto;
+using namespace kesto::drawing;
+
+extern "C" void kesto_rect(uint32_t color, double x, double y, double w, double h, double radius) {
+    QPainter* painter = Painter();
+    if (painter == nullptr || !finite(x, y, w, h) || w <= 0 || h <= 0) return;
+    fillRounded(*painter, QRectF(x, y, w, h), std::isfinite(radius) ? radius : 0, ToColor(color));
+}
+
+extern "C" void kesto_stroke(uint32_t color, double x, double y, double w, double h, double radius,
+                             double lineWidth) {
+    QPainter* painter = Painter();
+    if (painter == nullptr || !finite(x, y, w, h) || !std::isfinite(lineWidth)) return;
+    const QRectF rect(x, y, std::max(w, 0.0), std::max(h, 0.0));
+    const double width = std::max(lineWidth, 0.0);
+    if ((!std::isfinite(radius) || radius <= 0) && upright(painter->deviceTransform())) {
+        strokeSnapped(*painter, rect, width, ToColor(color));
+        return;
+    }
+    const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setBrush(Qt::NoBrush);
+    painter->setPen(QPen(ToColor(color), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter->drawRoundedRect(rect, r, r);
+    painter->setRenderHint(QPainter::Antialiasing, false);
+}
+
+extern "C" void kesto_line(uint32_t color, double x1, double y1, double x2, double y2, double lineWidth) {
+    QPainter* painter = Painter();
+    if (painter == nullptr || !finite(x1, y1, x2, y2) || !std::isfinite(lineWidth)) return;
+    const double width = std::max(lineWidth, 0.0);
+    const bool straight = (x1 == x2) != (y1 == y2);
+    if (straight && upright(painter->deviceTransform())) {
+        // A rule with butt ends is the rectangle it covers.
+        const QRectF band = y1 == y2 ? QRectF(std::min(x1, x2), y1 - width / 2, std::abs(x2 - x1), width)
+                                     : QRectF(x1 - width / 2, std::min(y1, y2), width, std::abs(y2 - y1));
+        fillSnapped(*painter, band, ToColor(color));
+        return;
+    }
+    if (x1 == x2 && y1 == y2) return;
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(QPen(ToColor(color), width, Qt::SolidLine, Qt::FlatCap));
+    painter->drawLine(QLineF(x1, y1, x2, y2));
+    painter->setRenderHint(QPainter::Antialiasing, false);
+}
+
+extern "C" void kesto_gradient(uint32_t top, uint32_t bottom, double x, double y, double w, double h,
+                               double radius) {
+    QPainter* painter = Painter();
+    if (painter == nullptr || !finite(x, y, w, h) || w <= 0 || h <= 0) return;
+    QLinearGradient gradient(QPointF(0, y), QPointF(0, y + h));
+    gradient.setColorAt(0, ToColor(top));
+    gradient.setColorAt(1, ToColor(bottom));
+    fillRounded(*painter, QRectF(x, y, w, h), std::isfinite(radius) ? radius : 0, gradient);
+}
+
+extern "C" void kesto_clip(double x, double y, double w, double h) {
+    QPainter* painter = Painter();
+    if (painter == nullptr) return;
+    SaveState();
+    if (!finite(x, y, w, h)) return;
+    painter->setClipRect(QRectF(x, y, std::max(w, 0.0), std::max(h, 0.0)), Qt::IntersectClip);
+}
+
+extern "C" void kesto_clip_rounded(double x, double y, double w, double h, double radius) {
+    QPainter* painter = Painter();
+    if (painter == nullptr) return;
+    SaveState();
+    if (!finite(x, y, w, h)) return;
+    const QRectF rect(x, y, std::max(w, 0.0), std::max(h, 0.0));
+    if (!std::isfinite(radius) || radius <= 0) {
+        painter->setClipRect(rect, Qt::IntersectClip);
+        return;
+    }
+    const double r = std::min(radius, std::min(rect.width(), rect.height()) / 2);
+    QPainterPath path;
+    path.addRoundedRect(rect, r, r);
+    painter->setClipPath(path, Qt::IntersectClip);
+}
+
+extern "C" void kesto_unclip(void) { RestoreState(); }
+
+extern "C" void kesto_push_origin(double x, double y, double w, double h) {
+    QPainter* painter = Painter();
+    if (painter == nullptr) return;
+    SaveState();
+    if (!finite(x, y, w, h)) return;
+    painter->translate(x, y);
+    painter->setClipRect(QRectF(0, 0, std::max(w, 0.0), std::max(h, 0.0)), Qt::IntersectClip);
+}
+
+extern "C" void kesto_pop_origin(void) { RestoreState(); }
+
+extern "C" void kesto_set_opacity(double opacity) {
+    const double value = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
+    SetDrawOpacity(value);
+    if (QPainter* painter = Painter()) painter->setOpacity(value);
+}
+
+// Linux desktops offer no reduce-motion setting that a plain X11 session can read.
+extern "C" int32_t kesto_reduce_motion(void) { return 0; }

@@ -1,0 +1,50 @@
+// The modal text prompt ("Save" and "Cancel") the core uses to ask for a name.
+#include "platform/kesto.h"
+#include "platform/kesto/native.hpp"
+
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <cstring>
+
+namespace {
+
+constexpr QSize fieldSize{340, 24};
+
+} // namespace
+
+extern "C" int32_t kesto_prompt(const char* title, const char* defaultText, char* out, size_t capacity) {
+    if (out == nullptr || capacity == 0) return -1;
+    out[0] = '\0';
+    kesto::EnsureApplication();
+
+    QDialog dialog;
+    dialog.setWindowTitle(QStringLiteral("qiv"));
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* message = new QLabel(title != nullptr ? QString::fromUtf8(title) : QStringLiteral("qiv"));
+    message->setTextFormat(Qt::PlainText);
+    layout->addWidget(message);
+    auto* field = new QLineEdit(defaultText != nullptr ? QString::fromUtf8(defaultText) : QString());
+    field->setFixedSize(fieldSize);
+    layout->addWidget(field);
+    auto* buttons = new QDialogButtonBox;
+    QPushButton* save = buttons->addButton(QStringLiteral("Save"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    save->setDefault(true);
+    layout->addWidget(buttons);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    field->setFocus();
+
+    if (dialog.exec() != QDialog::Accepted) return 0;
+    const QByteArray answer = field->text().toUtf8();
+    // An answer is never cut: one that does not fit is refused whole.
+    if (static_cast<size_t>(answer.size()) >= capacity) return -1;
+    std::memcpy(out, answer.constData(), static_cast<size_t>(answer.size()));
+    out[answer.size()] = '\0';
+    return 1;
+}

@@ -1,0 +1,111 @@
+#include "platform/core_stub.hpp"
+#include "platform/kesto.h"
+#include "platform/kesto/canvas.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr uint32_t red = 0xFF0000FF;
+constexpr uint32_t blue = 0x0000FFFF;
+
+// Renders one frame of the workspace surface through `draw` and returns it.
+class Frame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        kesto::EnsureApplication();
+        canvas_ = std::make_unique<kesto::Canvas>(kesto::surface::workspace);
+        kesto::RegisterCanvas(*canvas_);
+    }
+    void TearDown() override {
+        platform_test::drawHook() = nullptr;
+        canvas_.reset();
+    }
+
+    QImage render(int width, int height, std::function<void()> draw) {
+        canvas_->resize(width, height);
+        platform_test::drawHook() = [draw](int, double, double) { draw(); };
+        canvas_->render();
+        return canvas_->frame();
+    }
+
+    std::unique_ptr<kesto::Canvas> canvas_;
+};
+
+// The rows of an image as text: '#' opaque, '.' empty, '~' anything between.
+std::string coverage(const QImage& image) {
+    std::string rows;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const int alpha = qAlpha(image.pixel(x, y));
+            rows += alpha == 255 ? '#' : alpha == 0 ? '.' : '~';
+        }
+        rows += '\n';
+    }
+    return rows;
+}
+
+TEST_F(Frame, UprightShapesFillWholeDevicePixels) {
+    const QImage image = render(10, 8, [] {
+        kesto_rect(red, 2.3, 1.6, 3.4, 2.2, 0);      // columns 2..5, rows 2..3
+        kesto_line(red, 1, 6.2, 9, 6.2, 0.3);        // a thin rule keeps one whole row
+        kesto_stroke(red, 7.5, 0.5, 2, 3, 0, 1);     // outline of columns 7..9, rows 0..3
+    });
+    EXPECT_EQ(coverage(image),
+              ".......###\n"
+              ".......#.#\n"
+              "..####.#.#\n"
+              "..####.###\n"
+              "..........\n"
+              "..........\n"
+              ".########.\n"
+              "..........\n");
+}
+
+TEST_F(Frame, CoreLeavesNoClipBehind) {
+    render(4, 4, [] {
+        kesto_clip(0, 0, 1, 1);
+        kesto_push_origin(1, 1, 1, 1);
+    });
+    const QImage image = render(4, 4, [] {
+        kesto_unclip(); // unmatched: ignored
+        kesto_rect(red, 0, 0, 4, 4, 0);
+    });
+    EXPECT_EQ(coverage(image), "####\n####\n####\n####\n");
+}
+
+TEST_F(Frame, OpacityIsClampedAndEndsWithTheFrame) {
+    std::vector<double> seen;
+    render(2, 2, [&seen] {
+        for (const double value : {-0.5, 2.0, std::numeric_limits<double>::quiet_NaN(), 0.25}) {
+            kesto_set_opacity(value);
+            seen.push_back(kesto::DrawOpacity());
+        }
+    });
+    EXPECT_EQ(seen, (std::vector<double>{0, 1, 1, 0.25}));
+    EXPECT_EQ(kesto::DrawOpacity(), 1);
+}
+
+TEST_F(Frame, OneLaidOutTextServesEveryColour) {
+    const double width = kesto_text_width(2, 0, "MM", 14);
+    const QImage image = render(static_cast<int>(std::ceil(width * 2 + 4)), 20, [width] {
+        kesto_text(2, 0, red, "MM", 0, 0, 14);
+        kesto_text(2, 0, blue, "MM", width + 4, 0, 14);
+    });
+    int reds = 0, blues = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (qAlpha(pixel) < 200) continue;
+            if (x < width && qRed(pixel) > 200 && qBlue(pixel) < 50) ++reds;
+            if (x >= width && qBlue(pixel) > 200 && qRed(pixel) < 50) ++blues;
+        }
+    }
+    EXPECT_GT(reds, 10);
+    EXPECT_GT(blues, 10);
+}
+
+} // namespace
