@@ -127,6 +127,11 @@ std::vector<CanvasControls*> ControlsInSurfaceOrder();
 // A rectangle in canvas points on the widget pixel grid: each edge rounds to the nearest pixel.
 QRect CanvasRect(double x, double y, double w, double h);
 
+// True while the view is still in `window` and that window is shown: a re-check after a frame.
+inline bool StillInWindow(const QWidget& view, const QWidget* window) {
+    return view.window() == window && window->isVisible();
+}
+
 // Draws the control's canvas at once (when it is still the surface's current canvas).
 void DrawNow(const NativeControl& control);
 // Moves keyboard focus to the control's canvas, which ends any text editing in the window.
