@@ -1,10 +1,10 @@
 // Pressing native controls: clicks re-checked after their synchronous redraw, the pressed state,
 // tab drags forwarded to the core, sidebar renames and popup choices.
+#include "platform/controls_fake_core.hpp"
+#include "platform/controls_support.hpp"
 #include "platform/kesto.h"
 #include "platform/kesto/controls.hpp"
 #include "platform/kesto/inputs.hpp"
-#include "platform/controls_fake_core.hpp"
-#include "platform/controls_support.hpp"
 
 #include <QApplication>
 
@@ -68,7 +68,7 @@ TEST_F(ClickTest, ClickRedrawsThenRaisesTheAction) {
     const int frames = fake::core().drawn[workspace];
     fake::Click(button(workspace, 10));
     EXPECT_THAT(fake::core().calls, ElementsAre("qiv_pointer 3 1 140 112 0 0", "qiv_action 10"));
-    EXPECT_GE(fake::core().drawn[workspace], frames + 2);  // the pressed face, then the redraw before acting
+    EXPECT_GE(fake::core().drawn[workspace], frames + 2); // the pressed face, then the redraw before acting
     EXPECT_THAT(fake::core().focused, ElementsAre(workspace));
 }
 
@@ -90,7 +90,8 @@ TEST_F(ClickTest, ClickIsDroppedWhenItsRedrawChangesTheButton) {
         fake::core().onInput = nullptr;
     }
     EXPECT_THAT(fake::CallsStartingWith("qiv_action"), IsEmpty());
-    EXPECT_THAT(fake::CallsStartingWith("qiv_input "), ElementsAre("qiv_input 600 a", "qiv_input 600 aa", "qiv_input 600 aaa"));
+    EXPECT_THAT(fake::CallsStartingWith("qiv_input "),
+                ElementsAre("qiv_input 600 a", "qiv_input 600 aa", "qiv_input 600 aaa"));
 }
 
 TEST_F(ClickTest, TooltipChangeBetweenPressAndReleaseDropsTheClick) {
@@ -138,8 +139,9 @@ TEST_F(ClickTest, TabPressesAndDragsGoToTheCoreInCanvasPoints) {
     fake::SendMouse(tab, QEvent::MouseMove, {14, 5});
     fake::SendMouse(tab, QEvent::MouseMove, {20, 8});
     fake::SendMouse(tab, QEvent::MouseButtonRelease, {20, 8});
-    EXPECT_THAT(fake::core().calls, ElementsAre("qiv_pointer 3 1 310 15 0 0", "qiv_pointer 3 6 310 15 0 0", "qiv_pointer 3 4 314 15 4 0",
-                                                "qiv_pointer 3 4 320 18 6 3", "qiv_pointer 3 7 320 18 0 0"));
+    EXPECT_THAT(fake::core().calls, ElementsAre("qiv_pointer 3 1 310 15 0 0", "qiv_pointer 3 6 310 15 0 0",
+                                                "qiv_pointer 3 4 314 15 4 0", "qiv_pointer 3 4 320 18 6 3",
+                                                "qiv_pointer 3 7 320 18 0 0"));
     EXPECT_THAT(fake::core().focused, ElementsAre(workspace));
     EXPECT_TRUE(workspace_->hasFocus());
 }
@@ -151,7 +153,8 @@ TEST_F(ClickTest, TabDragEndsWhenTheWorkspaceChanges) {
     fake::SendMouse(tab, QEvent::MouseMove, {14, 5});
     fake::SendMouse(tab, QEvent::MouseMove, {20, 5});
     fake::SendMouse(tab, QEvent::MouseButtonRelease, {20, 5});
-    EXPECT_THAT(fake::core().calls, ElementsAre("qiv_pointer 3 1 310 15 0 0", "qiv_pointer 3 6 310 15 0 0", "qiv_cancel_workspace_drag"));
+    EXPECT_THAT(fake::core().calls, ElementsAre("qiv_pointer 3 1 310 15 0 0", "qiv_pointer 3 6 310 15 0 0",
+                                                "qiv_cancel_workspace_drag"));
 }
 
 TEST_F(ClickTest, EscapeCancelsATabDragButCommandEscapeDoesNot) {
@@ -162,8 +165,8 @@ TEST_F(ClickTest, EscapeCancelsATabDragButCommandEscapeDoesNot) {
     fake::SendKey(*workspace_, Qt::Key_Escape);
     fake::SendMouse(tab, QEvent::MouseMove, {20, 5});
     fake::SendMouse(tab, QEvent::MouseButtonRelease, {20, 5});
-    EXPECT_THAT(fake::core().calls,
-                ElementsAre("qiv_pointer 3 1 310 15 0 0", "qiv_pointer 3 6 310 15 0 0", "qiv_pointer 3 4 314 15 4 0", "qiv_cancel_workspace_drag"));
+    EXPECT_THAT(fake::core().calls, ElementsAre("qiv_pointer 3 1 310 15 0 0", "qiv_pointer 3 6 310 15 0 0",
+                                                "qiv_pointer 3 4 314 15 4 0", "qiv_cancel_workspace_drag"));
 }
 
 TEST_F(ClickTest, DoubleClickOnASidebarSecurityNameAsksForARename) {

@@ -43,15 +43,15 @@ int side = 0;
 bool logScale = false;
 
 // A button face the core draws itself, pressed while the native button is held.
-void face(std::int32_t surface, std::int32_t action, const char* label, double x, double y, double w, double h,
-          bool on) {
+void face(std::int32_t surface, std::int32_t action, const char* label, double x, double y, double w,
+          double h, bool on) {
     const Palette p = palette();
     const bool pressed = kesto_control_pressed(surface, action) != 0;
     kesto_rect(on ? p.accent : (pressed ? p.separator : p.fill), x, y, w, h, 6);
     kesto_stroke(p.separator, x + 0.5, y + 0.5, w - 1, h - 1, 6, 1);
     const double width = kesto_text_width(1, 0, label, 12);
-    kesto_text(1, 0, on ? p.background : p.text, label, x + (w - width) / 2, y + (h - kesto_text_height(1, 0, 12)) / 2,
-               12);
+    kesto_text(1, 0, on ? p.background : p.text, label, x + (w - width) / 2,
+               y + (h - kesto_text_height(1, 0, 12)) / 2, 12);
 }
 
 void drawSidebar(double w, double) {
@@ -111,10 +111,17 @@ void qiv_shutdown(void) { std::fputs("demo: shutdown\n", stderr); }
 void qiv_draw(int32_t surface, double width, double height) {
     const Palette p = palette();
     switch (surface) {
-    case 0: kesto_rect(p.background, 0, 0, width, height, 0); break;
-    case 1: drawSidebar(width, height); break;
-    case 3: drawWorkspace(width, height); break;
-    default: break;
+    case 0:
+        kesto_rect(p.background, 0, 0, width, height, 0);
+        break;
+    case 1:
+        drawSidebar(width, height);
+        break;
+    case 3:
+        drawWorkspace(width, height);
+        break;
+    default:
+        break;
     }
 }
 

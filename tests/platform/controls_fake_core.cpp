@@ -41,7 +41,8 @@ extern "C" {
 
 void qiv_draw(int32_t surface, double, double) {
     ++core().drawn[surface];
-    if (auto found = core().frames.find(surface); found != core().frames.end() && found->second) found->second();
+    if (auto found = core().frames.find(surface); found != core().frames.end() && found->second)
+        found->second();
 }
 
 void qiv_action(int32_t action) { fake::Record("qiv_action " + std::to_string(action)); }
@@ -53,8 +54,8 @@ void qiv_sidebar_context(int32_t ownerAction, int32_t index) {
 uint64_t qiv_workspace_generation(void) { return core().generation; }
 
 void qiv_pointer(int32_t surface, int32_t kind, double x, double y, double dx, double dy) {
-    fake::Record("qiv_pointer " + std::to_string(surface) + " " + std::to_string(kind) + " " + fake::Number(x) +
-                 " " + fake::Number(y) + " " + fake::Number(dx) + " " + fake::Number(dy));
+    fake::Record("qiv_pointer " + std::to_string(surface) + " " + std::to_string(kind) + " " +
+                 fake::Number(x) + " " + fake::Number(y) + " " + fake::Number(dx) + " " + fake::Number(dy));
 }
 
 void qiv_cancel_workspace_drag(void) { fake::Record("qiv_cancel_workspace_drag"); }

@@ -61,8 +61,8 @@ void SendMouse(QWidget& widget, QEvent::Type type, QPointF local, Qt::MouseButto
     // A move reports the buttons held, a press or release the button that changed.
     const bool held = type != QEvent::MouseButtonRelease && button != Qt::NoButton;
     const Qt::MouseButton changed = type == QEvent::MouseMove ? Qt::NoButton : button;
-    QMouseEvent event(type, local, widget.mapToGlobal(local), changed, held ? Qt::MouseButtons(button) : Qt::NoButton,
-                      Qt::NoModifier);
+    QMouseEvent event(type, local, widget.mapToGlobal(local), changed,
+                      held ? Qt::MouseButtons(button) : Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&widget, &event);
 }
 

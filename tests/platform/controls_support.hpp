@@ -28,10 +28,12 @@ private:
 };
 
 // Processes events until the condition holds or the time-out passes; the condition's last value.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+bool WaitUntil(const std::function<bool()>& condition,
+               std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 void SendMouse(QWidget& widget, QEvent::Type type, QPointF local, Qt::MouseButton button = Qt::LeftButton);
 void Click(QWidget& widget);
-void SendKey(QWidget& widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {});
+void SendKey(QWidget& widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+             const QString& text = {});
 
 } // namespace fake

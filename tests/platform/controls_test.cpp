@@ -1,11 +1,11 @@
 // Declaring native buttons and choices frame by frame: reuse and hiding, the two-state list,
 // option lists, labels, the visibility test, tokens and the sidebar hover spring.
+#include "platform/controls_fake_core.hpp"
+#include "platform/controls_support.hpp"
 #include "platform/kesto.h"
 #include "platform/kesto/controls.hpp"
 #include "platform/kesto/controls_hover.hpp"
 #include "platform/kesto/controls_tokens.hpp"
-#include "platform/controls_fake_core.hpp"
-#include "platform/controls_support.hpp"
 
 #include <QApplication>
 #include <QDialog>
@@ -140,7 +140,8 @@ TEST_F(ControlsTest, ChoiceWithAnInvalidOptionListIsHiddenAfterTheFrame) {
     many += "]";
     const std::string longOption = "[\"" + std::string(129, 'x') + "\"]";
     const std::string longText = "[\"" + std::string(65536, 'x') + "\"]";
-    const std::string cases[] = {many, R"([""])", longOption, longText, R"({"a":1})", R"(["a",1])", "[]", "not json"};
+    const std::string cases[] = {many,         R"([""])",    longOption, longText,
+                                 R"({"a":1})", R"(["a",1])", "[]",       "not json"};
     for (const std::string& options : cases) {
         frame([] { kesto_choice(workspace, 2100, R"(["1m","5m","1h"])", 0, 0, 0, 120, 24); });
         ASSERT_EQ(kesto_control_visible(workspace, 2100), 1);
@@ -200,8 +201,8 @@ TEST_F(ControlsTest, RangeChoiceHeaderCannotBeChosen) {
 
 TEST_F(ControlsTest, ControlsThatCannotBeSeenAreNotVisible) {
     const std::function<void()> declarations[] = {
-        [] { kesto_control(workspace, 10, "", 0, 5000, 10, 20, 20); },  // outside the window
-        [] { kesto_control(workspace, 10, "", 0, 10, 10, 0, 20); },     // empty
+        [] { kesto_control(workspace, 10, "", 0, 5000, 10, 20, 20); }, // outside the window
+        [] { kesto_control(workspace, 10, "", 0, 10, 10, 0, 20); },    // empty
         [] {
             kesto_set_opacity(0.005);
             kesto_control(workspace, 10, "", 0, 10, 10, 20, 20);
@@ -270,7 +271,8 @@ TEST_F(ControlsTest, TokenStaysWhileTheIdentityStays) {
 
 TEST(ControlTokens, NeverIssueZero) {
     constexpr std::uint64_t largest = std::numeric_limits<std::uint64_t>::max();
-    const std::pair<std::uint64_t, std::uint64_t> cases[] = {{0, 1}, {41, 42}, {largest - 1, largest}, {largest, 1}};
+    const std::pair<std::uint64_t, std::uint64_t> cases[] = {
+        {0, 1}, {41, 42}, {largest - 1, largest}, {largest, 1}};
     for (const auto& [previous, next] : cases) EXPECT_EQ(kesto::NextToken(previous), next) << previous;
 }
 
@@ -298,7 +300,8 @@ TEST(SidebarHoverSpring, ClampsLongSteps) {
 TEST_F(ControlsTest, SidebarRowHoverAnimatesToTheTarget) {
     frame(sidebar, [] { kesto_control(sidebar, -4, "AAPL", 0, 0, 0, 180, 28); });
     KestoButton* row = button(sidebar, -4);
-    QEnterEvent enter(QPointF(5, 5), row->mapTo(row->window(), QPointF(5, 5)), row->mapToGlobal(QPointF(5, 5)));
+    QEnterEvent enter(QPointF(5, 5), row->mapTo(row->window(), QPointF(5, 5)),
+                      row->mapToGlobal(QPointF(5, 5)));
     QApplication::sendEvent(row, &enter);
     EXPECT_LT(row->hoverOpacity, 1.0);
     EXPECT_TRUE(fake::WaitUntil([row] { return row->hoverOpacity == 1.0 && row->hoverVelocity == 0; }));

@@ -1,8 +1,8 @@
 // Native text inputs: model sync, debounced edit reports, rename endings, commits and focus.
-#include "platform/kesto.h"
-#include "platform/kesto/inputs.hpp"
 #include "platform/controls_fake_core.hpp"
 #include "platform/controls_support.hpp"
+#include "platform/kesto.h"
+#include "platform/kesto/inputs.hpp"
 
 #include <QAction>
 #include <QApplication>
@@ -35,7 +35,9 @@ protected:
                 kesto_input(workspace, action, text.c_str(), "Symbol", 10, 10 + 30.0 * (action % 7), 200, 24);
             }
         };
-        fake::core().frames[sidebar] = [this] { kesto_input(sidebar, layoutRename, layoutName_.c_str(), nullptr, 0, 100, 180, 20); };
+        fake::core().frames[sidebar] = [this] {
+            kesto_input(sidebar, layoutRename, layoutName_.c_str(), nullptr, 0, 100, 180, 20);
+        };
         workspace_->render();
         sidebar_->render();
     }
@@ -59,15 +61,13 @@ protected:
 
 TEST(InputKinds, FollowTheirIds) {
     const std::tuple<std::int32_t, std::int32_t, InputKind> cases[] = {
-        {workspace, 9070, InputKind::tabRename},
-        {workspace, 100000 + 16384 + 9070, InputKind::tabRename},
-        {sidebar, 12702, InputKind::layoutRename},
-        {workspace, 12702, InputKind::search},
-        {workspace, 4005, InputKind::plain},
-        {workspace, 100000 + 513, InputKind::plain},
+        {workspace, 9070, InputKind::tabRename},   {workspace, 100000 + 16384 + 9070, InputKind::tabRename},
+        {sidebar, 12702, InputKind::layoutRename}, {workspace, 12702, InputKind::search},
+        {workspace, 4005, InputKind::plain},       {workspace, 100000 + 513, InputKind::plain},
         {workspace, 600, InputKind::search},
     };
-    for (const auto& [surface, action, kind] : cases) EXPECT_EQ(kesto::InputKindFor(surface, action), kind) << action;
+    for (const auto& [surface, action, kind] : cases)
+        EXPECT_EQ(kesto::InputKindFor(surface, action), kind) << action;
 }
 
 TEST_F(InputsTest, DeclarationSetsTextLabelsAndFrame) {
@@ -97,7 +97,8 @@ TEST_F(InputsTest, TypingIsReportedOnceAfterAPauseAndCutTo4096Units) {
     EXPECT_FALSE(reported()) << "not before the pause";
     ASSERT_TRUE(fake::WaitUntil(reported));
     EXPECT_EQ(field.text().size(), 4096);
-    EXPECT_THAT(fake::CallsStartingWith("qiv_input "), ElementsAre("qiv_input 600 " + std::string(4096, 'x')));
+    EXPECT_THAT(fake::CallsStartingWith("qiv_input "),
+                ElementsAre("qiv_input 600 " + std::string(4096, 'x')));
 
     // A pair straddling the cut is dropped whole.
     fake::core().calls.clear();
@@ -114,7 +115,7 @@ TEST_F(InputsTest, ModelTextWaitsWhileTheUserTypes) {
     workspace_->render();
     EXPECT_EQ(field.text(), "AAPLL");
 
-    workspace_->setFocus();  // editing ends and reports the pending edit
+    workspace_->setFocus(); // editing ends and reports the pending edit
     EXPECT_THAT(fake::CallsStartingWith("qiv_input "), ElementsAre("qiv_input 600 AAPLL"));
     workspace_->render();
     EXPECT_EQ(field.text(), "MSFT");

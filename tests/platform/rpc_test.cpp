@@ -32,10 +32,13 @@ using testing::HasSubstr;
 using testing::UnorderedElementsAre;
 using namespace std::chrono_literals;
 
-constexpr std::string_view tooLarge = R"({"error":{"code":-32700,"message":"Request exceeds 1 MiB"}})" "\n";
+constexpr std::string_view tooLarge = R"({"error":{"code":-32700,"message":"Request exceeds 1 MiB"}})"
+                                      "\n";
 constexpr std::string_view incomplete =
-    R"({"error":{"code":-32700,"message":"Expected newline-terminated JSON within five seconds"}})" "\n";
-constexpr std::string_view invalidResponse = R"({"error":{"code":-32700,"message":"Invalid RPC response"}})" "\n";
+    R"({"error":{"code":-32700,"message":"Expected newline-terminated JSON within five seconds"}})"
+    "\n";
+constexpr std::string_view invalidResponse = R"({"error":{"code":-32700,"message":"Invalid RPC response"}})"
+                                             "\n";
 constexpr std::string_view okReply = "{\"ok\":true}\n";
 
 int ConnectTo(const std::string& path) {
@@ -72,7 +75,7 @@ std::future<std::string> Ask(const std::string& path, std::string bytes, Then th
         if (fd < 0) return std::string{"<no connection>"};
         for (std::size_t sent = 0; sent < bytes.size();) {
             const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-            if (n <= 0) break;  // the listener may stop reading an oversized request early
+            if (n <= 0) break; // the listener may stop reading an oversized request early
             sent += static_cast<std::size_t>(n);
         }
         if (then == Then::closeWriting) ::shutdown(fd, SHUT_WR);
@@ -89,7 +92,7 @@ std::string Answer(std::future<std::string>& client) {
 }
 
 mode_t ModeOf(const std::string& path) {
-    struct stat info {};
+    struct stat info{};
     return ::lstat(path.c_str(), &info) == 0 ? info.st_mode : 0;
 }
 
@@ -148,7 +151,7 @@ TEST_F(RpcTest, ListensOwnerOnlyAndRemovesItsSocketOnStop) {
 TEST_F(RpcTest, RefusesToStartWhereItMustNot) {
     struct Case {
         const char* why;
-        std::function<std::string(const std::string& directory)> prepare;  // the socket path to use
+        std::function<std::string(const std::string& directory)> prepare; // the socket path to use
     };
     const Case cases[] = {
         {"refusing to replace foreign file",
@@ -162,7 +165,9 @@ TEST_F(RpcTest, RefusesToStartWhereItMustNot) {
              return directory + "/rpc.sock";
          }},
         {"socket path too long",
-         [](const std::string& directory) { return directory + "/" + std::string(103 - directory.size(), 's'); }},
+         [](const std::string& directory) {
+             return directory + "/" + std::string(103 - directory.size(), 's');
+         }},
         {"another application instance owns the listener",
          [](const std::string& directory) {
              static int held = -1;
@@ -194,7 +199,7 @@ TEST_F(RpcTest, ReplacesAStaleSocketButNotALiveOne) {
     EXPECT_EQ(start(path_), "qiv rpc unavailable: existing listener is active\n");
     EXPECT_EQ(ModeOf(path_) & S_IFMT, S_IFSOCK);
 
-    ::close(other);  // the file stays behind, as after a crash
+    ::close(other); // the file stays behind, as after a crash
     EXPECT_THAT(start(path_), HasSubstr("qiv rpc-ready"));
     auto client = Ask(path_, "{}\n");
     EXPECT_EQ(Answer(client), okReply);

@@ -48,8 +48,8 @@ std::string LabelText(const char* label) {
     return base::utf8::valid(text) ? text : std::string{};
 }
 
-KestoButton* DeclareButton(std::int32_t surface, std::int32_t action, const char* label,
-                           std::uint32_t flags, QRect frame) {
+KestoButton* DeclareButton(std::int32_t surface, std::int32_t action, const char* label, std::uint32_t flags,
+                           QRect frame) {
     CanvasControls* controls = ControlsForSurface(surface);
     if (!controls) return nullptr;
     QPointer<KestoButton>& slot = controls->controls[action];
@@ -141,7 +141,8 @@ void KestoButton::paintEvent(QPaintEvent*) {
 
 QPointF KestoButton::canvasPoint(QPointF globalPosition) const {
     const QWidget* canvasWidget = CanvasWidget(surface);
-    return canvasWidget ? canvasWidget->mapFromGlobal(globalPosition) : mapToParent(mapFromGlobal(globalPosition));
+    return canvasWidget ? canvasWidget->mapFromGlobal(globalPosition)
+                        : mapToParent(mapFromGlobal(globalPosition));
 }
 
 void KestoButton::forwardHover(QPointF globalPosition) {
@@ -150,7 +151,8 @@ void KestoButton::forwardHover(QPointF globalPosition) {
     QWidget* canvasWidget = CanvasWidget(surface);
     if (!canvasWidget || CanvasForSurface(surface) != canvas) return;
     const QPointF point = canvasWidget->mapFromGlobal(globalPosition);
-    const PointerKind kind = QRectF(canvasWidget->rect()).contains(point) ? PointerKind::move : PointerKind::leave;
+    const PointerKind kind =
+        QRectF(canvasWidget->rect()).contains(point) ? PointerKind::move : PointerKind::leave;
     qiv_pointer(surface, static_cast<std::int32_t>(kind), point.x(), point.y(), 0, 0);
     kesto_redraw();
 }
@@ -244,7 +246,8 @@ void KestoButton::contextMenuEvent(QContextMenuEvent* event) {
 }
 
 void KestoButton::activate() {
-    const std::uint64_t generation = trackingGeneration_ != 0 ? trackingGeneration_ : qiv_workspace_generation();
+    const std::uint64_t generation =
+        trackingGeneration_ != 0 ? trackingGeneration_ : qiv_workspace_generation();
     if (generation != qiv_workspace_generation()) return;
     if (trackingGeneration_ != 0 && trackingTooltip_ != tooltip()) return;
 
@@ -262,7 +265,8 @@ void KestoButton::activate() {
     DrawNow(*this);
     if (!self || nativeShuttingDown || qiv_workspace_generation() != generation) return;
     if (!NativeControlVisible(this) || !StillInWindow(*this, capturedWindow)) return;
-    if (actionID != action || surface != capturedSurface || label_ != capturedLabel || tooltip() != capturedTooltip) {
+    if (actionID != action || surface != capturedSurface || label_ != capturedLabel ||
+        tooltip() != capturedTooltip) {
         return;
     }
     if (PressActivatesSurface(surface)) ActivateSurface(surface);
@@ -299,7 +303,8 @@ void KestoButton::dragTab(const QMouseEvent& event) {
     const QPointF point = canvasPoint(event.globalPosition());
     const QPointF delta = point - tab_.previous;
     tab_.previous = point;
-    qiv_pointer(surface, static_cast<std::int32_t>(PointerKind::drag), point.x(), point.y(), delta.x(), delta.y());
+    qiv_pointer(surface, static_cast<std::int32_t>(PointerKind::drag), point.x(), point.y(), delta.x(),
+                delta.y());
 }
 
 void KestoButton::endTabGesture(const QMouseEvent& event) {
@@ -312,7 +317,8 @@ void KestoButton::endTabGesture(const QMouseEvent& event) {
 }
 
 bool KestoButton::eventFilter(QObject* watched, QEvent* event) {
-    if (!tab_.active || event->type() != QEvent::KeyPress) return QAbstractButton::eventFilter(watched, event);
+    if (!tab_.active || event->type() != QEvent::KeyPress)
+        return QAbstractButton::eventFilter(watched, event);
     tabGestureCurrent();
     const auto& key = static_cast<const QKeyEvent&>(*event);
     constexpr Qt::KeyboardModifiers commandKeys = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
@@ -327,15 +333,15 @@ bool KestoButton::eventFilter(QObject* watched, QEvent* event) {
 
 using namespace kesto;
 
-extern "C" void kesto_control(std::int32_t surface, std::int32_t action, const char* label, std::uint32_t flags,
-                              double x, double y, double w, double h) {
+extern "C" void kesto_control(std::int32_t surface, std::int32_t action, const char* label,
+                              std::uint32_t flags, double x, double y, double w, double h) {
     DeclareButton(surface, action, label, flags, CanvasRect(x, y, Clamped(w), Clamped(h)));
 }
 
-extern "C" void kesto_tab_control(std::int32_t surface, std::int32_t action, const char* label, std::int32_t selected,
-                                  double x, double y, double w, double h) {
-    KestoButton* button =
-        DeclareButton(surface, action, label, static_cast<std::uint32_t>(selected), CanvasRect(x, y, Clamped(w), Clamped(h)));
+extern "C" void kesto_tab_control(std::int32_t surface, std::int32_t action, const char* label,
+                                  std::int32_t selected, double x, double y, double w, double h) {
+    KestoButton* button = DeclareButton(surface, action, label, static_cast<std::uint32_t>(selected),
+                                        CanvasRect(x, y, Clamped(w), Clamped(h)));
     if (!button) return;
     button->forwardsDrag = true;
     button->setCheckable(true);

@@ -1,9 +1,9 @@
 #include "platform/kesto/controls.hpp"
 
-#include "json/value.hpp"
 #include "platform/kesto.h"
 #include "platform/kesto/controls_tables.hpp"
 #include "platform/qiv.h"
+#include "json/value.hpp"
 
 #include <QPointer>
 #include <QStandardItemModel>
@@ -93,7 +93,8 @@ void KestoChoice::hidePopup() {
 }
 
 void KestoChoice::choose(int index) {
-    const std::uint64_t generation = trackingGeneration_ != 0 ? trackingGeneration_ : qiv_workspace_generation();
+    const std::uint64_t generation =
+        trackingGeneration_ != 0 ? trackingGeneration_ : qiv_workspace_generation();
     if (generation != qiv_workspace_generation()) return;
     if (index < 0 || static_cast<std::size_t>(index) >= items_.size()) return;
 
@@ -110,7 +111,8 @@ void KestoChoice::choose(int index) {
     if (!self || nativeShuttingDown || qiv_workspace_generation() != generation) return;
     if (!NativeControlVisible(this) || !StillInWindow(*this, capturedWindow)) return;
     if (baseAction != base || surface != capturedSurface || label_ != capturedLabel) return;
-    if (static_cast<std::size_t>(index) >= items_.size() || items_[static_cast<std::size_t>(index)] != title) return;
+    if (static_cast<std::size_t>(index) >= items_.size() || items_[static_cast<std::size_t>(index)] != title)
+        return;
     const std::int64_t action = std::int64_t{baseAction} + index;
     if (action > std::numeric_limits<std::int32_t>::max()) return;
     if (PressActivatesSurface(surface)) ActivateSurface(surface);

@@ -28,7 +28,7 @@ constexpr std::chrono::milliseconds animationInterval{1000 / 60};
 // Main thread only.
 std::vector<QPointer<KestoButton>> hoverButtons;
 QPointer<QTimer> hoverTimer;
-double hoverTick = 0;  // media time of the previous step, 0 while stopped
+double hoverTick = 0; // media time of the previous step, 0 while stopped
 
 double MediaTime() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
@@ -99,9 +99,8 @@ HoverSpring StepHoverSpring(HoverSpring spring, double target, double seconds) {
 
 void AnimateSidebarRowHover(KestoButton& button) {
     if (button.surface != surface::sidebar) return;
-    const bool animating = std::ranges::any_of(hoverButtons, [&button](const QPointer<KestoButton>& held) {
-        return held.data() == &button;
-    });
+    const bool animating = std::ranges::any_of(
+        hoverButtons, [&button](const QPointer<KestoButton>& held) { return held.data() == &button; });
     if (!animating) hoverButtons.emplace_back(&button);
     if (!ReduceMotion()) {
         StartChromeAnimationTimer();

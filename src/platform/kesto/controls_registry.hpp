@@ -54,7 +54,7 @@ struct ControlIdentity {
     std::int32_t action = 0;
     std::string label;
     std::string tooltip;
-    std::string menu;  // the button's context menu as last accepted; empty without one
+    std::string menu; // the button's context menu as last accepted; empty without one
     std::vector<std::string> items;
     bool operator==(const ControlIdentity&) const = default;
 };

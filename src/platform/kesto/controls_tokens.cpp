@@ -29,7 +29,8 @@ std::uint64_t IssueToken() {
 
 using namespace kesto;
 
-extern "C" std::uint64_t kesto_control_token(std::int32_t surface, std::int32_t action, std::uint64_t context) {
+extern "C" std::uint64_t kesto_control_token(std::int32_t surface, std::int32_t action,
+                                             std::uint64_t context) {
     NativeControl* control = VisibleControl(surface, action);
     if (!control) return 0;
     ControlIdentity identity{

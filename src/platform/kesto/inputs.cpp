@@ -47,10 +47,13 @@ bool committing = false;
 
 QFont FontFor(InputKind kind) {
     switch (kind) {
-    case InputKind::tabRename: return Font(regularWeight, interfaceFace, 11);
-    case InputKind::layoutRename: return Font(regularWeight, interfaceFace, 12.5);
+    case InputKind::tabRename:
+        return Font(regularWeight, interfaceFace, 11);
+    case InputKind::layoutRename:
+        return Font(regularWeight, interfaceFace, 12.5);
     case InputKind::plain:
-    case InputKind::search: return Font(regularWeight, dataFace, 12);
+    case InputKind::search:
+        return Font(regularWeight, dataFace, 12);
     }
     return Font(regularWeight, dataFace, 12);
 }
@@ -196,7 +199,8 @@ void KestoInput::edited(const QString& text) {
     cancelPending();
     if (text.size() > maxInputUnits) {
         // Never keep half of a surrogate pair.
-        const qsizetype keep = text.at(maxInputUnits - 1).isHighSurrogate() ? maxInputUnits - 1 : maxInputUnits;
+        const qsizetype keep =
+            text.at(maxInputUnits - 1).isHighSurrogate() ? maxInputUnits - 1 : maxInputUnits;
         setText(text.left(keep));
     }
     pending_ = true;
@@ -227,7 +231,7 @@ void KestoInput::notifyEdit() {
 
 void KestoInput::focusInEvent(QFocusEvent* event) {
     QLineEdit::focusInEvent(event);
-    if (editing_) return;  // focus came back with the window or after a popup
+    if (editing_) return; // focus came back with the window or after a popup
     editing_ = true;
     if (kind != InputKind::layoutRename) ActivateSurface(surface);
 }
@@ -302,7 +306,8 @@ void KestoInput::keyPressEvent(QKeyEvent* event) {
         event->accept();
         cancel();
         return;
-    default: QLineEdit::keyPressEvent(event);
+    default:
+        QLineEdit::keyPressEvent(event);
     }
 }
 
@@ -323,8 +328,8 @@ void KestoInput::setVisible(bool visible) {
 
 using namespace kesto;
 
-extern "C" void kesto_input(std::int32_t surface, std::int32_t action, const char* text, const char* placeholder,
-                            double x, double y, double w, double h) {
+extern "C" void kesto_input(std::int32_t surface, std::int32_t action, const char* text,
+                            const char* placeholder, double x, double y, double w, double h) {
     if (surface < 0 || !(w > 0) || !(h > 0)) return;
     CanvasControls* controls = ControlsForSurface(surface);
     if (!controls) return;

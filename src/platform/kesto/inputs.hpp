@@ -16,10 +16,10 @@
 namespace kesto {
 
 enum class InputKind {
-    tabRename,     // a tab's title, edited in place
-    layoutRename,  // a saved layout's name in the sidebar, edited in place
-    plain,         // an entry field without search and clear buttons
-    search,        // a search field with the magnifier and the clear button
+    tabRename,    // a tab's title, edited in place
+    layoutRename, // a saved layout's name in the sidebar, edited in place
+    plain,        // an entry field without search and clear buttons
+    search,       // a search field with the magnifier and the clear button
 };
 
 InputKind InputKindFor(std::int32_t surface, std::int32_t action);

@@ -17,9 +17,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <functional>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <sys/file.h>
@@ -191,7 +191,8 @@ void Work(int connection, std::shared_ptr<Hub> hub) {
 bool PeerIsOwner(int connection) {
     ucred peer{};
     socklen_t size = sizeof peer;
-    if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer) return false;
+    if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer)
+        return false;
     return peer.uid == ::geteuid();
 }
 
@@ -201,7 +202,7 @@ void AcceptConnections() {
         const int connection = ::accept4(listener.socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (connection < 0) {
             if (errno == EINTR) continue;
-            return;  // EAGAIN included: the notifier calls again when more are waiting
+            return; // EAGAIN included: the notifier calls again when more are waiting
         }
         // A peer of another user, or one beyond the connections served at once, is closed unanswered.
         if (!PeerIsOwner(connection) || !listener.hub->takeSlot()) {
@@ -239,7 +240,8 @@ void Unavailable(const char* why) { std::fprintf(stderr, "qiv rpc unavailable: %
 int MakeDirectories(const std::string& directory) {
     for (std::size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
         const std::string prefix = directory.substr(0, slash);
-        if (!prefix.empty() && ::mkdir(prefix.c_str(), ownerOnlyDirectory) != 0 && errno != EEXIST) return errno;
+        if (!prefix.empty() && ::mkdir(prefix.c_str(), ownerOnlyDirectory) != 0 && errno != EEXIST)
+            return errno;
         if (slash == std::string::npos) return 0;
     }
 }
@@ -250,7 +252,8 @@ bool OwnedByUser(const struct stat& info) { return info.st_uid == ::geteuid(); }
 // False (after saying why when it is a live listener) when it must stay.
 bool RemoveStaleSocket(const std::string& path, const sockaddr_un& address) {
     const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    const bool answered = probe >= 0 && ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const bool answered =
+        probe >= 0 && ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
     const int error = errno;
     if (probe >= 0) ::close(probe);
     if (probe < 0 || answered || (error != ENOENT && error != ECONNREFUSED)) {
@@ -262,7 +265,8 @@ bool RemoveStaleSocket(const std::string& path, const sockaddr_un& address) {
 
 } // namespace
 
-std::string RpcSocketPath(const char* socketVariable, const char* runtimeDirectory, const char* temporaryDirectory) {
+std::string RpcSocketPath(const char* socketVariable, const char* runtimeDirectory,
+                          const char* temporaryDirectory) {
     if (Absolute(socketVariable)) return Standardised(socketVariable);
     std::string directory{fallbackTemporaryDirectory};
     if (Absolute(runtimeDirectory)) {
@@ -282,7 +286,7 @@ bool StartRPCAt(const std::string& path) {
         Unavailable(std::strerror(error));
         return false;
     }
-    struct stat info {};
+    struct stat info{};
     if (::lstat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || !OwnedByUser(info) ||
         (info.st_mode & groupOrOtherBits) != 0) {
         Unavailable("runtime directory must be owned by this user with mode 0700");
@@ -291,9 +295,10 @@ bool StartRPCAt(const std::string& path) {
 
     // One listener per runtime directory, across processes.
     listener.path = path;
-    listener.lock = ::open((directory + "/" + std::string{lockName}).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, ownerOnlyFile);
-    if (listener.lock < 0 || ::fstat(listener.lock, &info) != 0 || !S_ISREG(info.st_mode) || !OwnedByUser(info) ||
-        ::flock(listener.lock, LOCK_EX | LOCK_NB) != 0) {
+    listener.lock = ::open((directory + "/" + std::string{lockName}).c_str(), O_RDWR | O_CREAT | O_CLOEXEC,
+                           ownerOnlyFile);
+    if (listener.lock < 0 || ::fstat(listener.lock, &info) != 0 || !S_ISREG(info.st_mode) ||
+        !OwnedByUser(info) || ::flock(listener.lock, LOCK_EX | LOCK_NB) != 0) {
         Unavailable("another application instance owns the listener");
         StopRPC();
         return false;
@@ -370,7 +375,8 @@ void StopRPC() {
             hub->stopped = true;
             waiting.swap(hub->queue);
         }
-        for (const std::shared_ptr<Exchange>& exchange : waiting) exchange->finish(Exchange::Outcome::dropped);
+        for (const std::shared_ptr<Exchange>& exchange : waiting)
+            exchange->finish(Exchange::Outcome::dropped);
     }
 }
 
@@ -383,7 +389,7 @@ std::size_t QueuedRpcRequests() {
 } // namespace kesto
 
 extern "C" const char* kesto_rpc_path(void) {
-    static const std::string path =
-        kesto::RpcSocketPath(std::getenv("QIV_KESTO_SOCKET"), std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"));
+    static const std::string path = kesto::RpcSocketPath(
+        std::getenv("QIV_KESTO_SOCKET"), std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"));
     return path.c_str();
 }

@@ -16,7 +16,8 @@ extern bool rpcQuitRequested;
 // The socket path for these environment values (each may be null): an absolute socket variable
 // standardised, else "qiv-dral-kesto/rpc.sock" in the first absolute one of the runtime directory,
 // the temporary directory and "/tmp".
-std::string RpcSocketPath(const char* socketVariable, const char* runtimeDirectory, const char* temporaryDirectory);
+std::string RpcSocketPath(const char* socketVariable, const char* runtimeDirectory,
+                          const char* temporaryDirectory);
 
 // Starts listening at kesto_rpc_path (launch sequence). A failure prints why on standard error
 // and leaves the application without the socket.

@@ -17,8 +17,7 @@ constexpr std::chrono::milliseconds pollSlice{5000};
 // Waits until the socket reports `event` or the deadline passes; false on the deadline or an error.
 bool WaitFor(int fd, short event, Clock::time_point deadline) {
     for (;;) {
-        const auto remaining =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const auto remaining = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
         if (remaining.count() <= 0) return false;
         pollfd entry{.fd = fd, .events = event, .revents = 0};
         const int ready = ::poll(&entry, 1, static_cast<int>(std::min(remaining, pollSlice).count()));
