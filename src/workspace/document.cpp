@@ -114,7 +114,7 @@ Result<Workspace> Workspace::fromJson(std::string_view document) {
     return out;
 }
 
-std::string Workspace::toJson(json::Layout layout) const {
+Result<std::string> Workspace::toJson(json::Layout layout) const {
     DocumentRecord record;
     record.name = name_;
     record.theme = theme_;
@@ -125,7 +125,9 @@ std::string Workspace::toJson(json::Layout layout) const {
     record.root = tree_.root();
     for (const Node& node : tree_.nodes()) record.nodes.push_back(writeNode(node));
     record.panes = panes_;
-    return json::writeRecordText(record, layout);
+    std::string text = json::writeRecordText(record, layout);
+    if (text.size() > maxDocumentBytes) return base::fail(Error::FileTooLarge);
+    return text;
 }
 
 } // namespace workspace

@@ -133,7 +133,7 @@ Result<Workspace> Store::load(std::string_view name) const {
 
 Result<void> Store::save(std::string_view name, const Workspace& workspace) const {
     const std::string valid = TRY(validateName(name));
-    return writeAt(fileNameOf(valid), workspace.toJson(json::Layout::indented));
+    return writeAt(fileNameOf(valid), TRY(workspace.toJson(json::Layout::indented)));
 }
 
 Result<void> Store::remove(std::string_view name) const {
@@ -172,7 +172,7 @@ Result<std::string> Store::duplicate(std::string_view name) const {
 }
 
 Result<void> Store::saveCurrent(const Workspace& workspace) const {
-    const std::string document = workspace.toJson(json::Layout::indented);
+    const std::string document = TRY(workspace.toJson(json::Layout::indented));
     TRY(writeAt(currentFile, document));
     const Result<std::string> name = validateName(workspace.name());
     if (!name) return {};

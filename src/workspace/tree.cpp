@@ -79,7 +79,7 @@ void Tree::addTab(NodeIndex index, PaneId pane) {
     g.active = g.panes.size() - 1;
 }
 
-Result<void> Tree::dockBeside(NodeIndex index, PaneId pane, DockZone zone) {
+Result<void> Tree::dock(NodeIndex index, PaneId pane, DockZone zone) {
     if (index >= nodes_.size()) return base::fail(Error::InvalidTree);
     if (zone == DockZone::center) {
         if (!group(index)) return base::fail(Error::InvalidTree);

@@ -55,7 +55,8 @@ using Node = std::variant<TabGroup, Split>;
 class Tree {
 public:
     Tree() = default;
-    // Takes the parts as they are; `check` (workspace.hpp) says whether they form a tree.
+    // Takes the parts as they are; `check` (workspace.hpp) says whether they form a tree, and the
+    // operations below expect one that does.
     Tree(std::vector<Node> nodes, std::optional<NodeIndex> root)
         : nodes_(std::move(nodes)), root_(root) {}
 
@@ -77,8 +78,9 @@ public:
     void plant(PaneId pane);
     // Appends the pane as the group's last tab and makes it active.
     void addTab(NodeIndex group, PaneId pane);
-    // Splits the group: the pane gets a new group on the zone's edge (centre is a tab instead).
-    Result<void> dockBeside(NodeIndex group, PaneId pane, DockZone zone);
+    // Centre adds the pane as a tab of the group; an edge splits the node (a group or a whole
+    // subtree), giving the pane a new group on that side.
+    Result<void> dock(NodeIndex node, PaneId pane, DockZone zone);
     // Takes the pane out of its group; an emptied group goes and its split collapses into the
     // sibling. False when no tree is left.
     bool remove(PaneId pane);

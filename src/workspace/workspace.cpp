@@ -49,7 +49,7 @@ Result<PaneId> Workspace::add(PaneKind kind, std::string_view symbol, DockZone z
         target = firstDocked();
     }
     if (target) {
-        TRY(next.dockBeside(*next.groupOf(*target), fresh.id, zone));
+        TRY(next.dock(*next.groupOf(*target), fresh.id, zone));
     } else {
         next.plant(fresh.id);
     }
@@ -106,7 +106,7 @@ Result<void> Workspace::dock(PaneId id, PaneId target, DockZone zone) {
     // Detaching can collapse a split and renumber nodes, so the target is looked up afterwards.
     Tree next = tree_;
     next.remove(id);
-    TRY(next.dockBeside(*next.groupOf(target), id, zone));
+    TRY(next.dock(*next.groupOf(target), id, zone));
     tree_ = std::move(next);
     pane(id)->floating = false;
     preset_.reset();

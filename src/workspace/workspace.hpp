@@ -93,7 +93,8 @@ public:
 
     // Reads and checks a workspace document (version 1, at most 4 MiB).
     static Result<Workspace> fromJson(std::string_view document);
-    std::string toJson(json::Layout layout = json::Layout::compact) const;
+    // The workspace document; `FileTooLarge` when it would not load again for its size.
+    Result<std::string> toJson(json::Layout layout = json::Layout::compact) const;
 
     const std::vector<Pane>& panes() const { return panes_; }
     const Pane* pane(PaneId id) const;

@@ -199,10 +199,10 @@ TEST(WorkspaceDocument, RoundTripsWhatWasBuiltByHand) {
     chart.market = json::parse(R"({"depth":40,"big":123456789012345678901234567890,"rate":0.1})").value();
     ws.pane(4)->portfolio = json::parse(R"({"view":"positions","vertical_offset":1.0000000000000002})").value();
 
-    const std::string text = ws.toJson();
+    const std::string text = ws.toJson().value();
     const Workspace back = Workspace::fromJson(text).value();
-    EXPECT_EQ(back.toJson(), text);
-    EXPECT_EQ(back.toJson(json::Layout::indented), ws.toJson(json::Layout::indented));
+    EXPECT_EQ(back.toJson().value(), text);
+    EXPECT_EQ(back.toJson(json::Layout::indented).value(), ws.toJson(json::Layout::indented).value());
     EXPECT_EQ(shape(back), shape(ws));
     EXPECT_EQ(*back.pane(1)->chart, *chart.chart);
     EXPECT_THAT(text, ::testing::HasSubstr(R"("big":123456789012345678901234567890)"));
@@ -213,8 +213,17 @@ TEST(WorkspaceDocument, RoundTripsWhatWasBuiltByHand) {
     const std::vector<std::string> symbols = {"AAA"};
     Workspace preset = back;
     ASSERT_TRUE(preset.applyPreset(workspace::Preset::six, symbols));
-    EXPECT_EQ(Workspace::fromJson(preset.toJson()).value().toJson(), preset.toJson());
-    EXPECT_THAT(preset.toJson(), ::testing::HasSubstr(R"("preset":"six")"));
+    EXPECT_EQ(Workspace::fromJson(preset.toJson().value()).value().toJson().value(), preset.toJson().value());
+    EXPECT_THAT(preset.toJson().value(), ::testing::HasSubstr(R"("preset":"six")"));
+}
+
+TEST(WorkspaceDocument, RefusesToWriteWhatCouldNotBeReadBack) {
+    Workspace ws{"Desk"};
+    ASSERT_TRUE(ws.add(PaneKind::chart, "BTCUSD", DockZone::center));
+    json::Object big;
+    big.add("pad", std::string(workspace::maxDocumentBytes, 'x'));
+    ws.pane(1)->chart = json::Value{std::move(big)};
+    EXPECT_THAT(ws.toJson(), FailsWith(Error::FileTooLarge));
 }
 
 } // namespace

@@ -86,7 +86,7 @@ TEST(LayoutStoreNames, RefusesTheOlderLayoutFormat) {
     EXPECT_THAT(store::parseDocument(""), FailsWith(Error::NotFound));
     EXPECT_THAT(store::parseDocument(" \n\t"), FailsWith(Error::NotFound));
     EXPECT_THAT(store::parseDocument(R"({"dock":{"splits":[]},"panes":[]})"), FailsWith(Error::UnsupportedLayout));
-    EXPECT_EQ(store::parseDocument(sample("Desk").toJson()).value().panes().size(), 2u);
+    EXPECT_EQ(store::parseDocument(sample("Desk").toJson().value()).value().panes().size(), 2u);
 }
 
 TEST_F(LayoutStoreTest, OpensTheFolderOwnerOnly) {
@@ -164,8 +164,8 @@ TEST_F(LayoutStoreTest, SavesTheCurrentWorkspaceAndItsName) {
     EXPECT_FALSE(s.active().value());
     ASSERT_TRUE(s.saveCurrent(sample("Evening")));
     EXPECT_EQ(s.active().value(), "Evening");
-    EXPECT_EQ(Workspace::fromJson(s.readAt(store::currentFile).value()).value().toJson(), sample("Evening").toJson());
-    EXPECT_EQ(s.load("Evening").value().toJson(), sample("Evening").toJson());
+    EXPECT_EQ(Workspace::fromJson(s.readAt(store::currentFile).value()).value().toJson().value(), sample("Evening").toJson().value());
+    EXPECT_EQ(s.load("Evening").value().toJson().value(), sample("Evening").toJson().value());
 
     // A workspace without a layout name is only the current one.
     ASSERT_TRUE(s.saveCurrent(sample("")));
@@ -191,7 +191,7 @@ TEST_F(LayoutStoreTest, ExportsAndImportsWithoutReplacingUnlessConfirmed) {
     ASSERT_TRUE(s.exportLayout("Desk", target, store::Overwrite::refuse));
     EXPECT_EQ(readFile(target), readFile(folder() / "Desk.json"));
     EXPECT_EQ(modeOf(target), 0600u);
-    writeFile(target, sample("Other").toJson());
+    writeFile(target, sample("Other").toJson().value());
     EXPECT_THAT(s.exportLayout("Desk", target, store::Overwrite::refuse), FailsWith(Error::AlreadyExists));
     EXPECT_EQ(Workspace::fromJson(readFile(target)).value().name(), "Other");
     EXPECT_THAT(s.exportLayout("Nowhere", temp / "n.json", store::Overwrite::replace), FailsWith(Error::NotFound));
@@ -199,7 +199,7 @@ TEST_F(LayoutStoreTest, ExportsAndImportsWithoutReplacingUnlessConfirmed) {
 
     // Importing "Desk.json" meets the stored "Desk".
     EXPECT_THAT(s.importLayout(target, store::Overwrite::refuse), FailsWith(Error::AlreadyExists));
-    EXPECT_EQ(s.load("Desk").value().toJson(), sample("Desk").toJson());
+    EXPECT_EQ(s.load("Desk").value().toJson().value(), sample("Desk").toJson().value());
     EXPECT_EQ(s.importLayout(target, store::Overwrite::replace).value(), "Desk");
     EXPECT_EQ(readFile(folder() / "Desk.json"), readFile(target));
 

@@ -100,14 +100,14 @@ TEST(WorkspaceRandom, KeepsItsInvariantsThroughRandomOperations) {
         RandomSession session{seed};
         Workspace& ws = session.ws;
         for (int step = 0; step < stepsPerSeed; ++step) {
-            const std::string before = ws.toJson();
+            const std::string before = ws.toJson().value();
             const std::set<PaneId> live = ids(ws);
             const PaneId firstNew = ws.nextPaneId();
 
             const auto [name, succeeded] = session.step();
             const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " " + name;
             if (!succeeded) {
-                ASSERT_EQ(ws.toJson(), before) << where;
+                ASSERT_EQ(ws.toJson().value(), before) << where;
             }
             const auto checked = workspace::check(ws);
             ASSERT_TRUE(checked) << where << ": " << base::errorName(checked.error());
@@ -127,10 +127,10 @@ TEST(WorkspaceRandom, KeepsItsInvariantsThroughRandomOperations) {
             }
 
             if (step % roundTripEvery == 0) {
-                const std::string text = ws.toJson();
+                const std::string text = ws.toJson().value();
                 auto back = Workspace::fromJson(text);
                 ASSERT_TRUE(back) << where << ": " << base::errorName(back.error());
-                ASSERT_EQ(back->toJson(), text) << where;
+                ASSERT_EQ(back->toJson().value(), text) << where;
                 // Go on from the loaded copy, so loaded trees are exercised too.
                 ws = std::move(*back);
             }

@@ -71,11 +71,11 @@ TEST(Workspace, DocksIntoAZone) {
 TEST(Workspace, RefusesDockingOutsideTheTree) {
     Workspace ws = threeGroups();
     ASSERT_TRUE(ws.popOut(3));
-    const std::string before = ws.toJson();
+    const std::string before = ws.toJson().value();
     EXPECT_THAT(ws.dock(9, 1, DockZone::center), FailsWith(Error::UnknownPane));
     EXPECT_THAT(ws.dock(1, 9, DockZone::center), FailsWith(Error::UnknownPane));
     EXPECT_THAT(ws.dock(1, 3, DockZone::left), FailsWith(Error::PaneNotDocked));
-    EXPECT_EQ(ws.toJson(), before);
+    EXPECT_EQ(ws.toJson().value(), before);
 
     // A floating pane docks like any other.
     ASSERT_TRUE(ws.dock(3, 1, DockZone::right));
@@ -268,11 +268,11 @@ TEST(Workspace, AppliesPresets) {
 
 TEST(Workspace, PresetFailuresChangeNothing) {
     Workspace ws = threeGroups();
-    const std::string before = ws.toJson();
+    const std::string before = ws.toJson().value();
     EXPECT_THAT(ws.applyPreset(workspace::Preset::four, {}), FailsWith(Error::InvalidInput));
     const std::vector<std::string> bad = {"  "};
     EXPECT_THAT(ws.applyPreset(workspace::Preset::four, bad), FailsWith(Error::InvalidSymbol));
-    EXPECT_EQ(ws.toJson(), before);
+    EXPECT_EQ(ws.toJson().value(), before);
 
     // A structural change forgets the preset.
     const std::vector<std::string> symbols = {"AAA"};
@@ -301,9 +301,9 @@ TEST(Workspace, RefusesSplitsBeyondTheDepthBound) {
     // Each split of the newest pane's group goes one level deeper.
     for (std::size_t depth = 2; depth <= workspace::maxTreeDepth; ++depth)
         ASSERT_TRUE(ws.add(PaneKind::chart, "", depth % 2 ? DockZone::right : DockZone::bottom));
-    const std::string before = ws.toJson();
+    const std::string before = ws.toJson().value();
     EXPECT_THAT(ws.add(PaneKind::chart, "", DockZone::left), FailsWith(Error::NestingTooDeep));
-    EXPECT_EQ(ws.toJson(), before);
+    EXPECT_EQ(ws.toJson().value(), before);
     EXPECT_TRUE(ws.add(PaneKind::chart, "", DockZone::center));
 }
 
