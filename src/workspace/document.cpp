@@ -44,7 +44,8 @@ struct DocumentRecord {
     std::vector<json::Value> nodes;
     std::vector<Pane> panes;
     BOOST_DESCRIBE_CLASS(DocumentRecord, (),
-                         (version, name, theme, sidebar_side, preset, focused, next_pane_id, root, nodes, panes),
+                         (version, name, theme, sidebar_side, preset, focused, next_pane_id, root, nodes,
+                          panes),
                          (), ())
 };
 

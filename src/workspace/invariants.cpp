@@ -85,7 +85,8 @@ Result<void> check(const Workspace& workspace) {
         if (!byId.emplace(p.id, i).second) return base::fail(Error::DuplicatePaneId);
         highest = std::max(highest, p.id);
     }
-    if (workspace.nextPaneId_ <= highest || workspace.nextPaneId_ == 0 || workspace.nextPaneId_ > maxPaneId + 1)
+    if (workspace.nextPaneId_ <= highest || workspace.nextPaneId_ == 0 ||
+        workspace.nextPaneId_ > maxPaneId + 1)
         return base::fail(Error::InvalidPaneId);
     if (workspace.focused_ && !byId.contains(*workspace.focused_)) return base::fail(Error::UnknownPane);
     return checkTree(workspace.tree_, workspace.panes_, byId);

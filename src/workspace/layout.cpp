@@ -52,14 +52,15 @@ private:
 } // namespace
 
 Result<Layout> Workspace::layout(ui::Rect area, double gap) const {
-    if (!std::isfinite(area.x) || !std::isfinite(area.y) || !std::isfinite(area.w) || !std::isfinite(area.h) ||
-        !std::isfinite(gap))
+    if (!std::isfinite(area.x) || !std::isfinite(area.y) || !std::isfinite(area.w) ||
+        !std::isfinite(area.h) || !std::isfinite(gap))
         return base::fail(Error::InvalidInput);
     area.w = std::max(area.w, 0.0);
     area.h = std::max(area.h, 0.0);
 
     Layout out;
-    if (const std::optional<NodeIndex> root = tree_.root()) Layouter{tree_, std::max(gap, 0.0), out}.place(*root, area);
+    if (const std::optional<NodeIndex> root = tree_.root())
+        Layouter{tree_, std::max(gap, 0.0), out}.place(*root, area);
     for (const Pane& p : panes_) {
         if (p.floating) out.floating.push_back({p.id, p.frame});
     }

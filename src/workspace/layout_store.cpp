@@ -48,7 +48,8 @@ Result<Workspace> parseDocument(std::string_view text) {
 
 Result<std::filesystem::path> expandPath(std::string_view text, const std::filesystem::path& home) {
     const std::string_view trimmed = trimBlanks(text);
-    if (trimmed.empty() || trimmed.find('\0') != std::string_view::npos) return base::fail(Error::InvalidPath);
+    if (trimmed.empty() || trimmed.find('\0') != std::string_view::npos)
+        return base::fail(Error::InvalidPath);
     std::filesystem::path out;
     if (trimmed.front() == '~') {
         // "~user" forms are not taken.
@@ -75,7 +76,8 @@ Result<void> exportDocument(std::string_view document, const std::filesystem::pa
 
 Result<Store> Store::open(const std::filesystem::path& folder) {
     if (folder.empty()) return base::fail(Error::InvalidDirectory);
-    if (::mkdir(folder.c_str(), folderMode) != 0 && errno != EEXIST) return base::fail(Error::DirectoryCreate);
+    if (::mkdir(folder.c_str(), folderMode) != 0 && errno != EEXIST)
+        return base::fail(Error::DirectoryCreate);
     base::files::Fd fd{::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
     if (!fd) return base::fail(Error::DirectoryOpen);
     if (::fchmod(fd.get(), folderMode) != 0) return base::fail(Error::DirectoryPermissions);

@@ -43,7 +43,7 @@ constexpr std::array<KindInfo, paneKindCount> kinds = {{
 }};
 
 constexpr std::array<std::string_view, 9> timeframeLabels = {"1m", "5m", "15m", "30m", "1H",
-                                                             "4H", "1D", "1W", "1M"};
+                                                             "4H", "1D", "1W",  "1M"};
 
 Result<void> storeText(std::string& field, std::string_view text, std::size_t maxBytes) {
     if (!plainText(text, maxBytes)) return base::fail(Error::InvalidQuery);

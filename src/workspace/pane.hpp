@@ -3,8 +3,8 @@
 #pragma once
 
 #include "base/result.hpp"
-#include "json/value.hpp"
 #include "ui/types.hpp"
+#include "json/value.hpp"
 
 #include <boost/describe.hpp>
 
@@ -141,8 +141,8 @@ struct Pane {
     std::uint64_t bookDepth() const;
 
     BOOST_DESCRIBE_CLASS(Pane, (),
-                         (id, kind, symbol, title, query, interval, range, link, floating, frame, scroll, chart,
-                          congress, market, live_markets, portfolio),
+                         (id, kind, symbol, title, query, interval, range, link, floating, frame, scroll,
+                          chart, congress, market, live_markets, portfolio),
                          (), ())
 };
 

@@ -58,8 +58,9 @@ Tree shape(Preset preset, std::vector<std::vector<PaneId>> cells) {
     // Three cells side by side, starting at cell i.
     auto threeAcross = [&b, &cell](std::size_t i) {
         return [&b, &cell, i] {
-            return b.split(Direction::row, third, cell(i),
-                           [&b, &cell, i] { return b.split(Direction::row, half, cell(i + 1), cell(i + 2)); });
+            return b.split(Direction::row, third, cell(i), [&b, &cell, i] {
+                return b.split(Direction::row, half, cell(i + 1), cell(i + 2));
+            });
         };
     };
     switch (preset) {
@@ -135,7 +136,8 @@ Result<void> Workspace::applyPreset(Preset preset, std::span<const std::string> 
     for (Pane& chart : fresh) panes_.push_back(std::move(chart));
     tree_ = shape(preset, std::move(groups));
     preset_ = preset;
-    if (!focused_ || std::find(charts.begin(), charts.end(), *focused_) == charts.end()) focus(charts.front());
+    if (!focused_ || std::find(charts.begin(), charts.end(), *focused_) == charts.end())
+        focus(charts.front());
     return {};
 }
 

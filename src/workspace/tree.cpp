@@ -113,7 +113,8 @@ bool Tree::remove(PaneId pane) {
     const std::optional<NodeIndex> at = groupOf(pane);
     if (!at) return root_.has_value();
     TabGroup& g = std::get<TabGroup>(nodes_[*at]);
-    const auto position = static_cast<std::size_t>(std::find(g.panes.begin(), g.panes.end(), pane) - g.panes.begin());
+    const auto position =
+        static_cast<std::size_t>(std::find(g.panes.begin(), g.panes.end(), pane) - g.panes.begin());
     g.panes.erase(g.panes.begin() + static_cast<std::ptrdiff_t>(position));
     // The tab after the removed one becomes active, or the one before when it was the last.
     if (position < g.active || (g.active == g.panes.size() && g.active > 0)) --g.active;

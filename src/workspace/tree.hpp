@@ -57,8 +57,7 @@ public:
     Tree() = default;
     // Takes the parts as they are; `check` (workspace.hpp) says whether they form a tree, and the
     // operations below expect one that does.
-    Tree(std::vector<Node> nodes, std::optional<NodeIndex> root)
-        : nodes_(std::move(nodes)), root_(root) {}
+    Tree(std::vector<Node> nodes, std::optional<NodeIndex> root) : nodes_(std::move(nodes)), root_(root) {}
 
     bool empty() const { return !root_; }
     std::optional<NodeIndex> root() const { return root_; }

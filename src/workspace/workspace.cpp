@@ -173,7 +173,8 @@ Result<void> Workspace::setSymbol(PaneId id, std::string_view symbol) {
     TRY(p->setSymbol(symbol));
     if (!p->link) return {};
     for (Pane& other : panes_) {
-        if (other.id != id && other.link == p->link && kindInfo(other.kind).showsSecurity) other.symbol = p->symbol;
+        if (other.id != id && other.link == p->link && kindInfo(other.kind).showsSecurity)
+            other.symbol = p->symbol;
     }
     return {};
 }

@@ -4,10 +4,10 @@
 #pragma once
 
 #include "base/result.hpp"
-#include "json/write.hpp"
 #include "ui/types.hpp"
 #include "workspace/pane.hpp"
 #include "workspace/tree.hpp"
+#include "json/write.hpp"
 
 #include <boost/describe.hpp>
 

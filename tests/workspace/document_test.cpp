@@ -25,8 +25,8 @@ constexpr std::string_view pane1 = R"({"id":1,"kind":"chart","symbol":"BTCUSD"})
 constexpr std::string_view pane2 = R"({"id":2,"kind":"watchlist"})";
 
 std::string document(std::string_view top, std::string_view nodes, std::string_view panes) {
-    return "{" + std::string{top} + R"(,"nodes":[)" + std::string{nodes} + R"(],"panes":[)" + std::string{panes} +
-           "]}";
+    return "{" + std::string{top} + R"(,"nodes":[)" + std::string{nodes} + R"(],"panes":[)" +
+           std::string{panes} + "]}";
 }
 
 std::string nodes(std::string_view a, std::string_view b, std::string_view c) {
@@ -51,11 +51,13 @@ std::string chain(std::size_t levels) {
         if (id > 1) paneList += ",";
         paneList += R"({"id":)" + std::to_string(id) + R"(,"kind":"chart"})";
     }
-    return document(R"("version":1,"root":0,"next_pane_id":)" + std::to_string(levels + 1), nodeList, paneList);
+    return document(R"("version":1,"root":0,"next_pane_id":)" + std::to_string(levels + 1), nodeList,
+                    paneList);
 }
 
 TEST(WorkspaceDocument, ReadsAValidDocument) {
-    const Workspace ws = Workspace::fromJson(document(head, nodes(split, group1, group2), panes(pane1, pane2))).value();
+    const Workspace ws =
+        Workspace::fromJson(document(head, nodes(split, group1, group2), panes(pane1, pane2))).value();
     EXPECT_EQ(shape(ws), "row([1*], [2*])");
     EXPECT_EQ(ws.focusedId(), 2u);
     EXPECT_EQ(ws.pane(1)->symbol, "BTCUSD");
@@ -72,8 +74,11 @@ TEST(WorkspaceDocument, RefusesHostileDocuments) {
     auto withNodes = [](std::string_view a, std::string_view b, std::string_view c) {
         return document(head, nodes(a, b, c), panes(pane1, pane2));
     };
-    auto withHead = [](std::string_view top) { return document(top, nodes(split, group1, group2), panes(pane1, pane2)); };
-    const std::string longName = R"("version":1,"next_pane_id":3,"root":0,"name":")" + std::string(96, 'n') + "\"";
+    auto withHead = [](std::string_view top) {
+        return document(top, nodes(split, group1, group2), panes(pane1, pane2));
+    };
+    const std::string longName =
+        R"("version":1,"next_pane_id":3,"root":0,"name":")" + std::string(96, 'n') + "\"";
 
     const std::pair<std::string, Error> cases[] = {
         {"", Error::UnexpectedEndOfInput},
@@ -104,10 +109,12 @@ TEST(WorkspaceDocument, RefusesHostileDocuments) {
                   nodes(split, group1, R"({"kind":"tabs","panes":[130001],"active":0})"),
                   panes(pane1, R"({"id":130001,"kind":"news"})")),
          Error::InvalidPaneId},
-        {withPane1(R"({"id":1,"kind":"chart","symbol":")" + std::string(96, 'S') + "\"}"), Error::InvalidSymbol},
+        {withPane1(R"({"id":1,"kind":"chart","symbol":")" + std::string(96, 'S') + "\"}"),
+         Error::InvalidSymbol},
         {withPane1(R"({"id":1,"kind":"chart","symbol":" BTC"})"), Error::InvalidSymbol},
         {withPane1(R"({"id":1,"kind":"chart","symbol":"BT\u0007C"})"), Error::InvalidSymbol},
-        {withPane1(R"({"id":1,"kind":"chart","title":")" + std::string(192, 't') + "\"}"), Error::InvalidQuery},
+        {withPane1(R"({"id":1,"kind":"chart","title":")" + std::string(192, 't') + "\"}"),
+         Error::InvalidQuery},
         {withPane1(R"({"id":1,"kind":"chart","query":"a\nb"})"), Error::InvalidQuery},
         {withPane1(R"({"id":1,"kind":"chart","interval":"m2"})"), Error::InvalidEnumTag},
         {withPane1(R"({"id":1,"kind":"chart","range":9})"), Error::InvalidRange},
@@ -136,7 +143,8 @@ TEST(WorkspaceDocument, RefusesHostileDocuments) {
         {withNodes(split, R"({"kind":"tabs","panes":[1,2],"active":0})", group2), Error::InvalidTree},
         {withNodes(split, R"({"kind":"tabs","panes":[1,1],"active":0})", group2), Error::InvalidTree},
         {withNodes(split, R"({"kind":"tabs","panes":[1,9],"active":0})", group2), Error::UnknownPane},
-        {document(head, nodes(split, group1, group2), panes(pane1, R"({"id":2,"kind":"news","floating":true})")),
+        {document(head, nodes(split, group1, group2),
+                  panes(pane1, R"({"id":2,"kind":"news","floating":true})")),
          Error::InvalidTree},
         {document(R"("version":1,"next_pane_id":4,"root":0)", nodes(split, group1, group2),
                   panes(pane1, std::string{pane2} + R"(,{"id":3,"kind":"news"})")),
@@ -145,19 +153,22 @@ TEST(WorkspaceDocument, RefusesHostileDocuments) {
          Error::InvalidRatio},
         {withNodes(R"({"kind":"split","direction":"row","ratio":0.05,"first":1,"second":2})", group1, group2),
          Error::InvalidRatio},
-        {withNodes(R"({"kind":"split","direction":"diagonal","ratio":0.5,"first":1,"second":2})", group1, group2),
+        {withNodes(R"({"kind":"split","direction":"diagonal","ratio":0.5,"first":1,"second":2})", group1,
+                   group2),
          Error::InvalidEnumTag},
         {withNodes(R"({"kind":"grid","first":1,"second":2})", group1, group2), Error::InvalidEnumTag},
         {withNodes(R"({"kind":"split","direction":"row","ratio":0.5,"first":1})", group1, group2),
          Error::InvalidTree},
-        {withNodes(split, R"({"kind":"tabs","panes":[1],"active":0,"ratio":0.5})", group2), Error::InvalidTree},
+        {withNodes(split, R"({"kind":"tabs","panes":[1],"active":0,"ratio":0.5})", group2),
+         Error::InvalidTree},
         {withNodes(split, R"({"kind":"tabs","panes":[1],"active":0,"span":2})", group2), Error::UnknownField},
         {chain(workspace::maxTreeDepth + 1), Error::NestingTooDeep},
         // Bounds of the text itself.
-        {withPane1(R"({"id":1,"kind":"chart","chart":)" + std::string(200, '[') + std::string(200, ']') + "}"),
+        {withPane1(R"({"id":1,"kind":"chart","chart":)" + std::string(200, '[') + std::string(200, ']') +
+                   "}"),
          Error::NestingTooDeep},
-        {withPane1(R"({"id":1,"kind":"chart","chart":{"pad":")" + std::string(workspace::maxDocumentBytes, ' ') +
-                   "\"}}"),
+        {withPane1(R"({"id":1,"kind":"chart","chart":{"pad":")" +
+                   std::string(workspace::maxDocumentBytes, ' ') + "\"}}"),
          Error::FileTooLarge},
     };
     ASSERT_TRUE(Workspace::fromJson(valid)) << valid;
@@ -168,7 +179,8 @@ TEST(WorkspaceDocument, RefusesHostileDocuments) {
 TEST(WorkspaceDocument, AcceptsTheDeepestTreeAndAnEmptyOne) {
     EXPECT_TRUE(Workspace::fromJson(chain(workspace::maxTreeDepth)));
     const Workspace empty =
-        Workspace::fromJson(R"({"version":1,"panes":[{"id":4,"kind":"help","floating":true}],"next_pane_id":5})")
+        Workspace::fromJson(
+            R"({"version":1,"panes":[{"id":4,"kind":"help","floating":true}],"next_pane_id":5})")
             .value();
     EXPECT_EQ(shape(empty), "-");
     EXPECT_EQ(Workspace::fromJson(R"({"version":1})").value().panes().size(), 0u);
@@ -197,7 +209,8 @@ TEST(WorkspaceDocument, RoundTripsWhatWasBuiltByHand) {
     // key given twice, an integer beyond 64 bits and a float that needs all its digits.
     chart.chart = json::parse(R"({"studies":null,"z":1,"a":[true,{"b":"c"}],"z":2})").value();
     chart.market = json::parse(R"({"depth":40,"big":123456789012345678901234567890,"rate":0.1})").value();
-    ws.pane(4)->portfolio = json::parse(R"({"view":"positions","vertical_offset":1.0000000000000002})").value();
+    ws.pane(4)->portfolio =
+        json::parse(R"({"view":"positions","vertical_offset":1.0000000000000002})").value();
 
     const std::string text = ws.toJson().value();
     const Workspace back = Workspace::fromJson(text).value();

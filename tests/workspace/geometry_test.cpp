@@ -42,17 +42,36 @@ TEST(WorkspaceGeometry, LaysOutGroupsAndDividers) {
     EXPECT_TRUE(quarter.setRatio(0, 0.25));
     const Case cases[] = {
         {"one group", panes({}), {0, 0, 1206, 806}, {{0, 0, 1206, 806}}, {}, {}},
-        {"a row", panes({DockZone::right}), {0, 0, 1206, 806},
-         {{0, 0, 600, 806}, {606, 0, 600, 806}}, {{600, 0, 6, 806}}, {1200}},
-        {"a column at a quarter", quarter, {0, 0, 1206, 806},
-         {{0, 0, 1206, 200}, {0, 206, 1206, 600}}, {{0, 200, 1206, 6}}, {800}},
-        {"a row holding a column", panes({DockZone::right, DockZone::bottom}), {0, 0, 1206, 806},
+        {"a row",
+         panes({DockZone::right}),
+         {0, 0, 1206, 806},
+         {{0, 0, 600, 806}, {606, 0, 600, 806}},
+         {{600, 0, 6, 806}},
+         {1200}},
+        {"a column at a quarter",
+         quarter,
+         {0, 0, 1206, 806},
+         {{0, 0, 1206, 200}, {0, 206, 1206, 600}},
+         {{0, 200, 1206, 6}},
+         {800}},
+        {"a row holding a column",
+         panes({DockZone::right, DockZone::bottom}),
+         {0, 0, 1206, 806},
          {{0, 0, 600, 806}, {606, 0, 600, 400}, {606, 406, 600, 400}},
-         {{600, 0, 6, 806}, {606, 400, 600, 6}}, {1200, 800}},
-        {"new pane first", panes({DockZone::left}), {10, 20, 106, 56},
-         {{10, 20, 50, 56}, {66, 20, 50, 56}}, {{60, 20, 6, 56}}, {100}},
-        {"narrower than the gap", panes({DockZone::right}), {0, 0, 4, 50},
-         {{0, 0, 0, 50}, {4, 0, 0, 50}}, {{0, 0, 4, 50}}, {0}},
+         {{600, 0, 6, 806}, {606, 400, 600, 6}},
+         {1200, 800}},
+        {"new pane first",
+         panes({DockZone::left}),
+         {10, 20, 106, 56},
+         {{10, 20, 50, 56}, {66, 20, 50, 56}},
+         {{60, 20, 6, 56}},
+         {100}},
+        {"narrower than the gap",
+         panes({DockZone::right}),
+         {0, 0, 4, 50},
+         {{0, 0, 0, 50}, {4, 0, 0, 50}},
+         {{0, 0, 4, 50}},
+         {0}},
         {"a negative size counts as none", panes({}), {5, 5, -30, 40}, {{5, 5, 0, 40}}, {}, {}},
     };
     for (const Case& c : cases) {
@@ -115,8 +134,8 @@ TEST(WorkspaceGeometry, FindsTheTopmostVisibleGroupUnderAPoint) {
     layout.groups.push_back({4, {500, 300, 200, 200}, 0.5, {4}, 4});
 
     const std::pair<std::pair<double, double>, int> cases[] = {
-        {{10, 10}, 1}, {{599.9, 10}, 1}, {{600, 10}, 0}, {{606, 0}, 2}, {{1206, 10}, 0},
-        {{550, 350}, 4}, {{650, 350}, 4}, {{650, 450}, 4}, {{10, 400}, 0}, {{-1, 10}, 0},
+        {{10, 10}, 1},   {{599.9, 10}, 1}, {{600, 10}, 0},  {{606, 0}, 2},  {{1206, 10}, 0},
+        {{550, 350}, 4}, {{650, 350}, 4},  {{650, 450}, 4}, {{10, 400}, 0}, {{-1, 10}, 0},
     };
     for (const auto& [point, expected] : cases) {
         const workspace::GroupFrame* found = groupAt(layout, point.first, point.second);

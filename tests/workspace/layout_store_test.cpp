@@ -60,8 +60,8 @@ TEST(LayoutStoreNames, ValidatesNames) {
     };
     for (const auto& [text, name] : valid) EXPECT_EQ(store::validateName(text).value(), name) << text;
     const std::string invalid[] = {
-        "",   "   ", std::string(91, 'n'), "a/b", "a:b", "a\\b", "tab\there", "del\x7F",
-        ".hidden", "trailing.", "\xC3\x28",
+        "",        "   ",     std::string(91, 'n'), "a/b",      "a:b", "a\\b", "tab\there",
+        "del\x7F", ".hidden", "trailing.",          "\xC3\x28",
     };
     for (const std::string& text : invalid)
         EXPECT_THAT(store::validateName(text), FailsWith(Error::InvalidName)) << text;
@@ -85,7 +85,8 @@ TEST(LayoutStoreNames, ExpandsHomeInPaths) {
 TEST(LayoutStoreNames, RefusesTheOlderLayoutFormat) {
     EXPECT_THAT(store::parseDocument(""), FailsWith(Error::NotFound));
     EXPECT_THAT(store::parseDocument(" \n\t"), FailsWith(Error::NotFound));
-    EXPECT_THAT(store::parseDocument(R"({"dock":{"splits":[]},"panes":[]})"), FailsWith(Error::UnsupportedLayout));
+    EXPECT_THAT(store::parseDocument(R"({"dock":{"splits":[]},"panes":[]})"),
+                FailsWith(Error::UnsupportedLayout));
     EXPECT_EQ(store::parseDocument(sample("Desk").toJson().value()).value().panes().size(), 2u);
 }
 
@@ -132,7 +133,8 @@ TEST_F(LayoutStoreTest, SavesListsRenamesDuplicatesAndRemoves) {
     auto names = [&s] {
         std::vector<std::string> out;
         const std::vector<store::Entry> entries = s.list().value();
-        for (const store::Entry& e : entries) out.push_back(e.name + ":" + (e.panes ? std::to_string(*e.panes) : "-"));
+        for (const store::Entry& e : entries)
+            out.push_back(e.name + ":" + (e.panes ? std::to_string(*e.panes) : "-"));
         return out;
     };
     EXPECT_THAT(names(), ::testing::ElementsAre("Asia:2", "Morning:2", "broken:-"));
@@ -164,7 +166,8 @@ TEST_F(LayoutStoreTest, SavesTheCurrentWorkspaceAndItsName) {
     EXPECT_FALSE(s.active().value());
     ASSERT_TRUE(s.saveCurrent(sample("Evening")));
     EXPECT_EQ(s.active().value(), "Evening");
-    EXPECT_EQ(Workspace::fromJson(s.readAt(store::currentFile).value()).value().toJson().value(), sample("Evening").toJson().value());
+    EXPECT_EQ(Workspace::fromJson(s.readAt(store::currentFile).value()).value().toJson().value(),
+              sample("Evening").toJson().value());
     EXPECT_EQ(s.load("Evening").value().toJson().value(), sample("Evening").toJson().value());
 
     // A workspace without a layout name is only the current one.
@@ -194,8 +197,10 @@ TEST_F(LayoutStoreTest, ExportsAndImportsWithoutReplacingUnlessConfirmed) {
     writeFile(target, sample("Other").toJson().value());
     EXPECT_THAT(s.exportLayout("Desk", target, store::Overwrite::refuse), FailsWith(Error::AlreadyExists));
     EXPECT_EQ(Workspace::fromJson(readFile(target)).value().name(), "Other");
-    EXPECT_THAT(s.exportLayout("Nowhere", temp / "n.json", store::Overwrite::replace), FailsWith(Error::NotFound));
-    EXPECT_THAT(store::exportDocument("{}", "relative.json", store::Overwrite::replace), FailsWith(Error::InvalidPath));
+    EXPECT_THAT(s.exportLayout("Nowhere", temp / "n.json", store::Overwrite::replace),
+                FailsWith(Error::NotFound));
+    EXPECT_THAT(store::exportDocument("{}", "relative.json", store::Overwrite::replace),
+                FailsWith(Error::InvalidPath));
 
     // Importing "Desk.json" meets the stored "Desk".
     EXPECT_THAT(s.importLayout(target, store::Overwrite::refuse), FailsWith(Error::AlreadyExists));
@@ -204,9 +209,11 @@ TEST_F(LayoutStoreTest, ExportsAndImportsWithoutReplacingUnlessConfirmed) {
     EXPECT_EQ(readFile(folder() / "Desk.json"), readFile(target));
 
     writeFile(temp / "Legacy.json", R"({"dock":{}})");
-    EXPECT_THAT(s.importLayout(temp / "Legacy.json", store::Overwrite::replace), FailsWith(Error::UnsupportedLayout));
+    EXPECT_THAT(s.importLayout(temp / "Legacy.json", store::Overwrite::replace),
+                FailsWith(Error::UnsupportedLayout));
     std::filesystem::create_symlink(target, temp / "Linked.json");
-    EXPECT_THAT(s.importLayout(temp / "Linked.json", store::Overwrite::replace), FailsWith(Error::NotRegularFile));
+    EXPECT_THAT(s.importLayout(temp / "Linked.json", store::Overwrite::replace),
+                FailsWith(Error::NotRegularFile));
     EXPECT_THAT(s.importLayout("Desk.json", store::Overwrite::replace), FailsWith(Error::InvalidPath));
     EXPECT_THAT(s.list().value(), ::testing::SizeIs(1));
 }

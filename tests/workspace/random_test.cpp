@@ -71,8 +71,8 @@ private:
 
     bool link() {
         const std::size_t group = number(0, 5);
-        return bool(ws.setLink(anyPane(), group == 5 ? std::nullopt
-                                                      : std::optional{static_cast<workspace::LinkGroup>(group)}));
+        return bool(ws.setLink(
+            anyPane(), group == 5 ? std::nullopt : std::optional{static_cast<workspace::LinkGroup>(group)}));
     }
 
     bool preset() {
@@ -82,7 +82,8 @@ private:
     }
 
     bool frame() {
-        const workspace::Frame f{real(-120000, 120000), real(-120000, 120000), real(200, 11000), real(200, 11000)};
+        const workspace::Frame f{real(-120000, 120000), real(-120000, 120000), real(200, 11000),
+                                 real(200, 11000)};
         return bool(ws.setFrame(anyPane(), f));
     }
 
@@ -105,7 +106,8 @@ TEST(WorkspaceRandom, KeepsItsInvariantsThroughRandomOperations) {
             const PaneId firstNew = ws.nextPaneId();
 
             const auto [name, succeeded] = session.step();
-            const std::string where = "seed " + std::to_string(seed) + " step " + std::to_string(step) + " " + name;
+            const std::string where =
+                "seed " + std::to_string(seed) + " step " + std::to_string(step) + " " + name;
             if (!succeeded) {
                 ASSERT_EQ(ws.toJson().value(), before) << where;
             }

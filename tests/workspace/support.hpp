@@ -32,8 +32,8 @@ inline std::string shape(const workspace::Tree& tree, workspace::NodeIndex at) {
         return out + "]";
     }
     const workspace::Split& s = *tree.split(at);
-    return std::string{s.direction == workspace::Direction::row ? "row(" : "col("} + shape(tree, s.first) + ", " +
-           shape(tree, s.second) + ")";
+    return std::string{s.direction == workspace::Direction::row ? "row(" : "col("} + shape(tree, s.first) +
+           ", " + shape(tree, s.second) + ")";
 }
 
 inline std::string shape(const workspace::Workspace& ws) {

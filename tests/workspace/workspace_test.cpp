@@ -40,7 +40,8 @@ TEST(Workspace, AddsPanesBesideTheFocusedPaneOrATarget) {
     EXPECT_EQ(ws.pane(4)->symbol, "ETHUSD");
 
     EXPECT_THAT(ws.add(PaneKind::chart, "", DockZone::left, PaneId{99}), FailsWith(Error::UnknownPane));
-    EXPECT_THAT(ws.add(PaneKind::chart, std::string(96, 'A'), DockZone::left), FailsWith(Error::InvalidSymbol));
+    EXPECT_THAT(ws.add(PaneKind::chart, std::string(96, 'A'), DockZone::left),
+                FailsWith(Error::InvalidSymbol));
     EXPECT_EQ(ws.nextPaneId(), 6u);
 }
 
@@ -144,8 +145,12 @@ TEST(Workspace, MovesTabsKeepingTheActiveOne) {
 TEST(Workspace, SetsRatiosWithinTheirBounds) {
     Workspace ws = threeGroups();
     const std::pair<double, std::optional<Error>> cases[] = {
-        {0.1, std::nullopt},         {0.9, std::nullopt},        {0.25, std::nullopt},
-        {0.09, Error::InvalidRatio}, {0.95, Error::InvalidRatio}, {NAN, Error::InvalidRatio},
+        {0.1, std::nullopt},
+        {0.9, std::nullopt},
+        {0.25, std::nullopt},
+        {0.09, Error::InvalidRatio},
+        {0.95, Error::InvalidRatio},
+        {NAN, Error::InvalidRatio},
         {INFINITY, Error::InvalidRatio},
     };
     for (const auto& [ratio, error] : cases) {
@@ -184,17 +189,19 @@ TEST(Workspace, KeepsFloatingFramesValid) {
     ASSERT_TRUE(ws.setFrame(2, valid));
     EXPECT_EQ(ws.pane(2)->frame, valid);
     const workspace::Frame invalid[] = {
-        {0, 0, 319, 600}, {0, 0, 10001, 600}, {0, 0, 800, 239},     {0, 0, 800, 10001},
+        {0, 0, 319, 600},      {0, 0, 10001, 600},     {0, 0, 800, 239},   {0, 0, 800, 10001},
         {100001, 0, 800, 600}, {0, -100001, 800, 600}, {NAN, 0, 800, 600}, {0, 0, INFINITY, 600},
     };
-    for (const workspace::Frame& frame : invalid) EXPECT_THAT(ws.setFrame(2, frame), FailsWith(Error::InvalidFrame));
+    for (const workspace::Frame& frame : invalid)
+        EXPECT_THAT(ws.setFrame(2, frame), FailsWith(Error::InvalidFrame));
     EXPECT_EQ(ws.pane(2)->frame, valid);
     EXPECT_THAT(ws.setFrame(9, valid), FailsWith(Error::UnknownPane));
 }
 
 TEST(Workspace, SetsALinkedSymbolOnTheGroupsSecurityPanes) {
     Workspace ws{"Desk"};
-    const PaneKind kinds[] = {PaneKind::chart, PaneKind::book, PaneKind::watchlist, PaneKind::chart, PaneKind::chart};
+    const PaneKind kinds[] = {PaneKind::chart, PaneKind::book, PaneKind::watchlist, PaneKind::chart,
+                              PaneKind::chart};
     for (const PaneKind kind : kinds) ASSERT_TRUE(ws.add(kind, "BTCUSD", DockZone::right));
     for (const PaneId id : {1, 2, 3}) ASSERT_TRUE(ws.setLink(id, workspace::LinkGroup::red));
     ASSERT_TRUE(ws.setLink(4, workspace::LinkGroup::blue));
@@ -283,10 +290,11 @@ TEST(Workspace, PresetFailuresChangeNothing) {
 }
 
 TEST(Workspace, StopsAtThePaneIdLimit) {
-    Workspace ws = Workspace::fromJson(
-                       R"({"version":1,"next_pane_id":129999,"root":0,"nodes":[{"kind":"tabs","panes":[7],"active":0}],)"
-                       R"("panes":[{"id":7,"kind":"chart","symbol":"BTCUSD"}]})")
-                       .value();
+    Workspace ws =
+        Workspace::fromJson(
+            R"({"version":1,"next_pane_id":129999,"root":0,"nodes":[{"kind":"tabs","panes":[7],"active":0}],)"
+            R"("panes":[{"id":7,"kind":"chart","symbol":"BTCUSD"}]})")
+            .value();
     const std::vector<std::string> symbols = {"AAA"};
     EXPECT_THAT(ws.applyPreset(workspace::Preset::four, symbols), FailsWith(Error::PaneIdLimit));
     ASSERT_TRUE(ws.applyPreset(workspace::Preset::three, symbols));
