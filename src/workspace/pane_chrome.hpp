@@ -1,0 +1,54 @@
+// Pane chrome: a tab title fitted to the room it has, and the in-place tab rename field.
+#pragma once
+
+#include "workspace/pane.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace workspace::pane_chrome {
+
+// Titles are fitted into a 256-byte buffer.
+inline constexpr std::size_t maxFittedBytes = 255;
+// A title shrinks to this size (points) before it is cut.
+inline constexpr double minTitleSize = 9;
+inline constexpr std::string_view ellipsis = "\u2026";
+// The rename field keeps a NUL-terminated 96-byte buffer's text.
+inline constexpr std::size_t maxRenameBytes = 95;
+
+struct FittedTitle {
+    std::string text;
+    // Points.
+    double size = 0;
+};
+
+// The title in the regular interface font at the largest size up to largestSize that fits
+// `width` points, but not below minTitleSize (or largestSize when that is smaller); a title that
+// does not fit even then is cut at a character boundary and ends in an ellipsis. Empty when not
+// even the ellipsis fits. Measures with kesto_text_width.
+FittedTitle fittedTitle(std::string_view title, double width, double largestSize);
+
+// The tab being renamed in place: the workspace it belongs to (its WorkspaceGeneration), the pane,
+// the edited text and whether that text can be stored.
+struct RenameState {
+    std::uint64_t generation = 0;
+    PaneId pane = 0;
+    std::string text;
+    // The edited text overflowed the field or was not valid text.
+    bool invalid = false;
+
+    void begin(std::uint64_t workspaceGeneration, PaneId paneId, std::string_view initial);
+    void clear() { *this = {}; }
+    bool active() const { return pane != 0; }
+    bool belongsTo(std::uint64_t workspaceGeneration, PaneId paneId) const {
+        return active() && generation == workspaceGeneration && pane == paneId;
+    }
+    // Takes the field's text for that pane; true when the state changed. Text for another pane is
+    // ignored. A text beyond 95 bytes, not valid UTF-8 or holding a NUL is kept cut to 95 bytes
+    // and marks the state invalid.
+    bool input(PaneId paneId, std::string_view edited);
+};
+
+} // namespace workspace::pane_chrome
