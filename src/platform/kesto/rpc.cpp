@@ -1,0 +1,389 @@
+#include "platform/kesto/rpc.hpp"
+
+#include "platform/kesto.h"
+#include "platform/kesto/application.hpp"
+#include "platform/kesto/native.hpp"
+#include "platform/kesto/rpc_exchange.hpp"
+#include "platform/qiv.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QSocketNotifier>
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <functional>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <system_error>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace kesto {
+
+bool rpcQuitRequested = false;
+
+namespace {
+
+constexpr std::string_view runtimeFolder = "qiv-dral-kesto";
+constexpr std::string_view socketName = "rpc.sock";
+constexpr std::string_view lockName = "rpc.lock";
+constexpr std::string_view fallbackTemporaryDirectory = "/tmp";
+// Socket paths must be shorter than this (the smallest socket address path field supported).
+constexpr std::size_t maxSocketPathBytes = 104;
+constexpr int listenBacklog = 8;
+constexpr int maxConnections = 4;
+constexpr mode_t ownerOnlyDirectory = 0700;
+constexpr mode_t ownerOnlyFile = 0600;
+constexpr mode_t groupOrOtherBits = 077;
+
+// One request on its way to the core and back, shared by its worker and the main thread.
+class Exchange {
+public:
+    enum class Outcome { waiting, answered, dropped };
+
+    explicit Exchange(std::string line) : request(std::move(line)) {}
+
+    const std::string request;
+
+    void finish(Outcome outcome, std::string text = {}, bool quitAfter = false) {
+        {
+            const std::lock_guard lock(mutex_);
+            outcome_ = outcome;
+            reply_ = std::move(text);
+            quit_ = quitAfter;
+        }
+        settled_.notify_one();
+    }
+
+    // Blocks the worker until the main thread answered or dropped the request.
+    Outcome wait() {
+        std::unique_lock lock(mutex_);
+        settled_.wait(lock, [this] { return outcome_ != Outcome::waiting; });
+        return outcome_;
+    }
+
+    // Valid once wait returned answered.
+    const std::string& reply() const { return reply_; }
+    bool quitAfter() const { return quit_; }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable settled_;
+    Outcome outcome_ = Outcome::waiting;
+    std::string reply_;
+    bool quit_ = false;
+};
+
+// What one listener's workers share with the main thread. The workers hold it too, so it
+// outlives a listener that stopped while they ran.
+struct Hub {
+    std::mutex mutex;
+    std::deque<std::shared_ptr<Exchange>> queue;
+    bool stopped = false;
+    std::atomic<int> connections{0};
+
+    bool takeSlot() {
+        int held = connections.load();
+        while (held < maxConnections) {
+            if (connections.compare_exchange_weak(held, held + 1)) return true;
+        }
+        return false;
+    }
+};
+
+// Main thread only.
+struct Listener {
+    std::string path;
+    int socket = -1;
+    int lock = -1;
+    bool ownsPath = false;
+    QPointer<QSocketNotifier> notifier;
+    std::shared_ptr<Hub> hub;
+};
+Listener listener;
+// qiv_rpc calls on the main thread's stack.
+int rpcDepth = 0;
+
+bool PostToMain(std::function<void()> task) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application) return false;
+    QMetaObject::invokeMethod(application, std::move(task), Qt::QueuedConnection);
+    return true;
+}
+
+// ---- The main thread's side -------------------------------------------------------------------
+
+void Serve(Exchange& exchange) {
+    // Once the terminate sequence began the core takes no more requests.
+    if (nativeShuttingDown) {
+        exchange.finish(Exchange::Outcome::dropped);
+        return;
+    }
+    ++rpcDepth;
+    const char* reply = qiv_rpc(exchange.request.data(), exchange.request.size());
+    // The core owns the reply only until its next call, so it is copied now.
+    std::string text{rpc::ReplyText(reply)};
+    --rpcDepth;
+    const bool quit = std::exchange(rpcQuitRequested, false);
+    exchange.finish(Exchange::Outcome::answered, std::move(text), quit);
+}
+
+void Drain(Hub& hub) {
+    // A request that runs a nested event loop must not let the next one in underneath it: the
+    // outer call picks the queue up again when it returns.
+    if (rpcDepth > 0) return;
+    for (;;) {
+        std::shared_ptr<Exchange> next;
+        {
+            const std::lock_guard lock(hub.mutex);
+            if (hub.queue.empty()) return;
+            next = std::move(hub.queue.front());
+            hub.queue.pop_front();
+        }
+        Serve(*next);
+    }
+}
+
+// ---- The workers' side ------------------------------------------------------------------------
+
+std::shared_ptr<Exchange> Submit(const std::shared_ptr<Hub>& hub, std::string request) {
+    auto exchange = std::make_shared<Exchange>(std::move(request));
+    {
+        const std::lock_guard lock(hub->mutex);
+        if (hub->stopped) return nullptr;
+        hub->queue.push_back(exchange);
+    }
+    if (PostToMain([hub] { Drain(*hub); })) return exchange;
+    const std::lock_guard lock(hub->mutex);
+    std::erase(hub->queue, exchange);
+    return nullptr;
+}
+
+void Work(int connection, std::shared_ptr<Hub> hub) {
+    const rpc::Clock::time_point deadline = rpc::Clock::now() + rpc::exchangeTimeout;
+    std::expected<std::string, rpc::ReadFailure> request = rpc::ReadRequestLine(connection, deadline);
+    if (!request) {
+        rpc::SendReplyLine(connection, rpc::FailureReply(request.error()));
+    } else if (const std::shared_ptr<Exchange> exchange = Submit(hub, std::move(*request))) {
+        if (exchange->wait() == Exchange::Outcome::answered) {
+            const bool sent = rpc::SendReplyLine(connection, exchange->reply());
+            if (sent && exchange->quitAfter()) PostToMain([] { Quit(); });
+        }
+    }
+    ::close(connection);
+    hub->connections.fetch_sub(1);
+}
+
+// The kernel's record of who connected: only this user's own processes may talk to the core.
+bool PeerIsOwner(int connection) {
+    ucred peer{};
+    socklen_t size = sizeof peer;
+    if (::getsockopt(connection, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 || size != sizeof peer) return false;
+    return peer.uid == ::geteuid();
+}
+
+void AcceptConnections() {
+    if (listener.socket < 0 || !listener.hub) return;
+    for (;;) {
+        const int connection = ::accept4(listener.socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (connection < 0) {
+            if (errno == EINTR) continue;
+            return;  // EAGAIN included: the notifier calls again when more are waiting
+        }
+        // A peer of another user, or one beyond the connections served at once, is closed unanswered.
+        if (!PeerIsOwner(connection) || !listener.hub->takeSlot()) {
+            ::close(connection);
+            continue;
+        }
+        try {
+            std::thread(Work, connection, listener.hub).detach();
+        } catch (const std::system_error&) {
+            ::close(connection);
+            listener.hub->connections.fetch_sub(1);
+        }
+    }
+}
+
+// ---- Start-up ---------------------------------------------------------------------------------
+
+std::string Standardised(std::string_view path) {
+    std::string normal = std::filesystem::path(path).lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+    return normal;
+}
+
+bool Absolute(const char* path) { return path && path[0] == '/'; }
+
+void Unavailable(const char* why) { std::fprintf(stderr, "qiv rpc unavailable: %s\n", why); }
+
+// The listener starts with the main window and stops once the core has shut down.
+[[maybe_unused]] const bool hooksRegistered = [] {
+    RegisterLifecycleHooks({.launched = StartRPC, .terminated = StopRPC});
+    return true;
+}();
+
+// Creates the directory and any missing parents with mode 0700; 0 or the errno of the failure.
+int MakeDirectories(const std::string& directory) {
+    for (std::size_t slash = directory.find('/', 1);; slash = directory.find('/', slash + 1)) {
+        const std::string prefix = directory.substr(0, slash);
+        if (!prefix.empty() && ::mkdir(prefix.c_str(), ownerOnlyDirectory) != 0 && errno != EEXIST) return errno;
+        if (slash == std::string::npos) return 0;
+    }
+}
+
+bool OwnedByUser(const struct stat& info) { return info.st_uid == ::geteuid(); }
+
+// Probes a socket file of this user left at the path: removes it when nobody listens on it.
+// False (after saying why when it is a live listener) when it must stay.
+bool RemoveStaleSocket(const std::string& path, const sockaddr_un& address) {
+    const int probe = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const bool answered = probe >= 0 && ::connect(probe, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const int error = errno;
+    if (probe >= 0) ::close(probe);
+    if (probe < 0 || answered || (error != ENOENT && error != ECONNREFUSED)) {
+        Unavailable("existing listener is active");
+        return false;
+    }
+    return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
+
+} // namespace
+
+std::string RpcSocketPath(const char* socketVariable, const char* runtimeDirectory, const char* temporaryDirectory) {
+    if (Absolute(socketVariable)) return Standardised(socketVariable);
+    std::string directory{fallbackTemporaryDirectory};
+    if (Absolute(runtimeDirectory)) {
+        directory = runtimeDirectory;
+    } else if (Absolute(temporaryDirectory)) {
+        directory = temporaryDirectory;
+    }
+    return Standardised(directory + "/" + std::string{runtimeFolder} + "/" + std::string{socketName});
+}
+
+void StartRPC() { StartRPCAt(kesto_rpc_path()); }
+
+bool StartRPCAt(const std::string& path) {
+    StopRPC();
+    const std::string directory = std::filesystem::path(path).parent_path().string();
+    if (const int error = MakeDirectories(directory); error != 0) {
+        Unavailable(std::strerror(error));
+        return false;
+    }
+    struct stat info {};
+    if (::lstat(directory.c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || !OwnedByUser(info) ||
+        (info.st_mode & groupOrOtherBits) != 0) {
+        Unavailable("runtime directory must be owned by this user with mode 0700");
+        return false;
+    }
+
+    // One listener per runtime directory, across processes.
+    listener.path = path;
+    listener.lock = ::open((directory + "/" + std::string{lockName}).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, ownerOnlyFile);
+    if (listener.lock < 0 || ::fstat(listener.lock, &info) != 0 || !S_ISREG(info.st_mode) || !OwnedByUser(info) ||
+        ::flock(listener.lock, LOCK_EX | LOCK_NB) != 0) {
+        Unavailable("another application instance owns the listener");
+        StopRPC();
+        return false;
+    }
+    if (path.size() >= maxSocketPathBytes) {
+        Unavailable("socket path too long");
+        StopRPC();
+        return false;
+    }
+
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), path.size());
+    if (::lstat(path.c_str(), &info) != 0) {
+        if (errno != ENOENT) {
+            StopRPC();
+            return false;
+        }
+    } else if (!S_ISSOCK(info.st_mode) || !OwnedByUser(info)) {
+        Unavailable("refusing to replace foreign file");
+        StopRPC();
+        return false;
+    } else if (!RemoveStaleSocket(path, address)) {
+        StopRPC();
+        return false;
+    }
+
+    if (!QCoreApplication::instance()) {
+        StopRPC();
+        return false;
+    }
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (socket < 0) {
+        StopRPC();
+        return false;
+    }
+    if (::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        ::close(socket);
+        StopRPC();
+        return false;
+    }
+    listener.ownsPath = true;
+    if (::chmod(path.c_str(), ownerOnlyFile) != 0 || ::listen(socket, listenBacklog) != 0) {
+        ::close(socket);
+        StopRPC();
+        return false;
+    }
+    listener.socket = socket;
+    listener.hub = std::make_shared<Hub>();
+    listener.notifier = new QSocketNotifier(socket, QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(listener.notifier, &QSocketNotifier::activated, [] { AcceptConnections(); });
+    std::fprintf(stderr, "qiv rpc-ready: %s\n", path.c_str());
+    return true;
+}
+
+void StopRPC() {
+    delete listener.notifier.data();
+    if (listener.socket >= 0) {
+        ::close(listener.socket);
+        listener.socket = -1;
+    }
+    if (listener.ownsPath) {
+        ::unlink(listener.path.c_str());
+        listener.ownsPath = false;
+    }
+    if (listener.lock >= 0) {
+        ::close(listener.lock);
+        listener.lock = -1;
+    }
+    if (const std::shared_ptr<Hub> hub = std::exchange(listener.hub, nullptr)) {
+        std::deque<std::shared_ptr<Exchange>> waiting;
+        {
+            const std::lock_guard lock(hub->mutex);
+            hub->stopped = true;
+            waiting.swap(hub->queue);
+        }
+        for (const std::shared_ptr<Exchange>& exchange : waiting) exchange->finish(Exchange::Outcome::dropped);
+    }
+}
+
+std::size_t QueuedRpcRequests() {
+    if (!listener.hub) return 0;
+    const std::lock_guard lock(listener.hub->mutex);
+    return listener.hub->queue.size();
+}
+
+} // namespace kesto
+
+extern "C" const char* kesto_rpc_path(void) {
+    static const std::string path =
+        kesto::RpcSocketPath(std::getenv("QIV_KESTO_SOCKET"), std::getenv("XDG_RUNTIME_DIR"), std::getenv("TMPDIR"));
+    return path.c_str();
+}
