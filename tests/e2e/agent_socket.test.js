@@ -1,11 +1,14 @@
 // The application's agent socket as a raw client sees it: one reply line per connection, the
 // listener's limits and error objects, and a window that stays responsive while clients misbehave.
 import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import { lstat, mkdir, readFile, writeFile } from 'node:fs/promises';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { assertListenerError, connect, exchange } from './support/agent_socket.js';
-import { startListening } from './support/app.js';
-import { geometry, windowOf, xdotool } from './support/desktop.js';
+import { appPaths, startApp, startListening, windowReady } from './support/app.js';
+import { display } from './support/desktop.js';
 import { isolatedHome, waitFor } from './support/programs.js';
 
 const MiB = 1024 * 1024;
@@ -82,11 +85,13 @@ describe('qiv agent socket', { timeout: 60_000 }, () => {
     await silent.send('{"method":');
 
     assert.equal(await exchange(socket, probe), failure('UnknownMethod'));
-    const window = await windowOf(app.child.pid);
-    await xdotool('windowactivate', '--sync', window);
-    assert.equal((await xdotool('getactivewindow')).trim(), window);
-    await xdotool('windowsize', '--sync', window, 1200, 800);
-    assert.deepEqual(await geometry(window).then(({ width, height }) => [width, height]), [1200, 800]);
+    const screen = display();
+    const window = await screen.windowOf(app.child.pid);
+    await screen.xdotool('windowactivate', '--sync', window);
+    assert.equal((await screen.xdotool('getactivewindow')).trim(), window);
+    await screen.xdotool('windowsize', '--sync', window, 1200, 800);
+    const { width, height } = await screen.geometry(window);
+    assert.deepEqual([width, height], [1200, 800]);
     assert.equal(await exchange(socket, probe), failure('UnknownMethod'));
     assert.equal(silent.received(), '', 'the silent client is still waiting');
 
@@ -108,5 +113,55 @@ describe('qiv agent socket', { timeout: 60_000 }, () => {
     await waitFor(async () => (await exchange(socket, probe)) === failure('UnknownMethod'), {
       what: 'a free slot after the held connections timed out',
     });
+  });
+});
+
+describe('qiv agent socket start-up', { timeout: 60_000 }, () => {
+  const unavailable = (why) => new RegExp(`^qiv rpc unavailable: ${why}$`);
+
+  test('replaces a stale socket of its own user', async () => {
+    const home = await isolatedHome();
+    try {
+      const { socket } = appPaths(home);
+      await mkdir(path.dirname(socket), { mode: 0o700 });
+      // A listener that ended without removing its socket file, as after a crash.
+      execFileSync(process.execPath, ['-e', `require('node:net').createServer().listen(process.argv[1], () => process.exit(0))`, socket]);
+      assert.equal((await lstat(socket)).isSocket(), true);
+      const { app } = await startListening(home);
+      assert.equal(await exchange(socket, probe), failure('UnknownMethod'));
+      assert.deepEqual(await app.stop(), { code: 0, signal: null });
+    } finally {
+      await home.cleanup();
+    }
+  });
+
+  test('leaves a foreign file, a long path and another instance alone and runs without a socket', async () => {
+    const home = await isolatedHome();
+    const first = await startListening(home);
+    try {
+      const foreign = path.join(home.root, 'foreign', 'rpc.sock');
+      await mkdir(path.dirname(foreign), { mode: 0o700 });
+      await writeFile(foreign, 'not a socket');
+      const cases = [
+        ['another instance', {}, unavailable('another application instance owns the listener')],
+        ['a regular file at the path', { QIV_KESTO_SOCKET: foreign }, unavailable('refusing to replace foreign file')],
+        ['a path of 104 bytes', { QIV_KESTO_SOCKET: path.join(home.root, 'x'.repeat(103 - home.root.length)) }, unavailable('socket path too long')],
+      ];
+      for (const [what, env, line] of cases) {
+        const app = startApp(home, { env });
+        try {
+          await app.stderrLine(line);
+          await app.stderrLine(windowReady);
+        } finally {
+          assert.deepEqual(await app.stop(), { code: 0, signal: null }, what);
+        }
+        assert.ok(!app.stderr().includes('rpc-ready'), what);
+      }
+      assert.equal(await readFile(foreign, 'utf8'), 'not a socket');
+      assert.equal(await exchange(first.socket, probe), failure('UnknownMethod'), 'the first instance still answers');
+    } finally {
+      await first.app.stop();
+      await home.cleanup();
+    }
   });
 });
