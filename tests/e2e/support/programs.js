@@ -1,5 +1,5 @@
 // Starting the built programs for end-to-end tests: where the binaries are, a throw-away home
-// with its XDG folders, and line-by-line reading of a program's output.
+// with its XDG folders, line-by-line reading of a program's output, and waiting for conditions.
 import { spawn } from 'node:child_process';
 import { mkdir, mkdtemp, rm } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
@@ -40,16 +40,40 @@ export async function isolatedHome() {
   };
 }
 
+// The variables that reach the test's own display and D-Bus session, for programs that open
+// windows or use the keyring.
+export function desktopEnv() {
+  const names = ['DISPLAY', 'XAUTHORITY', 'DBUS_SESSION_BUS_ADDRESS'];
+  return Object.fromEntries(names.filter((name) => process.env[name]).map((name) => [name, process.env[name]]));
+}
+
+// Resolves with the first truthy result of `check`, asked again every `intervalMs` until
+// `timeoutMs` has passed; then rejects, naming `what` (a text, or a function giving one).
+export async function waitFor(check, { what = 'a condition', timeoutMs = 10_000, intervalMs = 25 } = {}) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const result = await check();
+    if (result) return result;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${typeof what === 'function' ? what() : what}`);
+    await new Promise((resolve) => setTimeout(resolve, intervalMs));
+  }
+}
+
 // Starts `name` from the bin folder with exactly `env` plus PATH. `exited` resolves to
 // { code, signal }; `lines` yields standard output line by line.
-export function start(name, { env, args = [] } = {}) {
+export function start(name, { env, args = [], cwd } = {}) {
   const child = spawn(programPath(name), args, {
     env: { PATH: process.env.PATH, ...env },
     stdio: ['pipe', 'pipe', 'pipe'],
+    cwd,
   });
+  let closed = false;
   const exited = new Promise((resolve, reject) => {
     child.once('error', reject);
-    child.once('close', (code, signal) => resolve({ code, signal }));
+    child.once('close', (code, signal) => {
+      closed = true;
+      resolve({ code, signal });
+    });
   });
   let stderr = '';
   child.stderr.setEncoding('utf8');
@@ -61,6 +85,24 @@ export function start(name, { env, args = [] } = {}) {
     child,
     exited,
     stderr: () => stderr,
+    // The first complete line of standard error that matches `pattern`, as a match; rejects when
+    // the program ends first or `timeoutMs` passes.
+    stderrLine: (pattern, { timeoutMs = 10_000 } = {}) =>
+      waitFor(
+        () => {
+          const lines = stderr.split('\n').slice(0, -1);
+          const found = lines.map((line) => line.match(pattern)).find(Boolean);
+          if (found) return found;
+          if (closed) throw new Error(`exited without a line matching ${pattern}; standard error:\n${stderr}`);
+          return null;
+        },
+        { what: () => `a line matching ${pattern}; standard error so far:\n${stderr}`, timeoutMs },
+      ),
+    // Asks the program to quit (SIGTERM to its pid) and resolves with its exit.
+    stop: () => {
+      if (!closed) child.kill('SIGTERM');
+      return exited;
+    },
     // The next line of standard output, or null at its end.
     nextLine: async () => {
       const { value, done } = await lines.next();
