@@ -34,6 +34,8 @@ namespace {
 
 constexpr QSize launchSize{1440, 940};
 constexpr QSize minimumSize{900, 560};
+// Room left around the window for the window manager's title bar and borders, in points.
+constexpr QSize decorationAllowance{16, 48};
 constexpr QSize smokeCompactSize{1180, 760};
 constexpr auto tickInterval = std::chrono::milliseconds{1000};
 constexpr double applicationFontSize = 13;
@@ -188,11 +190,19 @@ void launch() {
     });
     shell.tickTimer->start(tickInterval);
 
-    // Shown at the launch size, centred, in front, with the workspace taking the keyboard.
-    window->resize(launchSize + QSize(0, window->menuBar()->sizeHint().height()));
+    // Shown at the launch size, centred, in front, with the workspace taking the keyboard. On a
+    // screen too small for it (or a large scale factor) the window shrinks to fit, title bar
+    // included, so that it can always be moved and its menus reached.
+    QSize size = launchSize + QSize(0, window->menuBar()->sizeHint().height());
     if (const QScreen* screen = window->screen()) {
         const QRect available = screen->availableGeometry();
-        window->move(available.center() - QPoint(window->width() / 2, window->height() / 2));
+        size = size.boundedTo(available.size() - decorationAllowance).expandedTo(minimumSize);
+        window->resize(size);
+        const QPoint centred = available.center() - QPoint(size.width() / 2, size.height() / 2);
+        window->move(centred.x() < available.left() ? available.left() : centred.x(),
+                     centred.y() < available.top() ? available.top() : centred.y());
+    } else {
+        window->resize(size);
     }
     window->show();
     root->layoutNow();

@@ -5,6 +5,7 @@
 #include "platform/kesto/canvas.hpp"
 #include "platform/qiv.h"
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QMenu>
 #include <QMessageBox>
@@ -289,6 +290,8 @@ QMenuBar* BuildMenuBar(QWidget* window) {
     for (const std::string_view name : menuOrder) {
         QMenu* menu = bar->addMenu(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
         std::vector<std::pair<QAction*, const Item*>> entries;
+        // Dark and Light are one choice, drawn as a pair of radio marks.
+        QActionGroup* themes = nullptr;
         for (const Item& item : items) {
             if (item.menu != name) continue;
             if (item.handler == Handler::separator) {
@@ -302,7 +305,9 @@ QMenuBar* BuildMenuBar(QWidget* window) {
             QAction* entry = menu->addAction(keys.isEmpty() ? text : text + QLatin1Char('\t') + keys);
             QObject::connect(entry, &QAction::triggered, [&item] { perform(item); });
             if (item.handler == Handler::theme) {
+                if (themes == nullptr) themes = new QActionGroup(menu);
                 entry->setCheckable(true);
+                entry->setActionGroup(themes);
                 (item.tag == 1 ? darkItem : lightItem) = entry;
             }
             entries.emplace_back(entry, &item);
