@@ -36,7 +36,7 @@ void kesto_relayout(void);
 /* Lays out and displays every visible canvas now. */
 void kesto_flush(void);
 
-/* ---- Canvas ---------------------------------------------------------------------------------- */
+/* ---- KestoCanvas ---------------------------------------------------------------------------------- */
 
 /* Cursor kinds: 0 arrow, 1 crosshair, 2 open hand, 3 closed hand, 4 resize left-right,
  * 5 resize up-down, 6 pointing hand. Others, negative surfaces and shutdown are ignored. */

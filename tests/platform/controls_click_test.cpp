@@ -58,8 +58,8 @@ protected:
     static KestoChoice& choice() { return *kesto::FindControls(workspace)->choices[2100]; }
 
     std::unique_ptr<fake::TestWindow> window_;
-    kesto::Canvas* workspace_ = nullptr;
-    kesto::Canvas* sidebar_ = nullptr;
+    kesto::KestoCanvas* workspace_ = nullptr;
+    kesto::KestoCanvas* sidebar_ = nullptr;
     Declared declared_;
     std::string choiceItems_ = R"(["1m","5m","1h"])";
 };

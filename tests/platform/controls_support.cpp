@@ -39,8 +39,8 @@ TestWindow::~TestWindow() {
     kesto::ClearCanvases();
 }
 
-kesto::Canvas& TestWindow::addCanvas(std::int32_t surface, QRect geometry) {
-    auto* canvas = new kesto::Canvas(surface, window_.get());
+kesto::KestoCanvas& TestWindow::addCanvas(std::int32_t surface, QRect geometry) {
+    auto* canvas = new kesto::KestoCanvas(surface, window_.get());
     kesto::RegisterCanvas(*canvas);
     canvas->setGeometry(geometry);
     canvas->show();

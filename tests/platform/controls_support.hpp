@@ -20,7 +20,7 @@ public:
     TestWindow();
     ~TestWindow();
     // A canvas registered for its surface, laid out at `geometry` in the window.
-    kesto::Canvas& addCanvas(std::int32_t surface, QRect geometry);
+    kesto::KestoCanvas& addCanvas(std::int32_t surface, QRect geometry);
     QWidget& widget() { return *window_; }
 
 private:

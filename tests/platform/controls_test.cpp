@@ -54,7 +54,7 @@ protected:
     }
 
     std::unique_ptr<fake::TestWindow> window_;
-    std::map<std::int32_t, kesto::Canvas*> canvases_;
+    std::map<std::int32_t, kesto::KestoCanvas*> canvases_;
 };
 
 TEST_F(ControlsTest, ButtonIsReusedHiddenWhenUndeclaredAndKeepsItsTooltip) {

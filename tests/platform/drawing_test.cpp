@@ -17,7 +17,7 @@ class Frame : public ::testing::Test {
 protected:
     void SetUp() override {
         kesto::EnsureApplication();
-        canvas_ = std::make_unique<kesto::Canvas>(kesto::surface::workspace);
+        canvas_ = std::make_unique<kesto::KestoCanvas>(kesto::surface::workspace);
         kesto::RegisterCanvas(*canvas_);
     }
     void TearDown() override {
@@ -32,7 +32,7 @@ protected:
         return canvas_->frame();
     }
 
-    std::unique_ptr<kesto::Canvas> canvas_;
+    std::unique_ptr<kesto::KestoCanvas> canvas_;
 };
 
 // The rows of an image as text: '#' opaque, '.' empty, '~' anything between.

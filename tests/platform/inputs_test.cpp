@@ -53,8 +53,8 @@ protected:
     static bool reported() { return !fake::CallsStartingWith("qiv_input ").empty(); }
 
     std::unique_ptr<fake::TestWindow> window_;
-    kesto::Canvas* workspace_ = nullptr;
-    kesto::Canvas* sidebar_ = nullptr;
+    kesto::KestoCanvas* workspace_ = nullptr;
+    kesto::KestoCanvas* sidebar_ = nullptr;
     std::map<std::int32_t, std::string> model_{{search, "AAPL"}, {tabRename, "Chart"}};
     std::string layoutName_ = "Morning";
 };

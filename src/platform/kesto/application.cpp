@@ -40,11 +40,11 @@ constexpr QSize smokeCompactSize{1180, 760};
 constexpr auto tickInterval = std::chrono::milliseconds{1000};
 constexpr double applicationFontSize = 13;
 
-class MainWindowWidget;
+class KestoWindow;
 
 struct Shell {
-    QPointer<MainWindowWidget> window;
-    QPointer<Root> root;
+    QPointer<KestoWindow> window;
+    QPointer<KestoRoot> root;
     std::unique_ptr<QTimer> tickTimer;
     bool quitting = false;
     bool terminated = false;
@@ -69,7 +69,7 @@ std::vector<QPointer<QWidget>>& expectedActivations() {
 }
 
 // The main window: closing it quits, and its activation tells the core the workspace has focus.
-class MainWindowWidget : public QMainWindow {
+class KestoWindow : public QMainWindow {
 protected:
     void closeEvent(QCloseEvent* event) override {
         event->ignore();
@@ -164,15 +164,15 @@ void scheduleSmokeRun(QSize measured) {
 
 void launch() {
     // The window, its root and the five canvases.
-    auto* window = new MainWindowWidget;
+    auto* window = new KestoWindow;
     window->setWindowTitle(QStringLiteral("qiv"));
     shell.window = window;
-    std::array<Canvas*, 5> canvases{};
+    std::array<KestoCanvas*, 5> canvases{};
     for (std::int32_t id = surface::backdrop; id <= surface::watchlist; ++id) {
-        canvases[static_cast<std::size_t>(id)] = new Canvas(id);
+        canvases[static_cast<std::size_t>(id)] = new KestoCanvas(id);
         RegisterCanvas(*canvases[static_cast<std::size_t>(id)]);
     }
-    auto* root = new Root(canvases);
+    auto* root = new KestoRoot(canvases);
     shell.root = root;
     root->setMinimumSize(minimumSize);
     root->resize(launchSize);
@@ -252,7 +252,7 @@ void EnsureApplication() {
 }
 
 QMainWindow* MainWindow() { return shell.window; }
-Root* MainRoot() { return shell.root; }
+KestoRoot* MainRoot() { return shell.root; }
 bool Quitting() { return shell.quitting; }
 
 void Quit() {

@@ -6,11 +6,11 @@
 
 namespace kesto {
 
-class Root;
+class KestoRoot;
 
 // The main window and its root view, or null before launch and after quitting.
 QMainWindow* MainWindow();
-Root* MainRoot();
+KestoRoot* MainRoot();
 
 // Quits as the user does: the terminate sequence, then the process ends.
 void Quit();

@@ -24,8 +24,8 @@ bool nativeShuttingDown = false;
 
 namespace {
 
-std::map<std::int32_t, QPointer<Canvas>>& registry() {
-    static std::map<std::int32_t, QPointer<Canvas>> canvases;
+std::map<std::int32_t, QPointer<KestoCanvas>>& registry() {
+    static std::map<std::int32_t, QPointer<KestoCanvas>> canvases;
     return canvases;
 }
 
@@ -34,7 +34,7 @@ std::vector<FrameHooks>& frameHooks() {
     return hooks;
 }
 
-Canvas* activeDrawCanvas = nullptr;
+KestoCanvas* activeDrawCanvas = nullptr;
 double drawOpacity = 1.0;
 
 // A classic wheel reports steps of 120; the core takes points, as trackpads give them.
@@ -77,13 +77,13 @@ Qt::CursorShape cursorShape(std::int32_t kind) {
 
 // ---- Shared native state -------------------------------------------------------------------
 
-Canvas* CanvasForSurface(std::int32_t surface) {
+KestoCanvas* CanvasForSurface(std::int32_t surface) {
     const auto found = registry().find(surface);
     return found == registry().end() ? nullptr : found->second.data();
 }
 
 QWidget* CanvasWidget(std::int32_t surface) { return CanvasForSurface(surface); }
-Canvas* ActiveDrawCanvas() { return activeDrawCanvas; }
+KestoCanvas* ActiveDrawCanvas() { return activeDrawCanvas; }
 double DrawOpacity() { return drawOpacity; }
 void SetDrawOpacity(double opacity) { drawOpacity = opacity; }
 
@@ -104,11 +104,11 @@ void ActivateSurface(std::int32_t surface) {
 
 void RegisterFrameHooks(FrameHooks hooks) { frameHooks().push_back(hooks); }
 
-const std::map<std::int32_t, QPointer<Canvas>>& Canvases() { return registry(); }
+const std::map<std::int32_t, QPointer<KestoCanvas>>& Canvases() { return registry(); }
 
-void RegisterCanvas(Canvas& canvas) { registry()[canvas.surface()] = &canvas; }
+void RegisterCanvas(KestoCanvas& canvas) { registry()[canvas.surface()] = &canvas; }
 
-void UnregisterCanvas(std::int32_t surface, const Canvas* canvas) {
+void UnregisterCanvas(std::int32_t surface, const KestoCanvas* canvas) {
     const auto found = registry().find(surface);
     if (found != registry().end() && found->second.data() == canvas) registry().erase(found);
 }
@@ -126,7 +126,7 @@ double MediaSeconds() {
 
 // ---- The canvas ------------------------------------------------------------------------------
 
-Canvas::Canvas(std::int32_t surface, QWidget* parent) : QWidget(parent), surface_(surface) {
+KestoCanvas::KestoCanvas(std::int32_t surface, QWidget* parent) : QWidget(parent), surface_(surface) {
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
     setMouseTracking(tracksMoves());
@@ -137,39 +137,39 @@ Canvas::Canvas(std::int32_t surface, QWidget* parent) : QWidget(parent), surface
     if (text.description != nullptr) setAccessibleDescription(QString::fromUtf8(text.description));
 }
 
-Canvas::~Canvas() {
+KestoCanvas::~KestoCanvas() {
     for (const FrameHooks& hooks : frameHooks()) {
         if (hooks.destroyed != nullptr) hooks.destroyed(*this);
     }
     UnregisterCanvas(surface_, this);
 }
 
-bool Canvas::isCurrent() const { return CanvasForSurface(surface_) == this; }
+bool KestoCanvas::isCurrent() const { return CanvasForSurface(surface_) == this; }
 
-void Canvas::setNeedsDisplay() {
+void KestoCanvas::setNeedsDisplay() {
     needsDisplay_ = true;
     ScheduleDisplay();
 }
 
-void Canvas::displayIfNeeded() {
+void KestoCanvas::displayIfNeeded() {
     // Hidden canvases keep their mark and draw once shown; an unexposed window still draws.
     if (!needsDisplay_ || !isVisibleTo(window())) return;
     render();
 }
 
-void Canvas::setPanelBackground(std::optional<QColor> colour, double radius) {
+void KestoCanvas::setPanelBackground(std::optional<QColor> colour, double radius) {
     panelColour_ = colour;
     panelRadius_ = radius;
     setNeedsDisplay();
 }
 
-void Canvas::setCursorKind(std::int32_t kind) {
+void KestoCanvas::setCursorKind(std::int32_t kind) {
     if (kind == cursorKind_) return;
     cursorKind_ = kind;
     setCursor(cursorShape(kind));
 }
 
-void Canvas::render() {
+void KestoCanvas::render() {
     if (nativeShuttingDown || !isCurrent()) return;
     if (rendering_) {
         // Asked to draw itself from inside its own frame: one more frame follows.
@@ -193,7 +193,7 @@ void Canvas::render() {
     image_.fill(Qt::transparent);
 
     rendering_ = true;
-    const QPointer<Canvas> self(this);
+    const QPointer<KestoCanvas> self(this);
     {
         QPainter painter(&image_);
         const QRectF bounds(0, 0, width(), height());
@@ -206,7 +206,7 @@ void Canvas::render() {
         }
         canvasFromDevice_ = painter.deviceTransform().inverted();
         beginFrame();
-        Canvas* previousCanvas = activeDrawCanvas;
+        KestoCanvas* previousCanvas = activeDrawCanvas;
         const double previousOpacity = drawOpacity;
         activeDrawCanvas = this;
         drawOpacity = 1.0;
@@ -232,7 +232,7 @@ void Canvas::render() {
     update();
 }
 
-void Canvas::beginFrame() {
+void KestoCanvas::beginFrame() {
     hoverTipCount_ = 0;
     pulseCount_ = 0;
     flashCount_ = 0;
@@ -241,7 +241,7 @@ void Canvas::beginFrame() {
     }
 }
 
-void Canvas::endFrame() {
+void KestoCanvas::endFrame() {
     for (std::size_t i = pulseCount_; i < pulses_.size(); ++i) pulses_[i].visible = false;
     for (std::size_t i = flashCount_; i < flashes_.size(); ++i) flashes_[i].visible = false;
     hoverTips_.resize(hoverTipCount_);
@@ -250,36 +250,36 @@ void Canvas::endFrame() {
     }
 }
 
-void Canvas::paintEvent(QPaintEvent*) {
+void KestoCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     if (!image_.isNull()) painter.drawImage(QPointF(0, 0), image_);
     paintEffects(painter);
 }
 
-void Canvas::resizeEvent(QResizeEvent* event) {
+void KestoCanvas::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     setNeedsDisplay();
 }
 
-void Canvas::showEvent(QShowEvent* event) {
+void KestoCanvas::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (needsDisplay_) ScheduleDisplay();
 }
 
 // ---- Input -----------------------------------------------------------------------------------
 
-bool Canvas::acceptsInput() const { return !nativeShuttingDown && isCurrent(); }
+bool KestoCanvas::acceptsInput() const { return !nativeShuttingDown && isCurrent(); }
 
-bool Canvas::tracksMoves() const {
+bool KestoCanvas::tracksMoves() const {
     return surface_ == surface::header || surface_ == surface::workspace ||
            surface_ >= surface::firstFloating;
 }
 
-void Canvas::pointer(const QPointF& position, PointerKind kind, double dx, double dy) {
+void KestoCanvas::pointer(const QPointF& position, PointerKind kind, double dx, double dy) {
     qiv_pointer(surface_, static_cast<std::int32_t>(kind), position.x(), position.y(), dx, dy);
 }
 
-void Canvas::press(const QPointF& position, int clicks) {
+void KestoCanvas::press(const QPointF& position, int clicks) {
     if (!acceptsInput() || NativeConfirmationOpen()) return;
     if (surface_ == surface::sidebar) return;
     if (surface_ == surface::header) {
@@ -293,24 +293,24 @@ void Canvas::press(const QPointF& position, int clicks) {
     pointer(position, clicks == 2 ? PointerKind::doubleClick : PointerKind::press);
 }
 
-void Canvas::mousePressEvent(QMouseEvent* event) {
+void KestoCanvas::mousePressEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mousePressEvent(event);
     press(event->position(), 1);
 }
 
-void Canvas::mouseDoubleClickEvent(QMouseEvent* event) {
+void KestoCanvas::mouseDoubleClickEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseDoubleClickEvent(event);
     press(event->position(), 2);
 }
 
-void Canvas::mouseReleaseEvent(QMouseEvent* event) {
+void KestoCanvas::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
     if (!acceptsInput()) return;
     hasDragPoint_ = false;
     pointer(event->position(), PointerKind::release);
 }
 
-void Canvas::mouseMoveEvent(QMouseEvent* event) {
+void KestoCanvas::mouseMoveEvent(QMouseEvent* event) {
     if (!acceptsInput()) return;
     const QPointF position = event->position();
     if (event->buttons() & Qt::LeftButton) {
@@ -323,7 +323,7 @@ void Canvas::mouseMoveEvent(QMouseEvent* event) {
     if (tracksMoves() && window()->isActiveWindow()) pointer(position, PointerKind::move);
 }
 
-void Canvas::leaveEvent(QEvent* event) {
+void KestoCanvas::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     if (!acceptsInput() || !tracksMoves() || !window()->isActiveWindow()) return;
     const QPointF position = mapFromGlobal(QCursor::pos());
@@ -332,7 +332,7 @@ void Canvas::leaveEvent(QEvent* event) {
     setCursor(Qt::ArrowCursor);
 }
 
-void Canvas::wheelEvent(QWheelEvent* event) {
+void KestoCanvas::wheelEvent(QWheelEvent* event) {
     if (!acceptsInput()) return;
     QPointF delta = event->pixelDelta();
     if (delta.isNull()) {
@@ -342,7 +342,7 @@ void Canvas::wheelEvent(QWheelEvent* event) {
     pointer(event->position(), PointerKind::scroll, delta.x(), delta.y());
 }
 
-bool Canvas::event(QEvent* event) {
+bool KestoCanvas::event(QEvent* event) {
     switch (event->type()) {
     case QEvent::ToolTip: {
         auto* help = static_cast<QHelpEvent*>(event);
@@ -380,7 +380,7 @@ bool Canvas::event(QEvent* event) {
 
 // A press over a core-drawn scrollbar belongs to the canvas even where a native control lies on
 // top; the drag and release of that press follow it.
-bool Canvas::eventFilter(QObject* watched, QEvent* event) {
+bool KestoCanvas::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
     if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonDblClick &&
         type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) {
@@ -425,5 +425,5 @@ using namespace kesto;
 
 extern "C" void kesto_set_cursor(int32_t surface, int32_t kind) {
     if (surface < 0 || nativeShuttingDown || kind < 0 || kind >= cursorKindCount) return;
-    if (Canvas* canvas = CanvasForSurface(surface)) canvas->setCursorKind(kind);
+    if (KestoCanvas* canvas = CanvasForSurface(surface)) canvas->setCursorKind(kind);
 }

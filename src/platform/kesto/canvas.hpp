@@ -50,10 +50,10 @@ enum class CursorKind : std::int32_t {
 };
 inline constexpr std::int32_t cursorKindCount = 7;
 
-class Canvas : public QWidget {
+class KestoCanvas : public QWidget {
 public:
-    explicit Canvas(std::int32_t surface, QWidget* parent = nullptr);
-    ~Canvas() override;
+    explicit KestoCanvas(std::int32_t surface, QWidget* parent = nullptr);
+    ~KestoCanvas() override;
 
     std::int32_t surface() const { return surface_; }
     // A canvas draws and forwards input only while the registry holds it for its surface.
@@ -148,10 +148,10 @@ private:
 };
 
 // SurfaceId to its one canvas, in ascending order; entries may be null once a canvas is gone.
-const std::map<std::int32_t, QPointer<Canvas>>& Canvases();
-void RegisterCanvas(Canvas& canvas);
+const std::map<std::int32_t, QPointer<KestoCanvas>>& Canvases();
+void RegisterCanvas(KestoCanvas& canvas);
 // Removes the entry of `surface` when it holds this canvas.
-void UnregisterCanvas(std::int32_t surface, const Canvas* canvas);
+void UnregisterCanvas(std::int32_t surface, const KestoCanvas* canvas);
 void ClearCanvases();
 
 // A window can be seen when it is shown and not minimised (a canvas without one counts as seen).

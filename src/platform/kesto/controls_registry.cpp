@@ -13,8 +13,8 @@ namespace kesto {
 namespace {
 
 // Main thread only, like every canvas.
-std::map<Canvas*, std::unique_ptr<CanvasControls>>& Registry() {
-    static std::map<Canvas*, std::unique_ptr<CanvasControls>> registry;
+std::map<KestoCanvas*, std::unique_ptr<CanvasControls>>& Registry() {
+    static std::map<KestoCanvas*, std::unique_ptr<CanvasControls>> registry;
     return registry;
 }
 
@@ -28,7 +28,7 @@ void ShowDeclared(Map& views, const std::set<std::int32_t>& seen) {
     }
 }
 
-void FrameBegin(Canvas& canvas) {
+void FrameBegin(KestoCanvas& canvas) {
     auto found = Registry().find(&canvas);
     if (found == Registry().end()) return;
     CanvasControls& controls = *found->second;
@@ -37,7 +37,7 @@ void FrameBegin(Canvas& canvas) {
     controls.seenInputs.clear();
 }
 
-void FrameEnd(Canvas& canvas) {
+void FrameEnd(KestoCanvas& canvas) {
     auto found = Registry().find(&canvas);
     if (found == Registry().end()) return;
     CanvasControls& controls = *found->second;
@@ -46,7 +46,7 @@ void FrameEnd(Canvas& canvas) {
     ShowDeclared(controls.inputs, controls.seenInputs);
 }
 
-void CanvasDestroyed(Canvas& canvas) { Registry().erase(&canvas); }
+void CanvasDestroyed(KestoCanvas& canvas) { Registry().erase(&canvas); }
 
 void RefreshLooks() {
     for (auto& [canvas, controls] : Registry()) {
@@ -103,7 +103,7 @@ QRect CanvasRect(double x, double y, double w, double h) {
 
 CanvasControls* ControlsForSurface(std::int32_t surface) {
     if (surface < 0) return nullptr;
-    Canvas* canvas = CanvasForSurface(surface);
+    KestoCanvas* canvas = CanvasForSurface(surface);
     QWidget* widget = CanvasWidget(surface);
     if (!canvas || !widget) return nullptr;
     std::unique_ptr<CanvasControls>& slot = Registry()[canvas];
@@ -118,7 +118,7 @@ CanvasControls* ControlsForSurface(std::int32_t surface) {
 
 CanvasControls* FindControls(std::int32_t surface) {
     if (surface < 0) return nullptr;
-    Canvas* canvas = CanvasForSurface(surface);
+    KestoCanvas* canvas = CanvasForSurface(surface);
     if (!canvas) return nullptr;
     auto found = Registry().find(canvas);
     return found == Registry().end() ? nullptr : found->second.get();
@@ -134,7 +134,7 @@ std::vector<CanvasControls*> ControlsInSurfaceOrder() {
 }
 
 void DrawNow(const NativeControl& control) {
-    Canvas* canvas = CanvasForSurface(control.surface);
+    KestoCanvas* canvas = CanvasForSurface(control.surface);
     if (canvas && canvas == control.canvas) canvas->render();
 }
 

@@ -89,7 +89,7 @@ public:
     double alpha() const { return alpha_; }
 
     std::int32_t surface = 0;
-    Canvas* canvas = nullptr;
+    KestoCanvas* canvas = nullptr;
     // ActionId to the token issued for it: a choice answers for every id of its items.
     std::map<std::int32_t, TokenEntry> tokens;
 
@@ -103,7 +103,7 @@ private:
 };
 
 struct CanvasControls {
-    Canvas* canvas = nullptr;
+    KestoCanvas* canvas = nullptr;
     std::int32_t surface = 0;
     QPointer<QWidget> widget;
     // Views are children of `widget`; they live as long as the canvas does.

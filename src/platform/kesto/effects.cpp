@@ -36,7 +36,7 @@ double pulseOpacity() {
     return pulseLow + pulseSwing * std::sin(phase * std::numbers::pi);
 }
 
-double flashOpacity(const Canvas::Flash& flash, double now) {
+double flashOpacity(const KestoCanvas::Flash& flash, double now) {
     if (now < flash.start || now >= flash.start + flash.duration) return 0;
     return 1.0 - (now - flash.start) / flash.duration;
 }
@@ -100,7 +100,7 @@ bool finite(std::initializer_list<double> values) {
 
 } // namespace
 
-void Canvas::declareHoverTip(const QRectF& rect, const QString& text) {
+void KestoCanvas::declareHoverTip(const QRectF& rect, const QString& text) {
     const std::size_t slot = hoverTipCount_++;
     if (slot < hoverTips_.size()) {
         hoverTips_[slot] = {rect, text};
@@ -109,7 +109,7 @@ void Canvas::declareHoverTip(const QRectF& rect, const QString& text) {
     }
 }
 
-void Canvas::declarePulse(const QRectF& rect, double radius, const QColor& colour) {
+void KestoCanvas::declarePulse(const QRectF& rect, double radius, const QColor& colour) {
     const std::size_t slot = pulseCount_++;
     if (slot >= pulses_.size()) pulses_.emplace_back();
     Pulse& pulse = pulses_[slot];
@@ -120,7 +120,7 @@ void Canvas::declarePulse(const QRectF& rect, double radius, const QColor& colou
     ticker().wake();
 }
 
-void Canvas::declareFlash(const Flash& declared) {
+void KestoCanvas::declareFlash(const Flash& declared) {
     const std::size_t slot = flashCount_++;
     if (slot >= flashes_.size()) flashes_.emplace_back();
     Flash& flash = flashes_[slot];
@@ -136,17 +136,17 @@ void Canvas::declareFlash(const Flash& declared) {
     ticker().wake();
 }
 
-bool Canvas::pulsing() const {
+bool KestoCanvas::pulsing() const {
     return std::any_of(pulses_.begin(), pulses_.end(), [](const Pulse& pulse) { return pulse.visible; });
 }
 
-bool Canvas::fading(double now) const {
+bool KestoCanvas::fading(double now) const {
     return std::any_of(flashes_.begin(), flashes_.end(), [now](const Flash& flash) {
         return flash.visible && now < flash.start + flash.duration;
     });
 }
 
-void Canvas::paintEffects(QPainter& painter) {
+void KestoCanvas::paintEffects(QPainter& painter) {
     const double now = MediaSeconds();
     bool any = false;
     for (const Pulse& pulse : pulses_) any = any || pulse.visible;
@@ -177,7 +177,7 @@ using namespace kesto;
 
 extern "C" void kesto_hover_tip(int32_t surface, const char* text, double x, double y, double w, double h) {
     if (surface < 0 || nativeShuttingDown || text == nullptr) return;
-    Canvas* canvas = CanvasForSurface(surface);
+    KestoCanvas* canvas = CanvasForSurface(surface);
     if (canvas == nullptr) return;
     const std::size_t length = ::strnlen(text, maxTipBytes + 1);
     if (length > maxTipBytes || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || w <= 0 ||
@@ -193,7 +193,7 @@ extern "C" void kesto_hover_tip(int32_t surface, const char* text, double x, dou
 
 extern "C" void kesto_pulse(int32_t surface, uint32_t color, double x, double y, double w, double h,
                             double radius) {
-    Canvas* canvas = ActiveDrawCanvas();
+    KestoCanvas* canvas = ActiveDrawCanvas();
     if (nativeShuttingDown || canvas == nullptr || canvas->surface() != surface || w <= 0 || h <= 0 ||
         !finite({x, y, w, h, radius})) {
         return;
@@ -206,7 +206,7 @@ extern "C" void kesto_pulse(int32_t surface, uint32_t color, double x, double y,
 
 extern "C" int32_t kesto_flash(uint32_t color, double x, double y, double w, double h, double radius,
                                double start, double duration) {
-    Canvas* canvas = ActiveDrawCanvas();
+    KestoCanvas* canvas = ActiveDrawCanvas();
     QPainter* painter = drawing::Painter();
     if (nativeShuttingDown || canvas == nullptr || painter == nullptr || duration <= 0 ||
         !finite({x, y, w, h, radius, start, duration})) {
@@ -216,7 +216,7 @@ extern "C" int32_t kesto_flash(uint32_t color, double x, double y, double w, dou
     if (painter->hasClipping()) rect = rect.intersected(painter->clipBoundingRect());
     if (rect.isEmpty()) return 1;
     const QColor base = drawing::ToColor(color);
-    Canvas::Flash flash;
+    KestoCanvas::Flash flash;
     flash.rect = canvas->toCanvas(rect, painter->deviceTransform());
     flash.radius = radius;
     flash.colour = withAlpha(base, static_cast<int>(std::lround(DrawOpacity() * base.alpha())));

@@ -75,14 +75,14 @@ struct Clock {
         const double started = MediaSeconds();
         const double spacing = lastStarted > 0 && started >= lastStarted ? (started - lastStarted) * 1000 : 0;
         lastStarted = started;
-        if (Root* root = MainRoot()) root->layoutIfNeeded();
+        if (KestoRoot* root = MainRoot()) root->layoutIfNeeded();
         const auto canvases = Canvases();
         for (const auto& [surface, canvas] : canvases) {
             if (surface >= surface::firstFloating && canvas != nullptr && WindowCanBeSeen(canvas->window())) {
                 QApplication::sendPostedEvents(canvas->window(), QEvent::LayoutRequest);
             }
         }
-        const auto drawable = [](const Canvas* canvas) {
+        const auto drawable = [](const KestoCanvas* canvas) {
             return canvas != nullptr && WindowCanBeSeen(canvas->window()) &&
                    canvas->isVisibleTo(canvas->window()) && canvas->width() > 0 && canvas->height() > 0;
         };

@@ -11,7 +11,7 @@
 
 namespace kesto {
 
-class Canvas;
+class KestoCanvas;
 
 // Makes the one application object on first need: the core may ask for fonts, themes and
 // preferences before it hands over the event loop with kesto_run.
@@ -22,11 +22,11 @@ void EnsureApplication();
 extern bool nativeShuttingDown;
 
 // The one canvas of a surface, or null.
-Canvas* CanvasForSurface(std::int32_t surface);
+KestoCanvas* CanvasForSurface(std::int32_t surface);
 // The surface's canvas as a widget, so native controls can be parented to it.
 QWidget* CanvasWidget(std::int32_t surface);
 // The canvas being drawn inside qiv_draw, or null outside a frame.
-Canvas* ActiveDrawCanvas();
+KestoCanvas* ActiveDrawCanvas();
 // The opacity set by kesto_set_opacity for the frame being drawn (1 outside a frame).
 double DrawOpacity();
 
@@ -46,9 +46,9 @@ QString PlainToolTip(const QString& text);
 // FrameBegin before qiv_draw and FrameEnd after it; FrameEnd hides every button, choice, input,
 // pulse, flash and hover tip the frame did not declare.
 struct FrameHooks {
-    void (*begin)(Canvas& canvas) = nullptr;
-    void (*end)(Canvas& canvas) = nullptr;
-    void (*destroyed)(Canvas& canvas) = nullptr;
+    void (*begin)(KestoCanvas& canvas) = nullptr;
+    void (*end)(KestoCanvas& canvas) = nullptr;
+    void (*destroyed)(KestoCanvas& canvas) = nullptr;
 };
 // Modules register their hooks once at start-up, in the order they must run.
 void RegisterFrameHooks(FrameHooks hooks);

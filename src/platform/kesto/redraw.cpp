@@ -69,7 +69,7 @@ VisibilityWatch* visibilityWatch() {
     return watch;
 }
 
-void markIfVisible(Canvas& canvas) {
+void markIfVisible(KestoCanvas& canvas) {
     if (WindowCanBeSeen(canvas.window())) {
         canvas.setNeedsDisplay();
         return;
@@ -127,7 +127,7 @@ extern "C" void kesto_redraw(void) {
 
 extern "C" void kesto_redraw_after(uint32_t milliseconds) {
     if (nativeShuttingDown || QCoreApplication::instance() == nullptr) return;
-    Canvas* drawing = ActiveDrawCanvas();
+    KestoCanvas* drawing = ActiveDrawCanvas();
     const auto surface = drawing != nullptr ? std::optional<std::int32_t>{drawing->surface()} : std::nullopt;
     if (!delayedRedraw.request(surface)) return;
     QTimer::singleShot(std::chrono::milliseconds{milliseconds}, Qt::PreciseTimer,
@@ -139,7 +139,7 @@ extern "C" void kesto_redraw_after(uint32_t milliseconds) {
                                return;
                            }
                            for (const std::int32_t surface : due.surfaces) {
-                               if (Canvas* canvas = CanvasForSurface(surface)) markIfVisible(*canvas);
+                               if (KestoCanvas* canvas = CanvasForSurface(surface)) markIfVisible(*canvas);
                            }
                        });
 }

@@ -42,9 +42,9 @@ QRect pixelRect(const QivRect& rect) {
 
 // The chrome surface: the sidebar and header canvases sit on it; it paints the solid panel under
 // them and takes presses in the header band and the sidebar column, and nowhere else.
-class ChromeContent : public QWidget {
+class KestoChromeContent : public QWidget {
 public:
-    explicit ChromeContent(Root& root) : QWidget(&root), root_(root) {
+    explicit KestoChromeContent(KestoRoot& root) : QWidget(&root), root_(root) {
         setAttribute(Qt::WA_NoSystemBackground);
     }
 
@@ -75,15 +75,15 @@ private:
         if (event->button() == Qt::LeftButton && inBand) DragOrZoomWindow(window(), clicks);
     }
 
-    Root& root_;
+    KestoRoot& root_;
     QPainterPath fill_;
     QColor colour_;
 };
 
 // The hairline along the chrome's inner edge, above the sidebar and header canvases.
-class ChromeBorder : public QWidget {
+class KestoChromeBorder : public QWidget {
 public:
-    explicit ChromeBorder(QWidget* parent) : QWidget(parent) {
+    explicit KestoChromeBorder(QWidget* parent) : QWidget(parent) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
         setAttribute(Qt::WA_NoSystemBackground);
     }
@@ -160,22 +160,23 @@ ChromeShape ComputeChromeShape(const QRectF& root, const QivSurfaceLayout& layou
     return shape;
 }
 
-Root::Root(std::array<Canvas*, 5> canvases, QWidget* parent) : QWidget(parent), canvases_(canvases) {
+KestoRoot::KestoRoot(std::array<KestoCanvas*, 5> canvases, QWidget* parent)
+    : QWidget(parent), canvases_(canvases) {
     setAttribute(Qt::WA_NoSystemBackground);
-    for (Canvas* canvas : canvases_) canvas->setParent(this);
+    for (KestoCanvas* canvas : canvases_) canvas->setParent(this);
 }
 
-void Root::rebuildChrome() {
-    Canvas* sidebar = canvases_[surface::sidebar];
-    Canvas* header = canvases_[surface::header];
+void KestoRoot::rebuildChrome() {
+    KestoCanvas* sidebar = canvases_[surface::sidebar];
+    KestoCanvas* header = canvases_[surface::header];
     sidebar->setParent(this);
     header->setParent(this);
     delete chrome_.data();
-    chrome_ = new ChromeContent(*this);
+    chrome_ = new KestoChromeContent(*this);
     chrome_->setGeometry(rect());
     sidebar->setParent(chrome_);
     header->setParent(chrome_);
-    border_ = new ChromeBorder(chrome_);
+    border_ = new KestoChromeBorder(chrome_);
     border_->setGeometry(rect());
     // Bottom to top: backdrop, chrome (sidebar, header, border), workspace, watchlist panel.
     canvases_[surface::backdrop]->lower();
@@ -189,17 +190,17 @@ void Root::rebuildChrome() {
     setNeedsLayout();
 }
 
-void Root::applyTheme(const theme::Colours& colours) {
+void KestoRoot::applyTheme(const theme::Colours& colours) {
     if (chrome_ != nullptr) chrome_->setShape(shape_.fill, colours.solidPanel);
     if (border_ != nullptr) border_->setBorder(shape_.border, colours.chromeBorder);
     canvases_[surface::watchlist]->setPanelBackground(colours.solidPanel, 8);
 }
 
-void Root::layoutIfNeeded() {
+void KestoRoot::layoutIfNeeded() {
     if (needsLayout_) layoutNow();
 }
 
-void Root::layoutNow() {
+void KestoRoot::layoutNow() {
     if (layingOut_) {
         needsLayout_ = true;
         return;
@@ -216,7 +217,7 @@ void Root::layoutNow() {
         if (border_ != nullptr) border_->setGeometry(rect());
         for (std::int32_t id = surface::sidebar; id <= surface::watchlist; ++id) {
             const QivRect& frame = layout.surfaces[id];
-            Canvas* canvas = canvases_[static_cast<std::size_t>(id)];
+            KestoCanvas* canvas = canvases_[static_cast<std::size_t>(id)];
             canvas->setGeometry(pixelRect(frame));
             canvas->setVisible(std::min(frame.w, frame.h) > 0);
             canvas->setNeedsDisplay();
@@ -229,7 +230,7 @@ void Root::layoutNow() {
     layingOut_ = false;
 }
 
-void Root::resizeEvent(QResizeEvent* event) {
+void KestoRoot::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     layoutNow();
 }
@@ -274,7 +275,7 @@ extern "C" uint32_t kesto_accent_color(void) {
 }
 
 extern "C" void kesto_relayout(void) {
-    if (Root* root = MainRoot()) {
+    if (KestoRoot* root = MainRoot()) {
         root->setNeedsLayout();
         root->layoutNow();
     }
@@ -283,7 +284,7 @@ extern "C" void kesto_relayout(void) {
 
 extern "C" void kesto_flush(void) {
     if (nativeShuttingDown) return;
-    if (Root* root = MainRoot()) root->layoutIfNeeded();
+    if (KestoRoot* root = MainRoot()) root->layoutIfNeeded();
     const auto canvases = Canvases();
     for (const auto& [surface, canvas] : canvases) {
         if (canvas == nullptr || !canvas->isVisibleTo(canvas->window()) || canvas->width() <= 0 ||

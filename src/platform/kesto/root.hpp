@@ -17,7 +17,7 @@ struct QivSurfaceLayout;
 
 namespace kesto {
 
-class Canvas;
+class KestoCanvas;
 
 // The chrome's outline for one layout, in root coordinates.
 struct ChromeShape {
@@ -28,13 +28,13 @@ struct ChromeShape {
 };
 ChromeShape ComputeChromeShape(const QRectF& root, const QivSurfaceLayout& layout);
 
-class ChromeContent;
-class ChromeBorder;
+class KestoChromeContent;
+class KestoChromeBorder;
 
-class Root : public QWidget {
+class KestoRoot : public QWidget {
 public:
     // `canvases` are the main window's five, by SurfaceId; the root becomes their parent.
-    Root(std::array<Canvas*, 5> canvases, QWidget* parent = nullptr);
+    KestoRoot(std::array<KestoCanvas*, 5> canvases, QWidget* parent = nullptr);
 
     // Makes a new chrome surface around the sidebar and header canvases.
     void rebuildChrome();
@@ -51,9 +51,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    std::array<Canvas*, 5> canvases_;
-    QPointer<ChromeContent> chrome_;
-    QPointer<ChromeBorder> border_;
+    std::array<KestoCanvas*, 5> canvases_;
+    QPointer<KestoChromeContent> chrome_;
+    QPointer<KestoChromeBorder> border_;
     ChromeShape shape_;
     bool needsLayout_ = true;
     bool layingOut_ = false;

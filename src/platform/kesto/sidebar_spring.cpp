@@ -46,7 +46,7 @@ void tick() {
         timer->stop();
         lastTick = 0;
     }
-    if (Root* root = MainRoot()) root->layoutNow();
+    if (KestoRoot* root = MainRoot()) root->layoutNow();
     kesto_redraw();
 }
 

@@ -118,7 +118,7 @@ extern "C" void kesto_set_theme(int32_t dark) {
     const QPalette palette = paletteFor(colours);
     QApplication::setPalette(palette);
     QToolTip::setPalette(palette);
-    if (Root* root = MainRoot()) root->applyTheme(colours);
+    if (KestoRoot* root = MainRoot()) root->applyTheme(colours);
     SetThemeMenuChecks(currentTheme == 1);
     RunThemeChangedHooks();
     kesto_redraw();
