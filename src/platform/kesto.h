@@ -115,6 +115,41 @@ int32_t kesto_pref_write(const char* key, const char* value);
 /* The path of a file in the owner-only data directory, or null; owned by the native layer. */
 const char* kesto_data_path(const char* name);
 
+/* ---- Crypto keys, signing, nonces and the crypto state file ----------------------------------- */
+
+/* Slots are venue x 2 + network (0 to 3; the even slots are testnets). Role 0 is the slot's
+ * trading key, role 1 a local test wallet's key (testnet slots only). Keys live in the Secret
+ * Service and never leave this layer; every function answers 0 on failure, and
+ * kesto_crypto_keychain_reason says why when the Keychain was at fault. */
+
+/* 1 when `length` (at most 1024) secure random bytes were written. */
+int32_t kesto_crypto_random(uint8_t* buffer, size_t length);
+/* 1 with the key's address ("0x" and 40 lower-case hex digits, 43 bytes with the NUL) in out;
+ * with `create` a missing key is made first. Capacity must be at least 43. */
+int32_t kesto_crypto_key(int32_t slot, int32_t role, int32_t create, char* out, size_t capacity);
+/* 1 with the 65-byte signature r, s, v (v 27 or 28) of the 32-byte digest in out. */
+int32_t kesto_crypto_sign(int32_t slot, int32_t role, const uint8_t* digest, uint8_t* out);
+/* The same with a given 32-byte secret key: no Keychain, nonce or journal. */
+int32_t kesto_crypto_sign_raw(const uint8_t* secretKey, const uint8_t* digest, uint8_t* out);
+/* 1 with the uncompressed 65-byte public key that made the signature (v 27 or 28) in out. */
+int32_t kesto_crypto_recover(const uint8_t* digest, const uint8_t* signature, uint8_t* out);
+/* The slot's next signing nonce, max(stored + 1, floor), stored before it is returned; 0 on
+ * failure or a floor of 0. Serialised across the user's processes by a lock file. */
+uint64_t kesto_crypto_nonce(int32_t slot, uint64_t floor);
+/* Why the last Keychain call failed, a sentence for the status line; empty after a success.
+ * Owned by the native layer until the next crypto call. */
+const char* kesto_crypto_keychain_reason(void);
+/* Reads the state file into buffer with a NUL after it: the byte count; 0 when there is no file
+ * (one that cannot be opened, or a link) or it is empty; all ones ((uint64_t)-1) when it is not a
+ * regular file of this user, is `capacity` bytes or larger, or cannot be read. */
+uint64_t kesto_crypto_state_read(char* buffer, size_t capacity);
+/* Tells this layer that the bytes of the last kesto_crypto_state_read loaded cleanly, so that
+ * the first write may replace that file; 1 when that read returned bytes. Without it, the first
+ * write of the process moves a non-empty file aside before it writes (see crypto_state.hpp). */
+int32_t kesto_crypto_state_loaded(void);
+/* 1 when the text (at most 1,048,576 bytes) replaced the state file durably. */
+int32_t kesto_crypto_state_write(const char* json);
+
 /* ---- Agent socket ----------------------------------------------------------------------------- */
 
 const char* kesto_rpc_path(void);

@@ -7,6 +7,8 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 
+#include "support/temp_dir.hpp"
+
 #include <cstdlib>
 #include <string>
 
@@ -17,8 +19,9 @@ namespace {
 // Before any test: no display, and preferences in a fresh folder of their own.
 [[maybe_unused]] const bool environmentReady = [] {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static std::string folder = "/tmp/qiv-controls-XXXXXX";
-    if (::mkdtemp(folder.data()) != nullptr) ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    // Removed again when the test program exits.
+    static const test_support::TempDir folder;
+    ::setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
     ::unsetenv("QIV_KESTO_PREFS_SUITE");
     return true;
 }();

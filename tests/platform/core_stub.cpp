@@ -3,6 +3,7 @@
 #include "platform/core_stub.hpp"
 
 #include "platform/qiv.h"
+#include "support/temp_dir.hpp"
 
 #include <cstdlib>
 #include <string>
@@ -14,9 +15,9 @@ namespace {
 // Before any test runs: no display, and preferences that start empty in a folder of their own.
 const bool environmentReady = [] {
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    static std::string folder =
-        (std::string{::getenv("TMPDIR") ? ::getenv("TMPDIR") : "/tmp"}) + "/qiv-platform-XXXXXX";
-    if (::mkdtemp(folder.data()) != nullptr) ::setenv("XDG_CONFIG_HOME", folder.c_str(), 1);
+    // Removed again when the test program exits.
+    static const test_support::TempDir folder;
+    ::setenv("XDG_CONFIG_HOME", folder.path().c_str(), 1);
     ::unsetenv("QIV_KESTO_PREFS_SUITE");
     return true;
 }();

@@ -3,6 +3,7 @@
 #include "base/utf8.hpp"
 #include "platform/kesto.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -35,6 +36,11 @@ struct State {
     std::map<std::string, std::string> prefs;
     DataDirectory dataDirectory;
     std::string dataPath;
+    std::map<std::pair<std::int32_t, std::int32_t>, std::string> cryptoKeys;
+    std::map<std::int32_t, std::uint64_t> cryptoNonces;
+    std::optional<std::string> cryptoState;
+    std::uint8_t randomByte = 0;
+    std::string keychainReason;
 };
 
 State& state() {
@@ -73,6 +79,21 @@ bool validFileName(std::string_view name) {
     return true;
 }
 
+constexpr std::size_t addressTextCapacity = 43;
+constexpr std::size_t maxRandomBytes = 1024;
+constexpr std::size_t maxCryptoStateBytes = 1'048'576;
+constexpr std::int32_t cryptoSlots = 4;
+
+bool validKeySlot(std::int32_t slot, std::int32_t role) {
+    return slot >= 0 && slot < cryptoSlots && (role == 0 || (role == 1 && slot % 2 == 0));
+}
+
+// Whether the Keychain answers; a failure leaves its reason, a success clears it.
+bool keychainAnswers() {
+    state().keychainReason = state().answers.keychainAvailable ? "" : state().answers.keychainReason;
+    return state().answers.keychainAvailable;
+}
+
 template <typename Map>
 auto answerFor(const Map& map, std::int32_t surface, std::int32_t action) {
     const auto found = map.find({surface, action});
@@ -87,6 +108,11 @@ void reset() {
     s.answers = Answers{};
     s.prefs.clear();
     s.dataPath.clear();
+    s.cryptoKeys.clear();
+    s.cryptoNonces.clear();
+    s.cryptoState.reset();
+    s.randomByte = 0;
+    s.keychainReason.clear();
     if (!s.dataDirectory.path.empty()) {
         std::error_code ignored;
         for (const auto& entry : std::filesystem::directory_iterator(s.dataDirectory.path, ignored))
@@ -113,6 +139,12 @@ std::vector<std::string> drawnTexts() {
 Answers& answers() { return state().answers; }
 
 std::map<std::string, std::string>& prefs() { return state().prefs; }
+
+std::map<std::pair<std::int32_t, std::int32_t>, std::string>& cryptoKeys() { return state().cryptoKeys; }
+
+std::map<std::int32_t, std::uint64_t>& cryptoNonces() { return state().cryptoNonces; }
+
+std::optional<std::string>& cryptoState() { return state().cryptoState; }
 
 const std::filesystem::path& dataDirectory() {
     DataDirectory& directory = state().dataDirectory;
@@ -408,6 +440,98 @@ const char* kesto_data_path(const char* name) {
     if (!state().answers.dataDirectoryUsable || !validFileName(view(name))) return nullptr;
     state().dataPath = (dataDirectory() / name).string();
     return state().dataPath.c_str();
+}
+
+int32_t kesto_crypto_random(uint8_t* buffer, size_t length) {
+    record(Kind::cryptoRandom).value = static_cast<std::int64_t>(length);
+    if (buffer == nullptr || length > maxRandomBytes || !state().answers.randomAvailable) return 0;
+    for (size_t i = 0; i < length; ++i) buffer[i] = ++state().randomByte;
+    return 1;
+}
+
+int32_t kesto_crypto_key(int32_t slot, int32_t role, int32_t create, char* out, size_t capacity) {
+    Call& call = record(Kind::cryptoKey);
+    call.value = slot;
+    call.role = role;
+    call.create = create != 0;
+    if (!validKeySlot(slot, role) || out == nullptr || capacity < addressTextCapacity) return 0;
+    out[0] = '\0';
+    if (!keychainAnswers()) return 0;
+    auto found = state().cryptoKeys.find({slot, role});
+    if (found == state().cryptoKeys.end()) {
+        if (create == 0) return 0;
+        const char digit = static_cast<char>('0' + slot * 2 + role + 1);
+        found = state().cryptoKeys.emplace(std::pair{slot, role}, "0x" + std::string(40, digit)).first;
+    }
+    base::utf8::copyTerminated(found->second, out, capacity);
+    return 1;
+}
+
+int32_t kesto_crypto_sign(int32_t slot, int32_t role, const uint8_t* digest, uint8_t* out) {
+    Call& call = record(Kind::cryptoSign);
+    call.value = slot;
+    call.role = role;
+    if (!validKeySlot(slot, role) || digest == nullptr || out == nullptr || !keychainAnswers()) return 0;
+    if (!state().cryptoKeys.contains({slot, role})) return 0;
+    std::memcpy(out, state().answers.signature.data(), state().answers.signature.size());
+    return 1;
+}
+
+int32_t kesto_crypto_sign_raw(const uint8_t* secretKey, const uint8_t* digest, uint8_t* out) {
+    record(Kind::cryptoSignRaw);
+    if (secretKey == nullptr || digest == nullptr || out == nullptr) return 0;
+    std::memcpy(out, state().answers.signature.data(), state().answers.signature.size());
+    return 1;
+}
+
+int32_t kesto_crypto_recover(const uint8_t* digest, const uint8_t* signature, uint8_t* out) {
+    record(Kind::cryptoRecover);
+    if (digest == nullptr || signature == nullptr || out == nullptr) return 0;
+    if ((signature[64] != 27 && signature[64] != 28) || !state().answers.recoveredKey) return 0;
+    std::memcpy(out, state().answers.recoveredKey->data(), state().answers.recoveredKey->size());
+    return 1;
+}
+
+uint64_t kesto_crypto_nonce(int32_t slot, uint64_t floor) {
+    Call& call = record(Kind::cryptoNonce);
+    call.value = slot;
+    call.context = floor;
+    if (floor == 0 || !validKeySlot(slot, 0) || !keychainAnswers()) return 0;
+    std::uint64_t& stored = state().cryptoNonces[slot];
+    if (stored == UINT64_MAX) return 0;
+    stored = std::max(floor, stored + 1);
+    return stored;
+}
+
+const char* kesto_crypto_keychain_reason(void) {
+    record(Kind::cryptoKeychainReason);
+    return state().keychainReason.c_str();
+}
+
+uint64_t kesto_crypto_state_read(char* buffer, size_t capacity) {
+    record(Kind::cryptoStateRead).value = static_cast<std::int64_t>(capacity);
+    if (buffer == nullptr || capacity == 0) return 0;
+    if (state().answers.cryptoStateUnusable) return UINT64_MAX;
+    if (!state().cryptoState) return 0;
+    const std::string& text = *state().cryptoState;
+    if (text.size() >= capacity) return UINT64_MAX;
+    std::memcpy(buffer, text.data(), text.size());
+    buffer[text.size()] = '\0';
+    return text.size();
+}
+
+int32_t kesto_crypto_state_loaded(void) {
+    record(Kind::cryptoStateLoaded);
+    return state().cryptoState && !state().cryptoState->empty() ? 1 : 0;
+}
+
+int32_t kesto_crypto_state_write(const char* json) {
+    Call& call = record(Kind::cryptoStateWrite);
+    call.text = view(json);
+    if (json == nullptr || call.text.size() > maxCryptoStateBytes || !state().answers.cryptoStateWritable)
+        return 0;
+    state().cryptoState = call.text;
+    return 1;
 }
 
 const char* kesto_rpc_path(void) {

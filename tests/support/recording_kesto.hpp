@@ -6,6 +6,7 @@
 // the text scale of kesto_set_fonts does not change them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -67,6 +68,16 @@ enum class Kind {
     prefRead,
     prefWrite,
     dataPath,
+    cryptoRandom,
+    cryptoKey,
+    cryptoSign,
+    cryptoSignRaw,
+    cryptoRecover,
+    cryptoNonce,
+    cryptoKeychainReason,
+    cryptoStateRead,
+    cryptoStateLoaded,
+    cryptoStateWrite,
     rpcPath,
 };
 
@@ -82,10 +93,12 @@ struct Call {
     std::uint32_t color2 = 0;
     // The call's small integer: control flags, tab and choice `selected`, text weight, cursor
     // kind, frame-timing, theme and vibrancy switches, input `selectAll`, redraw milliseconds,
-    // sidebar `visible`, font family, the prompt's answer.
+    // sidebar `visible`, font family, the prompt's answer, a crypto slot, a random length, a
+    // nonce floor.
     std::int64_t value = 0;
     bool mono = false;
-    // Label, drawn text, tip, options JSON, input text, preference key, file name, prompt title.
+    // Label, drawn text, tip, options JSON, input text, preference key, file name, prompt title,
+    // the crypto state text written.
     std::string text;
     // Input placeholder, preference value, prompt default text.
     std::string text2;
@@ -100,6 +113,9 @@ struct Call {
     double start = 0, duration = 0;
     // Token context of kesto_control_token.
     std::uint64_t context = 0;
+    // Crypto key role and create flag.
+    std::int32_t role = 0;
+    bool create = false;
 };
 
 // The answers of the query functions. reset() restores these defaults.
@@ -126,6 +142,24 @@ struct Answers {
     bool dataDirectoryUsable = true;
     // kesto_rpc_path answers null when empty.
     std::string rpcPath;
+    // When false every Keychain call (key, sign, nonce) fails and keychainReason is the reason.
+    bool keychainAvailable = true;
+    std::string keychainReason = "The Secret Service is unavailable";
+    // When false kesto_crypto_random fails; else it fills with 0x01, 0x02, ... across calls.
+    bool randomAvailable = true;
+    // What kesto_crypto_sign (for a stored key) and kesto_crypto_sign_raw write.
+    std::array<std::uint8_t, 65> signature = [] {
+        std::array<std::uint8_t, 65> bytes{};
+        bytes.fill(0x11);
+        bytes[64] = 27;
+        return bytes;
+    }();
+    // What kesto_crypto_recover writes for v 27 or 28; none makes it fail.
+    std::optional<std::array<std::uint8_t, 65>> recoveredKey;
+    // When true kesto_crypto_state_read answers all ones, as for a file that cannot be used.
+    bool cryptoStateUnusable = false;
+    // When false kesto_crypto_state_write fails and the stored text stays.
+    bool cryptoStateWritable = true;
 };
 
 // Clears the log, the preference store and the data directory's contents and restores the
@@ -142,6 +176,14 @@ Answers& answers();
 
 // The core's preferences as stored by kesto_pref_write, keyed without the "user." prefix.
 std::map<std::string, std::string>& prefs();
+
+// The Keychain's trading keys by (slot, role): their address texts. kesto_crypto_key with create
+// adds "0x" followed by 40 digits of slot * 2 + role + 1 for a missing valid one.
+std::map<std::pair<std::int32_t, std::int32_t>, std::string>& cryptoKeys();
+// The last nonce handed out per slot; kesto_crypto_nonce answers max(stored + 1, floor).
+std::map<std::int32_t, std::uint64_t>& cryptoNonces();
+// The crypto state file's contents; none is a missing file.
+std::optional<std::string>& cryptoState();
 
 // The data directory: a private temporary directory made on first use and removed at exit.
 const std::filesystem::path& dataDirectory();

@@ -1,0 +1,57 @@
+// The Secret Service that holds the trading keys and signing nonces: items of one schema, named
+// by a service and an account, found and stored through libsecret's synchronous calls in the
+// user's default collection (locked with the user's session, never synchronised). Keys never
+// fall back to a file: without a Secret Service every call fails and Reason() says why.
+#pragma once
+
+#include "base/result.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kesto::keychain {
+
+struct ItemName {
+    std::string service;
+    std::string account;
+};
+
+// One item found by Find. Its value is fetched only when asked for.
+class Item {
+public:
+    explicit Item(void* retrievable) : retrievable_(retrievable) {}
+    Item(Item&& other) noexcept;
+    Item& operator=(Item&&) = delete;
+    Item(const Item&) = delete;
+    Item& operator=(const Item&) = delete;
+    ~Item();
+
+    // The item's "address" attribute: the 20-byte address as hexadecimal text, on trading keys.
+    std::optional<std::string> address() const;
+    // Copies the value into `out`. `InvalidRecord` when it is not exactly out.size() bytes long,
+    // `KeychainUnavailable` when the service will not hand it out (a locked collection).
+    base::Result<void> readValue(std::span<std::uint8_t> out);
+
+private:
+    void* retrievable_; // SecretRetrievable*, one reference owned
+};
+
+// The one item of that name, or none. `KeychainUnavailable` when the service cannot be reached
+// or refuses; `InvalidRecord` when several items carry the name, since which of them is meant
+// cannot be told.
+base::Result<std::optional<Item>> Find(const ItemName& name);
+
+// Adds the item, or replaces the value of the item with the same name and address. An empty
+// address stores no address attribute.
+base::Result<void> Store(const ItemName& name, std::string_view label, std::span<const std::uint8_t> value,
+                         std::string_view address = {});
+
+// Why the last Keychain operation failed, as a sentence: empty after one that succeeded.
+const std::string& Reason();
+void SetReason(std::string_view sentence);
+void ClearReason();
+
+} // namespace kesto::keychain

@@ -1,0 +1,38 @@
+// A second program for the key tests: draws nonces next to the test program, or shows what
+// the crypto calls do where no Secret Service answers.
+//   keychain_client nonce SLOT COUNT   prints COUNT nonces of SLOT (floor 1), one a line
+//   keychain_client probe              prints "key <1|0>", "reason <text>", "state <written> <read>"
+#include "platform/kesto.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "nonce") == 0) {
+        const int slot = std::atoi(argv[2]);
+        const int count = std::atoi(argv[3]);
+        for (int i = 0; i < count; ++i) {
+            const uint64_t nonce = kesto_crypto_nonce(slot, 1);
+            if (nonce == 0) {
+                std::fprintf(stderr, "nonce failed: %s\n", kesto_crypto_keychain_reason());
+                return 1;
+            }
+            std::printf("%llu\n", static_cast<unsigned long long>(nonce));
+        }
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "probe") == 0) {
+        char address[43];
+        std::printf("key %d\n", kesto_crypto_key(0, 0, 1, address, sizeof address));
+        std::printf("reason %s\n", kesto_crypto_keychain_reason());
+        const int written = kesto_crypto_state_write("{\"version\":1}");
+        char state[64];
+        std::printf("state %d %llu\n", written,
+                    static_cast<unsigned long long>(kesto_crypto_state_read(state, sizeof state)));
+        return 0;
+    }
+    std::fprintf(stderr, "usage: keychain_client nonce SLOT COUNT | probe\n");
+    return 2;
+}

@@ -1,0 +1,23 @@
+#!/bin/sh
+# Runs a command against a Secret Service of its own: a fresh home, a private D-Bus session and
+# an unlocked, empty keyring, all gone when the command ends. Tests that store keys run only
+# under it (QIV_TEST_PRIVATE_KEYRING), so they never see the user's own keyring. Without
+# dbus-run-session or gnome-keyring-daemon the command runs as it is and those tests skip.
+set -eu
+
+if ! command -v dbus-run-session >/dev/null 2>&1 || ! command -v gnome-keyring-daemon >/dev/null 2>&1; then
+    exec "$@"
+fi
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/qiv-keyring-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT INT TERM
+mkdir -p "$scratch/home" "$scratch/runtime" "$scratch/tmp"
+chmod 700 "$scratch/runtime"
+export HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime" TMPDIR="$scratch/tmp" QIV_TEST_PRIVATE_KEYRING=1
+unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
+
+# The keyring daemon leaves with the session bus.
+dbus-run-session -- sh -c '
+    echo "" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
+    exec "$@"
+' with-secret-service "$@"
