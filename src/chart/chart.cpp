@@ -382,7 +382,7 @@ void State::synchronize(double paneWidth, double paneHeight, const std::shared_p
         if (animation.running()) {
             // The running animation glides to the refitted view instead.
             animation.toEnd = first + visible;
-            animation.toSpacing = width() / std::max(visible, 1e-12);
+            animation.toSpacing = width() / std::max(visible, tinyVisible);
             first = shownFirst;
             visible = shownVisible;
         }
@@ -401,6 +401,43 @@ void State::synchronize(double paneWidth, double paneHeight, const std::shared_p
     }
     stepAnimation();
     clampView();
+}
+
+void State::seriesChanged(const history::series::Shape& before, const std::shared_ptr<const Series>& series) {
+    if (before.count == 0 || !series) return;
+    const std::span<const Bar> view = series->view();
+    double shift = 0;
+    if (!view.empty() && view.front().time < before.firstTime) {
+        const auto found = std::ranges::lower_bound(view, before.firstTime, {}, &Bar::time);
+        if (found != view.end() && found->time == before.firstTime) shift = static_cast<double>(found - view.begin());
+    } else if (first + visible >= static_cast<double>(before.count)) {
+        shift = static_cast<double>(view.size()) - static_cast<double>(before.count);
+    }
+    first += shift;
+    if (animation.running()) {
+        animation.fromEnd += shift;
+        animation.toEnd += shift;
+    }
+    barCount = view.size();
+    bars = series;
+    barsRevision = series->revision;
+    if (!fitAll && !rangeFit) return;
+
+    const double shownFirst = first;
+    const double shownVisible = visible;
+    if (rangeFit) {
+        fitRangeNow(view, *rangeFit);
+    } else {
+        fitLast(barCount);
+        fitAll = true;
+    }
+    if (animation.running()) {
+        // A running animation glides to the refitted view.
+        animation.toEnd = first + visible;
+        animation.toSpacing = width() / std::max(visible, tinyVisible);
+        first = shownFirst;
+        visible = shownVisible;
+    }
 }
 
 // ---- Studies --------------------------------------------------------------------------------

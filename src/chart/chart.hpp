@@ -242,6 +242,10 @@ struct State {
     // The painter's first step: plot size from the pane, refits when the bars changed, the bars
     // stored, the animation stepped and the view clamped.
     void synchronize(double paneWidth, double paneHeight, const std::shared_ptr<const Series>& series);
+    // The chart's series changed (the history store's replaced callback, for a chart showing it):
+    // the view stays on the same bars when older ones arrive, follows the newest bar when it was
+    // showing it, and a chart that follows all bars or a range refits.
+    void seriesChanged(const history::series::Shape& before, const std::shared_ptr<const Series>& series);
     void stepAnimation();
     // Every view change ends here, keeping the right edge first + visible in range.
     void clampView();
