@@ -498,13 +498,69 @@ void State::refreshStudies() {
         calculationUnavailable = true;
         return;
     }
-    cache = {bars, bars ? bars->revision : 0, view.size(), list, vwapAnchor, std::move(*points), true};
+    std::vector<StudyExtents> extents(list.size());
+    const std::size_t n = view.size();
+    const study_values::StudyPoint* values = points->data();
+    for (std::size_t k = 0; k < list.size(); ++k) {
+        const study_values::StudyPoint* study = values + k * n;
+        const auto channel = [&](range_index::Pyramid<range_index::Extent>& pyramid, double study_values::StudyPoint::*field) {
+            pyramid.build(n, [&](std::size_t i) { return range_index::Extent::of(i, study[i].*field); });
+        };
+        channel(extents[k].value, &study_values::StudyPoint::value);
+        if (std::holds_alternative<chart_studies::Bollinger>(list[k])) {
+            channel(extents[k].upper, &study_values::StudyPoint::upper);
+            channel(extents[k].lower, &study_values::StudyPoint::lower);
+        }
+        if (std::holds_alternative<chart_studies::Macd>(list[k])) {
+            channel(extents[k].signal, &study_values::StudyPoint::signal);
+            channel(extents[k].histogram, &study_values::StudyPoint::histogram);
+        }
+    }
+    cache = {bars, bars ? bars->revision : 0, n, list, vwapAnchor, std::move(*points), std::move(extents), true};
     calculationUnavailable = false;
+}
+
+void BarIndex::refresh(const std::shared_ptr<const Series>& painted) {
+    const std::size_t n = painted ? painted->size() : 0;
+    if (series == painted && painted && revision == painted->revision && count == n) return;
+    const std::span<const Bar> view = painted ? painted->view() : std::span<const Bar>{};
+    bars.build(n, [&](std::size_t i) { return range_index::barLeaf(view, i); });
+    closes.build(n, [&](std::size_t i) { return range_index::Extent::of(i, view[i].close); });
+    series = painted;
+    revision = painted ? painted->revision : 0;
+    count = n;
+}
+
+void ComparisonCache::refresh(const std::shared_ptr<const Series>& painted, const std::shared_ptr<const Series>& other) {
+    if (main == painted && comparison == other && painted && other && mainRevision == painted->revision &&
+        comparisonRevision == other->revision && closes.size() == painted->size())
+        return;
+    main = painted;
+    comparison = other;
+    mainRevision = painted ? painted->revision : 0;
+    comparisonRevision = other ? other->revision : 0;
+    closes.clear();
+    if (!painted || !other) {
+        extent = {};
+        return;
+    }
+    // One pass over both series in time order.
+    const std::span<const Bar> mine = painted->view();
+    const std::span<const Bar> theirs = other->view();
+    closes.resize(mine.size(), std::numeric_limits<double>::quiet_NaN());
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < mine.size(); ++i) {
+        while (j < theirs.size() && theirs[j].time <= mine[i].time) ++j;
+        if (j > 0) closes[i] = theirs[j - 1].close;
+    }
+    extent.build(closes.size(), [&](std::size_t i) { return range_index::Extent::of(i, closes[i]); });
 }
 
 void State::deinit() {
     drawings = {};
     studyCache = {};
+    barIndex = {};
+    comparisonCache = {};
     bars.reset();
     comparisonBars.reset();
 }

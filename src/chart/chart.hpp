@@ -11,6 +11,7 @@
 #include "base/result.hpp"
 #include "chart/chart_drawings.hpp"
 #include "chart/chart_studies.hpp"
+#include "chart/range_index.hpp"
 #include "chart/study_values.hpp"
 #include "history/history_store.hpp"
 #include "history/series.hpp"
@@ -127,6 +128,11 @@ struct Reveal {
     double startTime = 0;
 };
 
+// Range summaries of one study's series, for painting at any zoom.
+struct StudyExtents {
+    range_index::Pyramid<range_index::Extent> value, upper, lower, signal, histogram;
+};
+
 // The study values of the last computation and what they were computed for: the series (held, so
 // it cannot be mistaken for another) at one revision, the list and the VWAP anchor.
 struct StudyCache {
@@ -136,7 +142,32 @@ struct StudyCache {
     chart_studies::List studies;
     VwapAnchor anchor = VwapAnchor::month;
     std::vector<study_values::StudyPoint> points;
+    std::vector<StudyExtents> extents; // one per study
     bool valid = false;
+};
+
+// Range summaries of the painted bars, rebuilt when the series' revision changes.
+struct BarIndex {
+    std::shared_ptr<const Series> series;
+    std::uint64_t revision = 0;
+    std::size_t count = 0;
+    range_index::Pyramid<range_index::BarNode> bars;
+    range_index::Pyramid<range_index::Extent> closes;
+
+    void refresh(const std::shared_ptr<const Series>& painted);
+};
+
+// The comparison's closes at or before each painted bar's time (NaN where it has none), rebuilt
+// when either series changes.
+struct ComparisonCache {
+    std::shared_ptr<const Series> main;
+    std::shared_ptr<const Series> comparison;
+    std::uint64_t mainRevision = 0;
+    std::uint64_t comparisonRevision = 0;
+    std::vector<double> closes;
+    range_index::Pyramid<range_index::Extent> extent;
+
+    void refresh(const std::shared_ptr<const Series>& painted, const std::shared_ptr<const Series>& other);
 };
 
 // The history status of a pane's series, for the empty chart's message.
@@ -216,6 +247,8 @@ struct State {
 
     // ---- Painter caches
     StudyCache studyCache;
+    BarIndex barIndex;
+    ComparisonCache comparisonCache;
     Reveal reveal;
 
     // The plot width, or 800 where it is not yet known.

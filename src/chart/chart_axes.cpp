@@ -152,8 +152,7 @@ void paintPriceAxis(const chart_frame::Frame& frame, const chart::State& state) 
                                         : std::clamp(static_cast<int>(std::ceil(-std::log10(step))), 0, 8);
     const int decimals = std::max(fromSetting, fromStep);
     const bool automatic = !state.manualScale;
-    double lowestShown = std::numeric_limits<double>::infinity();
-    for (std::size_t i = frame.firstIndex; i < frame.endIndex; ++i) lowestShown = std::min(lowestShown, frame.bars[i].low);
+    const double lowestShown = frame.lowestShown;
 
     const Color32 grid = canvas::entry(frame.palette, gridEntry);
     const Color32 label = canvas::entry(frame.palette, secondaryText);

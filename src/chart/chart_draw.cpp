@@ -90,18 +90,9 @@ void forEachBucket(const Frame& frame, Visit&& visit) {
     const std::size_t b = frame.bucket;
     for (std::size_t start = frame.firstIndex - frame.firstIndex % b; start < frame.endIndex; start += b) {
         const std::size_t stop = std::min(start + b, frame.bars.size());
-        const Bar& first = frame.bars[start];
-        Bucket bucket{first.open, first.high, first.low, first.close, 0, first.close,
-                      (static_cast<double>(start) + static_cast<double>(stop - 1)) / 2};
-        for (std::size_t i = start; i < stop; ++i) {
-            const Bar& bar = frame.bars[i];
-            bucket.high = std::max(bucket.high, bar.high);
-            bucket.low = std::min(bucket.low, bar.low);
-            bucket.highestClose = std::max(bucket.highestClose, bar.close);
-            bucket.volume += bar.volume;
-        }
-        bucket.close = frame.bars[stop - 1].close;
-        visit(bucket);
+        const range_index::BarNode summary = frame.barsIn(start, stop);
+        visit(Bucket{frame.bars[start].open, summary.high, summary.low, frame.bars[stop - 1].close, summary.volume,
+                     summary.highestClose, (static_cast<double>(start) + static_cast<double>(stop - 1)) / 2});
     }
 }
 
@@ -115,27 +106,45 @@ Scale targetScale(const Frame& frame, const chart::State& state, std::optional<d
         low = std::min(low, v);
         high = std::max(high, v);
     };
-    for (std::size_t i = frame.firstIndex; i < frame.endIndex; ++i) {
-        const Bar& bar = frame.bars[i];
-        enter(closesOnly ? bar.close : bar.low);
-        enter(closesOnly ? bar.close : bar.high);
+    const auto enterExtent = [&](const range_index::Extent& extent) {
+        if (extent.empty()) return;
+        enter(extent.lowest);
+        enter(extent.highest);
+    };
+    const std::size_t first = frame.firstIndex;
+    const std::size_t end = frame.endIndex;
+    if (closesOnly) {
+        enterExtent(frame.index->closes.query(
+            first, end, [&](std::size_t i) { return range_index::Extent::of(i, frame.bars[i].close); }));
+    } else {
+        const range_index::BarNode summary = frame.barsIn(first, end);
+        enter(summary.low);
+        enter(summary.high);
     }
     if (state.studyCache.valid) {
         const auto& cache = state.studyCache;
         for (std::size_t k = 0; k < cache.studies.size(); ++k) {
             if (isOscillator(cache.studies[k])) continue;
-            for (std::size_t i = frame.firstIndex; i < std::min(frame.endIndex, cache.bars); ++i) {
-                const study_values::StudyPoint& p = cache.points[k * cache.bars + i];
-                enter(p.value);
-                enter(p.upper);
-                enter(p.lower);
-            }
+            const study_values::StudyPoint* points = cache.points.data() + k * cache.bars;
+            const auto extentOf = [&](const range_index::Pyramid<range_index::Extent>& pyramid,
+                                      double study_values::StudyPoint::*field) {
+                if (pyramid.size() < std::min(end, cache.bars)) return range_index::Extent{};
+                return pyramid.query(first, std::min(end, cache.bars),
+                                     [&](std::size_t i) { return range_index::Extent::of(i, points[i].*field); });
+            };
+            enterExtent(extentOf(cache.extents[k].value, &study_values::StudyPoint::value));
+            enterExtent(extentOf(cache.extents[k].upper, &study_values::StudyPoint::upper));
+            enterExtent(extentOf(cache.extents[k].lower, &study_values::StudyPoint::lower));
         }
     }
-    if (comparisonFactor && state.comparisonBars) {
-        for (std::size_t i = frame.firstIndex; i < frame.endIndex; ++i)
-            if (const auto close = study_draw::comparisonClose(state.comparisonBars->view(), frame.bars[i].time))
-                enter(*comparisonFactor * *close);
+    if (comparisonFactor) {
+        const auto& closes = state.comparisonCache.closes;
+        const range_index::Extent extent = state.comparisonCache.extent.query(
+            first, std::min(end, closes.size()), [&](std::size_t i) { return range_index::Extent::of(i, closes[i]); });
+        if (!extent.empty()) {
+            enter(*comparisonFactor * extent.lowest);
+            enter(*comparisonFactor * extent.highest);
+        }
     }
     if (!(low <= high)) {
         low = 0;
@@ -282,7 +291,7 @@ void paintBars(const Frame& frame, const chart::State& state) {
         }
     }
     study_draw::paintSeries(frame, frame.bars.size(), [&](std::size_t i) { return frame.bars[i].close; },
-                            canvas::entry(frame.palette, accentEntry), scale, 1.5);
+                            canvas::entry(frame.palette, accentEntry), scale, 1.5, &frame.index->closes);
 }
 
 void paintLastPriceLine(const Frame& frame, double price, Color32 color) {
@@ -416,17 +425,20 @@ void draw(ui::Context& context, chart::State& state, const std::shared_ptr<const
         frame.legendBar = static_cast<std::size_t>(std::clamp(index, 0.0, static_cast<double>(n - 1)));
     }
     frame.crosshairY = std::clamp(state.hoverY, frame.plotTop, frame.plotBottom());
+    state.barIndex.refresh(state.bars);
+    frame.index = &state.barIndex;
     frame.barDuration = 86400;
-    if (n > 1) {
-        std::int64_t smallest = std::numeric_limits<std::int64_t>::max();
-        for (std::size_t i = frame.firstIndex + 1; i < frame.endIndex; ++i)
-            smallest = std::min(smallest, bars[i].time - bars[i - 1].time);
-        frame.barDuration = smallest;
-    }
+    if (n > 1 && frame.firstIndex + 1 < frame.endIndex)
+        frame.barDuration = frame.barsIn(frame.firstIndex + 1, frame.endIndex).smallestStep;
+    frame.lowestShown = frame.barsIn(frame.firstIndex, frame.endIndex).low;
 
-    const std::optional<double> factor = state.comparisonBars && !state.comparisonBars->empty()
-                                             ? study_draw::comparisonFactor(frame, state.comparisonBars->view())
-                                             : std::nullopt;
+    std::optional<double> factor;
+    if (state.comparisonBars && !state.comparisonBars->empty()) {
+        state.comparisonCache.refresh(state.bars, state.comparisonBars);
+        factor = study_draw::comparisonFactor(frame, state.comparisonCache);
+    } else if (state.comparisonCache.comparison) {
+        state.comparisonCache = {};
+    }
     smoothScale(state, targetScale(frame, state, factor));
     frame.scale = state.scale;
 

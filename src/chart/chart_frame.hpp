@@ -40,6 +40,13 @@ struct Frame {
     double crosshairY = 0;
     std::int64_t barDuration = 86400; // the smallest step between visible bars
     Scale scale;                      // of the price pane
+    double lowestShown = 0;           // the lowest price of the visible bars
+    const chart::BarIndex* index = nullptr;
+
+    // The summary of bars [first, end).
+    range_index::BarNode barsIn(std::size_t first, std::size_t end) const {
+        return index->bars.query(first, end, [&](std::size_t i) { return range_index::barLeaf(bars, i); });
+    }
 
     double revealProgress = 1;
     double cutoff = 0;  // reveal front in bar positions; infinite when done

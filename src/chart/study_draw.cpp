@@ -87,7 +87,7 @@ void paintEnvelope(const chart_frame::Frame& frame, std::span<const IndexedValue
 }
 
 void paintSeries(const chart_frame::Frame& frame, std::size_t count, const ValueAt& valueAt, Color32 color,
-                 const Scale& scale, double lineWidth) {
+                 const Scale& scale, double lineWidth, const Extents* extents) {
     const std::size_t begin = frame.firstIndex > 0 ? frame.firstIndex - 1 : 0;
     const std::size_t end = std::min(frame.endIndex + 1, count);
     if (begin >= end) return;
@@ -99,6 +99,18 @@ void paintSeries(const chart_frame::Frame& frame, std::size_t count, const Value
     SeriesPen pen;
     for (std::size_t start = begin; start < end; start += bucket) {
         const std::size_t stop = std::min(start + bucket, end);
+        if (extents && extents->size() >= stop && stop - start > 4) {
+            const range_index::Extent extent =
+                extents->query(start, stop, [&](std::size_t i) { return range_index::Extent::of(i, valueAt(i)); });
+            if (!extent.gap) {
+                const std::array<IndexedValue, 4> points = {{{start, valueAt(start)},
+                                                             {extent.lowestIndex, extent.lowest},
+                                                             {extent.highestIndex, extent.highest},
+                                                             {stop - 1, valueAt(stop - 1)}}};
+                paintEnvelope(frame, points, pen, color, scale, lineWidth);
+                continue;
+            }
+        }
         Run before; // up to the first gap
         Run after;  // after the last gap
         bool gap = false;
@@ -123,12 +135,12 @@ std::optional<double> comparisonClose(std::span<const Bar> comparison, std::int6
     return (after - 1)->close;
 }
 
-std::optional<double> comparisonFactor(const chart_frame::Frame& frame, std::span<const Bar> comparison) {
-    if (comparison.empty()) return std::nullopt;
-    for (std::size_t i = frame.firstIndex; i < frame.endIndex; ++i) {
+std::optional<double> comparisonFactor(const chart_frame::Frame& frame, const chart::ComparisonCache& comparison) {
+    const std::vector<double>& closes = comparison.closes;
+    for (std::size_t i = frame.firstIndex; i < std::min(frame.endIndex, closes.size()); ++i) {
         const double close = frame.bars[i].close;
-        const std::optional<double> other = comparisonClose(comparison, frame.bars[i].time);
-        if (other && std::isfinite(close) && close != 0 && std::isfinite(*other) && *other != 0) return close / *other;
+        const double other = closes[i];
+        if (std::isfinite(close) && close != 0 && std::isfinite(other) && other != 0) return close / other;
     }
     return std::nullopt;
 }
@@ -139,27 +151,30 @@ void paintOverlays(const chart_frame::Frame& frame, const chart::State& state) {
     for (std::size_t k = 0; k < list.size(); ++k) {
         if (isOscillator(list[k])) continue;
         const std::span<const StudyPoint> points = studyPoints(state, k);
+        const chart::StudyExtents& extents = state.studyCache.extents[k];
         const Color32 color = studyColor(frame.palette, k);
         paintSeries(frame, points.size(), [&](std::size_t i) { return points[i].value; }, color, frame.scale,
-                    studyLineWidth);
+                    studyLineWidth, &extents.value);
         if (!std::holds_alternative<chart_studies::Bollinger>(list[k])) continue;
         const Color32 band = canvas::withAlpha(color, bandAlpha);
         paintSeries(frame, points.size(), [&](std::size_t i) { return points[i].upper; }, band, frame.scale,
-                    studyLineWidth);
+                    studyLineWidth, &extents.upper);
         paintSeries(frame, points.size(), [&](std::size_t i) { return points[i].lower; }, band, frame.scale,
-                    studyLineWidth);
+                    studyLineWidth, &extents.lower);
     }
 }
 
 void paintComparison(const chart_frame::Frame& frame, const chart::State& state, double factor) {
-    const std::span<const Bar> comparison = state.comparisonBars ? state.comparisonBars->view() : std::span<const Bar>{};
-    paintSeries(
-        frame, frame.bars.size(),
-        [&](std::size_t i) {
-            const std::optional<double> close = comparisonClose(comparison, frame.bars[i].time);
-            return close ? factor * *close : nan;
-        },
-        canvas::entry(frame.palette, negativeEntry), frame.scale, studyLineWidth);
+    const std::vector<double>& closes = state.comparisonCache.closes;
+    if (factor > 0) {
+        paintSeries(frame, closes.size(), [&](std::size_t i) { return factor * closes[i]; },
+                    canvas::entry(frame.palette, negativeEntry), frame.scale, studyLineWidth,
+                    &state.comparisonCache.extent);
+    } else {
+        // A negative factor turns the extremes over, so the summaries do not apply.
+        paintSeries(frame, closes.size(), [&](std::size_t i) { return factor * closes[i]; },
+                    canvas::entry(frame.palette, negativeEntry), frame.scale, studyLineWidth);
+    }
 }
 
 std::string comparisonLabel(const chart_frame::Frame& frame, const chart::State& state, std::optional<double> factor) {
@@ -211,19 +226,22 @@ void paintSubPanes(const chart_frame::Frame& frame, const chart::State& state) {
             paintOscillatorAxis(frame, scale, frame.plotRight() + 10, top);
             c.clip(chart::plotLeft, top, frame.plotWidth, height);
             paintSeries(frame, points.size(), [&](std::size_t i) { return points[i].value; },
-                        studyColor(frame.palette, k), scale, studyLineWidth);
+                        studyColor(frame.palette, k), scale, studyLineWidth, &state.studyCache.extents[k].value);
             c.unclip();
             label += std::isnan(legend.value) ? " · warming up" : " " + canvas::fixed(legend.value, 2);
         } else {
-            double lo = std::numeric_limits<double>::infinity();
-            double hi = -lo;
-            for (std::size_t i = frame.firstIndex; i < std::min(frame.endIndex, points.size()); ++i) {
-                for (const double v : {points[i].value, points[i].signal, points[i].histogram}) {
-                    if (!std::isfinite(v)) continue;
-                    lo = std::min(lo, v);
-                    hi = std::max(hi, v);
-                }
-            }
+            const chart::StudyExtents& extents = state.studyCache.extents[k];
+            const std::size_t end = std::min(frame.endIndex, points.size());
+            const auto extentOf = [&](const Extents& pyramid, double StudyPoint::*field) {
+                return pyramid.query(frame.firstIndex, end,
+                                     [&](std::size_t i) { return range_index::Extent::of(i, points[i].*field); });
+            };
+            const range_index::Extent all =
+                range_index::merge(range_index::merge(extentOf(extents.value, &StudyPoint::value),
+                                                      extentOf(extents.signal, &StudyPoint::signal)),
+                                   extentOf(extents.histogram, &StudyPoint::histogram));
+            double lo = all.lowest;
+            double hi = all.highest;
             if (!(lo <= hi)) {
                 lo = -1;
                 hi = 1;
@@ -239,16 +257,11 @@ void paintSubPanes(const chart_frame::Frame& frame, const chart::State& state) {
             const std::size_t begin = frame.firstIndex - frame.firstIndex % b;
             for (std::size_t start = begin; start < std::min(frame.endIndex, points.size()); start += b) {
                 const std::size_t stop = std::min({start + b, frame.endIndex, points.size()});
-                double low = 0, high = 0;
-                bool any = false;
-                for (std::size_t i = start; i < stop; ++i) {
-                    const double h = points[i].histogram;
-                    if (!std::isfinite(h)) continue;
-                    low = any ? std::min(low, h) : h;
-                    high = any ? std::max(high, h) : h;
-                    any = true;
-                }
-                if (!any) continue;
+                const range_index::Extent bucket = extents.histogram.query(
+                    start, stop, [&](std::size_t i) { return range_index::Extent::of(i, points[i].histogram); });
+                if (bucket.empty()) continue;
+                const double low = bucket.lowest;
+                const double high = bucket.highest;
                 const double mid = (static_cast<double>(start) + static_cast<double>(stop - 1)) / 2;
                 const double r = frame.reveal(mid);
                 const double x = frame.x(mid) - width / 2;
@@ -263,9 +276,9 @@ void paintSubPanes(const chart_frame::Frame& frame, const chart::State& state) {
                 if (high != low) bar(high);
             }
             paintSeries(frame, points.size(), [&](std::size_t i) { return points[i].value; }, macdLine(frame.palette),
-                        scale, studyLineWidth);
+                        scale, studyLineWidth, &extents.value);
             paintSeries(frame, points.size(), [&](std::size_t i) { return points[i].signal; },
-                        macdSignal(frame.palette), scale, studyLineWidth);
+                        macdSignal(frame.palette), scale, studyLineWidth, &extents.signal);
             c.unclip();
             if (std::isfinite(legend.signal)) {
                 label += " M " + canvas::fixed(legend.value, 2) + " S " + canvas::fixed(legend.signal, 2) + " H " +

@@ -29,10 +29,13 @@ struct IndexedValue {
 // The value of a series at a bar; NaN where the series has a gap.
 using ValueAt = std::function<double(std::size_t)>;
 
+using Extents = range_index::Pyramid<range_index::Extent>;
+
 // Draws a series over the visible bars (one more each side) into the pane of `scale`, a bucket
-// of bars per point keeping its first, lowest, highest and last value; gaps break the line.
+// of bars per point keeping its first, lowest, highest and last value; gaps break the line. With
+// the series' extents a bucket without gaps costs a few steps however many bars it holds.
 void paintSeries(const chart_frame::Frame& frame, std::size_t count, const ValueAt& valueAt, Color32 color,
-                 const Scale& scale, double lineWidth);
+                 const Scale& scale, double lineWidth, const Extents* extents = nullptr);
 // Connects up to four points from the pen, stopping at the reveal's line cut.
 void paintEnvelope(const chart_frame::Frame& frame, std::span<const IndexedValue> points, SeriesPen& pen,
                    Color32 color, const Scale& scale, double lineWidth);
@@ -42,7 +45,7 @@ Color32 studyColor(const ui::theme::Palette& palette, std::size_t k);
 
 // The comparison's scale factor: the first visible bar whose close and the comparison close at
 // or before its time are finite and non-zero fixes main close / comparison close.
-std::optional<double> comparisonFactor(const chart_frame::Frame& frame, std::span<const Bar> comparison);
+std::optional<double> comparisonFactor(const chart_frame::Frame& frame, const chart::ComparisonCache& comparison);
 // The comparison close at or before a time, if any.
 std::optional<double> comparisonClose(std::span<const Bar> comparison, std::int64_t time);
 
