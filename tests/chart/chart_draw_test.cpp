@@ -179,6 +179,26 @@ TEST_F(ChartDraw, ShowsStudiesAndTheirFailure) {
     EXPECT_THAT(recording_kesto::drawnTexts(), Contains(std::string{"Indicator calculation unavailable"}));
 }
 
+TEST_F(ChartDraw, AComparisonFollowsItsSeriesThroughChanges) {
+    chart::State state;
+    const auto main = seriesOf(10);
+    auto other = seriesOf(10);
+    for (auto& bar : other->bars) bar = {bar.time, 50, 50, 50, 50, 1};
+    state.securityKey = "AAPL";
+    state.comparisonSymbol = "SPY";
+    state.comparisonBars = other;
+    paint(state, main);
+    // Scaled at the first visible bar (100 / 50), against the last close 102: 2 × 50 / 102 − 1.
+    EXPECT_THAT(recording_kesto::drawnTexts(), Contains(std::string{"CMP SPY  50.00  (-1.96% vs AAPL)"}));
+
+    // The comparison's bars change in place; the held series shows the new close at once.
+    other->bars.back() = {other->bars.back().time, 55, 55, 55, 55, 1};
+    other->revision = 2;
+    recording_kesto::reset();
+    draw(context, state, main, paneWidth, paneHeight);
+    EXPECT_THAT(recording_kesto::drawnTexts(), Contains(std::string{"CMP SPY  55.00  (+7.84% vs AAPL)"}));
+}
+
 TEST_F(ChartDraw, PromptsForAPendingDrawing) {
     chart::State state;
     state.pendingTool = chart::DrawTool::fib;
