@@ -16,7 +16,9 @@ namespace {
 constexpr std::size_t numberBufferBytes = 128;
 
 struct Terminated {
-    explicit Terminated(std::string_view text) { base::utf8::copyTerminated(text, bytes.data(), bytes.size()); }
+    explicit Terminated(std::string_view text) {
+        base::utf8::copyTerminated(text, bytes.data(), bytes.size());
+    }
     std::array<char, ui::maxDrawnTextBytes + 1> bytes;
     const char* c_str() const { return bytes.data(); }
 };
@@ -35,7 +37,8 @@ Color32 entry(const ui::theme::Palette& palette, std::size_t index) { return pal
 std::string fixed(double value, int decimals) {
     if (!std::isfinite(value)) return std::string{unformattable};
     std::array<char, numberBufferBytes> buffer;
-    const auto result = fmt::format_to_n(buffer.data(), buffer.size(), "{:.{}f}", value, std::max(decimals, 0));
+    const auto result =
+        fmt::format_to_n(buffer.data(), buffer.size(), "{:.{}f}", value, std::max(decimals, 0));
     if (result.size > buffer.size()) return std::string{unformattable};
     std::string text{buffer.data(), result.size};
     // A value that rounds to zero prints without a sign.
@@ -47,7 +50,8 @@ void Canvas::rect(Color32 color, double x, double y, double w, double h, double 
     kesto_rect(color, x, y * scale_, w, h * scale_, radius);
 }
 
-void Canvas::stroke(Color32 color, double x, double y, double w, double h, double radius, double lineWidth) const {
+void Canvas::stroke(Color32 color, double x, double y, double w, double h, double radius,
+                    double lineWidth) const {
     kesto_stroke(color, x, y * scale_, w, h * scale_, radius, lineWidth);
 }
 
@@ -57,7 +61,8 @@ void Canvas::line(Color32 color, double x1, double y1, double x2, double y2, dou
 
 void Canvas::text(Weight weight, Face face, Color32 color, std::string_view text, double x, double y,
                   double size) const {
-    kesto_text(static_cast<std::int32_t>(weight), mono(face), color, Terminated{text}.c_str(), x, y * scale_, size);
+    kesto_text(static_cast<std::int32_t>(weight), mono(face), color, Terminated{text}.c_str(), x, y * scale_,
+               size);
 }
 
 double Canvas::textWidth(Weight weight, Face face, std::string_view text, double size) const {

@@ -19,7 +19,9 @@ using ui::Weight;
 enum class Face : bool { proportional, mono };
 
 // The colour with its alpha byte replaced.
-constexpr Color32 withAlpha(Color32 color, std::uint32_t alpha) { return (color & 0xFFFFFF00u) | (alpha & 0xFFu); }
+constexpr Color32 withAlpha(Color32 color, std::uint32_t alpha) {
+    return (color & 0xFFFFFF00u) | (alpha & 0xFFu);
+}
 // The colour with its alpha multiplied by f in [0, 1].
 Color32 fade(Color32 color, double f);
 // Palette entry by index, as the drawing rules name them.
@@ -40,7 +42,8 @@ public:
     void rect(Color32 color, double x, double y, double w, double h, double radius = 0) const;
     void stroke(Color32 color, double x, double y, double w, double h, double radius, double lineWidth) const;
     void line(Color32 color, double x1, double y1, double x2, double y2, double lineWidth) const;
-    void text(Weight weight, Face face, Color32 color, std::string_view text, double x, double y, double size) const;
+    void text(Weight weight, Face face, Color32 color, std::string_view text, double x, double y,
+              double size) const;
     double textWidth(Weight weight, Face face, std::string_view text, double size) const;
     // In layout units: the native height divided by the vertical scale.
     double textHeight(Weight weight, Face face, double size) const;

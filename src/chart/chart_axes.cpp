@@ -17,8 +17,8 @@ using ui::Weight;
 constexpr std::array<std::string_view, 12> monthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 constexpr double labelSize = 10;
-constexpr double tickSpacing = 42;      // points of price pane per tick
-constexpr double labelEdge = 6;         // points kept free at the pane's ends
+constexpr double tickSpacing = 42; // points of price pane per tick
+constexpr double labelEdge = 6;    // points kept free at the pane's ends
 constexpr double crosshairGap = 17;
 constexpr double labelGap = 18;
 constexpr double minLabelDistance = 90; // points between time labels
@@ -41,8 +41,8 @@ Civil civil(std::int64_t seconds) {
     const std::int64_t days = seconds / 86400;
     const year_month_day date{sys_days{std::chrono::days{days}}};
     const std::int64_t rest = seconds % 86400;
-    return {static_cast<int>(date.year()), static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-            rest / 3600, rest % 3600 / 60};
+    return {static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+            static_cast<unsigned>(date.day()), rest / 3600, rest % 3600 / 60};
 }
 
 // 5 year, 4 month, 3 day, 2 hour, 1 minute changed; 0 the same minute.
@@ -132,8 +132,8 @@ void paintHoverBox(const chart_frame::Frame& frame, const HoverBox& box) {
     constexpr double height = 23;
     c.rect(canvas::entry(frame.palette, panel), box.x, box.y, box.width, height, 3);
     c.clip(box.x + box.inset, box.y, box.width - 2 * box.inset, height);
-    c.text(Weight::regular, Face::mono, canvas::entry(frame.palette, secondaryText), box.text, box.textX, box.y + 5,
-           labelSize);
+    c.text(Weight::regular, Face::mono, canvas::entry(frame.palette, secondaryText), box.text, box.textX,
+           box.y + 5, labelSize);
     c.unclip();
 }
 
@@ -144,11 +144,13 @@ void paintPriceAxis(const chart_frame::Frame& frame, const chart::State& state) 
         std::max(std::min(std::floor(frame.priceHeight / tickSpacing), static_cast<double>(maxTicks)), 2.0));
     const PriceTicks ticks = priceTicks(n, scale.lo, scale.hi);
 
-    const int fromSetting = state.priceDecimals ? std::min<int>(*state.priceDecimals, 3) : std::fabs(scale.hi) >= 1 ? 2 : 3;
+    const int fromSetting = state.priceDecimals        ? std::min<int>(*state.priceDecimals, 3)
+                            : std::fabs(scale.hi) >= 1 ? 2
+                                                       : 3;
     const double step = ticks.step;
     const int fromStep = !std::isfinite(step) || step <= 0 ? 2
-                         : step >= 10                     ? 0
-                         : step >= 0.01                   ? 2
+                         : step >= 10                      ? 0
+                         : step >= 0.01                    ? 2
                                         : std::clamp(static_cast<int>(std::ceil(-std::log10(step))), 0, 8);
     const int decimals = std::max(fromSetting, fromStep);
     const bool automatic = !state.manualScale;
@@ -200,11 +202,12 @@ void paintTimeAxis(const chart_frame::Frame& frame, const std::optional<HoverBox
     std::size_t keptCount = 0;
     for (const Candidate& candidate : ranked) {
         if (keptCount == maxTimeLabels) break;
-        const bool clear = std::ranges::all_of(std::span{kept.data(), keptCount}, [&](const Candidate& label) {
-            const std::size_t distance = label.index > candidate.index ? label.index - candidate.index
-                                                                        : candidate.index - label.index;
-            return distance >= minDistance;
-        });
+        const bool clear =
+            std::ranges::all_of(std::span{kept.data(), keptCount}, [&](const Candidate& label) {
+                const std::size_t distance = label.index > candidate.index ? label.index - candidate.index
+                                                                           : candidate.index - label.index;
+                return distance >= minDistance;
+            });
         if (clear) kept[keptCount++] = candidate;
     }
     const std::span<Candidate> labels{kept.data(), keptCount};
@@ -223,7 +226,8 @@ void paintTimeAxis(const chart_frame::Frame& frame, const std::optional<HoverBox
         if (!inside(x)) continue;
         const std::string text = rankLabel(frame.bars[label.index].time, label.rank);
         const double width = c.textWidth(Weight::regular, Face::mono, text, labelSize);
-        const double left = std::clamp(x - width / 2, chart::plotLeft, std::max(chart::plotLeft, frame.plotRight() - width));
+        const double left =
+            std::clamp(x - width / 2, chart::plotLeft, std::max(chart::plotLeft, frame.plotRight() - width));
         if (box && left < box->x + box->width + 1 && left + width >= box->x - 1) continue;
         c.text(Weight::regular, Face::mono, color, text, left, frame.plotBottom() + 10, labelSize);
     }

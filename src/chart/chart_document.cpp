@@ -36,8 +36,8 @@ struct Document {
     std::optional<std::vector<chart_drawings::Drawing>> drawings;
 };
 BOOST_DESCRIBE_STRUCT(Document, (),
-                      (chart_type, log_scale, show_volume, show_congress, show_heatmap, show_profile, show_delta,
-                       show_footprint, magnet, indicators, studies, vwap_anchor, drawings))
+                      (chart_type, log_scale, show_volume, show_congress, show_heatmap, show_profile,
+                       show_delta, show_footprint, magnet, indicators, studies, vwap_anchor, drawings))
 
 Indicators indicatorsOf(const chart::IndicatorFlags& flags) {
     return {flags[0], flags[1], flags[2], flags[3], flags[4], flags[5], flags[6]};
@@ -82,7 +82,8 @@ void writeMembers(json::Writer& writer, const chart::State& state) {
 Result<void> read(const json::Value& chart, chart::State& state) {
     const Document document = TRY(json::readRecord<Document>(chart));
     std::optional<chart_studies::List> studies;
-    if (document.studies && !document.studies->isNull()) studies = TRY(chart_studies::readList(*document.studies));
+    if (document.studies && !document.studies->isNull())
+        studies = TRY(chart_studies::readList(*document.studies));
 
     chart::State next = state;
     if (document.chart_type) next.chartType = *document.chart_type;

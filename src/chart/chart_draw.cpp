@@ -13,11 +13,11 @@ namespace chart::chart_draw {
 namespace {
 
 using canvas::Face;
-using chart_frame::Frame;
 using chart::ChartType;
 using chart::DragMode;
 using chart::Reveal;
 using chart::SmoothedScale;
+using chart_frame::Frame;
 using ui::Weight;
 
 constexpr double revealSeconds = 0.7;
@@ -43,7 +43,8 @@ constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double smallestNormal = std::numeric_limits<double>::min();
 
 bool isOscillator(const chart_studies::Spec& spec) {
-    return std::holds_alternative<chart_studies::Rsi>(spec) || std::holds_alternative<chart_studies::Macd>(spec);
+    return std::holds_alternative<chart_studies::Rsi>(spec) ||
+           std::holds_alternative<chart_studies::Macd>(spec);
 }
 
 void dashedHorizontal(const canvas::Canvas& c, Color32 color, double x0, double x1, double y, double dash,
@@ -51,8 +52,8 @@ void dashedHorizontal(const canvas::Canvas& c, Color32 color, double x0, double 
     for (double x = x0; x < x1; x += period) c.line(color, x, y, std::min(x + dash, x1), y, width);
 }
 
-void dashedVertical(const canvas::Canvas& c, Color32 color, double x, double y0, double y1, double dash, double period,
-                    double width) {
+void dashedVertical(const canvas::Canvas& c, Color32 color, double x, double y0, double y1, double dash,
+                    double period, double width) {
     for (double y = y0; y < y1; y += period) c.line(color, x, y, x, std::min(y + dash, y1), width);
 }
 
@@ -91,8 +92,9 @@ void forEachBucket(const Frame& frame, Visit&& visit) {
     for (std::size_t start = frame.firstIndex - frame.firstIndex % b; start < frame.endIndex; start += b) {
         const std::size_t stop = std::min(start + b, frame.bars.size());
         const range_index::BarNode summary = frame.barsIn(start, stop);
-        visit(Bucket{frame.bars[start].open, summary.high, summary.low, frame.bars[stop - 1].close, summary.volume,
-                     summary.highestClose, (static_cast<double>(start) + static_cast<double>(stop - 1)) / 2});
+        visit(Bucket{frame.bars[start].open, summary.high, summary.low, frame.bars[stop - 1].close,
+                     summary.volume, summary.highestClose,
+                     (static_cast<double>(start) + static_cast<double>(stop - 1)) / 2});
     }
 }
 
@@ -127,10 +129,11 @@ Scale targetScale(const Frame& frame, const chart::State& state, std::optional<d
             if (isOscillator(cache.studies[k])) continue;
             const study_values::StudyPoint* points = cache.points.data() + k * cache.bars;
             const auto extentOf = [&](const range_index::Pyramid<range_index::Extent>& pyramid,
-                                      double study_values::StudyPoint::*field) {
+                                      double study_values::StudyPoint::* field) {
                 if (pyramid.size() < std::min(end, cache.bars)) return range_index::Extent{};
-                return pyramid.query(first, std::min(end, cache.bars),
-                                     [&](std::size_t i) { return range_index::Extent::of(i, points[i].*field); });
+                return pyramid.query(first, std::min(end, cache.bars), [&](std::size_t i) {
+                    return range_index::Extent::of(i, points[i].*field);
+                });
             };
             enterExtent(extentOf(cache.extents[k].value, &study_values::StudyPoint::value));
             enterExtent(extentOf(cache.extents[k].upper, &study_values::StudyPoint::upper));
@@ -139,8 +142,10 @@ Scale targetScale(const Frame& frame, const chart::State& state, std::optional<d
     }
     if (comparisonFactor) {
         const auto& closes = state.comparisonCache.closes;
-        const range_index::Extent extent = state.comparisonCache.extent.query(
-            first, std::min(end, closes.size()), [&](std::size_t i) { return range_index::Extent::of(i, closes[i]); });
+        const range_index::Extent extent =
+            state.comparisonCache.extent.query(first, std::min(end, closes.size()), [&](std::size_t i) {
+                return range_index::Extent::of(i, closes[i]);
+            });
         if (!extent.empty()) {
             enter(*comparisonFactor * extent.lowest);
             enter(*comparisonFactor * extent.highest);
@@ -180,13 +185,14 @@ void smoothScale(chart::State& state, Scale target) {
         }
     }
     SmoothedScale& smoothed = state.smoothedScale;
-    const bool jump = !smoothed.valid || smoothed.scale.log != target.log || state.reduceMotion || state.manualScale ||
-                      state.dragMode != DragMode::none;
+    const bool jump = !smoothed.valid || smoothed.scale.log != target.log || state.reduceMotion ||
+                      state.manualScale || state.dragMode != DragMode::none;
     if (jump) {
         smoothed = {target, true, state.frameClock, false};
     } else {
         const bool moving = state.animation.running() || smoothed.animating;
-        const double dt = moving ? std::clamp(state.frameClock - smoothed.updateTime, 0.0, maxSmoothingStep) : frameSeconds;
+        const double dt =
+            moving ? std::clamp(state.frameClock - smoothed.updateTime, 0.0, maxSmoothingStep) : frameSeconds;
         const double k = 1 - std::exp(-dt / smoothingSeconds);
         const auto toward = [&](double from, double to) {
             if (!target.log) return from + k * (to - from);
@@ -195,14 +201,16 @@ void smoothScale(chart::State& state, Scale target) {
         };
         double lo = toward(smoothed.scale.lo, target.lo);
         double hi = toward(smoothed.scale.hi, target.hi);
-        const bool settled = std::fabs(target.lo - lo) + std::fabs(target.hi - hi) < std::fabs(target.hi - target.lo) * 1e-4;
+        const bool settled =
+            std::fabs(target.lo - lo) + std::fabs(target.hi - hi) < std::fabs(target.hi - target.lo) * 1e-4;
         if (settled) {
             lo = target.lo;
             hi = target.hi;
         } else {
             state.needsFrame = true;
         }
-        smoothed = {Scale{lo, hi, target.extent, target.origin, target.log}, true, state.frameClock, !settled};
+        smoothed = {Scale{lo, hi, target.extent, target.origin, target.log}, true, state.frameClock,
+                    !settled};
     }
     smoothed.scale.extent = target.extent;
     smoothed.scale.origin = target.origin;
@@ -218,10 +226,11 @@ void paintVolume(const Frame& frame) {
     const Color32 down = canvas::withAlpha(canvas::entry(frame.palette, negativeEntry), volumeAlpha);
     forEachBucket(frame, [&](const Bucket& bucket) {
         const double r = frame.reveal(bucket.mid);
-        const double height = frame.priceHeight * std::clamp(bucket.volume / reference, 0.0, 1.0) * volumeHeight * r;
+        const double height =
+            frame.priceHeight * std::clamp(bucket.volume / reference, 0.0, 1.0) * volumeHeight * r;
         if (height <= 0) return;
-        c.rect(bucket.close >= bucket.open ? up : down, frame.x(bucket.mid) - width / 2, frame.priceBottom() - height,
-               width, height, 0);
+        c.rect(bucket.close >= bucket.open ? up : down, frame.x(bucket.mid) - width / 2,
+               frame.priceBottom() - height, width, height, 0);
     });
 }
 
@@ -259,9 +268,10 @@ void paintBars(const Frame& frame, const chart::State& state) {
 
     if (state.chartType == ChartType::area) {
         const Color32 fill = canvas::withAlpha(canvas::entry(frame.palette, accentEntry), areaAlpha);
-        const double cutX = std::isfinite(frame.lineCut)
-                                ? chart::plotLeft + frame.plotWidth * (frame.lineCut - frame.first) / frame.visible
-                                : infinity;
+        const double cutX =
+            std::isfinite(frame.lineCut)
+                ? chart::plotLeft + frame.plotWidth * (frame.lineCut - frame.first) / frame.visible
+                : infinity;
         const double bottom = frame.priceBottom();
         if (frame.bucket == 1) {
             // Hairlines one point apart under the close line, between consecutive bar centres.
@@ -290,8 +300,9 @@ void paintBars(const Frame& frame, const chart::State& state) {
             });
         }
     }
-    study_draw::paintSeries(frame, frame.bars.size(), [&](std::size_t i) { return frame.bars[i].close; },
-                            canvas::entry(frame.palette, accentEntry), scale, 1.5, &frame.index->closes);
+    study_draw::paintSeries(
+        frame, frame.bars.size(), [&](std::size_t i) { return frame.bars[i].close; },
+        canvas::entry(frame.palette, accentEntry), scale, 1.5, &frame.index->closes);
 }
 
 void paintLastPriceLine(const Frame& frame, double price, Color32 color) {
@@ -299,7 +310,8 @@ void paintLastPriceLine(const Frame& frame, double price, Color32 color) {
     const double y = frame.scale.y(price);
     if (y < frame.plotTop || y > frame.priceBottom()) return;
     const auto alpha = static_cast<std::uint32_t>(std::lround(f * 128));
-    dashedHorizontal(frame.canvas, canvas::withAlpha(color, alpha), chart::plotLeft, frame.plotRight(), y, 3, 8, 0.8);
+    dashedHorizontal(frame.canvas, canvas::withAlpha(color, alpha), chart::plotLeft, frame.plotRight(), y, 3,
+                     8, 0.8);
 }
 
 void paintLastPriceTag(const Frame& frame, const chart::State& state, double price, Color32 color) {
@@ -307,7 +319,8 @@ void paintLastPriceTag(const Frame& frame, const chart::State& state, double pri
     const double y = frame.scale.y(price);
     if (y < frame.plotTop || y > frame.priceBottom()) return;
     frame.canvas.rect(canvas::fade(color, f), frame.plotRight() + 4, y - 10, tagWidth, tagHeight, 2);
-    chart_legend::paintPrice(frame, state, Weight::medium, canvas::fade(canvas::entry(frame.palette, panelEntry), f),
+    chart_legend::paintPrice(frame, state, Weight::medium,
+                             canvas::fade(canvas::entry(frame.palette, panelEntry), f),
                              chart_legend::Align::left, frame.plotRight() + 9, y - 5, 10, price);
 }
 
@@ -315,15 +328,18 @@ void paintCrosshair(const Frame& frame, const chart::State& state) {
     const auto& c = frame.canvas;
     const Color32 base = canvas::entry(frame.palette, secondaryText);
     c.clip(chart::plotLeft, frame.plotTop, frame.plotWidth, frame.plotHeight);
-    dashedVertical(c, canvas::withAlpha(base, 0x90), frame.x(static_cast<double>(frame.legendBar)), frame.plotTop,
-                   frame.plotBottom(), 4, 7, 0.8);
-    dashedHorizontal(c, canvas::withAlpha(base, 0x80), chart::plotLeft, frame.plotRight(), frame.crosshairY, 4, 7, 0.8);
+    dashedVertical(c, canvas::withAlpha(base, 0x90), frame.x(static_cast<double>(frame.legendBar)),
+                   frame.plotTop, frame.plotBottom(), 4, 7, 0.8);
+    dashedHorizontal(c, canvas::withAlpha(base, 0x80), chart::plotLeft, frame.plotRight(), frame.crosshairY,
+                     4, 7, 0.8);
     c.unclip();
     const double y = frame.crosshairY;
     if (y >= frame.plotTop && y <= frame.priceBottom()) {
-        c.rect(canvas::entry(frame.palette, accentTint), frame.plotRight() + 4, y - 10, tagWidth, tagHeight, 2);
+        c.rect(canvas::entry(frame.palette, accentTint), frame.plotRight() + 4, y - 10, tagWidth, tagHeight,
+               2);
         chart_legend::paintPrice(frame, state, Weight::medium, canvas::entry(frame.palette, textEntry),
-                                 chart_legend::Align::left, frame.plotRight() + 9, y - 5, 10, frame.scale.price(y));
+                                 chart_legend::Align::left, frame.plotRight() + 9, y - 5, 10,
+                                 frame.scale.price(y));
     }
 }
 
@@ -344,8 +360,8 @@ std::string_view toolName(DrawTool tool) {
 }
 
 // Greedy word wrap of the empty chart's message, centred in the area under the header.
-void paintEmpty(const canvas::Canvas& c, const ui::theme::Palette& palette, const chart::State& state, double width,
-                double height) {
+void paintEmpty(const canvas::Canvas& c, const ui::theme::Palette& palette, const chart::State& state,
+                double width, double height) {
     constexpr double size = 13;
     constexpr std::size_t maxLines = 32;
     const double top = state.topInset + 28;
@@ -366,7 +382,8 @@ void paintEmpty(const canvas::Canvas& c, const ui::theme::Palette& palette, cons
         for (std::size_t next = end; next < message.size();) {
             std::size_t after = message.find(' ', next + 1);
             if (after == std::string_view::npos) after = message.size();
-            if (c.textWidth(Weight::regular, Face::proportional, message.substr(0, after), size) > wrap) break;
+            if (c.textWidth(Weight::regular, Face::proportional, message.substr(0, after), size) > wrap)
+                break;
             end = after;
             next = after;
         }
@@ -390,8 +407,8 @@ void paintEmpty(const canvas::Canvas& c, const ui::theme::Palette& palette, cons
 
 } // namespace
 
-void draw(ui::Context& context, chart::State& state, const std::shared_ptr<const history::series::Series>& series,
-          double paneWidth, double paneHeight) {
+void draw(ui::Context& context, chart::State& state,
+          const std::shared_ptr<const history::series::Series>& series, double paneWidth, double paneHeight) {
     state.synchronize(paneWidth, paneHeight, series);
     Frame frame{canvas::Canvas{context.verticalScale}, context.palette};
     const std::span<const Bar> bars = state.barView();
@@ -409,7 +426,8 @@ void draw(ui::Context& context, chart::State& state, const std::shared_ptr<const
         for (const auto& spec : state.studyCache.studies.items()) oscillators += isOscillator(spec);
     frame.subCount = std::min<std::size_t>(oscillators, 3);
     frame.subHeight = std::clamp(frame.plotHeight * 0.2, 50.0, 160.0);
-    frame.priceHeight = std::max(frame.plotHeight - static_cast<double>(frame.subCount) * frame.subHeight, 1.0);
+    frame.priceHeight =
+        std::max(frame.plotHeight - static_cast<double>(frame.subCount) * frame.subHeight, 1.0);
     frame.first = state.first;
     frame.visible = state.visible;
     stepReveal(state, frame);
@@ -417,7 +435,8 @@ void draw(ui::Context& context, chart::State& state, const std::shared_ptr<const
     const double last = std::clamp(std::ceil(state.first + state.visible), 0.0, static_cast<double>(n));
     frame.endIndex = static_cast<std::size_t>(last);
     frame.firstIndex = static_cast<std::size_t>(std::clamp(std::floor(state.first), 0.0, last));
-    frame.bucket = std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(state.visible / frame.plotWidth)), 1, n);
+    frame.bucket =
+        std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(state.visible / frame.plotWidth)), 1, n);
     frame.hovering = state.hoverInPlot;
     frame.legendBar = n - 1;
     if (frame.hovering) {
@@ -455,11 +474,12 @@ void draw(ui::Context& context, chart::State& state, const std::shared_ptr<const
     for (std::size_t i = 0; i < state.drawings.size(); ++i)
         paintDrawing(frame, state, state.drawings[i], state.selection == i);
     if (state.firstPoint && state.hoverInPlot && state.pendingTool != DrawTool::none) {
-        if (const auto point = state.anchor()) paintDrawing(frame, state, {state.pendingTool, *state.firstPoint, *point}, true);
+        if (const auto point = state.anchor())
+            paintDrawing(frame, state, {state.pendingTool, *state.firstPoint, *point}, true);
     }
     const Bar& lastBar = bars.back();
     const double lastPrice = state.livePrice.value_or(lastBar.close);
-    const Color32 lastColor = state.neutralLastPrice ? canvas::entry(frame.palette, secondaryText)
+    const Color32 lastColor = state.neutralLastPrice      ? canvas::entry(frame.palette, secondaryText)
                               : lastPrice >= lastBar.open ? canvas::entry(frame.palette, positiveEntry)
                                                           : canvas::entry(frame.palette, negativeEntry);
     paintLastPriceLine(frame, lastPrice, lastColor);
@@ -472,8 +492,10 @@ void draw(ui::Context& context, chart::State& state, const std::shared_ptr<const
     c.clip(chart::plotLeft, frame.plotTop, frame.plotWidth, frame.priceHeight);
     if (state.pendingTool != DrawTool::none) {
         const std::string prompt = std::string{toolName(state.pendingTool)} + ": " +
-                                   (state.firstPoint ? "click second point" : "click to place") + " (Esc cancels)";
-        c.text(Weight::medium, Face::mono, canvas::entry(frame.palette, accentEntry), prompt, 25, frame.priceBottom() - 17, 10);
+                                   (state.firstPoint ? "click second point" : "click to place") +
+                                   " (Esc cancels)";
+        c.text(Weight::medium, Face::mono, canvas::entry(frame.palette, accentEntry), prompt, 25,
+               frame.priceBottom() - 17, 10);
     }
     study_draw::paintFailure(frame, state);
     c.unclip();

@@ -25,7 +25,8 @@ double hitDistance(const Placed& placed, ScreenPoint pointer) {
         const double dy = b.y - a.y;
         const double length = dx * dx + dy * dy;
         const double t =
-            length == 0 ? 0 : std::clamp(((pointer.x - a.x) * dx + (pointer.y - a.y) * dy) / length, 0.0, 1.0);
+            length == 0 ? 0
+                        : std::clamp(((pointer.x - a.x) * dx + (pointer.y - a.y) * dy) / length, 0.0, 1.0);
         return std::hypot(a.x + t * dx - pointer.x, a.y + t * dy - pointer.y);
     }
     case DrawTool::horizontal:

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <limits>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <span>
 

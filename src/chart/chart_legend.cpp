@@ -43,20 +43,23 @@ void backedText(const chart_frame::Frame& frame, Color32 color, std::string_view
     const double height = c.textHeight(Weight::regular, Face::mono, size);
     const double width = c.textWidth(Weight::regular, Face::mono, text, size);
     c.clip(x, y - 1, clipWidth, height + 2);
-    c.rect(canvas::entry(frame.palette, panelEntry), x - 2, y - 1, std::max(std::min(clipWidth + 2, width + 4), 1.0),
-           height + 2, 1);
+    c.rect(canvas::entry(frame.palette, panelEntry), x - 2, y - 1,
+           std::max(std::min(clipWidth + 2, width + 4), 1.0), height + 2, 1);
     c.text(Weight::regular, Face::mono, color, text, x, y, size);
     c.unclip();
 }
 
 } // namespace
 
-std::string priceText(const chart::State& state, double value) { return canvas::fixed(value, decimalsFor(state, value)); }
+std::string priceText(const chart::State& state, double value) {
+    return canvas::fixed(value, decimalsFor(state, value));
+}
 
-void paintPrice(const chart_frame::Frame& frame, const chart::State& state, Weight weight, Color32 color, Align align,
-                double x, double y, double size, double value) {
+void paintPrice(const chart_frame::Frame& frame, const chart::State& state, Weight weight, Color32 color,
+                Align align, double x, double y, double size, double value) {
     const std::string text = priceText(state, value);
-    const double left = align == Align::right ? x - frame.canvas.textWidth(weight, Face::mono, text, size) : x;
+    const double left =
+        align == Align::right ? x - frame.canvas.textWidth(weight, Face::mono, text, size) : x;
     frame.canvas.text(weight, Face::mono, color, text, left, y, size);
 }
 
@@ -90,7 +93,8 @@ void legendToken(const chart_frame::Frame& frame, LegendFlow& flow, Color32 colo
     flow.cursor += width;
 }
 
-void paintLegend(const chart_frame::Frame& frame, const chart::State& state, std::optional<double> comparisonFactor) {
+void paintLegend(const chart_frame::Frame& frame, const chart::State& state,
+                 std::optional<double> comparisonFactor) {
     const auto& c = frame.canvas;
     const auto& palette = frame.palette;
     LegendFlow flow{frame.plotWidth, std::max(state.legendReservedWidth, 0.0),
@@ -100,7 +104,8 @@ void paintLegend(const chart_frame::Frame& frame, const chart::State& state, std
     c.clip(chart::plotLeft + 4, frame.plotTop + 1, std::max(frame.plotWidth - 8, 1.0),
            std::max(frame.priceHeight - 2, 1.0));
 
-    const std::string_view keyPart = std::string_view{state.securityKey}.substr(0, state.securityKey.find(' '));
+    const std::string_view keyPart =
+        std::string_view{state.securityKey}.substr(0, state.securityKey.find(' '));
     if (!keyPart.empty()) {
         std::string token{keyPart};
         if (!state.securityName.empty() && keyPart.size() + 1 + state.securityName.size() <= maxSecurityToken)
@@ -118,9 +123,11 @@ void paintLegend(const chart_frame::Frame& frame, const chart::State& state, std
     legendToken(frame, flow, tone, "L" + priceText(state, bar.low), originX, originY);
     legendToken(frame, flow, tone, "C" + priceText(state, bar.close), originX, originY);
     legendToken(frame, flow, tone, (change >= 0 ? "+" : "") + priceText(state, change), originX, originY);
-    legendToken(frame, flow, tone, "(" + std::string{percent >= 0 ? "+" : ""} + canvas::fixed(percent, 2) + "%)",
-                originX, originY);
-    legendToken(frame, flow, canvas::entry(palette, secondaryText), "Vol " + volumeText(bar.volume), originX, originY);
+    legendToken(frame, flow, tone,
+                "(" + std::string{percent >= 0 ? "+" : ""} + canvas::fixed(percent, 2) + "%)", originX,
+                originY);
+    legendToken(frame, flow, canvas::entry(palette, secondaryText), "Vol " + volumeText(bar.volume), originX,
+                originY);
 
     // Study labels, size 9, on lines below the token rows.
     const double studyHeight = c.textHeight(Weight::regular, Face::mono, studySize);
@@ -138,14 +145,16 @@ void paintLegend(const chart_frame::Frame& frame, const chart::State& state, std
         const std::size_t bars = state.studyCache.bars;
         for (std::size_t k = 0; k < list.size(); ++k) {
             const chart_studies::Spec& spec = list[k];
-            if (std::holds_alternative<chart_studies::Rsi>(spec) || std::holds_alternative<chart_studies::Macd>(spec))
+            if (std::holds_alternative<chart_studies::Rsi>(spec) ||
+                std::holds_alternative<chart_studies::Macd>(spec))
                 continue;
-            const study_values::StudyPoint point =
-                frame.legendBar < bars ? state.studyCache.points[k * bars + frame.legendBar] : study_values::StudyPoint{};
+            const study_values::StudyPoint point = frame.legendBar < bars
+                                                       ? state.studyCache.points[k * bars + frame.legendBar]
+                                                       : study_values::StudyPoint{};
             std::string text = chart_studies::label(spec);
             if (std::holds_alternative<chart_studies::Bollinger>(spec) && std::isfinite(point.upper)) {
-                text += " L " + canvas::fixed(point.lower, 2) + " M " + canvas::fixed(point.value, 2) + " U " +
-                        canvas::fixed(point.upper, 2);
+                text += " L " + canvas::fixed(point.lower, 2) + " M " + canvas::fixed(point.value, 2) +
+                        " U " + canvas::fixed(point.upper, 2);
             } else if (std::isnan(point.value)) {
                 text += " …";
             } else {
@@ -159,7 +168,8 @@ void paintLegend(const chart_frame::Frame& frame, const chart::State& state, std
                 y = y < belowReserve && width > limitAt(y) - studyLeft ? belowReserve : y + lineHeight;
                 x = studyLeft;
             }
-            backedText(frame, study_draw::studyColor(palette, k), text, x, y, std::max(limitAt(y) - x, 1.0), studySize);
+            backedText(frame, study_draw::studyColor(palette, k), text, x, y, std::max(limitAt(y) - x, 1.0),
+                       studySize);
             x += width;
             drew = true;
         }
@@ -168,8 +178,9 @@ void paintLegend(const chart_frame::Frame& frame, const chart::State& state, std
     if (!state.comparisonSymbol.empty()) {
         double row = drew ? y + lineHeight : y;
         if (flow.reserved > 0) row = std::max(row, frame.plotTop + 3 + 2 * flow.rowHeight);
-        backedText(frame, canvas::entry(palette, negativeEntry), study_draw::comparisonLabel(frame, state, comparisonFactor),
-                   studyLeft, row, std::max(frame.plotWidth - 10, 1.0), studySize);
+        backedText(frame, canvas::entry(palette, negativeEntry),
+                   study_draw::comparisonLabel(frame, state, comparisonFactor), studyLeft, row,
+                   std::max(frame.plotWidth - 10, 1.0), studySize);
     }
     c.unclip();
 }
@@ -177,7 +188,8 @@ void paintLegend(const chart_frame::Frame& frame, const chart::State& state, std
 HeaderWidths refreshMeasurements() {
     HeaderWidths widths{};
     std::size_t i = 0;
-    for (const auto labels : {std::span<const std::string_view>{intervalLabels}, std::span<const std::string_view>{typeLabels}}) {
+    for (const auto labels :
+         {std::span<const std::string_view>{intervalLabels}, std::span<const std::string_view>{typeLabels}}) {
         for (const std::string_view label : labels) {
             const std::string text{label};
             const double measured = kesto_text_width(0, 0, text.c_str(), headerTextSize);
@@ -187,7 +199,8 @@ HeaderWidths refreshMeasurements() {
     return widths;
 }
 
-HeaderLayout layout(const HeaderWidths& widths, std::size_t tabCount, bool wantsSegments, double headerWidth) {
+HeaderLayout layout(const HeaderWidths& widths, std::size_t tabCount, bool wantsSegments,
+                    double headerWidth) {
     double total = 50;
     for (const double w : widths) total += w;
     const double available = std::max(headerWidth - 60, 4.0);
@@ -212,18 +225,21 @@ double segments(ui::Context& context, ui::ActionId base, std::span<const std::st
     for (std::size_t j = 0; j < labels.size(); ++j) {
         const double w = widths[j];
         const bool isSelected = j == selected;
-        if (isSelected) c.rect(canvas::entry(palette, accentTint), at, y + 2, w, std::max(height - 4, 1.0), 3);
+        if (isSelected)
+            c.rect(canvas::entry(palette, accentTint), at, y + 2, w, std::max(height - 4, 1.0), 3);
         if (j > 0 && j != selected + 1 && !isSelected)
             c.line(canvas::entry(palette, separatorEntry), at, y + 5, at, y + height - 5, 0.6);
         const ui::Rect rect{at, y, w, height};
-        const ui::ControlPlacement placed = ui::draw::placement(context, ui::surface::workspace, base + static_cast<ui::ActionId>(j), rect);
+        const ui::ControlPlacement placed =
+            ui::draw::placement(context, ui::surface::workspace, base + static_cast<ui::ActionId>(j), rect);
         const ui::HoverPoint& hover = context.hover;
         const bool hovered = hover.valid && placed.visible && hover.surface == placed.surface &&
                              hover.x >= placed.rect.x && hover.x < placed.rect.x + placed.rect.w &&
                              hover.y >= placed.rect.y && hover.y < placed.rect.y + placed.rect.h;
         const std::string_view label = base::utf8::cut(labels[j], maxSegmentLabel);
-        c.text(Weight::regular, Face::proportional, canvas::entry(palette, isSelected || hovered ? textEntry : secondaryText),
-               label, at + 6, y + (height - 14) / 2, headerTextSize);
+        c.text(Weight::regular, Face::proportional,
+               canvas::entry(palette, isSelected || hovered ? textEntry : secondaryText), label, at + 6,
+               y + (height - 14) / 2, headerTextSize);
         ui::draw::kesto_control(context, ui::surface::workspace, base + static_cast<ui::ActionId>(j), label,
                                 isSelected ? ui::style::selected : ui::style::none, rect);
         at += w;

@@ -43,12 +43,13 @@ void legendToken(const chart_frame::Frame& frame, LegendFlow& flow, Color32 colo
                  double originX, double originY);
 
 // The whole legend: tokens, study labels and the comparison label.
-void paintLegend(const chart_frame::Frame& frame, const chart::State& state, std::optional<double> comparisonFactor);
+void paintLegend(const chart_frame::Frame& frame, const chart::State& state,
+                 std::optional<double> comparisonFactor);
 
 // ---- Header ---------------------------------------------------------------------------------
 
 inline constexpr std::array<std::string_view, 9> intervalLabels = {"1m", "5m", "15m", "30m", "1H",
-                                                                   "4H", "1D", "1W", "1M"};
+                                                                   "4H", "1D", "1W",  "1M"};
 inline constexpr std::array<std::string_view, 4> typeLabels = {"Candles", "Bars", "Line", "Area"};
 inline constexpr ui::ActionId intervalActions = 2100;
 inline constexpr ui::ActionId chartTypeActions = 110;

@@ -53,8 +53,8 @@ Result<double> parseDeviations(std::string_view token) {
 // The shortest text that reads back to the value, without an exponent: 2 and 2.5.
 std::string plainNumber(double value) {
     std::array<char, 512> buffer{};
-    const auto [end, error] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
-                                            std::chars_format::fixed);
+    const auto [end, error] =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
     if (error != std::errc{}) return "—";
     return {buffer.data(), end};
 }
@@ -120,10 +120,12 @@ Result<void> validate(const Spec& spec) {
     const bool periods = std::visit(
         [](const auto& s) {
             using T = std::decay_t<decltype(s)>;
-            if constexpr (std::is_same_v<T, Vwap>) return true;
+            if constexpr (std::is_same_v<T, Vwap>)
+                return true;
             else if constexpr (std::is_same_v<T, Macd>)
                 return validPeriod(s.fast) && validPeriod(s.slow) && validPeriod(s.signal);
-            else return validPeriod(s.period);
+            else
+                return validPeriod(s.period);
         },
         spec);
     if (!periods) return base::fail(Error::InvalidStudyPeriod);
@@ -138,12 +140,16 @@ std::string label(const Spec& spec) {
     const std::string text = std::visit(
         [](const auto& s) -> std::string {
             using T = std::decay_t<decltype(s)>;
-            if constexpr (std::is_same_v<T, Sma>) return "SMA " + std::to_string(s.period);
-            else if constexpr (std::is_same_v<T, Ema>) return "EMA " + std::to_string(s.period);
-            else if constexpr (std::is_same_v<T, Vwap>) return "VWAP";
+            if constexpr (std::is_same_v<T, Sma>)
+                return "SMA " + std::to_string(s.period);
+            else if constexpr (std::is_same_v<T, Ema>)
+                return "EMA " + std::to_string(s.period);
+            else if constexpr (std::is_same_v<T, Vwap>)
+                return "VWAP";
             else if constexpr (std::is_same_v<T, Bollinger>)
                 return "BB " + std::to_string(s.period) + " " + plainNumber(s.deviations);
-            else if constexpr (std::is_same_v<T, Rsi>) return "RSI " + std::to_string(s.period);
+            else if constexpr (std::is_same_v<T, Rsi>)
+                return "RSI " + std::to_string(s.period);
             else
                 return "MACD " + std::to_string(s.fast) + " " + std::to_string(s.slow) + " " +
                        std::to_string(s.signal);
@@ -172,7 +178,8 @@ bool List::contains(const Spec& spec) const { return std::ranges::find(items(), 
 
 void List::remove(std::size_t index) {
     if (index >= size_) return;
-    std::shift_left(items_.begin() + static_cast<std::ptrdiff_t>(index), items_.begin() + static_cast<std::ptrdiff_t>(size_), 1);
+    std::shift_left(items_.begin() + static_cast<std::ptrdiff_t>(index),
+                    items_.begin() + static_cast<std::ptrdiff_t>(size_), 1);
     items_[--size_] = Spec{};
 }
 
@@ -228,7 +235,8 @@ Result<Spec> readSpec(const json::Value& value) {
         if (member.key != tagNames[index]) return;
         using Payload = std::variant_alternative_t<index, Spec>;
         Result<Payload> payload = json::readRecord<Payload>(member.value);
-        spec = payload ? Result<Spec>{Spec{std::in_place_index<index>, *payload}} : base::fail(payload.error());
+        spec =
+            payload ? Result<Spec>{Spec{std::in_place_index<index>, *payload}} : base::fail(payload.error());
     });
     return spec;
 }

@@ -109,9 +109,7 @@ public:
     // Builds a list checking every item in order as append does.
     static Result<List> of(std::span<const Spec> specs);
 
-    friend bool operator==(const List& a, const List& b) {
-        return std::ranges::equal(a.items(), b.items());
-    }
+    friend bool operator==(const List& a, const List& b) { return std::ranges::equal(a.items(), b.items()); }
 
 private:
     std::array<Spec, maxStudies> items_{};

@@ -19,8 +19,9 @@ constexpr std::size_t textEntry = 2;
 constexpr std::size_t accentEntry = 5;
 constexpr double labelSize = 9;
 
-void paintFibLabels(const chart_frame::Frame& frame, const chart::State& state, const chart_drawings::Placed& placed,
-                    const chart_drawings::Drawing& drawing, Color32 color) {
+void paintFibLabels(const chart_frame::Frame& frame, const chart::State& state,
+                    const chart_drawings::Placed& placed, const chart_drawings::Drawing& drawing,
+                    Color32 color) {
     const auto& c = frame.canvas;
     const double bottom = frame.priceBottom();
     const double m = c.textWidth(Weight::regular, Face::mono, "M", labelSize);
@@ -35,7 +36,8 @@ void paintFibLabels(const chart_frame::Frame& frame, const chart::State& state, 
     std::array<double, fibLevels.size()> tops{};
     double previous = -std::numeric_limits<double>::infinity();
     for (std::size_t k = 0; k < order.size(); ++k) {
-        const double wanted = std::clamp(placed.levelY[order[k]] - height - 2, frame.plotTop, std::max(frame.plotTop, bottom - height));
+        const double wanted = std::clamp(placed.levelY[order[k]] - height - 2, frame.plotTop,
+                                         std::max(frame.plotTop, bottom - height));
         double top = std::max(previous + height, wanted);
         if (k + 1 == order.size()) top = std::min(top, bottom - height);
         tops[order[k]] = top;
@@ -47,7 +49,8 @@ void paintFibLabels(const chart_frame::Frame& frame, const chart::State& state, 
         const double y = placed.levelY[i];
         if (y < frame.plotTop || y > bottom) continue;
         const double price = drawing.b.price + fibLevels[i] * (drawing.a.price - drawing.b.price);
-        const std::string text = canvas::fixed(fibLevels[i], 3) + "  " + chart_legend::priceText(state, price);
+        const std::string text =
+            canvas::fixed(fibLevels[i], 3) + "  " + chart_legend::priceText(state, price);
         const double measured = c.textWidth(Weight::regular, Face::mono, text, size);
         const double fit = measured > 0 ? std::min(std::max(frame.plotWidth - 8, 1.0) / measured, 1.0) : 1.0;
         const double width = measured * fit;
@@ -59,8 +62,8 @@ void paintFibLabels(const chart_frame::Frame& frame, const chart::State& state, 
 
 } // namespace
 
-void paintDrawing(const chart_frame::Frame& frame, const chart::State& state, const chart_drawings::Drawing& drawing,
-                  bool selected) {
+void paintDrawing(const chart_frame::Frame& frame, const chart::State& state,
+                  const chart_drawings::Drawing& drawing, bool selected) {
     const auto& c = frame.canvas;
     const Color32 color = canvas::entry(frame.palette, selected ? textEntry : accentEntry);
     const double width = selected ? 2.0 : 1.2;
@@ -74,8 +77,8 @@ void paintDrawing(const chart_frame::Frame& frame, const chart::State& state, co
         return;
     case DrawTool::horizontal:
         c.line(color, chart::plotLeft, placed.a.y, frame.plotRight(), placed.a.y, width);
-        chart_legend::paintPrice(frame, state, Weight::regular, color, chart_legend::Align::right, frame.plotRight() - 5,
-                                 placed.a.y - 13, 9, drawing.a.price);
+        chart_legend::paintPrice(frame, state, Weight::regular, color, chart_legend::Align::right,
+                                 frame.plotRight() - 5, placed.a.y - 13, 9, drawing.a.price);
         return;
     case DrawTool::vertical:
         c.line(color, placed.a.x, frame.plotTop, placed.a.x, frame.priceBottom(), width);

@@ -29,8 +29,8 @@ chart_drawings::Placed State::place(const chart_drawings::Drawing& drawing) cons
         const double index = chart_drawings::indexAt(view, point.ts, intervalSeconds);
         return plotLeft + w * (index - first + 0.5) / visible;
     };
-    chart_drawings::Placed placed{drawing.tool, {x(drawing.a), scale.y(drawing.a.price)},
-                                  {x(drawing.b), scale.y(drawing.b.price)}};
+    chart_drawings::Placed placed{
+        drawing.tool, {x(drawing.a), scale.y(drawing.a.price)}, {x(drawing.b), scale.y(drawing.b.price)}};
     for (std::size_t i = 0; i < chart_drawings::fibLevels.size(); ++i) {
         const double level = chart_drawings::fibLevels[i];
         placed.levelY[i] = scale.y(drawing.b.price + level * (drawing.a.price - drawing.b.price));
@@ -58,7 +58,8 @@ void State::pointer(PointerKind kind, double x, double y, double dx, double dy) 
     switch (kind) {
     case PointerKind::scroll: {
         if (zone == Zone::none) return;
-        const double factor = std::exp(std::clamp(scrollZoomRate * dy, -maxScrollExponent, maxScrollExponent));
+        const double factor =
+            std::exp(std::clamp(scrollZoomRate * dy, -maxScrollExponent, maxScrollExponent));
         zoomAt(factor, std::clamp((x - plotLeft) / plotWidth, 0.0, 1.0));
         if (dx != 0 && plotWidth > 0) panNow(-dx / plotWidth * visible);
         return;
@@ -68,7 +69,8 @@ void State::pointer(PointerKind kind, double x, double y, double dx, double dy) 
         press = zone == Zone::plot ? PressRecord{x, y, false, true} : PressRecord{};
         return;
     case PointerKind::drag: {
-        if (press.active && !press.moved) press.moved = squaredDistance(press.x, press.y, x, y) > clickRadiusSquared;
+        if (press.active && !press.moved)
+            press.moved = squaredDistance(press.x, press.y, x, y) > clickRadiusSquared;
         const DragMode mode = dragMode != DragMode::none ? dragMode : static_cast<DragMode>(zone);
         switch (mode) {
         case DragMode::timeAxis:
@@ -98,7 +100,8 @@ void State::pointer(PointerKind kind, double x, double y, double dx, double dy) 
     }
     case PointerKind::release: {
         const bool click = press.active && !press.moved &&
-                           squaredDistance(press.x, press.y, x, y) <= clickRadiusSquared && zone == Zone::plot;
+                           squaredDistance(press.x, press.y, x, y) <= clickRadiusSquared &&
+                           zone == Zone::plot;
         press = {};
         dragMode = DragMode::none;
         if (!click) return;

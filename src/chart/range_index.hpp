@@ -52,13 +52,15 @@ public:
             const std::size_t alignedFirst = (first + next - 1) / next * next;
             const std::size_t alignedEnd = end / next * next;
             if (level >= levels_.size() || alignedFirst >= alignedEnd) {
-                for (std::size_t at = first; at < end; at += unit) left = merge(left, node(level, at / unit, leafAt));
+                for (std::size_t at = first; at < end; at += unit)
+                    left = merge(left, node(level, at / unit, leafAt));
                 break;
             }
             for (std::size_t at = first; at < alignedFirst; at += unit)
                 left = merge(left, node(level, at / unit, leafAt));
             Node tail;
-            for (std::size_t at = alignedEnd; at < end; at += unit) tail = merge(tail, node(level, at / unit, leafAt));
+            for (std::size_t at = alignedEnd; at < end; at += unit)
+                tail = merge(tail, node(level, at / unit, leafAt));
             right = merge(tail, right);
             first = alignedFirst;
             end = alignedEnd;

@@ -42,7 +42,8 @@ struct Run {
 };
 
 bool isOscillator(const chart_studies::Spec& spec) {
-    return std::holds_alternative<chart_studies::Rsi>(spec) || std::holds_alternative<chart_studies::Macd>(spec);
+    return std::holds_alternative<chart_studies::Rsi>(spec) ||
+           std::holds_alternative<chart_studies::Macd>(spec);
 }
 
 std::span<const StudyPoint> studyPoints(const chart::State& state, std::size_t k) {
@@ -67,9 +68,10 @@ void paintEnvelope(const chart_frame::Frame& frame, std::span<const IndexedValue
     std::copy_n(points.begin(), n, ordered.begin());
     std::stable_sort(ordered.begin(), ordered.begin() + static_cast<std::ptrdiff_t>(n),
                      [](const IndexedValue& a, const IndexedValue& b) { return a.index < b.index; });
-    const double cutX = std::isfinite(frame.lineCut)
-                            ? chart::plotLeft + frame.plotWidth * (frame.lineCut - frame.first) / frame.visible
-                            : std::numeric_limits<double>::infinity();
+    const double cutX =
+        std::isfinite(frame.lineCut)
+            ? chart::plotLeft + frame.plotWidth * (frame.lineCut - frame.first) / frame.visible
+            : std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < n; ++i) {
         if (i > 0 && ordered[i].index == ordered[i - 1].index) continue;
         const double x = frame.x(static_cast<double>(ordered[i].index));
@@ -94,14 +96,15 @@ void paintSeries(const chart_frame::Frame& frame, std::size_t count, const Value
     const std::size_t length = end - begin;
     std::size_t bucket = 1;
     if (std::isfinite(frame.visible) && frame.visible > 0 && frame.plotWidth > 0)
-        bucket = std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(frame.visible / frame.plotWidth)), 1, length);
+        bucket = std::clamp<std::size_t>(static_cast<std::size_t>(std::ceil(frame.visible / frame.plotWidth)),
+                                         1, length);
 
     SeriesPen pen;
     for (std::size_t start = begin; start < end; start += bucket) {
         const std::size_t stop = std::min(start + bucket, end);
         if (extents && extents->size() >= stop && stop - start > 4) {
-            const range_index::Extent extent =
-                extents->query(start, stop, [&](std::size_t i) { return range_index::Extent::of(i, valueAt(i)); });
+            const range_index::Extent extent = extents->query(
+                start, stop, [&](std::size_t i) { return range_index::Extent::of(i, valueAt(i)); });
             if (!extent.gap) {
                 const std::array<IndexedValue, 4> points = {{{start, valueAt(start)},
                                                              {extent.lowestIndex, extent.lowest},
@@ -135,7 +138,8 @@ std::optional<double> comparisonClose(std::span<const Bar> comparison, std::int6
     return (after - 1)->close;
 }
 
-std::optional<double> comparisonFactor(const chart_frame::Frame& frame, const chart::ComparisonCache& comparison) {
+std::optional<double> comparisonFactor(const chart_frame::Frame& frame,
+                                       const chart::ComparisonCache& comparison) {
     const std::vector<double>& closes = comparison.closes;
     for (std::size_t i = frame.firstIndex; i < std::min(frame.endIndex, closes.size()); ++i) {
         const double close = frame.bars[i].close;
@@ -153,32 +157,39 @@ void paintOverlays(const chart_frame::Frame& frame, const chart::State& state) {
         const std::span<const StudyPoint> points = studyPoints(state, k);
         const chart::StudyExtents& extents = state.studyCache.extents[k];
         const Color32 color = studyColor(frame.palette, k);
-        paintSeries(frame, points.size(), [&](std::size_t i) { return points[i].value; }, color, frame.scale,
-                    studyLineWidth, &extents.value);
+        paintSeries(
+            frame, points.size(), [&](std::size_t i) { return points[i].value; }, color, frame.scale,
+            studyLineWidth, &extents.value);
         if (!std::holds_alternative<chart_studies::Bollinger>(list[k])) continue;
         const Color32 band = canvas::withAlpha(color, bandAlpha);
-        paintSeries(frame, points.size(), [&](std::size_t i) { return points[i].upper; }, band, frame.scale,
-                    studyLineWidth, &extents.upper);
-        paintSeries(frame, points.size(), [&](std::size_t i) { return points[i].lower; }, band, frame.scale,
-                    studyLineWidth, &extents.lower);
+        paintSeries(
+            frame, points.size(), [&](std::size_t i) { return points[i].upper; }, band, frame.scale,
+            studyLineWidth, &extents.upper);
+        paintSeries(
+            frame, points.size(), [&](std::size_t i) { return points[i].lower; }, band, frame.scale,
+            studyLineWidth, &extents.lower);
     }
 }
 
 void paintComparison(const chart_frame::Frame& frame, const chart::State& state, double factor) {
     const std::vector<double>& closes = state.comparisonCache.closes;
     if (factor > 0) {
-        paintSeries(frame, closes.size(), [&](std::size_t i) { return factor * closes[i]; },
-                    canvas::entry(frame.palette, negativeEntry), frame.scale, studyLineWidth,
-                    &state.comparisonCache.extent);
+        paintSeries(
+            frame, closes.size(), [&](std::size_t i) { return factor * closes[i]; },
+            canvas::entry(frame.palette, negativeEntry), frame.scale, studyLineWidth,
+            &state.comparisonCache.extent);
     } else {
         // A negative factor turns the extremes over, so the summaries do not apply.
-        paintSeries(frame, closes.size(), [&](std::size_t i) { return factor * closes[i]; },
-                    canvas::entry(frame.palette, negativeEntry), frame.scale, studyLineWidth);
+        paintSeries(
+            frame, closes.size(), [&](std::size_t i) { return factor * closes[i]; },
+            canvas::entry(frame.palette, negativeEntry), frame.scale, studyLineWidth);
     }
 }
 
-std::string comparisonLabel(const chart_frame::Frame& frame, const chart::State& state, std::optional<double> factor) {
-    const std::span<const Bar> comparison = state.comparisonBars ? state.comparisonBars->view() : std::span<const Bar>{};
+std::string comparisonLabel(const chart_frame::Frame& frame, const chart::State& state,
+                            std::optional<double> factor) {
+    const std::span<const Bar> comparison =
+        state.comparisonBars ? state.comparisonBars->view() : std::span<const Bar>{};
     const Bar& legend = frame.bars[frame.legendBar];
     const std::optional<double> c = comparisonClose(comparison, legend.time);
     std::string text = "CMP " + state.comparisonSymbol;
@@ -186,8 +197,8 @@ std::string comparisonLabel(const chart_frame::Frame& frame, const chart::State&
         text += " · price unavailable";
     } else if (factor && std::isfinite(legend.close) && legend.close != 0) {
         const double percent = (*factor * *c / legend.close - 1) * 100;
-        text += "  " + canvas::fixed(*c, 2) + "  (" + (percent >= 0 ? "+" : "") + canvas::fixed(percent, 2) + "% vs " +
-                (state.securityKey.empty() ? std::string{"chart"} : state.securityKey) + ")";
+        text += "  " + canvas::fixed(*c, 2) + "  (" + (percent >= 0 ? "+" : "") + canvas::fixed(percent, 2) +
+                "% vs " + (state.securityKey.empty() ? std::string{"chart"} : state.securityKey) + ")";
     } else {
         text += "  " + canvas::fixed(*c, 2) + "  (relative unavailable)";
     }
@@ -215,7 +226,8 @@ void paintSubPanes(const chart_frame::Frame& frame, const chart::State& state) {
         const double top = frame.priceBottom() + static_cast<double>(pane++) * height;
         const std::span<const StudyPoint> points = studyPoints(state, k);
         const StudyPoint& legend = frame.legendBar < points.size() ? points[frame.legendBar] : StudyPoint{};
-        c.line(canvas::entry(frame.palette, separatorEntry), chart::plotLeft, top, frame.plotRight(), top, 0.6);
+        c.line(canvas::entry(frame.palette, separatorEntry), chart::plotLeft, top, frame.plotRight(), top,
+               0.6);
         const Color32 grid = canvas::entry(frame.palette, gridEntry);
         std::string label = chart_studies::label(list[k]);
 
@@ -225,16 +237,18 @@ void paintSubPanes(const chart_frame::Frame& frame, const chart::State& state) {
             c.line(grid, chart::plotLeft, top + 0.3 * height, frame.plotRight(), top + 0.3 * height, 0.6);
             paintOscillatorAxis(frame, scale, frame.plotRight() + 10, top);
             c.clip(chart::plotLeft, top, frame.plotWidth, height);
-            paintSeries(frame, points.size(), [&](std::size_t i) { return points[i].value; },
-                        studyColor(frame.palette, k), scale, studyLineWidth, &state.studyCache.extents[k].value);
+            paintSeries(
+                frame, points.size(), [&](std::size_t i) { return points[i].value; },
+                studyColor(frame.palette, k), scale, studyLineWidth, &state.studyCache.extents[k].value);
             c.unclip();
             label += std::isnan(legend.value) ? " · warming up" : " " + canvas::fixed(legend.value, 2);
         } else {
             const chart::StudyExtents& extents = state.studyCache.extents[k];
             const std::size_t end = std::min(frame.endIndex, points.size());
-            const auto extentOf = [&](const Extents& pyramid, double StudyPoint::*field) {
-                return pyramid.query(frame.firstIndex, end,
-                                     [&](std::size_t i) { return range_index::Extent::of(i, points[i].*field); });
+            const auto extentOf = [&](const Extents& pyramid, double StudyPoint::* field) {
+                return pyramid.query(frame.firstIndex, end, [&](std::size_t i) {
+                    return range_index::Extent::of(i, points[i].*field);
+                });
             };
             const range_index::Extent all =
                 range_index::merge(range_index::merge(extentOf(extents.value, &StudyPoint::value),
@@ -257,8 +271,9 @@ void paintSubPanes(const chart_frame::Frame& frame, const chart::State& state) {
             const std::size_t begin = frame.firstIndex - frame.firstIndex % b;
             for (std::size_t start = begin; start < std::min(frame.endIndex, points.size()); start += b) {
                 const std::size_t stop = std::min({start + b, frame.endIndex, points.size()});
-                const range_index::Extent bucket = extents.histogram.query(
-                    start, stop, [&](std::size_t i) { return range_index::Extent::of(i, points[i].histogram); });
+                const range_index::Extent bucket = extents.histogram.query(start, stop, [&](std::size_t i) {
+                    return range_index::Extent::of(i, points[i].histogram);
+                });
                 if (bucket.empty()) continue;
                 const double low = bucket.lowest;
                 const double high = bucket.highest;
@@ -269,27 +284,30 @@ void paintSubPanes(const chart_frame::Frame& frame, const chart::State& state) {
                 const auto bar = [&](double h) {
                     const double y = zero + (scale.y(h) - zero) * r;
                     const std::size_t tone = h < 0 ? negativeEntry : positiveEntry;
-                    c.rect(canvas::withAlpha(canvas::entry(frame.palette, tone), histogramAlpha), x, std::min(zero, y),
-                           width, std::max(std::fabs(y - zero), 1.0));
+                    c.rect(canvas::withAlpha(canvas::entry(frame.palette, tone), histogramAlpha), x,
+                           std::min(zero, y), width, std::max(std::fabs(y - zero), 1.0));
                 };
                 bar(low);
                 if (high != low) bar(high);
             }
-            paintSeries(frame, points.size(), [&](std::size_t i) { return points[i].value; }, macdLine(frame.palette),
-                        scale, studyLineWidth, &extents.value);
-            paintSeries(frame, points.size(), [&](std::size_t i) { return points[i].signal; },
-                        macdSignal(frame.palette), scale, studyLineWidth, &extents.signal);
+            paintSeries(
+                frame, points.size(), [&](std::size_t i) { return points[i].value; }, macdLine(frame.palette),
+                scale, studyLineWidth, &extents.value);
+            paintSeries(
+                frame, points.size(), [&](std::size_t i) { return points[i].signal; },
+                macdSignal(frame.palette), scale, studyLineWidth, &extents.signal);
             c.unclip();
             if (std::isfinite(legend.signal)) {
-                label += " M " + canvas::fixed(legend.value, 2) + " S " + canvas::fixed(legend.signal, 2) + " H " +
-                         canvas::fixed(legend.histogram, 2);
+                label += " M " + canvas::fixed(legend.value, 2) + " S " + canvas::fixed(legend.signal, 2) +
+                         " H " + canvas::fixed(legend.histogram, 2);
             } else if (std::isfinite(legend.value)) {
                 label += " " + canvas::fixed(legend.value, 2);
             } else {
                 label += " · warming up";
             }
         }
-        c.text(Weight::regular, Face::mono, canvas::entry(frame.palette, secondaryText), label, chart::plotLeft, top + 3, 9);
+        c.text(Weight::regular, Face::mono, canvas::entry(frame.palette, secondaryText), label,
+               chart::plotLeft, top + 3, 9);
     }
 }
 

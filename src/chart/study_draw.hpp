@@ -45,14 +45,16 @@ Color32 studyColor(const ui::theme::Palette& palette, std::size_t k);
 
 // The comparison's scale factor: the first visible bar whose close and the comparison close at
 // or before its time are finite and non-zero fixes main close / comparison close.
-std::optional<double> comparisonFactor(const chart_frame::Frame& frame, const chart::ComparisonCache& comparison);
+std::optional<double> comparisonFactor(const chart_frame::Frame& frame,
+                                       const chart::ComparisonCache& comparison);
 // The comparison close at or before a time, if any.
 std::optional<double> comparisonClose(std::span<const Bar> comparison, std::int64_t time);
 
 void paintOverlays(const chart_frame::Frame& frame, const chart::State& state);
 void paintComparison(const chart_frame::Frame& frame, const chart::State& state, double factor);
 // The legend line of the comparison; bounded to 320 bytes.
-std::string comparisonLabel(const chart_frame::Frame& frame, const chart::State& state, std::optional<double> factor);
+std::string comparisonLabel(const chart_frame::Frame& frame, const chart::State& state,
+                            std::optional<double> factor);
 void paintSubPanes(const chart_frame::Frame& frame, const chart::State& state);
 void paintOscillatorAxis(const chart_frame::Frame& frame, const Scale& scale, double x, double top);
 void paintFailure(const chart_frame::Frame& frame, const chart::State& state);

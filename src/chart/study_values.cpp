@@ -15,7 +15,8 @@ constexpr std::int64_t secondsPerDay = 86400;
 // An exponential average seeded with the simple average of its first `period` inputs.
 class SeededAverage {
 public:
-    explicit SeededAverage(std::uint64_t period) : period_(period), alpha_(2.0 / (static_cast<double>(period) + 1)) {}
+    explicit SeededAverage(std::uint64_t period)
+        : period_(period), alpha_(2.0 / (static_cast<double>(period) + 1)) {}
     // The average after this input, or NaN while it is still being seeded.
     double add(double input) {
         if (seen_ < period_) {
@@ -154,12 +155,18 @@ Result<std::vector<StudyPoint>> compute(std::span<const Bar> bars, const List& s
         std::visit(
             [&](const auto& spec) {
                 using T = std::decay_t<decltype(spec)>;
-                if constexpr (std::is_same_v<T, Sma>) movingAverage(bars, spec.period, out, std::nullopt);
-                else if constexpr (std::is_same_v<T, Ema>) exponential(bars, spec.period, out);
-                else if constexpr (std::is_same_v<T, Vwap>) volumeWeighted(bars, anchor, out);
-                else if constexpr (std::is_same_v<T, Bollinger>) movingAverage(bars, spec.period, out, spec.deviations);
-                else if constexpr (std::is_same_v<T, Rsi>) relativeStrength(bars, spec.period, out);
-                else convergence(bars, spec, out);
+                if constexpr (std::is_same_v<T, Sma>)
+                    movingAverage(bars, spec.period, out, std::nullopt);
+                else if constexpr (std::is_same_v<T, Ema>)
+                    exponential(bars, spec.period, out);
+                else if constexpr (std::is_same_v<T, Vwap>)
+                    volumeWeighted(bars, anchor, out);
+                else if constexpr (std::is_same_v<T, Bollinger>)
+                    movingAverage(bars, spec.period, out, spec.deviations);
+                else if constexpr (std::is_same_v<T, Rsi>)
+                    relativeStrength(bars, spec.period, out);
+                else
+                    convergence(bars, spec, out);
             },
             studies[k]);
     }

@@ -20,10 +20,10 @@ constexpr std::string_view schemaScript =
     "tf TEXT NOT NULL,ts INTEGER NOT NULL,o REAL NOT NULL,h REAL NOT NULL,l REAL NOT NULL,c REAL NOT NULL,"
     "v REAL NOT NULL,source TEXT NOT NULL,PRIMARY KEY(symbol,range_index,tf,ts)) WITHOUT ROWID;";
 
-constexpr std::string_view selectSeries =
-    "SELECT source,source_mask,loaded_at FROM crypto_history_series WHERE symbol=?1 AND range_index=?2 AND tf=?3";
-constexpr std::string_view selectBars =
-    "SELECT ts,o,h,l,c,v,source FROM crypto_history_bars WHERE symbol=?1 AND range_index=?2 AND tf=?3 ORDER BY ts";
+constexpr std::string_view selectSeries = "SELECT source,source_mask,loaded_at FROM crypto_history_series "
+                                          "WHERE symbol=?1 AND range_index=?2 AND tf=?3";
+constexpr std::string_view selectBars = "SELECT ts,o,h,l,c,v,source FROM crypto_history_bars WHERE symbol=?1 "
+                                        "AND range_index=?2 AND tf=?3 ORDER BY ts";
 constexpr std::string_view deleteBars =
     "DELETE FROM crypto_history_bars WHERE symbol=?1 AND range_index=?2 AND tf=?3";
 constexpr std::string_view deleteSeries =
@@ -48,7 +48,9 @@ Result<T> sql(Result<T> result) {
     return result;
 }
 
-std::uint16_t maskBit(Source source) { return static_cast<std::uint16_t>(1u << static_cast<unsigned>(source)); }
+std::uint16_t maskBit(Source source) {
+    return static_cast<std::uint16_t>(1u << static_cast<unsigned>(source));
+}
 
 std::optional<Source> sourceFromText(std::string_view text) {
     for (const Source source : {Source::hyperliquid, Source::derive, Source::sample, Source::mixed})
@@ -237,14 +239,15 @@ void Store::fail(Handle handle, std::uint64_t token, FailReason reason) {
     entry.failed = true;
 }
 
-Result<bool> Store::applyMerge(Handle handle, std::uint64_t token, std::span<const Bar> bars, std::int64_t now) {
+Result<bool> Store::applyMerge(Handle handle, std::uint64_t token, std::span<const Bar> bars,
+                               std::int64_t now) {
     if (handleForToken(token) != handle) return false;
     TRY(replace(handle, bars, Source::hyperliquid, now, Merge::merge, Completion::complete));
     return true;
 }
 
-Result<void> Store::replace(Handle handle, std::span<const Bar> bars, Source source, std::int64_t now, Merge merge,
-                            Completion completion) {
+Result<void> Store::replace(Handle handle, std::span<const Bar> bars, Source source, std::int64_t now,
+                            Merge merge, Completion completion) {
     if (handle >= entries_.size()) return base::fail(Error::InvalidHandle);
     if (source == Source::mixed || now < 0 || now > market::market_types::maxBarTime)
         return base::fail(Error::InvalidData);
@@ -256,9 +259,9 @@ Result<void> Store::replace(Handle handle, std::span<const Bar> bars, Source sou
     const std::vector<Bar>& held = entry.series->bars;
     // New bars that only continue the series (the streamed case) are written in place: the last bar
     // is updated or bars are appended, and only they reach the database.
-    const bool continues = merge == Merge::merge && !bars.empty() &&
-                           (held.empty() || bars.front().time >= held.back().time) &&
-                           std::ranges::adjacent_find(bars, std::ranges::greater_equal{}, &Bar::time) == bars.end();
+    const bool continues =
+        merge == Merge::merge && !bars.empty() && (held.empty() || bars.front().time >= held.back().time) &&
+        std::ranges::adjacent_find(bars, std::ranges::greater_equal{}, &Bar::time) == bars.end();
     try {
         if (continues) {
             TRY(appendInPlace(entry, bars, source, now));
@@ -307,7 +310,8 @@ Result<void> Store::appendInPlace(Entry& entry, std::span<const Bar> bars, Sourc
     return {};
 }
 
-Result<void> Store::rebuild(Entry& entry, std::span<const Bar> bars, Source source, std::int64_t now, Merge merge) {
+Result<void> Store::rebuild(Entry& entry, std::span<const Bar> bars, Source source, std::int64_t now,
+                            Merge merge) {
     // The new bars by time; of several with one time the last given wins.
     std::vector<std::size_t> order(bars.size());
     std::iota(order.begin(), order.end(), std::size_t{0});

@@ -126,8 +126,8 @@ public:
     // writes the change in one transaction. Only a complete change ends the request and clears a
     // failure. `InvalidHandle`, `InvalidData`, `TooManyBars`, `Sqlite`, `OutOfMemory`; a failure
     // leaves memory and database as they were.
-    Result<void> replace(Handle handle, std::span<const Bar> bars, Source source, std::int64_t now, Merge merge,
-                         Completion completion);
+    Result<void> replace(Handle handle, std::span<const Bar> bars, Source source, std::int64_t now,
+                         Merge merge, Completion completion);
     // Merges a venue reply when the token is still current; false (and nothing changed) otherwise.
     Result<bool> applyMerge(Handle handle, std::uint64_t token, std::span<const Bar> bars, std::int64_t now);
 
@@ -145,7 +145,8 @@ private:
     Result<void> load(Entry& entry);
     Result<void> deleteRows(const Key& key);
     Result<void> appendInPlace(Entry& entry, std::span<const Bar> bars, Source source, std::int64_t now);
-    Result<void> rebuild(Entry& entry, std::span<const Bar> bars, Source source, std::int64_t now, Merge merge);
+    Result<void> rebuild(Entry& entry, std::span<const Bar> bars, Source source, std::int64_t now,
+                         Merge merge);
     Result<void> writeBars(const Key& key, std::span<const Bar> bars, std::span<const Source> sources);
     Result<void> writeSeriesRow(const Key& key, Source summary, std::uint16_t mask, std::int64_t now);
     void finish(Handle handle, const series::Shape& before, Completion completion, std::int64_t now);

@@ -42,7 +42,8 @@ bool quietVolume(SecurityClass securityClass) {
 Result<std::vector<Bar>> sampleHistory(const market::securities::Registry& registry, std::size_t security,
                                        std::size_t rangeIndex, Timeframe timeframe, std::int64_t now) {
     using market::market_types::rangePresets;
-    if (security >= registry.count() || rangeIndex >= rangePresets.size() || now < firstNow || now >= endOfTime)
+    if (security >= registry.count() || rangeIndex >= rangePresets.size() || now < firstNow ||
+        now >= endOfTime)
         return base::fail(Error::InvalidSelection);
     const market::securities::Symbol& symbol = registry.record(security);
     const auto& preset = rangePresets[rangeIndex];
@@ -54,15 +55,15 @@ Result<std::vector<Bar>> sampleHistory(const market::securities::Registry& regis
     const std::int64_t step = market::market_types::seconds(generated);
     const std::size_t target = static_cast<std::size_t>(
         std::max<std::int64_t>(std::min<std::int64_t>(days * secondsPerDay / step, maxSampleBars), 2));
-    const bool skipWeekends = generated == Timeframe::d1 && !symbol.contract &&
-                              symbol.securityClass != SecurityClass::crypto;
+    const bool skipWeekends =
+        generated == Timeframe::d1 && !symbol.contract && symbol.securityClass != SecurityClass::crypto;
 
     try {
         std::vector<std::int64_t> times;
         times.reserve(target);
         const std::int64_t start = std::max<std::int64_t>(now - days * secondsPerDay, 0);
-        for (std::int64_t t = market::market_types::bucket(generated, now); times.size() < target && t >= start && t >= 1;
-             t -= step) {
+        for (std::int64_t t = market::market_types::bucket(generated, now);
+             times.size() < target && t >= start && t >= 1; t -= step) {
             const std::int64_t weekday = (t / secondsPerDay + weekdayShift) % 7;
             if (skipWeekends && weekday >= saturday) continue;
             times.push_back(t);
@@ -86,9 +87,11 @@ Result<std::vector<Bar>> sampleHistory(const market::securities::Registry& regis
                                           0.3 * vol * std::sin(phase + 0.73 * x));
             const double open = previousClose * (1 + 0.09 * vol * std::sin(1.7 * x));
             const double wick = level * vol * (0.1 + 0.07 * std::fabs(std::sin(0.6 * x)));
-            const double volume =
-                quiet ? 0 : (12'000'000 + 16'000'000 * std::fabs(std::sin(0.37 * x))) * (1 + std::fabs(close - open) / wick);
-            bars.push_back({times[i], open, std::max(open, close) + wick, std::min(open, close) - wick, close, volume});
+            const double volume = quiet ? 0
+                                        : (12'000'000 + 16'000'000 * std::fabs(std::sin(0.37 * x))) *
+                                              (1 + std::fabs(close - open) / wick);
+            bars.push_back(
+                {times[i], open, std::max(open, close) + wick, std::min(open, close) - wick, close, volume});
             previousClose = close;
         }
         if (!folded) return bars;

@@ -21,7 +21,8 @@ bool printableAscii(std::string_view text) {
     return std::ranges::all_of(text, [](char c) { return c >= 0x20 && c <= 0x7E; });
 }
 
-std::string requestBody(std::string_view coin, Timeframe timeframe, std::int64_t startMs, std::int64_t endMs) {
+std::string requestBody(std::string_view coin, Timeframe timeframe, std::int64_t startMs,
+                        std::int64_t endMs) {
     json::Writer writer;
     writer.beginObject();
     writer.key("type");
@@ -73,7 +74,8 @@ Result<Handle> Controller::ensure(history_store::Store& store, const market::sec
     const bool requested = TRY(fetchState(store, handle))->requested;
 
     if (connectivity_ == Connectivity::offline && store.entry(handle)->series->empty()) {
-        const std::vector<Bar> bars = TRY(sample_history::sampleHistory(registry, security, rangeIndex, timeframe, now));
+        const std::vector<Bar> bars =
+            TRY(sample_history::sampleHistory(registry, security, rangeIndex, timeframe, now));
         if (!bars.empty()) {
             const std::uint64_t token = TRY(store.begin(handle));
             if (store.handleForToken(token) == handle)
@@ -102,7 +104,8 @@ Result<void> Controller::refresh(history_store::Store& store, const market::secu
     const std::int64_t bars = (now - start) / duration;
     const bool fullRange = start == 0 || key.timeframe == Timeframe::w1 || key.timeframe == Timeframe::mn1;
     const std::int64_t count = std::min<std::int64_t>(bars + 1, maxCandles);
-    const std::int64_t startMs = fullRange ? 0 : std::max<std::int64_t>(now - count * duration, 0) * millisecondsPerSecond;
+    const std::int64_t startMs =
+        fullRange ? 0 : std::max<std::int64_t>(now - count * duration, 0) * millisecondsPerSecond;
 
     try {
         std::string body = requestBody(*contract, key.timeframe, startMs, now * millisecondsPerSecond);
@@ -154,7 +157,8 @@ void Controller::pump(history_store::Store& store, std::int64_t now, const Send&
         store.fail(handle, state.token, history_store::FailReason::network);
     }
     while (true) {
-        const auto inFlight = std::ranges::count_if(states_, [](const FetchState& s) { return s.sentAt != 0; });
+        const auto inFlight =
+            std::ranges::count_if(states_, [](const FetchState& s) { return s.sentAt != 0; });
         if (static_cast<std::size_t>(inFlight) >= maxInFlight) return;
         const auto next = std::ranges::find_if(states_, &FetchState::queued);
         if (next == states_.end()) return;

@@ -35,15 +35,15 @@ inline std::uint64_t requestToken(std::uint64_t storeToken) { return historyToke
 
 // The request books of one series.
 struct FetchState {
-    std::optional<Bar> newestAtRequest; // the series' last bar when the request was built
-    std::int64_t sentAt = 0;            // Unix seconds handed to the transport; 0 when not in flight
-    std::string body;                   // the JSON request body
-    std::uint64_t token = 0;            // the store's token of the request
-    std::uint64_t lastReplyCount = 0;   // bars in the last accepted reply
+    std::optional<Bar> newestAtRequest;       // the series' last bar when the request was built
+    std::int64_t sentAt = 0;                  // Unix seconds handed to the transport; 0 when not in flight
+    std::string body;                         // the JSON request body
+    std::uint64_t token = 0;                  // the store's token of the request
+    std::uint64_t lastReplyCount = 0;         // bars in the last accepted reply
     std::optional<std::int64_t> historyStart; // the venue's first bar, once a full-range reply fell short
     std::int64_t rangeStart = 0;
     std::uint64_t limit = maxCandles;
-    std::string coin; // the venue contract asked for
+    std::string coin;       // the venue contract asked for
     bool requested = false; // a request was built since start; never cleared
     bool queued = false;    // built and waiting for a send slot
     bool fullPage = false;  // the range needs, or the last reply returned, 5000 bars or more
@@ -85,11 +85,12 @@ public:
     // queued when online and never requested. `UnknownSecurity` and the errors of the store,
     // sample history and refresh.
     Result<Handle> ensure(history_store::Store& store, const market::securities::Registry& registry,
-                          std::size_t security, std::size_t rangeIndex, Timeframe timeframe, std::int64_t now);
+                          std::size_t security, std::size_t rangeIndex, Timeframe timeframe,
+                          std::int64_t now);
     // Builds and queues a request for the series; nothing while offline. `InvalidHandle`,
     // `UnknownSecurity`, `NoVenueContract`, `InvalidText`, `TokenExhausted`, `OutOfMemory`.
-    Result<void> refresh(history_store::Store& store, const market::securities::Registry& registry, Handle handle,
-                         std::int64_t now);
+    Result<void> refresh(history_store::Store& store, const market::securities::Registry& registry,
+                         Handle handle, std::int64_t now);
     // The books of a series, made on first use. `InvalidHandle`, `OutOfMemory`.
     Result<FetchState*> fetchState(const history_store::Store& store, Handle handle);
     PagingState paging(const history_store::Store& store, Handle handle) const;

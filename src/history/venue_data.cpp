@@ -83,7 +83,8 @@ Result<Bar> parseCandle(const json::Value& candle, std::string_view coin, Timefr
     if (!textEquals(candle.find("i"), intervalText(timeframe))) return base::fail(Error::WrongCandleContract);
 
     const json::Value* openTime = candle.find("t");
-    if (!openTime || !(openTime->asInteger() || openTime->isString())) return base::fail(Error::InvalidCandle);
+    if (!openTime || !(openTime->asInteger() || openTime->isString()))
+        return base::fail(Error::InvalidCandle);
     const std::optional<std::uint64_t> milliseconds = json::integer(*openTime);
     if (!milliseconds || *milliseconds > maxVenueMilliseconds) return base::fail(Error::InvalidCandle);
 
@@ -112,7 +113,8 @@ Result<std::string> decodeBase64(std::string_view text) {
     std::size_t padding = 0;
     if (!text.empty() && text.back() == '=') ++padding;
     if (text.size() >= 2 && text[text.size() - 2] == '=') ++padding;
-    if (padding == 1 && text.size() >= 2 && text[text.size() - 2] == '=') return base::fail(Error::InvalidPadding);
+    if (padding == 1 && text.size() >= 2 && text[text.size() - 2] == '=')
+        return base::fail(Error::InvalidPadding);
 
     std::string out;
     out.reserve(text.size() / base64Quad * 3);

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "base/result.hpp"
-#include "json/value.hpp"
 #include "market/market_types.hpp"
+#include "json/value.hpp"
 
 #include <cstddef>
 #include <cstdint>

@@ -19,11 +19,12 @@ std::string document(const chart::State& state) {
 
 TEST(ChartDocument, RoundTripsTheChartsSettings) {
     chart::State state;
-    EXPECT_EQ(document(state),
-              R"({"chart_type":"candles","log_scale":false,"show_volume":true,"show_congress":true,)"
-              R"("show_heatmap":false,"show_profile":false,"show_delta":false,"show_footprint":false,"magnet":false,)"
-              R"("indicators":{"sma20":true,"sma50":true,"ema20":false,"vwap":false,"bollinger":false,"rsi":false,)"
-              R"("macd":false},"studies":null,"vwap_anchor":"month","drawings":[],"compare":"SPY"})");
+    EXPECT_EQ(
+        document(state),
+        R"({"chart_type":"candles","log_scale":false,"show_volume":true,"show_congress":true,)"
+        R"("show_heatmap":false,"show_profile":false,"show_delta":false,"show_footprint":false,"magnet":false,)"
+        R"("indicators":{"sma20":true,"sma50":true,"ema20":false,"vwap":false,"bollinger":false,"rsi":false,)"
+        R"("macd":false},"studies":null,"vwap_anchor":"month","drawings":[],"compare":"SPY"})");
 
     state.chartType = chart::ChartType::area;
     state.logScale = true;

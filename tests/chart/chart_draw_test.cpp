@@ -20,9 +20,9 @@ using ::chart::testing::day;
 using ::chart::testing::paneHeight;
 using ::chart::testing::paneWidth;
 using ::chart::testing::seriesOf;
+using recording_kesto::Kind;
 using ::testing::Contains;
 using ::testing::ElementsAre;
-using recording_kesto::Kind;
 
 class ChartDraw : public ::testing::Test {
 protected:
@@ -40,7 +40,9 @@ protected:
 };
 
 TEST(PriceTicks, PicksRoundSteps) {
-    const auto values = [](const chart_axes::PriceTicks& t) { return std::vector<double>(t.values.begin(), t.values.begin() + t.count); };
+    const auto values = [](const chart_axes::PriceTicks& t) {
+        return std::vector<double>(t.values.begin(), t.values.begin() + t.count);
+    };
     EXPECT_THAT(values(chart_axes::priceTicks(5, 0, 100)), ElementsAre(0, 20, 40, 60, 80, 100));
     EXPECT_EQ(chart_axes::priceTicks(5, 0, 100).step, 20);
     EXPECT_THAT(values(chart_axes::priceTicks(3, 0, 100)), ElementsAre(0, 50, 100));
@@ -98,7 +100,8 @@ TEST_F(ChartDraw, DrawsCandleBodiesAsPlainRectanglesOnTheScaledGrid) {
     paint(state, series);
     const chart::Scale& scale = state.scale;
     const auto rects = recording_kesto::callsOf(Kind::rect);
-    const auto body = std::ranges::find_if(rects, [&](const auto& r) { return r.color == context.palette.negative; });
+    const auto body =
+        std::ranges::find_if(rects, [&](const auto& r) { return r.color == context.palette.negative; });
     ASSERT_NE(body, rects.end());
     EXPECT_EQ(body->radius, 0);
     EXPECT_DOUBLE_EQ(body->y, 2 * scale.y(12));
@@ -137,7 +140,8 @@ TEST_F(ChartDraw, WritesTheLegendOfTheLegendBar) {
     series->bars = {{0, 10, 12, 9, 10, 1500}, {day, 10, 13, 10, 12, 2.5e9}};
     paint(state, series);
     const auto texts = recording_kesto::drawnTexts();
-    for (const char* token : {"BTC Bitcoin", "O10.00", "H13.00", "L10.00", "C12.00", "+2.00", "(+20.00%)", "Vol 2.50B"})
+    for (const char* token :
+         {"BTC Bitcoin", "O10.00", "H13.00", "L10.00", "C12.00", "+2.00", "(+20.00%)", "Vol 2.50B"})
         EXPECT_THAT(texts, Contains(std::string{token})) << token;
 
     // Hovering the first bar: its change is measured against its own open, and a zero change has "+".
@@ -203,27 +207,31 @@ TEST_F(ChartDraw, PromptsForAPendingDrawing) {
     chart::State state;
     state.pendingTool = chart::DrawTool::fib;
     paint(state, seriesOf(20));
-    EXPECT_THAT(recording_kesto::drawnTexts(), Contains(std::string{"Fibonacci: click to place (Esc cancels)"}));
+    EXPECT_THAT(recording_kesto::drawnTexts(),
+                Contains(std::string{"Fibonacci: click to place (Esc cancels)"}));
 }
 
 TEST_F(ChartDraw, FibonacciLabelsNeverOverlap) {
     chart::State state;
     const auto series = seriesOf(20);
-    state.drawings.push_back({chart::DrawTool::fib, {series->bars[5].time, 108}, {series->bars[15].time, 100}});
+    state.drawings.push_back(
+        {chart::DrawTool::fib, {series->bars[5].time, 108}, {series->bars[15].time, 100}});
     paint(state, series);
     std::vector<double> tops;
     for (const auto& text : recording_kesto::callsOf(Kind::text))
         if (text.text.find("  ") == 5) tops.push_back(text.y - 1);
     ASSERT_EQ(tops.size(), 7u);
     std::ranges::sort(tops);
-    const double height = std::max(std::min(recording_kesto::textWidth("M", true, 9) * 2.2 + 2, state.scale.extent / 7), 1.0);
+    const double height =
+        std::max(std::min(recording_kesto::textWidth("M", true, 9) * 2.2 + 2, state.scale.extent / 7), 1.0);
     for (std::size_t i = 1; i < tops.size(); ++i) EXPECT_GE(tops[i] - tops[i - 1], height - 1e-9);
 }
 
 TEST_F(ChartDraw, HeaderSegmentsSkipTheSeparatorsAroundTheSelection) {
     ui::draw::beginSurface(context, ui::surface::workspace);
     const std::array<double, 4> widths = {50, 40, 40, 40};
-    chart_legend::segments(context, chart_legend::chartTypeActions, chart_legend::typeLabels, widths, 0, 10, 5, 20);
+    chart_legend::segments(context, chart_legend::chartTypeActions, chart_legend::typeLabels, widths, 0, 10,
+                           5, 20);
     const auto lines = recording_kesto::callsOf(Kind::line);
     ASSERT_EQ(lines.size(), 2u); // before segments 2 and 3 only
     EXPECT_DOUBLE_EQ(lines[0].x, 10 + 2 + 50 + 40);

@@ -14,11 +14,13 @@ inline constexpr double paneWidth = 904;  // plot width 800
 inline constexpr double paneHeight = 584; // plot height 400 between insets 112 and 72
 
 inline std::shared_ptr<history::series::Series> seriesOf(std::size_t count, std::int64_t start = 10 * day,
-                                                         std::int64_t step = day, std::uint64_t revision = 1) {
+                                                         std::int64_t step = day,
+                                                         std::uint64_t revision = 1) {
     auto series = std::make_shared<history::series::Series>();
     for (std::size_t i = 0; i < count; ++i) {
         const double close = 100 + static_cast<double>(i % 7);
-        series->bars.push_back({start + static_cast<std::int64_t>(i) * step, close - 1, close + 2, close - 3, close, 10});
+        series->bars.push_back(
+            {start + static_cast<std::int64_t>(i) * step, close - 1, close + 2, close - 3, close, 10});
         series->sources.push_back(market::data_source::Source::hyperliquid);
     }
     series->revision = revision;

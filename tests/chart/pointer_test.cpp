@@ -47,7 +47,7 @@ TEST(ChartPointer, AClickStaysWithinSixPoints) {
 
 TEST(ChartPointer, ADragKeepsTheModeItStartedIn) {
     State state = chartOf100();
-    state.pointer(PointerKind::press, 860, 300, 0, 0); // on the price axis
+    state.pointer(PointerKind::press, 860, 300, 0, 0);    // on the price axis
     state.pointer(PointerKind::drag, 400, 330, -460, 30); // now over the plot
     ASSERT_TRUE(state.manualScale);
     EXPECT_LT(state.manualScale->lo, 0); // dragging down widened the range
@@ -112,7 +112,8 @@ TEST(ChartPointer, PlacesDrawingsOneShot) {
 
 TEST(ChartPointer, SelectsTheEarliestDrawingHitAndDeletesIt) {
     State state = chartOf100();
-    state.drawings = {{DrawTool::horizontal, {0, 100}, {0, 100}}, {DrawTool::horizontal, {0, 101}, {0, 101}},
+    state.drawings = {{DrawTool::horizontal, {0, 100}, {0, 100}},
+                      {DrawTool::horizontal, {0, 101}, {0, 101}},
                       {DrawTool::fib, {state.bars->bars[91].time, 200}, {state.bars->bars[95].time, 100}}};
     const double y = state.scale.y(100.5);
     click(state, 400, y, 400, y);

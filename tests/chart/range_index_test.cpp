@@ -42,7 +42,9 @@ TEST(RangeIndex, AgreesWithAWalkOverEveryRange) {
 
 TEST(RangeIndex, SummarisesBars) {
     std::vector<Bar> bars;
-    for (std::int64_t i = 0; i < 100; ++i) bars.push_back({i * 60 + (i == 50 ? 30 : 0), 5, 6.0 + static_cast<double>(i % 10), 1.0 + static_cast<double>(i % 3), 5, 2});
+    for (std::int64_t i = 0; i < 100; ++i)
+        bars.push_back({i * 60 + (i == 50 ? 30 : 0), 5, 6.0 + static_cast<double>(i % 10),
+                        1.0 + static_cast<double>(i % 3), 5, 2});
     Pyramid<BarNode> pyramid;
     const auto leaf = [&](std::size_t i) { return barLeaf(bars, i); };
     pyramid.build(bars.size(), leaf);

@@ -25,7 +25,8 @@ std::vector<StudyPoint> one(const std::vector<double>& closes, const Spec& spec)
 }
 
 TEST(StudyValues, MovingAveragesWaitForTheirPeriod) {
-    EXPECT_TRUE(std::ranges::all_of(one(rising(19), Sma{20}), [](const StudyPoint& p) { return std::isnan(p.value); }));
+    EXPECT_TRUE(std::ranges::all_of(one(rising(19), Sma{20}),
+                                    [](const StudyPoint& p) { return std::isnan(p.value); }));
     const auto sma = one(rising(20), Sma{20});
     EXPECT_TRUE(std::isnan(sma[18].value));
     EXPECT_DOUBLE_EQ(sma[19].value, 10.5);
@@ -129,8 +130,9 @@ TEST(StudyValues, AreCachedByTheSeriesRevision) {
     series->bars.back().close = 1000;
     series->revision = 2;
     state.refreshStudies();
-    EXPECT_DOUBLE_EQ(state.studyCache.points[29].value, (11.0 + 12 + 13 + 14 + 15 + 16 + 17 + 18 + 19 + 20 + 21 +
-                                                          22 + 23 + 24 + 25 + 26 + 27 + 28 + 29 + 1000) / 20);
+    EXPECT_DOUBLE_EQ(state.studyCache.points[29].value, (11.0 + 12 + 13 + 14 + 15 + 16 + 17 + 18 + 19 + 20 +
+                                                         21 + 22 + 23 + 24 + 25 + 26 + 27 + 28 + 29 + 1000) /
+                                                            20);
     state.vwapAnchor = VwapAnchor::year;
     state.refreshStudies();
     EXPECT_EQ(state.studyCache.anchor, VwapAnchor::year);

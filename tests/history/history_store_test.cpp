@@ -65,7 +65,8 @@ TEST_F(HistoryStore, AnOfflineRunLeavesNothingThatSpoilsTheNextOnlineRun) {
     {
         Store offline = open(Connectivity::offline);
         const Handle handle = btc(offline);
-        ASSERT_TRUE(offline.replace(handle, three, Source::sample, now, Merge::replace, Completion::complete));
+        ASSERT_TRUE(
+            offline.replace(handle, three, Source::sample, now, Merge::replace, Completion::complete));
     }
     {
         Store offline = open(Connectivity::offline);
@@ -96,7 +97,8 @@ TEST_F(HistoryStore, UnreadableRowsAreDroppedAndTheSeriesFetchedAgain) {
         "INSERT INTO crypto_history_series VALUES('hyperliquid:live:BTC',3,'m1','hyperliquid',4,0);"
         "INSERT INTO crypto_history_bars VALUES('hyperliquid:live:BTC',3,'m1',0,1,1,1,1,1,'hyperliquid')",
         // loaded_at beyond 9999
-        "INSERT INTO crypto_history_series VALUES('hyperliquid:live:BTC',3,'m1','hyperliquid',1,253402300800);"
+        "INSERT INTO crypto_history_series "
+        "VALUES('hyperliquid:live:BTC',3,'m1','hyperliquid',1,253402300800);"
         "INSERT INTO crypto_history_bars VALUES('hyperliquid:live:BTC',3,'m1',0,1,1,1,1,1,'hyperliquid')",
         // a summary that is not the bars' source
         "INSERT INTO crypto_history_series VALUES('hyperliquid:live:BTC',3,'m1','derive',1,0);"
@@ -125,7 +127,8 @@ TEST_F(HistoryStore, ReadsTheOlderMaskAndTheLastValidLoadTime) {
     {
         Store store = open();
         ASSERT_TRUE(store.database().exec(
-            "INSERT INTO crypto_history_series VALUES('hyperliquid:live:BTC',3,'m1','mixed',768,253402300799);"
+            "INSERT INTO crypto_history_series "
+            "VALUES('hyperliquid:live:BTC',3,'m1','mixed',768,253402300799);"
             "INSERT INTO crypto_history_bars VALUES('hyperliquid:live:BTC',3,'m1',0,1,1,1,1,1,'hyperliquid');"
             "INSERT INTO crypto_history_bars VALUES('hyperliquid:live:BTC',3,'m1',60,1,1,1,1,1,'derive')"));
     }
@@ -171,7 +174,8 @@ TEST_F(HistoryStore, AStreamedCandleUpdatesTheHeldSeriesInPlace) {
     ASSERT_TRUE(store.database().exec("UPDATE crypto_history_bars SET o=4.5 WHERE ts=0"));
 
     const std::vector<Bar> update = {bar(2 * minute, 9)};
-    ASSERT_TRUE(store.replace(handle, update, Source::hyperliquid, now + 1, Merge::merge, Completion::partial));
+    ASSERT_TRUE(
+        store.replace(handle, update, Source::hyperliquid, now + 1, Merge::merge, Completion::partial));
     EXPECT_EQ(held->bars.data(), storage);
     EXPECT_EQ(held->bars.back().close, 9);
     EXPECT_EQ(held->size(), 3u);
@@ -247,12 +251,14 @@ TEST_F(HistoryStore, RefusesBadKeysAndBadBars) {
                 FailsWith(Error::InvalidHandle));
     EXPECT_THAT(store.replace(handle, three, Source::mixed, now, Merge::merge, Completion::complete),
                 FailsWith(Error::InvalidData));
-    EXPECT_THAT(store.replace(handle, three, Source::sample, 253402300800, Merge::merge, Completion::complete),
-                FailsWith(Error::InvalidData));
+    EXPECT_THAT(
+        store.replace(handle, three, Source::sample, 253402300800, Merge::merge, Completion::complete),
+        FailsWith(Error::InvalidData));
     EXPECT_THAT(store.replace(handle, inverted, Source::sample, now, Merge::merge, Completion::complete),
                 FailsWith(Error::InvalidData));
-    EXPECT_THAT(store.replace(handle, negativeVolume, Source::sample, now, Merge::merge, Completion::complete),
-                FailsWith(Error::InvalidData));
+    EXPECT_THAT(
+        store.replace(handle, negativeVolume, Source::sample, now, Merge::merge, Completion::complete),
+        FailsWith(Error::InvalidData));
     EXPECT_THAT(store.begin(99), FailsWith(Error::InvalidHandle));
     EXPECT_TRUE(store.entry(handle)->series->empty());
 }

@@ -14,10 +14,11 @@
 namespace history::testing {
 
 // Bars have no equality of their own: field by field, in order.
-inline bool sameBars(std::span<const market::market_types::Bar> a, std::span<const market::market_types::Bar> b) {
+inline bool sameBars(std::span<const market::market_types::Bar> a,
+                     std::span<const market::market_types::Bar> b) {
     return std::ranges::equal(a, b, [](const auto& x, const auto& y) {
-        return x.time == y.time && x.open == y.open && x.high == y.high && x.low == y.low && x.close == y.close &&
-               x.volume == y.volume;
+        return x.time == y.time && x.open == y.open && x.high == y.high && x.low == y.low &&
+               x.close == y.close && x.volume == y.volume;
     });
 }
 

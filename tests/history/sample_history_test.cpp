@@ -62,9 +62,12 @@ TEST(SampleHistory, FollowsTheWalkFromItsPhase) {
 }
 
 TEST(SampleHistory, RejectsBadSelections) {
-    EXPECT_THAT(sampleHistory(registry, indexOf("AAPL"), 0, Timeframe::d1, day - 1), FailsWith(Error::InvalidSelection));
-    EXPECT_THAT(sampleHistory(registry, indexOf("AAPL"), 9, Timeframe::d1, now), FailsWith(Error::InvalidSelection));
-    EXPECT_THAT(sampleHistory(registry, registry.count(), 0, Timeframe::d1, now), FailsWith(Error::InvalidSelection));
+    EXPECT_THAT(sampleHistory(registry, indexOf("AAPL"), 0, Timeframe::d1, day - 1),
+                FailsWith(Error::InvalidSelection));
+    EXPECT_THAT(sampleHistory(registry, indexOf("AAPL"), 9, Timeframe::d1, now),
+                FailsWith(Error::InvalidSelection));
+    EXPECT_THAT(sampleHistory(registry, registry.count(), 0, Timeframe::d1, now),
+                FailsWith(Error::InvalidSelection));
     EXPECT_THAT(sampleHistory(registry, indexOf("AAPL"), 0, Timeframe::d1, 253402300800),
                 FailsWith(Error::InvalidSelection));
 }

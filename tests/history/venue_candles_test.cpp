@@ -92,7 +92,8 @@ TEST_F(VenueCandles, SendsFourAtATimeLowestHandleFirst) {
 }
 
 TEST_F(VenueCandles, OfflineSeriesGetSampleBarsOnlyWhenEmpty) {
-    Store offline = *Store::attach(*base::sqlite::Database::openMemory(), Connectivity::offline, Network::live);
+    Store offline =
+        *Store::attach(*base::sqlite::Database::openMemory(), Connectivity::offline, Network::live);
     Controller local{Connectivity::offline};
     const Handle handle = *local.ensure(offline, registry, security("AAPL"), 2, Timeframe::d1, now);
     EXPECT_EQ(offline.entry(handle)->series->size(), 30u);

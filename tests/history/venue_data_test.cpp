@@ -18,8 +18,8 @@ json::Value candle(std::string_view text) { return *json::parse(text); }
 
 TEST(VenueCandle, ReadsNumbersGivenAsTextOrNumbers) {
     const auto bar = parseCandle(
-        candle(R"({"s":"BTC","i":"1m","t":"60001","o":"1.5","h":2,"l":1.25,"c":"1.75","v":"3e2","n":9})"), "BTC",
-        Timeframe::m1);
+        candle(R"({"s":"BTC","i":"1m","t":"60001","o":"1.5","h":2,"l":1.25,"c":"1.75","v":"3e2","n":9})"),
+        "BTC", Timeframe::m1);
     ASSERT_TRUE(bar);
     EXPECT_EQ(bar->time, 60);
     EXPECT_DOUBLE_EQ(bar->open, 1.5);
@@ -54,11 +54,11 @@ TEST(VenueCandle, MonthsAndWeeksArePlainMultiplesFromTheEpoch) {
     EXPECT_EQ(venue_data::bucket(Timeframe::w1, 604800 + 1), 604800);
     EXPECT_EQ(venue_data::bucket(Timeframe::m1, -1), -60);
     // A month candle on the calendar's first of the month is not on the venue's month bucket.
-    EXPECT_THAT(parseCandle(candle(R"({"s":"ETH","i":"1M","t":2678400000,"o":1,"h":1,"l":1,"c":1,"v":0})"), "ETH",
-                            Timeframe::mn1),
+    EXPECT_THAT(parseCandle(candle(R"({"s":"ETH","i":"1M","t":2678400000,"o":1,"h":1,"l":1,"c":1,"v":0})"),
+                            "ETH", Timeframe::mn1),
                 FailsWith(Error::InvalidCandle));
-    EXPECT_TRUE(parseCandle(candle(R"({"s":"ETH","i":"1M","t":2592000000,"o":1,"h":1,"l":1,"c":1,"v":0})"), "ETH",
-                            Timeframe::mn1));
+    EXPECT_TRUE(parseCandle(candle(R"({"s":"ETH","i":"1M","t":2592000000,"o":1,"h":1,"l":1,"c":1,"v":0})"),
+                            "ETH", Timeframe::mn1));
 }
 
 std::string deflateRaw(std::string_view text) {
@@ -124,7 +124,8 @@ TEST(ContextPacket, ReadsTheVenuesRecordedPackets) {
     std::size_t read = 0;
     for (std::string line; std::getline(in, line);) {
         const auto frame = json::parse(line);
-        if (!frame || !frame->find("channel") || *frame->find("channel")->asString() != "fastAssetCtxs") continue;
+        if (!frame || !frame->find("channel") || *frame->find("channel")->asString() != "fastAssetCtxs")
+            continue;
         const auto contexts = decodeContexts(*frame->find("data")->asString());
         ASSERT_TRUE(contexts) << base::errorName(contexts.error());
         EXPECT_TRUE(contexts->find("BTC")) << line;
