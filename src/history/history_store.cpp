@@ -139,9 +139,13 @@ Result<Handle> Store::getOrCreate(std::string_view keyText, std::size_t rangeInd
             entry.failReason = FailReason::cache;
         }
         const Handle handle = entries_.size();
-        entries_.reserve(entries_.size() + 1);
-        handles_.emplace(entry.key, handle);
         entries_.push_back(std::move(entry));
+        try {
+            handles_.emplace(entries_.back().key, handle);
+        } catch (const std::bad_alloc&) {
+            entries_.pop_back();
+            throw;
+        }
         return handle;
     } catch (const std::bad_alloc&) {
         return base::fail(Error::OutOfMemory);
