@@ -68,6 +68,12 @@ enum class Kind {
     prefWrite,
     dataPath,
     rpcPath,
+    controlMenu,
+    controlMenuTree,
+    forgetPane,
+    popoutOpen,
+    popoutFocus,
+    popoutClose,
 };
 
 // One recorded call. Members a function has no use for stay at their defaults.
@@ -98,7 +104,8 @@ struct Call {
     double size = 0;
     // Flash start and duration, media-clock seconds.
     double start = 0, duration = 0;
-    // Token context of kesto_control_token.
+    // Token context of kesto_control_token; the pane of kesto_popout_open_checked and
+    // kesto_forget_pane.
     std::uint64_t context = 0;
 };
 
@@ -126,6 +133,8 @@ struct Answers {
     bool dataDirectoryUsable = true;
     // kesto_rpc_path answers null when empty.
     std::string rpcPath;
+    // kesto_popout_open_checked opens the window.
+    bool popoutOpens = true;
 };
 
 // Clears the log, the preference store and the data directory's contents and restores the
