@@ -111,6 +111,14 @@ void qiv_popout_focused(int32_t surface) {
     if (current) app::popouts::windowFocused(*current, surface);
 }
 
+void qiv_popout_geometry(int32_t surface, double x, double y, double width, double height) {
+    if (current) app::popouts::windowMoved(*current, surface, x, y, width, height);
+}
+
+void qiv_popout_closed(int32_t surface) {
+    if (current) app::popouts::windowClosed(*current, surface);
+}
+
 void qiv_input(int32_t action, const char* text, uint64_t length) {
     if (!current || (!text && length != 0)) return;
     app::text_input::input(*current, action, text ? std::string_view{text, length} : std::string_view{});

@@ -71,7 +71,8 @@ void applyTheme(App& app, const Workspace& next) {
 base::Result<Workspace> defaultWorkspace(const App& app, std::string_view name) {
     Workspace ws;
     TRY(ws.setName(name));
-    const std::string_view symbol = app.registry.count() > 0 ? app.registry.record(0).key : std::string_view{};
+    const std::size_t selected = app.globals.selected < app.registry.count() ? app.globals.selected : 0;
+    const std::string_view symbol = app.registry.count() > 0 ? app.registry.record(selected).key : std::string_view{};
     TRY(ws.add(workspace::PaneKind::chart, symbol, workspace::DockZone::center));
     return ws;
 }

@@ -27,7 +27,7 @@ struct State {
     workspace::layout_ui::RenameState sidebarRename;
 };
 
-// One chart pane of the first security in a workspace of that name.
+// One chart pane of the selected security in a workspace of that name.
 base::Result<workspace::Workspace> defaultWorkspace(const App& app, std::string_view name);
 
 // Swaps the workspace in: retires every popout window, applies its theme and sidebar side,

@@ -87,11 +87,17 @@ Pane* focusedBoundPane(App& app) {
 }
 
 void syncFocused(App& app) {
-    const Bound& bound = app.panes.bound;
+    const Bound bound = app.panes.bound;
     if (!bound.pane) return;
     Pane* pane = paneForId(app, *bound.pane);
     if (!pane) return;
     pane->scroll = bound.listOffset;
+    // A pane that shows a security follows a selection made while it was bound.
+    if (bound.security && *bound.security != app.globals.selected) {
+        if (const market::securities::Symbol* record = app.registry.at(app.globals.selected);
+            record && pane->setSymbol(record->key))
+            app.panes.bound.security = app.globals.selected;
+    }
     if (pane->kind == PaneKind::chart) {
         pane->interval = app.view.interval;
         pane->range = app.view.range;
@@ -102,7 +108,11 @@ void bindPane(App& app, const Pane& pane) {
     syncFocused(app);
     Bound& bound = app.panes.bound;
     bound = {pane.id, panelOf(pane.kind), pane.scroll};
-    if (const std::optional<std::size_t> security = securityOf(app, pane)) app.globals.selected = *security;
+    if (const std::optional<std::size_t> security = securityOf(app, pane);
+        security && workspace::kindInfo(pane.kind).showsSecurity) {
+        app.globals.selected = *security;
+        bound.security = security;
+    }
     if (pane.kind == PaneKind::chart) {
         app.view.interval = pane.interval;
         app.view.range = pane.range;

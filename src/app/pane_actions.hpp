@@ -54,6 +54,8 @@ struct Bound {
     BoundPanel panel = BoundPanel::chart;
     // The bound pane's body scroll offset, points.
     std::uint64_t listOffset = 0;
+    // The pane's security as it was bound, for a pane that shows one.
+    std::optional<std::size_t> security;
 };
 
 // The pane chrome's controls, by local ActionId.
