@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,5 +23,12 @@ struct StreamEvent {
 
 std::vector<Received>& received();
 std::vector<StreamEvent>& streamEvents();
+
+// Runs inside qiv_stream_received after the event is kept, as the core would: it may call back
+// into the transport.
+std::function<void(const StreamEvent&)>& onStreamEvent();
+
+// Forgets every answer and event, and the hook.
+void clear();
 
 } // namespace transport_test

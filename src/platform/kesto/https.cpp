@@ -60,7 +60,7 @@ void Get(const QUrl& url, const network::Limits& limits, network::Done done) {
 }
 
 void CancelAll() {
-    if (existing != nullptr) network::BoundedReply::CancelAll(existing->requests);
+    if (existing != nullptr) network::CancelAll(existing->requests);
 }
 
 } // namespace kesto::https

@@ -146,12 +146,15 @@ void BoundedReply::Watch(QNetworkReply* reply, const Limits& limits, Done done, 
     new BoundedReply(reply, limits, std::move(done), owner);
 }
 
-void BoundedReply::CancelAll(QObject& owner) {
-    for (BoundedReply* watch : owner.findChildren<BoundedReply*>(Qt::FindDirectChildrenOnly)) watch->cancel();
+void CancelAll(QObject& owner) {
+    // Cancelled requests delete themselves later, so the list stays whole meanwhile.
+    for (QObject* child : owner.children()) {
+        if (auto* pending = dynamic_cast<Pending*>(child)) pending->cancel();
+    }
 }
 
 BoundedReply::BoundedReply(QNetworkReply* reply, const Limits& limits, Done done, QObject& owner)
-    : QObject(&owner), reply_(reply), maxBody_(limits.maxBody), done_(std::move(done)) {
+    : Pending(owner), reply_(reply), maxBody_(limits.maxBody), done_(std::move(done)) {
     reply_->setParent(this);
     reply_->setReadBufferSize(readAhead);
     connect(reply_, &QNetworkReply::metaDataChanged, this, &BoundedReply::checkDeclaredLength);
@@ -168,7 +171,7 @@ void BoundedReply::checkDeclaredLength() {
 }
 
 void BoundedReply::take() {
-    if (ended_) return;
+    if (ended_ || !reply_->isOpen()) return;
     body_ += reply_->readAll();
     if (body_.size() > maxBody_) fail();
 }

@@ -66,18 +66,28 @@ struct Limits {
 // no cache.
 void Prepare(QNetworkRequest& request, const Limits& limits);
 
+// A request in flight that the quit sequence can cancel. Its owner holds it as a child until it
+// ends; cancelling aborts it without answering.
+class Pending : public QObject {
+public:
+    explicit Pending(QObject& owner) : QObject(&owner) {}
+    virtual void cancel() = 0;
+};
+
+// Cancels every request `owner` holds.
+void CancelAll(QObject& owner);
+
 // The pointer handed to the core with a body: never null, even for an empty body.
 inline const char* BodyPointer(const QByteArray& body) { return body.isEmpty() ? "" : body.constData(); }
 
 // Watches one reply and answers once. The body is read as it arrives and the reply is aborted as
 // soon as it holds more than the bound; a reply that outlives its deadline is aborted too. The
 // watch owns the reply and deletes itself after answering or being cancelled.
-class BoundedReply final : public QObject {
+class BoundedReply final : public Pending {
 public:
-    // Starts watching; `owner` holds the watch until it ends, so that CancelAll can find it.
+    // Starts watching; `owner` holds the watch until it ends.
     static void Watch(QNetworkReply* reply, const Limits& limits, Done done, QObject& owner);
-    // Aborts every watch held by `owner`; none of them answers.
-    static void CancelAll(QObject& owner);
+    void cancel() override;
 
 private:
     BoundedReply(QNetworkReply* reply, const Limits& limits, Done done, QObject& owner);
@@ -87,7 +97,6 @@ private:
     void complete();
     void fail();
     void answer(Answer answer);
-    void cancel();
 
     QNetworkReply* reply_;
     qint64 maxBody_;

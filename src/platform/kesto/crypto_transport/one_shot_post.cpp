@@ -27,13 +27,9 @@ void OneShotPost::Send(const OneShotRequest& request, const network::Limits& lim
     new OneShotPost(request, limits, std::move(done), owner);
 }
 
-void OneShotPost::CancelAll(QObject& owner) {
-    for (OneShotPost* post : owner.findChildren<OneShotPost*>(Qt::FindDirectChildrenOnly)) post->cancel();
-}
-
 OneShotPost::OneShotPost(const OneShotRequest& request, const network::Limits& limits, network::Done done,
                          QObject& owner)
-    : QObject(&owner), request_(Encode(request)), reader_(static_cast<std::size_t>(limits.maxBody)),
+    : Pending(owner), request_(Encode(request)), reader_(static_cast<std::size_t>(limits.maxBody)),
       done_(std::move(done)), idleTime_(limits.idle) {
     const QString host = request.url.host();
     socket_.setProxy(network::ProxyFor(host));

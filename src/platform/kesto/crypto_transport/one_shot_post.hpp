@@ -26,16 +26,15 @@ struct OneShotRequest {
     std::vector<std::pair<QByteArray, QByteArray>> headers;
 };
 
-class OneShotPost final : public QObject {
+class OneShotPost final : public network::Pending {
 public:
     // Connects through the proxy of ProxyFor, verifies the peer with TlsConfiguration, writes the
     // request once and reads one HTTP/1.1 response. `done` runs once on the main thread with the
     // status and body, or status 0 and no body when the connection, TLS, a bound or a deadline
-    // failed; unless CancelAll comes first. `owner` holds the request until it ends.
+    // failed; unless it is cancelled first. `owner` holds the request until it ends.
     static void Send(const OneShotRequest& request, const network::Limits& limits, network::Done done,
                      QObject& owner);
-    // Aborts every request held by `owner`; none of them answers.
-    static void CancelAll(QObject& owner);
+    void cancel() override;
 
     // The bytes written on the connection: request line, headers and body.
     static QByteArray Encode(const OneShotRequest& request);
@@ -48,7 +47,6 @@ private:
     void socketFailed(QAbstractSocket::SocketError error);
     void peerClosed();
     void answer(network::Answer answer);
-    void cancel();
 
     QSslSocket socket_;
     QByteArray request_;

@@ -80,8 +80,7 @@ void Send(const VenueRequest& request, const network::Limits& limits, network::D
 
 void CancelAll() {
     if (existing == nullptr) return;
-    network::BoundedReply::CancelAll(existing->requests);
-    OneShotPost::CancelAll(existing->requests);
+    network::CancelAll(existing->requests);
 }
 
 } // namespace kesto::crypto_transport
