@@ -147,8 +147,8 @@ void kesto_crypto_init(KestoCryptoReceived received, KestoCryptoWalletReceived w
  * object of at most 4096 bytes). The answer comes through the venue reply callback; a refused
  * request is answered at once with status 0 and "Invalid venue request" or "Invalid
  * authentication". Nothing happens before kesto_crypto_init. */
-void kesto_crypto_request(int32_t venue, int32_t network, const char* path, const char* body, const char* headers,
-                          uint64_t token);
+void kesto_crypto_request(int32_t venue, int32_t network, const char* path, const char* body,
+                          const char* headers, uint64_t token);
 
 /* ---- Agent socket ----------------------------------------------------------------------------- */
 

@@ -20,20 +20,12 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view host = "transport.qiv.test";
 
-std::string at(std::string_view path) { return "https://" + std::string{host} + std::string{path}; }
-
-// Runs a GET with the given limits and waits for its answer.
-std::optional<kesto::network::Answer> get(std::string_view path, const kesto::network::Limits& limits) {
-    std::optional<kesto::network::Answer> answer;
-    kesto::https::Get(QUrl{QString::fromStdString(at(path))}, limits, [&](kesto::network::Answer a) { answer = std::move(a); });
-    EXPECT_TRUE(WaitFor([&] { return answer.has_value(); })) << path;
-    return answer;
-}
+std::string url(std::string_view path) { return "https://" + std::string{host} + std::string{path}; }
 
 TEST_F(Https, PassesEveryStatusAndItsBodyThrough) {
     for (const int status : {200, 201, 400, 401, 403, 404, 418, 429, 500, 502, 503}) {
         const std::string path = "/status/" + std::to_string(status);
-        kesto_request(at(path).c_str(), status);
+        kesto_request(url(path).c_str(), status);
         const transport_test::Received answer = answerOf(status);
         EXPECT_EQ(answer.status, status);
         EXPECT_EQ(answer.body, "status " + std::to_string(status));
@@ -41,7 +33,7 @@ TEST_F(Https, PassesEveryStatusAndItsBodyThrough) {
 }
 
 TEST_F(Https, GoesThroughTheProxyWithItsUserAgent) {
-    kesto_request(at("/echo").c_str(), 1);
+    kesto_request(url("/echo").c_str(), 1);
     EXPECT_EQ(answerOf(1).status, 200);
     const auto requests = standin_->recordsOf("requests", host);
     ASSERT_EQ(requests.size(), 1u);
@@ -52,8 +44,8 @@ TEST_F(Https, GoesThroughTheProxyWithItsUserAgent) {
 
 TEST_F(Https, ReachesHostsNamedInNoProxyDirectly) {
     ::setenv("no_proxy", "example.org, localhost", 1);
-    const std::string url = "https://localhost:" + std::to_string(standin_->directPort()) + "/echo";
-    kesto_request(url.c_str(), 1);
+    const std::string direct = "https://localhost:" + std::to_string(standin_->directPort()) + "/echo";
+    kesto_request(direct.c_str(), 1);
     EXPECT_EQ(answerOf(1).status, 200);
     ::unsetenv("no_proxy");
     const auto requests = standin_->recordsOf("requests", "localhost");
@@ -63,12 +55,17 @@ TEST_F(Https, ReachesHostsNamedInNoProxyDirectly) {
 }
 
 TEST_F(Https, AnswersRefusedUrlsBeforeReturning) {
-    const char* refused[] = {nullptr, "", "http://transport.qiv.test/echo", "ftp://transport.qiv.test/",
-                             "https:///echo", "https://exa mple.com/", "transport.qiv.test/echo"};
+    const char* refused[] = {nullptr,
+                             "",
+                             "http://transport.qiv.test/echo",
+                             "ftp://transport.qiv.test/",
+                             "https:///echo",
+                             "https://exa mple.com/",
+                             "transport.qiv.test/echo"};
     std::uint64_t token = 0;
-    for (const char* url : refused) {
-        kesto_request(url, ++token);
-        ASSERT_EQ(transport_test::received().size(), token) << (url ? url : "(null)");
+    for (const char* address : refused) {
+        kesto_request(address, ++token);
+        ASSERT_EQ(transport_test::received().size(), token) << (address ? address : "(null)");
         EXPECT_EQ(transport_test::received().back().status, 0);
         EXPECT_TRUE(transport_test::received().back().body.empty());
     }
@@ -77,12 +74,12 @@ TEST_F(Https, AnswersRefusedUrlsBeforeReturning) {
 }
 
 TEST_F(Https, FollowsRedirectsOnlyToHttps) {
-    kesto_request(at("/redirect/3").c_str(), 1);
+    kesto_request(url("/redirect/3").c_str(), 1);
     const transport_test::Received followed = answerOf(1);
     EXPECT_EQ(followed.status, 200);
     EXPECT_EQ(followed.body, "landed");
 
-    kesto_request(at("/redirect-to-http").c_str(), 2);
+    kesto_request(url("/redirect-to-http").c_str(), 2);
     const transport_test::Received refused = answerOf(2);
     EXPECT_EQ(refused.status, 0);
     EXPECT_TRUE(refused.body.empty());
@@ -90,13 +87,13 @@ TEST_F(Https, FollowsRedirectsOnlyToHttps) {
 
 TEST_F(Https, CutsABodyOffWhileItArrivesPastThirtyTwoMebibytes) {
     constexpr std::int64_t bound = 32 * kesto::network::mebibyte;
-    kesto_request(at("/bytes/" + std::to_string(bound)).c_str(), 1);
+    kesto_request(url("/bytes/" + std::to_string(bound)).c_str(), 1);
     const transport_test::Received whole = answerOf(1);
     EXPECT_EQ(whole.status, 200);
     EXPECT_EQ(static_cast<std::int64_t>(whole.body.size()), bound);
 
     // A gibibyte on offer: the connection is gone long before the stand-in could send it all.
-    kesto_request(at("/bytes/1073741824").c_str(), 2);
+    kesto_request(url("/bytes/1073741824").c_str(), 2);
     const transport_test::Received cut = answerOf(2);
     EXPECT_EQ(cut.status, 0);
     EXPECT_TRUE(cut.body.empty());
@@ -106,24 +103,34 @@ TEST_F(Https, CutsABodyOffWhileItArrivesPastThirtyTwoMebibytes) {
     }));
 
     // A declared length past the bound fails before the body comes.
-    kesto_request(at("/declared/" + std::to_string(bound + 1)).c_str(), 3);
+    kesto_request(url("/declared/" + std::to_string(bound + 1)).c_str(), 3);
     EXPECT_EQ(answerOf(3).status, 0);
 }
 
 TEST_F(Https, EndsIdleAndEndlessRequests) {
     const kesto::network::Limits quick{.idle = 300ms, .total = 60s, .maxBody = kesto::network::mebibyte};
-    // Nothing at all, and headers without a body: both wait idle.
-    for (const std::string_view path : {"/silent", "/stall"}) EXPECT_EQ(get(path, quick)->status, 0) << path;
-    // A byte every 50 ms is never idle; only the whole-request deadline ends it.
     const kesto::network::Limits deadline{.idle = 5s, .total = 1s, .maxBody = kesto::network::mebibyte};
-    EXPECT_EQ(get("/trickle", deadline)->status, 0);
+    // Nothing at all and headers without a body wait idle; a byte every 50 ms is never idle, and
+    // only the whole-request deadline ends it.
+    const struct {
+        std::string_view path;
+        const kesto::network::Limits& limits;
+    } cases[] = {{"/silent", quick}, {"/stall", quick}, {"/trickle", deadline}};
+    std::vector<std::optional<kesto::network::Answer>> answers(std::size(cases));
+    for (std::size_t at = 0; at < std::size(cases); ++at) {
+        kesto::https::Get(QUrl{QString::fromStdString(url(cases[at].path))}, cases[at].limits,
+                          [&answers, at](kesto::network::Answer a) { answers[at] = std::move(a); });
+    }
+    ASSERT_TRUE(
+        WaitFor([&] { return std::ranges::all_of(answers, [](const auto& a) { return a.has_value(); }); }));
+    for (const auto& answer : answers) EXPECT_EQ(answer->status, 0);
 }
 
 TEST_F(Https, RefusesCertificatesThatDoNotProveTheHost) {
     // One certificate names another host; the other is signed by no trusted root.
     for (const std::string_view name : {"wrong.qiv.test", "untrusted.qiv.test"}) {
-        const std::string url = "https://" + std::string{name} + "/echo";
-        kesto_request(url.c_str(), 1);
+        const std::string address = "https://" + std::string{name} + "/echo";
+        kesto_request(address.c_str(), 1);
         EXPECT_EQ(answerOf(1).status, 0) << name;
         EXPECT_EQ(standin_->recordsOf("connects", name).size(), 1u) << name;
         EXPECT_TRUE(standin_->recordsOf("requests", name).empty()) << name;
@@ -132,14 +139,14 @@ TEST_F(Https, RefusesCertificatesThatDoNotProveTheHost) {
 }
 
 TEST_F(Https, NothingReachesTheCoreOnceQuittingBegan) {
-    kesto_request(at("/silent").c_str(), 1);
+    kesto_request(url("/silent").c_str(), 1);
     ASSERT_TRUE(WaitFor([&] { return standin_->recordsOf("requests", host).size() == 1; }));
     // What the quit sequence does: cancel everything in flight, then refuse new work.
     kesto::https::CancelAll();
     EXPECT_TRUE(WaitFor([&] { return Flag(standin_->recordsOf("requests", host)[0], "cut"); }));
     kesto::nativeShuttingDown = true;
     kesto_request("http://refused.example/", 2);
-    kesto_request(at("/echo").c_str(), 3);
+    kesto_request(url("/echo").c_str(), 3);
     kesto::nativeShuttingDown = false;
     EXPECT_TRUE(transport_test::received().empty());
     EXPECT_EQ(standin_->recordsOf("requests", host).size(), 1u);

@@ -48,7 +48,8 @@ TEST(NoProxy, TakesAnHttpProxyWithOrWithoutItsScheme) {
     EXPECT_EQ(proxy->user(), QStringLiteral("user"));
     EXPECT_EQ(kesto::network::ParseProxy("proxy.local:8080")->port(), 8080);
     EXPECT_EQ(kesto::network::ParseProxy("proxy.local")->port(), 1080);
-    for (const std::string_view unusable : {"", "  ", "socks5://127.0.0.1:1080", "https://127.0.0.1:3128", "http://"}) {
+    for (const std::string_view unusable :
+         {"", "  ", "socks5://127.0.0.1:1080", "https://127.0.0.1:3128", "http://"}) {
         EXPECT_FALSE(kesto::network::ParseProxy(unusable)) << unusable;
     }
 }
@@ -73,15 +74,19 @@ TEST(ResponseReader, ReadsEveryWayABodyIsDelimited) {
         {"length", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhello", false, 200, "hello"},
         {"length, case of names", "HTTP/1.1 404 Not Found\r\ncontent-length:3\r\n\r\nnot", false, 404, "not"},
         {"extra bytes ignored", "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nokMORE", false, 200, "ok"},
-        {"chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x=y\r\nhello\r\n1\r\n!\r\n0\r\nT: v\r\n\r\n", false,
-         200, "hello!"},
-        {"chunks win over length", "HTTP/1.1 200 OK\r\nContent-Length: 99\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhi\r\n0\r\n\r\n",
+        {"chunks",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5;x=y\r\nhello\r\n1\r\n!\r\n0\r\nT: v\r\n\r\n",
+         false, 200, "hello!"},
+        {"chunks win over length",
+         "HTTP/1.1 200 OK\r\nContent-Length: 99\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhi\r\n0\r\n\r\n",
          false, 200, "hi"},
         {"to the end", "HTTP/1.1 503 Busy\r\n\r\nlater", true, 503, "later"},
-        {"informational first", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok", false, 201,
+        {"informational first",
+         "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 201 Created\r\nContent-Length: 2\r\n\r\nok", false, 201,
          "ok"},
         {"no content", "HTTP/1.1 204 No Content\r\n\r\n", false, 204, ""},
-        {"redirect", "HTTP/1.1 301 Moved\r\nLocation: /x\r\nContent-Length: 4\r\n\r\nmove", false, 301, "move"},
+        {"redirect", "HTTP/1.1 301 Moved\r\nLocation: /x\r\nContent-Length: 4\r\n\r\nmove", false, 301,
+         "move"},
         {"empty body", "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n", false, 200, ""},
     };
     for (const auto& [name, bytes, close, status, body] : cases) {
@@ -106,13 +111,15 @@ TEST(ResponseReader, FailsWhatIsMalformedCutShortOrTooLong) {
         {"two lengths", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", false},
         {"header without colon", "HTTP/1.1 200 OK\r\nbroken\r\n\r\n", false},
         {"bad chunk size", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\n", false},
-        {"chunk without its line end", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhiXX0\r\n\r\n", false},
+        {"chunk without its line end",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nhiXX0\r\n\r\n", false},
         {"closed inside a sized body", "HTTP/1.1 200 OK\r\nContent-Length: 9\r\n\r\nshort", true},
         {"closed inside chunks", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n5\r\nhel", true},
         {"closed inside the head", "HTTP/1.1 200 OK\r\nContent-Le", true},
         {"declared past the bound", "HTTP/1.1 200 OK\r\nContent-Length: 17\r\n\r\n", false},
         {"chunk past the bound", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n11\r\n", false},
-        {"chunks past the bound", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\n123456789\r\n9\r\n", false},
+        {"chunks past the bound",
+         "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n9\r\n123456789\r\n9\r\n", false},
         {"to the end past the bound", "HTTP/1.1 200 OK\r\n\r\n12345678901234567", false},
     };
     for (const auto& [name, bytes, close] : cases) {
@@ -127,7 +134,9 @@ TEST(ResponseReader, FailsWhatIsMalformedCutShortOrTooLong) {
 
 TEST(ResponseReader, HoldsABodyOfExactlyTheBound) {
     EXPECT_EQ(readAll("HTTP/1.1 200 OK\r\n\r\n1234567890123456", 3, true).state(), State::complete);
-    EXPECT_EQ(readAll("HTTP/1.1 200 OK\r\nContent-Length: 16\r\n\r\n1234567890123456", 5, false).body().size(), 16u);
+    EXPECT_EQ(
+        readAll("HTTP/1.1 200 OK\r\nContent-Length: 16\r\n\r\n1234567890123456", 5, false).body().size(),
+        16u);
 }
 
 TEST(ResponseReader, BoundsTheHeadSection) {
@@ -144,8 +153,10 @@ TEST(OneShotPost, WritesOneRequestThatEndsTheConnection) {
     EXPECT_EQ(crypto::OneShotPost::Encode(request).toStdString(),
               "POST /v3/private/order HTTP/1.1\r\nHost: api.derive.xyz\r\nUser-Agent: qiv/0.1.0\r\n"
               "X-DeriveWallet: 0xabc\r\nContent-Length: 7\r\nConnection: close\r\n\r\n{\"a\":1}");
-    const crypto::OneShotRequest elsewhere{.url = QUrl{QStringLiteral("https://localhost:8443/x?y=1")}, .body = "", .headers = {}};
-    EXPECT_TRUE(crypto::OneShotPost::Encode(elsewhere).startsWith("POST /x?y=1 HTTP/1.1\r\nHost: localhost:8443\r\n"));
+    const crypto::OneShotRequest elsewhere{
+        .url = QUrl{QStringLiteral("https://localhost:8443/x?y=1")}, .body = "", .headers = {}};
+    EXPECT_TRUE(crypto::OneShotPost::Encode(elsewhere).startsWith(
+        "POST /x?y=1 HTTP/1.1\r\nHost: localhost:8443\r\n"));
 }
 
 TEST(VenueRequest, SendsOnlyTheVenuesOwnPaths) {
@@ -159,7 +170,8 @@ TEST(VenueRequest, SendsOnlyTheVenuesOwnPaths) {
         {0, 0, "/exchange", "https://api.hyperliquid-testnet.xyz/exchange", crypto::Sending::once},
         {1, 1, "/public/get_ticker", "https://api.derive.xyz/v3/public/get_ticker", crypto::Sending::shared},
         {1, 0, "/private/order", "https://testnet.api.derive.xyz/v3/private/order", crypto::Sending::once},
-        {1, 1, "/private/get_subaccounts", "https://api.derive.xyz/v3/private/get_subaccounts", crypto::Sending::once},
+        {1, 1, "/private/get_subaccounts", "https://api.derive.xyz/v3/private/get_subaccounts",
+         crypto::Sending::once},
     };
     for (const auto& [venue, network, path, url, sending] : allowed) {
         const auto request = crypto::CheckRequest(venue, network, path, "{}", "{}");
@@ -173,9 +185,20 @@ TEST(VenueRequest, SendsOnlyTheVenuesOwnPaths) {
         std::int32_t venue, network;
         const char* path;
     } refused[] = {
-        {0, 1, "/public/get_ticker"}, {1, 1, "/info"}, {2, 1, "/info"},  {0, 2, "/info"},           {-1, 0, "/info"},
-        {0, -1, "/info"},             {0, 1, nullptr}, {0, 1, ""},       {0, 1, "/info?x=1"},       {0, 1, "/INFO"},
-        {1, 1, "/private/"},          {0, 1, "info"},  {1, 1, "/v3/public/get_ticker"}, {0, 1, longPath.c_str()},
+        {0, 1, "/public/get_ticker"},
+        {1, 1, "/info"},
+        {2, 1, "/info"},
+        {0, 2, "/info"},
+        {-1, 0, "/info"},
+        {0, -1, "/info"},
+        {0, 1, nullptr},
+        {0, 1, ""},
+        {0, 1, "/info?x=1"},
+        {0, 1, "/INFO"},
+        {1, 1, "/private/"},
+        {0, 1, "info"},
+        {1, 1, "/v3/public/get_ticker"},
+        {0, 1, longPath.c_str()},
     };
     for (const auto& [venue, network, path] : refused) {
         const auto request = crypto::CheckRequest(venue, network, path, "{}", nullptr);
@@ -187,14 +210,17 @@ TEST(VenueRequest, SendsOnlyTheVenuesOwnPaths) {
 TEST(VenueRequest, BoundsTheBody) {
     const std::string largest(crypto::maxBodyBytes, ' ');
     const std::string tooLarge(crypto::maxBodyBytes + 1, ' ');
-    EXPECT_EQ(crypto::CheckRequest(0, 1, "/info", largest.c_str(), nullptr)->body.size(), crypto::maxBodyBytes);
-    EXPECT_EQ(crypto::CheckRequest(0, 1, "/info", tooLarge.c_str(), nullptr).error(), crypto::Refusal::invalidRequest);
+    EXPECT_EQ(crypto::CheckRequest(0, 1, "/info", largest.c_str(), nullptr)->body.size(),
+              crypto::maxBodyBytes);
+    EXPECT_EQ(crypto::CheckRequest(0, 1, "/info", tooLarge.c_str(), nullptr).error(),
+              crypto::Refusal::invalidRequest);
     EXPECT_EQ(crypto::CheckRequest(0, 1, "/info", nullptr, nullptr).error(), crypto::Refusal::invalidRequest);
 }
 
 TEST(VenueRequest, TakesOnlyTheThreeSingleLineAuthenticationHeaders) {
     const auto accepted = crypto::CheckRequest(
-        1, 1, "/private/order", "{}", R"({"X-DeriveWallet":"0xabc","X-DeriveTimestamp":"1700000000000","X-DeriveSignature":"0x01"})");
+        1, 1, "/private/order", "{}",
+        R"({"X-DeriveWallet":"0xabc","X-DeriveTimestamp":"1700000000000","X-DeriveSignature":"0x01"})");
     ASSERT_TRUE(accepted);
     const std::vector<std::pair<std::string, std::string>> expected{
         {"X-DeriveWallet", "0xabc"}, {"X-DeriveTimestamp", "1700000000000"}, {"X-DeriveSignature", "0x01"}};
@@ -205,7 +231,8 @@ TEST(VenueRequest, TakesOnlyTheThreeSingleLineAuthenticationHeaders) {
         EXPECT_TRUE(request->headers.empty());
     }
 
-    const std::string oversized = R"({"X-DeriveWallet":")" + std::string(crypto::maxHeadersBytes, 'a') + R"("})";
+    const std::string oversized =
+        R"({"X-DeriveWallet":")" + std::string(crypto::maxHeadersBytes, 'a') + R"("})";
     const std::string refused[] = {
         "[]",
         "7",

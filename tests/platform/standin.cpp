@@ -38,7 +38,8 @@ std::string control(int port, std::string_view method, std::string_view path) {
         const std::string request = std::string{method} + " " + std::string{path} + " HTTP/1.0\r\n\r\n";
         if (::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
             char buffer[65536];
-            for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;) reply.append(buffer, static_cast<std::size_t>(got));
+            for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+                reply.append(buffer, static_cast<std::size_t>(got));
         }
     }
     ::close(fd);
@@ -63,7 +64,8 @@ Standin* Standin::Start() {
     process->start(node, {QStringLiteral(QIV_STANDIN_DIR "/standin.mjs"), QStringLiteral("transport")});
     QElapsedTimer clock;
     clock.start();
-    while (!process->canReadLine() && process->state() != QProcess::NotRunning && clock.elapsed() < std::chrono::milliseconds{startLimit}.count()) {
+    while (!process->canReadLine() && process->state() != QProcess::NotRunning &&
+           clock.elapsed() < std::chrono::milliseconds{startLimit}.count()) {
         process->waitForReadyRead(100);
     }
     const auto ready = json::parse(process->readLine().trimmed().toStdString());
@@ -77,7 +79,8 @@ Standin* Standin::Start() {
     const std::string proxy = "http://127.0.0.1:" + std::to_string(standin->proxyPort_);
     ::setenv("https_proxy", proxy.c_str(), 1);
     ::setenv("SSL_CERT_FILE", standin->caFile_.c_str(), 1);
-    for (const char* name : {"HTTPS_PROXY", "no_proxy", "NO_PROXY", "http_proxy", "all_proxy"}) ::unsetenv(name);
+    for (const char* name : {"HTTPS_PROXY", "no_proxy", "NO_PROXY", "http_proxy", "all_proxy"})
+        ::unsetenv(name);
     // Closing its input stops the stand-in when the test program ends.
     std::atexit([] {
         if (!process) return;
@@ -102,7 +105,8 @@ std::vector<json::Value> Standin::recordsOf(std::string_view kind, std::string_v
     if (list == nullptr || list->asArray() == nullptr) return found;
     for (const json::Value& record : *list->asArray()) {
         const std::string name = kind == "connects" ? Text(record, "target") : Text(record, "host");
-        if (host.empty() || name == host || (kind == "connects" && name.starts_with(std::string{host} + ":"))) {
+        if (host.empty() || name == host ||
+            (kind == "connects" && name.starts_with(std::string{host} + ":"))) {
             found.push_back(record);
         }
     }
@@ -117,9 +121,7 @@ void TransportTest::SetUp() {
 }
 
 Received TransportTest::answerOf(std::uint64_t token) {
-    const auto find = [token] {
-        return std::ranges::find(received(), token, &Received::token);
-    };
+    const auto find = [token] { return std::ranges::find(received(), token, &Received::token); };
     EXPECT_TRUE(WaitFor([&] { return find() != received().end(); })) << "no answer for " << token;
     return find() == received().end() ? Received{} : *find();
 }

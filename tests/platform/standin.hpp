@@ -3,8 +3,8 @@
 // reads back what the stand-in received.
 #pragma once
 
-#include "json/value.hpp"
 #include "platform/transport_core.hpp"
+#include "json/value.hpp"
 
 #include <gtest/gtest.h>
 

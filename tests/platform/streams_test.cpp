@@ -67,10 +67,16 @@ TEST_F(Streams, OpensHttpsAsWssWithTheSameHostPathAndQuery) {
 }
 
 TEST_F(Streams, RefusesInsecureAndMalformedUrlsAtOnce) {
-    const std::string longest = socketUrl + "?q=" + std::string(kesto::streams::maxUrlBytes - socketUrl.size() - 3, 'a');
+    const std::string longest =
+        socketUrl + "?q=" + std::string(kesto::streams::maxUrlBytes - socketUrl.size() - 3, 'a');
     const std::string tooLong = longest + "a";
-    const char* refused[] = {nullptr, "", "ws://transport.qiv.test/ws", "http://transport.qiv.test/ws", "wss:///ws",
-                             "transport.qiv.test/ws", tooLong.c_str()};
+    const char* refused[] = {nullptr,
+                             "",
+                             "ws://transport.qiv.test/ws",
+                             "http://transport.qiv.test/ws",
+                             "wss:///ws",
+                             "transport.qiv.test/ws",
+                             tooLong.c_str()};
     std::uint64_t token = 0;
     for (const char* url : refused) {
         kesto_stream_open(url, ++token);
@@ -93,7 +99,8 @@ TEST_F(Streams, DeliversMessagesUpToOneMebibyte) {
 
     // Past the bound, however the message comes: one frame, two frames, or two frames of two-byte
     // characters that stay under the bound in characters.
-    for (const std::string command : {"text:1048577", "binary:1048577", "fragments:1048577", "fragments-utf8:600000"}) {
+    for (const std::string command :
+         {"text:1048577", "binary:1048577", "fragments:1048577", "fragments-utf8:600000"}) {
         transport_test::clear();
         open(2);
         kesto_stream_send(2, command.c_str());
@@ -181,7 +188,8 @@ TEST_F(Streams, ClosingOrReplacingAStreamDeliversNothingMoreForIt) {
     open(1);
     ASSERT_TRUE(WaitFor([&] {
         const auto records = sockets();
-        return records.size() == 3 && records[0].find("closed")->isObject() && records[1].find("closed")->isObject();
+        return records.size() == 3 && records[0].find("closed")->isObject() &&
+               records[1].find("closed")->isObject();
     }));
     const auto records = sockets();
     EXPECT_EQ(Number(*records[0].find("closed"), "code"), 1000);

@@ -101,7 +101,8 @@ TEST_F(Venue, AnswersRefusalsBeforeReturning) {
         {hyperliquid, live, "/info", tooLarge.c_str(), "{}", "Invalid venue request"},
         {derive, live, "/private/order", "{}", "[]", "Invalid authentication"},
         {derive, live, "/private/order", "{}", R"({"Cookie":"a=b"})", "Invalid authentication"},
-        {derive, live, "/private/order", "{}", R"({"X-DeriveSignature":"0x1\r\nX-Evil: 1"})", "Invalid authentication"},
+        {derive, live, "/private/order", "{}", R"({"X-DeriveSignature":"0x1\r\nX-Evil: 1"})",
+         "Invalid authentication"},
     };
     std::uint64_t token = 0;
     for (const auto& [venue, network, path, body, headers, answer] : cases) {
@@ -130,7 +131,8 @@ TEST_F(Venue, SendsTheLargestBody) {
     ASSERT_EQ(body.size(), crypto::maxBodyBytes);
     kesto_crypto_request(hyperliquid, live, "/exchange", body.c_str(), "{}", 1);
     EXPECT_EQ(await(1).status, 200);
-    EXPECT_EQ(Number(standin_->recordsOf("requests")[0], "bodyLength"), static_cast<std::int64_t>(crypto::maxBodyBytes));
+    EXPECT_EQ(Number(standin_->recordsOf("requests")[0], "bodyLength"),
+              static_cast<std::int64_t>(crypto::maxBodyBytes));
 }
 
 // Reads go over Qt's shared connections and orders over connections of their own; both must give
@@ -144,14 +146,17 @@ constexpr Path bothWays[] = {{hyperliquid, "/info"}, {hyperliquid, "/exchange"},
 TEST_F(Venue, PassesStatusesAndRedirectsThroughUnfollowed) {
     std::uint64_t token = 0;
     for (const auto& [venue, path] : bothWays) {
-        const Received limited = send(venue, path, R"({"do":"status","status":429,"body":"slow down"})", ++token);
+        const Received limited =
+            send(venue, path, R"({"do":"status","status":429,"body":"slow down"})", ++token);
         EXPECT_EQ(limited.status, 429) << path;
         EXPECT_EQ(limited.body, "slow down") << path;
-        const Received failed = send(venue, path, R"({"do":"status","status":502,"body":"bad gateway"})", ++token);
+        const Received failed =
+            send(venue, path, R"({"do":"status","status":502,"body":"bad gateway"})", ++token);
         EXPECT_EQ(failed.status, 502) << path;
         EXPECT_EQ(failed.body, "bad gateway") << path;
         const Received moved = send(
-            venue, path, R"({"do":"status","status":301,"body":"moved","headers":{"location":"https://api.hyperliquid.xyz/info"}})",
+            venue, path,
+            R"({"do":"status","status":301,"body":"moved","headers":{"location":"https://api.hyperliquid.xyz/info"}})",
             ++token);
         EXPECT_EQ(moved.status, 301) << path;
         EXPECT_EQ(moved.body, "moved") << path;
@@ -164,7 +169,8 @@ TEST_F(Venue, CutsAnswersOffWhileTheyArrivePastEightMebibytes) {
     constexpr std::int64_t bound = 8 * kesto::network::mebibyte;
     std::uint64_t token = 0;
     for (const auto& [venue, path] : bothWays) {
-        const Received whole = send(venue, path, R"({"do":"bytes","count":)" + std::to_string(bound) + "}", ++token);
+        const Received whole =
+            send(venue, path, R"({"do":"bytes","count":)" + std::to_string(bound) + "}", ++token);
         EXPECT_EQ(whole.status, 200) << path;
         EXPECT_EQ(static_cast<std::int64_t>(whole.body.size()), bound) << path;
 
@@ -195,20 +201,26 @@ TEST_F(Venue, SendsAnOrderAtMostOnceWhenTheConnectionDrops) {
 TEST_F(Venue, EndsIdleAndEndlessRequests) {
     const kesto::network::Limits quick{.idle = 300ms, .total = 60s, .maxBody = kesto::network::mebibyte};
     const kesto::network::Limits deadline{.idle = 5s, .total = 1s, .maxBody = kesto::network::mebibyte};
+    // Nothing at all and headers without a body wait idle; a byte every 50 ms is never idle, and
+    // only the whole-request deadline ends it.
     const struct {
         std::string_view behaviour;
         const kesto::network::Limits& limits;
     } cases[] = {{"silent", quick}, {"stall", quick}, {"trickle", deadline}};
+    std::vector<std::optional<kesto::network::Answer>> answers(std::size(bothWays) * std::size(cases));
+    std::size_t next = 0;
     for (const auto& [venue, path] : bothWays) {
         for (const auto& [behaviour, limits] : cases) {
-            auto request = crypto::CheckRequest(venue, live, path, (R"({"standin":{"do":")" + std::string{behaviour} + "\"}}").c_str(), nullptr);
+            const std::string body = R"({"standin":{"do":")" + std::string{behaviour} + "\"}}";
+            const auto request = crypto::CheckRequest(venue, live, path, body.c_str(), nullptr);
             ASSERT_TRUE(request);
-            std::optional<kesto::network::Answer> answer;
-            crypto::Send(*request, limits, [&](kesto::network::Answer a) { answer = std::move(a); });
-            ASSERT_TRUE(WaitFor([&] { return answer.has_value(); })) << path << " " << behaviour;
-            EXPECT_EQ(answer->status, 0) << path << " " << behaviour;
+            crypto::Send(*request, limits,
+                         [&answers, at = next++](kesto::network::Answer a) { answers[at] = std::move(a); });
         }
     }
+    ASSERT_TRUE(
+        WaitFor([&] { return std::ranges::all_of(answers, [](const auto& a) { return a.has_value(); }); }));
+    for (const auto& answer : answers) EXPECT_EQ(answer->status, 0);
 }
 
 TEST_F(Venue, NothingReachesTheCoreOnceQuittingBegan) {

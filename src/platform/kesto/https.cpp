@@ -38,14 +38,16 @@ Transport& transport() {
 
 void deliver(std::uint64_t token, const network::Answer& answer) {
     if (nativeShuttingDown) return;
-    qiv_received(token, answer.status, network::BodyPointer(answer.body), static_cast<std::uint64_t>(answer.body.size()));
+    qiv_received(token, answer.status, network::BodyPointer(answer.body),
+                 static_cast<std::uint64_t>(answer.body.size()));
 }
 
 } // namespace
 
 std::optional<QUrl> RequestUrl(const char* text) {
     const QUrl url{QString::fromUtf8(text == nullptr ? "" : text), QUrl::StrictMode};
-    if (!url.isValid() || url.scheme().toLower() != QStringLiteral("https") || url.host().isEmpty()) return {};
+    if (!url.isValid() || url.scheme().toLower() != QStringLiteral("https") || url.host().isEmpty())
+        return {};
     return url;
 }
 

@@ -83,7 +83,8 @@ std::optional<QNetworkProxy> ParseProxy(std::string_view value) {
     if (!url.isValid() || url.scheme().toLower() != QStringLiteral("http") || url.host().isEmpty()) {
         return std::nullopt;
     }
-    QNetworkProxy proxy{QNetworkProxy::HttpProxy, url.host(), static_cast<quint16>(url.port(defaultProxyPort))};
+    QNetworkProxy proxy{QNetworkProxy::HttpProxy, url.host(),
+                        static_cast<quint16>(url.port(defaultProxyPort))};
     if (!url.userName().isEmpty()) {
         proxy.setUser(url.userName());
         proxy.setPassword(url.password());
@@ -101,7 +102,8 @@ bool BypassesProxy(std::string_view host, std::string_view noProxy) {
         const std::string suffix = lowered(bareName(entry));
         if (suffix.empty()) continue;
         if (name == suffix) return true;
-        if (name.size() > suffix.size() && name.ends_with(suffix) && name[name.size() - suffix.size() - 1] == '.') {
+        if (name.size() > suffix.size() && name.ends_with(suffix) &&
+            name[name.size() - suffix.size() - 1] == '.') {
             return true;
         }
     }

@@ -32,7 +32,8 @@ std::string_view trimmed(std::string_view text) {
 }
 
 bool sameName(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
+    return std::ranges::equal(
+        a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 // "HTTP/1.1 200 OK" -> 200; 0 when the line is not a status line.
@@ -44,14 +45,16 @@ std::int32_t statusOf(std::string_view line) {
     line.remove_prefix(1);
     if (line.size() > 3 && line[3] != ' ') return 0;
     std::int32_t status = 0;
-    const auto [end, error] = std::from_chars(line.data(), line.data() + std::min<std::size_t>(3, line.size()), status);
+    const auto [end, error] =
+        std::from_chars(line.data(), line.data() + std::min<std::size_t>(3, line.size()), status);
     if (error != std::errc{} || end != line.data() + 3) return 0;
     return status >= firstStatus && status <= lastStatus ? status : 0;
 }
 
 std::optional<std::uint64_t> decimal(std::string_view text) {
     std::uint64_t value = 0;
-    if (text.empty() || !std::ranges::all_of(text, [](unsigned char c) { return std::isdigit(c); })) return {};
+    if (text.empty() || !std::ranges::all_of(text, [](unsigned char c) { return std::isdigit(c); }))
+        return {};
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc{} || end != text.data() + text.size()) return {};
     return value;
@@ -65,18 +68,30 @@ ResponseReader::State ResponseReader::feed(std::string_view bytes) {
     bool progressed = true;
     while (state_ == State::reading && progressed) {
         switch (part_) {
-        case Part::head: progressed = readHead(); break;
+        case Part::head:
+            progressed = readHead();
+            break;
         case Part::sizedBody:
-        case Part::chunkData: progressed = readChunkData(); break;
-        case Part::chunkSize: progressed = readChunkSize(); break;
-        case Part::chunkEnd: progressed = readChunkEnd(); break;
-        case Part::trailers: progressed = readTrailers(); break;
+        case Part::chunkData:
+            progressed = readChunkData();
+            break;
+        case Part::chunkSize:
+            progressed = readChunkSize();
+            break;
+        case Part::chunkEnd:
+            progressed = readChunkEnd();
+            break;
+        case Part::trailers:
+            progressed = readTrailers();
+            break;
         case Part::bodyToEnd:
             append(pending_);
             pending_.clear();
             progressed = false;
             break;
-        case Part::done: finish(); break;
+        case Part::done:
+            finish();
+            break;
         }
     }
     return state_;
@@ -117,7 +132,8 @@ bool ResponseReader::startBody(std::string_view head) {
     std::optional<std::uint64_t> length;
     bool encoded = false;
     bool chunked = false;
-    std::string_view rest = firstLineEnd == std::string_view::npos ? std::string_view{} : head.substr(firstLineEnd + 2);
+    std::string_view rest =
+        firstLineEnd == std::string_view::npos ? std::string_view{} : head.substr(firstLineEnd + 2);
     while (!rest.empty()) {
         const auto end = rest.find(lineEnd);
         const std::string_view line = rest.substr(0, end);
@@ -140,7 +156,8 @@ bool ResponseReader::startBody(std::string_view head) {
             // The last coding decides: only "chunked" delimits a body by itself.
             encoded = true;
             const auto comma = value.rfind(',');
-            chunked = sameName(trimmed(comma == std::string_view::npos ? value : value.substr(comma + 1)), "chunked");
+            chunked = sameName(trimmed(comma == std::string_view::npos ? value : value.substr(comma + 1)),
+                               "chunked");
         }
     }
 

@@ -90,9 +90,11 @@ public:
         socket_->setMaxAllowedIncomingFrameSize(maxMessageBytes);
         socket_->setMaxAllowedIncomingMessageSize(maxMessageBytes);
         connect(socket_, &QWebSocket::connected, this, &Stream::opened);
-        connect(socket_, &QWebSocket::textMessageReceived, this, [this](const QString& text) { received(text.toUtf8()); });
+        connect(socket_, &QWebSocket::textMessageReceived, this,
+                [this](const QString& text) { received(text.toUtf8()); });
         connect(socket_, &QWebSocket::binaryMessageReceived, this, &Stream::received);
-        connect(socket_, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this, &Stream::failed);
+        connect(socket_, QOverload<QAbstractSocket::SocketError>::of(&QWebSocket::error), this,
+                &Stream::failed);
         connect(socket_, &QWebSocket::disconnected, this, &Stream::peerClosed);
         opening_.setSingleShot(true);
         connect(&opening_, &QTimer::timeout, this, [this] { failed(QAbstractSocket::SocketTimeoutError); });
@@ -157,14 +159,16 @@ private:
 
     void failed(QAbstractSocket::SocketError error) {
         char text[64];
-        std::snprintf(text, sizeof text, "%s (QAbstractSocket %d)", reason::disconnected.data(), static_cast<int>(error));
+        std::snprintf(text, sizeof text, "%s (QAbstractSocket %d)", reason::disconnected.data(),
+                      static_cast<int>(error));
         finish(text);
     }
 
     void peerClosed() {
         const QString why = socket_->closeReason();
-        const bool refusedBySize = socket_->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData &&
-                                   std::ranges::find(qtSizeRefusals, why.toStdString()) != std::end(qtSizeRefusals);
+        const bool refusedBySize =
+            socket_->closeCode() == QWebSocketProtocol::CloseCodeTooMuchData &&
+            std::ranges::find(qtSizeRefusals, why.toStdString()) != std::end(qtSizeRefusals);
         if (refusedBySize) {
             finish(bytes(reason::oversized));
         } else if (why.isEmpty()) {
@@ -198,7 +202,8 @@ std::variant<QUrl, std::string_view> streamUrl(const char* text) {
     if (text == nullptr || ::strnlen(text, maxUrlBytes + 1) > maxUrlBytes) return reason::secureUrlRequired;
     QUrl url{QString::fromUtf8(text), QUrl::StrictMode};
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QStringLiteral("wss") && scheme != QStringLiteral("https"))) {
+    if (!url.isValid() || url.host().isEmpty() ||
+        (scheme != QStringLiteral("wss") && scheme != QStringLiteral("https"))) {
         return reason::secureUrlRequired;
     }
     // An https URL opens as wss with the same host, port, path and query.

@@ -64,8 +64,11 @@ void OneShotPost::read() {
     idle_.start(idleTime_);
     const QByteArray bytes = socket_.readAll();
     switch (reader_.feed({bytes.constData(), static_cast<std::size_t>(bytes.size())})) {
-    case network::ResponseReader::State::reading: return;
-    case network::ResponseReader::State::failed: answer({}); return;
+    case network::ResponseReader::State::reading:
+        return;
+    case network::ResponseReader::State::failed:
+        answer({});
+        return;
     case network::ResponseReader::State::complete:
         answer({reader_.status(), QByteArray::fromStdString(reader_.body())});
         return;

@@ -40,7 +40,8 @@ public:
     static QByteArray Encode(const OneShotRequest& request);
 
 private:
-    OneShotPost(const OneShotRequest& request, const network::Limits& limits, network::Done done, QObject& owner);
+    OneShotPost(const OneShotRequest& request, const network::Limits& limits, network::Done done,
+                QObject& owner);
 
     void writeOnce();
     void read();

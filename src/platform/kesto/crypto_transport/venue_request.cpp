@@ -38,7 +38,8 @@ std::expected<std::vector<std::pair<std::string, std::string>>, Refusal> readHea
     const auto parsed = json::parse(text);
     const json::Object* object = parsed ? parsed->asObject() : nullptr;
     // A name given twice would leave which value counts to chance.
-    if (object == nullptr || object->hasDuplicateKeys()) return std::unexpected(Refusal::invalidAuthentication);
+    if (object == nullptr || object->hasDuplicateKeys())
+        return std::unexpected(Refusal::invalidAuthentication);
     std::vector<std::pair<std::string, std::string>> headers;
     for (const json::Member& member : object->members()) {
         const std::string* value = member.value.asString();

@@ -20,11 +20,21 @@ inline constexpr std::size_t maxHeadersBytes = 4096;
 
 inline constexpr std::string_view hyperliquidPaths[] = {"/info", "/exchange"};
 inline constexpr std::string_view derivePaths[] = {
-    "/public/get_all_instruments", "/public/get_instrument",  "/public/get_ticker",
-    "/public/get_tickers",         "/public/get_index_candles", "/private/login",
-    "/private/get_subaccounts",    "/private/get_subaccount", "/private/get_open_orders",
-    "/private/get_trade_history",  "/private/order",          "/private/cancel",
-    "/private/set_session_key",    "/private/session_keys",   "/private/get_order",
+    "/public/get_all_instruments",
+    "/public/get_instrument",
+    "/public/get_ticker",
+    "/public/get_tickers",
+    "/public/get_index_candles",
+    "/private/login",
+    "/private/get_subaccounts",
+    "/private/get_subaccount",
+    "/private/get_open_orders",
+    "/private/get_trade_history",
+    "/private/order",
+    "/private/cancel",
+    "/private/set_session_key",
+    "/private/session_keys",
+    "/private/get_order",
     "/private/get_order_history",
 };
 inline constexpr std::string_view authenticationHeaders[] = {"X-DeriveWallet", "X-DeriveTimestamp",

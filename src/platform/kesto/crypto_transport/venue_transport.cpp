@@ -54,7 +54,8 @@ void sendShared(const VenueRequest& request, const network::Limits& limits, netw
 }
 
 void sendOnce(const VenueRequest& request, const network::Limits& limits, network::Done done) {
-    OneShotRequest post{.url = QUrl{QString::fromStdString(request.url)}, .body = bytes(request.body), .headers = {}};
+    OneShotRequest post{
+        .url = QUrl{QString::fromStdString(request.url)}, .body = bytes(request.body), .headers = {}};
     post.headers.emplace_back("User-Agent", userAgent);
     post.headers.emplace_back("Content-Type", jsonType);
     for (const auto& [name, value] : request.headers) post.headers.emplace_back(bytes(name), bytes(value));
@@ -63,7 +64,8 @@ void sendOnce(const VenueRequest& request, const network::Limits& limits, networ
 
 void answer(std::uint64_t token, std::int32_t status, QByteArrayView body) {
     if (nativeShuttingDown || callbacks.received == nullptr) return;
-    callbacks.received(token, status, body.isEmpty() ? "" : body.data(), static_cast<std::uint64_t>(body.size()));
+    callbacks.received(token, status, body.isEmpty() ? "" : body.data(),
+                       static_cast<std::uint64_t>(body.size()));
 }
 
 } // namespace
