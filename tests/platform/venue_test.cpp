@@ -1,6 +1,7 @@
 // The venue transport over real TLS against the stand-in, which serves the four venue hosts and
 // answers as the request body's "standin" member asks.
 #include "platform/kesto.h"
+#include "platform/kesto/crypto_transport/one_shot_post.hpp"
 #include "platform/kesto/crypto_transport/venue_transport.hpp"
 #include "platform/kesto/native.hpp"
 #include "platform/standin.hpp"
@@ -196,6 +197,19 @@ TEST_F(Venue, SendsAnOrderAtMostOnceWhenTheConnectionDrops) {
         // The order came alone on a connection of its own.
         EXPECT_NE(Number(requests[0], "connection"), Number(requests[1], "connection"));
     }
+}
+
+TEST_F(Venue, AnOrderConnectionRefusesACertificateForAnotherHost) {
+    std::optional<kesto::network::Answer> answer;
+    const crypto::OneShotRequest order{
+        .url = QUrl{QStringLiteral("https://wrong.qiv.test/exchange")}, .body = "{}", .headers = {}};
+    QObject owner;
+    crypto::OneShotPost::Send(
+        order, crypto::venueLimits, [&](kesto::network::Answer a) { answer = std::move(a); }, owner);
+    ASSERT_TRUE(WaitFor([&] { return answer.has_value(); }));
+    EXPECT_EQ(answer->status, 0);
+    EXPECT_EQ(standin_->recordsOf("connects", "wrong.qiv.test").size(), 1u);
+    EXPECT_TRUE(standin_->recordsOf("requests").empty());
 }
 
 TEST_F(Venue, EndsIdleAndEndlessRequests) {

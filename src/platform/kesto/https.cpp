@@ -7,7 +7,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
-#include <memory>
 
 namespace kesto::https {
 

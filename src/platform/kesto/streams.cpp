@@ -58,9 +58,10 @@ std::map<std::uint64_t, Stream*>& table() {
 }
 
 // Keeps a socket of a closed stream until its closing handshake ends; nothing of it reaches the core.
+// Never destroyed: what still lingers when the process ends goes with it.
 QObject& lingering() {
-    static QObject holder;
-    return holder;
+    static QObject* const holder = new QObject;
+    return *holder;
 }
 
 void linger(QWebSocket* socket, QWebSocketProtocol::CloseCode code) {
@@ -242,8 +243,8 @@ extern "C" void kesto_stream_open(const char* url, uint64_t token) {
 extern "C" void kesto_stream_send(uint64_t token, const char* text) {
     Stream* stream = find(token);
     if (nativeShuttingDown || stream == nullptr) return;
-    const std::size_t length = text == nullptr ? maxMessageBytes + 1 : ::strnlen(text, maxMessageBytes + 1);
-    if (length > maxMessageBytes || !base::utf8::valid({text, length})) {
+    const std::size_t length = text == nullptr ? 0 : ::strnlen(text, maxMessageBytes + 1);
+    if (text == nullptr || length > maxMessageBytes || !base::utf8::valid({text, length})) {
         stream->finish(bytes(reason::invalidMessage));
         return;
     }
