@@ -159,11 +159,14 @@ TEST_F(Streams, SendsTextsOfAtMostOneMebibyteOfUtf8) {
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].event, opened);
     EXPECT_EQ(events[1].payload, "early");
-    ASSERT_TRUE(WaitFor([&] {
-        const json::Value* received = sockets().empty() ? nullptr : sockets()[0].find("received");
-        return received != nullptr && received->asArray()->size() == 2;
-    }));
-    EXPECT_EQ(sockets()[0].find("received")->asArray()->at(1).asString()->size(), mebibyte);
+    // What the stand-in received, once it has both texts.
+    const auto texts = [&] {
+        const auto records = sockets();
+        const json::Value* received = records.empty() ? nullptr : records[0].find("received");
+        return received == nullptr ? json::Array{} : *received->asArray();
+    };
+    ASSERT_TRUE(WaitFor([&] { return texts().size() == 2; }));
+    EXPECT_EQ(texts()[1].asString()->size(), mebibyte);
 
     // Anything else ends the stream before the call returns.
     const std::string tooLong(mebibyte + 1, 'z');

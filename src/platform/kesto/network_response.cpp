@@ -40,6 +40,7 @@ bool sameName(std::string_view a, std::string_view b) {
 std::int32_t statusOf(std::string_view line) {
     constexpr std::string_view version = "HTTP/1.";
     if (!line.starts_with(version) || line.size() < version.size() + 5) return 0;
+    if (!std::isdigit(static_cast<unsigned char>(line[version.size()]))) return 0;
     line.remove_prefix(version.size() + 1);
     if (line.front() != ' ') return 0;
     line.remove_prefix(1);
