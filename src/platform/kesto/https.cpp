@@ -7,7 +7,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
-
 namespace kesto::https {
 
 namespace {
