@@ -77,4 +77,8 @@ void qiv_input(int32_t, const char*, uint64_t) {}
 void qiv_input_end(int32_t, int32_t) {}
 void qiv_input_submit(int32_t) {}
 
+// Transport answers: the core sends no request yet, so none can be waiting for them.
+void qiv_received(uint64_t, int32_t, const char*, uint64_t) {}
+void qiv_stream_received(uint64_t, int32_t, const char*, uint64_t) {}
+
 } // extern "C"
