@@ -71,6 +71,13 @@ QWidget* KeyWindowFor(QWidget* window) {
     return window;
 }
 
+// Brings a window to the front as the key window, unless it is already.
+void MakeKey(QWidget* window) {
+    if (window == nullptr || window->isActiveWindow()) return;
+    window->raise();
+    window->activateWindow();
+}
+
 // Gives the first ticket entry input of a popout the keyboard; true when one took it.
 bool FocusTicketEntry(std::int32_t surface) {
     CanvasControls* controls = FindControls(surface);
@@ -315,11 +322,7 @@ QWidget* ContextWindow() {
 
 void RestoreCommandTarget() {
     ActivateSurface(Focus().commandSurface);
-    QWidget* window = ContextWindow();
-    if (window != nullptr) {
-        window->raise();
-        window->activateWindow();
-    }
+    MakeKey(ContextWindow());
     if (Canvas* canvas = CanvasForSurface(Focus().activeSurface)) canvas->setFocus(Qt::OtherFocusReason);
 }
 
@@ -374,10 +377,7 @@ extern "C" int32_t kesto_focus_command(void) {
         header->render();
     }
     Field* field = HeaderField();
-    if (QWidget* window = KeyWindowFor(field != nullptr ? field->window() : nullptr)) {
-        window->raise();
-        window->activateWindow();
-    }
+    MakeKey(KeyWindowFor(field != nullptr ? field->window() : nullptr));
     if (field == nullptr) return 0;
     field->setFocus(Qt::OtherFocusReason);
     field->selectAll();

@@ -85,6 +85,9 @@ KeyPress ReadKey(const QKeyEvent& event);
 // A key press that only changes modifiers (Shift, Ctrl, Super, Alt, Caps Lock alone).
 bool ModifierOnly(const QKeyEvent& event);
 
+// Installs the application-wide key filter; the launch does, once the main window exists.
+void InstallKeyFilter();
+
 // ---- The installed list and the gates ----------------------------------------------------------
 
 // None until the first list is installed.
