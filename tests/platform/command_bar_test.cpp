@@ -22,7 +22,8 @@ std::string Rows(int listed, int unlisted) {
         if (i > 0) json += ",";
         const std::string n = std::to_string(i);
         json += R"({"label":"R)" + n + R"(","command":"TICK)" + n + R"( US Equity")";
-        if (i < listed) json += R"(,"key":"TICK)" + n + R"( US","name":"Company )" + n + R"(","asset_class":"Equity")";
+        if (i < listed)
+            json += R"(,"key":"TICK)" + n + R"( US","name":"Company )" + n + R"(","asset_class":"Equity")";
         json += "}";
     }
     return json + "]";
@@ -51,7 +52,8 @@ TEST_F(CommandBar, ReportsTheDraftAndEnablesGoOnlyWithText) {
     Type(*field_, "ab");
     EXPECT_EQ(CommandDraft(), "ab");
     EXPECT_TRUE(field_->go().isEnabled());
-    EXPECT_THAT(CallsStartingWith("qiv_command_draft"), ElementsAre("qiv_command_draft a", "qiv_command_draft ab"));
+    EXPECT_THAT(CallsStartingWith("qiv_command_draft"),
+                ElementsAre("qiv_command_draft a", "qiv_command_draft ab"));
     kesto_set_command_text(nullptr);
     EXPECT_EQ(field_->text(), "");
     EXPECT_FALSE(field_->go().isEnabled());

@@ -32,10 +32,13 @@ using keys::core;
 extern "C" {
 
 void qiv_draw(int32_t surface, double, double) {
-    if (auto found = core().frames.find(surface); found != core().frames.end() && found->second) found->second();
+    if (auto found = core().frames.find(surface); found != core().frames.end() && found->second)
+        found->second();
 }
 void qiv_action(int32_t action) { keys::Record("qiv_action " + std::to_string(action)); }
-void qiv_search(const char* text, uint64_t length) { keys::Record("qiv_search " + std::string(text, length)); }
+void qiv_search(const char* text, uint64_t length) {
+    keys::Record("qiv_search " + std::string(text, length));
+}
 void qiv_pan_bars(int32_t bars) { keys::Record("qiv_pan_bars " + std::to_string(bars)); }
 void qiv_cancel_workspace_drag(void) { keys::Record("qiv_cancel_workspace_drag"); }
 int32_t qiv_focused_is_chart(void) { return core().chartFocused ? 1 : 0; }

@@ -29,7 +29,8 @@ TEST_F(KeyRouting, TypingAnywhereStartsTheCommandDraft) {
     EXPECT_TRUE(kesto::command_bar::CommandEditorFocused(popout_));
     Press(*popout_, Qt::Key_Period, Qt::NoModifier, ".");
     EXPECT_EQ(Draft(), "A.");
-    EXPECT_THAT(CallsStartingWith("qiv_command_draft"), ElementsAre("qiv_command_draft A", "qiv_command_draft A."));
+    EXPECT_THAT(CallsStartingWith("qiv_command_draft"),
+                ElementsAre("qiv_command_draft A", "qiv_command_draft A."));
 
     kesto_set_command_text("");
     popout_->setFocus(Qt::OtherFocusReason);
@@ -53,16 +54,19 @@ TEST_F(KeyRouting, TheTradeKeysWorkOnlyUntilAListIsInstalled) {
 
 TEST_F(KeyRouting, RunsTheUsersShortcutsByTheKeysOwnCharacter) {
     ASSERT_EQ(kesto_set_shortcuts(R"([{"command":"NEWS","key":110,"modifiers":8},
-        {"command":"LAYOUT 1","key":49,"modifiers":1},{"command":"GRID","key":103,"modifiers":0}])"), 1);
+        {"command":"LAYOUT 1","key":49,"modifiers":1},{"command":"GRID","key":103,"modifiers":0}])"),
+              1);
     Press(*popout_, Qt::Key_N, Qt::ControlModifier, "\x0e");
     Press(*popout_, Qt::Key_Exclam, Qt::ShiftModifier, "!");
     Press(*popout_, Qt::Key_G, Qt::NoModifier, "g");
-    EXPECT_THAT(CallsStartingWith("qiv_search"), ElementsAre("qiv_search NEWS", "qiv_search LAYOUT 1", "qiv_search GRID"));
+    EXPECT_THAT(CallsStartingWith("qiv_search"),
+                ElementsAre("qiv_search NEWS", "qiv_search LAYOUT 1", "qiv_search GRID"));
 }
 
 TEST_F(KeyRouting, ABareShortcutWaitsWhileTheCommandFieldHoldsText) {
     ASSERT_EQ(kesto_set_shortcuts(R"([{"command":"NEWS","key":110,"modifiers":8},
-        {"command":"GRID","key":103,"modifiers":0}])"), 1);
+        {"command":"GRID","key":103,"modifiers":0}])"),
+              1);
     Press(*popout_, Qt::Key_A, Qt::NoModifier, "a");
     Press(*popout_, Qt::Key_G, Qt::NoModifier, "g");
     EXPECT_EQ(Draft(), "Ag");
@@ -72,7 +76,8 @@ TEST_F(KeyRouting, ABareShortcutWaitsWhileTheCommandFieldHoldsText) {
 
 TEST_F(KeyRouting, AnotherTextFieldKeepsItsKeysExceptForThePalette) {
     ASSERT_EQ(kesto_set_shortcuts(R"([{"command":"NEWS","key":110,"modifiers":8},
-        {"command":"PALETTE","key":112,"modifiers":9}])"), 1);
+        {"command":"PALETTE","key":112,"modifiers":9}])"),
+              1);
     core().chartFocused = true;
     auto* field = new QLineEdit(&window_.widget());
     field->show();
@@ -110,9 +115,10 @@ TEST_F(KeyRouting, BareChartKeysActOnAFocusedChart) {
     Press(*popout_, Qt::Key_Plus, Qt::ShiftModifier, "+");
     Press(*popout_, Qt::Key_Up, Qt::ControlModifier);
     Press(*popout_, Qt::Key_Down, Qt::ControlModifier);
-    EXPECT_THAT(core().calls, ElementsAre("qiv_search ESC", "qiv_search DELETE", "qiv_search DELETE", "qiv_pan_bars -5",
-                                          "qiv_pan_bars 5", "qiv_action 121", "qiv_action 122", "qiv_action 121",
-                                          "qiv_action 121", "qiv_action 122"));
+    EXPECT_THAT(core().calls,
+                ElementsAre("qiv_search ESC", "qiv_search DELETE", "qiv_search DELETE", "qiv_pan_bars -5",
+                            "qiv_pan_bars 5", "qiv_action 121", "qiv_action 122", "qiv_action 121",
+                            "qiv_action 121", "qiv_action 122"));
 
     core().calls.clear();
     core().chartFocused = false;
@@ -131,7 +137,8 @@ protected:
         core().owners[kesto::surface::firstFloating] = pane;
         core().frames[kesto::surface::firstFloating] = [] {
             kesto_control(kesto::surface::firstFloating, action, "Change shortcut", 0, 10, 10, 120, 24);
-            kesto_control(kesto::surface::firstFloating, 100000 + 3 * 16384 + 8100, "Other", 0, 10, 40, 120, 24);
+            kesto_control(kesto::surface::firstFloating, 100000 + 3 * 16384 + 8100, "Other", 0, 10, 40, 120,
+                          24);
         };
         popout_->render();
     }
@@ -144,7 +151,8 @@ TEST_F(Capture, RecordsTheNextChordInOrder) {
     Press(*popout_, 0x00E9, Qt::NoModifier, "é"); // no name: the capture goes on
     EXPECT_EQ(kesto_shortcut_capture_action(), action);
     Press(*popout_, Qt::Key_K, Qt::AltModifier | Qt::ShiftModifier, "K");
-    EXPECT_THAT(core().calls, ElementsAre("qiv_shortcut_recorded " + std::to_string(action) + " Alt+Shift+K"));
+    EXPECT_THAT(core().calls,
+                ElementsAre("qiv_shortcut_recorded " + std::to_string(action) + " Alt+Shift+K"));
     EXPECT_EQ(kesto_shortcut_capture_action(), 0);
     EXPECT_EQ(kesto_shortcut_capture_pulse(), 0);
 }
@@ -152,7 +160,8 @@ TEST_F(Capture, RecordsTheNextChordInOrder) {
 TEST_F(Capture, RecordsCmdChordsAndTheUnshiftedKey) {
     ASSERT_EQ(kesto_shortcut_capture(kesto::surface::firstFloating, action), 1);
     Press(*popout_, Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, "!");
-    EXPECT_THAT(core().calls, ElementsAre("qiv_shortcut_recorded " + std::to_string(action) + " Cmd+Shift+1"));
+    EXPECT_THAT(core().calls,
+                ElementsAre("qiv_shortcut_recorded " + std::to_string(action) + " Cmd+Shift+1"));
 }
 
 TEST_F(Capture, EscapeEndsItWithoutRecording) {

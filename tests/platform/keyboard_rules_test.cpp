@@ -1,11 +1,11 @@
 // The keyboard's pure rules: the shortcut list's reader, key names and chord texts, key codes of
 // key events, the palette's rows, sections and key caps, the suggestion rows and the history.
+#include "platform/kesto.h"
 #include "platform/kesto/command_bar.hpp"
 #include "platform/kesto/command_history.hpp"
 #include "platform/kesto/keyboard.hpp"
 #include "platform/kesto/palette_window.hpp"
 #include "platform/kesto/preferences.hpp"
-#include "platform/kesto.h"
 
 #include <QKeyEvent>
 
@@ -23,8 +23,8 @@ std::string Bindings(int count) {
     std::string json = "[";
     for (int i = 0; i < count; ++i) {
         if (i > 0) json += ",";
-        json += R"({"command":"LAYOUT )" + std::to_string(i) + R"(","key":)" + std::to_string(0xF704 + i % 24) +
-                R"(,"modifiers":)" + std::to_string(i / 24) + "}";
+        json += R"({"command":"LAYOUT )" + std::to_string(i) + R"(","key":)" +
+                std::to_string(0xF704 + i % 24) + R"(,"modifiers":)" + std::to_string(i / 24) + "}";
     }
     return json + "]";
 }
@@ -33,8 +33,8 @@ TEST(ShortcutList, ReadsValidLists) {
     const auto list = ParseShortcutList(R"([{"command":"PALETTE","key":112,"modifiers":9},
         {"command":"FIB","key":102.0,"modifiers":4},{"command":"ESC","key":63232,"modifiers":0}])");
     ASSERT_TRUE(list);
-    EXPECT_THAT(*list, testing::ElementsAre(Binding{"PALETTE", u'p', command | shift}, Binding{"FIB", u'f', option},
-                                            Binding{"ESC", key::up, 0}));
+    EXPECT_THAT(*list, testing::ElementsAre(Binding{"PALETTE", u'p', command | shift},
+                                            Binding{"FIB", u'f', option}, Binding{"ESC", key::up, 0}));
     EXPECT_THAT(ParseShortcutList("[]"), testing::Optional(testing::IsEmpty()));
     EXPECT_TRUE(ParseShortcutList(Bindings(128)));
 }
@@ -43,18 +43,18 @@ TEST(ShortcutList, RefusesTheWholeListForOneBadElement) {
     const std::string cases[] = {
         Bindings(129),
         R"({"command":"X","key":120,"modifiers":0})",
-        R"([{"command":"QUIT","key":113,"modifiers":8}])",        // Cmd+Q stays with the system
-        R"([{"command":"SAVE","key":115,"modifiers":9}])",        // Cmd+Shift+S
-        R"([{"command":"FULL","key":102,"modifiers":10}])",       // Cmd+Ctrl+F
-        R"([{"command":"BUY","key":65,"modifiers":1}])",          // upper-case key
+        R"([{"command":"QUIT","key":113,"modifiers":8}])",  // Cmd+Q stays with the system
+        R"([{"command":"SAVE","key":115,"modifiers":9}])",  // Cmd+Shift+S
+        R"([{"command":"FULL","key":102,"modifiers":10}])", // Cmd+Ctrl+F
+        R"([{"command":"BUY","key":65,"modifiers":1}])",    // upper-case key
         R"([{"command":"A","key":97,"modifiers":0},{"command":"B","key":97,"modifiers":0}])",
         R"([{"command":"","key":97,"modifiers":0}])",
         R"([{"command":"A\tB","key":97,"modifiers":0}])",
         R"([{"command":"A","key":97.5,"modifiers":0}])",
         R"([{"command":"A","key":97,"modifiers":16}])",
         R"([{"command":"A","key":"97","modifiers":0}])",
-        R"([{"command":"A","key":8,"modifiers":0}])",             // not a key of any group
-        R"([{"command":"A","key":63274,"modifiers":0}])",         // 0xF72A lies between Home and End
+        R"([{"command":"A","key":8,"modifiers":0}])",     // not a key of any group
+        R"([{"command":"A","key":63274,"modifiers":0}])", // 0xF72A lies between Home and End
         "[{\"command\":\"" + std::string(257, 'A') + "\",\"key\":97,\"modifiers\":0}]",
         R"([{"command":"A","key":97,"modifiers":0},7])",
         "[{",
@@ -72,12 +72,24 @@ TEST(ShortcutList, KeepsThePreviousListWhenOneIsRefused) {
 
 TEST(ShortcutKeys, NamesKeysAndWritesChords) {
     const std::pair<char16_t, const char*> names[] = {
-        {u'k', "K"}, {u'1', "1"}, {key::enter, "Enter"}, {key::escape, "Escape"}, {key::space, "Space"},
-        {key::backspace, "Backspace"}, {key::forwardDelete, "Delete"}, {key::left, "ArrowLeft"},
-        {key::pageDown, "PageDown"}, {u',', "Comma"}, {u'+', "Plus"}, {u'-', "Minus"}, {0xF708, "F5"},
-        {key::f24, "F24"}, {u'[', "["},
+        {u'k', "K"},
+        {u'1', "1"},
+        {key::enter, "Enter"},
+        {key::escape, "Escape"},
+        {key::space, "Space"},
+        {key::backspace, "Backspace"},
+        {key::forwardDelete, "Delete"},
+        {key::left, "ArrowLeft"},
+        {key::pageDown, "PageDown"},
+        {u',', "Comma"},
+        {u'+', "Plus"},
+        {u'-', "Minus"},
+        {0xF708, "F5"},
+        {key::f24, "F24"},
+        {u'[', "["},
     };
-    for (const auto& [code, name] : names) EXPECT_THAT(ShortcutKeyName(code), testing::Optional(std::string{name}));
+    for (const auto& [code, name] : names)
+        EXPECT_THAT(ShortcutKeyName(code), testing::Optional(std::string{name}));
     EXPECT_EQ(ShortcutKeyName(u'\x01'), std::nullopt);
     EXPECT_EQ(ShortcutKeyName(0x00E9), std::nullopt);
     EXPECT_EQ(ChordText(shift | option, "K"), "Alt+Shift+K");
@@ -129,8 +141,13 @@ TEST(PaletteRows, SkipsRowsThatBreakARule) {
         {"label":"Max","command":"M","target_id":"18446744073709551615","detail":3,"recent":1}])");
     ASSERT_TRUE(rows);
     ASSERT_EQ(rows->size(), 2u);
-    EXPECT_EQ((*rows)[0], (palette::PaletteRow{.label = "Chart", .command = "GP", .targetId = 7, .detail = "",
-                                               .kind = "panel", .hotkey = "Cmd+G", .recent = true}));
+    EXPECT_EQ((*rows)[0], (palette::PaletteRow{.label = "Chart",
+                                               .command = "GP",
+                                               .targetId = 7,
+                                               .detail = "",
+                                               .kind = "panel",
+                                               .hotkey = "Cmd+G",
+                                               .recent = true}));
     EXPECT_EQ((*rows)[1].targetId, 18446744073709551615u);
     EXPECT_EQ((*rows)[1].kindOrCommand(), "command");
     EXPECT_TRUE((*rows)[1].recent);
@@ -138,15 +155,19 @@ TEST(PaletteRows, SkipsRowsThatBreakARule) {
 }
 
 TEST(PaletteRows, PutsSectionsOnlyAfterLeadingRecents) {
-    const auto row = [](bool recent) { return palette::PaletteRow{.label = "x", .command = "x", .targetId = 1, .recent = recent}; };
-    const std::vector<palette::PaletteRow> recentFirst{row(true), row(true), row(false), row(false), row(true)};
+    const auto row = [](bool recent) {
+        return palette::PaletteRow{.label = "x", .command = "x", .targetId = 1, .recent = recent};
+    };
+    const std::vector<palette::PaletteRow> recentFirst{row(true), row(true), row(false), row(false),
+                                                       row(true)};
     EXPECT_EQ(palette::SectionForRow(recentFirst, 0), "Recent");
     EXPECT_EQ(palette::SectionForRow(recentFirst, 1), "");
     EXPECT_EQ(palette::SectionForRow(recentFirst, 2), "All");
     EXPECT_EQ(palette::SectionForRow(recentFirst, 3), "");
     EXPECT_EQ(palette::SectionForRow(recentFirst, 4), "");
     const std::vector<palette::PaletteRow> recentLater{row(false), row(true), row(false)};
-    for (std::size_t i = 0; i < recentLater.size(); ++i) EXPECT_EQ(palette::SectionForRow(recentLater, i), "") << i;
+    for (std::size_t i = 0; i < recentLater.size(); ++i)
+        EXPECT_EQ(palette::SectionForRow(recentLater, i), "") << i;
 }
 
 TEST(PaletteRows, ShowsTheKeysToPressAsCaps) {
@@ -159,7 +180,8 @@ TEST(PaletteRows, ShowsTheKeysToPressAsCaps) {
         {"Cmd+", {"Ctrl"}},
         {"", {}},
     };
-    for (const auto& [hotkey, caps] : cases) EXPECT_EQ(palette::PaletteKeyTokens(hotkey), caps) << hotkey.toStdString();
+    for (const auto& [hotkey, caps] : cases)
+        EXPECT_EQ(palette::PaletteKeyTokens(hotkey), caps) << hotkey.toStdString();
 }
 
 TEST(SuggestionRowsTest, KeepsTheFirstOfEachCommandAndAtMostSixty) {
@@ -175,7 +197,8 @@ TEST(SuggestionRowsTest, KeepsTheFirstOfEachCommandAndAtMostSixty) {
     EXPECT_EQ(rows[1].detail, "S&P");
 
     std::string many = "[";
-    for (int i = 0; i < 70; ++i) many += std::string(i ? "," : "") + R"({"label":"R","command":"C)" + std::to_string(i) + "\"}";
+    for (int i = 0; i < 70; ++i)
+        many += std::string(i ? "," : "") + R"({"label":"R","command":"C)" + std::to_string(i) + "\"}";
     EXPECT_EQ(command_bar::ReadSuggestionRows(many + "]").size(), 60u);
     EXPECT_TRUE(command_bar::ReadSuggestionRows(R"({"label":"x"})").empty());
     EXPECT_TRUE(command_bar::ReadSuggestionRows("").empty());
@@ -194,8 +217,8 @@ TEST_F(CommandHistoryTest, KeepsTrimmedCommandsNewestFirstOnceEach) {
 }
 
 TEST_F(CommandHistoryTest, SkipsTextsThatBreakARuleOrLookLikeSecrets) {
-    const std::string cases[] = {"", "   ", std::string(257, 'A'), "A\tB", "LOGIN password=x", "X mytokens",
-                                 "API_KEY 1", "\xff\xfe"};
+    const std::string cases[] = {
+        "", "   ", std::string(257, 'A'), "A\tB", "LOGIN password=x", "X mytokens", "API_KEY 1", "\xff\xfe"};
     for (const std::string& text : cases) kesto_history_record(text.c_str());
     kesto_history_record(nullptr);
     EXPECT_TRUE(command_history::CommandHistory().empty());

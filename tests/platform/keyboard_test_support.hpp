@@ -18,7 +18,8 @@ protected:
     void TearDown() override;
 
     // Presses and releases a key in the window that shows `widget`.
-    void Press(QWidget& widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {});
+    void Press(QWidget& widget, int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
+               const QString& text = {});
     // Types the characters one key at a time into the window of `widget`.
     void Type(QWidget& widget, const QString& text);
 

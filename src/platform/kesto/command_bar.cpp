@@ -87,7 +87,8 @@ bool FocusTicketEntry(std::int32_t surface) {
         if (input != nullptr) actions.push_back(action);
     }
     for (const std::int32_t action : actions) {
-        if (std::ranges::find(ticketEntryIndexes, LocalIndex(action)) == std::end(ticketEntryIndexes)) continue;
+        if (std::ranges::find(ticketEntryIndexes, LocalIndex(action)) == std::end(ticketEntryIndexes))
+            continue;
         if (kesto_input_focus(surface, action, 1) != 0) return true;
     }
     return false;
@@ -187,7 +188,7 @@ void Field::keyPressEvent(QKeyEvent* event) {
     case Qt::Key_Down: {
         const int step = event->key() == Qt::Key_Down ? 1 : -1;
         const ListState list = SuggestionListState(*this);
-        list.visible && list.rows > 0 ? moveInList(step) : browseHistory(step);
+        list.visible&& list.rows > 0 ? moveInList(step) : browseHistory(step);
         return;
     }
     default:
@@ -277,7 +278,8 @@ void Submit(Field& field) {
 
     const QWidget* before = ContextWindow();
     const QByteArray bytes = Utf8(text);
-    const bool opensTicket = qiv_command_opens_ticket(bytes.constData(), static_cast<std::uint64_t>(bytes.size())) != 0;
+    const bool opensTicket =
+        qiv_command_opens_ticket(bytes.constData(), static_cast<std::uint64_t>(bytes.size())) != 0;
     RestoreCommandTarget();
     if (!text.trimmed().isEmpty()) SendToCore(text);
 
@@ -348,7 +350,8 @@ extern "C" void kesto_search(int32_t surface, double x, double y, double w, doub
     const int intrinsic = field->sizeHint().height();
     const int height = intrinsic > 0 ? intrinsic : fallbackFieldHeight;
     field->setGeometry(CanvasRect(x, y + (h - height) / 2, w, height));
-    field->go().setGeometry(CanvasRect(x + std::max(w - goInset, 0.0), y + (h - goHeight) / 2, goWidth, goHeight));
+    field->go().setGeometry(
+        CanvasRect(x + std::max(w - goInset, 0.0), y + (h - goHeight) / 2, goWidth, goHeight));
     field->go().raise();
     RepositionSuggestions(*field);
 }

@@ -61,7 +61,8 @@ class RowDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const double s = TextScale();
         const QRectF cell = option.rect;
         const double w = cell.width();
@@ -86,12 +87,14 @@ public:
         painter->drawText(badge, Qt::AlignCenter, index.data(assetClassRole).toString());
 
         const auto elided = [painter](const QString& text, const QRectF& box) {
-            painter->drawText(box, Qt::AlignVCenter | Qt::AlignLeft,
-                              painter->fontMetrics().elidedText(text, Qt::ElideRight, static_cast<int>(box.width())));
+            painter->drawText(
+                box, Qt::AlignVCenter | Qt::AlignLeft,
+                painter->fontMetrics().elidedText(text, Qt::ElideRight, static_cast<int>(box.width())));
         };
         painter->setPen(colours.text);
         painter->setFont(Font(0, 1, 12));
-        elided(index.data(keyRole).toString(), QRectF(cell.left() + badgeWidth * s + 14, y, k, labelHeight * s));
+        elided(index.data(keyRole).toString(),
+               QRectF(cell.left() + badgeWidth * s + 14, y, k, labelHeight * s));
         painter->setPen(colours.secondaryText);
         painter->setFont(Font(0, 0, 12));
         elided(index.data(nameRole).toString(),
@@ -146,7 +149,8 @@ public:
             item->setData(keyRole, *row.key);
             item->setData(nameRole, *row.name);
             item->setData(assetClassRole, *row.assetClass);
-            const QString description = *row.key + QStringLiteral(", ") + *row.name + QStringLiteral(", ") + *row.assetClass;
+            const QString description =
+                *row.key + QStringLiteral(", ") + *row.name + QStringLiteral(", ") + *row.assetClass;
             item->setData(Qt::AccessibleTextRole, description);
             item->setToolTip(PlainToolTip(description));
         }
@@ -166,8 +170,10 @@ public:
         const double n = static_cast<double>(rows.size());
         const QRect f(field->mapToGlobal(QPoint(0, 0)), field->size());
         const QScreen* screen = field->screen();
-        const QRect v = screen != nullptr ? screen->availableGeometry() : QRect(f.topLeft(), QSize(1920, 1200));
-        const double w = std::min<double>(v.width(), std::max(std::min<double>(f.width(), maxFieldWidth), minWidth));
+        const QRect v =
+            screen != nullptr ? screen->availableGeometry() : QRect(f.topLeft(), QSize(1920, 1200));
+        const double w =
+            std::min<double>(v.width(), std::max(std::min<double>(f.width(), maxFieldWidth), minWidth));
         const double h = rowHeight * s * n + hintHeight * s + 2 * panelPadding;
         const double x = std::max<double>(v.left(), std::min<double>(f.left(), v.left() + v.width() - w));
         // Hangs below the field, lifted to stay on the screen.
@@ -182,7 +188,8 @@ public:
         palette.setColor(QPalette::WindowText, theme::Current().secondaryText);
         hint->setPalette(palette);
         hint->setGeometry(12, static_cast<int>(std::lround(h - panelPadding - hintHeight * s)),
-                          static_cast<int>(std::lround(w - 24)), static_cast<int>(std::lround(hintHeight * s)));
+                          static_cast<int>(std::lround(w - 24)),
+                          static_cast<int>(std::lround(hintHeight * s)));
     }
 
     QListWidget* table = nullptr;
@@ -194,16 +201,21 @@ public:
 QPointer<SuggestionList> list;
 
 bool ShownFor(const Field& field) {
-    return list != nullptr && list->isVisible() && list->canvasOwner == &field.canvas() && !list->rows.empty();
+    return list != nullptr && list->isVisible() && list->canvasOwner == &field.canvas() &&
+           !list->rows.empty();
 }
 
 // The list closes with the application's windows.
 [[maybe_unused]] const bool hooksRegistered = [] {
-    RegisterLifecycleHooks({.launched = [] {
-        QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
-            if (state != Qt::ApplicationActive) CloseSuggestions();
-        });
-    }, .terminated = [] { delete list.data(); }});
+    RegisterLifecycleHooks({.launched =
+                                [] {
+                                    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged,
+                                                     [](Qt::ApplicationState state) {
+                                                         if (state != Qt::ApplicationActive)
+                                                             CloseSuggestions();
+                                                     });
+                                },
+                            .terminated = [] { delete list.data(); }});
     return true;
 }();
 
@@ -220,7 +232,8 @@ std::vector<SuggestionRow> ReadSuggestionRows(std::string_view json) {
         if (!element.isObject()) continue;
         const auto label = TextMember(element, "label");
         const auto command = TextMember(element, "command");
-        if (!label || label->isEmpty() || !command || command->isEmpty() || command->size() > maxCommandUnits) continue;
+        if (!label || label->isEmpty() || !command || command->isEmpty() || command->size() > maxCommandUnits)
+            continue;
         if (!commands.insert(command->toUpper()).second) continue;
         rows.push_back({.label = *label,
                         .command = *command,

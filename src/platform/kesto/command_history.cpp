@@ -13,8 +13,8 @@ namespace {
 constexpr std::string_view historyKey = "commandHistory";
 // Found anywhere in the upper-cased text, also inside a longer word.
 constexpr std::array<QLatin1StringView, 6> credentialMarkers = {
-    QLatin1StringView("TOKEN"),      QLatin1StringView("PASSWORD"),   QLatin1StringView("SECRET"),
-    QLatin1StringView("API_KEY"),    QLatin1StringView("CREDENTIAL"), QLatin1StringView("AUTHORIZATION"),
+    QLatin1StringView("TOKEN"),   QLatin1StringView("PASSWORD"),   QLatin1StringView("SECRET"),
+    QLatin1StringView("API_KEY"), QLatin1StringView("CREDENTIAL"), QLatin1StringView("AUTHORIZATION"),
 };
 
 bool LooksLikeCredential(const QString& text) {
@@ -49,14 +49,16 @@ void Record(const QString& command) {
     if (LooksLikeCredential(text)) return;
 
     std::vector<QString> entries = CommandHistory();
-    std::erase_if(entries, [&text](const QString& entry) { return entry.compare(text, Qt::CaseInsensitive) == 0; });
+    std::erase_if(entries,
+                  [&text](const QString& entry) { return entry.compare(text, Qt::CaseInsensitive) == 0; });
     entries.insert(entries.begin(), text);
     if (entries.size() > maxEntries) entries.resize(maxEntries);
 
     json::Array stored;
     stored.reserve(entries.size());
     for (const QString& entry : entries) stored.emplace_back(entry.toStdString());
-    if (preferences::Preferences().set(historyKey, json::Value{std::move(stored)})) preferences::ScheduleSave();
+    if (preferences::Preferences().set(historyKey, json::Value{std::move(stored)}))
+        preferences::ScheduleSave();
 }
 
 } // namespace kesto::command_history

@@ -56,7 +56,8 @@ std::string Upper(std::string_view text) {
 }
 
 bool TextEditor(const QWidget* widget) {
-    return qobject_cast<const QLineEdit*>(widget) != nullptr || qobject_cast<const QTextEdit*>(widget) != nullptr ||
+    return qobject_cast<const QLineEdit*>(widget) != nullptr ||
+           qobject_cast<const QTextEdit*>(widget) != nullptr ||
            qobject_cast<const QPlainTextEdit*>(widget) != nullptr;
 }
 
@@ -91,7 +92,8 @@ void RunShortcut(const Binding& binding, std::int32_t surface, bool textEditing)
     }
     FocusState& focus = Focus();
     std::int32_t target = surface;
-    if (surface == surface::header || (textEditing && focus.transferringCommandFocus)) target = focus.commandSurface;
+    if (surface == surface::header || (textEditing && focus.transferringCommandFocus))
+        target = focus.commandSurface;
     if (target == surface::workspace || target > surface::watchlist) ActivateSurface(target);
     if (binding.command == focusCommand) {
         kesto_focus_command();
@@ -135,7 +137,9 @@ bool TradeKey(const KeyPress& key) {
 bool Route(QWidget* window, const QKeyEvent& event) {
     const KeyPress key = ReadKey(event);
     const std::int32_t surface = KeySurface(window);
-    if (surface < 0) return QApplication::activePopupWidget() == nullptr && OfferToMenus(key, TextEditor(FirstResponder()));
+    if (surface < 0)
+        return QApplication::activePopupWidget() == nullptr &&
+               OfferToMenus(key, TextEditor(FirstResponder()));
 
     if (kesto_shortcut_capture_action() != 0) {
         if (CaptureKey(window, key)) return true;
@@ -182,8 +186,8 @@ void InstallKeyMonitor() {
 void RemoveKeyMonitor() { delete keyMonitor.data(); }
 
 [[maybe_unused]] const bool hooksRegistered = [] {
-    RegisterLifecycleHooks({.launched = InstallKeyMonitor, .terminating = StopShortcutCapture,
-                            .terminated = RemoveKeyMonitor});
+    RegisterLifecycleHooks(
+        {.launched = InstallKeyMonitor, .terminating = StopShortcutCapture, .terminated = RemoveKeyMonitor});
     return true;
 }();
 
@@ -215,7 +219,8 @@ bool ShortcutKeyboardAllowed(std::string_view command, const KeyPress& key, bool
 }
 
 bool PerformBareChartKey(const QKeyEvent& event) {
-    if (NativeConfirmationOpen() || palette::PaletteVisible() || !command_bar::CommandDraft().empty()) return false;
+    if (NativeConfirmationOpen() || palette::PaletteVisible() || !command_bar::CommandDraft().empty())
+        return false;
     if (qiv_focused_is_chart() == 0) return false;
     const QWidget* responder = FirstResponder();
     if (TextEditor(responder) && !command_bar::CommandEditorFocused(responder)) return false;

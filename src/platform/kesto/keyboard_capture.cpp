@@ -61,7 +61,8 @@ void EndAndRedraw() {
 
 void StopShortcutCapture() {
     if (capture.button != nullptr) {
-        if (Canvas* canvas = CanvasForSurface(capture.surface); canvas != nullptr && canvas == capture.button->canvas)
+        if (Canvas* canvas = CanvasForSurface(capture.surface);
+            canvas != nullptr && canvas == capture.button->canvas)
             canvas->setNeedsDisplay();
     }
     QObject::disconnect(capture.resignObserver);
@@ -120,9 +121,10 @@ extern "C" int32_t kesto_shortcut_capture(int32_t surface, int32_t action) {
     capture.window = button->window();
     if (QWidget* canvas = CanvasWidget(surface)) canvas->setFocus(Qt::OtherFocusReason);
     const QPointer<QWidget> window = capture.window;
-    capture.resignObserver = QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, [window](QWindow* now) {
-        if (window == nullptr || now != window->windowHandle()) EndAndRedraw();
-    });
+    capture.resignObserver =
+        QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, [window](QWindow* now) {
+            if (window == nullptr || now != window->windowHandle()) EndAndRedraw();
+        });
     StartChromeAnimationTimer();
     kesto_redraw();
     return 1;

@@ -22,8 +22,8 @@ constexpr std::int64_t maxModifiers = 15;
 // Keys that type the character shown in the second column with Shift on the common layout: a
 // Shift chord is stored with the key's own character, so Shift+1 is "1".
 constexpr std::array<std::pair<char16_t, char16_t>, 21> shiftedCharacters{{
-    {u'~', u'`'}, {u'!', u'1'}, {u'@', u'2'}, {u'#', u'3'}, {u'$', u'4'}, {u'%', u'5'}, {u'^', u'6'},
-    {u'&', u'7'}, {u'*', u'8'}, {u'(', u'9'}, {u')', u'0'}, {u'_', u'-'}, {u'+', u'='}, {u'{', u'['},
+    {u'~', u'`'}, {u'!', u'1'},  {u'@', u'2'}, {u'#', u'3'},  {u'$', u'4'}, {u'%', u'5'}, {u'^', u'6'},
+    {u'&', u'7'}, {u'*', u'8'},  {u'(', u'9'}, {u')', u'0'},  {u'_', u'-'}, {u'+', u'='}, {u'{', u'['},
     {u'}', u']'}, {u'|', u'\\'}, {u':', u';'}, {u'"', u'\''}, {u'<', u','}, {u'>', u'.'}, {u'?', u'/'},
 }};
 
@@ -32,12 +32,24 @@ struct NamedKey {
     std::string_view name;
 };
 constexpr NamedKey namedKeys[] = {
-    {key::tab, "Tab"},         {key::enter, "Enter"},        {key::escape, "Escape"},
-    {key::space, "Space"},     {key::backspace, "Backspace"}, {key::forwardDelete, "Delete"},
-    {key::up, "ArrowUp"},      {key::down, "ArrowDown"},     {key::left, "ArrowLeft"},
-    {key::right, "ArrowRight"}, {key::home, "Home"},         {key::end, "End"},
-    {key::pageUp, "PageUp"},   {key::pageDown, "PageDown"},  {u',', "Comma"},
-    {u'.', "Period"},          {u'/', "Slash"},              {u'+', "Plus"},
+    {key::tab, "Tab"},
+    {key::enter, "Enter"},
+    {key::escape, "Escape"},
+    {key::space, "Space"},
+    {key::backspace, "Backspace"},
+    {key::forwardDelete, "Delete"},
+    {key::up, "ArrowUp"},
+    {key::down, "ArrowDown"},
+    {key::left, "ArrowLeft"},
+    {key::right, "ArrowRight"},
+    {key::home, "Home"},
+    {key::end, "End"},
+    {key::pageUp, "PageUp"},
+    {key::pageDown, "PageDown"},
+    {u',', "Comma"},
+    {u'.', "Period"},
+    {u'/', "Slash"},
+    {u'+', "Plus"},
     {u'-', "Minus"},
 };
 
@@ -66,9 +78,9 @@ constexpr QtKeyCode qtKeyCodes[] = {
 };
 
 constexpr int modifierKeys[] = {
-    Qt::Key_Shift,   Qt::Key_Control, Qt::Key_Meta,    Qt::Key_Alt,         Qt::Key_AltGr,
-    Qt::Key_CapsLock, Qt::Key_NumLock, Qt::Key_ScrollLock, Qt::Key_Super_L, Qt::Key_Super_R,
-    Qt::Key_Hyper_L, Qt::Key_Hyper_R, Qt::Key_Mode_switch,
+    Qt::Key_Shift,    Qt::Key_Control, Qt::Key_Meta,        Qt::Key_Alt,     Qt::Key_AltGr,
+    Qt::Key_CapsLock, Qt::Key_NumLock, Qt::Key_ScrollLock,  Qt::Key_Super_L, Qt::Key_Super_R,
+    Qt::Key_Hyper_L,  Qt::Key_Hyper_R, Qt::Key_Mode_switch,
 };
 
 // A number of the list that is finite and integral, within 0..maximum.
@@ -172,7 +184,7 @@ std::optional<std::string> ShortcutKeyName(char16_t code) {
     if (code >= 33 && code <= 126) {
         const char character = static_cast<char>(code);
         return std::string(1, character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A')
-                                                                    : character);
+                                                                   : character);
     }
     return std::nullopt;
 }

@@ -330,7 +330,8 @@ QMenuBar* BuildMenuBar(QWidget* window) {
             text.replace(QLatin1Char('&'), QLatin1String("&&"));
             QAction* entry = menu->addAction(text);
             const char16_t key = item.key.empty() ? char16_t{0} : static_cast<char16_t>(item.key.front());
-            keyboard::DescribeMenuItem(entry, text, key, item.modifiers, menuCommand(item), actsOnFocusedView(item));
+            keyboard::DescribeMenuItem(entry, text, key, item.modifiers, menuCommand(item),
+                                       actsOnFocusedView(item));
             itemOf[entry] = &item;
             QObject::connect(entry, &QAction::triggered, [entry, &item] { perform(*entry, item); });
             if (item.handler == Handler::theme) {

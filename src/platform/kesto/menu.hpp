@@ -1,6 +1,6 @@
 // The main menu. Items show their shortcut texts, but shortcuts are not live here: keys reach the
-// one application-wide key filter, which runs the item a chord belongs to. Items send their command text to the core's command executor
-// (qiv_search) or an ActionId (qiv_action).
+// one application-wide key filter, which runs the item a chord belongs to. Items send their command text to
+// the core's command executor (qiv_search) or an ActionId (qiv_action).
 #pragma once
 
 #include <QMenuBar>

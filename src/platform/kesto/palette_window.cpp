@@ -45,9 +45,11 @@ class PaletteWindowWidget;
 
 class ResultDelegate final : public QStyledItemDelegate {
 public:
-    ResultDelegate(const std::vector<PaletteRow>& rows, QObject* parent) : QStyledItemDelegate(parent), rows_(rows) {}
+    ResultDelegate(const std::vector<PaletteRow>& rows, QObject* parent)
+        : QStyledItemDelegate(parent), rows_(rows) {}
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         const auto row = static_cast<std::size_t>(index.row());
         if (row >= rows_.size()) return;
         PaintCell(*painter, option.rect, rows_[row], SectionForRow(rows_, row),
@@ -178,15 +180,16 @@ PaletteWindowWidget::PaletteWindowWidget()
     setFocusProxy(input_);
 
     qApp->installEventFilter(this);
-    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
-        if (state != Qt::ApplicationActive && isVisible()) {
-            hiddenWithApplication_ = true;
-            hide();
-        } else if (state == Qt::ApplicationActive && hiddenWithApplication_) {
-            hiddenWithApplication_ = false;
-            show();
-        }
-    });
+    QObject::connect(qGuiApp, &QGuiApplication::applicationStateChanged, this,
+                     [this](Qt::ApplicationState state) {
+                         if (state != Qt::ApplicationActive && isVisible()) {
+                             hiddenWithApplication_ = true;
+                             hide();
+                         } else if (state == Qt::ApplicationActive && hiddenWithApplication_) {
+                             hiddenWithApplication_ = false;
+                             show();
+                         }
+                     });
 }
 
 void PaletteWindowWidget::paintEvent(QPaintEvent*) {
@@ -278,16 +281,20 @@ void PaletteWindowWidget::forwardTyping(QKeyEvent& event) {
 
 void PaletteWindowWidget::layoutContents() {
     const double s = TextScale();
-    QWidget* presenting = presentingWindow_ != nullptr ? presentingWindow_.data() : command_bar::ContextWindow();
+    QWidget* presenting =
+        presentingWindow_ != nullptr ? presentingWindow_.data() : command_bar::ContextWindow();
     const QRect content = presenting != nullptr ? presenting->geometry() : QRect(0, 0, 1440, 900);
-    const QScreen* screen = presenting != nullptr && presenting->screen() != nullptr ? presenting->screen()
-                                                                                      : QGuiApplication::primaryScreen();
+    const QScreen* screen = presenting != nullptr && presenting->screen() != nullptr
+                                ? presenting->screen()
+                                : QGuiApplication::primaryScreen();
     const QRect visible = screen != nullptr ? screen->availableGeometry() : QRect(0, 0, 1920, 1200);
 
-    const double width = std::min(std::max(visible.width() - 2 * screenMargin, minWidth),
-                                  std::min(std::max(content.width() - 40.0, preferredMinWidth), double{windowWidth}));
+    const double width =
+        std::min(std::max(visible.width() - 2 * screenMargin, minWidth),
+                 std::min(std::max(content.width() - 40.0, preferredMinWidth), double{windowWidth}));
     double listBottom = 0;
-    for (std::size_t row = 0; row < rows_.size(); ++row) listBottom += RowHeight(!SectionForRow(rows_, row).isEmpty());
+    for (std::size_t row = 0; row < rows_.size(); ++row)
+        listBottom += RowHeight(!SectionForRow(rows_, row).isEmpty());
     if (rows_.empty()) listBottom = rowBand * s;
     const double room = std::max(rowBand * s, content.height() - queryBand * s - footerBand * s - 40);
     const double listHeight = std::min(maxListHeight * s, std::min(room, listBottom));

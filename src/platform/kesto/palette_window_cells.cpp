@@ -139,8 +139,9 @@ void PaintCell(QPainter& painter, const QRectF& cell, const PaletteRow& row, con
         painter.setFont(Font(0, 0, 12));
         painter.setPen(colours.secondaryText);
         const double detailLeft = area.left() + labelWidth + 10 * s;
-        painter.drawText(QRectF(detailLeft, area.top(), std::max(area.right() - detailLeft, 0.0), area.height()),
-                         Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, row.detail);
+        painter.drawText(
+            QRectF(detailLeft, area.top(), std::max(area.right() - detailLeft, 0.0), area.height()),
+            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, row.detail);
     }
     painter.restore();
     painter.restore();
@@ -154,12 +155,14 @@ void PaintFooter(QPainter& painter, const QRectF& bounds, std::size_t count) {
     const QFont font = Font(0, 1, 11);
     painter.setFont(font);
     painter.setPen(colours.secondaryText);
-    const QString results = QStringLiteral("%1 result%2").arg(count).arg(count == 1 ? QString{} : QStringLiteral("s"));
+    const QString results =
+        QStringLiteral("%1 result%2").arg(count).arg(count == 1 ? QString{} : QStringLiteral("s"));
     const double resultsWidth = QFontMetricsF(font).horizontalAdvance(results);
     const QRectF right(bounds.width() - 14 - resultsWidth, bounds.top(), resultsWidth + 1, bounds.height());
     painter.drawText(right, Qt::AlignRight | Qt::AlignVCenter, results);
     const QRectF left(14, bounds.top(), std::max(right.left() - 28 - 14, 0.0), bounds.height());
-    ClippedText(painter, left, QStringLiteral("↑↓ select   ↵ open   esc close"), Qt::AlignLeft | Qt::AlignVCenter);
+    ClippedText(painter, left, QStringLiteral("↑↓ select   ↵ open   esc close"),
+                Qt::AlignLeft | Qt::AlignVCenter);
     painter.restore();
 }
 

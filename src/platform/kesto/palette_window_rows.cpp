@@ -29,7 +29,8 @@ std::optional<std::uint64_t> TargetId(const json::Value& row) {
     std::uint64_t id = 0;
     const char* end = text->data() + text->size();
     const auto [stopped, error] = std::from_chars(text->data(), end, id);
-    if (error != std::errc{} || stopped != end || (*text)[0] < '0' || (*text)[0] > '9' || id == 0) return std::nullopt;
+    if (error != std::errc{} || stopped != end || (*text)[0] < '0' || (*text)[0] > '9' || id == 0)
+        return std::nullopt;
     return id;
 }
 

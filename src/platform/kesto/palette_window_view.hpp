@@ -19,7 +19,8 @@ double RowHeight(bool withSection);
 
 // The accessibility label and tooltip of a row: section, kind, label, detail and hotkey.
 QString CellDescription(const PaletteRow& row, const QString& section);
-void PaintCell(QPainter& painter, const QRectF& cell, const PaletteRow& row, const QString& section, bool selected);
+void PaintCell(QPainter& painter, const QRectF& cell, const PaletteRow& row, const QString& section,
+               bool selected);
 void PaintFooter(QPainter& painter, const QRectF& bounds, std::size_t count);
 
 } // namespace kesto::palette
