@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 
 #include <gmock/gmock.h>
 
@@ -94,6 +95,17 @@ TEST_F(KeyRouting, AnotherTextFieldKeepsItsKeysExceptForThePalette) {
     EXPECT_TRUE(kesto::palette::PaletteVisible());
 }
 
+TEST_F(KeyRouting, CapitalsTypedIntoATextFieldStayThere) {
+    auto* field = new QLineEdit(&window_.widget());
+    field->show();
+    field->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(fake::WaitUntil([field] { return field->hasFocus(); }));
+    Press(*field, Qt::Key_B, Qt::ShiftModifier, "B");
+    Press(*field, Qt::Key_S, Qt::ShiftModifier, "S");
+    EXPECT_EQ(field->text(), "BS");
+    EXPECT_THAT(core().calls, IsEmpty());
+}
+
 TEST_F(KeyRouting, DrawingToolShortcutsNeedAFocusedChart) {
     ASSERT_EQ(kesto_set_shortcuts(R"([{"command":"FIB","key":102,"modifiers":4}])"), 1);
     Press(*popout_, Qt::Key_F, Qt::AltModifier, "f");
@@ -125,6 +137,32 @@ TEST_F(KeyRouting, BareChartKeysActOnAFocusedChart) {
     Press(*popout_, Qt::Key_Left);
     Press(*popout_, Qt::Key_Equal, Qt::NoModifier, "=");
     EXPECT_THAT(core().calls, IsEmpty());
+}
+
+TEST(ShortcutMenus, BindingsMoveACommandsKeysAndTakeTheirChordAway) {
+    using namespace kesto::keyboard;
+    kesto::EnsureApplication();
+    QMenu menu;
+    QAction* palette = menu.addAction(QString{});
+    DescribeMenuItem(palette, "Command Palette", u'k', command, "PALETTE", false);
+    QAction* split = menu.addAction(QString{});
+    DescribeMenuItem(split, "Split Right", u'd', command, "SPLIT RIGHT", false);
+    QAction* window = menu.addAction(QString{});
+    DescribeMenuItem(window, "New Window", u'n', command, std::nullopt, false);
+    EXPECT_EQ(palette->text(), "Command Palette\tCtrl+K");
+
+    ASSERT_EQ(kesto_set_shortcuts(R"([{"command":"PALETTE","key":112,"modifiers":9},
+        {"command":"NEWS","key":110,"modifiers":8}])"),
+              1);
+    ApplyShortcutMenus(&menu);
+    EXPECT_EQ(palette->text(), "Command Palette\tCtrl+Shift+P");
+    EXPECT_EQ(split->text(), "Split Right");
+    EXPECT_EQ(window->text(), "New Window");
+
+    ASSERT_EQ(kesto_set_shortcuts("[]"), 1);
+    ApplyShortcutMenus(&menu);
+    EXPECT_EQ(palette->text(), "Command Palette");
+    EXPECT_EQ(window->text(), "New Window\tCtrl+N");
 }
 
 class Capture : public KeyboardTest {

@@ -94,6 +94,19 @@ bool FocusTicketEntry(std::int32_t surface) {
     return false;
 }
 
+// Fonts follow the user's text scale.
+[[maybe_unused]] const bool hooksRegistered = [] {
+    RegisterLifecycleHooks({.fontsChanged = [] {
+        for (const auto& [surface, canvas] : Canvases()) {
+            if (Field* field = FieldOf(canvas)) {
+                field->setFont(Font(regularWeight, dataFace, 12));
+                field->go().setFont(Font(regularWeight, dataFace, 10.5));
+            }
+        }
+    }});
+    return true;
+}();
+
 } // namespace
 
 // ---- The GO button -------------------------------------------------------------------------------

@@ -304,9 +304,31 @@ void perform(const QAction& entry, const Item& item) {
 }
 
 // Whether an item can be chosen now; run each time its menu opens and before a key runs it.
+// The items the application itself answers; the Edit and Window items and Quit act on the focused
+// view, the windows or the process and are not gated.
+bool applicationItem(const Item& item) {
+    switch (item.handler) {
+    case Handler::runCommand:
+    case Handler::about:
+    case Handler::palette:
+    case Handler::focusCommand:
+    case Handler::theme:
+    case Handler::refresh:
+    case Handler::zoomIn:
+    case Handler::zoomOut:
+    case Handler::resetChart:
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool enabled(const QAction& entry, const Item& item) {
     if (item.handler == Handler::updates) return false;
-    if (!keyboard::MenuShortcutAllowed(&entry, menuCommand(item).value_or(std::string{}))) return false;
+    if (applicationItem(item) &&
+        !keyboard::MenuShortcutAllowed(&entry, menuCommand(item).value_or(std::string{}))) {
+        return false;
+    }
     return !chartOnly(item) || qiv_focused_is_chart() != 0;
 }
 
