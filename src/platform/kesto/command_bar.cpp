@@ -281,7 +281,6 @@ void DraftChanged(Field* field) {
 void Submit(Field& field) {
     QString text = field.text();
     if (const auto selected = SelectedSuggestionCommand(field)) text = *selected;
-    const QPointer<Field> self(&field);
 
     CloseSuggestions();
     field.historyIndex = -1;
