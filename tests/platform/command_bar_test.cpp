@@ -42,7 +42,7 @@ protected:
         ASSERT_TRUE(fake::WaitUntil([this] { return field_->hasFocus(); }));
     }
 
-    Field* field_ = nullptr;
+    KestoCommandField* field_ = nullptr;
 };
 
 TEST_F(CommandBar, ReportsTheDraftAndEnablesGoOnlyWithText) {

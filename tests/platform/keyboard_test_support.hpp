@@ -24,8 +24,8 @@ protected:
     void Type(QWidget& widget, const QString& text);
 
     fake::TestWindow window_;
-    kesto::Canvas* header_ = nullptr;
-    kesto::Canvas* popout_ = nullptr;
+    kesto::KestoCanvas* header_ = nullptr;
+    kesto::KestoCanvas* popout_ = nullptr;
 };
 
 } // namespace keys

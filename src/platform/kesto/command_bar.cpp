@@ -64,7 +64,7 @@ void SendToCore(const QString& text) {
     qiv_search(bytes.constData(), static_cast<std::uint64_t>(bytes.size()));
 }
 
-Field* HeaderField() { return FieldOf(CanvasForSurface(surface::header)); }
+KestoCommandField* HeaderField() { return FieldOf(CanvasForSurface(surface::header)); }
 
 QWidget* KeyWindowFor(QWidget* window) {
     if (QMainWindow* main = MainWindow()) return main;
@@ -98,7 +98,7 @@ bool FocusTicketEntry(std::int32_t surface) {
 [[maybe_unused]] const bool hooksRegistered = [] {
     RegisterLifecycleHooks({.fontsChanged = [] {
         for (const auto& [surface, canvas] : Canvases()) {
-            if (Field* field = FieldOf(canvas)) {
+            if (KestoCommandField* field = FieldOf(canvas)) {
                 field->setFont(Font(regularWeight, dataFace, 12));
                 field->go().setFont(Font(regularWeight, dataFace, 10.5));
             }
@@ -111,7 +111,7 @@ bool FocusTicketEntry(std::int32_t surface) {
 
 // ---- The GO button -------------------------------------------------------------------------------
 
-GoButton::GoButton(QWidget* parent) : QPushButton(QStringLiteral("GO"), parent) {
+KestoGoButton::KestoGoButton(QWidget* parent) : QPushButton(QStringLiteral("GO"), parent) {
     setFocusPolicy(Qt::NoFocus);
     setCursor(Qt::PointingHandCursor);
     setAccessibleName(QStringLiteral("Execute command"));
@@ -119,7 +119,7 @@ GoButton::GoButton(QWidget* parent) : QPushButton(QStringLiteral("GO"), parent) 
     setFont(Font(regularWeight, dataFace, 10.5));
 }
 
-void GoButton::paintEvent(QPaintEvent*) {
+void KestoGoButton::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const theme::Colours& colours = theme::Current();
@@ -135,7 +135,7 @@ void GoButton::paintEvent(QPaintEvent*) {
 
 // ---- The field -----------------------------------------------------------------------------------
 
-Field::Field(Canvas& canvas) : QLineEdit(&canvas), canvas_(canvas) {
+KestoCommandField::KestoCommandField(KestoCanvas& canvas) : QLineEdit(&canvas), canvas_(canvas) {
     setObjectName(QStringLiteral("qiv.command"));
     setPlaceholderText(QStringLiteral("Symbol or command"));
     setAccessibleName(QStringLiteral("Symbol or command, press Return to execute"));
@@ -147,7 +147,7 @@ Field::Field(Canvas& canvas) : QLineEdit(&canvas), canvas_(canvas) {
         clear.setColor(group, QPalette::Base, Qt::transparent);
     setPalette(clear);
     setText(QString::fromStdString(commandDraft));
-    go_ = new GoButton(&canvas);
+    go_ = new KestoGoButton(&canvas);
     enableGo();
     connect(go_, &QPushButton::clicked, this, [this] { Submit(*this); });
     connect(this, &QLineEdit::textEdited, this, [this] {
@@ -161,9 +161,9 @@ Field::Field(Canvas& canvas) : QLineEdit(&canvas), canvas_(canvas) {
     go_->show();
 }
 
-bool Field::editing() const { return window()->focusWidget() == this; }
+bool KestoCommandField::editing() const { return window()->focusWidget() == this; }
 
-void Field::paintEvent(QPaintEvent* event) {
+void KestoCommandField::paintEvent(QPaintEvent* event) {
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
@@ -176,7 +176,7 @@ void Field::paintEvent(QPaintEvent* event) {
     QLineEdit::paintEvent(event);
 }
 
-bool Field::event(QEvent* event) {
+bool KestoCommandField::event(QEvent* event) {
     // Tab completes here instead of moving the focus.
     if (event->type() == QEvent::KeyPress) {
         const auto& key = static_cast<const QKeyEvent&>(*event);
@@ -188,7 +188,7 @@ bool Field::event(QEvent* event) {
     return QLineEdit::event(event);
 }
 
-void Field::keyPressEvent(QKeyEvent* event) {
+void KestoCommandField::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Escape:
         cancel();
@@ -209,19 +209,19 @@ void Field::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-void Field::focusOutEvent(QFocusEvent* event) {
+void KestoCommandField::focusOutEvent(QFocusEvent* event) {
     QLineEdit::focusOutEvent(event);
     if (event->reason() != Qt::PopupFocusReason) CloseSuggestions();
 }
 
-void Field::cancel() {
+void KestoCommandField::cancel() {
     CloseSuggestions();
     kesto_set_command_text("");
     if (qiv_focused_is_chart() != 0) SendToCore(QStringLiteral("ESC"));
     RestoreCommandTarget();
 }
 
-void Field::complete() {
+void KestoCommandField::complete() {
     if (SuggestionsComplete(*this)) return;
     const std::vector<SuggestionRow> rows = SuggestionRows(text());
     if (rows.empty()) return;
@@ -231,7 +231,7 @@ void Field::complete() {
     caretToEnd();
 }
 
-void Field::moveInList(int step) {
+void KestoCommandField::moveInList(int step) {
     const ListState list = SuggestionListState(*this);
     if (step > 0) {
         SelectSuggestion(list.selected < 0 ? 0 : std::min(list.selected + 1, list.rows - 1));
@@ -240,7 +240,7 @@ void Field::moveInList(int step) {
     }
 }
 
-void Field::browseHistory(int step) {
+void KestoCommandField::browseHistory(int step) {
     const std::vector<QString> history = command_history::CommandHistory();
     const int count = static_cast<int>(history.size());
     if (step < 0 && count > 0) {
@@ -261,24 +261,24 @@ void Field::browseHistory(int step) {
     caretToEnd();
 }
 
-Field* FieldOf(const Canvas* canvas) {
+KestoCommandField* FieldOf(const KestoCanvas* canvas) {
     if (canvas == nullptr) return nullptr;
-    return canvas->findChild<Field*>(QString{}, Qt::FindDirectChildrenOnly);
+    return canvas->findChild<KestoCommandField*>(QString{}, Qt::FindDirectChildrenOnly);
 }
 
-void DraftChanged(Field* field) {
+void DraftChanged(KestoCommandField* field) {
     if (field != nullptr) commandDraft = field->text().toStdString();
     if (nativeShuttingDown) return;
     if (commandDraft != lastReportedDraft) {
         lastReportedDraft = commandDraft;
         qiv_command_draft(lastReportedDraft.data(), lastReportedDraft.size());
         // The status strip shows the draft's hint.
-        if (Canvas* backdrop = CanvasForSurface(surface::backdrop)) backdrop->setNeedsDisplay();
+        if (KestoCanvas* backdrop = CanvasForSurface(surface::backdrop)) backdrop->setNeedsDisplay();
     }
     if (field != nullptr) field->setAccessibleDescription(CoreHint());
 }
 
-void Submit(Field& field) {
+void Submit(KestoCommandField& field) {
     QString text = field.text();
     if (const auto selected = SelectedSuggestionCommand(field)) text = *selected;
 
@@ -321,7 +321,7 @@ const std::string& CommandDraft() { return commandDraft; }
 QWidget* CommandField() { return HeaderField(); }
 
 bool CommandEditorFocused(const QWidget* view) {
-    const Field* field = HeaderField();
+    const KestoCommandField* field = HeaderField();
     if (field == nullptr || view == nullptr || view->window() != field->window()) return false;
     return field->window()->focusWidget() == field;
 }
@@ -330,18 +330,18 @@ QWidget* ContextWindow() {
     const FocusState& focus = Focus();
     QWidget* main = MainWindow();
     if (focus.activeSurface < surface::workspace && main != nullptr) return main;
-    if (const Canvas* canvas = CanvasForSurface(focus.activeSurface)) return canvas->window();
+    if (const KestoCanvas* canvas = CanvasForSurface(focus.activeSurface)) return canvas->window();
     return main;
 }
 
 void RestoreCommandTarget() {
     ActivateSurface(Focus().commandSurface);
     MakeKey(ContextWindow());
-    if (Canvas* canvas = CanvasForSurface(Focus().activeSurface)) canvas->setFocus(Qt::OtherFocusReason);
+    if (KestoCanvas* canvas = CanvasForSurface(Focus().activeSurface)) canvas->setFocus(Qt::OtherFocusReason);
 }
 
 void ContinueTypedDraft() {
-    Field* field = HeaderField();
+    KestoCommandField* field = HeaderField();
     if (field == nullptr) return;
     field->historyIndex = -1;
     field->caretToEnd();
@@ -355,10 +355,10 @@ using namespace kesto::command_bar;
 
 extern "C" void kesto_search(int32_t surface, double x, double y, double w, double h) {
     if (surface < 0) return;
-    Canvas* canvas = CanvasForSurface(surface);
+    KestoCanvas* canvas = CanvasForSurface(surface);
     if (canvas == nullptr) return;
-    Field* field = FieldOf(canvas);
-    if (field == nullptr) field = new Field(*canvas);
+    KestoCommandField* field = FieldOf(canvas);
+    if (field == nullptr) field = new KestoCommandField(*canvas);
     const int intrinsic = field->sizeHint().height();
     const int height = intrinsic > 0 ? intrinsic : fallbackFieldHeight;
     field->setGeometry(CanvasRect(x, y + (h - height) / 2, w, height));
@@ -371,7 +371,7 @@ extern "C" void kesto_search(int32_t surface, double x, double y, double w, doub
 extern "C" void kesto_set_command_text(const char* text) {
     CloseSuggestions();
     commandDraft = text != nullptr ? std::string{text} : std::string{};
-    Field* field = HeaderField();
+    KestoCommandField* field = HeaderField();
     if (field != nullptr) {
         field->setText(QString::fromStdString(commandDraft));
         field->enableGo();
@@ -386,12 +386,12 @@ extern "C" int32_t kesto_focus_command(void) {
     FocusState& focus = Focus();
     focus.commandSurface = focus.activeSurface;
     focus.transferringCommandFocus = true;
-    Canvas* header = CanvasForSurface(surface::header);
+    KestoCanvas* header = CanvasForSurface(surface::header);
     if (header != nullptr && FieldOf(header) == nullptr) {
         header->setNeedsDisplay();
         header->render();
     }
-    Field* field = HeaderField();
+    KestoCommandField* field = HeaderField();
     MakeKey(KeyWindowFor(field != nullptr ? field->window() : nullptr));
     if (field == nullptr) return 0;
     field->setFocus(Qt::OtherFocusReason);

@@ -11,25 +11,25 @@
 #include <optional>
 
 namespace kesto {
-class Canvas;
+class KestoCanvas;
 }
 
 namespace kesto::command_bar {
 
-class GoButton final : public QPushButton {
+class KestoGoButton final : public QPushButton {
 public:
-    explicit GoButton(QWidget* parent);
+    explicit KestoGoButton(QWidget* parent);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-class Field final : public QLineEdit {
+class KestoCommandField final : public QLineEdit {
 public:
-    explicit Field(Canvas& canvas);
+    explicit KestoCommandField(KestoCanvas& canvas);
 
-    Canvas& canvas() const { return canvas_; }
-    GoButton& go() const { return *go_; }
+    KestoCanvas& canvas() const { return canvas_; }
+    KestoGoButton& go() const { return *go_; }
     // The field has the keyboard in its window (it keeps it while the window is in the back).
     bool editing() const;
 
@@ -53,20 +53,20 @@ private:
     void browseHistory(int step);
     void moveInList(int step);
 
-    Canvas& canvas_;
-    QPointer<GoButton> go_;
+    KestoCanvas& canvas_;
+    QPointer<KestoGoButton> go_;
 };
 
 // The field of a canvas, or null before its first declaration.
-Field* FieldOf(const Canvas* canvas);
+KestoCommandField* FieldOf(const KestoCanvas* canvas);
 
-void Submit(Field& field);
-void DraftChanged(Field* field);
-void SuggestionsUpdate(Field& field);
+void Submit(KestoCommandField& field);
+void DraftChanged(KestoCommandField* field);
+void SuggestionsUpdate(KestoCommandField& field);
 // Tab completion from the visible list; true when it completed.
-bool SuggestionsComplete(Field& field);
+bool SuggestionsComplete(KestoCommandField& field);
 // Positions the list again when it is shown for this field.
-void RepositionSuggestions(const Field& field);
+void RepositionSuggestions(const KestoCommandField& field);
 
 // The visible list's state, for the field's keys and the submission.
 struct ListState {
@@ -74,9 +74,9 @@ struct ListState {
     int rows = 0;
     int selected = -1;
 };
-ListState SuggestionListState(const Field& field);
+ListState SuggestionListState(const KestoCommandField& field);
 void SelectSuggestion(int row);
 // The command of the selected row while the list is shown for this field.
-std::optional<QString> SelectedSuggestionCommand(const Field& field);
+std::optional<QString> SelectedSuggestionCommand(const KestoCommandField& field);
 
 } // namespace kesto::command_bar

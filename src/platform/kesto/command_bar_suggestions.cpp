@@ -57,7 +57,7 @@ std::optional<QString> TextMember(const json::Value& row, std::string_view key) 
 }
 
 // A row: the asset-class badge, the security key and its name, laid out across the row.
-class RowDelegate final : public QStyledItemDelegate {
+class KestoToolbarSuggestionCell final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
@@ -109,9 +109,9 @@ public:
 };
 
 // The list's window: shown without activation and never given the keyboard.
-class SuggestionList final : public QWidget {
+class KestoToolbarSuggestions final : public QWidget {
 public:
-    SuggestionList()
+    KestoToolbarSuggestions()
         : QWidget(nullptr, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus) {
         setAttribute(Qt::WA_ShowWithoutActivating);
         setWindowTitle(QStringLiteral("Security suggestions"));
@@ -119,7 +119,7 @@ public:
         table->setFocusPolicy(Qt::NoFocus);
         table->setFrameShape(QFrame::NoFrame);
         table->setSelectionMode(QAbstractItemView::SingleSelection);
-        table->setItemDelegate(new RowDelegate(table));
+        table->setItemDelegate(new KestoToolbarSuggestionCell(table));
         table->setAccessibleName(QStringLiteral("Security suggestions"));
         table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -129,7 +129,7 @@ public:
         hint->setTextFormat(Qt::PlainText);
         QObject::connect(table, &QListWidget::clicked, this, [this](const QModelIndex& index) {
             table->setCurrentRow(index.row());
-            if (Field* owner = FieldOf(canvasOwner)) Submit(*owner);
+            if (KestoCommandField* owner = FieldOf(canvasOwner)) Submit(*owner);
         });
     }
 
@@ -164,7 +164,7 @@ public:
     }
 
     void position() {
-        const Field* field = FieldOf(canvasOwner);
+        const KestoCommandField* field = FieldOf(canvasOwner);
         if (field == nullptr || rows.empty() || !field->window()->isVisible()) return;
         const double s = TextScale();
         const double n = static_cast<double>(rows.size());
@@ -195,12 +195,12 @@ public:
     QListWidget* table = nullptr;
     QLabel* hint = nullptr;
     std::vector<SuggestionRow> rows;
-    QPointer<Canvas> canvasOwner;
+    QPointer<KestoCanvas> canvasOwner;
 };
 
-QPointer<SuggestionList> list;
+QPointer<KestoToolbarSuggestions> list;
 
-bool ShownFor(const Field& field) {
+bool ShownFor(const KestoCommandField& field) {
     return list != nullptr && list->isVisible() && list->canvasOwner == &field.canvas() &&
            !list->rows.empty();
 }
@@ -258,7 +258,7 @@ void CloseSuggestions() {
     list->setRows({});
 }
 
-void SuggestionsUpdate(Field& field) {
+void SuggestionsUpdate(KestoCommandField& field) {
     if (&field.canvas() != CanvasForSurface(surface::header) || !field.editing() || field.text().isEmpty()) {
         CloseSuggestions();
         return;
@@ -273,7 +273,7 @@ void SuggestionsUpdate(Field& field) {
         CloseSuggestions();
         return;
     }
-    if (list == nullptr) list = new SuggestionList;
+    if (list == nullptr) list = new KestoToolbarSuggestions;
     list->canvasOwner = &field.canvas();
     list->setRows(std::move(listed));
     list->position();
@@ -281,7 +281,7 @@ void SuggestionsUpdate(Field& field) {
     list->raise();
 }
 
-bool SuggestionsComplete(Field& field) {
+bool SuggestionsComplete(KestoCommandField& field) {
     if (!ShownFor(field)) return false;
     const int selected = list->selectedRow();
     const SuggestionRow& row = list->rows[static_cast<std::size_t>(selected >= 0 ? selected : 0)];
@@ -292,11 +292,11 @@ bool SuggestionsComplete(Field& field) {
     return true;
 }
 
-void RepositionSuggestions(const Field& field) {
+void RepositionSuggestions(const KestoCommandField& field) {
     if (ShownFor(field)) list->position();
 }
 
-ListState SuggestionListState(const Field& field) {
+ListState SuggestionListState(const KestoCommandField& field) {
     if (!ShownFor(field)) return {};
     return {.visible = true, .rows = static_cast<int>(list->rows.size()), .selected = list->selectedRow()};
 }
@@ -311,7 +311,7 @@ void SelectSuggestion(int row) {
     list->table->setCurrentRow(row);
 }
 
-std::optional<QString> SelectedSuggestionCommand(const Field& field) {
+std::optional<QString> SelectedSuggestionCommand(const KestoCommandField& field) {
     if (!ShownFor(field)) return std::nullopt;
     const int selected = list->selectedRow();
     if (selected < 0 || selected >= static_cast<int>(list->rows.size())) return std::nullopt;

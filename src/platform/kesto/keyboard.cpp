@@ -164,7 +164,7 @@ bool Route(QWidget* window, const QKeyEvent& event) {
 }
 
 // Sees every key press once, as it reaches its window and before any widget.
-class KeyMonitor final : public QObject {
+class KestoKeyMonitor final : public QObject {
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() != QEvent::KeyPress || !watched->isWindowType() || nativeShuttingDown) return false;
@@ -174,11 +174,11 @@ protected:
     }
 };
 
-QPointer<KeyMonitor> keyMonitor;
+QPointer<KestoKeyMonitor> keyMonitor;
 
 void InstallKeyMonitor() {
     if (keyMonitor != nullptr) return;
-    keyMonitor = new KeyMonitor;
+    keyMonitor = new KestoKeyMonitor;
     qApp->installEventFilter(keyMonitor);
     if (QMainWindow* window = MainWindow()) ApplyShortcutMenus(window->menuBar());
 }

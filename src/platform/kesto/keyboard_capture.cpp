@@ -53,7 +53,7 @@ void EndAndRedraw() {
 
 // A frame ends a capture whose control it took away.
 [[maybe_unused]] const bool hooksRegistered = [] {
-    RegisterFrameHooks({.end = [](Canvas&) { kesto_shortcut_capture_action(); }});
+    RegisterFrameHooks({.end = [](KestoCanvas&) { kesto_shortcut_capture_action(); }});
     return true;
 }();
 
@@ -61,7 +61,7 @@ void EndAndRedraw() {
 
 void StopShortcutCapture() {
     if (capture.button != nullptr) {
-        if (Canvas* canvas = CanvasForSurface(capture.surface);
+        if (KestoCanvas* canvas = CanvasForSurface(capture.surface);
             canvas != nullptr && canvas == capture.button->canvas)
             canvas->setNeedsDisplay();
     }

@@ -41,11 +41,11 @@ constexpr double minDrop = 16;
 constexpr double dropShare = 0.14;
 constexpr int noButton = -1;
 
-class PaletteWindowWidget;
+class KestoPalette;
 
-class ResultDelegate final : public QStyledItemDelegate {
+class KestoPaletteCell final : public QStyledItemDelegate {
 public:
-    ResultDelegate(const std::vector<PaletteRow>& rows, QObject* parent)
+    KestoPaletteCell(const std::vector<PaletteRow>& rows, QObject* parent)
         : QStyledItemDelegate(parent), rows_(rows) {}
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -66,7 +66,7 @@ private:
     const std::vector<PaletteRow>& rows_;
 };
 
-class Footer final : public QWidget {
+class KestoPaletteFooter final : public QWidget {
 public:
     using QWidget::QWidget;
     std::size_t count = 0;
@@ -79,20 +79,20 @@ protected:
 };
 
 // The result list handles its keys itself; typing goes back into the query field.
-class ResultTable final : public QListWidget {
+class KestoPaletteTable final : public QListWidget {
 public:
-    ResultTable(PaletteWindowWidget& palette, QWidget* parent) : QListWidget(parent), palette_(palette) {}
+    KestoPaletteTable(KestoPalette& palette, QWidget* parent) : QListWidget(parent), palette_(palette) {}
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
-    PaletteWindowWidget& palette_;
+    KestoPalette& palette_;
 };
 
-class PaletteWindowWidget final : public QWidget {
+class KestoPalette final : public QWidget {
 public:
-    PaletteWindowWidget();
+    KestoPalette();
 
     void present();
     void reload();
@@ -114,17 +114,17 @@ private:
     bool clickInSectionBand(const QPoint& point) const;
 
     QLineEdit* input_ = nullptr;
-    ResultTable* table_ = nullptr;
-    Footer* footer_ = nullptr;
+    KestoPaletteTable* table_ = nullptr;
+    KestoPaletteFooter* footer_ = nullptr;
     std::vector<PaletteRow> rows_;
     int consumedButton_ = noButton;
     QPointer<QWidget> presentingWindow_;
     bool hiddenWithApplication_ = false;
 };
 
-QPointer<PaletteWindowWidget> palette;
+QPointer<KestoPalette> palette;
 
-void ResultTable::keyPressEvent(QKeyEvent* event) {
+void KestoPaletteTable::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -154,7 +154,7 @@ void ResultTable::keyPressEvent(QKeyEvent* event) {
     }
 }
 
-PaletteWindowWidget::PaletteWindowWidget()
+KestoPalette::KestoPalette()
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setWindowTitle(QStringLiteral("Command Palette"));
     resize(windowWidth, windowHeight);
@@ -166,17 +166,17 @@ PaletteWindowWidget::PaletteWindowWidget()
     input_->installEventFilter(this);
     QObject::connect(input_, &QLineEdit::textEdited, this, [this] { reload(); });
 
-    table_ = new ResultTable(*this, this);
+    table_ = new KestoPaletteTable(*this, this);
     table_->setFrameShape(QFrame::NoFrame);
     table_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->setItemDelegate(new ResultDelegate(rows_, table_));
+    table_->setItemDelegate(new KestoPaletteCell(rows_, table_));
     table_->setAccessibleName(QStringLiteral("Matching commands, tickers and workspace targets"));
     table_->setStyleSheet(QStringLiteral("QListWidget { background: transparent; }"));
     table_->viewport()->installEventFilter(this);
 
-    footer_ = new Footer(this);
+    footer_ = new KestoPaletteFooter(this);
     setFocusProxy(input_);
 
     qApp->installEventFilter(this);
@@ -192,7 +192,7 @@ PaletteWindowWidget::PaletteWindowWidget()
                      });
 }
 
-void PaletteWindowWidget::paintEvent(QPaintEvent*) {
+void KestoPalette::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const theme::Colours& colours = theme::Current();
     painter.fillRect(rect(), colours.solidPanel);
@@ -200,7 +200,7 @@ void PaletteWindowWidget::paintEvent(QPaintEvent*) {
     painter.drawRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
-void PaletteWindowWidget::present() {
+void KestoPalette::present() {
     presentingWindow_ = command_bar::ContextWindow();
     consumedButton_ = noButton;
     hiddenWithApplication_ = false;
@@ -217,7 +217,7 @@ void PaletteWindowWidget::present() {
     input_->selectAll();
 }
 
-void PaletteWindowWidget::reload() {
+void KestoPalette::reload() {
     const QByteArray query = input_->text().toUtf8();
     const char* json = qiv_palette_items(query.constData(), static_cast<std::uint64_t>(query.size()));
     const std::uint64_t size = qiv_palette_size();
@@ -241,7 +241,7 @@ void PaletteWindowWidget::reload() {
     }
 }
 
-void PaletteWindowWidget::step(int delta) {
+void KestoPalette::step(int delta) {
     const int count = static_cast<int>(rows_.size());
     if (count == 0) return;
     const int current = std::clamp(table_->currentRow(), 0, count - 1);
@@ -250,7 +250,7 @@ void PaletteWindowWidget::step(int delta) {
     table_->scrollToItem(table_->item(next));
 }
 
-bool PaletteWindowWidget::complete() {
+bool KestoPalette::complete() {
     const int selected = table_->currentRow();
     if (selected < 0 || selected >= static_cast<int>(rows_.size())) return false;
     input_->setText(rows_[static_cast<std::size_t>(selected)].command);
@@ -259,7 +259,7 @@ bool PaletteWindowWidget::complete() {
     return true;
 }
 
-void PaletteWindowWidget::execute() {
+void KestoPalette::execute() {
     const int selected = table_->currentRow();
     if (!isVisible() || selected < 0 || selected >= static_cast<int>(rows_.size())) return;
     const std::uint64_t target = rows_[static_cast<std::size_t>(selected)].targetId;
@@ -267,19 +267,19 @@ void PaletteWindowWidget::execute() {
     qiv_palette_execute(target);
 }
 
-void PaletteWindowWidget::dismiss() {
+void KestoPalette::dismiss() {
     hide();
     command_bar::RestoreCommandTarget();
 }
 
-void PaletteWindowWidget::forwardTyping(QKeyEvent& event) {
+void KestoPalette::forwardTyping(QKeyEvent& event) {
     input_->setFocus(Qt::OtherFocusReason);
     QKeyEvent copy(event.type(), event.key(), event.modifiers(), event.text(), event.isAutoRepeat(),
                    static_cast<quint16>(event.count()));
     QApplication::sendEvent(input_, &copy);
 }
 
-void PaletteWindowWidget::layoutContents() {
+void KestoPalette::layoutContents() {
     const double s = TextScale();
     QWidget* presenting =
         presentingWindow_ != nullptr ? presentingWindow_.data() : command_bar::ContextWindow();
@@ -322,7 +322,7 @@ void PaletteWindowWidget::layoutContents() {
     move(px(x), px(top));
 }
 
-bool PaletteWindowWidget::queryKey(const QKeyEvent& key) {
+bool KestoPalette::queryKey(const QKeyEvent& key) {
     switch (key.key()) {
     case Qt::Key_Escape:
         dismiss();
@@ -344,7 +344,7 @@ bool PaletteWindowWidget::queryKey(const QKeyEvent& key) {
     }
 }
 
-bool PaletteWindowWidget::clickInSectionBand(const QPoint& point) const {
+bool KestoPalette::clickInSectionBand(const QPoint& point) const {
     const QModelIndex index = table_->indexAt(point);
     if (!index.isValid()) return false;
     const auto row = static_cast<std::size_t>(index.row());
@@ -352,7 +352,7 @@ bool PaletteWindowWidget::clickInSectionBand(const QPoint& point) const {
     return point.y() < table_->visualRect(index).top() + sectionBand * TextScale();
 }
 
-bool PaletteWindowWidget::outsideEvent(QObject* watched, QEvent* event) {
+bool KestoPalette::outsideEvent(QObject* watched, QEvent* event) {
     const QEvent::Type type = event->type();
     const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
     if (!press && type != QEvent::MouseButtonRelease && type != QEvent::MouseMove) return false;
@@ -373,7 +373,7 @@ bool PaletteWindowWidget::outsideEvent(QObject* watched, QEvent* event) {
     return true;
 }
 
-bool PaletteWindowWidget::eventFilter(QObject* watched, QEvent* event) {
+bool KestoPalette::eventFilter(QObject* watched, QEvent* event) {
     if (watched == input_ && event->type() == QEvent::KeyPress)
         return queryKey(static_cast<const QKeyEvent&>(*event));
     if (watched == table_->viewport()) {
@@ -422,6 +422,6 @@ extern "C" void kesto_show_palette(void) {
     if (NativeConfirmationOpen()) return;
     EnsureApplication();
     command_bar::CloseSuggestions();
-    if (palette::palette == nullptr) palette::palette = new palette::PaletteWindowWidget;
+    if (palette::palette == nullptr) palette::palette = new palette::KestoPalette;
     palette::palette->present();
 }
