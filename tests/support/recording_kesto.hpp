@@ -61,6 +61,15 @@ enum class Kind {
     inputFocus,
     commitInputs,
     endInputEditing,
+    setShortcuts,
+    shortcutCapture,
+    shortcutCaptureAction,
+    shortcutCapturePulse,
+    search,
+    setCommandText,
+    focusCommand,
+    showPalette,
+    historyRecord,
     getTheme,
     setTheme,
     setFonts,
@@ -104,7 +113,7 @@ struct Call {
     std::int64_t value = 0;
     bool mono = false;
     // Label, drawn text, tip, options JSON, input text, preference key, file name, prompt title,
-    // the crypto state text written.
+    // the crypto state text written, a shortcut list JSON, a command text, a recorded command.
     std::string text;
     // Input placeholder, preference value, prompt default text.
     std::string text2;
@@ -172,6 +181,13 @@ struct Answers {
     bool cryptoStateUnusable = false;
     // When false kesto_crypto_state_write fails and the stored text stays.
     bool cryptoStateWritable = true;
+    // kesto_set_shortcuts, kesto_shortcut_capture and kesto_focus_command answer 1 while true.
+    bool shortcutsAccepted = true;
+    bool captureAccepted = true;
+    bool commandFocusTaken = true;
+    // kesto_shortcut_capture_action and kesto_shortcut_capture_pulse.
+    std::int32_t captureAction = 0;
+    double capturePulse = 0;
 };
 
 // The callbacks kept by kesto_crypto_init (null until then), so that a test can answer a venue
