@@ -28,16 +28,16 @@ std::string bookMessage(std::string_view coin, std::uint64_t time, int variant) 
         asks += sep + R"({"px":")" + std::to_string(85822 + i) + R"(.0","sz":"26.)" +
                 std::to_string(98831 - i * 41 - variant * 13) + R"(","n":)" + std::to_string(i % 5 + 1) + "}";
     }
-    return R"({"channel":"l2Book","data":{"coin":")" + std::string{coin} + R"(","time":)" + std::to_string(time) +
-           R"(,"levels":[[)" + bids + "],[" + asks + "]]}}";
+    return R"({"channel":"l2Book","data":{"coin":")" + std::string{coin} + R"(","time":)" +
+           std::to_string(time) + R"(,"levels":[[)" + bids + "],[" + asks + "]]}}";
 }
 
 std::string tradesMessage(std::uint64_t time, std::uint64_t tid) {
     std::string text = R"({"channel":"trades","data":[)";
     for (int i = 0; i < 4; ++i)
         text += std::string{i ? "," : ""} + R"({"coin":"BTC","side":")" + (i % 2 ? "A" : "B") +
-                R"(","px":"85827.0","sz":"0.02721","time":)" + std::to_string(time) + R"(,"hash":"0xe7a3","tid":)" +
-                std::to_string(tid + i) + "}";
+                R"(","px":"85827.0","sz":"0.02721","time":)" + std::to_string(time) +
+                R"(,"hash":"0xe7a3","tid":)" + std::to_string(tid + i) + "}";
     return text + "]}";
 }
 
@@ -83,14 +83,16 @@ void bareBoostParse(benchmark::State& state) {
 void bookMessageToMergedBook(benchmark::State& state) {
     Connected connected;
     std::array<std::string, variants> messages;
-    for (std::size_t i = 0; i < variants; ++i) messages[i] = bookMessage("BTC", firstTime, static_cast<int>(i));
+    for (std::size_t i = 0; i < variants; ++i)
+        messages[i] = bookMessage("BTC", firstTime, static_cast<int>(i));
     const std::size_t timeAt = valuesOf(messages[0], R"("time":)").front();
     std::uint64_t time = firstTime;
     for (auto _ : state) {
         std::string& message = messages[time % variants];
         stamp(message, timeAt, ++time);
-        auto outcome = connected.stream.handle(connected.registry, connected.tokens, connected.stream.mainLane().id,
-                                               StreamEvent::message, message, time + 20);
+        auto outcome =
+            connected.stream.handle(connected.registry, connected.tokens, connected.stream.mainLane().id,
+                                    StreamEvent::message, message, time + 20);
         if (!outcome) state.SkipWithError("refused");
         benchmark::DoNotOptimize(connected.stream.book(Connected::btc)->merged);
     }
@@ -109,8 +111,9 @@ void tradesMessageToFlow(benchmark::State& state) {
         ++time;
         for (const std::size_t at : times) stamp(message, at, time);
         for (const std::size_t at : tids) stamp(message, at, tid++, 16);
-        auto outcome = connected.stream.handle(connected.registry, connected.tokens, connected.stream.mainLane().id,
-                                               StreamEvent::message, message, time + 20);
+        auto outcome =
+            connected.stream.handle(connected.registry, connected.tokens, connected.stream.mainLane().id,
+                                    StreamEvent::message, message, time + 20);
         if (!outcome) state.SkipWithError("refused");
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 4));

@@ -18,7 +18,8 @@ void putLittleEndian(char* out, std::uint64_t value) {
 
 bool timeBefore(const Event& event, std::uint64_t time) { return event.time < time; }
 
-double notionalOf(const std::array<orderflow::Level, orderflow::maxDepthLevels>& levels, std::uint64_t count) {
+double notionalOf(const std::array<orderflow::Level, orderflow::maxDepthLevels>& levels,
+                  std::uint64_t count) {
     double total = 0;
     for (std::size_t i = 0; i < count; ++i) total += levels[i].price * levels[i].size;
     return total;
@@ -65,7 +66,8 @@ Result<void> Radar::append(const Event& event) {
 
     if (list.size() == list.capacity() && list.size() < radar_events_per_kind_per_contract) {
         try {
-            list.reserve(std::min(std::max<std::size_t>(16, 2 * list.size()), radar_events_per_kind_per_contract));
+            list.reserve(
+                std::min(std::max<std::size_t>(16, 2 * list.size()), radar_events_per_kind_per_contract));
         } catch (const std::bad_alloc&) {
             return base::fail(Error::OutOfMemory);
         }
@@ -77,7 +79,8 @@ Result<void> Radar::append(const Event& event) {
             // as small and not newer, is the one left out.
             pushedOut = std::min_element(list.begin(), list.end(),
                                          [](const Event& a, const Event& b) { return a.value < b.value; });
-            if (event.value < pushedOut->value || (event.value == pushedOut->value && event.time <= pushedOut->time))
+            if (event.value < pushedOut->value ||
+                (event.value == pushedOut->value && event.time <= pushedOut->time))
                 return {};
         } else if (event.time <= pushedOut->time) {
             return {};
@@ -91,8 +94,8 @@ Result<void> Radar::append(const Event& event) {
 
 Result<void> Radar::trade(const orderflow::Trade& trade, std::uint64_t receiptMs) {
     const double notional = trade.price * trade.size;
-    if (!std::isfinite(notional) || !(notional > 0) || trade.time < 1 || trade.time > maxTime || receiptMs > maxTime ||
-        trade.time > receiptMs + orderflow::clockSkewMs)
+    if (!std::isfinite(notional) || !(notional > 0) || trade.time < 1 || trade.time > maxTime ||
+        receiptMs > maxTime || trade.time > receiptMs + orderflow::clockSkewMs)
         return base::fail(Error::InvalidActivityValue);
 
     Event large;
@@ -128,8 +131,10 @@ Result<void> Radar::burst(std::uint64_t receiptMs) {
     for (const Bucket& bucket : buckets_) {
         if (bucket.second > latest) continue;
         const std::uint64_t age = latest - bucket.second;
-        if (age < window) current += bucket.notional;
-        else if (age < 2 * window) previous += bucket.notional;
+        if (age < window)
+            current += bucket.notional;
+        else if (age < 2 * window)
+            previous += bucket.notional;
     }
 
     const std::uint64_t time = latest * 1000;
@@ -151,8 +156,8 @@ Result<void> Radar::burst(std::uint64_t receiptMs) {
 
 void Radar::remove(EventKind kind, std::uint64_t eventId, std::uint64_t time) {
     std::vector<Event>& list = events_[index(kind)];
-    for (auto it = std::lower_bound(list.begin(), list.end(), time, timeBefore); it != list.end() && it->time == time;
-         ++it) {
+    for (auto it = std::lower_bound(list.begin(), list.end(), time, timeBefore);
+         it != list.end() && it->time == time; ++it) {
         if (it->id == eventId) {
             list.erase(it);
             return;
@@ -161,8 +166,8 @@ void Radar::remove(EventKind kind, std::uint64_t eventId, std::uint64_t time) {
 }
 
 Result<void> Radar::depth(const orderflow::DepthSlice& slice, std::uint64_t receiptMs) {
-    if (slice.bidCount > orderflow::maxDepthLevels || slice.askCount > orderflow::maxDepthLevels || slice.time < 1 ||
-        slice.time > maxTime || slice.time > receiptMs + orderflow::clockSkewMs)
+    if (slice.bidCount > orderflow::maxDepthLevels || slice.askCount > orderflow::maxDepthLevels ||
+        slice.time < 1 || slice.time > maxTime || slice.time > receiptMs + orderflow::clockSkewMs)
         return base::fail(Error::InvalidActivityClock);
     if (lastDepth_.present && slice.time <= lastDepth_.time) return {};
 
@@ -240,7 +245,8 @@ void History::resume(std::uint64_t atMs) {
 }
 
 std::optional<double> changePercent(double current, double reference) {
-    if (!std::isfinite(current) || !std::isfinite(reference) || !(current > 0) || !(reference > 0)) return std::nullopt;
+    if (!std::isfinite(current) || !std::isfinite(reference) || !(current > 0) || !(reference > 0))
+        return std::nullopt;
     const double change = (current / reference - 1) * 100;
     if (!std::isfinite(change)) return std::nullopt;
     return change;

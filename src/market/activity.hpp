@@ -29,7 +29,8 @@ inline constexpr double volume_burst_min_multiple = 3;
 inline constexpr std::size_t history_sample_limit = 1800;
 inline constexpr std::size_t radar_events_per_kind_per_contract = 128;
 inline constexpr std::uint64_t radar_retention_ms = 900000;
-inline constexpr std::string_view large_trade_retention = "largest observed executions within retention window";
+inline constexpr std::string_view large_trade_retention =
+    "largest observed executions within retention window";
 
 inline constexpr std::size_t bucketCount = 24;
 inline constexpr std::uint64_t burstWarmUpSeconds = 20;

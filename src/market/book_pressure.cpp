@@ -106,7 +106,8 @@ bool validDepth(const DepthSlice& slice) {
     const auto sideValid = [](std::span<const Level> levels, bool descending) {
         for (std::size_t i = 0; i < levels.size(); ++i) {
             if (!positive(levels[i].price) || !positive(levels[i].size)) return false;
-            if (i > 0 && (descending ? levels[i].price >= levels[i - 1].price : levels[i].price <= levels[i - 1].price))
+            if (i > 0 && (descending ? levels[i].price >= levels[i - 1].price
+                                     : levels[i].price <= levels[i - 1].price))
                 return false;
         }
         return std::isfinite(notional(levels));
@@ -129,11 +130,12 @@ bool tradeCoverage(const FlowView& view, const Trade* firstTrade, std::uint64_t 
     return true;
 }
 
-std::optional<PriceRange> compare(PressureDetails& details, std::span<const Level> older, std::span<const Level> newer) {
+std::optional<PriceRange> compare(PressureDetails& details, std::span<const Level> older,
+                                  std::span<const Level> newer) {
     if (older.empty() || newer.empty()) return std::nullopt;
     const auto span = [](std::span<const Level> levels) {
-        const auto [low, high] = std::minmax_element(levels.begin(), levels.end(),
-                                                     [](const Level& a, const Level& b) { return a.price < b.price; });
+        const auto [low, high] = std::minmax_element(
+            levels.begin(), levels.end(), [](const Level& a, const Level& b) { return a.price < b.price; });
         return PriceRange{low->price, high->price};
     };
     const PriceRange a = span(older);
@@ -146,8 +148,10 @@ std::optional<PriceRange> compare(PressureDetails& details, std::span<const Leve
     for (const Level& level : older) {
         if (!inside(level.price)) continue;
         const double change = sizeAt(newer, level.price) - level.size;
-        if (change > 0) details.added_usd += level.price * change;
-        else details.disappeared_usd += level.price * -change;
+        if (change > 0)
+            details.added_usd += level.price * change;
+        else
+            details.disappeared_usd += level.price * -change;
     }
     for (const Level& level : newer) {
         bool held = false;
@@ -201,7 +205,8 @@ PressureReport analyze(const FlowView& view, std::uint64_t asofMs, bool pinned) 
         return report;
     }
     const auto gapAt = [&](std::uint64_t instant) {
-        return gapCovers(view, [&](const Gap& gap) { return gap.start <= asofMs && (gap.open() || gap.end > instant); });
+        return gapCovers(
+            view, [&](const Gap& gap) { return gap.start <= asofMs && (gap.open() || gap.end > instant); });
     };
     if (gapAt(asofMs)) {
         report.status = Status::gap;
@@ -267,8 +272,9 @@ PressureReport analyze(const FlowView& view, std::uint64_t asofMs, bool pinned) 
     }
 
     // The newest slice at or before asof.
-    const auto afterAsof = std::upper_bound(view.depth.begin(), view.depth.end(), asofMs,
-                                            [](std::uint64_t time, const DepthSlice& slice) { return time < slice.time; });
+    const auto afterAsof =
+        std::upper_bound(view.depth.begin(), view.depth.end(), asofMs,
+                         [](std::uint64_t time, const DepthSlice& slice) { return time < slice.time; });
     if (afterAsof == view.depth.begin()) return report;
     const std::size_t chosenIndex = afterAsof.index() - 1;
     const DepthSlice& chosen = view.depth[chosenIndex];
@@ -301,8 +307,9 @@ PressureReport analyze(const FlowView& view, std::uint64_t asofMs, bool pinned) 
         report.imbalance = (report.bid_usd - report.ask_usd) / total;
     }
 
-    const auto firstSlice = std::lower_bound(view.depth.begin(), afterAsof, from,
-                                             [](const DepthSlice& slice, std::uint64_t time) { return slice.time < time; });
+    const auto firstSlice =
+        std::lower_bound(view.depth.begin(), afterAsof, from,
+                         [](const DepthSlice& slice, std::uint64_t time) { return slice.time < time; });
     const std::size_t firstIndex = firstSlice.index();
     report.full_snapshots = chosenIndex + 1 - std::min(firstIndex, chosenIndex + 1);
     if (view.dropped_depth > 0 && view.depth.front().time > from) report.limited_history = true;
@@ -313,9 +320,10 @@ PressureReport analyze(const FlowView& view, std::uint64_t asofMs, bool pinned) 
         const DepthSlice& older = view.depth[i];
         const DepthSlice& newer = view.depth[i + 1];
         if (!validDepth(older) || !validDepth(newer) || newer.time <= older.time) continue;
-        const bool broken =
-            newer.time - older.time > orderflow::sliceLifetimeMs || newer.time > older.validUntil ||
-            gapCovers(view, [&](const Gap& gap) { return gap.start <= newer.time && (gap.open() || gap.end > older.time); });
+        const bool broken = newer.time - older.time > orderflow::sliceLifetimeMs ||
+                            newer.time > older.validUntil || gapCovers(view, [&](const Gap& gap) {
+                                return gap.start <= newer.time && (gap.open() || gap.end > older.time);
+                            });
         if (broken) {
             bidMarks.clear();
             askMarks.clear();

@@ -91,7 +91,8 @@ struct PriceRange {
 
 // One side of two snapshots over the prices both span: depth added and depth that disappeared.
 // None when a side is empty or the spans do not overlap.
-std::optional<PriceRange> compare(PressureDetails& details, std::span<const Level> older, std::span<const Level> newer);
+std::optional<PriceRange> compare(PressureDetails& details, std::span<const Level> older,
+                                  std::span<const Level> newer);
 
 // Volume executed at an unchanged best price between two snapshots that the level did not lose:
 // never more than was executed, never negative.

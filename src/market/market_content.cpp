@@ -1,10 +1,10 @@
 #include "market/market_content.hpp"
 
 #include "base/utf8.hpp"
-#include "json/value.hpp"
 #include "market/ascii.hpp"
 #include "market/endpoints.hpp"
 #include "market/market_types.hpp"
+#include "json/value.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -71,7 +71,8 @@ std::optional<std::uint32_t> digits(std::string_view text, std::size_t maxLength
 }
 
 // Lines split on CR or LF, empty ones skipped; fields split on "," and trimmed of blanks and quotes.
-template <typename Visit> void csvLines(std::string_view body, Visit&& visit) {
+template <typename Visit>
+void csvLines(std::string_view body, Visit&& visit) {
     std::vector<std::string_view> fields;
     while (!body.empty()) {
         const std::size_t end = std::min(body.find_first_of("\r\n"), body.size());
@@ -91,11 +92,13 @@ template <typename Visit> void csvLines(std::string_view body, Visit&& visit) {
 }
 
 void sortByDate(std::vector<CurveRow>& rows) {
-    std::stable_sort(rows.begin(), rows.end(), [](const CurveRow& a, const CurveRow& b) { return a.date < b.date; });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const CurveRow& a, const CurveRow& b) { return a.date < b.date; });
 }
 
 void sortNewestFirst(std::vector<NewsItem>& items) {
-    std::stable_sort(items.begin(), items.end(), [](const NewsItem& a, const NewsItem& b) { return a.time > b.time; });
+    std::stable_sort(items.begin(), items.end(),
+                     [](const NewsItem& a, const NewsItem& b) { return a.time > b.time; });
 }
 
 std::optional<std::uint8_t> monthNumber(std::string_view name) {
@@ -125,9 +128,12 @@ Result<std::string> newsUrl(const securities::Symbol* security) try {
     if (security && security->securityClass == securities::SecurityClass::crypto) return cryptoNewsUrl();
     std::string_view query = "stock market";
     if (security) {
-        if (!security->alias.empty()) query = security->alias;
-        else if (security->securityClass == securities::SecurityClass::govt) query = "^TNX";
-        else query = security->key;
+        if (!security->alias.empty())
+            query = security->alias;
+        else if (security->securityClass == securities::SecurityClass::govt)
+            query = "^TNX";
+        else
+            query = security->key;
     }
     std::string url{endpoints::newsSearch};
     url += "/v1/finance/search?q=";
@@ -138,7 +144,9 @@ Result<std::string> newsUrl(const securities::Symbol* security) try {
     return base::fail(Error::OutOfMemory);
 }
 
-Result<std::string> cryptoNewsUrl() { return fitUrl(std::string{endpoints::cryptoNews} + "/arc/outboundfeeds/rss/"); }
+Result<std::string> cryptoNewsUrl() {
+    return fitUrl(std::string{endpoints::cryptoNews} + "/arc/outboundfeeds/rss/");
+}
 
 Result<std::string> treasuryUrl(int year) {
     if (year < 1990 || year > 9999) return base::fail(Error::UnsupportedRoute);
@@ -152,7 +160,8 @@ Result<std::string> fredUrl(std::size_t tenor) {
     if (tenor >= tenorCount) return base::fail(Error::UnsupportedRoute);
     const std::string_view series = yieldTenors[tenor].fredSeries;
     const bool valid = !series.empty() && series.size() <= 64 &&
-                       std::all_of(series.begin(), series.end(), [](char c) { return isAlpha(c) || isDigit(c) || c == '_'; });
+                       std::all_of(series.begin(), series.end(),
+                                   [](char c) { return isAlpha(c) || isDigit(c) || c == '_'; });
     if (!valid) return base::fail(Error::UnsupportedRoute);
     return fitUrl(std::string{endpoints::economicData} + "/graph/fredgraph.csv?id=" + std::string{series});
 }
@@ -165,7 +174,8 @@ std::optional<std::string_view> tag(std::string_view xml, std::string_view name)
     const std::size_t at = xml.find(open);
     if (at == std::string_view::npos) return std::nullopt;
     const std::size_t after = at + open.size();
-    if (after >= xml.size() || (xml[after] != ' ' && xml[after] != '\t' && xml[after] != '>')) return std::nullopt;
+    if (after >= xml.size() || (xml[after] != ' ' && xml[after] != '\t' && xml[after] != '>'))
+        return std::nullopt;
     const std::size_t close = xml.find('>', after);
     if (close == std::string_view::npos || xml[close - 1] == '/') return std::nullopt;
     const std::size_t end = xml.find("</" + std::string{name} + ">", close + 1);
@@ -176,21 +186,23 @@ std::optional<std::string_view> tag(std::string_view xml, std::string_view name)
 std::string xmlText(std::string_view raw) {
     constexpr std::string_view cdataOpen = "<![CDATA[";
     constexpr std::string_view cdataClose = "]]>";
-    if (raw.size() >= cdataOpen.size() + cdataClose.size() && raw.starts_with(cdataOpen) && raw.ends_with(cdataClose))
+    if (raw.size() >= cdataOpen.size() + cdataClose.size() && raw.starts_with(cdataOpen) &&
+        raw.ends_with(cdataClose))
         raw = raw.substr(cdataOpen.size(), raw.size() - cdataOpen.size() - cdataClose.size());
 
     struct Entity {
         std::string_view text;
         char character;
     };
-    constexpr Entity entities[] = {{"&lt;", '<'},   {"&gt;", '>'},   {"&quot;", '"'},
+    constexpr Entity entities[] = {{"&lt;", '<'},   {"&gt;", '>'},    {"&quot;", '"'},
                                    {"&#39;", '\''}, {"&apos;", '\''}, {"&amp;", '&'}};
     std::string decoded;
     decoded.reserve(raw.size());
     for (std::size_t i = 0; i < raw.size();) {
         if (raw[i] == '&') {
-            const auto entity = std::find_if(std::begin(entities), std::end(entities),
-                                             [&](const Entity& e) { return raw.substr(i).starts_with(e.text); });
+            const auto entity = std::find_if(std::begin(entities), std::end(entities), [&](const Entity& e) {
+                return raw.substr(i).starts_with(e.text);
+            });
             if (entity != std::end(entities)) {
                 decoded += entity->character;
                 i += entity->text.size();
@@ -219,7 +231,8 @@ bool httpLink(std::string_view text) {
     rest.remove_prefix(2);
     std::string_view authority = rest.substr(0, rest.find_first_of("/?#"));
 
-    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) authority.remove_prefix(at + 1);
+    if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos)
+        authority.remove_prefix(at + 1);
     std::string_view host;
     std::string_view port;
     bool hasPort = false;
@@ -251,7 +264,8 @@ bool httpLink(std::string_view text) {
 }
 
 std::int64_t rssTime(std::string_view text) {
-    if (const std::size_t comma = text.find(','); comma != std::string_view::npos) text.remove_prefix(comma + 1);
+    if (const std::size_t comma = text.find(','); comma != std::string_view::npos)
+        text.remove_prefix(comma + 1);
     ascii::Tokens tokens{text};
     std::array<std::string_view, 6> parts{};
     std::size_t count = 0;
@@ -265,7 +279,8 @@ std::int64_t rssTime(std::string_view text) {
     const auto month = monthNumber(parts[1]);
     const auto year = digits(parts[2], 4);
     if (!day || !month || !year) return 0;
-    const auto date = market_types::dateTimestamp(static_cast<std::uint16_t>(*year), *month, static_cast<std::uint8_t>(*day));
+    const auto date = market_types::dateTimestamp(static_cast<std::uint16_t>(*year), *month,
+                                                  static_cast<std::uint8_t>(*day));
     if (!date) return 0;
     const std::string_view clock = parts[3];
     if (clock.size() != 8 || clock[2] != ':' || clock[5] != ':') return 0;
@@ -280,9 +295,12 @@ std::int64_t rssTime(std::string_view text) {
 
 std::array<std::string, 2> relevanceTerms(const securities::Symbol& security) {
     std::string_view first = security.contract.value_or(security.key);
-    if (const std::size_t colon = first.find(':'); colon != std::string_view::npos) first.remove_prefix(colon + 1);
-    if (first.ends_with("USDT")) first.remove_suffix(4);
-    else if (first.ends_with("USD")) first.remove_suffix(3);
+    if (const std::size_t colon = first.find(':'); colon != std::string_view::npos)
+        first.remove_prefix(colon + 1);
+    if (first.ends_with("USDT"))
+        first.remove_suffix(4);
+    else if (first.ends_with("USD"))
+        first.remove_suffix(3);
     const std::string_view name = security.shortName;
     const std::string_view second = name.substr(0, name.find_first_of(" /"));
     return {std::string{first}, std::string{second}};
@@ -311,21 +329,23 @@ Result<NewsFeed> parseNews(std::string_view body) try {
         if (!entry.isObject()) continue;
         const json::Value* title = entry.find("title");
         const json::Value* link = entry.find("link");
-        const std::string_view titleText = title && title->asString() ? trim(*title->asString()) : std::string_view{};
-        if (titleText.empty() || !cleanText(titleText) || !link || !link->asString() || !httpLink(*link->asString()))
+        const std::string_view titleText =
+            title && title->asString() ? trim(*title->asString()) : std::string_view{};
+        if (titleText.empty() || !cleanText(titleText) || !link || !link->asString() ||
+            !httpLink(*link->asString()))
             continue;
         NewsItem item;
         item.title = titleText;
         item.link = *link->asString();
         if (const json::Value* publisher = entry.find("publisher"); publisher && publisher->asString())
             item.publisher = *publisher->asString();
-        if (const json::Value* time = entry.find("providerPublishTime"); time && time->asInteger() &&
-                                                                          *time->asInteger() >= 0 &&
-                                                                          *time->asInteger() <= maxPublishTime)
+        if (const json::Value* time = entry.find("providerPublishTime");
+            time && time->asInteger() && *time->asInteger() >= 0 && *time->asInteger() <= maxPublishTime)
             item.time = *time->asInteger();
         if (const json::Value* tickers = entry.find("relatedTickers"); tickers && tickers->asArray())
             for (const json::Value& ticker : *tickers->asArray())
-                if (ticker.asString() && !ticker.asString()->empty()) item.relatedTickers.push_back(*ticker.asString());
+                if (ticker.asString() && !ticker.asString()->empty())
+                    item.relatedTickers.push_back(*ticker.asString());
         feed.items.push_back(std::move(item));
     }
     sortNewestFirst(feed.items);
@@ -335,9 +355,10 @@ Result<NewsFeed> parseNews(std::string_view body) try {
 }
 
 Result<NewsFeed> parseRss(std::string_view body) try {
-    const bool document = (body.find("<rss") != std::string_view::npos && body.find("</rss>") != std::string_view::npos) ||
-                          (body.find("<channel") != std::string_view::npos &&
-                           body.find("</channel>") != std::string_view::npos);
+    const bool document =
+        (body.find("<rss") != std::string_view::npos && body.find("</rss>") != std::string_view::npos) ||
+        (body.find("<channel") != std::string_view::npos &&
+         body.find("</channel>") != std::string_view::npos);
     if (!cleanText(body) || !document) return base::fail(Error::MalformedResponse);
 
     constexpr std::string_view itemOpen = "<item>";
@@ -346,7 +367,8 @@ Result<NewsFeed> parseRss(std::string_view body) try {
     for (std::size_t at = body.find(itemOpen); at != std::string_view::npos;) {
         const std::size_t start = at + itemOpen.size();
         const std::size_t next = body.find(itemOpen, start);
-        const std::string_view span = body.substr(start, next == std::string_view::npos ? std::string_view::npos : next - start);
+        const std::string_view span =
+            body.substr(start, next == std::string_view::npos ? std::string_view::npos : next - start);
         at = next;
         const std::size_t end = span.find("</item>");
         if (end == std::string_view::npos) return base::fail(Error::MalformedResponse);
@@ -423,7 +445,8 @@ std::vector<CurveRow> readFredCsv(std::string_view body, std::size_t tenor) try 
     csvLines(body, [&](const std::vector<std::string_view>& fields) {
         if (header) {
             header = false;
-            usable = ascii::equalsIgnoringCase(fields[0], "observation_date") || ascii::equalsIgnoringCase(fields[0], "date");
+            usable = ascii::equalsIgnoringCase(fields[0], "observation_date") ||
+                     ascii::equalsIgnoringCase(fields[0], "date");
             return usable;
         }
         if (fields.size() < 2) return true;
@@ -439,7 +462,8 @@ std::vector<CurveRow> readFredCsv(std::string_view body, std::size_t tenor) try 
     if (!usable) return {};
     sortByDate(rows);
     // Of several observations of one day the first stays.
-    rows.erase(std::unique(rows.begin(), rows.end(), [](const CurveRow& a, const CurveRow& b) { return a.date == b.date; }),
+    rows.erase(std::unique(rows.begin(), rows.end(),
+                           [](const CurveRow& a, const CurveRow& b) { return a.date == b.date; }),
                rows.end());
     return rows;
 } catch (const std::bad_alloc&) {

@@ -24,7 +24,7 @@ inline constexpr std::size_t maxUrlBytes = 2047;
 struct NewsItem {
     std::string title; // trimmed, non-empty, valid UTF-8 without zero bytes
     std::string publisher;
-    std::string link; // passed httpLink
+    std::string link;      // passed httpLink
     std::int64_t time = 0; // Unix seconds of publication, 0 when unknown
     std::vector<std::string> relatedTickers;
 

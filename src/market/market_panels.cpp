@@ -34,7 +34,8 @@ CurveRow sampleCurve(std::int64_t date, double shift) {
 }
 
 bool complete(const CurveRow& row) {
-    return std::all_of(row.yields.begin(), row.yields.end(), [](const auto& yield) { return yield.has_value(); });
+    return std::all_of(row.yields.begin(), row.yields.end(),
+                       [](const auto& yield) { return yield.has_value(); });
 }
 
 // The last row dated at or before `date`.
@@ -74,8 +75,8 @@ void State::clearPaging() {
     pendingScroll.reset();
 }
 
-Result<void> State::open(const securities::Registry& registry, bool curve, std::uint64_t index, bool offlineMode,
-                         std::int64_t now) {
+Result<void> State::open(const securities::Registry& registry, bool curve, std::uint64_t index,
+                         bool offlineMode, std::int64_t now) {
     if (index >= registry.count() || !clockInRange(now)) return base::fail(Error::InvalidSelection);
     if (opened && curveView == curve && security == index && offline == offlineMode) return {};
 
@@ -164,7 +165,8 @@ void State::fail(std::string_view text) {
 
 Result<void> State::finishCurves(std::string_view label, std::int64_t now, const ScrollLimit& limit) {
     std::vector<CurveRow> merged = pendingRows;
-    std::stable_sort(merged.begin(), merged.end(), [](const CurveRow& a, const CurveRow& b) { return a.date < b.date; });
+    std::stable_sort(merged.begin(), merged.end(),
+                     [](const CurveRow& a, const CurveRow& b) { return a.date < b.date; });
     std::size_t kept = 0;
     for (std::size_t i = 0; i < merged.size(); ++i) {
         if (kept > 0 && merged[kept - 1].date == merged[i].date) {
@@ -257,10 +259,17 @@ Result<std::optional<MonitorRequest>> State::nextRequest(const securities::Regis
         address = cryptoSource ? TRY(market_content::cryptoNewsUrl())
                                : TRY(market_content::newsUrl(global ? nullptr : registry.at(security)));
         break;
-    case MonitorStage::treasuryPrevious: address = TRY(market_content::treasuryUrl(treasuryYear - 1)); break;
-    case MonitorStage::treasuryCurrent: address = TRY(market_content::treasuryUrl(treasuryYear)); break;
-    case MonitorStage::fred: address = TRY(market_content::fredUrl(tenorCursor)); break;
-    case MonitorStage::none: return std::nullopt;
+    case MonitorStage::treasuryPrevious:
+        address = TRY(market_content::treasuryUrl(treasuryYear - 1));
+        break;
+    case MonitorStage::treasuryCurrent:
+        address = TRY(market_content::treasuryUrl(treasuryYear));
+        break;
+    case MonitorStage::fred:
+        address = TRY(market_content::fredUrl(tenorCursor));
+        break;
+    case MonitorStage::none:
+        return std::nullopt;
     }
 
     token = TRY(tokens.next(request_token::TokenTag::monitor));
@@ -343,7 +352,8 @@ void State::scroll(double delta, std::uint64_t maxScroll) {
     pendingPage.reset();
     pendingScroll.reset();
     pageIndex = 0;
-    const double moved = std::clamp(static_cast<double>(scrollOffset) + delta, 0.0, static_cast<double>(maxScroll));
+    const double moved =
+        std::clamp(static_cast<double>(scrollOffset) + delta, 0.0, static_cast<double>(maxScroll));
     scrollOffset = static_cast<std::uint64_t>(moved);
     visibleCount = 0;
     openRequest.reset();

@@ -52,9 +52,11 @@ inline constexpr std::string_view timedOut = "Source request timed out; retainin
 inline constexpr std::string_view newsUnavailable = "News source unavailable; retaining prior headlines.";
 inline constexpr std::string_view newsTooLarge = "News response too large; retaining prior headlines.";
 inline constexpr std::string_view newsUnreadable = "Cannot read news source; retaining prior headlines.";
-inline constexpr std::string_view newsNoMemory = "Cannot load headlines into memory; retaining prior headlines.";
+inline constexpr std::string_view newsNoMemory =
+    "Cannot load headlines into memory; retaining prior headlines.";
 inline constexpr std::string_view curvesUnavailable = " and FRED unavailable; previous yield curve retained.";
-inline constexpr std::string_view partialCurve = "Latest observation has a partial curve; missing tenors are left blank.";
+inline constexpr std::string_view partialCurve =
+    "Latest observation has a partial curve; missing tenors are left blank.";
 } // namespace status
 
 // MonitorPanelActions: the body's controls.
@@ -122,7 +124,7 @@ public:
     bool sample = true;   // the curves shown are the built-in sample
 
     // ---- News
-    std::optional<NewsFeed> feed; // present: the list is ready
+    std::optional<NewsFeed> feed;            // present: the list is ready
     std::vector<std::uint64_t> filteredRows; // feed indices passing the filter, in feed order
     std::string filter;
     bool global = false;       // top market news, not the security's
@@ -133,8 +135,8 @@ public:
     std::size_t visibleCount = 0;
     std::optional<std::uint64_t> openRequest; // feed index whose link is to be opened
     std::optional<std::uint64_t> copyRequest;
-    std::optional<int> promptRequest; // a control whose text is to be prompted for
-    std::optional<std::uint64_t> pendingPage;   // applied once headlines arrive
+    std::optional<int> promptRequest;         // a control whose text is to be prompted for
+    std::optional<std::uint64_t> pendingPage; // applied once headlines arrive
     std::optional<std::uint64_t> pendingScroll;
 
     // ---- Yield curve

@@ -18,8 +18,9 @@ Result<void> Market::validate() const {
     const bool filterValid = news_filter.size() <= maxNewsFilterBytes && base::utf8::valid(news_filter) &&
                              news_filter.find('\0') == std::string::npos;
     const bool valid = filterValid && page <= maxPage && scroll_y <= maxPage && expiry_page <= maxPage &&
-                       std::isfinite(group) && group >= 0 && depth >= 1 && depth <= maxDepth && std::isfinite(rate) &&
-                       rate >= -0.1 && rate <= 1 && strikes <= maxStrikes && selected_tenor <= maxTenor &&
+                       std::isfinite(group) && group >= 0 && depth >= 1 && depth <= maxDepth &&
+                       std::isfinite(rate) && rate >= -0.1 && rate <= 1 && strikes <= maxStrikes &&
+                       selected_tenor <= maxTenor &&
                        (!expiration || (*expiration >= 1 && *expiration <= maxExpiration));
     if (!valid) return base::fail(base::Error::InvalidPanePreferences);
     return {};

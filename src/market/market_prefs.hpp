@@ -39,7 +39,8 @@ struct Market {
 
     friend bool operator==(const Market&, const Market&) = default;
 };
-BOOST_DESCRIBE_STRUCT(Market, (), (news_filter, news_global, news_crypto, page, scroll_y, group, depth, expiration,
-                                   expiry_page, rate, strikes, show_greeks, curve_month, curve_year_ago, selected_tenor))
+BOOST_DESCRIBE_STRUCT(Market, (),
+                      (news_filter, news_global, news_crypto, page, scroll_y, group, depth, expiration,
+                       expiry_page, rate, strikes, show_greeks, curve_month, curve_year_ago, selected_tenor))
 
 } // namespace market::market_prefs

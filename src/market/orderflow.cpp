@@ -20,19 +20,22 @@ bool sideValid(const std::array<Level, maxDepthLevels>& levels, std::uint64_t co
     if (count > maxDepthLevels) return false;
     for (std::size_t i = 0; i < count; ++i) {
         if (!positive(levels[i].price) || !positive(levels[i].size)) return false;
-        if (i > 0 && (descending ? levels[i].price >= levels[i - 1].price : levels[i].price <= levels[i - 1].price))
+        if (i > 0 &&
+            (descending ? levels[i].price >= levels[i - 1].price : levels[i].price <= levels[i - 1].price))
             return false;
     }
     return true;
 }
 
-bool tradeBefore(const Trade& a, const Trade& b) { return a.time != b.time ? a.time < b.time : a.tid < b.tid; }
+bool tradeBefore(const Trade& a, const Trade& b) {
+    return a.time != b.time ? a.time < b.time : a.tid < b.tid;
+}
 
 } // namespace
 
 Result<Identity> Identity::make(std::string_view contract, bool live) {
-    if (contract.empty() || contract.size() > maxContractBytes || contract.find('\0') != std::string_view::npos ||
-        !base::utf8::valid(contract))
+    if (contract.empty() || contract.size() > maxContractBytes ||
+        contract.find('\0') != std::string_view::npos || !base::utf8::valid(contract))
         return base::fail(Error::InvalidFlowIdentity);
     Identity identity;
     std::memcpy(identity.bytes_.data(), contract.data(), contract.size());
@@ -57,7 +60,8 @@ Flow::Flow(const Identity& identity, std::uint64_t startedMs) : identity_(identi
 Result<bool> Flow::recordTrade(const Trade& trade, std::uint64_t receiptMs) {
     if (!validTime(trade.time, receiptMs)) return base::fail(Error::InvalidFlowTimestamp);
     if (!live_ || !positive(trade.price) || !positive(trade.size) ||
-        !std::isfinite(trade.size * double(maxTrades)) || !std::isfinite(trade.price * trade.size * double(maxTrades)))
+        !std::isfinite(trade.size * double(maxTrades)) ||
+        !std::isfinite(trade.price * trade.size * double(maxTrades)))
         return base::fail(Error::InvalidFlowTrade);
 
     // Trades nearly always arrive newest last, so the search starts from the back.
@@ -65,7 +69,8 @@ Result<bool> Flow::recordTrade(const Trade& trade, std::uint64_t receiptMs) {
     std::size_t position = held.size();
     if (position > 0 && !tradeBefore(held.back(), trade))
         position = std::lower_bound(held.begin(), held.end(), trade, tradeBefore).index();
-    if (position < held.size() && held[position].time == trade.time && held[position].tid == trade.tid) return false;
+    if (position < held.size() && held[position].time == trade.time && held[position].tid == trade.tid)
+        return false;
     if (trades_.full() && position == 0) {
         countOne(lateTrades_);
         return false;
@@ -83,7 +88,8 @@ Result<bool> Flow::recordTrade(const Trade& trade, std::uint64_t receiptMs) {
 
 Result<bool> Flow::recordDepth(const DepthSlice& slice, std::uint64_t receiptMs) {
     if (!validTime(slice.time, receiptMs)) return base::fail(Error::InvalidFlowTimestamp);
-    if (!live_ || !sideValid(slice.bids, slice.bidCount, true) || !sideValid(slice.asks, slice.askCount, false))
+    if (!live_ || !sideValid(slice.bids, slice.bidCount, true) ||
+        !sideValid(slice.asks, slice.askCount, false))
         return base::fail(Error::InvalidFlowDepth);
     // A locked book (best bid equal to best ask) is accepted.
     if (slice.bidCount > 0 && slice.askCount > 0 && slice.bids[0].price > slice.asks[0].price)
@@ -101,8 +107,10 @@ Result<bool> Flow::recordDepth(const DepthSlice& slice, std::uint64_t receiptMs)
     // time while a gap that began before it has not ended by then.
     std::uint64_t validUntil = std::min(slice.time + sliceLifetimeMs, maxTime);
     for (const Gap& gap : gaps_) {
-        if (gap.start >= slice.time) validUntil = std::min(validUntil, gap.start);
-        else if (gap.open() || gap.end > slice.time) validUntil = slice.time;
+        if (gap.start >= slice.time)
+            validUntil = std::min(validUntil, gap.start);
+        else if (gap.open() || gap.end > slice.time)
+            validUntil = slice.time;
     }
 
     DepthSlice stored = slice;

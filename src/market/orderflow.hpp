@@ -53,7 +53,7 @@ struct Trade {
     std::uint64_t tid = 0;  // the venue's trade id
     std::uint64_t time = 0; // ms
     double price = 0;
-    double size = 0; // base units
+    double size = 0;   // base units
     bool sell = false; // the aggressor sold (venue side "A")
 
     friend bool operator==(const Trade&, const Trade&) = default;
@@ -67,9 +67,9 @@ struct Level {
 };
 
 struct DepthSlice {
-    std::uint64_t time = 0;       // the venue's snapshot time
-    std::uint64_t receipt = 0;    // set by recordDepth
-    std::uint64_t validUntil = 0; // set by recordDepth
+    std::uint64_t time = 0;                   // the venue's snapshot time
+    std::uint64_t receipt = 0;                // set by recordDepth
+    std::uint64_t validUntil = 0;             // set by recordDepth
     std::array<Level, maxDepthLevels> bids{}; // best first
     std::array<Level, maxDepthLevels> asks{};
     std::uint64_t bidCount = 0;
@@ -84,7 +84,9 @@ struct Gap {
     bool open() const { return end == 0; }
     // True when the gap covers some instant after `from` and at or before `to`: it started at or
     // before `to` and ends after `from` (an open gap never ends).
-    bool overlaps(std::uint64_t from, std::uint64_t to) const { return start <= to && (open() || end > from); }
+    bool overlaps(std::uint64_t from, std::uint64_t to) const {
+        return start <= to && (open() || end > from);
+    }
 
     friend bool operator==(const Gap&, const Gap&) = default;
 };
@@ -123,8 +125,8 @@ inline void countOne(std::uint64_t& counter) {
 struct FlowView {
     std::string_view contract;
     bool network = false;
-    ring::View<Trade> trades;       // ordered by (time, tid)
-    ring::View<DepthSlice> depth;   // ordered by time
+    ring::View<Trade> trades;     // ordered by (time, tid)
+    ring::View<DepthSlice> depth; // ordered by time
     const Gaps* gaps = nullptr;
     std::uint64_t started_ms = 0;
     std::optional<std::uint64_t> trade_from_ms;

@@ -54,7 +54,8 @@ Result<void> PublicBook::updateBboAt(const BookData& data, std::int64_t nowS, st
 Result<void> PublicBook::rebuild() {
     Book result = full;
     if (fast.venueTime != 0) {
-        if (fast.bidCount > fastBookLevels || fast.askCount > fastBookLevels) return base::fail(Error::InvalidTopBook);
+        if (fast.bidCount > fastBookLevels || fast.askCount > fastBookLevels)
+            return base::fail(Error::InvalidTopBook);
         if (result.venueTime < fast.venueTime) {
             result.bidCount = mergeTop(result.bids, result.bidCount, fast.bidLevels(), BookSide::bids);
             result.askCount = mergeTop(result.asks, result.askCount, fast.askLevels(), BookSide::asks);

@@ -3,8 +3,8 @@
 #include "market/public_stream.hpp"
 
 #include "base/result.hpp"
-#include "json/write.hpp"
 #include "market/endpoints.hpp"
+#include "json/write.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,17 +15,20 @@ namespace {
 
 using request_token::TokenTag;
 
-template <typename T> bool contains(const std::vector<T>& set, const T& value) {
+template <typename T>
+bool contains(const std::vector<T>& set, const T& value) {
     return std::find(set.begin(), set.end(), value) != set.end();
 }
 
 // Removes the entry at `index` by moving the last one into its place: these lists carry no order.
-template <typename T> void swapRemove(std::vector<T>& list, std::size_t index) {
+template <typename T>
+void swapRemove(std::vector<T>& list, std::size_t index) {
     if (index + 1 != list.size()) list[index] = std::move(list.back());
     list.pop_back();
 }
 
-template <typename T> Result<void> append(std::vector<T>& list, T value) {
+template <typename T>
+Result<void> append(std::vector<T>& list, T value) {
     try {
         list.push_back(std::move(value));
     } catch (const std::bad_alloc&) {
@@ -34,7 +37,8 @@ template <typename T> Result<void> append(std::vector<T>& list, T value) {
     return {};
 }
 
-template <typename T> Result<void> copyInto(std::vector<T>& target, const std::vector<T>& source) {
+template <typename T>
+Result<void> copyInto(std::vector<T>& target, const std::vector<T>& source) {
     try {
         target = source;
     } catch (const std::bad_alloc&) {
@@ -49,27 +53,39 @@ std::optional<std::string_view> contractOf(const Registry& registry, std::uint64
     return record->contract;
 }
 
-std::uint64_t clampedMs(std::int64_t atS) { return static_cast<std::uint64_t>(std::clamp<std::int64_t>(atS, 0, maxUnixSeconds)) * 1000; }
+std::uint64_t clampedMs(std::int64_t atS) {
+    return static_cast<std::uint64_t>(std::clamp<std::int64_t>(atS, 0, maxUnixSeconds)) * 1000;
+}
 
 } // namespace
 
 std::string_view intervalText(Timeframe timeframe) {
     switch (timeframe) {
-    case Timeframe::m1: return "1m";
-    case Timeframe::m5: return "5m";
-    case Timeframe::m15: return "15m";
-    case Timeframe::m30: return "30m";
-    case Timeframe::h1: return "1h";
-    case Timeframe::h4: return "4h";
-    case Timeframe::d1: return "1d";
-    case Timeframe::w1: return "1w";
-    case Timeframe::mn1: return "1M";
+    case Timeframe::m1:
+        return "1m";
+    case Timeframe::m5:
+        return "5m";
+    case Timeframe::m15:
+        return "15m";
+    case Timeframe::m30:
+        return "30m";
+    case Timeframe::h1:
+        return "1h";
+    case Timeframe::h4:
+        return "4h";
+    case Timeframe::d1:
+        return "1d";
+    case Timeframe::w1:
+        return "1w";
+    case Timeframe::mn1:
+        return "1M";
     }
     return "1d";
 }
 
-Result<std::string> subscriptionText(std::string_view type, std::optional<std::string_view> coin, bool subscribe,
-                                     std::optional<std::string_view> interval, bool fast) try {
+Result<std::string> subscriptionText(std::string_view type, std::optional<std::string_view> coin,
+                                     bool subscribe, std::optional<std::string_view> interval,
+                                     bool fast) try {
     std::string text = subscribe ? R"({"method":"subscribe","subscription":{"type":)"
                                  : R"({"method":"unsubscribe","subscription":{"type":)";
     json::appendQuoted(text, type);
@@ -144,7 +160,8 @@ Result<void> Controller::subscribeCandle(const Registry& registry, const Wanted&
     return send(main_.id, TRY(subscriptionText("candle", coin, on, intervalText(pair.timeframe))));
 }
 
-Result<void> Controller::subscribe(const Registry& registry, std::string_view type, std::uint64_t security, bool on) {
+Result<void> Controller::subscribe(const Registry& registry, std::string_view type, std::uint64_t security,
+                                   bool on) {
     const auto coin = contractOf(registry, security);
     if (!coin) return {};
     return send(main_.id, TRY(subscriptionText(type, coin, on)));
@@ -251,7 +268,8 @@ Result<void> Controller::syncFastSubscriptions(const Registry& registry) {
 
 // ---- Lifecycle -----------------------------------------------------------------------------------
 
-Result<void> Controller::maintainMain(const Registry& registry, request_token::Counter& tokens, std::int64_t nowS) {
+Result<void> Controller::maintainMain(const Registry& registry, request_token::Counter& tokens,
+                                      std::int64_t nowS) {
     if (main_.id != 0 && nowS - main_.lastMessage >= silenceSeconds) {
         close(nowS);
         main_.nextReconnect = nowS + main_.backoff;
@@ -265,12 +283,14 @@ Result<void> Controller::maintainMain(const Registry& registry, request_token::C
     }
     if (main_.connected) {
         TRY(syncSubscriptions(registry, nowS));
-        if (nowS - main_.lastPing >= pingSeconds && send(main_.id, std::string{pingText})) main_.lastPing = nowS;
+        if (nowS - main_.lastPing >= pingSeconds && send(main_.id, std::string{pingText}))
+            main_.lastPing = nowS;
     }
     return {};
 }
 
-Result<void> Controller::syncFast(const Registry& registry, request_token::Counter& tokens, std::int64_t nowS) {
+Result<void> Controller::syncFast(const Registry& registry, request_token::Counter& tokens,
+                                  std::int64_t nowS) {
     if (!main_.connected || wantedBooks_.empty()) {
         if (fast_.id != 0 || fast_.connected || !fastBooks_.empty()) dropFast();
         return {};
@@ -285,7 +305,8 @@ Result<void> Controller::syncFast(const Registry& registry, request_token::Count
     if (fast_.connected) {
         if (nowS - fast_.openedAt >= fastSettledSeconds) fast_.backoff = 1;
         TRY(syncFastSubscriptions(registry));
-        if (nowS - fast_.lastPing >= pingSeconds && send(fast_.id, std::string{pingText})) fast_.lastPing = nowS;
+        if (nowS - fast_.lastPing >= pingSeconds && send(fast_.id, std::string{pingText}))
+            fast_.lastPing = nowS;
     }
     return {};
 }
@@ -391,8 +412,8 @@ std::vector<PublicQuote> Controller::takeQuotes() {
 
 std::vector<Candle> Controller::takeCandles() { return std::exchange(candles_, {}); }
 
-Result<void> Controller::receiveMetrics(const Registry& registry, std::uint64_t security, const json::Value& context,
-                                        std::int64_t timeS) {
+Result<void> Controller::receiveMetrics(const Registry& registry, std::uint64_t security,
+                                        const json::Value& context, std::int64_t timeS) {
     const std::uint64_t timeMs = static_cast<std::uint64_t>(std::max<std::int64_t>(timeS, 0)) * 1000;
     Metric* metric = findMetric(security);
     if (!metric || metric->time > timeMs) return {};
@@ -401,7 +422,8 @@ Result<void> Controller::receiveMetrics(const Registry& registry, std::uint64_t 
         const json::Value* value = context.find(key);
         return value ? json::number(*value) : std::nullopt;
     };
-    const auto above = [](std::optional<double> value, double floor, bool inclusive) -> std::optional<double> {
+    const auto above = [](std::optional<double> value, double floor,
+                          bool inclusive) -> std::optional<double> {
         if (!value || !(inclusive ? *value >= floor : *value > floor)) return std::nullopt;
         return value;
     };
@@ -436,7 +458,8 @@ Result<void> Controller::receiveMetrics(const Registry& registry, std::uint64_t 
     return {};
 }
 
-Result<void> Controller::applyContexts(const Registry& registry, const json::Value& contexts, std::int64_t timeS) {
+Result<void> Controller::applyContexts(const Registry& registry, const json::Value& contexts,
+                                       std::int64_t timeS) {
     const json::Object* object = contexts.asObject();
     if (!object) return {};
     const auto quoteFrom = [&](std::uint64_t security, const json::Value& context) -> Result<void> {
@@ -449,7 +472,8 @@ Result<void> Controller::applyContexts(const Registry& registry, const json::Val
     // directly, which spares a look-up per registry record.
     if (!object->hasDuplicateKeys()) {
         for (const json::Member& member : object->members())
-            if (const auto security = registry.findContract(member.key)) TRY(quoteFrom(*security, member.value));
+            if (const auto security = registry.findContract(member.key))
+                TRY(quoteFrom(*security, member.value));
         return {};
     }
     for (std::size_t security = 0; security < registry.count(); ++security) {
@@ -476,14 +500,15 @@ Result<void> Controller::recordDepth(std::uint64_t security, const Book& snapsho
     if (!slot || !slot->flow) return {};
     // The snapshot's levels were read and checked once as exact decimals; the flow keeps floats.
     const auto toDouble = [](const trading::crypto_protocol::Decimal& value) {
-        constexpr double powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9,
+        constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8, 1e9,
                                      1e10, 1e11, 1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18};
         return static_cast<double>(value.mantissa) / powers[std::min<std::size_t>(value.scale, 18)];
     };
     orderflow::DepthSlice slice;
     slice.time = snapshot.venueTime;
     const auto copySide = [&](std::span<const trading::crypto_model::BookLevel> levels, auto& out) {
-        for (std::size_t i = 0; i < levels.size(); ++i) out[i] = {toDouble(levels[i].priceValue), toDouble(levels[i].sizeValue)};
+        for (std::size_t i = 0; i < levels.size(); ++i)
+            out[i] = {toDouble(levels[i].priceValue), toDouble(levels[i].sizeValue)};
         return levels.size();
     };
     slice.bidCount = copySide(snapshot.bidLevels(), slice.bids);
@@ -496,7 +521,8 @@ Result<void> Controller::recordDepth(std::uint64_t security, const Book& snapsho
 
 namespace {
 
-template <typename List> auto* findIn(List& list, std::uint64_t security) {
+template <typename List>
+auto* findIn(List& list, std::uint64_t security) {
     for (auto& entry : list)
         if (entry.security == security) return &entry;
     return static_cast<decltype(&list.front())>(nullptr);

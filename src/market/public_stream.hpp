@@ -11,7 +11,6 @@
 #pragma once
 
 #include "base/result.hpp"
-#include "json/value.hpp"
 #include "market/activity.hpp"
 #include "market/market_types.hpp"
 #include "market/orderflow.hpp"
@@ -19,6 +18,7 @@
 #include "market/securities.hpp"
 #include "trading/crypto_model/book.hpp"
 #include "trading/crypto_model/book_message.hpp"
+#include "json/value.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -168,8 +168,9 @@ struct Lane {
 // and the types "activeAssetCtx", "trades", "l2Book" (followed by "bbo"), the fast stream's
 // "l2Book" with "fast":true, "fastAssetCtxs" without a coin, and {"method":"ping"}.
 // `OutOfMemory`.
-Result<std::string> subscriptionText(std::string_view type, std::optional<std::string_view> coin, bool subscribe,
-                                     std::optional<std::string_view> interval = std::nullopt, bool fast = false);
+Result<std::string> subscriptionText(std::string_view type, std::optional<std::string_view> coin,
+                                     bool subscribe, std::optional<std::string_view> interval = std::nullopt,
+                                     bool fast = false);
 std::string_view intervalText(Timeframe timeframe);
 inline constexpr std::string_view pingText = R"({"method":"ping"})";
 
@@ -216,7 +217,8 @@ public:
     // ---- Data ---------------------------------------------------------------------------------
 
     // Records a latest price; a price that is not finite and positive is ignored. `OutOfMemory`.
-    Result<void> quote(std::uint64_t security, double price, std::optional<double> previousDay, std::int64_t timeS);
+    Result<void> quote(std::uint64_t security, double price, std::optional<double> previousDay,
+                       std::int64_t timeS);
     // Applies one asset context to the security's Metric. `InvalidFlowIdentity`,
     // `InvalidActivityClock`, `InvalidActivityValue`, `OutOfMemory`.
     Result<void> receiveMetrics(const Registry& registry, std::uint64_t security, const json::Value& context,
@@ -263,21 +265,26 @@ public:
 private:
     Result<void> handleMain(const Registry& registry, request_token::Counter& tokens, StreamEvent event,
                             std::string_view bytes, std::int64_t nowS, std::uint64_t nowMs);
-    Result<void> handleFast(const Registry& registry, StreamEvent event, std::string_view bytes, std::int64_t nowS,
-                            std::uint64_t nowMs);
+    Result<void> handleFast(const Registry& registry, StreamEvent event, std::string_view bytes,
+                            std::int64_t nowS, std::uint64_t nowMs);
     Result<void> onMainMessage(const Registry& registry, std::string_view bytes, std::int64_t nowS,
                                std::uint64_t nowMs);
     // The channels read from a value tree: each gets the message's "data" member.
-    Result<void> onContexts(const Registry& registry, const json::Value& data, std::int64_t nowS, std::uint64_t nowMs);
-    Result<void> onContext(const Registry& registry, const json::Value& data, std::int64_t nowS, std::uint64_t nowMs);
-    Result<void> onTrades(const Registry& registry, const json::Value& data, std::int64_t nowS, std::uint64_t nowMs);
-    Result<void> onCandles(const Registry& registry, const json::Value& data, std::int64_t nowS, std::uint64_t nowMs);
-    Result<void> onRejection(const Registry& registry, const json::Value& data, std::int64_t nowS, std::uint64_t nowMs);
+    Result<void> onContexts(const Registry& registry, const json::Value& data, std::int64_t nowS,
+                            std::uint64_t nowMs);
+    Result<void> onContext(const Registry& registry, const json::Value& data, std::int64_t nowS,
+                           std::uint64_t nowMs);
+    Result<void> onTrades(const Registry& registry, const json::Value& data, std::int64_t nowS,
+                          std::uint64_t nowMs);
+    Result<void> onCandles(const Registry& registry, const json::Value& data, std::int64_t nowS,
+                           std::uint64_t nowMs);
+    Result<void> onRejection(const Registry& registry, const json::Value& data, std::int64_t nowS,
+                             std::uint64_t nowMs);
     Result<void> onCandle(const Registry& registry, const json::Value& candle, std::int64_t nowS);
     Result<void> onFullBook(const Registry& registry, const trading::crypto_model::BookMessage& message,
                             std::int64_t nowS, std::uint64_t nowMs);
-    Result<void> onBbo(const Registry& registry, const trading::crypto_model::BookMessage& message, std::int64_t nowS,
-                       std::uint64_t nowMs);
+    Result<void> onBbo(const Registry& registry, const trading::crypto_model::BookMessage& message,
+                       std::int64_t nowS, std::uint64_t nowMs);
     Result<void> onFastBook(const Registry& registry, const trading::crypto_model::BookMessage& message,
                             std::int64_t nowS, std::uint64_t nowMs);
     // The security of an active book's coin, or none.
@@ -286,7 +293,8 @@ private:
 
     Result<void> send(std::uint64_t id, const std::string& text);
     Result<void> subscribeCandle(const Registry& registry, const Wanted& pair, bool subscribe);
-    Result<void> subscribe(const Registry& registry, std::string_view type, std::uint64_t security, bool subscribe);
+    Result<void> subscribe(const Registry& registry, std::string_view type, std::uint64_t security,
+                           bool subscribe);
     Result<void> subscribeBook(const Registry& registry, std::uint64_t security, bool subscribe);
     Result<void> subscribeFast(const Registry& registry, std::uint64_t security, bool subscribe);
     Result<void> syncCandles(const Registry& registry);

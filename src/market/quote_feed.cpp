@@ -27,13 +27,15 @@ bool receiptFresh(std::uint64_t receipt, std::uint64_t nowMs, std::uint64_t boun
 }
 
 bool venueFresh(std::uint64_t venueTime, std::uint64_t nowMs, std::uint64_t bound) {
-    return venueTime != 0 && venueTime <= nowMs + aheadMs && (venueTime >= nowMs || nowMs - venueTime <= bound);
+    return venueTime != 0 && venueTime <= nowMs + aheadMs &&
+           (venueTime >= nowMs || nowMs - venueTime <= bound);
 }
 
 // The receipt of the newest lane: the best bid and offer when it is later than both snapshots,
 // else the fast snapshot when newer than the full one, else the full one.
 std::uint64_t newestReceipt(const PublicBook& book) {
-    if (book.bbo.venueTime > book.full.venueTime && book.bbo.venueTime > book.fast.venueTime) return book.bboReceiptMs;
+    if (book.bbo.venueTime > book.full.venueTime && book.bbo.venueTime > book.fast.venueTime)
+        return book.bboReceiptMs;
     if (book.fast.venueTime > book.full.venueTime) return book.fastReceiptMs;
     return book.fullReceiptMs;
 }
@@ -65,17 +67,20 @@ Error syncStreams(Controller& stream, const Registry& registry, request_token::C
         note(last, stream.wantFlow(registry, pane.security));
         if (pane.chart) note(last, stream.want(registry, pane.security, pane.timeframe));
     }
-    for (const std::uint64_t security : wishes.watchlist) note(last, stream.want(registry, security, Timeframe::d1));
+    for (const std::uint64_t security : wishes.watchlist)
+        note(last, stream.want(registry, security, Timeframe::d1));
 
     std::vector<std::uint64_t> tickers;
-    for (const std::string_view name : wishes.tickerMarkets.first(std::min(wishes.tickerMarkets.size(), maxTickerMarkets))) {
+    for (const std::string_view name :
+         wishes.tickerMarkets.first(std::min(wishes.tickerMarkets.size(), maxTickerMarkets))) {
         const auto security = registry.findContract(name);
         if (security && tickers.size() < maxTickerContexts &&
             std::find(tickers.begin(), tickers.end(), *security) == tickers.end())
             tickers.push_back(*security);
     }
     for (const std::uint64_t security : tickers) note(last, stream.wantMetrics(registry, security));
-    for (const std::uint64_t security : wishes.contextInterest) note(last, stream.wantMetrics(registry, security));
+    for (const std::uint64_t security : wishes.contextInterest)
+        note(last, stream.wantMetrics(registry, security));
     for (const std::uint64_t security : wishes.flowInterest) note(last, stream.wantFlow(registry, security));
 
     if (const auto health = stream.maintainMain(registry, tokens, nowS); !health) return health.error();
@@ -113,7 +118,8 @@ void switchNetwork(Controller& stream, security_slots::Slots& slots, bool live) 
     for (security_slots::SecuritySlot& slot : slots.all()) slot = security_slots::SecuritySlot{};
 }
 
-const trading::crypto_model::Book* bookFor(const Controller& stream, std::uint64_t security, FeedStatus status) {
+const trading::crypto_model::Book* bookFor(const Controller& stream, std::uint64_t security,
+                                           FeedStatus status) {
     if (!onNetwork(stream, status)) return nullptr;
     const PublicBook* book = stream.book(security);
     return book && book->fullVenueTime != 0 ? &book->merged : nullptr;
@@ -123,16 +129,18 @@ bool bookFresh(const Controller& stream, std::uint64_t security, FeedStatus stat
     if (!status.online || !onNetwork(stream, status) || !stream.mainLane().connected) return false;
     const PublicBook* book = stream.book(security);
     if (!book) return false;
-    return receiptFresh(book->fullReceiptMs, nowMs, fullFreshMs) && venueFresh(book->fullVenueTime, nowMs, fullFreshMs) &&
+    return receiptFresh(book->fullReceiptMs, nowMs, fullFreshMs) &&
+           venueFresh(book->fullVenueTime, nowMs, fullFreshMs) &&
            receiptFresh(newestReceipt(*book), nowMs, laneFreshMs) &&
            venueFresh(book->merged.venueTime, nowMs, laneFreshMs) && book->merged.bidCount > 0 &&
            book->merged.askCount > 0;
 }
 
-BookTiming bookTiming(const Controller& stream, const Registry& registry, std::uint64_t security, FeedStatus status,
-                      std::uint64_t nowMs) {
+BookTiming bookTiming(const Controller& stream, const Registry& registry, std::uint64_t security,
+                      FeedStatus status, std::uint64_t nowMs) {
     const securities::Symbol* record = registry.at(security);
-    const PublicBook* book = onNetwork(stream, status) && record && record->contract ? stream.book(security) : nullptr;
+    const PublicBook* book =
+        onNetwork(stream, status) && record && record->contract ? stream.book(security) : nullptr;
     if (!book) return {};
     const bool mainUsable = status.online && stream.mainLane().connected;
     const bool fastUsable = status.online && stream.fastLane().connected;
@@ -152,8 +160,9 @@ BookTiming bookTiming(const Controller& stream, const Registry& registry, std::u
     return timing;
 }
 
-std::string quoteDetail(const Controller& stream, const Registry& registry, const security_slots::Slots& slots,
-                        std::uint64_t security, FeedStatus status, std::int64_t nowS) {
+std::string quoteDetail(const Controller& stream, const Registry& registry,
+                        const security_slots::Slots& slots, std::uint64_t security, FeedStatus status,
+                        std::int64_t nowS) {
     const securities::Symbol* record = registry.at(security);
     if (!record) return "Unknown contract";
     if (!record->contract) return "No crypto venue contract \u00B7 remove this saved symbol";

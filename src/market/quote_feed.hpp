@@ -49,8 +49,8 @@ struct PaneWish {
 };
 
 struct StreamWishes {
-    std::span<const PaneWish> panes;           // every pane of the workspace, hidden ones too
-    std::span<const std::uint64_t> watchlist;  // streamed at d1
+    std::span<const PaneWish> panes;                 // every pane of the workspace, hidden ones too
+    std::span<const std::uint64_t> watchlist;        // streamed at d1
     std::span<const std::string_view> tickerMarkets; // the crypto panes' visible venue markets
     std::span<const std::uint64_t> contextInterest;  // MarketInterest: asset contexts
     std::span<const std::uint64_t> flowInterest;     // MarketInterest: trades and depth
@@ -70,7 +70,8 @@ bool drainQuotes(Controller& stream, const Registry& registry, security_slots::S
 void switchNetwork(Controller& stream, security_slots::Slots& slots, bool live);
 
 // The merged book of a security with a full snapshot, on the current network; null otherwise.
-const trading::crypto_model::Book* bookFor(const Controller& stream, std::uint64_t security, FeedStatus status);
+const trading::crypto_model::Book* bookFor(const Controller& stream, std::uint64_t security,
+                                           FeedStatus status);
 // The book is connected, its full snapshot at most 10 s old, its newest lane at most 3 s old and
 // both sides hold levels.
 bool bookFresh(const Controller& stream, std::uint64_t security, FeedStatus status, std::uint64_t nowMs);
@@ -89,10 +90,10 @@ struct LaneTiming {
 };
 
 struct BookTiming {
-    LaneTiming full;   // the main stream's snapshot
-    LaneTiming fast;   // the fast stream's top of book
-    LaneTiming bbo;    // the best bid and offer
-    LaneTiming merged; // the book everyone reads
+    LaneTiming full;      // the main stream's snapshot
+    LaneTiming fast;      // the fast stream's top of book
+    LaneTiming bbo;       // the best bid and offer
+    LaneTiming merged;    // the book everyone reads
     bool network = false; // live
     bool mainUsable = false;
     bool fastUsable = false;
@@ -105,12 +106,13 @@ struct BookTiming {
 };
 
 // All zero when no book is found.
-BookTiming bookTiming(const Controller& stream, const Registry& registry, std::uint64_t security, FeedStatus status,
-                      std::uint64_t nowMs);
+BookTiming bookTiming(const Controller& stream, const Registry& registry, std::uint64_t security,
+                      FeedStatus status, std::uint64_t nowMs);
 
 // "Hyperliquid live · BTC perpetual · mark price · streaming · rolling 24h change" and its
 // variants, at most 255 bytes.
-std::string quoteDetail(const Controller& stream, const Registry& registry, const security_slots::Slots& slots,
-                        std::uint64_t security, FeedStatus status, std::int64_t nowS);
+std::string quoteDetail(const Controller& stream, const Registry& registry,
+                        const security_slots::Slots& slots, std::uint64_t security, FeedStatus status,
+                        std::int64_t nowS);
 
 } // namespace market::quote_feed

@@ -14,7 +14,8 @@
 namespace market::ring {
 
 // A read-only view of a ring's entries, oldest first; valid until the ring next changes.
-template <typename T> class View {
+template <typename T>
+class View {
 public:
     class Iterator {
     public:
@@ -76,7 +77,8 @@ private:
 
 // Holds at most `limit` entries. The storage grows to max(minimum, 2 × size) entries, never past
 // the limit, so a quiet contract costs little and a busy one levels off at the limit.
-template <typename T> class Ring {
+template <typename T>
+class Ring {
 public:
     Ring(std::size_t minimum, std::size_t limit) : minimum_(minimum), limit_(limit) {}
 

@@ -24,8 +24,9 @@ const std::string* stringMember(const json::Value& object, std::string_view key)
 
 } // namespace
 
-Result<void> Controller::handle(const Registry& registry, request_token::Counter& tokens, std::uint64_t streamId,
-                                StreamEvent event, std::string_view bytes, std::uint64_t nowMs) {
+Result<void> Controller::handle(const Registry& registry, request_token::Counter& tokens,
+                                std::uint64_t streamId, StreamEvent event, std::string_view bytes,
+                                std::uint64_t nowMs) {
     if (!active_) return {};
     if (nowMs > orderflow::maxTime) return base::fail(Error::InvalidReceiptTimestamp);
     const auto nowS = static_cast<std::int64_t>(nowMs / 1000);
@@ -36,8 +37,9 @@ Result<void> Controller::handle(const Registry& registry, request_token::Counter
     return {};
 }
 
-Result<void> Controller::handleMain(const Registry& registry, request_token::Counter& tokens, StreamEvent event,
-                                    std::string_view bytes, std::int64_t nowS, std::uint64_t nowMs) {
+Result<void> Controller::handleMain(const Registry& registry, request_token::Counter& tokens,
+                                    StreamEvent event, std::string_view bytes, std::int64_t nowS,
+                                    std::uint64_t nowMs) {
     switch (event) {
     case StreamEvent::opened:
         main_.connected = true;
@@ -98,7 +100,8 @@ Result<void> Controller::onMainMessage(const Registry& registry, std::string_vie
     if (message.channel == BookChannel::l2Book) return onFullBook(registry, message, nowS, nowMs);
     if (message.channel == BookChannel::bbo) return onBbo(registry, message, nowS, nowMs);
 
-    using Handler = Result<void> (Controller::*)(const Registry&, const json::Value&, std::int64_t, std::uint64_t);
+    using Handler =
+        Result<void> (Controller::*)(const Registry&, const json::Value&, std::int64_t, std::uint64_t);
     struct Route {
         std::string_view channel;
         Handler handler;
@@ -115,7 +118,8 @@ Result<void> Controller::onMainMessage(const Registry& registry, std::string_vie
     static const json::Value none;
     const json::Value* data = root.find("data");
     for (const Route& route : routes)
-        if (route.channel == *channel) return (this->*route.handler)(registry, data ? *data : none, nowS, nowMs);
+        if (route.channel == *channel)
+            return (this->*route.handler)(registry, data ? *data : none, nowS, nowMs);
     return {};
 }
 
@@ -169,7 +173,8 @@ Result<void> Controller::onFastBook(const Registry& registry, const BookMessage&
 Result<void> Controller::onContexts(const Registry& registry, const json::Value& data, std::int64_t nowS,
                                     std::uint64_t) {
     const std::string* packet = data.asString();
-    const json::Value contexts = TRY(decoders_.decodeContexts(packet ? std::string_view{*packet} : std::string_view{}));
+    const json::Value contexts =
+        TRY(decoders_.decodeContexts(packet ? std::string_view{*packet} : std::string_view{}));
     return applyContexts(registry, contexts, nowS);
 }
 
@@ -192,7 +197,8 @@ Result<void> Controller::onContext(const Registry& registry, const json::Value& 
     return quote(*security, *price, previousDay, nowS);
 }
 
-Result<void> Controller::onTrades(const Registry& registry, const json::Value& data, std::int64_t, std::uint64_t nowMs) {
+Result<void> Controller::onTrades(const Registry& registry, const json::Value& data, std::int64_t,
+                                  std::uint64_t nowMs) {
     const json::Array* trades = data.asArray();
     if (!trades || trades->size() > maxTradesPerMessage) return base::fail(Error::InvalidFlowTrades);
     for (const json::Value& item : *trades) {

@@ -30,12 +30,16 @@ TEST(Radar, IdsTellKindTimeKeyAndNetworkApart) {
     const Radar live{identity("BTC", true), t0};
     const Radar testnet{identity("BTC", false), t0};
     const std::set<std::uint64_t> ids = {
-        live.id(EventKind::large_trade, t0, 1),    live.id(EventKind::large_trade, t0, 2),
-        live.id(EventKind::large_trade, t0 + 1, 1), live.id(EventKind::volume_burst, t0, 1),
-        testnet.id(EventKind::large_trade, t0, 1), Radar{identity("ETH"), t0}.id(EventKind::large_trade, t0, 1),
+        live.id(EventKind::large_trade, t0, 1),
+        live.id(EventKind::large_trade, t0, 2),
+        live.id(EventKind::large_trade, t0 + 1, 1),
+        live.id(EventKind::volume_burst, t0, 1),
+        testnet.id(EventKind::large_trade, t0, 1),
+        Radar{identity("ETH"), t0}.id(EventKind::large_trade, t0, 1),
     };
     EXPECT_EQ(ids.size(), 6u);
-    EXPECT_EQ(live.id(EventKind::wide_spread, t0, 0), Radar(identity("BTC", true), 0).id(EventKind::wide_spread, t0, 0));
+    EXPECT_EQ(live.id(EventKind::wide_spread, t0, 0),
+              Radar(identity("BTC", true), 0).id(EventKind::wide_spread, t0, 0));
 }
 
 TEST(Radar, RecordsBurstsOnlyAfterTheWarmUp) {
@@ -79,7 +83,8 @@ TEST(Radar, KeepsTheLargestTradesOfTheWindow) {
     EXPECT_EQ(radar.dropped(EventKind::large_trade), 1u);
     EXPECT_EQ(events.front().value, 101);
     EXPECT_EQ(events.back().value, 1000);
-    EXPECT_TRUE(std::is_sorted(events.begin(), events.end(), [](auto& a, auto& b) { return a.time < b.time; }));
+    EXPECT_TRUE(
+        std::is_sorted(events.begin(), events.end(), [](auto& a, auto& b) { return a.time < b.time; }));
 }
 
 TEST(Radar, DropsEventsOlderThanFifteenMinutes) {
@@ -133,7 +138,8 @@ TEST(Radar, OneSidedDepthHasNoSpreadToWiden) {
     ASSERT_TRUE(radar.depth(slice(t0, {{100, 10}}, {}), t0));
     ASSERT_TRUE(radar.depth(slice(t0 + 1000, {{99, 10}}, {{120, 10}}), t0 + 1000));
     EXPECT_EQ(count(radar, EventKind::wide_spread), 0u);
-    EXPECT_THAT(radar.depth(slice(t0 + 3001, {{99, 10}}, {}), t0 + 2000), FailsWith(Error::InvalidActivityClock));
+    EXPECT_THAT(radar.depth(slice(t0 + 3001, {{99, 10}}, {}), t0 + 2000),
+                FailsWith(Error::InvalidActivityClock));
 }
 
 TEST(Radar, ResetRestartsTheWarmUpAndKeepsEvents) {
@@ -175,7 +181,8 @@ TEST(History, PushesOutTheOldestGapAndMarksIt) {
 
 TEST(History, KeepsTheLatestSamples) {
     History history{identity()};
-    for (std::uint64_t i = 0; i < history_sample_limit + 5; ++i) ASSERT_TRUE(history.record({t0 + 1000 * i, 1}));
+    for (std::uint64_t i = 0; i < history_sample_limit + 5; ++i)
+        ASSERT_TRUE(history.record({t0 + 1000 * i, 1}));
     EXPECT_EQ(history.samples().size(), history_sample_limit);
     EXPECT_EQ(history.droppedSamples(), 5u);
     EXPECT_EQ(history.samples().front().time, t0 + 5000);

@@ -43,7 +43,8 @@ TEST(BookPressure, SaysWhyItCannotAnswer) {
     Flow flow{identity(), t0};
     EXPECT_EQ(live(flow, t0 + 1000).status, Status::no_observations);
     record(flow, slice(t0 + 1000, {{100, 1}}, {{101, 1}}));
-    EXPECT_EQ(analyze(flow.view(t0 + 1000), t0 + 2000, false).status, Status::invalid); // view older than asked
+    EXPECT_EQ(analyze(flow.view(t0 + 1000), t0 + 2000, false).status,
+              Status::invalid); // view older than asked
     EXPECT_EQ(analyze(flow.view(t0 + 2000), 0, false).status, Status::no_observations);
 
     flow.stop(t0 + 3000);
@@ -51,7 +52,8 @@ TEST(BookPressure, SaysWhyItCannotAnswer) {
     // The same recording asked for an earlier instant: ready; inside the gap: gap.
     EXPECT_EQ(analyze(flow.view(t0 + 4000), t0 + 2000, true).status, Status::ready);
     EXPECT_EQ(analyze(flow.view(t0 + 4000), t0 + 3500, true).status, Status::gap);
-    EXPECT_EQ(analyze(flow.view(t0 + 4000), t0 - 1, true).status, Status::no_observations); // before the start
+    EXPECT_EQ(analyze(flow.view(t0 + 4000), t0 - 1, true).status,
+              Status::no_observations); // before the start
 }
 
 TEST(BookPressure, AGapThatEndedStartsTheWindow) {
@@ -137,7 +139,8 @@ TEST(BookPressure, TradeCoverageNeedsAnUnbrokenRecord) {
     Flow flow{identity(), t0};
     record(flow, trade(t0 + 100, 1));
     EXPECT_TRUE(tradeCoverage(flow.view(t0 + 5000), &flow.trades().front(), t0, t0 + 5000));
-    EXPECT_FALSE(tradeCoverage(flow.view(t0 + 5000), &flow.trades().front(), t0 - 1, t0 + 5000)); // before start
+    EXPECT_FALSE(
+        tradeCoverage(flow.view(t0 + 5000), &flow.trades().front(), t0 - 1, t0 + 5000)); // before start
     flow.stop(t0 + 2000);
     flow.resume(t0 + 3000);
     EXPECT_FALSE(tradeCoverage(flow.view(t0 + 5000), &flow.trades().front(), t0, t0 + 5000));

@@ -34,7 +34,8 @@ TEST(MonitorUrls, EncodeTheQuery) {
     EXPECT_THAT(newsUrl(&govt), HoldsValue(search + "%5ETNX" + tail));
     EXPECT_THAT(newsUrl(nullptr), HoldsValue(search + "stock%20market" + tail));
     EXPECT_THAT(newsUrl(&plain), HoldsValue(search + "ACME%20CORP" + tail));
-    EXPECT_THAT(newsUrl(&bitcoin), HoldsValue(std::string{"https://www.coindesk.com/arc/outboundfeeds/rss/"}));
+    EXPECT_THAT(newsUrl(&bitcoin),
+                HoldsValue(std::string{"https://www.coindesk.com/arc/outboundfeeds/rss/"}));
 
     const std::string tildes(700, '~'); // each one is written as %7E
     const Symbol huge{"X", tildes, std::nullopt, "X", "X", 1, SecurityClass::equity};
@@ -42,13 +43,15 @@ TEST(MonitorUrls, EncodeTheQuery) {
 }
 
 TEST(MonitorUrls, NameTheCurveSources) {
-    EXPECT_THAT(treasuryUrl(2023),
-                HoldsValue(std::string{"https://home.treasury.gov/resource-center/data-chart-center/interest-rates/"
-                                       "daily-treasury-rates.csv/2023/all?type=daily_treasury_yield_curve&"
-                                       "field_tdr_date_value=2023&_format=csv"}));
+    EXPECT_THAT(
+        treasuryUrl(2023),
+        HoldsValue(std::string{"https://home.treasury.gov/resource-center/data-chart-center/interest-rates/"
+                               "daily-treasury-rates.csv/2023/all?type=daily_treasury_yield_curve&"
+                               "field_tdr_date_value=2023&_format=csv"}));
     EXPECT_THAT(treasuryUrl(1989), FailsWith(Error::UnsupportedRoute));
     EXPECT_THAT(treasuryUrl(10000), FailsWith(Error::UnsupportedRoute));
-    EXPECT_THAT(fredUrl(8), HoldsValue(std::string{"https://fred.stlouisfed.org/graph/fredgraph.csv?id=DGS10"}));
+    EXPECT_THAT(fredUrl(8),
+                HoldsValue(std::string{"https://fred.stlouisfed.org/graph/fredgraph.csv?id=DGS10"}));
     EXPECT_THAT(fredUrl(tenorCount), FailsWith(Error::UnsupportedRoute));
 }
 
@@ -208,7 +211,8 @@ TEST(CurveCsv, ReadsTreasuryColumnsByName) {
 }
 
 TEST(CurveCsv, ReadsOneFredSeries) {
-    const std::vector<CurveRow> rows = readFredCsv("DATE,DGS10\n2024-10-08,4.04\n2024-10-07,4.03\n2024-10-09,.\n2024-10-07,9\n", 8);
+    const std::vector<CurveRow> rows =
+        readFredCsv("DATE,DGS10\n2024-10-08,4.04\n2024-10-07,4.03\n2024-10-09,.\n2024-10-07,9\n", 8);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].date, date(2024, 10, 7));
     EXPECT_EQ(rows[0].yields[8], 4.03); // the first of one day's observations
@@ -256,7 +260,8 @@ TEST_F(MonitorSamples, ReadsTheCryptoFeed) {
     ASSERT_TRUE(feed);
     ASSERT_EQ(feed->items.size(), 3u);
     const NewsItem& first = feed->items[0];
-    EXPECT_EQ(first.title, "Circle and Tether step in to freeze hacker wallet after massive Bitget crypto heist");
+    EXPECT_EQ(first.title,
+              "Circle and Tether step in to freeze hacker wallet after massive Bitget crypto heist");
     EXPECT_EQ(first.publisher, "CoinDesk \u00B7 Oliver Knight");
     EXPECT_EQ(first.time, date(2026, 9, 25) + 14 * 3600 + 41 * 60 + 53);
     EXPECT_TRUE(first.link.starts_with("https://www.coindesk.com/markets/2026/09/25/"));
@@ -265,11 +270,12 @@ TEST_F(MonitorSamples, ReadsTheCryptoFeed) {
 TEST_F(MonitorSamples, ReadsTheCurveFiles) {
     const std::vector<CurveRow> recent = readTreasuryCsv(read("treasury_2023.csv"));
     ASSERT_FALSE(recent.empty());
-    EXPECT_TRUE(std::is_sorted(recent.begin(), recent.end(), [](auto& a, auto& b) { return a.date < b.date; }));
+    EXPECT_TRUE(
+        std::is_sorted(recent.begin(), recent.end(), [](auto& a, auto& b) { return a.date < b.date; }));
     const CurveRow& last = recent.back();
     EXPECT_EQ(last.date, date(2023, 9, 1));
-    EXPECT_EQ(last.yields, (std::array<std::optional<double>, tenorCount>{5.51, 5.53, 5.47, 5.36, 4.87, 4.57, 4.29,
-                                                                           4.27, 4.18, 4.48, 4.29}));
+    EXPECT_EQ(last.yields, (std::array<std::optional<double>, tenorCount>{5.51, 5.53, 5.47, 5.36, 4.87, 4.57,
+                                                                          4.29, 4.27, 4.18, 4.48, 4.29}));
 
     // 2000 had no one-month bill.
     const std::vector<CurveRow> old = readTreasuryCsv(read("treasury_2000.csv"));

@@ -33,7 +33,8 @@ protected:
 
     void installHeadlines(std::initializer_list<std::string_view> titles) {
         NewsFeed feed;
-        for (std::string_view title : titles) feed.items.push_back({std::string{title}, "Wire", "https://n.example", now, {}});
+        for (std::string_view title : titles)
+            feed.items.push_back({std::string{title}, "Wire", "https://n.example", now, {}});
         state.feed = std::move(feed);
         state.rebuildNews();
     }
@@ -60,7 +61,9 @@ TEST_F(MarketPanel, FetchesNewsForTheSecurity) {
     openNews();
     const auto request = send(now);
     ASSERT_TRUE(request);
-    EXPECT_EQ(request->url, "https://query2.finance.yahoo.com/v1/finance/search?q=AAPL&quotesCount=0&newsCount=25&listsCount=0");
+    EXPECT_EQ(
+        request->url,
+        "https://query2.finance.yahoo.com/v1/finance/search?q=AAPL&quotesCount=0&newsCount=25&listsCount=0");
     EXPECT_EQ(request_token::tagOf(request->token), request_token::TokenTag::monitor);
     EXPECT_TRUE(state.inFlight);
     EXPECT_EQ(state.token, request->token);
@@ -116,7 +119,8 @@ TEST_F(MarketPanel, MergesRowsOfOneDateAndFlagsAPartialCurve) {
     state.pendingRows = {curve(day, 4.0, 9), tenYear};
     state.bodyWidth = 600;
     state.scrollOffset = 500;
-    ASSERT_TRUE(state.finishCurves(fredLabel, now, [](const State&, double, double) { return std::uint64_t{120}; }));
+    ASSERT_TRUE(
+        state.finishCurves(fredLabel, now, [](const State&, double, double) { return std::uint64_t{120}; }));
     EXPECT_EQ(state.currentCurve.yields[8], 4.11);
     EXPECT_EQ(state.currentCurve.yields[0], 4.0);
     EXPECT_FALSE(state.currentCurve.yields[9]);
@@ -241,7 +245,8 @@ TEST_F(MarketPanel, ScrollsWithinTheLimit) {
 }
 
 TEST_F(MarketPanel, RefusesBadSelections) {
-    EXPECT_THAT(state.open(registry, false, registry.count(), false, now), FailsWith(Error::InvalidSelection));
+    EXPECT_THAT(state.open(registry, false, registry.count(), false, now),
+                FailsWith(Error::InvalidSelection));
     EXPECT_THAT(state.open(registry, false, aapl, false, 86399), FailsWith(Error::InvalidSelection));
     openNews();
     EXPECT_THAT(state.refresh(maxClock + 1), FailsWith(Error::InvalidSelection));

@@ -71,7 +71,8 @@ TEST(Flow, RefusesBadTradesAndChangesNothing) {
         {trade(t0, 1, 100, inf), Error::InvalidFlowTrade},
     };
     Flow flow{identity(), t0};
-    for (const auto& [bad, error] : cases) EXPECT_THAT(flow.recordTrade(bad, t0), FailsWith(error)) << bad.time;
+    for (const auto& [bad, error] : cases)
+        EXPECT_THAT(flow.recordTrade(bad, t0), FailsWith(error)) << bad.time;
     EXPECT_TRUE(flow.trades().empty());
 
     flow.stop(t0);
@@ -82,16 +83,16 @@ TEST(Flow, RefusesBadTradesAndChangesNothing) {
 TEST(Flow, AcceptsOnlyOrderedUncrossedDepth) {
     const std::pair<DepthSlice, bool> cases[] = {
         {slice(t0, {{100, 1}}, {{100, 2}}), true}, // locked
-        {slice(t0, {{100.5, 1}}, {{100, 2}}), false},
-        {slice(t0, {{100, 1}, {100, 1}}, {}), false},
-        {slice(t0, {}, {{101, 1}, {100, 1}}), false},
-        {slice(t0, {{100, 0}}, {}), false},
+        {slice(t0, {{100.5, 1}}, {{100, 2}}), false}, {slice(t0, {{100, 1}, {100, 1}}, {}), false},
+        {slice(t0, {}, {{101, 1}, {100, 1}}), false}, {slice(t0, {{100, 0}}, {}), false},
         {slice(t0, {{NAN, 1}}, {}), false},
     };
     for (const auto& [depth, accepted] : cases) {
         Flow flow{identity(), t0};
-        if (accepted) EXPECT_THAT(flow.recordDepth(depth, t0), HoldsValue(true));
-        else EXPECT_THAT(flow.recordDepth(depth, t0), FailsWith(Error::InvalidFlowDepth));
+        if (accepted)
+            EXPECT_THAT(flow.recordDepth(depth, t0), HoldsValue(true));
+        else
+            EXPECT_THAT(flow.recordDepth(depth, t0), FailsWith(Error::InvalidFlowDepth));
     }
 }
 
@@ -99,7 +100,7 @@ TEST(Flow, SliceValidityEndsAtTheNextSliceAfterTenSecondsOrAtAGap) {
     Flow flow{identity(), t0};
     record(flow, slice(t0, {{100, 1}}, {{101, 1}}));
     EXPECT_THAT(flow.recordDepth(slice(t0, {{100, 2}}, {{101, 1}}), t0), HoldsValue(false)); // not later
-    EXPECT_EQ(flow.depth().back().validUntil, t0 + 10000);                                // lone: 10 s
+    EXPECT_EQ(flow.depth().back().validUntil, t0 + 10000);                                   // lone: 10 s
     record(flow, slice(t0 + 4000, {{100, 1}}, {{101, 1}}));
     EXPECT_EQ(flow.depth()[0].validUntil, t0 + 4000);
 
@@ -133,8 +134,9 @@ TEST(Flow, KeepsTheSixteenLatestGaps) {
 
 TEST(FlowInspection, ChecksIdentityWindowAndPrices) {
     using flow_inspection::FlowInspection;
-    const auto request = [](std::uint64_t from, std::uint64_t to, std::uint64_t selected, std::optional<double> low,
-                            std::optional<double> high, std::string contract = "BTC") {
+    const auto request = [](std::uint64_t from, std::uint64_t to, std::uint64_t selected,
+                            std::optional<double> low, std::optional<double> high,
+                            std::string contract = "BTC") {
         return FlowInspection{std::move(contract), from, to, selected, low, high, true};
     };
     const std::pair<FlowInspection, Error> cases[] = {
@@ -155,8 +157,10 @@ TEST(FlowInspection, ChecksIdentityWindowAndPrices) {
         {request(10, 20, 15, 1, NAN), Error::InvalidInspectionPrice},
     };
     for (const auto& [inspection, error] : cases) {
-        if (error == Error::none) EXPECT_TRUE(flow_inspection::validate(inspection)) << inspection.from_ms;
-        else EXPECT_THAT(flow_inspection::validate(inspection), FailsWith(error)) << inspection.from_ms;
+        if (error == Error::none)
+            EXPECT_TRUE(flow_inspection::validate(inspection)) << inspection.from_ms;
+        else
+            EXPECT_THAT(flow_inspection::validate(inspection), FailsWith(error)) << inspection.from_ms;
     }
 }
 

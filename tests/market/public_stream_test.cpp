@@ -24,22 +24,25 @@ TEST_F(PublicStream, SubscribesWhatIsWantedOnOpen) {
     wantFlow(btc);
     ASSERT_TRUE(stream.want(registry, btc, Timeframe::m1));
     connect(s0);
-    EXPECT_THAT(textsSentOn(stream.mainLane().id),
-                ElementsAre(R"({"method":"subscribe","subscription":{"type":"fastAssetCtxs"}})",
-                            R"({"method":"subscribe","subscription":{"type":"candle","coin":"BTC","interval":"1m"}})",
-                            R"({"method":"subscribe","subscription":{"type":"activeAssetCtx","coin":"BTC"}})",
-                            R"({"method":"subscribe","subscription":{"type":"trades","coin":"BTC"}})",
-                            R"({"method":"subscribe","subscription":{"type":"l2Book","coin":"BTC"}})",
-                            R"({"method":"subscribe","subscription":{"type":"bbo","coin":"BTC"}})"));
-    EXPECT_EQ(sent.front(), (Sent{Sent::Kind::open, stream.mainLane().id, "wss://api.hyperliquid-testnet.xyz/ws"}));
+    EXPECT_THAT(
+        textsSentOn(stream.mainLane().id),
+        ElementsAre(R"({"method":"subscribe","subscription":{"type":"fastAssetCtxs"}})",
+                    R"({"method":"subscribe","subscription":{"type":"candle","coin":"BTC","interval":"1m"}})",
+                    R"({"method":"subscribe","subscription":{"type":"activeAssetCtx","coin":"BTC"}})",
+                    R"({"method":"subscribe","subscription":{"type":"trades","coin":"BTC"}})",
+                    R"({"method":"subscribe","subscription":{"type":"l2Book","coin":"BTC"}})",
+                    R"({"method":"subscribe","subscription":{"type":"bbo","coin":"BTC"}})"));
+    EXPECT_EQ(sent.front(),
+              (Sent{Sent::Kind::open, stream.mainLane().id, "wss://api.hyperliquid-testnet.xyz/ws"}));
     EXPECT_EQ(request_token::tagOf(stream.mainLane().id), request_token::TokenTag::publicStream);
 
     // The main stream's open starts the fast stream, which subscribes once it is open itself.
     const std::uint64_t fast = stream.fastLane().id;
     EXPECT_EQ(request_token::tagOf(fast), request_token::TokenTag::fastBookStream);
     ASSERT_TRUE(stream.handle(registry, tokens, fast, StreamEvent::opened, {}, ms0));
-    EXPECT_THAT(textsSentOn(fast),
-                ElementsAre(R"({"method":"subscribe","subscription":{"type":"l2Book","coin":"BTC","fast":true}})"));
+    EXPECT_THAT(
+        textsSentOn(fast),
+        ElementsAre(R"({"method":"subscribe","subscription":{"type":"l2Book","coin":"BTC","fast":true}})"));
 
     // Unwanted later: unsubscribed, and the book is forgotten.
     stream.clearWishes();
@@ -67,7 +70,8 @@ TEST_F(PublicStream, BoundsTheWantedSets) {
         ASSERT_TRUE(stream.want(registry, withContract[i / market_types::timeframeCount], timeframe));
         ++pairs;
     }
-    EXPECT_THAT(stream.want(registry, withContract[9], Timeframe::m1), FailsWith(Error::TooManyChartSubscriptions));
+    EXPECT_THAT(stream.want(registry, withContract[9], Timeframe::m1),
+                FailsWith(Error::TooManyChartSubscriptions));
 
     EXPECT_TRUE(stream.want(registry, spy, Timeframe::d1)); // no contract: wants nothing
     EXPECT_THAT(stream.wantMetrics(registry, spy), FailsWith(Error::NoVenueContract));
@@ -88,21 +92,23 @@ TEST_F(PublicStream, MergesTheFullFastAndBestLanes) {
     connect(s0);
     ASSERT_TRUE(stream.handle(registry, tokens, stream.fastLane().id, StreamEvent::opened, {}, ms0));
 
-    ASSERT_TRUE(message(bookMessage("BTC", ms0 + 100, {{"100", "1"}, {"99", "2"}}, {{"101", "1"}, {"102", "2"}}), ms0 + 150));
+    ASSERT_TRUE(message(
+        bookMessage("BTC", ms0 + 100, {{"100", "1"}, {"99", "2"}}, {{"101", "1"}, {"102", "2"}}), ms0 + 150));
     const PublicBook* book = stream.book(btc);
     ASSERT_TRUE(book);
     EXPECT_EQ(book->merged.bidCount, 2u);
     EXPECT_EQ(book->fullReceiptMs, ms0 + 150);
     EXPECT_EQ(stream.flow(btc)->flow->depth().size(), 1u);
 
-    ASSERT_TRUE(fastMessage(bookMessage("BTC", ms0 + 200, {{"100.5", "3"}}, {{"101", "4"}}, true), ms0 + 250));
+    ASSERT_TRUE(
+        fastMessage(bookMessage("BTC", ms0 + 200, {{"100.5", "3"}}, {{"101", "4"}}, true), ms0 + 250));
     EXPECT_EQ(book->merged.venueTime, ms0 + 200);
     EXPECT_EQ(book->merged.bids[0].price.view(), "100.5");
     EXPECT_EQ(book->merged.bidCount, 1u); // fewer than five fast levels say nothing of the depth below
     EXPECT_EQ(stream.fastLane().updateCount, 1u);
 
-    const std::string bbo = std::string{R"({"channel":"bbo","data":{"coin":"BTC","time":)"} + std::to_string(ms0 + 300) +
-                            R"(,"bbo":[{"px":"100.6","sz":"1","n":1},null]}})";
+    const std::string bbo = std::string{R"({"channel":"bbo","data":{"coin":"BTC","time":)"} +
+                            std::to_string(ms0 + 300) + R"(,"bbo":[{"px":"100.6","sz":"1","n":1},null]}})";
     ASSERT_TRUE(message(bbo, ms0 + 310));
     EXPECT_EQ(book->merged.bids[0].price.view(), "100.6");
     EXPECT_EQ(book->merged.askCount, 0u);
@@ -126,7 +132,8 @@ TEST_F(PublicStream, RefusesBadBookMessages) {
                 FailsWith(Error::UnsortedBook));
     EXPECT_THAT(message(R"({"channel":"l2Book","data":{"coin":"BTC","time":)", ms0 + 1600),
                 FailsWith(Error::UnexpectedEndOfInput));
-    EXPECT_THAT(message(std::string(maxPacketBytes + 1, ' '), ms0 + 1600), FailsWith(Error::StreamPacketTooLarge));
+    EXPECT_THAT(message(std::string(maxPacketBytes + 1, ' '), ms0 + 1600),
+                FailsWith(Error::StreamPacketTooLarge));
     EXPECT_EQ(stream.book(btc)->fullVenueTime, ms0 + 1000);
 
     // An older snapshot is ignored without a report and records no depth.
@@ -141,8 +148,10 @@ TEST_F(PublicStream, RefusesFastBooksDeeperThanFiveLevels) {
     wantFlow(btc);
     connect(s0);
     ASSERT_TRUE(stream.handle(registry, tokens, stream.fastLane().id, StreamEvent::opened, {}, ms0));
-    const market::testing::Levels six = {{"100", "1"}, {"99", "1"}, {"98", "1"}, {"97", "1"}, {"96", "1"}, {"95", "1"}};
-    EXPECT_THAT(fastMessage(bookMessage("BTC", ms0 + 100, six, {}, true), ms0 + 200), FailsWith(Error::InvalidFastBook));
+    const market::testing::Levels six = {{"100", "1"}, {"99", "1"}, {"98", "1"},
+                                         {"97", "1"},  {"96", "1"}, {"95", "1"}};
+    EXPECT_THAT(fastMessage(bookMessage("BTC", ms0 + 100, six, {}, true), ms0 + 200),
+                FailsWith(Error::InvalidFastBook));
     EXPECT_EQ(stream.book(btc)->fast.venueTime, 0u);
 
     // The venue refusing a fast subscription closes the fast stream with backoff.
@@ -162,8 +171,10 @@ TEST_F(PublicStream, RecordsTradesUntilABadOne) {
     EXPECT_THAT(message(tradesMessage("BTC", many), ms0 + 20), FailsWith(Error::InvalidFlowTrades));
     EXPECT_TRUE(stream.flow(btc)->flow->trades().empty());
 
-    const std::string mixed = tradesMessage(
-        "BTC", {{1, ms0 + 10, "100", "2"}, {2, ms0 + 11, "101", "1", "A"}, {3, ms0 + 12, "101", "1", "S"}, {4, ms0 + 13, "1", "1"}});
+    const std::string mixed = tradesMessage("BTC", {{1, ms0 + 10, "100", "2"},
+                                                    {2, ms0 + 11, "101", "1", "A"},
+                                                    {3, ms0 + 12, "101", "1", "S"},
+                                                    {4, ms0 + 13, "1", "1"}});
     EXPECT_THAT(message(mixed, ms0 + 20), FailsWith(Error::InvalidFlowTrade));
     const auto trades = stream.flow(btc)->flow->trades();
     ASSERT_EQ(trades.size(), 2u);
@@ -177,11 +188,14 @@ TEST_F(PublicStream, RecordsTradesUntilABadOne) {
 
     const std::pair<std::string, Error> bad[] = {
         {R"({"channel":"trades","data":{}})", Error::InvalidFlowTrades},
-        {R"({"channel":"trades","data":[{"coin":"BTC","side":"B","px":"1","sz":"1","time":1}]})", Error::InvalidFlowTrade},
-        {R"({"channel":"trades","data":[{"coin":"BTC","side":"B","px":"x","sz":"1","time":1,"tid":1}]})", Error::InvalidFlowTrade},
-        {R"({"channel":"trades","data":[{"coin":"BTC","side":"B","px":"1","sz":"1","time":-1,"tid":1}]})", Error::InvalidFlowTimestamp},
-        {R"({"channel":"trades","data":[{"coin":"BTC","side":"B","px":"1","sz":"1","time":)" + std::to_string(ms0 + 5000) +
-             R"(,"tid":9}]})",
+        {R"({"channel":"trades","data":[{"coin":"BTC","side":"B","px":"1","sz":"1","time":1}]})",
+         Error::InvalidFlowTrade},
+        {R"({"channel":"trades","data":[{"coin":"BTC","side":"B","px":"x","sz":"1","time":1,"tid":1}]})",
+         Error::InvalidFlowTrade},
+        {R"({"channel":"trades","data":[{"coin":"BTC","side":"B","px":"1","sz":"1","time":-1,"tid":1}]})",
+         Error::InvalidFlowTimestamp},
+        {R"({"channel":"trades","data":[{"coin":"BTC","side":"B","px":"1","sz":"1","time":)" +
+             std::to_string(ms0 + 5000) + R"(,"tid":9}]})",
          Error::InvalidFlowTimestamp}, // stamped 5 s after its receipt
     };
     for (const auto& [text, error] : bad) EXPECT_THAT(message(text, ms0 + 40), FailsWith(error)) << text;
@@ -196,14 +210,16 @@ TEST_F(PublicStream, QueuesCandlesUpToTheCurrentBar) {
     };
     const std::int64_t bar = s0 / 60 * 60;
     ASSERT_TRUE(message(candle(bar, "1.5"), ms0));
-    ASSERT_TRUE(message(candle(bar, "1.7"), ms0)); // the same bar again
+    ASSERT_TRUE(message(candle(bar, "1.7"), ms0));      // the same bar again
     ASSERT_TRUE(message(candle(bar + 60, "1.9"), ms0)); // opens after the current bar: skipped
-    ASSERT_TRUE(message(R"({"channel":"candle","data":[{"t":1,"s":"ETH","i":"1m"},{"t":1,"s":"BTC","i":"5m"}]})", ms0));
+    ASSERT_TRUE(message(
+        R"({"channel":"candle","data":[{"t":1,"s":"ETH","i":"1m"},{"t":1,"s":"BTC","i":"5m"}]})", ms0));
     ASSERT_EQ(stream.candles().size(), 1u);
     EXPECT_EQ(stream.candles()[0].bar.time, bar);
     EXPECT_EQ(stream.candles()[0].bar.close, 1.7);
 
-    for (std::int64_t i = 1; i < std::int64_t{maxQueuedCandles}; ++i) ASSERT_TRUE(message(candle(bar - 60 * i, "1"), ms0));
+    for (std::int64_t i = 1; i < std::int64_t{maxQueuedCandles}; ++i)
+        ASSERT_TRUE(message(candle(bar - 60 * i, "1"), ms0));
     EXPECT_THAT(message(candle(bar - 60 * 1000, "1"), ms0), FailsWith(Error::CandleQueueFull));
     EXPECT_EQ(stream.takeCandles().size(), maxQueuedCandles);
 }
@@ -221,7 +237,8 @@ TEST_F(PublicStream, ReconnectsWithDoublingBackoff) {
     for (const std::int64_t backoff : {2, 4, 8, 16, 30, 30}) {
         ASSERT_TRUE(stream.maintainMain(registry, tokens, now));
         ASSERT_NE(stream.mainLane().id, 0u) << now;
-        ASSERT_TRUE(stream.handle(registry, tokens, stream.mainLane().id, StreamEvent::closed, {}, now * 1000));
+        ASSERT_TRUE(
+            stream.handle(registry, tokens, stream.mainLane().id, StreamEvent::closed, {}, now * 1000));
         ASSERT_TRUE(stream.maintainMain(registry, tokens, now + backoff - 1));
         EXPECT_EQ(stream.mainLane().id, 0u) << backoff;
         now += backoff;
@@ -234,7 +251,8 @@ TEST_F(PublicStream, AnOutageIsAGapInFlowsAndContexts) {
     wantFlow(btc);
     connect(s0);
     ASSERT_TRUE(message(tradesMessage("BTC", {{1, ms0 + 500, "100", "1"}}), ms0 + 600));
-    const std::string context = R"({"channel":"activeAssetCtx","data":{"coin":"BTC","ctx":{"markPx":"100","prevDayPx":"90","funding":"0.0001","openInterest":"5","dayNtlVlm":"1000"}}})";
+    const std::string context =
+        R"({"channel":"activeAssetCtx","data":{"coin":"BTC","ctx":{"markPx":"100","prevDayPx":"90","funding":"0.0001","openInterest":"5","dayNtlVlm":"1000"}}})";
     ASSERT_TRUE(message(context, ms0 + 1000));
     ASSERT_TRUE(stream.handle(registry, tokens, stream.mainLane().id, StreamEvent::closed, {}, ms0 + 5000));
 
@@ -323,7 +341,8 @@ TEST_F(PublicStream, ANetworkChangeForgetsEverything) {
 
 TEST_F(PublicStream, ReportsRejectionsAndIgnoresOtherChannels) {
     connect(s0);
-    EXPECT_THAT(message(R"({"channel":"error","data":"Already subscribed"})", ms0), FailsWith(Error::VenueSubscriptionRejected));
+    EXPECT_THAT(message(R"({"channel":"error","data":"Already subscribed"})", ms0),
+                FailsWith(Error::VenueSubscriptionRejected));
     EXPECT_TRUE(stream.mainLane().connected);
     EXPECT_TRUE(message(R"({"channel":"pong"})", ms0));
     EXPECT_TRUE(message(R"([1,2])", ms0));

@@ -24,18 +24,20 @@ protected:
         return syncStreams(stream, registry, tokens, wishes, online, now);
     }
     void open(std::int64_t now = s0) {
-        ASSERT_TRUE(stream.handle(registry, tokens, stream.mainLane().id, StreamEvent::opened, {}, now * 1000));
+        ASSERT_TRUE(
+            stream.handle(registry, tokens, stream.mainLane().id, StreamEvent::opened, {}, now * 1000));
     }
 };
 
 TEST_F(QuoteFeed, WantsWhatThePanesShow) {
-    const PaneWish panes[] = {{btc, true, Timeframe::h1}, {eth, false, Timeframe::d1}, {spy, true, Timeframe::d1}};
+    const PaneWish panes[] = {
+        {btc, true, Timeframe::h1}, {eth, false, Timeframe::d1}, {spy, true, Timeframe::d1}};
     const std::uint64_t watch[] = {btc};
     const std::string_view tickers[] = {"SOL", "SOL", "NOPE"};
     EXPECT_EQ(sync({panes, watch, tickers, {}, {}}), Error::NoVenueContract); // the SPY chart
     EXPECT_THAT(stream.wantedFlows(), ElementsAre(btc, eth));
-    EXPECT_THAT(stream.wantedCandles(),
-                ElementsAre(public_stream::Wanted{btc, Timeframe::h1}, public_stream::Wanted{btc, Timeframe::d1}));
+    EXPECT_THAT(stream.wantedCandles(), ElementsAre(public_stream::Wanted{btc, Timeframe::h1},
+                                                    public_stream::Wanted{btc, Timeframe::d1}));
     EXPECT_THAT(stream.wantedContexts(), ElementsAre(btc, eth, security("SOL")));
     EXPECT_NE(stream.mainLane().id, 0u); // the main stream was opened
 
@@ -48,8 +50,8 @@ TEST_F(QuoteFeed, ReportsAFullWatchlistAndKeepsTheRest) {
     std::vector<std::uint64_t> watch;
     for (int i = 0; i < 90; ++i) {
         const std::string key = "WATCHED" + std::to_string(i);
-        const securities::Symbol symbol{key, "", key, key, key, 1, securities::SecurityClass::crypto,
-                                        securities::SecurityGroup::crypto};
+        const securities::Symbol symbol{
+            key, "", key, key, key, 1, securities::SecurityClass::crypto, securities::SecurityGroup::crypto};
         watch.push_back(registry.add(symbol).value());
     }
     EXPECT_EQ(sync({{}, watch, {}, {}, {}}), Error::TooManyChartSubscriptions);
@@ -101,20 +103,22 @@ TEST_F(QuoteFeed, TellsWhetherAQuoteIsStreaming) {
     connect(s0);
     ASSERT_TRUE(stream.quote(btc, 100, std::nullopt, s0));
     drainQuotes(stream, registry, slots);
-    const std::string streaming = "Hyperliquid testnet \u00B7 BTC perpetual \u00B7 mark price \u00B7 streaming \u00B7 rolling 24h change";
-    const std::string stale = "Hyperliquid testnet \u00B7 BTC perpetual \u00B7 mark price \u00B7 waiting / stale \u00B7 rolling 24h change";
+    const std::string streaming = "Hyperliquid testnet \u00B7 BTC perpetual \u00B7 mark price \u00B7 "
+                                  "streaming \u00B7 rolling 24h change";
+    const std::string stale = "Hyperliquid testnet \u00B7 BTC perpetual \u00B7 mark price \u00B7 waiting / "
+                              "stale \u00B7 rolling 24h change";
     EXPECT_EQ(quoteDetail(stream, registry, slots, btc, online, s0 + 15), streaming);
     EXPECT_EQ(quoteDetail(stream, registry, slots, btc, online, s0 + 16), stale);
     EXPECT_EQ(quoteDetail(stream, registry, slots, btc, online, s0 - 5), streaming);
     EXPECT_EQ(quoteDetail(stream, registry, slots, btc, online, s0 - 6), stale);
     EXPECT_EQ(quoteDetail(stream, registry, slots, btc, {false, false}, s0), stale);
-
 }
 
 TEST_F(QuoteFeed, ABookIsFreshOnlyWithARecentFullSnapshot) {
     wantFlow(btc);
     connect(s0);
-    const std::string bbo = std::string{R"({"channel":"bbo","data":{"coin":"BTC","time":)"} + std::to_string(ms0 + 100) +
+    const std::string bbo = std::string{R"({"channel":"bbo","data":{"coin":"BTC","time":)"} +
+                            std::to_string(ms0 + 100) +
                             R"(,"bbo":[{"px":"100","sz":"1","n":1},{"px":"101","sz":"1","n":1}]})" + "}";
     ASSERT_TRUE(message(bbo, ms0 + 100));
     EXPECT_FALSE(bookFresh(stream, btc, online, ms0 + 200)); // a best bid and offer alone
@@ -122,12 +126,13 @@ TEST_F(QuoteFeed, ABookIsFreshOnlyWithARecentFullSnapshot) {
 
     ASSERT_TRUE(message(bookMessage("BTC", ms0 + 1000, {{"100", "1"}}, {{"101", "1"}}), ms0 + 1000));
     EXPECT_TRUE(bookFresh(stream, btc, online, ms0 + 3000));
-    EXPECT_FALSE(bookFresh(stream, btc, online, ms0 + 4001)); // newest lane over 3 s
+    EXPECT_FALSE(bookFresh(stream, btc, online, ms0 + 4001));       // newest lane over 3 s
     EXPECT_FALSE(bookFresh(stream, btc, {true, true}, ms0 + 3000)); // another network
     ASSERT_NE(bookFor(stream, btc, online), nullptr);
 
     // Kept fresh by the best bid and offer, until the full snapshot is 10.001 s old.
-    const std::string later = std::string{R"({"channel":"bbo","data":{"coin":"BTC","time":)"} + std::to_string(ms0 + 10500) +
+    const std::string later = std::string{R"({"channel":"bbo","data":{"coin":"BTC","time":)"} +
+                              std::to_string(ms0 + 10500) +
                               R"(,"bbo":[{"px":"100","sz":"2","n":1},{"px":"101","sz":"1","n":1}]})" + "}";
     ASSERT_TRUE(message(later, ms0 + 10500));
     EXPECT_TRUE(bookFresh(stream, btc, online, ms0 + 11000));

@@ -9,8 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
-#include <utility>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace market::testing {
@@ -26,12 +26,19 @@ struct Sent {
     friend bool operator==(const Sent&, const Sent&) = default;
 };
 
-inline base::Result<market_types::Bar> readCandle(const json::Value& candle, std::string_view, market_types::Timeframe) {
-    const auto number = [&](std::string_view key) { return json::number(candle.find(key) ? *candle.find(key) : json::Value{}); };
+inline base::Result<market_types::Bar> readCandle(const json::Value& candle, std::string_view,
+                                                  market_types::Timeframe) {
+    const auto number = [&](std::string_view key) {
+        return json::number(candle.find(key) ? *candle.find(key) : json::Value{});
+    };
     const auto open = number("t");
     if (!open) return base::fail(base::Error::MalformedResponse);
-    return market_types::Bar{static_cast<std::int64_t>(*open / 1000), number("o").value_or(0), number("h").value_or(0),
-                             number("l").value_or(0), number("c").value_or(0), number("v").value_or(0)};
+    return market_types::Bar{static_cast<std::int64_t>(*open / 1000),
+                             number("o").value_or(0),
+                             number("h").value_or(0),
+                             number("l").value_or(0),
+                             number("c").value_or(0),
+                             number("v").value_or(0)};
 }
 
 inline std::int64_t plainBucket(market_types::Timeframe timeframe, std::int64_t seconds) {
@@ -52,8 +59,12 @@ protected:
     static constexpr std::uint64_t spy = 3; // no venue contract
 
     public_stream::Transport transport() {
-        return {[this](std::string_view url, std::uint64_t id) { sent.push_back({Sent::Kind::open, id, std::string{url}}); },
-                [this](std::uint64_t id, const std::string& text) { sent.push_back({Sent::Kind::send, id, text}); },
+        return {[this](std::string_view url, std::uint64_t id) {
+                    sent.push_back({Sent::Kind::open, id, std::string{url}});
+                },
+                [this](std::uint64_t id, const std::string& text) {
+                    sent.push_back({Sent::Kind::send, id, text});
+                },
                 [this](std::uint64_t id) { sent.push_back({Sent::Kind::close, id, {}}); }};
     }
 
@@ -65,12 +76,15 @@ protected:
                 }};
     }
 
-    std::uint64_t security(std::string_view contract) const { return registry.findContract(contract).value(); }
+    std::uint64_t security(std::string_view contract) const {
+        return registry.findContract(contract).value();
+    }
 
     // Opens and connects the main stream at `nowS` with the current wishes.
     void connect(std::int64_t nowS) {
         ASSERT_TRUE(stream.maintainMain(registry, tokens, nowS));
-        ASSERT_TRUE(stream.handle(registry, tokens, stream.mainLane().id, StreamEvent::opened, {}, nowS * 1000));
+        ASSERT_TRUE(
+            stream.handle(registry, tokens, stream.mainLane().id, StreamEvent::opened, {}, nowS * 1000));
         ASSERT_TRUE(stream.mainLane().connected);
     }
 
@@ -94,17 +108,18 @@ protected:
 using Levels = std::vector<std::pair<std::string, std::string>>;
 
 // {"channel":"l2Book","data":{"coin","time","levels"}} with the levels as {"px","sz"} texts.
-inline std::string bookMessage(std::string_view coin, std::uint64_t time, const Levels& bids, const Levels& asks,
-                               bool fast = false) {
+inline std::string bookMessage(std::string_view coin, std::uint64_t time, const Levels& bids,
+                               const Levels& asks, bool fast = false) {
     const auto side = [](const Levels& levels) {
         std::string text = "[";
         for (const auto& [price, size] : levels)
-            text += (text.size() > 1 ? "," : "") + std::string{R"({"px":")"} + price + R"(","sz":")" + size + R"(","n":1})";
+            text += (text.size() > 1 ? "," : "") + std::string{R"({"px":")"} + price + R"(","sz":")" + size +
+                    R"(","n":1})";
         return text + "]";
     };
     return std::string{R"({"channel":"l2Book","data":{"coin":")"} + std::string{coin} + R"(","time":)" +
-           std::to_string(time) + R"(,"levels":[)" + side(bids) + "," + side(asks) + "]" + (fast ? R"(,"fast":true)" : "") +
-           "}}";
+           std::to_string(time) + R"(,"levels":[)" + side(bids) + "," + side(asks) + "]" +
+           (fast ? R"(,"fast":true)" : "") + "}}";
 }
 
 struct TradeText {
@@ -119,9 +134,9 @@ inline std::string tradesMessage(std::string_view coin, const std::vector<TradeT
     std::string text = R"({"channel":"trades","data":[)";
     for (std::size_t i = 0; i < trades.size(); ++i) {
         const TradeText& trade = trades[i];
-        text += (i ? "," : "") + std::string{R"({"coin":")"} + std::string{coin} + R"(","side":")" + trade.side +
-                R"(","px":")" + trade.price + R"(","sz":")" + trade.size + R"(","time":)" + std::to_string(trade.time) +
-                R"(,"tid":)" + std::to_string(trade.tid) + "}";
+        text += (i ? "," : "") + std::string{R"({"coin":")"} + std::string{coin} + R"(","side":")" +
+                trade.side + R"(","px":")" + trade.price + R"(","sz":")" + trade.size + R"(","time":)" +
+                std::to_string(trade.time) + R"(,"tid":)" + std::to_string(trade.tid) + "}";
     }
     return text + "]}";
 }

@@ -27,7 +27,13 @@ protected:
     void SetUp() override {
         for (std::size_t i = 0; i < contracts; ++i) {
             const std::string key = "LOAD" + std::to_string(i);
-            const securities::Symbol symbol{key, "", key, key, key, 1, securities::SecurityClass::crypto,
+            const securities::Symbol symbol{key,
+                                            "",
+                                            key,
+                                            key,
+                                            key,
+                                            1,
+                                            securities::SecurityClass::crypto,
                                             securities::SecurityGroup::crypto};
             securities.push_back(registry.add(symbol).value());
             wantFlow(securities.back());
@@ -38,7 +44,8 @@ protected:
     // What the flows' rings hold on to.
     std::size_t held() const {
         std::size_t total = 0;
-        for (const FlowSlot& slot : stream.flows()) total += slot.flow->tradeCapacity() + slot.flow->depthCapacity();
+        for (const FlowSlot& slot : stream.flows())
+            total += slot.flow->tradeCapacity() + slot.flow->depthCapacity();
         return total;
     }
 };
@@ -57,11 +64,15 @@ TEST_F(StreamLoad, LosesAndRepeatsNoTradeAndLevelsOff) {
         const std::string coin = "LOAD" + std::to_string(c);
         std::string text;
         switch ((i / contracts) % 10) {
-        case 0: case 1: case 2: case 3: {
+        case 0:
+        case 1:
+        case 2:
+        case 3: {
             const std::uint64_t tid = nextTid[c];
             nextTid[c] += 2;
             delivered[c] += 2;
-            text = tradesMessage(coin, {{tid, venue, "100.5", "0.25"}, {tid + 1, venue, "100.4", "1.5", "A"}});
+            text =
+                tradesMessage(coin, {{tid, venue, "100.5", "0.25"}, {tid + 1, venue, "100.4", "1.5", "A"}});
             break;
         }
         case 9: {

@@ -54,11 +54,17 @@ protected:
     void SetUp() override {
         if (framesFolder().empty()) GTEST_SKIP() << "QIV_SAMPLES_DIR is not set";
         const std::pair<std::string_view, std::string_view> markets[] = {
-            {"FXSUSD", "FXS"},   {"BANANAUSD", "BANANA"}, {"SHIAUSD", "SHIA"},       {"MOODENGUSD", "MOODENG"},
+            {"FXSUSD", "FXS"},   {"BANANAUSD", "BANANA"}, {"SHIAUSD", "SHIA"},      {"MOODENGUSD", "MOODENG"},
             {"SPOT162", "@162"}, {"SPOT107", "@107"},     {"XYZ100", "xyz:XYZ100"},
         };
         for (const auto& [key, contract] : markets) {
-            const securities::Symbol symbol{key, "", contract, key, key, 1, securities::SecurityClass::crypto,
+            const securities::Symbol symbol{key,
+                                            "",
+                                            contract,
+                                            key,
+                                            key,
+                                            1,
+                                            securities::SecurityClass::crypto,
                                             securities::SecurityGroup::crypto};
             ASSERT_TRUE(registry.add(symbol));
         }
@@ -94,8 +100,9 @@ protected:
 TEST_F(StreamSamples, ReadsTheFramesOf2024And2025) {
     const std::vector<Error> outcomes = feed(lines(framesFolder() / "frames_2024_2025.jsonl"));
     // The last frame's "bbo" holds one entry where two are needed.
-    EXPECT_THAT(outcomes, ElementsAre(Error::none, Error::none, Error::none, Error::none, Error::none, Error::none,
-                                      Error::none, Error::none, Error::none, Error::InvalidBook));
+    EXPECT_THAT(outcomes,
+                ElementsAre(Error::none, Error::none, Error::none, Error::none, Error::none, Error::none,
+                            Error::none, Error::none, Error::none, Error::InvalidBook));
 
     EXPECT_EQ(stream.flow(security("FXS"))->flow->trades().size(), 2u);
     EXPECT_TRUE(stream.flow(security("FXS"))->flow->trades()[0].sell);
@@ -136,8 +143,8 @@ TEST_F(StreamSamples, ReadsTheFramesOf2026) {
 
     const std::vector<Error> outcomes = feed(frames);
     EXPECT_THAT(outcomes, ElementsAre(Error::none, Error::none, Error::none, Error::FastBookOnFullDepthLane,
-                                      Error::none, Error::none, Error::none, Error::none, Error::none, Error::none,
-                                      Error::none, Error::none));
+                                      Error::none, Error::none, Error::none, Error::none, Error::none,
+                                      Error::none, Error::none, Error::none));
 
     ASSERT_EQ(stream.candles().size(), 1u);
     EXPECT_EQ(stream.candles()[0].bar.time, 1791278880);
