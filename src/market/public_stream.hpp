@@ -143,7 +143,8 @@ struct Transport {
 
 // The readers of the venue's candle objects and compressed asset-context packets, which belong to
 // the candle history: `parseCandle`(candle, coin, timeframe), `bucket`(timeframe, Unix s) as the
-// venue counts bars, and `decodeContexts`(packet) to one JSON object. All three must be set.
+// venue counts bars, and `decodeContexts`(packet) to one JSON object. Without them the candle and
+// context-packet channels are not read.
 struct Decoders {
     std::function<Result<Bar>(const json::Value&, std::string_view, Timeframe)> parseCandle;
     std::function<std::int64_t(Timeframe, std::int64_t)> bucket;

@@ -172,6 +172,8 @@ Result<void> Controller::onFastBook(const Registry& registry, const BookMessage&
 
 Result<void> Controller::onContexts(const Registry& registry, const json::Value& data, std::int64_t nowS,
                                     std::uint64_t) {
+    // Without the candle history's readers the compressed contexts cannot be read.
+    if (!decoders_.decodeContexts) return {};
     const std::string* packet = data.asString();
     const json::Value contexts =
         TRY(decoders_.decodeContexts(packet ? std::string_view{*packet} : std::string_view{}));
@@ -244,6 +246,7 @@ Result<void> Controller::onCandle(const Registry& registry, const json::Value& c
     const Wanted pair{*security, *timeframe};
     if (std::find(activeCandles_.begin(), activeCandles_.end(), pair) == activeCandles_.end()) return {};
 
+    if (!decoders_.parseCandle || !decoders_.bucket) return {};
     const Bar bar = TRY(decoders_.parseCandle(candle, *coin, *timeframe));
     // A bar may not open after the bar now forming.
     if (bar.time > decoders_.bucket(*timeframe, nowS)) return {};
