@@ -17,6 +17,21 @@ namespace {
 using namespace lists;
 using request_token::TokenTag;
 
+// Sends for each item of `items` that `skip` does not hold. A transport may answer a send at once
+// and close the stream under us; the walk then ends (false), by index so nothing dangles.
+template <typename T, typename Send>
+Result<bool> sendEach(const std::vector<T>& items, const std::vector<T>& skip, const Lane& lane,
+                      Send&& send) {
+    const std::uint64_t id = lane.id;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const T item = items[i];
+        if (contains(skip, item)) continue;
+        TRY(send(item));
+        if (lane.id != id) return false;
+    }
+    return true;
+}
+
 std::uint64_t clampedMs(std::int64_t atS) {
     return static_cast<std::uint64_t>(std::clamp<std::int64_t>(atS, 0, maxUnixSeconds)) * 1000;
 }
@@ -145,43 +160,52 @@ Result<void> Controller::subscribeFast(const Registry& registry, std::uint64_t s
 // ---- Bringing the active sets in line ------------------------------------------------------------
 
 Result<void> Controller::syncSubscriptions(const Registry& registry, std::int64_t nowS) {
+    // Each step stops early when a send closed the stream under it; what is left is subscribed
+    // afresh on the next connection.
+    const std::uint64_t id = main_.id;
     TRY(syncCandles(registry));
+    if (main_.id != id) return {};
     TRY(syncContexts(registry));
+    if (main_.id != id) return {};
     TRY(syncFlows(registry, nowS));
+    if (main_.id != id) return {};
     return syncBooks(registry);
 }
 
 Result<void> Controller::syncCandles(const Registry& registry) {
-    for (const Wanted& pair : activeCandles_)
-        if (!contains(wantedCandles_, pair)) TRY(subscribeCandle(registry, pair, false));
-    for (const Wanted& pair : wantedCandles_)
-        if (!contains(activeCandles_, pair)) TRY(subscribeCandle(registry, pair, true));
+    const auto unsubscribe = [&](const Wanted& pair) { return subscribeCandle(registry, pair, false); };
+    const auto subscribe = [&](const Wanted& pair) { return subscribeCandle(registry, pair, true); };
+    if (!TRY(sendEach(activeCandles_, wantedCandles_, main_, unsubscribe))) return {};
+    if (!TRY(sendEach(wantedCandles_, activeCandles_, main_, subscribe))) return {};
     return copyInto(activeCandles_, wantedCandles_);
 }
 
 Result<void> Controller::syncContexts(const Registry& registry) {
-    for (const std::uint64_t security : activeContexts_)
-        if (!contains(wantedContexts_, security)) TRY(subscribe(registry, "activeAssetCtx", security, false));
+    const auto unsubscribe = [&](std::uint64_t security) {
+        return this->subscribe(registry, "activeAssetCtx", security, false);
+    };
+    if (!TRY(sendEach(activeContexts_, wantedContexts_, main_, unsubscribe))) return {};
     for (std::size_t i = metrics_.size(); i-- > 0;)
         if (!contains(wantedContexts_, metrics_[i].security)) swapRemove(metrics_, i);
-    for (const std::uint64_t security : wantedContexts_) {
-        if (contains(activeContexts_, security)) continue;
+    const auto subscribe = [&](std::uint64_t security) -> Result<void> {
         if (!findMetric(security)) TRY(append(metrics_, Metric{.security = security}));
-        TRY(subscribe(registry, "activeAssetCtx", security, true));
-    }
+        return this->subscribe(registry, "activeAssetCtx", security, true);
+    };
+    if (!TRY(sendEach(wantedContexts_, activeContexts_, main_, subscribe))) return {};
     return copyInto(activeContexts_, wantedContexts_);
 }
 
 Result<void> Controller::syncFlows(const Registry& registry, std::int64_t nowS) {
+    const std::uint64_t id = main_.id;
     const std::uint64_t nowMs = clampedMs(nowS);
     for (std::size_t i = flows_.size(); i-- > 0;) {
         const std::uint64_t security = flows_[i].security;
         if (contains(wantedFlows_, security)) continue;
         if (contains(activeFlows_, security)) TRY(subscribe(registry, "trades", security, false));
         swapRemove(flows_, i);
+        if (main_.id != id) return {};
     }
-    for (const std::uint64_t security : wantedFlows_) {
-        if (contains(activeFlows_, security)) continue;
+    const auto resume = [&](std::uint64_t security) -> Result<void> {
         if (FlowSlot* slot = findFlow(security); slot && slot->flow) {
             // Left from an earlier connection: recording resumes with a fresh warm-up.
             slot->radar.reset(nowMs);
@@ -196,15 +220,14 @@ Result<void> Controller::syncFlows(const Registry& registry, std::int64_t nowS) 
                 return base::fail(Error::OutOfMemory);
             }
         }
-        TRY(subscribe(registry, "trades", security, true));
-    }
+        return subscribe(registry, "trades", security, true);
+    };
+    if (!TRY(sendEach(wantedFlows_, activeFlows_, main_, resume))) return {};
     return copyInto(activeFlows_, wantedFlows_);
 }
 
 Result<void> Controller::syncBooks(const Registry& registry) {
-    for (std::size_t i = activeBooks_.size(); i-- > 0;) {
-        const std::uint64_t security = activeBooks_[i];
-        if (contains(wantedBooks_, security)) continue;
+    const auto unsubscribe = [&](std::uint64_t security) -> Result<void> {
         TRY(subscribeBook(registry, security, false));
         for (std::size_t b = 0; b < books_.size(); ++b) {
             if (books_[b].security == security) {
@@ -213,20 +236,22 @@ Result<void> Controller::syncBooks(const Registry& registry) {
             }
         }
         changed_ = true;
-    }
-    for (const std::uint64_t security : wantedBooks_) {
-        if (contains(activeBooks_, security)) continue;
+        return {};
+    };
+    const auto subscribe = [&](std::uint64_t security) -> Result<void> {
         if (!findBook(security)) TRY(append(books_, PublicBook{.security = security}));
-        TRY(subscribeBook(registry, security, true));
-    }
+        return subscribeBook(registry, security, true);
+    };
+    if (!TRY(sendEach(activeBooks_, wantedBooks_, main_, unsubscribe))) return {};
+    if (!TRY(sendEach(wantedBooks_, activeBooks_, main_, subscribe))) return {};
     return copyInto(activeBooks_, wantedBooks_);
 }
 
 Result<void> Controller::syncFastSubscriptions(const Registry& registry) {
-    for (const std::uint64_t security : fastBooks_)
-        if (!contains(wantedBooks_, security)) TRY(subscribeFast(registry, security, false));
-    for (const std::uint64_t security : wantedBooks_)
-        if (!contains(fastBooks_, security)) TRY(subscribeFast(registry, security, true));
+    const auto unsubscribe = [&](std::uint64_t security) { return subscribeFast(registry, security, false); };
+    const auto subscribe = [&](std::uint64_t security) { return subscribeFast(registry, security, true); };
+    if (!TRY(sendEach(fastBooks_, wantedBooks_, fast_, unsubscribe))) return {};
+    if (!TRY(sendEach(wantedBooks_, fastBooks_, fast_, subscribe))) return {};
     return copyInto(fastBooks_, wantedBooks_);
 }
 

@@ -45,8 +45,14 @@ Result<void> Controller::handleMain(const Registry& registry, request_token::Cou
         main_.connected = true;
         main_.backoff = 1;
         main_.lastMessage = nowS;
-        TRY(send(main_.id, TRY(subscriptionText("fastAssetCtxs", std::nullopt, true))));
-        TRY(syncSubscriptions(registry, nowS));
+        {
+            // A send may close the stream at once; the next open starts over.
+            const std::uint64_t id = main_.id;
+            TRY(send(id, TRY(subscriptionText("fastAssetCtxs", std::nullopt, true))));
+            if (main_.id != id) return {};
+            TRY(syncSubscriptions(registry, nowS));
+            if (main_.id != id) return {};
+        }
         return syncFast(registry, tokens, nowS);
     case StreamEvent::message:
         if (bytes.size() > maxPacketBytes) return base::fail(Error::StreamPacketTooLarge);

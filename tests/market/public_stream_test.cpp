@@ -312,6 +312,39 @@ TEST_F(PublicStream, IgnoresEventsOfReplacedStreams) {
     EXPECT_EQ(stream.book(btc)->fullVenueTime, 0u);
 }
 
+TEST(PublicStreamTransport, SurvivesAStreamClosedWhileSending) {
+    securities::Registry registry;
+    request_token::Counter tokens;
+    std::vector<std::string> texts;
+    bool closeOnTrades = true;
+    Controller* self = nullptr;
+    // A transport that answers the first trades subscription by closing the stream at once.
+    Transport transport{[](std::string_view, std::uint64_t) {},
+                        [&](std::uint64_t id, const std::string& text) {
+                            texts.push_back(text);
+                            if (closeOnTrades && text.find("trades") != std::string::npos) {
+                                closeOnTrades = false;
+                                ASSERT_TRUE(self->handle(registry, tokens, id, StreamEvent::closed, {}, ms0));
+                            }
+                        },
+                        [](std::uint64_t) {}};
+    Controller stream{transport, {}};
+    self = &stream;
+    ASSERT_TRUE(stream.wantFlow(registry, 4));
+    ASSERT_TRUE(stream.maintainMain(registry, tokens, s0));
+    ASSERT_TRUE(stream.handle(registry, tokens, stream.mainLane().id, StreamEvent::opened, {}, ms0));
+    EXPECT_EQ(stream.mainLane().id, 0u);
+    EXPECT_TRUE(stream.activeFlows().empty());
+    EXPECT_TRUE(stream.activeBooks().empty());
+
+    // The next connection subscribes everything again.
+    texts.clear();
+    ASSERT_TRUE(stream.maintainMain(registry, tokens, s0 + 1));
+    ASSERT_TRUE(stream.handle(registry, tokens, stream.mainLane().id, StreamEvent::opened, {}, ms0 + 1000));
+    EXPECT_EQ(texts.size(), 5u); // fastAssetCtxs, activeAssetCtx, trades, l2Book, bbo
+    EXPECT_THAT(stream.activeFlows(), ElementsAre(4u));
+}
+
 TEST_F(PublicStream, KeepsTheNewestQuotePerSecurity) {
     ASSERT_TRUE(stream.quote(btc, 100, 90, s0));
     ASSERT_TRUE(stream.quote(btc, 101, std::nullopt, s0 + 1));
