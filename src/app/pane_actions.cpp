@@ -258,6 +258,13 @@ base::Result<void> checkPaneIds(App& app, const workspace::Workspace& loaded) {
 }
 
 std::optional<base::Result<void>> chromeAction(App& app, ui::ActionId id) {
+    if (id == action::addPanel) {
+        const workspace::Workspace* ws = current(app);
+        if (!ws || !ws->tree().empty()) return std::nullopt;
+        TRY(addDockedPane(app, PaneKind::chart, app.registry.record(app.globals.selected).key,
+                          workspace::DockZone::center));
+        return base::Result<void>{};
+    }
     const std::optional<PaneId> pane = ui::draw::actionPane(app.ui, id);
     if (!pane || id < ui::firstPaneAction) return std::nullopt;
     switch (ui::localIndex(id)) {
