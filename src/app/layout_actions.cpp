@@ -82,6 +82,11 @@ base::Result<void> replaceWorkspace(App& app, Workspace next) {
     popouts::retireAll(app);
     applyTheme(app, next);
     pane_actions::State& panes = app.panes;
+    // The native controls of panes that leave with the old workspace go with them.
+    if (panes.workspace) {
+        for (const workspace::Pane& old : panes.workspace->panes())
+            if (!next.pane(old.id)) kesto_forget_pane(old.id);
+    }
     panes.workspace = std::move(next);
     app.globals.workspace_loaded = true;
     panes.bound.pane.reset();

@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/popouts.hpp"
 #include "market/securities.hpp"
+#include "platform/kesto.h"
 #include "ui/draw.hpp"
 
 #include <algorithm>
@@ -196,6 +197,7 @@ base::Result<void> closePane(App& app, PaneId id) {
     if (!ws) return fail(Error::WorkspaceUnavailable);
     syncFocused(app);
     TRY(ws->close(id));
+    kesto_forget_pane(id);
     if (app.panes.bound.pane == id) app.panes.bound.pane.reset();
     if (app.panes.lastFocusedDocked == id) app.panes.lastFocusedDocked.reset();
     if (app.panes.tabRename.pane == id) app.panes.tabRename.clear();
