@@ -189,7 +189,7 @@ TEST_F(Docking, TheNativeControlsOfAGonePaneAreForgotten) {
     ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
     const auto forgotten = [] {
         std::vector<std::uint64_t> panes;
-        for (const auto& call : recording_kesto::callsOf(Kind::forgetPane)) panes.push_back(call.context);
+        for (const auto& call : recording_kesto::callsOf(Kind::forgetPane)) panes.push_back(call.pane);
         return panes;
     };
     ASSERT_TRUE(pane_actions::closePane(*app, 2));
