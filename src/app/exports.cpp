@@ -1,8 +1,8 @@
 #include "app/exports.hpp"
 
 #include "app/app.hpp"
-#include "app/lifecycle.hpp"
 #include "app/layout_actions.hpp"
+#include "app/lifecycle.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/pointer.hpp"
@@ -140,8 +140,10 @@ void qiv_action(int32_t action) {
     app::App& a = *current;
     app::text_input::commitInputs(a);
     std::optional<base::Result<void>> done = app::pane_actions::chromeAction(a, action);
-    if (!done && action >= app::layout_actions::firstGridPreset && action < app::layout_actions::firstGridPreset + 6)
-        done = app::layout_actions::applyPreset(a, app::layout_actions::gridPresets[action - app::layout_actions::firstGridPreset]);
+    if (!done && action >= app::layout_actions::firstGridPreset &&
+        action < app::layout_actions::firstGridPreset + 6)
+        done = app::layout_actions::applyPreset(
+            a, app::layout_actions::gridPresets[action - app::layout_actions::firstGridPreset]);
     if (!done) return;
     a.globals.status.clear();
     if (!*done) a.globals.status.show(done->error());

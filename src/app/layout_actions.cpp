@@ -23,7 +23,8 @@ constexpr std::size_t maxNewLayoutNumber = 999;
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -72,7 +73,8 @@ base::Result<Workspace> defaultWorkspace(const App& app, std::string_view name) 
     Workspace ws;
     TRY(ws.setName(name));
     const std::size_t selected = app.globals.selected < app.registry.count() ? app.globals.selected : 0;
-    const std::string_view symbol = app.registry.count() > 0 ? app.registry.record(selected).key : std::string_view{};
+    const std::string_view symbol =
+        app.registry.count() > 0 ? app.registry.record(selected).key : std::string_view{};
     TRY(ws.add(workspace::PaneKind::chart, symbol, workspace::DockZone::center));
     return ws;
 }

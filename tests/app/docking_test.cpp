@@ -61,7 +61,8 @@ TEST_F(Docking, OpeningAPanelReusesAPaneOfItsKind) {
     EXPECT_EQ(ws().panes().size(), 2u);
     EXPECT_EQ(ws().focusedId(), 2u);
     EXPECT_EQ(app->panes.bound.panel, pane_actions::BoundPanel::news);
-    EXPECT_THAT(pane_actions::openPanel(*app, pane_actions::BoundPanel::settings), FailsWith(base::Error::UnknownPanel));
+    EXPECT_THAT(pane_actions::openPanel(*app, pane_actions::BoundPanel::settings),
+                FailsWith(base::Error::UnknownPanel));
 }
 
 TEST_F(Docking, BindingWritesTheLeftPaneBack) {

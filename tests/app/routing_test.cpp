@@ -92,8 +92,8 @@ TEST_F(Routing, NonFiniteValuesNeverReachAPane) {
     ASSERT_EQ(ws().focusedId(), 2u);
     const double nan = std::nan("");
     const double inf = INFINITY;
-    const std::array<std::array<double, 4>, 4> cases = {{{nan, 100, 0, 0}, {100, inf, 0, 0}, {100, 100, nan, 0},
-                                                         {100, 100, 0, -inf}}};
+    const std::array<std::array<double, 4>, 4> cases = {
+        {{nan, 100, 0, 0}, {100, inf, 0, 0}, {100, 100, nan, 0}, {100, 100, 0, -inf}}};
     for (const auto& [x, y, dx, dy] : cases) {
         qiv_pointer(ui::surface::workspace, 6, x, y, dx, dy);
         EXPECT_EQ(ws().focusedId(), 2u);
@@ -109,7 +109,8 @@ TEST_F(Routing, ATabDraggedOntoTheCompassCentreJoinsTheGroup) {
     const app::render::SurfaceLayout surfaces = app::render::layout(*app, 1440, 940);
     const ui::Rect area{0, 0, surfaces[3].w, surfaces[3].h};
     const workspace::Layout layout = *app::workspace_draw::workspaceLayout(*app, area);
-    const workspace::pane_chrome::HeaderLayout header = workspace::pane_chrome::headerLayout(layout.groups[1], ws());
+    const workspace::pane_chrome::HeaderLayout header =
+        workspace::pane_chrome::headerLayout(layout.groups[1], ws());
     const ui::Rect tab = header.tabs.at(0).rect;
     const ui::Rect centre = workspace::workspace_controller::compass(
         workspace::workspace_controller::contentRect(layout.groups[0]))[0];
@@ -283,7 +284,8 @@ TEST_F(Routing, SidebarRowsShowTheirPricesAndShortcuts) {
     EXPECT_EQ(priceDecimals(PriceClass::other, "BTC", 0.005), 6);
     EXPECT_EQ(priceDecimals(PriceClass::other, "BTC", 5), 2);
 
-    for (int i = 0; i < 10; ++i) ASSERT_TRUE(app::layout_actions::saveLayoutAs(*app, "L" + std::to_string(i)));
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(app::layout_actions::saveLayoutAs(*app, "L" + std::to_string(i)));
     app->layouts.layout_browser.refresh(*app->layouts.store, ws().name());
     const workspace::sidebar_ui::SidebarModel model = app::sidebar::model(*app);
     ASSERT_EQ(model.layouts.size(), 10u);
