@@ -5,6 +5,7 @@
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
 #include "platform/kesto.h"
+#include "workspace/sidebar_ui.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -211,6 +212,15 @@ base::Result<void> applyPreset(App& app, std::string_view text) {
     pane_actions::bindFocused(app);
     popouts::reconcilePopouts(app);
     return persistence::saveWorkspace(app);
+}
+
+std::optional<base::Result<void>> layoutAction(App& app, ui::ActionId id) {
+    if (id >= firstGridPreset && id < firstGridPreset + static_cast<ui::ActionId>(gridPresets.size()))
+        return applyPreset(app, gridPresets[static_cast<std::size_t>(id - firstGridPreset)]);
+    if (id < 0 && (-static_cast<std::int64_t>(id) - 1) % 3 == 0) return sidebarActivate(app, id);
+    if (id == workspace::sidebar_ui::newLayoutAction) return newLayout(app);
+    if (id == workspace::sidebar_ui::saveCopyAction) return saveSidebarCopy(app);
+    return std::nullopt;
 }
 
 void beginSidebarRename(App& app, std::string_view name) { app.layouts.sidebarRename.begin(name); }

@@ -201,3 +201,20 @@ TEST_F(Docking, TheNativeControlsOfAGonePaneAreForgotten) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Docking, TheSidebarsLayoutControlsSwitchAndAdd) {
+    ASSERT_TRUE(layout_actions::saveLayoutAs(*app, "Alpha"));
+    ASSERT_TRUE(layout_actions::layoutAction(*app, workspace::sidebar_ui::newLayoutAction).value());
+    EXPECT_EQ(ws().name(), "Layout 1");
+    app->layouts.layout_browser.refresh(*app->layouts.store, ws().name());
+    ASSERT_EQ(app->layouts.layout_browser.names, (std::vector<std::string>{"Alpha", "Layout 1"}));
+    ASSERT_TRUE(layout_actions::layoutAction(*app, layout_actions::layoutRowId(0)).value());
+    EXPECT_EQ(ws().name(), "Alpha");
+    EXPECT_FALSE(layout_actions::layoutAction(*app, -3).has_value()) << "a security row is not a layout row";
+    ASSERT_TRUE(layout_actions::layoutAction(*app, layout_actions::firstGridPreset + 4).value());
+    EXPECT_EQ(ws().tree().panesInOrder().size(), 4u);
+}
+
+} // namespace

@@ -311,3 +311,49 @@ TEST_F(Routing, DividersDragThroughThePointerRoute) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Routing, TheDockAnimationMovesGroupsOnlyAfterTheFirstLayout) {
+    const ui::Rect area{0, 0, 1000, 600};
+    const workspace::Layout first = *app::workspace_draw::workspaceLayout(*app, area);
+    EXPECT_FALSE(app->dockMotion.animating);
+
+    ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
+    recording_kesto::reset();
+    const workspace::Layout moving = *app::workspace_draw::workspaceLayout(*app, area);
+    EXPECT_TRUE(app->dockMotion.animating);
+    EXPECT_EQ(moving.groups[0].frame, first.groups[0].frame) << "a staying group starts where it was";
+    EXPECT_LT(moving.groups[1].opacity, 0.01) << "a new group fades in";
+    EXPECT_EQ(recording_kesto::callsOf(Kind::redrawAfter).size(), 1u);
+
+    app_test::mediaNow += app::workspace_draw::motionSeconds;
+    const workspace::Layout settled = *app::workspace_draw::workspaceLayout(*app, area);
+    EXPECT_FALSE(app->dockMotion.animating);
+    EXPECT_DOUBLE_EQ(settled.groups[0].frame.w, (1000 - app::workspace_draw::groupGap) / 2);
+    EXPECT_EQ(settled.groups[1].opacity, 1);
+
+    recording_kesto::answers().reduceMotion = true;
+    ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::bottom));
+    const workspace::Layout still = *app::workspace_draw::workspaceLayout(*app, area);
+    EXPECT_FALSE(app->dockMotion.animating);
+    EXPECT_EQ(still.groups.back().opacity, 1);
+}
+
+TEST_F(Routing, AScrollbarOfAHiddenTabIsNoLongerHit) {
+    ASSERT_TRUE(pane_actions::addDockedPane(*app, PaneKind::help, "", DockZone::center));
+    app->ui.scrollbars.regions = {{.owner = 2,
+                                   .surface = ui::surface::workspace,
+                                   .kind = ui::ScrollbarKind::help,
+                                   .track = {500, 40, 8, 300},
+                                   .maximum = 100,
+                                   .thumb = 60,
+                                   .seen = true}};
+    EXPECT_EQ(qiv_scrollbar_hit(ui::surface::workspace, 504, 100), 1);
+    ASSERT_TRUE(pane_actions::focusPane(*app, 1));
+    EXPECT_EQ(qiv_scrollbar_hit(ui::surface::workspace, 504, 100), 0);
+    qiv_pointer(ui::surface::workspace, 1, 10, 10, 0, 0);
+    EXPECT_TRUE(app->ui.scrollbars.regions.empty());
+}
+
+} // namespace
