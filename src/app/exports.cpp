@@ -1,6 +1,7 @@
 #include "app/exports.hpp"
 
 #include "app/app.hpp"
+#include "app/layout_actions.hpp"
 #include "app/lifecycle.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
@@ -132,12 +133,14 @@ void qiv_input_submit(int32_t action) {
     if (current) app::text_input::inputSubmit(*current, action);
 }
 
-// Only the pane chrome's buttons act until the action dispatcher exists; it takes them over.
+// Only the pane chrome's buttons, the grid presets and the sidebar's layout rows and buttons act
+// until the action dispatcher exists; it takes them over.
 void qiv_action(int32_t action) {
     if (!current) return;
     app::App& a = *current;
     app::text_input::commitInputs(a);
-    const std::optional<base::Result<void>> done = app::pane_actions::chromeAction(a, action);
+    std::optional<base::Result<void>> done = app::pane_actions::chromeAction(a, action);
+    if (!done) done = app::layout_actions::layoutAction(a, action);
     if (!done) return;
     a.globals.status.clear();
     if (!*done) a.globals.status.show(done->error());
@@ -152,5 +155,19 @@ void qiv_action(int32_t action) {
 void qiv_pan_bars(int32_t) {}
 void qiv_sidebar_context(int32_t, int32_t) {}
 void qiv_search(const char*, uint64_t) {}
+
+// Transport answers: the core sends no request yet, so none can be waiting for them.
+void qiv_received(uint64_t, int32_t, const char*, uint64_t) {}
+void qiv_stream_received(uint64_t, int32_t, const char*, uint64_t) {}
+
+// The command bar, the palette and shortcut recording: nothing to suggest, list or record yet.
+void qiv_command_draft(const char*, uint64_t) {}
+const char* qiv_command_hint(void) { return ""; }
+const char* qiv_suggestions(const char*, uint64_t) { return "[]"; }
+int32_t qiv_command_opens_ticket(const char*, uint64_t) { return 0; }
+const char* qiv_palette_items(const char*, uint64_t) { return "[]"; }
+uint64_t qiv_palette_size(void) { return 2; }
+void qiv_palette_execute(uint64_t) {}
+int32_t qiv_shortcut_recorded(int32_t, const char*, uint64_t) { return 0; }
 
 } // extern "C"

@@ -5,6 +5,7 @@
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
 #include "platform/kesto.h"
+#include "workspace/sidebar_ui.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -23,7 +24,8 @@ constexpr std::size_t maxNewLayoutNumber = 999;
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -72,7 +74,8 @@ base::Result<Workspace> defaultWorkspace(const App& app, std::string_view name) 
     Workspace ws;
     TRY(ws.setName(name));
     const std::size_t selected = app.globals.selected < app.registry.count() ? app.globals.selected : 0;
-    const std::string_view symbol = app.registry.count() > 0 ? app.registry.record(selected).key : std::string_view{};
+    const std::string_view symbol =
+        app.registry.count() > 0 ? app.registry.record(selected).key : std::string_view{};
     TRY(ws.add(workspace::PaneKind::chart, symbol, workspace::DockZone::center));
     return ws;
 }
@@ -82,6 +85,11 @@ base::Result<void> replaceWorkspace(App& app, Workspace next) {
     popouts::retireAll(app);
     applyTheme(app, next);
     pane_actions::State& panes = app.panes;
+    // The native controls of panes that leave with the old workspace go with them.
+    if (panes.workspace) {
+        for (const workspace::Pane& old : panes.workspace->panes())
+            if (!next.pane(old.id)) kesto_forget_pane(old.id);
+    }
     panes.workspace = std::move(next);
     app.globals.workspace_loaded = true;
     panes.bound.pane.reset();
@@ -187,15 +195,32 @@ base::Result<void> applyPreset(App& app, std::string_view text) {
     Workspace* ws = TRY(workspaceOf(app));
     const std::optional<workspace::Preset> preset = workspace::presetFromText(text);
     if (!preset) return fail(Error::InvalidInput);
+    // New cells take the watchlist's securities that no docked chart shows yet.
+    std::vector<std::string> shown;
+    for (const workspace::PaneId id : ws->tree().panesInOrder())
+        if (const workspace::Pane* pane = ws->pane(id); pane && pane->kind == workspace::PaneKind::chart)
+            shown.push_back(pane->symbol);
     std::vector<std::string> symbols;
-    for (const std::uint64_t index : app.watchlist.items())
-        if (const auto* record = app.registry.at(index)) symbols.emplace_back(record->key);
+    for (const std::uint64_t index : app.watchlist.items()) {
+        const auto* record = app.registry.at(index);
+        if (record && std::find(shown.begin(), shown.end(), record->key) == shown.end())
+            symbols.emplace_back(record->key);
+    }
     if (symbols.empty()) symbols.emplace_back(app.registry.record(app.globals.selected).key);
     pane_actions::syncFocused(app);
     TRY(ws->applyPreset(*preset, symbols));
     pane_actions::bindFocused(app);
     popouts::reconcilePopouts(app);
     return persistence::saveWorkspace(app);
+}
+
+std::optional<base::Result<void>> layoutAction(App& app, ui::ActionId id) {
+    if (id >= firstGridPreset && id < firstGridPreset + static_cast<ui::ActionId>(gridPresets.size()))
+        return applyPreset(app, gridPresets[static_cast<std::size_t>(id - firstGridPreset)]);
+    if (id < 0 && (-static_cast<std::int64_t>(id) - 1) % 3 == 0) return sidebarActivate(app, id);
+    if (id == workspace::sidebar_ui::newLayoutAction) return newLayout(app);
+    if (id == workspace::sidebar_ui::saveCopyAction) return saveSidebarCopy(app);
+    return std::nullopt;
 }
 
 void beginSidebarRename(App& app, std::string_view name) { app.layouts.sidebarRename.begin(name); }

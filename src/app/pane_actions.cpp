@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/popouts.hpp"
 #include "market/securities.hpp"
+#include "platform/kesto.h"
 #include "ui/draw.hpp"
 
 #include <algorithm>
@@ -126,7 +127,8 @@ void bindFocused(App& app) {
         app.panes.bound = {.panel = app.panes.bound.panel};
         return;
     }
-    if (!focused->floating && focused->id != workspace::settingsPaneId) app.panes.lastFocusedDocked = focused->id;
+    if (!focused->floating && focused->id != workspace::settingsPaneId)
+        app.panes.lastFocusedDocked = focused->id;
     // A copy: bindPane writes the previous pane back first, which may be this record.
     const Pane copy = *focused;
     bindPane(app, copy);
@@ -185,7 +187,8 @@ base::Result<PaneId> splitFocused(App& app, workspace::DockZone zone) {
     workspace::Workspace* ws = current(app);
     if (!ws) return fail(Error::WorkspaceUnavailable);
     const Pane* focused = ws->focusedPane();
-    if (!focused) return addDockedPane(app, PaneKind::chart, app.registry.record(app.globals.selected).key, zone);
+    if (!focused)
+        return addDockedPane(app, PaneKind::chart, app.registry.record(app.globals.selected).key, zone);
     const Pane copy = *focused;
     return addDockedPane(app, copy.kind, copy.symbol, zone,
                          copy.floating ? ws->firstDocked() : std::optional{copy.id});
@@ -196,6 +199,7 @@ base::Result<void> closePane(App& app, PaneId id) {
     if (!ws) return fail(Error::WorkspaceUnavailable);
     syncFocused(app);
     TRY(ws->close(id));
+    kesto_forget_pane(id);
     if (app.panes.bound.pane == id) app.panes.bound.pane.reset();
     if (app.panes.lastFocusedDocked == id) app.panes.lastFocusedDocked.reset();
     if (app.panes.tabRename.pane == id) app.panes.tabRename.clear();
@@ -258,6 +262,13 @@ base::Result<void> checkPaneIds(App& app, const workspace::Workspace& loaded) {
 }
 
 std::optional<base::Result<void>> chromeAction(App& app, ui::ActionId id) {
+    if (id == action::addPanel) {
+        const workspace::Workspace* ws = current(app);
+        if (!ws || !ws->tree().empty()) return std::nullopt;
+        TRY(addDockedPane(app, PaneKind::chart, app.registry.record(app.globals.selected).key,
+                          workspace::DockZone::center));
+        return base::Result<void>{};
+    }
     const std::optional<PaneId> pane = ui::draw::actionPane(app.ui, id);
     if (!pane || id < ui::firstPaneAction) return std::nullopt;
     switch (ui::localIndex(id)) {

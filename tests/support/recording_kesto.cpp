@@ -41,6 +41,8 @@ struct State {
     std::optional<std::string> cryptoState;
     std::uint8_t randomByte = 0;
     std::string keychainReason;
+
+    CryptoCallbacks crypto;
 };
 
 State& state() {
@@ -113,6 +115,8 @@ void reset() {
     s.cryptoState.reset();
     s.randomByte = 0;
     s.keychainReason.clear();
+
+    s.crypto = CryptoCallbacks{};
     if (!s.dataDirectory.path.empty()) {
         std::error_code ignored;
         for (const auto& entry : std::filesystem::directory_iterator(s.dataDirectory.path, ignored))
@@ -137,6 +141,8 @@ std::vector<std::string> drawnTexts() {
 }
 
 Answers& answers() { return state().answers; }
+
+CryptoCallbacks& cryptoCallbacks() { return state().crypto; }
 
 std::map<std::string, std::string>& prefs() { return state().prefs; }
 
@@ -567,6 +573,42 @@ int32_t kesto_crypto_state_write(const char* json) {
     state().cryptoState = call.text;
     return 1;
 }
+int32_t kesto_set_shortcuts(const char* shortcutsJson) {
+    record(Kind::setShortcuts).text = view(shortcutsJson);
+    return shortcutsJson != nullptr && state().answers.shortcutsAccepted ? 1 : 0;
+}
+
+int32_t kesto_shortcut_capture(int32_t surface, int32_t action) {
+    Call& call = record(Kind::shortcutCapture);
+    call.surface = surface;
+    call.action = action;
+    return state().answers.captureAccepted ? 1 : 0;
+}
+
+int32_t kesto_shortcut_capture_action(void) {
+    record(Kind::shortcutCaptureAction);
+    return state().answers.captureAction;
+}
+
+double kesto_shortcut_capture_pulse(void) {
+    record(Kind::shortcutCapturePulse);
+    return state().answers.capturePulse;
+}
+
+void kesto_search(int32_t surface, double x, double y, double w, double h) {
+    recordRect(Kind::search, 0, x, y, w, h).surface = surface;
+}
+
+void kesto_set_command_text(const char* text) { record(Kind::setCommandText).text = view(text); }
+
+int32_t kesto_focus_command(void) {
+    record(Kind::focusCommand);
+    return state().answers.commandFocusTaken ? 1 : 0;
+}
+
+void kesto_show_palette(void) { record(Kind::showPalette); }
+
+void kesto_history_record(const char* command) { record(Kind::historyRecord).text = view(command); }
 
 int32_t kesto_popout_open_checked(int32_t surface, uint64_t pane, const char* title, double x, double y,
                                   double w, double h) {
@@ -633,6 +675,43 @@ const char* kesto_rpc_path(void) {
     record(Kind::rpcPath);
     const std::string& path = state().answers.rpcPath;
     return path.empty() ? nullptr : path.c_str();
+}
+
+void kesto_request(const char* url, uint64_t token) {
+    Call& call = record(Kind::request);
+    call.text = view(url);
+    call.token = token;
+}
+
+void kesto_stream_open(const char* url, uint64_t token) {
+    Call& call = record(Kind::streamOpen);
+    call.text = view(url);
+    call.token = token;
+}
+
+void kesto_stream_send(uint64_t token, const char* text) {
+    Call& call = record(Kind::streamSend);
+    call.text = view(text);
+    call.token = token;
+}
+
+void kesto_stream_close(uint64_t token) { record(Kind::streamClose).token = token; }
+
+void kesto_crypto_init(KestoCryptoReceived received, KestoCryptoWalletReceived walletReceived,
+                       KestoCryptoAddress address) {
+    record(Kind::cryptoInit);
+    state().crypto = {.received = received, .walletReceived = walletReceived, .address = address};
+}
+
+void kesto_crypto_request(int32_t venue, int32_t network, const char* path, const char* body,
+                          const char* headers, uint64_t token) {
+    Call& call = record(Kind::cryptoRequest);
+    call.value = venue;
+    call.network = network;
+    call.text = view(path);
+    call.text2 = view(body);
+    call.headers = view(headers);
+    call.token = token;
 }
 
 } // extern "C"

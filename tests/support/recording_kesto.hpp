@@ -66,6 +66,15 @@ enum class Kind {
     inputFocus,
     commitInputs,
     endInputEditing,
+    setShortcuts,
+    shortcutCapture,
+    shortcutCaptureAction,
+    shortcutCapturePulse,
+    search,
+    setCommandText,
+    focusCommand,
+    showPalette,
+    historyRecord,
     getTheme,
     setTheme,
     setFonts,
@@ -95,6 +104,12 @@ enum class Kind {
     panelSummary,
     chartSummary,
     rpcPath,
+    request,
+    streamOpen,
+    streamSend,
+    streamClose,
+    cryptoInit,
+    cryptoRequest,
 };
 
 // One recorded call. Members a function has no use for stay at their defaults.
@@ -115,8 +130,8 @@ struct Call {
     std::int64_t value = 0;
     bool mono = false;
     // Label, drawn text, tip, options JSON, input text, preference key, file name, prompt title,
-    // the crypto state text written, menu JSON, popout and panel title, URL, folder, copied text,
-    // summary label.
+    // the crypto state text written, a shortcut list JSON, a command text, a recorded command,
+    // menu JSON, popout and panel title, URL, folder, copied text, summary label.
     std::string text;
     // Input placeholder, preference value, prompt default text, panel path, summary value.
     std::string text2;
@@ -137,6 +152,12 @@ struct Call {
     // Crypto key role and create flag.
     std::int32_t role = 0;
     bool create = false;
+
+    // RequestToken of a request or stream; URL, stream text or venue path in `text`, venue body in
+    // `text2`, venue headers in `headers`; venue in `value` and network in `network`.
+    std::uint64_t token = 0;
+    std::string headers;
+    std::int32_t network = 0;
 };
 
 // The answers of the query functions. reset() restores these defaults.
@@ -181,6 +202,13 @@ struct Answers {
     bool cryptoStateUnusable = false;
     // When false kesto_crypto_state_write fails and the stored text stays.
     bool cryptoStateWritable = true;
+    // kesto_set_shortcuts, kesto_shortcut_capture and kesto_focus_command answer 1 while true.
+    bool shortcutsAccepted = true;
+    bool captureAccepted = true;
+    bool commandFocusTaken = true;
+    // kesto_shortcut_capture_action and kesto_shortcut_capture_pulse.
+    std::int32_t captureAction = 0;
+    double capturePulse = 0;
     // kesto_control_menu_json per (surface, action); an absent pair answers null.
     std::map<std::pair<std::int32_t, std::int32_t>, std::string> menuJson;
     // kesto_control_menu_invoke accepts every index of these pairs.
@@ -196,8 +224,18 @@ struct Answers {
     bool copiesAgentPrompt = true;
 };
 
+// The callbacks kept by kesto_crypto_init (null until then), so that a test can answer a venue
+// request as the native layer would.
+struct CryptoCallbacks {
+    void (*received)(std::uint64_t token, std::int32_t status, const char* body,
+                     std::uint64_t length) = nullptr;
+    void (*walletReceived)(std::uint64_t generation, const char* json, std::uint64_t length) = nullptr;
+    void (*address)(const std::uint8_t* publicKey, std::uint8_t* address) = nullptr;
+};
+CryptoCallbacks& cryptoCallbacks();
+
 // Clears the log, the preference store and the data directory's contents and restores the
-// default answers. Call it at the start of every test.
+// default answers, and forgets the crypto callbacks. Call it at the start of every test.
 void reset();
 
 const std::vector<Call>& calls();

@@ -53,10 +53,8 @@ protected:
 
 TEST_F(Gestures, TheCompassCentreAddsATabAndItsArrowsSplit) {
     const std::pair<DockZone, std::string_view> cases[] = {
-        {DockZone::center, "[1 2*]"},
-        {DockZone::left, "row([2*], [1*])"},
-        {DockZone::right, "row([1*], [2*])"},
-        {DockZone::top, "col([2*], [1*])"},
+        {DockZone::center, "[1 2*]"},          {DockZone::left, "row([2*], [1*])"},
+        {DockZone::right, "row([1*], [2*])"},  {DockZone::top, "col([2*], [1*])"},
         {DockZone::bottom, "col([1*], [2*])"},
     };
     for (const auto& [zone, expected] : cases) {
@@ -65,8 +63,8 @@ TEST_F(Gestures, TheCompassCentreAddsATabAndItsArrowsSplit) {
         ASSERT_TRUE(ws.add(PaneKind::chart, "AAPL", DockZone::center));
         ASSERT_TRUE(ws.add(PaneKind::news, "", DockZone::right));
         current = layout();
-        const ui::Rect button =
-            workspace_controller::compass(workspace_controller::contentRect(groupOf(1)))[static_cast<std::size_t>(zone)];
+        const ui::Rect button = workspace_controller::compass(
+            workspace_controller::contentRect(groupOf(1)))[static_cast<std::size_t>(zone)];
         dragTab(2, button.x + button.w / 2, button.y + button.h / 2);
         EXPECT_EQ(shape(ws), expected) << static_cast<int>(zone);
         EXPECT_EQ(ws.focusedId(), 2u);
@@ -79,6 +77,13 @@ TEST_F(Gestures, ADropAtTheAreaEdgeSplitsTheWholeArea) {
     ASSERT_EQ(shape(ws), "row([1*], col([2*], [3*]))");
     dragTab(3, 300, 590);
     EXPECT_EQ(shape(ws), "col(row([1*], [2*]), [3*])");
+}
+
+TEST_F(Gestures, AHeaderAlongTheAreaEdgeStillTakesATab) {
+    current = layout();
+    const ui::Rect strip = pane_chrome::headerLayout(groupOf(1), ws).strip;
+    dragTab(2, strip.x + strip.w - 80, strip.y + 4);
+    EXPECT_EQ(shape(ws), "[1 2*]");
 }
 
 TEST_F(Gestures, AShortMoveOrACancelDropsNothing) {
@@ -115,6 +120,17 @@ TEST_F(Gestures, DividersDragWithinTheirBoundsAndADoubleClickEqualises) {
     current = layout();
     send(PointerKind::doubleClick, current.dividers.at(0).rect.x + 3, 300);
     EXPECT_DOUBLE_EQ(ws.tree().split(divider.node)->ratio, 0.5);
+}
+
+TEST_F(Gestures, WhereDividersMeetTheGapUnderThePointerWins) {
+    ASSERT_TRUE(ws.dockAtEdge(2, DockZone::top));
+    ASSERT_TRUE(ws.add(PaneKind::book, "BTC", DockZone::right, 1));
+    current = layout();
+    ASSERT_EQ(current.dividers.size(), 2u);
+    const Divider& across = current.dividers[0];
+    const Divider* hit = workspace_controller::dividerAt(current, 500, across.rect.y + across.rect.h - 0.5);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->direction, Direction::column);
 }
 
 TEST_F(Gestures, NonFiniteEventsDoNothing) {
