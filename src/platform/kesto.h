@@ -149,6 +149,40 @@ uint64_t kesto_crypto_state_read(char* buffer, size_t capacity);
 int32_t kesto_crypto_state_loaded(void);
 /* 1 when the text (at most 1,048,576 bytes) replaced the state file durably. */
 int32_t kesto_crypto_state_write(const char* json);
+/* ---- HTTPS requests and WebSocket streams ------------------------------------------------------ */
+
+/* Starts one HTTPS GET; the answer comes later through qiv_received with the same token. A URL
+ * that is not an absolute https URL is answered at once, before the call returns, with status 0. */
+void kesto_request(const char* url, uint64_t token);
+/* Opens a WebSocket stream under the token (wss, or https opened as wss), replacing any stream the
+ * token has; every event comes through qiv_stream_received, a refused URL at once as event 3. */
+void kesto_stream_open(const char* url, uint64_t token);
+/* Sends one text message of at most 1 MiB of valid UTF-8; anything else ends the stream at once
+ * with event 3. Unknown tokens are ignored. */
+void kesto_stream_send(uint64_t token, const char* text);
+/* Closes the token's stream with close code 1000; no event follows. Unknown tokens are ignored. */
+void kesto_stream_close(uint64_t token);
+
+/* ---- Venue HTTP transport --------------------------------------------------------------------- */
+
+/* The venue reply: token, HTTP status (0 for a refusal or a transport failure) and the body, valid
+ * only during the call and never null. */
+typedef void (*KestoCryptoReceived)(uint64_t token, int32_t status, const char* body, uint64_t length);
+/* The wallet-connection result: the generation of the connection and its JSON reply. */
+typedef void (*KestoCryptoWalletReceived)(uint64_t generation, const char* json, uint64_t length);
+/* Turns a 65-byte uncompressed public key into its 20-byte address. */
+typedef void (*KestoCryptoAddress)(const uint8_t* publicKey, uint8_t* address);
+
+/* Keeps the three callbacks, replacing earlier ones. */
+void kesto_crypto_init(KestoCryptoReceived received, KestoCryptoWalletReceived walletReceived,
+                       KestoCryptoAddress address);
+/* POSTs the JSON body (at most 65536 bytes) to a venue (0 Hyperliquid, 1 Derive) on a network
+ * (0 testnet, 1 live) at one of its allowed paths, with optional authentication headers (a JSON
+ * object of at most 4096 bytes). The answer comes through the venue reply callback; a refused
+ * request is answered at once with status 0 and "Invalid venue request" or "Invalid
+ * authentication". Nothing happens before kesto_crypto_init. */
+void kesto_crypto_request(int32_t venue, int32_t network, const char* path, const char* body,
+                          const char* headers, uint64_t token);
 
 /* ---- Agent socket ----------------------------------------------------------------------------- */
 

@@ -57,6 +57,15 @@ void qiv_input(int32_t action, const char* text, uint64_t length);
 void qiv_input_end(int32_t action, int32_t cancelled);
 void qiv_input_submit(int32_t action);
 
+/* ---- Transport replies ------------------------------------------------------------------------ */
+
+/* The answer to kesto_request: the HTTP status, or 0 when the request failed or was refused, and
+ * the whole body (never null; valid only during the call). */
+void qiv_received(uint64_t token, int32_t status, const char* body, uint64_t length);
+/* A stream event: 1 opened (payload: the subprotocol, empty), 2 message (at most 1 MiB), 3 closed
+ * or failed (payload: the reason). After event 3 the token has no stream. */
+void qiv_stream_received(uint64_t token, int32_t event, const char* payload, uint64_t length);
+
 /* ---- Agent requests --------------------------------------------------------------------------- */
 
 /* One request line without its newline; the reply stays valid until the next call. */

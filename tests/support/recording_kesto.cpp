@@ -41,6 +41,7 @@ struct State {
     std::optional<std::string> cryptoState;
     std::uint8_t randomByte = 0;
     std::string keychainReason;
+    CryptoCallbacks crypto;
 };
 
 State& state() {
@@ -113,6 +114,7 @@ void reset() {
     s.cryptoState.reset();
     s.randomByte = 0;
     s.keychainReason.clear();
+    s.crypto = CryptoCallbacks{};
     if (!s.dataDirectory.path.empty()) {
         std::error_code ignored;
         for (const auto& entry : std::filesystem::directory_iterator(s.dataDirectory.path, ignored))
@@ -137,6 +139,8 @@ std::vector<std::string> drawnTexts() {
 }
 
 Answers& answers() { return state().answers; }
+
+CryptoCallbacks& cryptoCallbacks() { return state().crypto; }
 
 std::map<std::string, std::string>& prefs() { return state().prefs; }
 
@@ -538,6 +542,43 @@ const char* kesto_rpc_path(void) {
     record(Kind::rpcPath);
     const std::string& path = state().answers.rpcPath;
     return path.empty() ? nullptr : path.c_str();
+}
+
+void kesto_request(const char* url, uint64_t token) {
+    Call& call = record(Kind::request);
+    call.text = view(url);
+    call.token = token;
+}
+
+void kesto_stream_open(const char* url, uint64_t token) {
+    Call& call = record(Kind::streamOpen);
+    call.text = view(url);
+    call.token = token;
+}
+
+void kesto_stream_send(uint64_t token, const char* text) {
+    Call& call = record(Kind::streamSend);
+    call.text = view(text);
+    call.token = token;
+}
+
+void kesto_stream_close(uint64_t token) { record(Kind::streamClose).token = token; }
+
+void kesto_crypto_init(KestoCryptoReceived received, KestoCryptoWalletReceived walletReceived,
+                       KestoCryptoAddress address) {
+    record(Kind::cryptoInit);
+    state().crypto = {.received = received, .walletReceived = walletReceived, .address = address};
+}
+
+void kesto_crypto_request(int32_t venue, int32_t network, const char* path, const char* body,
+                          const char* headers, uint64_t token) {
+    Call& call = record(Kind::cryptoRequest);
+    call.value = venue;
+    call.network = network;
+    call.text = view(path);
+    call.text2 = view(body);
+    call.headers = view(headers);
+    call.token = token;
 }
 
 } // extern "C"

@@ -79,6 +79,12 @@ enum class Kind {
     cryptoStateLoaded,
     cryptoStateWrite,
     rpcPath,
+    request,
+    streamOpen,
+    streamSend,
+    streamClose,
+    cryptoInit,
+    cryptoRequest,
 };
 
 // One recorded call. Members a function has no use for stay at their defaults.
@@ -116,6 +122,11 @@ struct Call {
     // Crypto key role and create flag.
     std::int32_t role = 0;
     bool create = false;
+    // RequestToken of a request or stream; URL, stream text or venue path in `text`, venue body in
+    // `text2`, venue headers in `headers`; venue in `value` and network in `network`.
+    std::uint64_t token = 0;
+    std::string headers;
+    std::int32_t network = 0;
 };
 
 // The answers of the query functions. reset() restores these defaults.
@@ -162,8 +173,18 @@ struct Answers {
     bool cryptoStateWritable = true;
 };
 
+// The callbacks kept by kesto_crypto_init (null until then), so that a test can answer a venue
+// request as the native layer would.
+struct CryptoCallbacks {
+    void (*received)(std::uint64_t token, std::int32_t status, const char* body,
+                     std::uint64_t length) = nullptr;
+    void (*walletReceived)(std::uint64_t generation, const char* json, std::uint64_t length) = nullptr;
+    void (*address)(const std::uint8_t* publicKey, std::uint8_t* address) = nullptr;
+};
+CryptoCallbacks& cryptoCallbacks();
+
 // Clears the log, the preference store and the data directory's contents and restores the
-// default answers. Call it at the start of every test.
+// default answers, and forgets the crypto callbacks. Call it at the start of every test.
 void reset();
 
 const std::vector<Call>& calls();

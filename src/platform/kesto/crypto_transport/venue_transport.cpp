@@ -1,0 +1,108 @@
+#include "platform/kesto/crypto_transport/venue_transport.hpp"
+
+#include "platform/kesto/crypto_transport/one_shot_post.hpp"
+#include "platform/kesto/native.hpp"
+
+#include <QNetworkAccessManager>
+#include <QNetworkRequest>
+
+namespace kesto::crypto_transport {
+
+namespace {
+
+constexpr auto userAgent = "qiv/0.1.0";
+constexpr auto jsonType = "application/json";
+
+Callbacks callbacks;
+
+struct Transport {
+    QNetworkAccessManager manager;
+    // Holds the requests in flight of both kinds.
+    QObject requests;
+};
+
+Transport* existing = nullptr;
+
+void cancelAtQuit() { CancelAll(); }
+
+Transport& transport() {
+    if (existing == nullptr) {
+        EnsureApplication();
+        existing = new Transport;
+        existing->manager.setProxyFactory(new network::ProxyFactory);
+        existing->manager.setAutoDeleteReplies(false);
+        RegisterLifecycleHooks({.terminating = cancelAtQuit, .terminated = cancelAtQuit});
+    }
+    return *existing;
+}
+
+QByteArray bytes(const std::string& text) { return QByteArray::fromStdString(text); }
+
+void sendShared(const VenueRequest& request, const network::Limits& limits, network::Done done) {
+    Transport& shared = transport();
+    QNetworkRequest post{QUrl{QString::fromStdString(request.url)}};
+    network::Prepare(post, limits);
+    // A redirect reaches the core as the redirect response itself.
+    post.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    post.setAttribute(QNetworkRequest::CookieLoadControlAttribute, QNetworkRequest::Manual);
+    post.setAttribute(QNetworkRequest::CookieSaveControlAttribute, QNetworkRequest::Manual);
+    post.setRawHeader("User-Agent", userAgent);
+    post.setRawHeader("Content-Type", jsonType);
+    for (const auto& [name, value] : request.headers) post.setRawHeader(bytes(name), bytes(value));
+    network::BoundedReply::Watch(shared.manager.post(post, bytes(request.body)), limits, std::move(done),
+                                 shared.requests);
+}
+
+void sendOnce(const VenueRequest& request, const network::Limits& limits, network::Done done) {
+    OneShotRequest post{
+        .url = QUrl{QString::fromStdString(request.url)}, .body = bytes(request.body), .headers = {}};
+    post.headers.emplace_back("User-Agent", userAgent);
+    post.headers.emplace_back("Content-Type", jsonType);
+    for (const auto& [name, value] : request.headers) post.headers.emplace_back(bytes(name), bytes(value));
+    OneShotPost::Send(post, limits, std::move(done), transport().requests);
+}
+
+void answer(std::uint64_t token, std::int32_t status, QByteArrayView body) {
+    if (nativeShuttingDown || callbacks.received == nullptr) return;
+    callbacks.received(token, status, body.isEmpty() ? "" : body.data(),
+                       static_cast<std::uint64_t>(body.size()));
+}
+
+} // namespace
+
+const Callbacks& RegisteredCallbacks() { return callbacks; }
+
+void Send(const VenueRequest& request, const network::Limits& limits, network::Done done) {
+    if (request.sending == Sending::once) {
+        sendOnce(request, limits, std::move(done));
+    } else {
+        sendShared(request, limits, std::move(done));
+    }
+}
+
+void CancelAll() {
+    if (existing == nullptr) return;
+    network::CancelAll(existing->requests);
+}
+
+} // namespace kesto::crypto_transport
+
+using namespace kesto;
+using namespace kesto::crypto_transport;
+
+extern "C" void kesto_crypto_init(KestoCryptoReceived received, KestoCryptoWalletReceived walletReceived,
+                                  KestoCryptoAddress address) {
+    callbacks = {.received = received, .walletReceived = walletReceived, .address = address};
+}
+
+extern "C" void kesto_crypto_request(int32_t venue, int32_t network, const char* path, const char* body,
+                                     const char* headers, uint64_t token) {
+    if (callbacks.received == nullptr || nativeShuttingDown) return;
+    const auto request = CheckRequest(venue, network, path, body, headers);
+    if (!request) {
+        const std::string_view text = RefusalText(request.error());
+        answer(token, 0, QByteArrayView{text.data(), static_cast<qsizetype>(text.size())});
+        return;
+    }
+    Send(*request, venueLimits, [token](network::Answer reply) { answer(token, reply.status, reply.body); });
+}
