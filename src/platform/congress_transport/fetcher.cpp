@@ -45,7 +45,8 @@ bool arrivedWhole(QNetworkReply::NetworkError error) {
            (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError);
 }
 
-ReplyKind failureKind(bool pdf) { return pdf ? ReplyKind::failure : ReplyKind::body; }
+// The kind of an answer that carries bytes as they are: a body, or for a PDF request a failure.
+ReplyKind bytesKind(bool pdf) { return pdf ? ReplyKind::failure : ReplyKind::body; }
 
 QByteArray bytesOf(std::string_view text) { return {text.data(), static_cast<qsizetype>(text.size())}; }
 
@@ -159,7 +160,7 @@ void KestoCongressTransport::finished(QNetworkReply* reply) {
     dropReply();
     deadline_.stop();
     if (!pdf_ || status_ < firstSuccess || status_ > lastSuccess) {
-        answer(status_, failureKind(pdf_), std::move(data_));
+        answer(status_, bytesKind(pdf_), std::move(data_));
         return;
     }
     // The worker reads its own copy; the answer comes back to the main thread.
@@ -180,7 +181,7 @@ void KestoCongressTransport::fail(std::optional<std::string_view> text) {
     dropReply();
     deadline_.stop();
     const std::string_view reason = failure_.value_or(networkFailureText);
-    answer(0, failureKind(pdf_), bytesOf(reason));
+    answer(0, bytesKind(pdf_), bytesOf(reason));
 }
 
 void KestoCongressTransport::dropReply() {
@@ -235,7 +236,7 @@ extern "C" void kesto_congress_request(const char* method, const char* url, cons
     if (stoppedForGood || nativeShuttingDown) return;
     const std::optional<Request> request = CheckRequest(method, url, body, referer, pdf, token);
     if (!request) {
-        qiv_congress_received(token, 0, static_cast<std::int32_t>(failureKind(pdf != 0)),
+        qiv_congress_received(token, 0, static_cast<std::int32_t>(bytesKind(pdf != 0)),
                               invalidRequestText.data(), invalidRequestText.size());
         return;
     }
