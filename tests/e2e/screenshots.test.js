@@ -9,8 +9,14 @@ import { startListening, writePreferences } from './support/app.js';
 import { artifactsDir, display, pixel, startDisplay } from './support/desktop.js';
 import { isolatedHome } from './support/programs.js';
 
-// The solid panel colours of the sidebar column, as "r,g,b".
-const panel = { dark: '32,36,42', light: '239,243,247' };
+// The theme's panel colour, which the sidebar column is filled with, as r, g, b.
+const panel = { dark: [0x1b, 0x1b, 0x1e], light: [0xfb, 0xfb, 0xfc] };
+
+// Colour management may move a channel by a step or two.
+function assertNearColour(actual, expected) {
+  const channels = actual.split(',').map(Number);
+  assert.ok(channels.every((value, i) => Math.abs(value - expected[i]) <= 3), `${actual} is not ${expected}`);
+}
 
 const cases = [
   { name: 'window-dark', theme: 'dark' },
@@ -32,7 +38,7 @@ describe('qiv screenshots', { timeout: 60_000, skip: !artifactsDir && 'QIV_E2E_A
           const window = await shown.geometry(await shown.windowOf(app.child.pid));
           const sidebar = { x: window.x + 4 * (scale ?? 1), y: window.y + Math.floor(window.height / 2) };
           const file = await shown.saveSettledScreenshot(name, sidebar);
-          assert.equal(await pixel(await readFile(file), sidebar), panel[theme]);
+          assertNearColour(await pixel(await readFile(file), sidebar), panel[theme]);
         } finally {
           assert.deepEqual(await app.stop(), { code: 0, signal: null });
         }

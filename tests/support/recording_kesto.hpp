@@ -57,10 +57,24 @@ enum class Kind {
     controlPressed,
     controlVisible,
     controlToken,
+    controlMenu,
+    controlMenuTree,
+    controlMenuJson,
+    controlMenuInvoke,
+    forgetPane,
     input,
     inputFocus,
     commitInputs,
     endInputEditing,
+    setShortcuts,
+    shortcutCapture,
+    shortcutCaptureAction,
+    shortcutCapturePulse,
+    search,
+    setCommandText,
+    focusCommand,
+    showPalette,
+    historyRecord,
     getTheme,
     setTheme,
     setFonts,
@@ -78,6 +92,17 @@ enum class Kind {
     cryptoStateRead,
     cryptoStateLoaded,
     cryptoStateWrite,
+    popoutOpen,
+    popoutFocus,
+    popoutClose,
+    preferencesOpen,
+    chooseFile,
+    openFolder,
+    openUrl,
+    copyText,
+    copyAgentPrompt,
+    panelSummary,
+    chartSummary,
     rpcPath,
     request,
     streamOpen,
@@ -104,15 +129,20 @@ struct Call {
     // The call's small integer: control flags, tab and choice `selected`, text weight, cursor
     // kind, frame-timing, theme and vibrancy switches, input `selectAll`, redraw milliseconds,
     // sidebar `visible`, font family, the prompt's answer, a crypto slot, a random length, a
-    // nonce floor.
+    // nonce floor, a menu's popup-on-click flag, the index of kesto_control_menu_invoke, the save
+    // flag of kesto_choose_file, a summary's chart flag.
     std::int64_t value = 0;
     bool mono = false;
     // Label, drawn text, tip, options JSON, input text, preference key, file name, prompt title,
-    // the crypto state text written.
+    // the crypto state text written, a shortcut list JSON, a command text, a recorded command,
+    // menu JSON, popout and panel title, URL, folder, copied text, summary label.
     std::string text;
-    // Input placeholder, preference value, prompt default text.
+    // Input placeholder, preference value, prompt default text, panel path, summary value.
     std::string text2;
-    // Rectangle, or for a line its first point in x, y and its second in x2, y2.
+    // Pane id of a popout or of kesto_forget_pane.
+    std::uint64_t pane = 0;
+    // Rectangle (a popout's requested geometry), or for a line its first point in x, y and its
+    // second in x2, y2.
     double x = 0, y = 0, w = 0, h = 0;
     double x2 = 0, y2 = 0;
     double radius = 0;
@@ -126,6 +156,7 @@ struct Call {
     // Crypto key role and create flag.
     std::int32_t role = 0;
     bool create = false;
+
     // RequestToken of a request or stream; URL, stream text or venue path in `text`, venue body in
     // `text2`, venue headers in `headers`; venue in `value` and network in `network`.
     std::uint64_t token = 0;
@@ -178,6 +209,26 @@ struct Answers {
     bool cryptoStateUnusable = false;
     // When false kesto_crypto_state_write fails and the stored text stays.
     bool cryptoStateWritable = true;
+    // kesto_set_shortcuts, kesto_shortcut_capture and kesto_focus_command answer 1 while true.
+    bool shortcutsAccepted = true;
+    bool captureAccepted = true;
+    bool commandFocusTaken = true;
+    // kesto_shortcut_capture_action and kesto_shortcut_capture_pulse.
+    std::int32_t captureAction = 0;
+    double capturePulse = 0;
+    // kesto_control_menu_json per (surface, action); an absent pair answers null.
+    std::map<std::pair<std::int32_t, std::int32_t>, std::string> menuJson;
+    // kesto_control_menu_invoke accepts every index of these pairs.
+    std::map<std::pair<std::int32_t, std::int32_t>, bool> menuInvoke;
+    bool popoutOpens = true;
+    bool preferencesOpen = true;
+    // kesto_choose_file: the path the user chose, none for a cancelled panel.
+    std::optional<std::string> chosenFile;
+    bool opensFolders = true;
+    bool opensLinks = true;
+    bool copies = true;
+    // kesto_copy_agent_prompt: false as without the bridge program beside qiv.
+    bool copiesAgentPrompt = true;
 };
 
 // The callbacks kept by kesto_crypto_init (null until then), so that a test can answer a venue
