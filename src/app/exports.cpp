@@ -159,6 +159,7 @@ void qiv_search(const char*, uint64_t) {}
 // Transport answers: the core sends no request yet, so none can be waiting for them.
 void qiv_received(uint64_t, int32_t, const char*, uint64_t) {}
 void qiv_stream_received(uint64_t, int32_t, const char*, uint64_t) {}
+void qiv_congress_received(uint64_t, int32_t, int32_t, const char*, uint64_t) {}
 
 // The command bar, the palette and shortcut recording: nothing to suggest, list or record yet.
 void qiv_command_draft(const char*, uint64_t) {}

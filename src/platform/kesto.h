@@ -146,6 +146,13 @@ int32_t kesto_input_focus(int32_t surface, int32_t action, int32_t selectAll);
 void kesto_commit_inputs(void);
 void kesto_end_input_editing(void);
 
+/* ---- Toasts ----------------------------------------------------------------------------------- */
+
+/* Replaces the toast cards with the list in the JSON text: an array of {"title", "message", "tone"}
+ * objects, tone "success", "error" or "alert", the first drawn at the top. Elements that break
+ * that form are skipped; a null text, one over 8 MiB or one that is not an array changes nothing. */
+void kesto_set_toasts_json(const char* json);
+
 /* ---- Theme, fonts, preferences and the data directory ---------------------------------------- */
 
 int32_t kesto_get_theme(void);
@@ -268,6 +275,21 @@ void kesto_chart_summary(const char* value);
 /* ---- Agent socket ----------------------------------------------------------------------------- */
 
 const char* kesto_rpc_path(void);
+
+/* ---- Disclosure fetcher ------------------------------------------------------------------------ */
+
+/* Starts one HTTPS request to an official disclosure site, cancelling the one in flight: method
+ * "GET" or "POST", the url and a non-empty referer on the allowed hosts, a form body of at most
+ * 1 MiB (null for none), pdf non-zero to have a House report PDF's text extracted, and a token
+ * that is not 0. The answer comes later through qiv_congress_received with the same token. An
+ * invalid request is answered at once, before the call returns, with status 0, kind 3 (pdf) or 0,
+ * and "Invalid official disclosure request.". After kesto_congress_stop nothing is answered. */
+void kesto_congress_request(const char* method, const char* url, const char* body, const char* referer,
+                            int32_t pdf, uint64_t token);
+/* Abandons the request in flight; no answer follows. */
+void kesto_congress_cancel(void);
+/* Abandons the request in flight and stops the fetcher for the rest of the process. */
+void kesto_congress_stop(void);
 
 #ifdef __cplusplus
 }

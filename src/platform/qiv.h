@@ -94,6 +94,15 @@ void qiv_received(uint64_t token, int32_t status, const char* body, uint64_t len
  * or failed (payload: the reason). After event 3 the token has no stream. */
 void qiv_stream_received(uint64_t token, int32_t event, const char* payload, uint64_t length);
 
+/* ---- Disclosure fetcher replies ---------------------------------------------------------------- */
+
+/* The answer to kesto_congress_request. Kinds: 0 the body of a request without pdf (or its failure
+ * text), 1 the text of a House report PDF, UTF-8 with a line feed after every page, 2 a PDF without
+ * a text layer (no bytes), 3 the failure text, or the body of a PDF request that was not 2xx.
+ * Status is the HTTP status, 0 when no usable response came. The bytes are never null and are
+ * valid only during the call. */
+void qiv_congress_received(uint64_t token, int32_t status, int32_t kind, const char* bytes, uint64_t length);
+
 /* ---- Agent requests --------------------------------------------------------------------------- */
 
 /* One request line without its newline; the reply stays valid until the next call. */

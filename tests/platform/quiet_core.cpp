@@ -40,5 +40,6 @@ QIV_QUIET void qiv_input_end(int32_t, int32_t) {}
 QIV_QUIET void qiv_input_submit(int32_t) {}
 QIV_QUIET void qiv_received(uint64_t, int32_t, const char*, uint64_t) {}
 QIV_QUIET void qiv_stream_received(uint64_t, int32_t, const char*, uint64_t) {}
+QIV_QUIET void qiv_congress_received(uint64_t, int32_t, int32_t, const char*, uint64_t) {}
 QIV_QUIET const char* qiv_rpc(const char*, uint64_t) { return "{}"; }
 }

@@ -51,7 +51,7 @@ const json::Value* member(const json::Value& record, std::string_view key) { ret
 
 } // namespace
 
-Standin* Standin::Start() {
+Standin* Standin::Start(const std::vector<std::string>& routeSets) {
     static std::unique_ptr<Standin> started;
     static std::unique_ptr<QProcess> process;
     if (started) return started.get();
@@ -61,7 +61,9 @@ Standin* Standin::Start() {
 
     process = std::make_unique<QProcess>();
     process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process->start(node, {QStringLiteral(QIV_STANDIN_DIR "/standin.mjs"), QStringLiteral("transport")});
+    QStringList arguments{QStringLiteral(QIV_STANDIN_DIR "/standin.mjs")};
+    for (const std::string& set : routeSets) arguments << QString::fromStdString(set);
+    process->start(node, arguments);
     QElapsedTimer clock;
     clock.start();
     while (!process->canReadLine() && process->state() != QProcess::NotRunning &&

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace transport_test {
 
@@ -18,9 +19,10 @@ using namespace std::chrono_literals;
 
 class Standin {
 public:
-    // Starts the stand-in with the transport routes, once per test program, and sets https_proxy
-    // and SSL_CERT_FILE before any transport reads them. Null when Node is not installed.
-    static Standin* Start();
+    // Starts the stand-in with the route sets (tests/standin/routes), once per test program, and
+    // sets https_proxy and SSL_CERT_FILE before any transport reads them. Null when Node is not
+    // installed.
+    static Standin* Start(const std::vector<std::string>& routeSets = {"transport"});
 
     int directPort() const { return directPort_; }
     // GET /records of the control port.

@@ -714,4 +714,21 @@ void kesto_crypto_request(int32_t venue, int32_t network, const char* path, cons
     call.token = token;
 }
 
+void kesto_set_toasts_json(const char* json) { record(Kind::setToastsJson).text = view(json); }
+
+void kesto_congress_request(const char* method, const char* url, const char* body, const char* referer,
+                            int32_t pdf, uint64_t token) {
+    Call& call = record(Kind::congressRequest);
+    call.method = view(method);
+    call.text = view(url);
+    call.text2 = view(body);
+    call.headers = view(referer);
+    call.value = pdf;
+    call.token = token;
+}
+
+void kesto_congress_cancel(void) { record(Kind::congressCancel); }
+
+void kesto_congress_stop(void) { record(Kind::congressStop); }
+
 } // extern "C"

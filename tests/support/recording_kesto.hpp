@@ -110,6 +110,10 @@ enum class Kind {
     streamClose,
     cryptoInit,
     cryptoRequest,
+    setToastsJson,
+    congressRequest,
+    congressCancel,
+    congressStop,
 };
 
 // One recorded call. Members a function has no use for stay at their defaults.
@@ -158,6 +162,9 @@ struct Call {
     std::uint64_t token = 0;
     std::string headers;
     std::int32_t network = 0;
+    // A disclosure request: its method; url in `text`, form body in `text2`, referer in `headers`,
+    // the pdf flag in `value` and the RequestToken in `token`. The toast list JSON is in `text`.
+    std::string method;
 };
 
 // The answers of the query functions. reset() restores these defaults.

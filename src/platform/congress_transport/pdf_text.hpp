@@ -1,0 +1,36 @@
+// The text of a House report PDF as the disclosure parser reads it: every page in raw order (the
+// one layout that keeps a transaction on one line) with a line feed after it, cleaned of NULs,
+// form feeds and the blanks before a label's colon. Runs off the main thread on its own copy of
+// the body.
+#pragma once
+
+#include "platform/congress_transport/request.hpp"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kesto::congress_transport {
+
+// The most text extracted from one document.
+inline constexpr std::size_t maxTextBytes = 8'388'608;
+// A document with fewer letters and digits than this has no text layer (a scan).
+inline constexpr std::size_t minLettersOrDigits = 40;
+
+inline constexpr std::string_view notPdfText =
+    "House response is not a PDF; it may be an access or consent page.";
+inline constexpr std::string_view cannotOpenText = "PDFKit could not open the House disclosure PDF.";
+inline constexpr std::string_view textTooLongText = "Extracted House PDF text exceeded the 8 MiB limit.";
+inline constexpr std::string_view extractionFailedText =
+    "PDFKit failed while extracting the House disclosure text.";
+
+struct Extraction {
+    ReplyKind kind = ReplyKind::failure;
+    // The text for pdfText, nothing for pdfWithoutText, the failure text for failure.
+    std::string bytes;
+};
+
+// Reads the body as a House report PDF. `maxText` bounds the gathered text, line feeds included.
+Extraction ExtractHouseText(std::string_view body, std::size_t maxText = maxTextBytes);
+
+} // namespace kesto::congress_transport
