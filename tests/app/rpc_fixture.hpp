@@ -48,13 +48,16 @@ protected:
         const json::Value* text = answer.find("error");
         return text && text->asString() ? *text->asString() : "<no error>";
     }
-    static std::string failure(std::string_view name) { return R"({"ok":false,"error":")" + std::string{name} + R"("})"; }
+    static std::string failure(std::string_view name) {
+        return R"({"ok":false,"error":")" + std::string{name} + R"("})";
+    }
 
     workspace::Workspace& ws() { return *app::pane_actions::current(*app); }
 
     // One frame of the workspace surface at the window's current size.
     void drawWorkspace() {
-        const app::render::SurfaceLayout surfaces = app::render::layout(*app, app->window.width, app->window.height);
+        const app::render::SurfaceLayout surfaces =
+            app::render::layout(*app, app->window.width, app->window.height);
         const ui::Rect& area = surfaces[ui::surface::workspace];
         qiv_draw(ui::surface::workspace, area.w, area.h);
     }

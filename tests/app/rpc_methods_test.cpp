@@ -4,9 +4,9 @@
 #include "app/rpc/controls.hpp"
 #include "app/rpc/fields.hpp"
 #include "app/rpc/pointer.hpp"
-#include "app/workspace_draw.hpp"
 #include "app/rpc_fixture.hpp"
 #include "app/text_input.hpp"
+#include "app/workspace_draw.hpp"
 
 #include <gmock/gmock.h>
 
@@ -104,7 +104,8 @@ TEST_F(SetField, RefusesBadRequestsBeforeAnySetter) {
         {R"({"method":"set_field","value":"x"})", "MissingArgument"},
         {R"({"method":"set_field","field":7,"value":"x"})", "ExpectedString"},
         {R"({"method":"set_field","field":"pane.title"})", "MissingArgument"},
-        {R"({"method":"set_field","field":"layout.sidebar_name","value":"x","pane_id":3})", "UnexpectedPaneId"},
+        {R"({"method":"set_field","field":"layout.sidebar_name","value":"x","pane_id":3})",
+         "UnexpectedPaneId"},
         {R"({"method":"set_field","field":"pane.title","value":"x","pane_id":7.5})", "InvalidPaneId"},
         {R"({"method":"set_field","field":"pane.title","value":"x","pane_id":9})", "UnknownPane"},
         {R"({"method":"set_field","field":"no.such","value":")" + longValue + R"("})", "ValueTooLong"},
@@ -126,19 +127,22 @@ TEST_F(SetField, NeedsTheFieldsPanelBound) {
         {"settings.font_scale", "SettingsNotVisible"},
     };
     for (const auto& [field, name] : cases)
-        EXPECT_EQ(error(R"({"method":"set_field","field":")" + std::string{field} + R"(","value":"1"})"), name)
+        EXPECT_EQ(error(R"({"method":"set_field","field":")" + std::string{field} + R"(","value":"1"})"),
+                  name)
             << field;
 
     ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::watchlist));
     EXPECT_EQ(error(R"({"method":"set_field","field":"chart.studies","value":"SMA 20"})"), "ChartNotVisible");
     ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::news));
-    EXPECT_EQ(error(R"({"method":"set_field","field":"news.filter","value":"oil"})"), "MarketPanelNotVisible");
+    EXPECT_EQ(error(R"({"method":"set_field","field":"news.filter","value":"oil"})"),
+              "MarketPanelNotVisible");
 }
 
 TEST_F(SetField, RenamesThePaneItFocusesAndAnswersTheState) {
     ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
     ASSERT_TRUE(pane_actions::beginTabRename(*app, 1));
-    const json::Value answer = reply(R"({"method":"set_field","field":"pane.title","value":"Main","pane_id":1})");
+    const json::Value answer =
+        reply(R"({"method":"set_field","field":"pane.title","value":"Main","pane_id":1})");
     EXPECT_TRUE(answer.find("controls")) << "the state reply";
     EXPECT_EQ(ws().pane(1)->title, "Main");
     EXPECT_EQ(ws().focusedId(), 1u);
@@ -171,15 +175,18 @@ TEST_F(Action, RefusesBadIdsAndTokens) {
         {R"({"method":"action","action":500,"expected_control_token":""})", "InvalidControlToken"},
         {R"({"method":"action","action":500,"expected_control_token":"0"})", "InvalidControlToken"},
         {R"({"method":"action","action":500,"expected_control_token":"007x"})", "InvalidControlToken"},
-        {R"({"method":"action","action":500,"expected_control_token":"123456789012345678901"})", "InvalidControlToken"},
-        {R"({"method":"action","action":500,"expected_control_token":"18446744073709551616"})", "InvalidControlToken"},
+        {R"({"method":"action","action":500,"expected_control_token":"123456789012345678901"})",
+         "InvalidControlToken"},
+        {R"({"method":"action","action":500,"expected_control_token":"18446744073709551616"})",
+         "InvalidControlToken"},
         {R"({"method":"action","action":500,"expected_control_token":"43"})", "StaleControlToken"},
     };
     for (const auto& [request, name] : cases) EXPECT_EQ(error(request), name) << request;
 
     // A control the frame declared with no size, or on a hidden surface, is not visible.
     declare(502, "Flat", {10, 10, 0, 20});
-    app->ui.controls.push_back({.rect = {1, 1, 10, 10}, .surface = ui::surface::settingsWindow, .action = 503});
+    app->ui.controls.push_back(
+        {.rect = {1, 1, 10, 10}, .surface = ui::surface::settingsWindow, .action = 503});
     issueToken(ui::surface::settingsWindow, 503, 42);
     EXPECT_EQ(press(502), failure("ControlNotVisible"));
     EXPECT_EQ(press(503), failure("ControlNotVisible"));
@@ -244,8 +251,8 @@ TEST_F(Action, PressesADrawnButtonAsAClickWould) {
     app->globals.status.set("An earlier failure", true);
 
     const std::size_t before = recording_kesto::calls().size();
-    const json::Value answer =
-        reply(R"({"method":"action","action":)" + std::to_string(pressed) + R"(,"expected_control_token":"77"})");
+    const json::Value answer = reply(R"({"method":"action","action":)" + std::to_string(pressed) +
+                                     R"(,"expected_control_token":"77"})");
     EXPECT_TRUE(answer.find("controls"));
     EXPECT_EQ(ws().panes().size(), 1u);
     EXPECT_FALSE(app->globals.status.isError);
@@ -278,8 +285,8 @@ TEST_F(Action, TheContextFollowsWhatTheControlActsOn) {
     EXPECT_NE(rpcControlContext(*app, close), chart);
 
     // A book pane's controls also change with the market-data network.
-    const base::Result<ui::PaneId> book = pane_actions::addDockedPane(*app, workspace::PaneKind::book, "BTC",
-                                                                      DockZone::right);
+    const base::Result<ui::PaneId> book =
+        pane_actions::addDockedPane(*app, workspace::PaneKind::book, "BTC", DockZone::right);
     ASSERT_TRUE(book);
     const std::uint64_t live = rpcControlContext(*app, paneAction(*book, 9002));
     app->view.market_data_network = app::DataNetwork::testnet;
@@ -341,7 +348,8 @@ TEST_F(Pointer, ClicksFocusThePaneAndMovesDoNot) {
 TEST_F(Pointer, PaneCoordinatesLandInThePaneBody) {
     ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
     app->ui.verticalScale = 1.2;
-    const app::render::SurfaceLayout surfaces = app::render::layout(*app, app->window.width, app->window.height);
+    const app::render::SurfaceLayout surfaces =
+        app::render::layout(*app, app->window.width, app->window.height);
     const base::Result<workspace::Layout> layout =
         ws().layout({0, 0, surfaces[3].w, surfaces[3].h / 1.2}, app::workspace_draw::groupGap);
     ASSERT_TRUE(layout);

@@ -58,11 +58,12 @@ TEST_F(Reads, LaysTheWorkspaceOutInPoints) {
     ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
     app->ui.verticalScale = 1.2;
     const json::Value answer = reply(R"({"method":"workspace"})");
-    EXPECT_THAT(keys(answer), ElementsAre("ok", "workspace", "groups", "dividers", "layouts", "windows", "quotes",
-                                          "quotes_total", "quotes_next_offset", "quotes_revision"));
+    EXPECT_THAT(keys(answer), ElementsAre("ok", "workspace", "groups", "dividers", "layouts", "windows",
+                                          "quotes", "quotes_total", "quotes_next_offset", "quotes_revision"));
     EXPECT_EQ(at(at(answer, "workspace"), "panes").asArray()->size(), 2u);
 
-    const app::render::SurfaceLayout surfaces = app::render::layout(*app, app->window.width, app->window.height);
+    const app::render::SurfaceLayout surfaces =
+        app::render::layout(*app, app->window.width, app->window.height);
     const workspace::Layout layout =
         *ws().layout({0, 0, surfaces[3].w, surfaces[3].h / 1.2}, app::workspace_draw::groupGap);
     const json::Array& groups = *at(answer, "groups").asArray();
@@ -96,7 +97,8 @@ TEST_F(Reads, PagesTheWatchlistAndChecksItsRevision) {
     const std::size_t total = app->watchlist.items().size();
     ASSERT_GT(total, 2u);
     const std::string revision = revisionOf(R"({"method":"watchlist"})");
-    const json::Value page = reply(R"({"method":"watchlist","offset":1,"limit":1,"expected_revision":")" + revision + R"("})");
+    const json::Value page =
+        reply(R"({"method":"watchlist","offset":1,"limit":1,"expected_revision":")" + revision + R"("})");
     EXPECT_EQ(json::write(at(page, "watchlist")),
               "[\"" + std::string{app->registry.record(app->watchlist.items()[1]).key} + "\"]");
     EXPECT_EQ(*at(page, "offset").asInteger(), 1);
@@ -122,7 +124,8 @@ TEST_F(Reads, PagesTheWatchlistAndChecksItsRevision) {
     const std::uint64_t added[] = {app->registry.count() - 1};
     ASSERT_TRUE(app->watchlist.appendBatch(added, app->registry.count()));
     EXPECT_NE(revisionOf(R"({"method":"watchlist"})"), revision);
-    EXPECT_EQ(error(R"({"method":"watchlist","expected_revision":")" + revision + R"("})"), "StaleWatchlistRevision");
+    EXPECT_EQ(error(R"({"method":"watchlist","expected_revision":")" + revision + R"("})"),
+              "StaleWatchlistRevision");
 }
 
 TEST_F(Reads, AnEmptyWatchlistHashesTheEmptyStream) {
@@ -143,8 +146,9 @@ TEST_F(Reads, PagesTheQuoteMembers) {
     }
     const json::Value last = reply(R"({"method":"quotes","offset":449})");
     const json::Value& row = at(last, "quotes").asArray()->at(0);
-    EXPECT_THAT(keys(row), ElementsAre("contract", "network", "fresh", "symbol", "price", "previous_close",
-                                       "reference_timestamp", "change_period", "source", "timestamp", "spark_closes"));
+    EXPECT_THAT(keys(row),
+                ElementsAre("contract", "network", "fresh", "symbol", "price", "previous_close",
+                            "reference_timestamp", "change_period", "source", "timestamp", "spark_closes"));
     EXPECT_EQ(*at(row, "symbol").asString(), "Q449");
     EXPECT_TRUE(at(row, "contract").isNull());
     EXPECT_EQ(*at(row, "price").asInteger(), 549);
@@ -154,7 +158,8 @@ TEST_F(Reads, PagesTheQuoteMembers) {
     app->securitySlots.at(3)->lastPrice = 1.5;
     EXPECT_EQ(revisionOf(R"({"method":"quotes"})"), revision);
     app->securitySlots.at(3)->streamed = false;
-    EXPECT_EQ(error(R"({"method":"quotes","expected_revision":")" + revision + R"("})"), "StaleRegistryRevision");
+    EXPECT_EQ(error(R"({"method":"quotes","expected_revision":")" + revision + R"("})"),
+              "StaleRegistryRevision");
     const json::Value workspace = reply(R"({"method":"workspace"})");
     EXPECT_EQ(at(workspace, "quotes").asArray()->size(), 200u);
     EXPECT_EQ(*at(workspace, "quotes_total").asInteger(), 449);
@@ -164,7 +169,8 @@ TEST_F(Reads, PagesTheQuoteMembers) {
 TEST_F(Reads, AQuoteIsFreshForFifteenSecondsOfAConnectedStream) {
     app->indicators.publicStreamActive = app->indicators.mainStreamOpen = true;
     app->globals.offline = false;
-    const std::pair<std::int64_t, bool> ages[] = {{10, true}, {15, true}, {16, false}, {-5, true}, {-6, false}};
+    const std::pair<std::int64_t, bool> ages[] = {
+        {10, true}, {15, true}, {16, false}, {-5, true}, {-6, false}};
     for (const auto& [age, fresh] : ages) {
         quoted(1, app_test::unixNow - age);
         EXPECT_EQ(app::rpc::quoteFresh(*app, *app->securitySlots.at(0)), fresh) << age;

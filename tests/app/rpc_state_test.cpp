@@ -45,7 +45,9 @@ bool spaced(std::string_view text) {
     return false;
 }
 
-std::string textOf(const json::Value& value) { return value.asString() ? *value.asString() : "<not a string>"; }
+std::string textOf(const json::Value& value) {
+    return value.asString() ? *value.asString() : "<not a string>";
+}
 
 class State : public RpcApp {
 protected:
@@ -74,10 +76,10 @@ TEST_F(State, WritesItsKeysInOrderWithOkFirst) {
     EXPECT_FALSE(spaced(text));
     EXPECT_THAT(keys(*json::parse(text)),
                 ElementsAre("ok", "scrollbars", "theme", "preferences", "shortcut_actions", "panel", "symbol",
-                            "interval", "range", "source", "loading", "fetch_failed", "fetch_error", "data_error",
-                            "simulated", "frame_timing", "sidebar", "watchlist", "watchlist_total",
-                            "watchlist_next_offset", "watchlist_revision", "watchlist_visible", "status",
-                            "status_error", "panels", "windows", "controls"));
+                            "interval", "range", "source", "loading", "fetch_failed", "fetch_error",
+                            "data_error", "simulated", "frame_timing", "sidebar", "watchlist",
+                            "watchlist_total", "watchlist_next_offset", "watchlist_revision",
+                            "watchlist_visible", "status", "status_error", "panels", "windows", "controls"));
 }
 
 TEST_F(State, DescribesTheBoundPaneAndTheSettings) {
@@ -91,15 +93,17 @@ TEST_F(State, DescribesTheBoundPaneAndTheSettings) {
 
     const json::Value& preferences = at(s, "preferences");
     EXPECT_THAT(keys(preferences), ElementsAre("appearance", "panels", "hotkeys"));
-    EXPECT_EQ(*at(at(preferences, "appearance"), "font_scale").asInteger(), 1) << "plain decimal, read back whole";
+    EXPECT_EQ(*at(at(preferences, "appearance"), "font_scale").asInteger(), 1)
+        << "plain decimal, read back whole";
     const json::Array& hotkeys = *at(preferences, "hotkeys").asArray();
     ASSERT_EQ(hotkeys.size(), 53u);
     EXPECT_EQ(json::write(hotkeys[1]), R"({"key":63237,"modifiers":0})") << "F2 for the congress feed";
 
     const json::Array& shortcuts = *at(s, "shortcut_actions").asArray();
     ASSERT_EQ(shortcuts.size(), 53u);
-    EXPECT_EQ(json::write(shortcuts[52]),
-              R"({"action":"FocusCommand","label":"Focus command input","category":"Workspace","command":"COMMAND","default_chord":"Cmd+L"})");
+    EXPECT_EQ(
+        json::write(shortcuts[52]),
+        R"({"action":"FocusCommand","label":"Focus command input","category":"Workspace","command":"COMMAND","default_chord":"Cmd+L"})");
 }
 
 TEST_F(State, PagesTheWatchlistAfter200) {
@@ -128,7 +132,8 @@ TEST_F(State, ListsTheVisibleControlsWithTheirTokens) {
     declare(paneAction(2, 9070), "Title");
     declare(8203, "Record");
     declare(600, "Flat", {10, 10, 40, 0});
-    app->ui.controls.push_back({.rect = {1, 1, 10, 10}, .surface = ui::surface::settingsWindow, .action = 601});
+    app->ui.controls.push_back(
+        {.rect = {1, 1, 10, 10}, .surface = ui::surface::settingsWindow, .action = 601});
     app->ui.controls.push_back({.rect = {1, 1, 10, 10}, .surface = 7, .action = 602});
 
     const json::Value s = state();
@@ -146,8 +151,9 @@ TEST_F(State, ListsTheVisibleControlsWithTheirTokens) {
         return none;
     };
     const json::Value& closeEntry = entry(close);
-    EXPECT_THAT(keys(closeEntry), ElementsAre("menu", "token", "pane_id", "surface", "action", "x", "y", "width",
-                                              "height", "label", "selected", "input_field", "input_value_prefix"));
+    EXPECT_THAT(keys(closeEntry),
+                ElementsAre("menu", "token", "pane_id", "surface", "action", "x", "y", "width", "height",
+                            "label", "selected", "input_field", "input_value_prefix"));
     EXPECT_EQ(textOf(at(closeEntry, "token")), "18446744073709551615");
     EXPECT_EQ(*at(closeEntry, "pane_id").asInteger(), 2);
     EXPECT_TRUE(at(closeEntry, "input_field").isNull());
@@ -158,10 +164,12 @@ TEST_F(State, ListsTheVisibleControlsWithTheirTokens) {
 }
 
 TEST_F(State, ReportsFrameTimingOnceAnIntervalArrived) {
-    EXPECT_THAT(call(R"({"method":"state"})"), testing::HasSubstr(R"("frame_ms":null,"fps":null,"samples":0,)"));
-    app->frameTiming = {.reports = 3, .lastDraw = 2.5, .averageInterval = 0.05, .sample = true};
     EXPECT_THAT(call(R"({"method":"state"})"),
-                testing::HasSubstr(R"("last_ms":2.5,"max_ms":0,"ui_ms":0,"frame_ms":0.05,"fps":10000,"samples":3,)"));
+                testing::HasSubstr(R"("frame_ms":null,"fps":null,"samples":0,)"));
+    app->frameTiming = {.reports = 3, .lastDraw = 2.5, .averageInterval = 0.05, .sample = true};
+    EXPECT_THAT(
+        call(R"({"method":"state"})"),
+        testing::HasSubstr(R"("last_ms":2.5,"max_ms":0,"ui_ms":0,"frame_ms":0.05,"fps":10000,"samples":3,)"));
 }
 
 TEST_F(State, ShowsTheNoticeAndTheSidebar) {
@@ -170,9 +178,10 @@ TEST_F(State, ShowsTheNoticeAndTheSidebar) {
     app->ui.verticalScale = 1.2;
     const std::string text = call(R"({"method":"state"})");
     EXPECT_THAT(text, testing::HasSubstr(R"("status":"Saved","status_error":false,)"));
-    EXPECT_THAT(text, testing::HasSubstr(
-                          R"("scroll":{"offset":12,"max_offset":240,"content_height":600,"viewport_height":360,)"
-                          R"("units":"points"},"rename":null})"));
+    EXPECT_THAT(text,
+                testing::HasSubstr(
+                    R"("scroll":{"offset":12,"max_offset":240,"content_height":600,"viewport_height":360,)"
+                    R"("units":"points"},"rename":null})"));
 }
 
 TEST(PaneData, DescribesEachPanelWithoutItsFeed) {
@@ -200,7 +209,8 @@ TEST(PaneData, DescribesEachPanelWithoutItsFeed) {
     EXPECT_EQ(app::rpc::paneContentSummary(app::rpc::panelDataInfo(app)),
               "Testnet option tickers; freshness is reported per cell.");
     app.panes.bound.panel = Panel::settings;
-    EXPECT_EQ(app::rpc::paneContentSummary(app::rpc::panelDataInfo(app)), "Local preferences and workspace settings.");
+    EXPECT_EQ(app::rpc::paneContentSummary(app::rpc::panelDataInfo(app)),
+              "Local preferences and workspace settings.");
 }
 
 TEST(PaneData, NamesTheSourcesOfChartsAndWatchlists) {

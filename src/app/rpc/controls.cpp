@@ -66,7 +66,8 @@ constexpr std::array<FieldRange, 28> fieldRanges = {{
 // Shortcut-capture buttons: 8200 + the bindable action's index, and the one of the selected action.
 constexpr ui::ActionId shortcutButton = 8160;
 constexpr ui::ActionId firstShortcutRow = 8200;
-constexpr ui::ActionId lastShortcutRow = firstShortcutRow + static_cast<ui::ActionId>(settings::actionCount) - 1;
+constexpr ui::ActionId lastShortcutRow =
+    firstShortcutRow + static_cast<ui::ActionId>(settings::actionCount) - 1;
 constexpr ui::ActionId firstCredentialInput = 11400;
 constexpr ui::ActionId lastCredentialInput = 11403;
 
@@ -93,7 +94,8 @@ bool isShortcutCapture(ui::ActionId local) {
 class DigestStream {
 public:
     void u64(std::uint64_t value) {
-        for (int shift = 0; shift < 64; shift += 8) bytes_.push_back(static_cast<char>((value >> shift) & 0xff));
+        for (int shift = 0; shift < 64; shift += 8)
+            bytes_.push_back(static_cast<char>((value >> shift) & 0xff));
     }
     void byte(std::uint8_t value) { bytes_.push_back(static_cast<char>(value)); }
     void text(std::string_view text, std::size_t maxBytes) { bytes_.append(base::utf8::cut(text, maxBytes)); }
@@ -117,7 +119,8 @@ std::optional<std::uint64_t> securityRowContext(const App& app, ui::ActionId act
     stream.text(row->key, std::numeric_limits<std::size_t>::max());
     if ((row->rowFlags & rowFlagMask) == queryRowFlags) {
         const workspace::Workspace* ws = pane_actions::current(app);
-        if (const workspace::Pane* pane = ws ? ws->pane(row->owner) : nullptr) stream.text(pane->query, maxRowQueryBytes);
+        if (const workspace::Pane* pane = ws ? ws->pane(row->owner) : nullptr)
+            stream.text(pane->query, maxRowQueryBytes);
     }
     return stream.digest(row->kind);
 }
@@ -125,7 +128,8 @@ std::optional<std::uint64_t> securityRowContext(const App& app, ui::ActionId act
 const workspace::Pane* contextPane(const App& app, ui::PaneId id) {
     const workspace::Workspace* ws = pane_actions::current(app);
     if (!ws) return nullptr;
-    if (id == workspace::settingsPaneId) return app.globals.settings_window_open ? &app.panes.settingsPane : nullptr;
+    if (id == workspace::settingsPaneId)
+        return app.globals.settings_window_open ? &app.panes.settingsPane : nullptr;
     return ws->pane(id);
 }
 
@@ -157,7 +161,8 @@ std::optional<std::string> shortcutPrefix(ui::ActionId action) {
 base::Result<void> checkRpcInput(ui::ActionId action) {
     const ui::ActionId local = ui::localIndex(action);
     if (isShortcutCapture(local)) return {};
-    if (local >= firstCredentialInput && local <= lastCredentialInput) return fail(Error::NativeCredentialInputRequired);
+    if (local >= firstCredentialInput && local <= lastCredentialInput)
+        return fail(Error::NativeCredentialInputRequired);
     if (!inputField(action).empty()) return fail(Error::InputRequiredUseTerminalSetField);
     return {};
 }
@@ -210,7 +215,8 @@ base::Result<void> checkRpcControlToken(const json::Value& arguments, std::uint6
 base::Result<const char*> rpcAction(App& app, const json::Value& arguments) {
     constexpr double low = std::numeric_limits<std::int32_t>::min();
     constexpr double high = std::numeric_limits<std::int32_t>::max();
-    const auto action = static_cast<ui::ActionId>(TRY(wholeNumber(arguments, "action", low, high, Error::InvalidAction)));
+    const auto action =
+        static_cast<ui::ActionId>(TRY(wholeNumber(arguments, "action", low, high, Error::InvalidAction)));
 
     kesto_flush();
     const render::SurfaceLayout surfaces = render::layout(app, app.window.width, app.window.height);

@@ -17,8 +17,8 @@ base::Result<const workspace::Pane*> rpcExistingPane(App& app, const json::Value
         if (!focused) return fail(Error::NoFocusedPane);
         return focused;
     }
-    const auto id = static_cast<workspace::PaneId>(TRY(
-        wholeNumber(arguments, "pane_id", 1, static_cast<double>(workspace::maxPaneId), Error::InvalidPaneId)));
+    const auto id = static_cast<workspace::PaneId>(TRY(wholeNumber(
+        arguments, "pane_id", 1, static_cast<double>(workspace::maxPaneId), Error::InvalidPaneId)));
     const workspace::Pane* pane = ws->pane(id);
     if (!pane) return fail(Error::UnknownPane);
     return pane;

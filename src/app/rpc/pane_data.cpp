@@ -17,7 +17,9 @@ std::string_view sourceName(Source source) { return sourceNames[static_cast<std:
 constexpr std::string_view unavailable = "unavailable";
 constexpr std::string_view watchlistDetail = "Streaming perpetual mark prices and rolling 24h references.";
 
-bool streamConnected(const App& app) { return app.indicators.publicStreamActive && app.indicators.mainStreamOpen; }
+bool streamConnected(const App& app) {
+    return app.indicators.publicStreamActive && app.indicators.mainStreamOpen;
+}
 bool liveData(const App& app) { return app.view.market_data_network == DataNetwork::live; }
 bool liveTrading(const App& app) { return app.indicators.tradingNetwork == TradingNetwork::live; }
 
@@ -62,7 +64,9 @@ PaneDataInfo watchlist(const App& app) {
         if (kind && *kind != source) mixed = true;
         kind = source;
     }
-    PaneDataInfo out = info(!kind ? unavailable : mixed ? sourceName(Source::mixed) : sourceName(*kind),
+    PaneDataInfo out = info(!kind   ? unavailable
+                            : mixed ? sourceName(Source::mixed)
+                                    : sourceName(*kind),
                             watchlistDetail, true);
     out.simulated = simulated;
     return out;
@@ -84,7 +88,8 @@ PaneDataInfo book(const App& app) {
         return info(unavailable, "No venue contract for this symbol.", false);
     }
     // No public book has been built while the public streams are not running.
-    PaneDataInfo out = info("hyperliquid", liveData(app) ? "Live public order book." : "Testnet public order book.", false);
+    PaneDataInfo out =
+        info("hyperliquid", liveData(app) ? "Live public order book." : "Testnet public order book.", false);
     out.loading = !app.globals.offline;
     return out;
 }
@@ -98,9 +103,9 @@ PaneDataInfo tape(const App& app) {
 }
 
 PaneDataInfo publicObservations(const App& app) {
-    PaneDataInfo out =
-        info("hyperliquid_public_ws", liveData(app) ? "Live public observations." : "Testnet public observations.",
-             streamConnected(app));
+    PaneDataInfo out = info("hyperliquid_public_ws",
+                            liveData(app) ? "Live public observations." : "Testnet public observations.",
+                            streamConnected(app));
     out.fresh = out.ready && !app.globals.offline;
     return out;
 }

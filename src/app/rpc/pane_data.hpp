@@ -17,8 +17,8 @@ struct App;
 namespace app::rpc {
 
 enum class FetchError : std::uint8_t { network, http, parse, invalid_data, cache };
-inline constexpr std::array<std::string_view, 5> fetchErrorNames = {"network", "http", "parse", "invalid_data",
-                                                                    "cache"};
+inline constexpr std::array<std::string_view, 5> fetchErrorNames = {"network", "http", "parse",
+                                                                    "invalid_data", "cache"};
 
 struct PaneDataInfo {
     // The data source's short name.

@@ -43,7 +43,8 @@ constexpr std::array<PointerEvents, 9> pointerKinds = {{
     {"reset", PointerKind::doubleClick, PointerKind::release, false},
 }};
 
-constexpr std::array<std::string_view, 7> sidebarKinds = {"click", "down", "drag", "release", "scroll", "move", "leave"};
+constexpr std::array<std::string_view, 7> sidebarKinds = {"click",  "down", "drag", "release",
+                                                          "scroll", "move", "leave"};
 
 // The tab strip above a group's pane body, layout units.
 constexpr double tabStripHeight = 26;
@@ -56,7 +57,8 @@ const PointerEvents* eventsOf(std::string_view kind) {
 bool moves(std::string_view kind) { return kind == "move" || kind == "leave"; }
 
 base::Result<ui::SurfaceId> sidebarSurface(App& app, std::string_view kind, double x, double y) {
-    if (std::ranges::find(sidebarKinds, kind) == sidebarKinds.end()) return fail(Error::UnsupportedSidebarPointerKind);
+    if (std::ranges::find(sidebarKinds, kind) == sidebarKinds.end())
+        return fail(Error::UnsupportedSidebarPointerKind);
     const ui::Rect sidebar = render::layout(app, app.window.width, app.window.height)[ui::surface::sidebar];
     if (!app.view.sidebar_visible || !(sidebar.w > 0)) return fail(Error::SidebarNotVisible);
     const ui::ScrollbarDrag& drag = app.ui.scrollbars.drag;
@@ -107,7 +109,8 @@ base::Result<ui::SurfaceId> rpcPointerSurface(App& app, const json::Value& argum
     return sidebarSurface(app, kind, x, y);
 }
 
-base::Result<void> rpcPointer(ui::SurfaceId surface, std::string_view kind, double x, double y, double dx, double dy) {
+base::Result<void> rpcPointer(ui::SurfaceId surface, std::string_view kind, double x, double y, double dx,
+                              double dy) {
     const PointerEvents* events = eventsOf(kind);
     if (!events) return fail(Error::InvalidPointerKind);
     if (!events->deltas) dx = dy = 0;

@@ -22,7 +22,8 @@ inline constexpr double maxPointerCoordinate = 100000;
 base::Result<ui::SurfaceId> rpcPointerSurface(App& app, const json::Value& arguments, std::string_view kind,
                                               double x, double y);
 // Sends the events of one kind ("move", "click", "scroll" ...); `InvalidPointerKind` for others.
-base::Result<void> rpcPointer(ui::SurfaceId surface, std::string_view kind, double x, double y, double dx, double dy);
+base::Result<void> rpcPointer(ui::SurfaceId surface, std::string_view kind, double x, double y, double dx,
+                              double dy);
 
 base::Result<const char*> rpcPointerMethod(App& app, const json::Value& arguments);
 

@@ -45,7 +45,8 @@ public:
 
 private:
     void append(std::uint64_t value) {
-        for (int shift = 0; shift < 64; shift += 8) bytes_.push_back(static_cast<char>((value >> shift) & 0xff));
+        for (int shift = 0; shift < 64; shift += 8)
+            bytes_.push_back(static_cast<char>((value >> shift) & 0xff));
     }
     std::string bytes_;
 };
@@ -97,13 +98,16 @@ void writeQuoteRow(ReplyWriter& out, const App& app, std::size_t index, const Se
     out.integer(slot.lastTime);
     out.key("spark_closes");
     out.beginArray();
-    for (std::size_t i = 0; i < std::min(slot.sparklineCount, slot.sparkline.size()); ++i) out.number(slot.sparkline[i]);
+    for (std::size_t i = 0; i < std::min(slot.sparklineCount, slot.sparkline.size()); ++i)
+        out.number(slot.sparkline[i]);
     out.endArray();
     out.endObject();
 }
 
 // Slots and registry agree on indices; a security is looked at only when both know it.
-std::size_t knownSecurities(const App& app) { return std::min(app.securitySlots.size(), app.registry.count()); }
+std::size_t knownSecurities(const App& app) {
+    return std::min(app.securitySlots.size(), app.registry.count());
+}
 
 void writeGroups(ReplyWriter& out, const workspace::Layout& layout, double s) {
     out.beginArray();
@@ -152,14 +156,17 @@ void writeDividers(ReplyWriter& out, const workspace::Layout& layout, double s) 
 bool isQuoteMember(const SecuritySlot& slot) { return slot.streamed && slot.live; }
 
 bool quoteFresh(const App& app, const SecuritySlot& slot) {
-    if (app.globals.offline || !app.indicators.publicStreamActive || !app.indicators.mainStreamOpen) return false;
+    if (app.globals.offline || !app.indicators.publicStreamActive || !app.indicators.mainStreamOpen)
+        return false;
     if (!slot.lastPrice) return false;
     const std::int64_t now = app.clock.unixSeconds();
     const std::int64_t t = slot.lastTime;
     return t <= now + quoteFutureSeconds && now - t < quoteStaleSeconds;
 }
 
-market::data_source::Source slotSource(const SecuritySlot& slot) { return slot.sourceOverride.value_or(slot.source); }
+market::data_source::Source slotSource(const SecuritySlot& slot) {
+    return slot.sourceOverride.value_or(slot.source);
+}
 
 std::uint64_t watchlistRevision(const App& app) {
     RevisionStream stream;

@@ -29,8 +29,8 @@ namespace {
 using Panel = pane_actions::BoundPanel;
 
 constexpr std::array<std::string_view, pane_actions::boundPanelCount> panelNames = {
-    "chart", "markets", "search",  "settings", "help",    "portfolio", "congress", "watchlist",  "news",
-    "book",  "options", "curve",   "tape",     "heatmap", "radar",     "funding",  "volatility",
+    "chart", "markets", "search", "settings", "help",    "portfolio", "congress", "watchlist",  "news",
+    "book",  "options", "curve",  "tape",     "heatmap", "radar",     "funding",  "volatility",
 };
 
 // The frame-timing figures: fps divides by at least this many milliseconds.
@@ -56,7 +56,8 @@ std::vector<ControlEntry> visibleControls(const App& app, const render::SurfaceL
         if (const char* menu = kesto_control_menu_json(control.surface, control.action)) {
             if (base::Result<json::Value> parsed = json::parse(menu)) entry.menu = std::move(*parsed);
         }
-        entry.token = kesto_control_token(control.surface, control.action, rpcControlContext(app, control.action));
+        entry.token =
+            kesto_control_token(control.surface, control.action, rpcControlContext(app, control.action));
     }
     return entries;
 }
@@ -246,7 +247,8 @@ void writeControls(ReplyWriter& out, const App& app, const std::vector<ControlEn
         out.key("token");
         out.decimal(entry.token);
         out.key("pane_id");
-        out.optional(ui::draw::actionPane(app.ui, control.action), [&](ui::PaneId pane) { out.unsignedInteger(pane); });
+        out.optional(ui::draw::actionPane(app.ui, control.action),
+                     [&](ui::PaneId pane) { out.unsignedInteger(pane); });
         out.key("surface");
         out.integer(control.surface);
         out.key("action");
@@ -309,7 +311,9 @@ const char* rpcState(App& app) {
         out.key("interval");
         out.text(market::market_types::label(app.view.interval));
         out.key("range");
-        out.text(market::market_types::rangePresets[std::min<std::size_t>(app.view.range, rangePresetCount - 1)].label);
+        out.text(
+            market::market_types::rangePresets[std::min<std::size_t>(app.view.range, rangePresetCount - 1)]
+                .label);
         writePaneData(out, data);
         out.key("frame_timing");
         writeFrameTiming(out, app);
@@ -319,7 +323,8 @@ const char* rpcState(App& app) {
         const std::vector<std::uint64_t>& items = app.watchlist.items();
         out.key("watchlist");
         out.beginArray();
-        for (std::size_t i = 0; i < std::min<std::size_t>(items.size(), firstPageSize); ++i) out.text(keyOf(app, items[i]));
+        for (std::size_t i = 0; i < std::min<std::size_t>(items.size(), firstPageSize); ++i)
+            out.text(keyOf(app, items[i]));
         out.endArray();
         out.key("watchlist_total");
         out.unsignedInteger(items.size());
