@@ -38,6 +38,8 @@ void drawWorkspace(double w, double h) {
         {.x = 18, .y = 10, .width = 208, .visibleTop = 0, .visibleBottom = settingsBand, .buttonWidth = 130});
     kesto_line(context.palette.separator, 0, settingsBand - 2, w, settingsBand - 2, 1);
     // The help pane's top sits 50 above the band's bottom, where its body begins.
+    // Clipped to the body, as the pane painter does.
+    kesto_clip(0, settingsBand, w, h - settingsBand);
     kesto_push_origin(0, settingsBand - 50, w, h - settingsBand + 50);
     viewHeight = h - settingsBand + 50;
     const ui::ScopedPane pane(context, helpPane, {0, settingsBand - 50, w, viewHeight});
@@ -50,6 +52,7 @@ void drawWorkspace(double w, double h) {
                                      .filter = filter};
     contentHeight = settings::help_ui::layout(canvas);
     kesto_pop_origin();
+    kesto_unclip();
 }
 
 } // namespace
