@@ -75,9 +75,9 @@ TEST_F(State, WritesItsKeysInOrderWithOkFirst) {
     EXPECT_TRUE(text.starts_with(R"({"ok":true,)"));
     EXPECT_FALSE(spaced(text));
     EXPECT_THAT(keys(*json::parse(text)),
-                ElementsAre("ok", "scrollbars", "theme", "preferences", "shortcut_actions", "panel", "symbol",
-                            "interval", "range", "source", "loading", "fetch_failed", "fetch_error",
-                            "data_error", "simulated", "frame_timing", "sidebar", "watchlist",
+                ElementsAre("ok", "scrollbars", "native_ui", "theme", "preferences", "shortcut_actions",
+                            "panel", "symbol", "interval", "range", "source", "loading", "fetch_failed",
+                            "fetch_error", "data_error", "simulated", "frame_timing", "sidebar", "watchlist",
                             "watchlist_total", "watchlist_next_offset", "watchlist_revision",
                             "watchlist_visible", "status", "status_error", "panels", "windows", "controls"));
 }
@@ -182,6 +182,16 @@ TEST_F(State, ShowsTheNoticeAndTheSidebar) {
                 testing::HasSubstr(
                     R"("scroll":{"offset":12,"max_offset":240,"content_height":600,"viewport_height":360,)"
                     R"("units":"points"},"rename":null})"));
+}
+
+TEST_F(State, EmbedsTheNativeStateWhenItIsJson) {
+    recording_kesto::answers().uiState = R"({"owner_pane_id":1,"scale":1.5,"revision":"9"})";
+    EXPECT_THAT(call(R"({"method":"state"})"),
+                testing::HasSubstr(R"("native_ui":{"owner_pane_id":1,"scale":1.5,"revision":"9"},"theme")"));
+    for (const std::string_view broken : {"", "{", "{} x"}) {
+        recording_kesto::answers().uiState = broken;
+        EXPECT_TRUE(at(state(), "native_ui").isNull()) << broken;
+    }
 }
 
 TEST(PaneData, DescribesEachPanelWithoutItsFeed) {

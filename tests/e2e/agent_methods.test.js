@@ -57,6 +57,7 @@ describe('agent methods', { timeout: 60_000 }, () => {
     assert.equal(state.panels.length, 5);
     assert.deepEqual(state.panels[0], { x: 0, y: 0, w: 1440, h: 940 });
     assert.equal(state.shortcut_actions.length, 53);
+    assert.match(state.native_ui.revision, /^[0-9]+$/, 'the native layer\'s own state');
     assert.ok(state.controls.length > 10);
     for (const entry of state.controls) assert.match(entry.token, /^[1-9][0-9]{0,19}$/, entry.label);
     const tab = control(state, (c) => c.pane_id === 1 && c.label.startsWith('AAPL'), 'tab of pane 1');

@@ -279,6 +279,16 @@ void writeControls(ReplyWriter& out, const App& app, const std::vector<ControlEn
     out.endArray();
 }
 
+// The native layer's own state: its windows, command input, palette and editor; none when its
+// text is not JSON.
+std::optional<json::Value> nativeState() {
+    const char* text = kesto_ui_state();
+    if (!text) return std::nullopt;
+    base::Result<json::Value> parsed = json::parse(text);
+    if (!parsed) return std::nullopt;
+    return std::move(*parsed);
+}
+
 std::string_view keyOf(const App& app, std::uint64_t index) {
     const market::securities::Symbol* record = app.registry.at(index);
     return record ? record->key : std::string_view{};
@@ -291,6 +301,7 @@ const char* rpcState(App& app) {
     pane_actions::bindFocused(app);
     const render::SurfaceLayout surfaces = render::layout(app, app.window.width, app.window.height);
     const std::vector<ControlEntry> controls = visibleControls(app, surfaces);
+    const std::optional<json::Value> native = nativeState();
     const PaneDataInfo data = panelDataInfo(app);
     const std::uint64_t revision = watchlistRevision(app);
     pointer::pruneScrollbars(app);
@@ -298,6 +309,8 @@ const char* rpcState(App& app) {
     return buildReply(app.rpc, [&](ReplyWriter& out) {
         out.key("scrollbars");
         writeScrollbars(out, app.ui.scrollbars.regions);
+        out.key("native_ui");
+        out.optional(native, [&](const json::Value& value) { out.value(value); });
         out.key("theme");
         out.text(app.ui.palette.dark ? "dark" : "light");
         out.key("preferences");
