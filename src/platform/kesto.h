@@ -121,6 +121,16 @@ void kesto_show_palette(void);
 /* Records a command that ran in the command history (texts that look like secrets are skipped). */
 void kesto_history_record(const char* command);
 
+/* ---- Native UI automation -------------------------------------------------------------------- */
+
+/* The native UI state as a JSON object ("{}" when it cannot be written); valid until the next call. */
+const char* kesto_ui_state(void);
+/* Performs one automation operation; answers the reply JSON with the state after it, valid until
+ * the next call. text: null or at most 4096 bytes; index: negative when absent; surface: 0 for
+ * the default window; expectedRevision: null or the decimal revision the agent saw. */
+const char* kesto_ui_action(const char* operation, const char* text, int32_t index, int32_t surface,
+                            const char* expectedRevision);
+
 /* ---- Context menus of native buttons --------------------------------------------------------- */
 
 /* Attaches a flat menu to the button declared under the action in this frame: a JSON array of at

@@ -731,4 +731,20 @@ void kesto_congress_cancel(void) { record(Kind::congressCancel); }
 
 void kesto_congress_stop(void) { record(Kind::congressStop); }
 
+const char* kesto_ui_state(void) {
+    record(Kind::uiState);
+    return state().answers.uiState.c_str();
+}
+
+const char* kesto_ui_action(const char* operation, const char* text, int32_t index, int32_t surface,
+                            const char* expectedRevision) {
+    Call& call = record(Kind::uiAction);
+    call.text = view(operation);
+    if (text != nullptr) call.uiText = text;
+    call.value = index;
+    call.surface = surface;
+    if (expectedRevision != nullptr) call.expectedRevision = expectedRevision;
+    return state().answers.uiReply.c_str();
+}
+
 } // extern "C"

@@ -114,6 +114,9 @@ enum class Kind {
     congressRequest,
     congressCancel,
     congressStop,
+
+    uiState,
+    uiAction,
 };
 
 // One recorded call. Members a function has no use for stay at their defaults.
@@ -165,6 +168,11 @@ struct Call {
     // A disclosure request: its method; url in `text`, form body in `text2`, referer in `headers`,
     // the pdf flag in `value` and the RequestToken in `token`. The toast list JSON is in `text`.
     std::string method;
+
+    // kesto_ui_action: operation in `text`, its text argument in `text2` (none when null), index in
+    // `value`, target in `surface` and the expected revision here (none when null).
+    std::optional<std::string> uiText;
+    std::optional<std::string> expectedRevision;
 };
 
 // The answers of the query functions. reset() restores these defaults.
@@ -229,6 +237,9 @@ struct Answers {
     bool copies = true;
     // kesto_copy_agent_prompt: false as without the bridge program beside qiv.
     bool copiesAgentPrompt = true;
+    // What kesto_ui_state and kesto_ui_action answer.
+    std::string uiState = R"({"revision":"1"})";
+    std::string uiReply = R"({"ok":1,"accepted":1,"pending":0,"native_ui":{"revision":"1"}})";
 };
 
 // The callbacks kept by kesto_crypto_init (null until then), so that a test can answer a venue

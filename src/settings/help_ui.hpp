@@ -1,0 +1,56 @@
+// The help pane's body: the command reference grouped by topic, the keyboard-shortcut editor with
+// its search box, and the note on data sources. One layout routine measures the content (drawing
+// off) and draws the visible part with its native controls (drawing on), so both agree on heights.
+//
+// Coordinates are layout units from the pane's top; the body starts at y 50.
+#pragma once
+
+#include "settings/preferences.hpp"
+#include "ui/context.hpp"
+
+#include <string>
+#include <string_view>
+
+namespace settings::help_ui {
+
+// Local ids of the view's controls.
+namespace id {
+inline constexpr ui::ActionId restoreDefaults = 8162;
+inline constexpr ui::ActionId filter = 8170;
+inline constexpr ui::ActionId firstCapture = 8200;
+inline constexpr ui::ActionId firstClear = 8300;
+inline constexpr ui::ActionId firstReset = 8400;
+} // namespace id
+
+inline constexpr double bodyTop = 50;
+inline constexpr double buttonHeight = 25;
+
+struct Canvas {
+    double width = 0;
+    // Visible height of the pane, 0 when measuring.
+    double height = 0;
+    double scroll = 0;
+    bool draw = false;
+    ui::Context* context = nullptr;
+    const Prefs* prefs = nullptr;
+    // The search box's text.
+    std::string_view filter;
+
+    // A word-wrapped block at content position (x, y); answers its height.
+    double wrap(std::string_view text, bool mono, ui::Color32 color, double x, double y, double maxWidth,
+                double size) const;
+    // A 25-unit push button at content position (x, y), drawn and declared when wholly visible.
+    void button(ui::ActionId action, std::string_view label, double x, double y, double width) const;
+};
+
+// Lays out (and with `draw`, draws) the whole view; answers the content height.
+double layout(Canvas canvas);
+
+// The label cut with "…" to fit maxWidth (monospace, regular, that size); empty when nothing fits.
+std::string fitLabel(std::string_view text, double maxWidth, double size);
+
+// The filter trimmed of spaces, tabs, CR and LF occurs in the text, ignoring ASCII case; an empty
+// filter matches everything.
+bool contains(std::string_view text, std::string_view filter);
+
+} // namespace settings::help_ui
