@@ -114,6 +114,7 @@ enum class Kind {
     congressRequest,
     congressCancel,
     congressStop,
+
     uiState,
     uiAction,
 };
