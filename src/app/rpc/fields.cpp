@@ -90,8 +90,8 @@ constexpr std::array<FieldRoute, 7> routes = {{
     {"layout.", anyPanel, nullptr},
 }};
 
-} // namespace
-
+// What follows every edit an agent makes: native editing ends, the focused pane is written back
+// and saved, the popout windows follow the workspace, and everything is drawn again.
 void afterEdit(App& app) {
     kesto_end_input_editing();
     pane_actions::syncFocused(app);
@@ -99,6 +99,8 @@ void afterEdit(App& app) {
     popouts::reconcilePopouts(app);
     kesto_redraw();
 }
+
+} // namespace
 
 base::Result<const char*> rpcSetField(App& app, const json::Value& arguments) {
     const std::string_view field = TRY(jsonString(arguments, "field"));

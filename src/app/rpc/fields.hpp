@@ -18,8 +18,4 @@ inline constexpr std::size_t maxFieldValueBytes = 4096;
 
 base::Result<const char*> rpcSetField(App& app, const json::Value& arguments);
 
-// Ends native editing, writes the focused pane back, saves, reconciles the popout windows and
-// asks for a redraw: what follows every edit an agent makes.
-void afterEdit(App& app);
-
 } // namespace app::rpc
