@@ -114,6 +114,8 @@ enum class Kind {
     congressRequest,
     congressCancel,
     congressStop,
+    cryptoConnect,
+    cryptoDisconnect,
 };
 
 // One recorded call. Members a function has no use for stay at their defaults.
@@ -165,6 +167,10 @@ struct Call {
     // A disclosure request: its method; url in `text`, form body in `text2`, referer in `headers`,
     // the pdf flag in `value` and the RequestToken in `token`. The toast list JSON is in `text`.
     std::string method;
+
+    // kesto_crypto_connect: the request JSON in `text`, the page in `text2`, the script in
+    // `script` and the generation in `token`.
+    std::string script;
 };
 
 // The answers of the query functions. reset() restores these defaults.
@@ -194,6 +200,8 @@ struct Answers {
     // When false every Keychain call (key, sign, nonce) fails and keychainReason is the reason.
     bool keychainAvailable = true;
     std::string keychainReason = "The Secret Service is unavailable";
+    // kesto_crypto_connect answers 1 while true.
+    bool walletConnectAccepted = true;
     // When false kesto_crypto_random fails; else it fills with 0x01, 0x02, ... across calls.
     bool randomAvailable = true;
     // What kesto_crypto_sign (for a stored key) and kesto_crypto_sign_raw write.
