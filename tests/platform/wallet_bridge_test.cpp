@@ -53,8 +53,9 @@ protected:
     std::string send(std::string_view line, std::string_view body = {}, std::string_view extra = {},
                      std::optional<std::string> bearer = std::nullopt) {
         const std::string authorization = bearer ? *bearer : "Bearer " + Secret();
-        return Exchange(port, fmt::format("{}\r\nHost: {}\r\nAuthorization: {}\r\n{}Content-Length: {}\r\n\r\n{}",
-                                          line, host, authorization, extra, body.size(), body));
+        return Exchange(port,
+                        fmt::format("{}\r\nHost: {}\r\nAuthorization: {}\r\n{}Content-Length: {}\r\n\r\n{}",
+                                    line, host, authorization, extra, body.size(), body));
     }
 
     std::string complete(std::string_view addressText, std::string_view signatureText) {
@@ -74,10 +75,14 @@ TEST_F(WalletBridge, ChecksHostAndOriginOnEveryRoute) {
         {fmt::format("GET / HTTP/1.1\r\nHost: 127.0.0.1:{}\r\n\r\n", port), 200},
         {fmt::format("GET / HTTP/1.1\r\nHost: localhost:{}\r\n\r\n", port), 403},
         {"GET / HTTP/1.1\r\n\r\n", 403},
-        {fmt::format("GET / HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nOrigin: http://127.0.0.1:{}\r\n\r\n", port, port), 200},
-        {fmt::format("GET / HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nOrigin: http://127.0.0.1:{}\r\n\r\n", port, port + 1),
+        {fmt::format("GET / HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nOrigin: http://127.0.0.1:{}\r\n\r\n", port,
+                     port),
+         200},
+        {fmt::format("GET / HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nOrigin: http://127.0.0.1:{}\r\n\r\n", port,
+                     port + 1),
          403},
-        {fmt::format("GET /walletconnect.js HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nOrigin: null\r\n\r\n", port), 403},
+        {fmt::format("GET /walletconnect.js HTTP/1.1\r\nHost: 127.0.0.1:{}\r\nOrigin: null\r\n\r\n", port),
+         403},
     };
     for (const auto& c : cases) EXPECT_EQ(StatusOf(Exchange(port, c.head)), c.status) << c.head;
 }
@@ -91,10 +96,12 @@ TEST_F(WalletBridge, ServesThePageAndScriptWithTheirTypesAndFixedHeaders) {
     EXPECT_NE(reply.find("Content-Security-Policy: default-src 'none'; script-src 'self' 'unsafe-inline'; "
                          "style-src 'unsafe-inline'; font-src data:; connect-src 'self' wss://"),
               std::string::npos);
-    EXPECT_NE(reply.find("; frame-ancestors 'none'; base-uri 'none'; form-action 'none'\r\n\r\n"), std::string::npos);
+    EXPECT_NE(reply.find("; frame-ancestors 'none'; base-uri 'none'; form-action 'none'\r\n\r\n"),
+              std::string::npos);
     EXPECT_EQ(BodyOf(reply), page);
 
-    const std::string js = Exchange(port, fmt::format("GET /walletconnect.js HTTP/1.1\r\nHost: {}\r\n\r\n", host));
+    const std::string js =
+        Exchange(port, fmt::format("GET /walletconnect.js HTTP/1.1\r\nHost: {}\r\n\r\n", host));
     EXPECT_NE(js.find("Content-Type: text/javascript; charset=utf-8\r\n"), std::string::npos);
     EXPECT_EQ(BodyOf(js), script);
     EXPECT_EQ(Exchange(port, fmt::format("GET /other HTTP/1.1\r\nHost: {}\r\n\r\n", host)).substr(0, 22),
@@ -117,7 +124,8 @@ TEST_F(WalletBridge, TheRequestNeedsTheBearerAndCarriesProjectAndExpiry) {
     EXPECT_EQ(*config.find("venue")->asString(), "Hyperliquid");
     EXPECT_EQ(*config.find("project_id")->asString(), "");
     const double expires = *json::number(*config.find("expires_at"));
-    const double now = std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const double now =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
     EXPECT_NEAR(expires, now + 300, 5);
     EXPECT_EQ(Secret().size(), 64u);
     EXPECT_EQ(Secret().find_first_not_of("0123456789abcdef"), std::string::npos);
@@ -125,10 +133,14 @@ TEST_F(WalletBridge, TheRequestNeedsTheBearerAndCarriesProjectAndExpiry) {
 
 TEST_F(WalletBridge, DropsMalformedRequestsWithoutAReply) {
     const std::string twoHosts = fmt::format("GET / HTTP/1.1\r\nHost: {0}\r\nHOST: {0}\r\n\r\n", host);
-    const std::string chunked = fmt::format("GET / HTTP/1.1\r\nHost: {}\r\nTransfer-Encoding: chunked\r\n\r\n", host);
-    const std::string tooLong = fmt::format("POST /complete HTTP/1.1\r\nHost: {}\r\nContent-Length: 8193\r\n\r\n", host);
-    const std::string negative = fmt::format("POST /complete HTTP/1.1\r\nHost: {}\r\nContent-Length: -1\r\n\r\n", host);
-    const std::string noBlankLine = fmt::format("GET / HTTP/1.1\r\nHost: {}\r\nX: {}", host, std::string(17000, 'x'));
+    const std::string chunked =
+        fmt::format("GET / HTTP/1.1\r\nHost: {}\r\nTransfer-Encoding: chunked\r\n\r\n", host);
+    const std::string tooLong =
+        fmt::format("POST /complete HTTP/1.1\r\nHost: {}\r\nContent-Length: 8193\r\n\r\n", host);
+    const std::string negative =
+        fmt::format("POST /complete HTTP/1.1\r\nHost: {}\r\nContent-Length: -1\r\n\r\n", host);
+    const std::string noBlankLine =
+        fmt::format("GET / HTTP/1.1\r\nHost: {}\r\nX: {}", host, std::string(17000, 'x'));
     for (const std::string& bytes : {twoHosts, chunked, tooLong, negative, noBlankLine})
         EXPECT_EQ(Exchange(port, bytes), "") << bytes.substr(0, 80);
     // The server still answers afterwards.
@@ -137,8 +149,8 @@ TEST_F(WalletBridge, DropsMalformedRequestsWithoutAReply) {
 
 TEST_F(WalletBridge, DropsARequestWhoseBodyStopsComing) {
     // Two of the eight bytes promised; the server gives up after its 2-second receive time-out.
-    const std::string reply =
-        Exchange(port, fmt::format("POST /complete HTTP/1.1\r\nHost: {}\r\nContent-Length: 8\r\n\r\n{{}}", host));
+    const std::string reply = Exchange(
+        port, fmt::format("POST /complete HTTP/1.1\r\nHost: {}\r\nContent-Length: 8\r\n\r\n{{}}", host));
     EXPECT_EQ(reply, "");
 }
 
@@ -148,7 +160,8 @@ TEST_F(WalletBridge, AcceptsOneWellFormedResultAndDeliversItsExactBytes) {
     EXPECT_EQ(StatusOf(send("POST /complete HTTP/1.1", "[1]")), 400);
     EXPECT_EQ(StatusOf(send("GET /request HTTP/1.1")), 200) << "a bad body leaves the session open";
 
-    const std::string body = fmt::format(R"({{"address":"{}", "signature":"{}","timestamp":"1"}})", address, signature);
+    const std::string body =
+        fmt::format(R"({{"address":"{}", "signature":"{}","timestamp":"1"}})", address, signature);
     const std::string reply = send("POST /complete HTTP/1.1", body);
     EXPECT_EQ(StatusOf(reply), 200);
     EXPECT_EQ(BodyOf(reply), R"({"ok":true})");
@@ -176,9 +189,11 @@ TEST_F(WalletBridge, SavesOnlyAValidProjectId) {
         {"not json", 400},
         {R"({"project_id":")" + valid + R"("})", 200},
     };
-    for (const auto& c : cases) EXPECT_EQ(StatusOf(send("POST /project HTTP/1.1", c.body)), c.status) << c.body;
+    for (const auto& c : cases)
+        EXPECT_EQ(StatusOf(send("POST /project HTTP/1.1", c.body)), c.status) << c.body;
     EXPECT_TRUE(wallet_test::WaitFor([&] {
-        return kesto::preferences::Preferences().string(wallet::projectPreference) == std::optional<std::string_view>{valid};
+        return kesto::preferences::Preferences().string(wallet::projectPreference) ==
+               std::optional<std::string_view>{valid};
     }));
 }
 
@@ -213,9 +228,14 @@ TEST(WalletConnect, RefusesMissingOversizedOrNonObjectArguments) {
     const struct {
         const char *request, *page, *script;
     } cases[] = {
-        {nullptr, page, script},        {request, nullptr, script},          {request, page, nullptr},
-        {"[1]", page, script},          {"{", page, script},                 {bigRequest.c_str(), page, script},
-        {request, bigPage.c_str(), script}, {request, page, bigScript.c_str()},
+        {nullptr, page, script},
+        {request, nullptr, script},
+        {request, page, nullptr},
+        {"[1]", page, script},
+        {"{", page, script},
+        {bigRequest.c_str(), page, script},
+        {request, bigPage.c_str(), script},
+        {request, page, bigScript.c_str()},
     };
     for (const auto& c : cases) {
         EXPECT_FALSE(wallet::Connect(c.request, c.page, c.script, 1, wallet::Window::none));
@@ -238,7 +258,8 @@ TEST(WalletProject, TheFirstSourcePresentDecides) {
 }
 
 TEST(WalletRoute, RefusesAuthenticatedRoutesOnceExpired) {
-    const wallet::SessionView session{.origin = "http://127.0.0.1:9", .secret = "s", .config = "{}", .expiresAt = 100};
+    const wallet::SessionView session{
+        .origin = "http://127.0.0.1:9", .secret = "s", .config = "{}", .expiresAt = 100};
     wallet::Request request{.line = "GET /request HTTP/1.1",
                             .headers = {{"host", "127.0.0.1:9"}, {"authorization", "Bearer s"}}};
     EXPECT_EQ(wallet::Route(session, request, 99.9).status, 200);

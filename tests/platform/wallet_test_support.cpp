@@ -48,7 +48,8 @@ std::string Exchange(int port, std::string_view bytes) {
         }
         char piece[4096];
         ssize_t got = 0;
-        while ((got = ::recv(fd, piece, sizeof piece, 0)) > 0) reply.append(piece, static_cast<std::size_t>(got));
+        while ((got = ::recv(fd, piece, sizeof piece, 0)) > 0)
+            reply.append(piece, static_cast<std::size_t>(got));
     }
     ::close(fd);
     return reply;

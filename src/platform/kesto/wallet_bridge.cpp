@@ -1,7 +1,5 @@
 #include "platform/kesto/wallet_bridge.hpp"
 
-#include "json/value.hpp"
-#include "json/write.hpp"
 #include "platform/kesto.h"
 #include "platform/kesto/crypto_transport/venue_transport.hpp"
 #include "platform/kesto/native.hpp"
@@ -9,6 +7,8 @@
 #include "platform/kesto/secret.hpp"
 #include "platform/kesto/wallet_bridge_http.hpp"
 #include "platform/kesto/wallet_bridge_window.hpp"
+#include "json/value.hpp"
+#include "json/write.hpp"
 
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -110,12 +110,14 @@ void Serve(const std::shared_ptr<Session>& session, int connection) {
     SendAll(connection, Reply(answer));
     const std::weak_ptr<Session> weak = session;
     switch (answer.follow) {
-    case Follow::none: break;
+    case Follow::none:
+        break;
     case Follow::deliver:
         WhileCurrent(weak, [body = request->body](Session& s) { Deliver(s.generation, body); });
         break;
     case Follow::openBrowser:
-        WhileCurrent(weak, [](Session& s) { QDesktopServices::openUrl(QUrl(QString::fromStdString(PageUrl(s)))); });
+        WhileCurrent(weak,
+                     [](Session& s) { QDesktopServices::openUrl(QUrl(QString::fromStdString(PageUrl(s)))); });
         break;
     case Follow::saveProject:
         // A valid id is saved even when the session has ended meanwhile: it outlives sessions.
@@ -153,7 +155,8 @@ std::optional<std::pair<int, int>> Listen() {
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t length = sizeof address;
-    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(fd, listenBacklog) != 0 ||
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::listen(fd, listenBacklog) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         ::close(fd);
         return std::nullopt;
@@ -205,7 +208,8 @@ const WindowModule* LoadWindowModule() {
         static QLibrary library(path);
         if (!library.load()) return std::nullopt;
         WindowModule found{.open = reinterpret_cast<QivWalletWindowOpen>(library.resolve(windowOpenSymbol)),
-                           .close = reinterpret_cast<QivWalletWindowClose>(library.resolve(windowCloseSymbol))};
+                           .close =
+                               reinterpret_cast<QivWalletWindowClose>(library.resolve(windowCloseSymbol))};
         if (!found.open || !found.close) return std::nullopt;
         return found;
     }();
@@ -230,13 +234,15 @@ void WindowOpenLink(void* context, const char* url) {
 } // namespace
 
 std::string ProjectId(const char* environmentValue) {
-    if (environmentValue) return ProjectValid(environmentValue) ? std::string{environmentValue} : std::string{};
+    if (environmentValue)
+        return ProjectValid(environmentValue) ? std::string{environmentValue} : std::string{};
     if (const auto saved = preferences::Preferences().string(projectPreference))
         return ProjectValid(*saved) ? std::string{*saved} : std::string{};
     return {};
 }
 
-bool Connect(const char* request, const char* page, const char* script, std::uint64_t generation, Window window) {
+bool Connect(const char* request, const char* page, const char* script, std::uint64_t generation,
+             Window window) {
     Disconnect();
     EnsureApplication();
     const auto requestText = Bounded(request, maxRequestBytes);
@@ -275,9 +281,10 @@ bool Connect(const char* request, const char* page, const char* script, std::uin
     });
 
     if (module) {
-        const QivWalletWindowEvents events{.context = reinterpret_cast<void*>(static_cast<std::uintptr_t>(session->serial)),
-                  .closing = WindowClosing,
-                  .openLink = WindowOpenLink};
+        const QivWalletWindowEvents events{
+            .context = reinterpret_cast<void*>(static_cast<std::uintptr_t>(session->serial)),
+            .closing = WindowClosing,
+            .openLink = WindowOpenLink};
         session->window = module->open(PageUrl(*session).c_str(), listening->second, &events);
         if (!session->window) {
             Disconnect();

@@ -30,7 +30,8 @@ enum class Window { open, none };
 
 // kesto_crypto_connect with the choice of window: true when the server listens (and the window
 // is open, when asked for).
-bool Connect(const char* request, const char* page, const char* script, std::uint64_t generation, Window window);
+bool Connect(const char* request, const char* page, const char* script, std::uint64_t generation,
+             Window window);
 // kesto_crypto_disconnect: ends the current session with no result.
 void Disconnect();
 

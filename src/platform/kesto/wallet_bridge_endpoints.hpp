@@ -7,8 +7,10 @@
 
 namespace kesto::wallet {
 
-inline constexpr std::array<std::string_view, 2> relayHosts{"relay.walletconnect.org", "relay.walletconnect.com"};
-inline constexpr std::array<std::string_view, 2> verifyHosts{"verify.walletconnect.org", "verify.walletconnect.com"};
+inline constexpr std::array<std::string_view, 2> relayHosts{"relay.walletconnect.org",
+                                                            "relay.walletconnect.com"};
+inline constexpr std::array<std::string_view, 2> verifyHosts{"verify.walletconnect.org",
+                                                             "verify.walletconnect.com"};
 inline constexpr std::string_view dashboardPage = "https://dashboard.reown.com";
 
 } // namespace kesto::wallet

@@ -1,7 +1,7 @@
 #include "platform/kesto/wallet_bridge_http.hpp"
 
-#include "json/value.hpp"
 #include "platform/kesto/wallet_bridge_endpoints.hpp"
+#include "json/value.hpp"
 
 #include <sys/socket.h>
 
@@ -19,8 +19,8 @@ constexpr std::string_view lengthName = "content-length:";
 char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool StartsWithFolded(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() &&
-           std::equal(prefix.begin(), prefix.end(), text.begin(), [](char a, char b) { return a == Lower(b); });
+    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
+                                                      [](char a, char b) { return a == Lower(b); });
 }
 
 std::string_view Trim(std::string_view text) {
@@ -188,9 +188,9 @@ Answer Route(const SessionView& session, const Request& request, double now) {
     if (request.line == "GET /walletconnect.js HTTP/1.1")
         return {.status = 200, .type = "text/javascript; charset=utf-8", .body = std::string{session.script}};
 
-    const bool authenticated = !session.completed && now < session.expiresAt &&
-                               request.headers.contains("authorization") &&
-                               SameSecret(Header(request, "authorization"), fmt::format("Bearer {}", session.secret));
+    const bool authenticated =
+        !session.completed && now < session.expiresAt && request.headers.contains("authorization") &&
+        SameSecret(Header(request, "authorization"), fmt::format("Bearer {}", session.secret));
     if (!authenticated) return Refused();
     if (request.line == "GET /request HTTP/1.1")
         return {.status = 200, .type = "application/json", .body = std::string{session.config}};
@@ -209,13 +209,14 @@ std::string Reply(const Answer& answer) {
     return fmt::format("HTTP/1.1 {} {}\r\nContent-Type: {}\r\nContent-Length: {}\r\nConnection: close\r\n"
                        "Cache-Control: no-store\r\nX-Content-Type-Options: nosniff\r\n"
                        "Referrer-Policy: no-referrer\r\nContent-Security-Policy: {}\r\n\r\n{}",
-                       answer.status, answer.status == 200 ? "OK" : "Rejected", answer.type, answer.body.size(),
-                       policy, answer.body);
+                       answer.status, answer.status == 200 ? "OK" : "Rejected", answer.type,
+                       answer.body.size(), policy, answer.body);
 }
 
 bool ProjectValid(std::string_view id) {
-    return id.size() == projectIdCharacters &&
-           std::ranges::all_of(id, [](char c) { return std::string_view{"0123456789abcdefABCDEF"}.contains(c); });
+    return id.size() == projectIdCharacters && std::ranges::all_of(id, [](char c) {
+               return std::string_view{"0123456789abcdefABCDEF"}.contains(c);
+           });
 }
 
 } // namespace kesto::wallet

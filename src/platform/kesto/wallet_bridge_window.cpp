@@ -82,11 +82,12 @@ public:
         auto* layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(view_);
-        QObject::connect(page_, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-            if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus && info.errorCode() != abortedLoad &&
-                !detached_ && !failureShown_)
-                ShowLoadFailure();
-        });
+        QObject::connect(page_, &QWebEnginePage::loadingChanged, this,
+                         [this](const QWebEngineLoadingInfo& info) {
+                             if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus &&
+                                 info.errorCode() != abortedLoad && !detached_ && !failureShown_)
+                                 ShowLoadFailure();
+                         });
         if (const QScreen* screen = QGuiApplication::primaryScreen())
             move(screen->availableGeometry().center() - rect().center());
         view_->load(url);
@@ -116,8 +117,9 @@ protected:
 private:
     void ShowLoadFailure() {
         failureShown_ = true;
-        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Wallet connection could not load"),
-                                    QStringLiteral("Wallet connection could not load"), QMessageBox::Ok, this);
+        auto* box =
+            new QMessageBox(QMessageBox::Warning, QStringLiteral("Wallet connection could not load"),
+                            QStringLiteral("Wallet connection could not load"), QMessageBox::Ok, this);
         box->setInformativeText(QStringLiteral("Close this window and connect again in qiv."));
         box->setWindowModality(Qt::WindowModal);
         box->setAttribute(Qt::WA_DeleteOnClose);
@@ -134,8 +136,8 @@ private:
 
 } // namespace
 
-extern "C" __attribute__((visibility("default"))) void* qiv_wallet_window_open(const char* url, int32_t port,
-                                                                               const QivWalletWindowEvents* events) {
+extern "C" __attribute__((visibility("default"))) void*
+qiv_wallet_window_open(const char* url, int32_t port, const QivWalletWindowEvents* events) {
     if (!url || !events || port <= 0) return nullptr;
     return new QivWalletWindow(QUrl(QString::fromUtf8(url)), port, *events);
 }
