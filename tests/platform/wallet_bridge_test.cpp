@@ -5,6 +5,7 @@
 #include "platform/kesto/preferences.hpp"
 #include "platform/kesto/wallet_bridge.hpp"
 #include "platform/kesto/wallet_bridge_http.hpp"
+#include "platform/kesto/wallet_bridge_navigation.hpp"
 #include "platform/wallet_test_support.hpp"
 
 #include "json/value.hpp"
@@ -266,6 +267,35 @@ TEST(WalletRoute, RefusesAuthenticatedRoutesOnceExpired) {
     EXPECT_EQ(wallet::Route(session, request, 100).status, 403);
     request.line = "GET / HTTP/1.1";
     EXPECT_EQ(wallet::Route(session, request, 1000).status, 200);
+}
+
+TEST(WalletNavigation, AllowsOnlyThePageAndFramedVerification) {
+    using wallet::Navigation;
+    const struct {
+        const char* url;
+        bool mainFrame, link;
+        Navigation expected;
+    } cases[] = {
+        {"http://127.0.0.1:4000/#secret", true, false, Navigation::allow},
+        {"http://127.0.0.1:4000/", true, true, Navigation::allow},
+        {"http://127.0.0.1:4000/walletconnect.js", true, false, Navigation::cancel},
+        {"http://127.0.0.1:4000/?x=1", true, false, Navigation::cancel},
+        {"http://127.0.0.1:4001/", true, false, Navigation::cancel},
+        {"http://localhost:4000/", true, false, Navigation::cancel},
+        {"https://verify.walletconnect.org/abc", false, false, Navigation::allow},
+        {"https://verify.walletconnect.com/abc", false, false, Navigation::allow},
+        {"https://verify.walletconnect.org/abc", true, false, Navigation::cancel},
+        {"http://verify.walletconnect.org/abc", false, false, Navigation::cancel},
+        {"https://example.org/", false, false, Navigation::cancel},
+        {"https://dashboard.reown.com", true, true, Navigation::openInBrowser},
+        {"https://dashboard.reown.com/", true, true, Navigation::openInBrowser},
+        {"https://dashboard.reown.com/", true, false, Navigation::cancel},
+        {"https://dashboard.reown.com/other", true, true, Navigation::cancel},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(wallet::NavigationFor(QUrl(QString::fromUtf8(c.url)), 4000, c.mainFrame, c.link),
+                  c.expected)
+            << c.url;
 }
 
 } // namespace

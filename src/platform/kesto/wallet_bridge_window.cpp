@@ -2,13 +2,11 @@
 // navigation policy and the load-failure notice.
 #include "platform/kesto/wallet_bridge_window.hpp"
 
-#include "platform/kesto/wallet_bridge_endpoints.hpp"
+#include "platform/kesto/wallet_bridge_navigation.hpp"
 
 #include <QCloseEvent>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMessageBox>
-#include <QPointer>
 #include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -19,8 +17,6 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <QWidget>
-
-#include <algorithm>
 
 namespace {
 
@@ -38,20 +34,18 @@ public:
 
 protected:
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override {
-        if (url.scheme() == "http" && url.host() == "127.0.0.1" && url.port() == port_ && url.path() == "/" &&
-            !url.hasQuery())
+        using kesto::wallet::Navigation;
+        switch (kesto::wallet::NavigationFor(url, port_, isMainFrame, type == NavigationTypeLinkClicked)) {
+        case Navigation::allow:
             return true;
-        if (type == NavigationTypeLinkClicked &&
-            url.adjusted(QUrl::StripTrailingSlash) == QUrl(QString::fromUtf8(kesto::wallet::dashboardPage))) {
+        case Navigation::cancel:
+            return false;
+        case Navigation::openInBrowser:
             if (!detached_ && events_.openLink)
                 events_.openLink(events_.context, url.toString(QUrl::FullyEncoded).toUtf8().constData());
             return false;
         }
-        const QString host = url.host();
-        const bool verify = std::ranges::any_of(kesto::wallet::verifyHosts, [&](std::string_view name) {
-            return host == QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
-        });
-        return !isMainFrame && url.scheme() == "https" && verify;
+        return false;
     }
 
 private:
