@@ -72,7 +72,10 @@ void readDocument(App& app, const Pane& pane, PaneChart& chart) {
         if (const std::string* text = compare->asString()) chart.comparison = *text;
 }
 
-std::optional<std::size_t> securityOf(const App& app, std::string_view symbol) {
+std::optional<std::size_t> securityOf(const App& app, const Pane& pane) {
+    const pane_actions::Bound& bound = app.panes.bound;
+    if (bound.pane == pane.id && bound.security) return bound.security;
+    const std::string_view symbol = pane.symbol;
     if (symbol.empty()) return app.globals.selected < app.registry.count() ? std::optional{app.globals.selected}
                                                                            : std::nullopt;
     return app.registry.find(symbol);
@@ -148,7 +151,7 @@ PaneChart* bind(App& app, const Pane& pane) {
         readDocument(app, pane, *slot);
     }
     PaneChart& chart = *slot;
-    const std::optional<std::size_t> security = securityOf(app, pane.symbol);
+    const std::optional<std::size_t> security = securityOf(app, pane);
     if (!security) return &chart;
     const Binding binding{*security, pane.range, pane.interval};
     if (chart.binding != binding) {
