@@ -34,7 +34,6 @@ constexpr double headerMargin = 20;
 constexpr double narrowHeader = 420;
 
 constexpr std::string_view compareKey = "compare";
-constexpr std::string_view tradeBubblesKey = "show_trade_bubbles";
 
 constexpr std::array<std::string_view, 9> rangeLabels = {"1D", "5D", "1M", "3M", "6M", "YTD", "1Y", "5Y", "ALL"};
 
@@ -81,14 +80,19 @@ std::optional<std::size_t> securityOf(const App& app, const Pane& pane) {
     return app.registry.find(symbol);
 }
 
-std::optional<Handle> ensureSeries(App& app, std::size_t security, const Binding& binding) {
+// Asked once per binding: a series that cannot be had (no venue contract) is not asked for again
+// every frame.
+void ensureSeries(App& app, std::size_t security, const Binding& binding, std::optional<Handle>& series,
+                  bool& failed) {
+    if (series || failed) return;
     const base::Result<std::optional<Handle>> handle =
         history_requests::ensure(app, security, binding.range, binding.interval);
     if (!handle) {
+        failed = true;
         app.globals.status.show(handle.error());
-        return std::nullopt;
+        return;
     }
-    return *handle;
+    series = *handle;
 }
 
 void drawHeader(App& app, const Pane& pane, const PaneChart& chart, const Entry* entry, double width) {
@@ -159,11 +163,12 @@ PaneChart* bind(App& app, const Pane& pane) {
         chart.binding = binding;
         chart.series.reset();
         chart.comparisonSeries.reset();
+        chart.seriesFailed = chart.comparisonFailed = false;
     }
-    if (!chart.series) chart.series = ensureSeries(app, *security, binding);
-    if (!chart.comparison.empty() && !chart.comparisonSeries) {
+    ensureSeries(app, *security, binding, chart.series, chart.seriesFailed);
+    if (!chart.comparison.empty()) {
         if (const std::optional<std::size_t> other = app.registry.find(chart.comparison))
-            chart.comparisonSeries = ensureSeries(app, *other, binding);
+            ensureSeries(app, *other, binding, chart.comparisonSeries, chart.comparisonFailed);
     }
     const market::securities::Symbol& record = app.registry.record(*security);
     chart.state.securityKey = record.key;
@@ -233,6 +238,7 @@ base::Result<void> setComparison(App& app, PaneId id, std::string_view symbol) {
     if (text.empty() || text == noComparison) {
         chart->comparison.clear();
         chart->comparisonSeries.reset();
+        chart->comparisonFailed = false;
         return {};
     }
     if (!workspace::plainText(text, history::history_store::maxKeyBytes)) return base::fail(base::Error::InvalidSymbol);
@@ -240,6 +246,7 @@ base::Result<void> setComparison(App& app, PaneId id, std::string_view symbol) {
     if (!other) return base::fail(base::Error::UnknownSecurity);
     chart->comparison = app.registry.record(*other).key;
     chart->comparisonSeries.reset();
+    chart->comparisonFailed = false;
     bind(app, *pane);
     history_requests::pumpHistory(app);
     return {};
@@ -264,11 +271,6 @@ void syncDocuments(App& app) {
         json::Writer writer;
         writer.beginObject();
         chart::chart_document::writeMembers(writer, chart->state);
-        if (pane->chart)
-            if (const json::Value* bubbles = pane->chart->find(tradeBubblesKey)) {
-                writer.key(tradeBubblesKey);
-                writer.value(*bubbles);
-            }
         if (!chart->comparison.empty()) {
             writer.key(compareKey);
             writer.string(chart->comparison);
@@ -279,6 +281,10 @@ void syncDocuments(App& app) {
             app.globals.status.show(written.error());
             continue;
         }
+        // Members the chart does not know are kept as they were read.
+        if (pane->chart && pane->chart->asObject())
+            for (const auto& [key, value] : pane->chart->asObject()->members())
+                if (key != compareKey && !written->find(key)) written->asObject()->add(key, value);
         pane->chart = std::move(*written);
     }
 }

@@ -41,9 +41,12 @@ struct PaneChart {
     chart::chart::State state;
     std::optional<Binding> binding;
     std::optional<Handle> series;
+    // The series of this binding could not be had; its error was shown once.
+    bool seriesFailed = false;
     // The comparison's symbol as given (empty for none) and its own series.
     std::string comparison;
     std::optional<Handle> comparisonSeries;
+    bool comparisonFailed = false;
 };
 
 struct Charts {
