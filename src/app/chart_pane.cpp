@@ -8,6 +8,8 @@
 #include "chart/chart_legend.hpp"
 #include "app/pane_actions.hpp"
 #include "json/write.hpp"
+#include "ui/draw.hpp"
+#include "ui/frame.hpp"
 #include "platform/kesto.h"
 
 #include <algorithm>
@@ -32,6 +34,9 @@ constexpr double headerGap = 10;
 constexpr double headerMargin = 20;
 // A pane narrower than this shows the source under the title rather than beside it.
 constexpr double narrowHeader = 420;
+constexpr double optionsWidth = 26;
+constexpr double optionsGlyphSize = 14;
+constexpr double optionsHeight = 24;
 
 constexpr std::string_view compareKey = "compare";
 
@@ -119,7 +124,7 @@ void drawHeader(App& app, const Pane& pane, const PaneChart& chart, const Entry*
     source += sourceLabel(entry ? entry->source : Source::sample, !entry || entry->series->empty());
     const double sourceWidth = canvas.textWidth(ui::Weight::medium, Face::proportional, source, headerDetailSize);
     const double detailWidth = canvas.textWidth(ui::Weight::medium, Face::proportional, detail, headerDetailSize);
-    double x = width - headerMargin - sourceWidth;
+    double x = width - headerMargin - optionsWidth - headerGap - sourceWidth;
     double y = headerTitleY + 2;
     if (width < narrowHeader || x < headerMargin + detailWidth + headerGap) {
         x = headerMargin + detailWidth + headerGap * 2;
@@ -127,6 +132,22 @@ void drawHeader(App& app, const Pane& pane, const PaneChart& chart, const Entry*
     }
     canvas.text(ui::Weight::medium, Face::proportional, sample ? palette.negative : palette.mutedText, source, x,
                 y, headerDetailSize);
+}
+
+// The "…" button at the header's right, with the chart menu attached.
+void chartOptions(App& app, const PaneChart& chart, double x, double y, double height) {
+    const Canvas canvas{app.ui.verticalScale};
+    canvas.text(ui::Weight::regular, Face::proportional, app.ui.palette.secondaryText, "…", x + 3,
+                y + (height - 20) / 2, optionsGlyphSize);
+    ui::draw::kesto_control(app.ui, ui::surface::workspace, chart::chart_menu::ownerIndex, "Chart options",
+                            ui::style::none, {x, y, optionsWidth, height});
+    const std::optional<std::size_t> security = chart.binding ? std::optional{chart.binding->security} : std::nullopt;
+    if (!security) return;
+    const std::string tree =
+        chart::chart_menu::json(chart.state, app.registry.record(*security).securityClass);
+    const ui::draw::ControlTarget target =
+        ui::draw::controlTarget(app.ui, ui::surface::workspace, chart::chart_menu::ownerIndex);
+    kesto_control_menu_tree(target.surface, target.action, tree.c_str(), 1);
 }
 
 } // namespace
@@ -204,6 +225,7 @@ void draw(App& app, const Pane& pane, double width, double height) {
     }
 
     drawHeader(app, pane, *chart, entry, width);
+    chartOptions(app, *chart, width - headerMargin - optionsWidth, headerTitleY - 4, optionsHeight);
     chart::chart_draw::draw(app.ui, state, series, width, height);
     if (state.needsFrame) kesto_redraw_after(frameRedrawMilliseconds);
 }
@@ -250,6 +272,49 @@ base::Result<void> setComparison(App& app, PaneId id, std::string_view symbol) {
     bind(app, *pane);
     history_requests::pumpHistory(app);
     return {};
+}
+
+std::int32_t menuOwner(const App& app) {
+    if (!app.charts.contextChart) return 0;
+    return ui::draw::paneAction(*app.charts.contextChart, chart::chart_menu::ownerIndex);
+}
+
+const char* menuJson(App& app) {
+    const std::optional<PaneId> bound = app.panes.bound.pane;
+    const Pane* pane = bound ? pane_actions::paneForId(app, *bound) : nullptr;
+    PaneChart* chart = pane ? bind(app, *pane) : nullptr;
+    if (!chart || !chart->binding) return nullptr;
+    app.charts.menuText =
+        chart::chart_menu::json(chart->state, app.registry.record(chart->binding->security).securityClass);
+    return app.charts.menuText.c_str();
+}
+
+std::uint64_t menuFingerprint(App& app, std::int32_t owner) {
+    if (owner < ui::firstPaneAction || ui::localIndex(owner) != chart::chart_menu::ownerIndex) return 0;
+    const PaneId id = static_cast<PaneId>((owner - ui::firstPaneAction) / ui::paneActionSpan);
+    const workspace::Workspace* ws = pane_actions::current(app);
+    const Pane* pane = ws ? ws->pane(id) : nullptr;
+    if (!pane || pane->kind != workspace::PaneKind::chart) return 0;
+    const std::optional<std::size_t> security = app.registry.find(pane->symbol);
+    if (!security) return 0;
+    const PaneChart* chart = find(app, pane->id);
+    if (!chart) return 0;
+    const std::string tree =
+        chart::chart_menu::json(chart->state, app.registry.record(*security).securityClass);
+    return chart::chart_menu::fingerprint(pane->id, pane->symbol, tree);
+}
+
+std::optional<chart::chart_menu::Outcome> menuAction(App& app, std::int32_t id) {
+    const std::optional<PaneId> bound = app.panes.bound.pane;
+    const Pane* pane = bound ? pane_actions::paneForId(app, *bound) : nullptr;
+    PaneChart* chart = pane ? bind(app, *pane) : nullptr;
+    if (!chart || !chart->binding) return std::nullopt;
+    chart::chart_menu::Outcome outcome =
+        chart::chart_menu::action(chart->state, app.registry.record(chart->binding->security), id);
+    if (!outcome.handled) return std::nullopt;
+    if (outcome.error != base::Error::none) app.globals.status.show(outcome.error);
+    kesto_redraw();
+    return outcome;
 }
 
 void seriesChanged(App& app, const history::history_store::Change& change) {

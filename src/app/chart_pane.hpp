@@ -5,6 +5,7 @@
 
 #include "base/result.hpp"
 #include "chart/chart.hpp"
+#include "chart/chart_menu.hpp"
 #include "history/history_store.hpp"
 #include "workspace/pane.hpp"
 
@@ -52,6 +53,10 @@ struct PaneChart {
 struct Charts {
     // Held by pointer: the chart state keeps caches that must not move with the table.
     std::unordered_map<PaneId, std::unique_ptr<PaneChart>> panes;
+    // The chart pane under the last secondary click, whose menu the native layer shows.
+    std::optional<PaneId> contextChart;
+    // The last menu text handed to the native layer, alive until the next.
+    std::string menuText;
 };
 
 // The chart of a chart pane, made from its document's "chart" object on first use, its series
@@ -72,6 +77,19 @@ void panBars(App& app, std::int32_t bars);
 
 // Sets or, with "NONE" or an empty text, removes the pane's comparison. `InvalidSymbol`.
 base::Result<void> setComparison(App& app, PaneId pane, std::string_view symbol);
+
+// ---- The chart menu
+
+// The PaneActionId that owns the context chart's menu, or 0 when none is recorded.
+std::int32_t menuOwner(const App& app);
+// The bound chart's menu JSON, kept alive until the next call; null for another kind of pane.
+const char* menuJson(App& app);
+// The fingerprint of the menu of the owner's chart; 0 when the owner names no chart menu.
+std::uint64_t menuFingerprint(App& app, std::int32_t owner);
+// Applies a chosen chart-menu item to the bound chart; none when the id is not the chart menu's.
+// Follow-ups that need the command executor (a command text, the studies prompt, recent flow)
+// are returned for it to run.
+std::optional<chart::chart_menu::Outcome> menuAction(App& app, std::int32_t id);
 
 // The store changed a series: charts showing it keep their view on the same bars.
 void seriesChanged(App& app, const history::history_store::Change& change);

@@ -110,6 +110,14 @@ void qiv_cancel_workspace_drag(void) {
 
 int32_t qiv_focused_is_chart(void) { return current && app::popouts::focusedIsChart(*current) ? 1 : 0; }
 
+int32_t qiv_chart_menu_owner(void) { return current ? app::chart_pane::menuOwner(*current) : 0; }
+
+const char* qiv_chart_menu_json(void) { return current ? app::chart_pane::menuJson(*current) : nullptr; }
+
+uint64_t qiv_chart_menu_fingerprint(int32_t owner) {
+    return current ? app::chart_pane::menuFingerprint(*current, owner) : 0;
+}
+
 void qiv_popout_focused(int32_t surface) {
     if (current) app::popouts::windowFocused(*current, surface);
 }
