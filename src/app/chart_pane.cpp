@@ -2,15 +2,15 @@
 
 #include "app/app.hpp"
 #include "app/history_requests.hpp"
+#include "app/pane_actions.hpp"
 #include "chart/canvas.hpp"
 #include "chart/chart_document.hpp"
 #include "chart/chart_draw.hpp"
 #include "chart/chart_legend.hpp"
-#include "app/pane_actions.hpp"
-#include "json/write.hpp"
+#include "platform/kesto.h"
 #include "ui/draw.hpp"
 #include "ui/frame.hpp"
-#include "platform/kesto.h"
+#include "json/write.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -40,7 +40,8 @@ constexpr double optionsHeight = 24;
 
 constexpr std::string_view compareKey = "compare";
 
-constexpr std::array<std::string_view, 9> rangeLabels = {"1D", "5D", "1M", "3M", "6M", "YTD", "1Y", "5Y", "ALL"};
+constexpr std::array<std::string_view, 9> rangeLabels = {"1D",  "5D", "1M", "3M", "6M",
+                                                         "YTD", "1Y", "5Y", "ALL"};
 
 const Entry* entryOf(const App& app, std::optional<Handle> handle) {
     if (!handle || !app.history.ready()) return nullptr;
@@ -80,8 +81,9 @@ std::optional<std::size_t> securityOf(const App& app, const Pane& pane) {
     const pane_actions::Bound& bound = app.panes.bound;
     if (bound.pane == pane.id && bound.security) return bound.security;
     const std::string_view symbol = pane.symbol;
-    if (symbol.empty()) return app.globals.selected < app.registry.count() ? std::optional{app.globals.selected}
-                                                                           : std::nullopt;
+    if (symbol.empty())
+        return app.globals.selected < app.registry.count() ? std::optional{app.globals.selected}
+                                                           : std::nullopt;
     return app.registry.find(symbol);
 }
 
@@ -105,7 +107,8 @@ void drawHeader(App& app, const Pane& pane, const PaneChart& chart, const Entry*
     const ui::theme::Palette& palette = app.ui.palette;
     const State& state = chart.state;
     std::string title = state.securityKey;
-    const double titleWidth = canvas.textWidth(ui::Weight::semibold, Face::proportional, title, headerTitleSize);
+    const double titleWidth =
+        canvas.textWidth(ui::Weight::semibold, Face::proportional, title, headerTitleSize);
     canvas.text(ui::Weight::semibold, Face::proportional, palette.text, title, headerMargin, headerTitleY,
                 headerTitleSize);
     canvas.text(ui::Weight::regular, Face::proportional, palette.secondaryText, state.securityName,
@@ -114,7 +117,8 @@ void drawHeader(App& app, const Pane& pane, const PaneChart& chart, const Entry*
     const std::size_t interval = static_cast<std::size_t>(pane.interval);
     const auto& labels = chart::chart_legend::intervalLabels;
     std::string detail{interval < labels.size() ? labels[interval] : ""};
-    if (pane.range < rangeLabels.size()) detail += std::string{" \u00B7 "} + std::string{rangeLabels[pane.range]};
+    if (pane.range < rangeLabels.size())
+        detail += std::string{" \u00B7 "} + std::string{rangeLabels[pane.range]};
     if (!chart.comparison.empty()) detail += " \u00B7 vs " + chart.comparison;
     canvas.text(ui::Weight::medium, Face::proportional, palette.secondaryText, detail, headerMargin,
                 headerDetailY, headerDetailSize);
@@ -122,16 +126,18 @@ void drawHeader(App& app, const Pane& pane, const PaneChart& chart, const Entry*
     const bool sample = entry && entry->source == Source::sample && !entry->series->empty();
     std::string source = "Source: ";
     source += sourceLabel(entry ? entry->source : Source::sample, !entry || entry->series->empty());
-    const double sourceWidth = canvas.textWidth(ui::Weight::medium, Face::proportional, source, headerDetailSize);
-    const double detailWidth = canvas.textWidth(ui::Weight::medium, Face::proportional, detail, headerDetailSize);
+    const double sourceWidth =
+        canvas.textWidth(ui::Weight::medium, Face::proportional, source, headerDetailSize);
+    const double detailWidth =
+        canvas.textWidth(ui::Weight::medium, Face::proportional, detail, headerDetailSize);
     double x = width - headerMargin - optionsWidth - headerGap - sourceWidth;
     double y = headerTitleY + 2;
     if (width < narrowHeader || x < headerMargin + detailWidth + headerGap) {
         x = headerMargin + detailWidth + headerGap * 2;
         y = headerDetailY;
     }
-    canvas.text(ui::Weight::medium, Face::proportional, sample ? palette.negative : palette.mutedText, source, x,
-                y, headerDetailSize);
+    canvas.text(ui::Weight::medium, Face::proportional, sample ? palette.negative : palette.mutedText, source,
+                x, y, headerDetailSize);
 }
 
 // The "…" button at the header's right, with the chart menu attached.
@@ -141,7 +147,8 @@ void chartOptions(App& app, const PaneChart& chart, double x, double y, double h
                 y + (height - 20) / 2, optionsGlyphSize);
     ui::draw::kesto_control(app.ui, ui::surface::workspace, chart::chart_menu::ownerIndex, "Chart options",
                             ui::style::none, {x, y, optionsWidth, height});
-    const std::optional<std::size_t> security = chart.binding ? std::optional{chart.binding->security} : std::nullopt;
+    const std::optional<std::size_t> security =
+        chart.binding ? std::optional{chart.binding->security} : std::nullopt;
     if (!security) return;
     const std::string tree =
         chart::chart_menu::json(chart.state, app.registry.record(*security).securityClass);
@@ -155,10 +162,14 @@ void chartOptions(App& app, const PaneChart& chart, double x, double y, double h
 std::string_view sourceLabel(Source source, bool empty) {
     if (empty) return "none yet";
     switch (source) {
-    case Source::hyperliquid: return "Hyperliquid";
-    case Source::derive: return "Derive";
-    case Source::sample: return "Sample data, not market prices";
-    case Source::mixed: return "Mixed sources";
+    case Source::hyperliquid:
+        return "Hyperliquid";
+    case Source::derive:
+        return "Derive";
+    case Source::sample:
+        return "Sample data, not market prices";
+    case Source::mixed:
+        return "Mixed sources";
     }
     return "none yet";
 }
@@ -230,8 +241,8 @@ void draw(App& app, const Pane& pane, double width, double height) {
     if (state.needsFrame) kesto_redraw_after(frameRedrawMilliseconds);
 }
 
-void pointer(App& app, const Pane& pane, std::int32_t surface, PointerKind kind, double x, double y, double dx,
-             double dy) {
+void pointer(App& app, const Pane& pane, std::int32_t surface, PointerKind kind, double x, double y,
+             double dx, double dy) {
     PaneChart* chart = bind(app, pane);
     if (!chart) return;
     chart->state.pointer(kind, x, y, dx, dy);
@@ -251,6 +262,16 @@ void panBars(App& app, std::int32_t bars) {
     kesto_redraw();
 }
 
+base::Result<void> requestHistory(App& app, PaneId id) {
+    const Pane* pane = pane_actions::paneForId(app, id);
+    PaneChart* chart = pane ? bind(app, *pane) : nullptr;
+    if (!chart) return base::fail(base::Error::UnknownPane);
+    for (const std::optional<Handle>& series : {chart->series, chart->comparisonSeries})
+        if (series) TRY(history_requests::refresh(app, *series));
+    history_requests::pumpHistory(app);
+    return {};
+}
+
 base::Result<void> setComparison(App& app, PaneId id, std::string_view symbol) {
     const std::string_view text = workspace::trimBlanks(symbol);
     Pane* pane = pane_actions::paneForId(app, id);
@@ -263,7 +284,8 @@ base::Result<void> setComparison(App& app, PaneId id, std::string_view symbol) {
         chart->comparisonFailed = false;
         return {};
     }
-    if (!workspace::plainText(text, history::history_store::maxKeyBytes)) return base::fail(base::Error::InvalidSymbol);
+    if (!workspace::plainText(text, history::history_store::maxKeyBytes))
+        return base::fail(base::Error::InvalidSymbol);
     const std::optional<std::size_t> other = app.registry.find(text);
     if (!other) return base::fail(base::Error::UnknownSecurity);
     chart->comparison = app.registry.record(*other).key;

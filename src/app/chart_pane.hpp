@@ -75,6 +75,10 @@ void pointer(App& app, const workspace::Pane& pane, std::int32_t surface, chart:
 // Pans the focused chart by whole bars (positive shows later bars).
 void panBars(App& app, std::int32_t bars);
 
+// A forced new request of the pane's series (and its comparison's), sent at once when a slot is
+// free; nothing while offline.
+base::Result<void> requestHistory(App& app, PaneId pane);
+
 // Sets or, with "NONE" or an empty text, removes the pane's comparison. `InvalidSymbol`.
 base::Result<void> setComparison(App& app, PaneId pane, std::string_view symbol);
 

@@ -18,8 +18,8 @@ Network networkOf(const App& app) {
 }
 
 void send(const Outgoing& outgoing) {
-    kesto_crypto_request(cryptoVenue, outgoing.network == Network::live ? 1 : 0, infoPath, outgoing.body.c_str(),
-                         "{}", outgoing.token);
+    kesto_crypto_request(cryptoVenue, outgoing.network == Network::live ? 1 : 0, infoPath,
+                         outgoing.body.c_str(), "{}", outgoing.token);
 }
 
 } // namespace

@@ -3,10 +3,10 @@
 #include "app/app.hpp"
 #include "app/history_requests.hpp"
 #include "history/venue_data.hpp"
-#include "json/value.hpp"
 #include "platform/kesto.h"
 #include "platform/qiv.h"
 #include "trading/crypto_protocol/digest.hpp"
+#include "json/value.hpp"
 
 #include <cstring>
 
@@ -70,7 +70,8 @@ void walletReceived(std::uint64_t, const char*, std::uint64_t) {}
 // The last 20 bytes of the Keccak-256 of the key's 64 coordinate bytes (without the 0x04 prefix).
 void address(const std::uint8_t* publicKey, std::uint8_t* out) {
     if (!publicKey || !out) return;
-    const auto digest = trading::crypto_protocol::hash(std::span<const std::uint8_t>{publicKey + 1, publicKeyBytes - 1});
+    const auto digest =
+        trading::crypto_protocol::hash(std::span<const std::uint8_t>{publicKey + 1, publicKeyBytes - 1});
     std::memcpy(out, digest.data() + digest.size() - addressBytes, addressBytes);
 }
 
@@ -99,7 +100,8 @@ void historyReply(App& app, std::uint64_t token, std::int32_t status, std::strin
         if (error != Error::none) notice.show(error);
     };
     if (status < 200 || status > 299) return refuse(FailReason::provider, Error::none);
-    if (body.size() > maxHistoryReplyBytes) return refuse(FailReason::unreadableReply, Error::HistoryResponseTooLarge);
+    if (body.size() > maxHistoryReplyBytes)
+        return refuse(FailReason::unreadableReply, Error::HistoryResponseTooLarge);
 
     const base::Result<json::Value> root = json::parse(body);
     if (!root) return refuse(FailReason::unreadableReply, root.error());

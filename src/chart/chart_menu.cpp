@@ -15,7 +15,8 @@ using chart::DrawTool;
 using chart::State;
 
 constexpr std::array<std::string_view, 4> typeLabels = {"Candles", "Bars", "Line", "Area"};
-constexpr std::array<ChartType, 4> types = {ChartType::candles, ChartType::ohlc, ChartType::line, ChartType::area};
+constexpr std::array<ChartType, 4> types = {ChartType::candles, ChartType::ohlc, ChartType::line,
+                                            ChartType::area};
 constexpr std::array<std::string_view, chart_studies::presetCount> studyLabels = {
     "SMA 20", "SMA 50", "EMA 20", "VWAP", "BB 20 2", "RSI 14", "MACD 12 26 9"};
 constexpr std::array<std::string_view, 4> toolLabels = {"Trendline", "Horizontal line", "Vertical line",
@@ -67,7 +68,8 @@ std::string json(const State& state, SecurityClass securityClass) {
     leaf(w, "Reset View", item::resetView);
     submenu(w, "Chart Type", [&] {
         for (std::size_t i = 0; i < types.size(); ++i)
-            leaf(w, typeLabels[i], item::chartTypes + static_cast<std::int32_t>(i), state.chartType == types[i]);
+            leaf(w, typeLabels[i], item::chartTypes + static_cast<std::int32_t>(i),
+                 state.chartType == types[i]);
     });
     submenu(w, "Indicators", [&] {
         for (std::size_t i = 0; i < studyLabels.size(); ++i)
@@ -80,7 +82,8 @@ std::string json(const State& state, SecurityClass securityClass) {
     });
     submenu(w, "Draw", [&] {
         for (std::size_t i = 0; i < toolLabels.size(); ++i)
-            leaf(w, toolLabels[i], item::tools + static_cast<std::int32_t>(i), state.pendingTool == drawTools[i]);
+            leaf(w, toolLabels[i], item::tools + static_cast<std::int32_t>(i),
+                 state.pendingTool == drawTools[i]);
         leaf(w, "Remove All Drawings", item::removeDrawings);
     });
     leaf(w, "Log Scale", item::logScale, state.logScale);
@@ -117,7 +120,8 @@ Outcome action(State& state, const market::securities::Symbol& security, std::in
     if (id >= item::chartTypes && id < item::chartTypes + static_cast<std::int32_t>(types.size())) {
         state.chartType = types[static_cast<std::size_t>(id - item::chartTypes)];
     } else if (id >= item::studies && id < item::studies + static_cast<std::int32_t>(studyLabels.size())) {
-        if (const Result<void> toggled = state.toggleStudy(chart_studies::presets[static_cast<std::size_t>(id - item::studies)]);
+        if (const Result<void> toggled =
+                state.toggleStudy(chart_studies::presets[static_cast<std::size_t>(id - item::studies)]);
             !toggled)
             outcome.error = toggled.error();
     } else if (id >= item::tools && id < item::tools + static_cast<std::int32_t>(drawTools.size())) {
@@ -126,21 +130,43 @@ Outcome action(State& state, const market::securities::Symbol& security, std::in
         state.press = {};
     } else {
         switch (id) {
-        case item::resetView: state.reset(); break;
-        case item::removeStudies: state.clearStudies(); break;
-        case item::customizeStudies: outcome.followUp = FollowUp::studiesPrompt; break;
+        case item::resetView:
+            state.reset();
+            break;
+        case item::removeStudies:
+            state.clearStudies();
+            break;
+        case item::customizeStudies:
+            outcome.followUp = FollowUp::studiesPrompt;
+            break;
         case item::removeDrawings:
             state.drawings.clear();
             state.selection.reset();
             break;
-        case item::logScale: toggle(state.logScale); break;
-        case item::magnet: toggle(state.magnet); break;
-        case item::volume: toggle(state.showVolume); break;
-        case item::heatmap: toggle(state.showHeatmap); break;
-        case item::profile: toggle(state.showProfile); break;
-        case item::delta: toggle(state.showDelta); break;
-        case item::footprint: toggle(state.showFootprint); break;
-        case item::recentFlow: outcome.followUp = FollowUp::focusRecentFlow; break;
+        case item::logScale:
+            toggle(state.logScale);
+            break;
+        case item::magnet:
+            toggle(state.magnet);
+            break;
+        case item::volume:
+            toggle(state.showVolume);
+            break;
+        case item::heatmap:
+            toggle(state.showHeatmap);
+            break;
+        case item::profile:
+            toggle(state.showProfile);
+            break;
+        case item::delta:
+            toggle(state.showDelta);
+            break;
+        case item::footprint:
+            toggle(state.showFootprint);
+            break;
+        case item::recentFlow:
+            outcome.followUp = FollowUp::focusRecentFlow;
+            break;
         case item::addToWatchlist:
             outcome.followUp = FollowUp::runText;
             outcome.text = "WATCH ADD " + std::string{security.key};
@@ -160,7 +186,8 @@ Outcome action(State& state, const market::securities::Symbol& security, std::in
                 outcome.text = std::string{security.key} + " CONG";
             }
             break;
-        default: return {};
+        default:
+            return {};
         }
     }
     if (outcome.text.size() >= maxCommandBytes) {

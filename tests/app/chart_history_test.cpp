@@ -108,8 +108,8 @@ TEST_F(ChartHistory, RefusedRepliesFailTheSeriesWithTheirReason) {
         {"next bucket", 200, "[{coin}-1]", FailReason::unreadableReply, "InvalidCandles"},
         {"other contract", 200, "[{other}0]", FailReason::unreadableReply, "WrongCandleContract"},
         {"no candles", 200, "[]", FailReason::invalidHistory, ""},
-        {"too large", 200, std::string(app::replies::maxHistoryReplyBytes + 1, ' '), FailReason::unreadableReply,
-         "HistoryResponseTooLarge"},
+        {"too large", 200, std::string(app::replies::maxHistoryReplyBytes + 1, ' '),
+         FailReason::unreadableReply, "HistoryResponseTooLarge"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -124,7 +124,8 @@ TEST_F(ChartHistory, RefusedRepliesFailTheSeriesWithTheirReason) {
         for (const auto& [mark, text] : {std::pair{std::string{"{coin}1"}, candle(coin, 1)},
                                          std::pair{std::string{"{coin}-1"}, candle(coin, -1)},
                                          std::pair{std::string{"{other}0"}, candle("OTHER", 0)}}) {
-            for (std::size_t at; (at = body.find(mark)) != std::string::npos;) body.replace(at, mark.size(), text);
+            for (std::size_t at; (at = body.find(mark)) != std::string::npos;)
+                body.replace(at, mark.size(), text);
         }
         app->globals.status.clear();
         reply(call, body, c.status);
@@ -216,6 +217,39 @@ TEST_F(AppTest, OfflineChartsShowSampleBarsNamedAsSuch) {
     EXPECT_FALSE(entry.series->empty());
     EXPECT_EQ(entry.source, market::data_source::Source::sample);
     EXPECT_EQ(app::chart_pane::sourceLabel(entry.source, false), "Sample data, not market prices");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChartHistory, AComparisonRequestsItsOwnHistoryAndNoneRemovesIt) {
+    const workspace::Pane* pane = app->panes.workspace->focusedPane();
+    ASSERT_NE(pane, nullptr);
+    recording_kesto::reset();
+    ASSERT_TRUE(app::chart_pane::setComparison(*app, pane->id, " ethusd "));
+    const app::chart_pane::PaneChart* chart = app::chart_pane::find(*app, pane->id);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->comparison, "ETHUSD");
+    ASSERT_TRUE(chart->comparisonSeries);
+    EXPECT_NE(chart->comparisonSeries, chart->series);
+    EXPECT_TRUE(store().entry(*chart->comparisonSeries)->pending);
+
+    // Written into the pane's chart object with the chart's own members, and read back.
+    app::chart_pane::syncDocuments(*app);
+    const json::Value* compare = pane->chart->find("compare");
+    ASSERT_NE(compare, nullptr);
+    EXPECT_EQ(*compare->asString(), "ETHUSD");
+    EXPECT_NE(pane->chart->find("chart_type"), nullptr);
+
+    EXPECT_EQ(app::chart_pane::setComparison(*app, pane->id, "NO SUCH"),
+              base::fail(base::Error::UnknownSecurity));
+    EXPECT_EQ(chart->comparison, "ETHUSD");
+    ASSERT_TRUE(app::chart_pane::setComparison(*app, pane->id, "NONE"));
+    EXPECT_TRUE(chart->comparison.empty());
+    EXPECT_FALSE(chart->comparisonSeries);
+    app::chart_pane::syncDocuments(*app);
+    EXPECT_EQ(pane->chart->find("compare"), nullptr);
 }
 
 } // namespace

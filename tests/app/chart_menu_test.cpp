@@ -2,8 +2,8 @@
 #include "app/chart_pane.hpp"
 #include "chart/chart_menu.hpp"
 
-#include "json/value.hpp"
 #include "ui/draw.hpp"
+#include "json/value.hpp"
 
 #include <gmock/gmock.h>
 
@@ -84,7 +84,8 @@ TEST_F(AppTest, FingerprintNamesOnlyAChartPanesMenu) {
     const std::int32_t owner = ui::draw::paneAction(pane->id, menu::ownerIndex);
     EXPECT_NE(app::chart_pane::menuFingerprint(*app, owner), 0u);
     EXPECT_EQ(app::chart_pane::menuFingerprint(*app, owner + 1), 0u);
-    EXPECT_EQ(app::chart_pane::menuFingerprint(*app, ui::draw::paneAction(pane->id + 999, menu::ownerIndex)), 0u);
+    EXPECT_EQ(app::chart_pane::menuFingerprint(*app, ui::draw::paneAction(pane->id + 999, menu::ownerIndex)),
+              0u);
     EXPECT_NE(app::chart_pane::menuJson(*app), nullptr);
 }
 
