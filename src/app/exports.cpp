@@ -171,7 +171,8 @@ void qiv_search(const char*, uint64_t) {}
 
 void qiv_received(uint64_t token, int32_t status, const char* body, uint64_t length) {
     if (!current || (!body && length != 0)) return;
-    app::replies::received(*current, token, status, body ? std::string_view{body, length} : std::string_view{});
+    app::replies::received(*current, token, status,
+                           body ? std::string_view{body, length} : std::string_view{});
 }
 
 // Stream events: the core opens no stream yet, so none can be waiting for them.

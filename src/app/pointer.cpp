@@ -244,8 +244,8 @@ void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, d
         if (const workspace::Pane* pane = ws->pane(outcome.pane)) {
             const auto& event = outcome.chart;
             chart_pane::pointer(app, *pane, ui::surface::workspace,
-                                static_cast<chart::chart::PointerKind>(event.kind), event.x, event.y, event.dx,
-                                event.dy);
+                                static_cast<chart::chart::PointerKind>(event.kind), event.x, event.y,
+                                event.dx, event.dy);
             return;
         }
     }
