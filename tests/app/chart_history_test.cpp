@@ -253,3 +253,24 @@ TEST_F(ChartHistory, AComparisonRequestsItsOwnHistoryAndNoneRemovesIt) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AppTest, TheCandleDatabaseIsOwnerOnly) {
+    const std::filesystem::path database = dataFile("history.sqlite3");
+    writeFile(database, "");
+    std::filesystem::permissions(
+        database, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                      std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    ASSERT_TRUE(start({.offline = true}));
+    for (const char* name : {"history.sqlite3", "history.sqlite3-wal", "history.sqlite3-shm"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path file = dataFile(name);
+        if (!std::filesystem::exists(file)) continue;
+        const auto perms = std::filesystem::status(file).permissions();
+        EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+                  std::filesystem::perms::none);
+    }
+}
+
+} // namespace
