@@ -3,7 +3,9 @@
 // handed the App it works on.
 #pragma once
 
+#include "app/chart_pane.hpp"
 #include "app/environment.hpp"
+#include "app/history_requests.hpp"
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
@@ -155,6 +157,8 @@ struct App {
     workspace_draw::DockMotion dockMotion;
     workspace::sidebar_ui::State sidebar;
     rpc::Replies rpc;
+    history_requests::State history;
+    chart_pane::Charts charts;
 };
 
 } // namespace app

@@ -1,6 +1,7 @@
 #include "app/exports.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_pane.hpp"
 #include "app/layout_actions.hpp"
 #include "app/lifecycle.hpp"
 #include "app/pane_actions.hpp"
@@ -8,6 +9,7 @@
 #include "app/pointer.hpp"
 #include "app/popouts.hpp"
 #include "app/render.hpp"
+#include "app/replies.hpp"
 #include "app/text_input.hpp"
 #include "platform/kesto.h"
 #include "platform/qiv.h"
@@ -108,6 +110,14 @@ void qiv_cancel_workspace_drag(void) {
 
 int32_t qiv_focused_is_chart(void) { return current && app::popouts::focusedIsChart(*current) ? 1 : 0; }
 
+int32_t qiv_chart_menu_owner(void) { return current ? app::chart_pane::menuOwner(*current) : 0; }
+
+const char* qiv_chart_menu_json(void) { return current ? app::chart_pane::menuJson(*current) : nullptr; }
+
+uint64_t qiv_chart_menu_fingerprint(int32_t owner) {
+    return current ? app::chart_pane::menuFingerprint(*current, owner) : 0;
+}
+
 void qiv_popout_focused(int32_t surface) {
     if (current) app::popouts::windowFocused(*current, surface);
 }
@@ -150,14 +160,22 @@ void qiv_action(int32_t action) {
     app::popouts::reconcilePopouts(a);
 }
 
-// Pan keys, menu choices and the palette's search have no routing in the core yet, so they are
-// accepted and change nothing.
-void qiv_pan_bars(int32_t) {}
+void qiv_pan_bars(int32_t bars) {
+    if (current) app::chart_pane::panBars(*current, bars);
+}
+
+// Menu choices and the palette's search have no routing in the core yet, so they are accepted
+// and change nothing.
 void qiv_sidebar_context(int32_t, int32_t) {}
 void qiv_search(const char*, uint64_t) {}
 
-// Transport answers: the core sends no request yet, so none can be waiting for them.
-void qiv_received(uint64_t, int32_t, const char*, uint64_t) {}
+void qiv_received(uint64_t token, int32_t status, const char* body, uint64_t length) {
+    if (!current || (!body && length != 0)) return;
+    app::replies::received(*current, token, status,
+                           body ? std::string_view{body, length} : std::string_view{});
+}
+
+// Stream events: the core opens no stream yet, so none can be waiting for them.
 void qiv_stream_received(uint64_t, int32_t, const char*, uint64_t) {}
 void qiv_congress_received(uint64_t, int32_t, int32_t, const char*, uint64_t) {}
 

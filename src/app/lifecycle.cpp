@@ -2,10 +2,12 @@
 
 #include "app/app.hpp"
 #include "app/data_directory.hpp"
+#include "app/history_requests.hpp"
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
+#include "app/replies.hpp"
 #include "market/registry_file.hpp"
 #include "platform/kesto.h"
 
@@ -162,6 +164,8 @@ base::Result<void> loadWorkspace(App& app) {
 }
 
 void tearDown(App& app) {
+    app.charts = {};
+    app.history = {};
     app.panes = {};
     app.globals.workspace_loaded = false;
     app.layouts = {};
@@ -182,6 +186,7 @@ std::string banner(const App& app) {
 base::Result<void> startUp(App& app, const Environment& environment) {
     app.globals.running = true;
     readEnvironment(app, environment);
+    replies::installVenueCallbacks();
     TRY(openDataDirectory(app));
     TRY(loadRegistry(app));
     TRY(app.watchlist.appendBatch(market::watchlist::defaultItems, app.registry.count()));
@@ -191,11 +196,13 @@ base::Result<void> startUp(App& app, const Environment& environment) {
     seedUserSettings(app);
     persistence::readUserSettings(app);
     TRY(dropUntradable(app));
+    TRY(history_requests::open(app));
     show(app, persistence::applyUserPreferences(app));
     TRY(loadWorkspace(app));
     TRY(app.securitySlots.ensure(app.registry.count()));
     app.globals.started = true;
     pane_actions::bindFocused(app);
+    history_requests::pumpHistory(app);
     std::fprintf(stderr, "%s\n", banner(app).c_str());
     return {};
 }
@@ -243,6 +250,7 @@ void tick(App& app) {
         persistence::savePreferences(app);
     }
     followWallClock(app.disclosures, app.clock.unixSeconds());
+    history_requests::pumpHistory(app);
     kesto_redraw();
 }
 

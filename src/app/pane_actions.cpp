@@ -1,6 +1,7 @@
 #include "app/pane_actions.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_pane.hpp"
 #include "app/popouts.hpp"
 #include "market/securities.hpp"
 #include "platform/kesto.h"
@@ -117,6 +118,7 @@ void bindPane(App& app, const Pane& pane) {
     if (pane.kind == PaneKind::chart) {
         app.view.interval = pane.interval;
         app.view.range = pane.range;
+        chart_pane::bind(app, pane);
     }
 }
 

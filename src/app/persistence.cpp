@@ -1,6 +1,7 @@
 #include "app/persistence.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_pane.hpp"
 #include "app/pane_actions.hpp"
 #include "app/view_state.hpp"
 #include "market/registry_file.hpp"
@@ -105,6 +106,7 @@ base::Result<void> saveWorkspace(App& app) {
     const workspace::Workspace* ws = pane_actions::current(app);
     if (!app.globals.started || !ws) return {};
     pane_actions::syncFocused(app);
+    chart_pane::syncDocuments(app);
     WorkspaceCopies& copies = app.workspaceCopies;
 
     std::string compact = TRY(ws->toJson());

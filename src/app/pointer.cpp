@@ -1,6 +1,7 @@
 #include "app/pointer.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_pane.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -238,6 +239,15 @@ void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, d
         pane_actions::activateFocused(app);
     } else {
         pane_actions::bindFocused(app);
+    }
+    if (outcome.forwardToChart) {
+        if (const workspace::Pane* pane = ws->pane(outcome.pane)) {
+            const auto& event = outcome.chart;
+            chart_pane::pointer(app, *pane, ui::surface::workspace,
+                                static_cast<chart::chart::PointerKind>(event.kind), event.x, event.y,
+                                event.dx, event.dy);
+            return;
+        }
     }
     if ((kind == PointerKind::doubleClick && outcome.layoutChanged) || kind == PointerKind::release)
         persistence::savePreferences(app);

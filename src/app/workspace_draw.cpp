@@ -1,6 +1,7 @@
 #include "app/workspace_draw.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_pane.hpp"
 #include "app/pane_actions.hpp"
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
@@ -434,6 +435,7 @@ void drawPanel(App& app, double width, double height) {
     const std::optional<ui::PaneId> bound = app.panes.bound.pane;
     const Pane* pane = bound ? pane_actions::paneForId(app, *bound) : nullptr;
     if (!pane) return;
+    if (pane->kind == workspace::PaneKind::chart) return chart_pane::draw(app, *pane, width, height);
     const Painter p{app};
     const workspace::KindInfo& info = workspace::kindInfo(pane->kind);
     std::string label{info.label};

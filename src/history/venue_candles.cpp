@@ -121,6 +121,9 @@ Result<void> Controller::refresh(history_store::Store& store, const market::secu
         state.fullPage = bars > static_cast<std::int64_t>(maxCandles) - 1;
         state.requested = true;
         state.queued = true;
+        // A request in flight is superseded: its reply is stale now, and its clock must not time
+        // out the new one.
+        state.sentAt = 0;
         state.fullRange = fullRange;
         state.coin = std::move(coin);
     } catch (const std::bad_alloc&) {

@@ -246,6 +246,17 @@ void kesto_crypto_init(KestoCryptoReceived received, KestoCryptoWalletReceived w
 void kesto_crypto_request(int32_t venue, int32_t network, const char* path, const char* body,
                           const char* headers, uint64_t token);
 
+/* ---- Wallet-connection bridge ------------------------------------------------------------------ */
+
+/* Opens the wallet window on a loopback page that pairs the user's wallet: the request (a JSON
+ * object of at most 32768 bytes), the page HTML (at most 65536 bytes) and its script (at most
+ * 1 MiB). The wallet's answer, or {"canceled":true} when the user closes the window first, comes
+ * later through the wallet reply callback with the generation. Any earlier session is ended first,
+ * silently. 1 when the window is open and the server listening, else 0. */
+int32_t kesto_crypto_connect(const char* request, const char* page, const char* script, uint64_t generation);
+/* Ends the wallet session (window, server and time-out); no result is delivered. */
+void kesto_crypto_disconnect(void);
+
 /* ---- Popout windows and the settings window ------------------------------------------------- */
 
 /* Opens or updates the window of a floating surface (5 and up; 0x7fffffff is the settings window)

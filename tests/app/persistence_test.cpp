@@ -41,7 +41,8 @@ TEST_F(AppTest, UserSettingsAndViewStateSurviveARestart) {
     EXPECT_TRUE(app->globals.sidebar_right);
     EXPECT_FALSE(app->ui.palette.dark);
     EXPECT_DOUBLE_EQ(app->ui.verticalScale, 1.2);
-    EXPECT_TRUE(app->globals.status.text.empty());
+    // Security 9 has no venue contract, so its chart cannot be fetched online.
+    EXPECT_EQ(app->globals.status.text, "NoVenueContract");
     const std::string list = settings::user_settings::shortcutList(app->prefs);
     EXPECT_THAT(list, testing::StartsWith(R"([{"command":"HELP","key":107,"modifiers":8},)"));
     EXPECT_THAT(list, testing::Not(testing::HasSubstr("\"ORD\"")));

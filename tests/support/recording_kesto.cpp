@@ -747,4 +747,15 @@ const char* kesto_ui_action(const char* operation, const char* text, int32_t ind
     return state().answers.uiReply.c_str();
 }
 
+int32_t kesto_crypto_connect(const char* request, const char* page, const char* script, uint64_t generation) {
+    Call& call = record(Kind::cryptoConnect);
+    call.text = view(request);
+    call.text2 = view(page);
+    call.script = view(script);
+    call.token = generation;
+    return state().answers.walletConnectAccepted ? 1 : 0;
+}
+
+void kesto_crypto_disconnect(void) { record(Kind::cryptoDisconnect); }
+
 } // extern "C"

@@ -114,9 +114,10 @@ enum class Kind {
     congressRequest,
     congressCancel,
     congressStop,
-
     uiState,
     uiAction,
+    cryptoConnect,
+    cryptoDisconnect,
 };
 
 // One recorded call. Members a function has no use for stay at their defaults.
@@ -173,6 +174,10 @@ struct Call {
     // `value`, target in `surface` and the expected revision here (none when null).
     std::optional<std::string> uiText;
     std::optional<std::string> expectedRevision;
+
+    // kesto_crypto_connect: the request JSON in `text`, the page in `text2`, the script in
+    // `script` and the generation in `token`.
+    std::string script;
 };
 
 // The answers of the query functions. reset() restores these defaults.
@@ -202,6 +207,8 @@ struct Answers {
     // When false every Keychain call (key, sign, nonce) fails and keychainReason is the reason.
     bool keychainAvailable = true;
     std::string keychainReason = "The Secret Service is unavailable";
+    // kesto_crypto_connect answers 1 while true.
+    bool walletConnectAccepted = true;
     // When false kesto_crypto_random fails; else it fills with 0x01, 0x02, ... across calls.
     bool randomAvailable = true;
     // What kesto_crypto_sign (for a stored key) and kesto_crypto_sign_raw write.

@@ -40,7 +40,10 @@ public:
     }
 };
 
+// Only widgets can be canvases: the wallet window's web view asks about its scene items too, and
+// the cast faulted on those.
 QAccessibleInterface* CanvasInterface(const QString&, QObject* object) {
+    if (!object || !object->isWidgetType()) return nullptr;
     auto* canvas = dynamic_cast<KestoCanvas*>(object);
     return canvas ? new CanvasAccessible(canvas) : nullptr;
 }

@@ -1,0 +1,379 @@
+#include "app/chart_pane.hpp"
+
+#include "app/app.hpp"
+#include "app/history_requests.hpp"
+#include "app/pane_actions.hpp"
+#include "chart/canvas.hpp"
+#include "chart/chart_document.hpp"
+#include "chart/chart_draw.hpp"
+#include "chart/chart_legend.hpp"
+#include "platform/kesto.h"
+#include "ui/draw.hpp"
+#include "ui/frame.hpp"
+#include "json/write.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace app::chart_pane {
+namespace {
+
+using chart::canvas::Canvas;
+using chart::canvas::Face;
+using chart::chart::PointerKind;
+using chart::chart::State;
+using history::history_store::Entry;
+using market::data_source::Source;
+using workspace::Pane;
+
+constexpr double headerTitleSize = 15;
+constexpr double headerDetailSize = 12;
+constexpr double headerTitleY = 14;
+constexpr double headerDetailY = 40;
+constexpr double headerGap = 10;
+constexpr double headerMargin = 20;
+// A pane narrower than this shows the source under the title rather than beside it.
+constexpr double narrowHeader = 420;
+constexpr double optionsWidth = 26;
+constexpr double optionsGlyphSize = 14;
+constexpr double optionsHeight = 24;
+
+constexpr std::string_view compareKey = "compare";
+
+constexpr std::array<std::string_view, 9> rangeLabels = {"1D",  "5D", "1M", "3M", "6M",
+                                                         "YTD", "1Y", "5Y", "ALL"};
+
+const Entry* entryOf(const App& app, std::optional<Handle> handle) {
+    if (!handle || !app.history.ready()) return nullptr;
+    return app.history.store->entry(*handle);
+}
+
+// A new security, range or interval: the chart starts over on the new series.
+void startOver(State& state, market::market_types::Timeframe interval) {
+    state.bars.reset();
+    state.barsRevision = 0;
+    state.barCount = 0;
+    state.animation = {};
+    state.rangeFit.reset();
+    state.fitAll = false;
+    state.studyCache = {};
+    state.smoothedScale = {};
+    state.press = {};
+    state.reveal = {};
+    state.initialFitPending = true;
+    state.initialBarCount = chart::chart::symbolChangeBars;
+    state.focusTime.reset();
+    state.pendingTool = chart::chart::DrawTool::none;
+    state.firstPoint.reset();
+    state.selection.reset();
+    state.intervalSeconds = market::market_types::seconds(interval);
+}
+
+void readDocument(App& app, const Pane& pane, PaneChart& chart) {
+    if (!pane.chart) return;
+    if (const base::Result<void> read = chart::chart_document::read(*pane.chart, chart.state); !read)
+        app.globals.status.show(read.error());
+    if (const json::Value* compare = pane.chart->find(compareKey))
+        if (const std::string* text = compare->asString()) chart.comparison = *text;
+}
+
+std::optional<std::size_t> securityOf(const App& app, const Pane& pane) {
+    const pane_actions::Bound& bound = app.panes.bound;
+    if (bound.pane == pane.id && bound.security) return bound.security;
+    const std::string_view symbol = pane.symbol;
+    if (symbol.empty())
+        return app.globals.selected < app.registry.count() ? std::optional{app.globals.selected}
+                                                           : std::nullopt;
+    return app.registry.find(symbol);
+}
+
+// Asked once per binding: a series that cannot be had (no venue contract) is not asked for again
+// every frame.
+void ensureSeries(App& app, std::size_t security, const Binding& binding, std::optional<Handle>& series,
+                  bool& failed) {
+    if (series || failed) return;
+    const base::Result<std::optional<Handle>> handle =
+        history_requests::ensure(app, security, binding.range, binding.interval);
+    if (!handle) {
+        failed = true;
+        app.globals.status.show(handle.error());
+        return;
+    }
+    series = *handle;
+}
+
+void drawHeader(App& app, const Pane& pane, const PaneChart& chart, const Entry* entry, double width) {
+    const Canvas canvas{app.ui.verticalScale};
+    const ui::theme::Palette& palette = app.ui.palette;
+    const State& state = chart.state;
+    std::string title = state.securityKey;
+    const double titleWidth =
+        canvas.textWidth(ui::Weight::semibold, Face::proportional, title, headerTitleSize);
+    canvas.text(ui::Weight::semibold, Face::proportional, palette.text, title, headerMargin, headerTitleY,
+                headerTitleSize);
+    canvas.text(ui::Weight::regular, Face::proportional, palette.secondaryText, state.securityName,
+                headerMargin + titleWidth + headerGap, headerTitleY + 2, headerDetailSize);
+
+    const std::size_t interval = static_cast<std::size_t>(pane.interval);
+    const auto& labels = chart::chart_legend::intervalLabels;
+    std::string detail{interval < labels.size() ? labels[interval] : ""};
+    if (pane.range < rangeLabels.size())
+        detail += std::string{" \u00B7 "} + std::string{rangeLabels[pane.range]};
+    if (!chart.comparison.empty()) detail += " \u00B7 vs " + chart.comparison;
+    canvas.text(ui::Weight::medium, Face::proportional, palette.secondaryText, detail, headerMargin,
+                headerDetailY, headerDetailSize);
+
+    const bool sample = entry && entry->source == Source::sample && !entry->series->empty();
+    std::string source = "Source: ";
+    source += sourceLabel(entry ? entry->source : Source::sample, !entry || entry->series->empty());
+    const double sourceWidth =
+        canvas.textWidth(ui::Weight::medium, Face::proportional, source, headerDetailSize);
+    const double detailWidth =
+        canvas.textWidth(ui::Weight::medium, Face::proportional, detail, headerDetailSize);
+    double x = width - headerMargin - optionsWidth - headerGap - sourceWidth;
+    double y = headerTitleY + 2;
+    if (width < narrowHeader || x < headerMargin + detailWidth + headerGap) {
+        x = headerMargin + detailWidth + headerGap * 2;
+        y = headerDetailY;
+    }
+    canvas.text(ui::Weight::medium, Face::proportional, sample ? palette.negative : palette.mutedText, source,
+                x, y, headerDetailSize);
+}
+
+// The "…" button at the header's right, with the chart menu attached.
+void chartOptions(App& app, const PaneChart& chart, double x, double y, double height) {
+    const Canvas canvas{app.ui.verticalScale};
+    canvas.text(ui::Weight::regular, Face::proportional, app.ui.palette.secondaryText, "…", x + 3,
+                y + (height - 20) / 2, optionsGlyphSize);
+    ui::draw::kesto_control(app.ui, ui::surface::workspace, chart::chart_menu::ownerIndex, "Chart options",
+                            ui::style::none, {x, y, optionsWidth, height});
+    const std::optional<std::size_t> security =
+        chart.binding ? std::optional{chart.binding->security} : std::nullopt;
+    if (!security) return;
+    const std::string tree =
+        chart::chart_menu::json(chart.state, app.registry.record(*security).securityClass);
+    const ui::draw::ControlTarget target =
+        ui::draw::controlTarget(app.ui, ui::surface::workspace, chart::chart_menu::ownerIndex);
+    kesto_control_menu_tree(target.surface, target.action, tree.c_str(), 1);
+}
+
+} // namespace
+
+std::string_view sourceLabel(Source source, bool empty) {
+    if (empty) return "none yet";
+    switch (source) {
+    case Source::hyperliquid:
+        return "Hyperliquid";
+    case Source::derive:
+        return "Derive";
+    case Source::sample:
+        return "Sample data, not market prices";
+    case Source::mixed:
+        return "Mixed sources";
+    }
+    return "none yet";
+}
+
+PaneChart* find(App& app, PaneId pane) {
+    const auto found = app.charts.panes.find(pane);
+    return found == app.charts.panes.end() ? nullptr : found->second.get();
+}
+
+PaneChart* bind(App& app, const Pane& pane) {
+    if (pane.kind != workspace::PaneKind::chart) return nullptr;
+    std::unique_ptr<PaneChart>& slot = app.charts.panes[pane.id];
+    if (!slot) {
+        slot = std::make_unique<PaneChart>();
+        readDocument(app, pane, *slot);
+    }
+    PaneChart& chart = *slot;
+    const std::optional<std::size_t> security = securityOf(app, pane);
+    if (!security) return &chart;
+    const Binding binding{*security, pane.range, pane.interval};
+    if (chart.binding != binding) {
+        startOver(chart.state, pane.interval);
+        chart.binding = binding;
+        chart.series.reset();
+        chart.comparisonSeries.reset();
+        chart.seriesFailed = chart.comparisonFailed = false;
+    }
+    ensureSeries(app, *security, binding, chart.series, chart.seriesFailed);
+    if (!chart.comparison.empty()) {
+        if (const std::optional<std::size_t> other = app.registry.find(chart.comparison))
+            ensureSeries(app, *other, binding, chart.comparisonSeries, chart.comparisonFailed);
+    }
+    const market::securities::Symbol& record = app.registry.record(*security);
+    chart.state.securityKey = record.key;
+    chart.state.securityName = record.name;
+    return &chart;
+}
+
+void draw(App& app, const Pane& pane, double width, double height) {
+    PaneChart* chart = bind(app, pane);
+    if (!chart) return;
+    State& state = chart->state;
+    const Entry* entry = entryOf(app, chart->series);
+    const Entry* comparison = entryOf(app, chart->comparisonSeries);
+    const std::shared_ptr<const history::series::Series> series = entry ? entry->bars() : nullptr;
+
+    state.frameClock = app.clock.mediaSeconds();
+    state.reduceMotion = kesto_reduce_motion() != 0;
+    state.needsFrame = false;
+    state.livePrice.reset();
+    state.neutralLastPrice = false;
+    state.legendReservedWidth = 0;
+    state.comparisonSymbol = comparison ? chart->comparison : std::string{};
+    state.comparisonBars = comparison ? comparison->bars() : nullptr;
+    if (!series || series->empty()) {
+        const chart::chart::HistoryStatus status{
+            .loading = !entry || entry->pending,
+            .failed = entry && entry->failed,
+            .reason = entry && entry->failed ? std::optional{entry->failReason} : std::nullopt};
+        state.emptyMessage = chart::chart::chartEmptyMessage(status, app.globals.offline);
+    } else {
+        state.emptyMessage.clear();
+        state.bindInitialBars(series, !entry->pending);
+    }
+
+    drawHeader(app, pane, *chart, entry, width);
+    chartOptions(app, *chart, width - headerMargin - optionsWidth, headerTitleY - 4, optionsHeight);
+    chart::chart_draw::draw(app.ui, state, series, width, height);
+    if (state.needsFrame) kesto_redraw_after(frameRedrawMilliseconds);
+}
+
+void pointer(App& app, const Pane& pane, std::int32_t surface, PointerKind kind, double x, double y,
+             double dx, double dy) {
+    PaneChart* chart = bind(app, pane);
+    if (!chart) return;
+    chart->state.pointer(kind, x, y, dx, dy);
+    kesto_set_cursor(surface, static_cast<std::int32_t>(chart->state.cursorAt(x, y)));
+    if (kind == PointerKind::release && chart->series) history_requests::requestOlderFor(app, pane.id);
+    kesto_redraw();
+}
+
+void panBars(App& app, std::int32_t bars) {
+    const workspace::Workspace* ws = pane_actions::current(app);
+    const Pane* focused = ws ? ws->focusedPane() : nullptr;
+    if (!focused) return;
+    PaneChart* chart = bind(app, *focused);
+    if (!chart) return;
+    chart->state.panNow(static_cast<double>(bars));
+    history_requests::requestOlderFor(app, focused->id);
+    kesto_redraw();
+}
+
+base::Result<void> requestHistory(App& app, PaneId id) {
+    const Pane* pane = pane_actions::paneForId(app, id);
+    PaneChart* chart = pane ? bind(app, *pane) : nullptr;
+    if (!chart) return base::fail(base::Error::UnknownPane);
+    for (const std::optional<Handle>& series : {chart->series, chart->comparisonSeries})
+        if (series) TRY(history_requests::refresh(app, *series));
+    history_requests::pumpHistory(app);
+    return {};
+}
+
+base::Result<void> setComparison(App& app, PaneId id, std::string_view symbol) {
+    const std::string_view text = workspace::trimBlanks(symbol);
+    Pane* pane = pane_actions::paneForId(app, id);
+    if (!pane || pane->kind != workspace::PaneKind::chart) return base::fail(base::Error::UnknownPane);
+    PaneChart* chart = bind(app, *pane);
+    if (!chart) return base::fail(base::Error::UnknownPane);
+    if (text.empty() || text == noComparison) {
+        chart->comparison.clear();
+        chart->comparisonSeries.reset();
+        chart->comparisonFailed = false;
+        return {};
+    }
+    if (!workspace::plainText(text, history::history_store::maxKeyBytes))
+        return base::fail(base::Error::InvalidSymbol);
+    const std::optional<std::size_t> other = app.registry.find(text);
+    if (!other) return base::fail(base::Error::UnknownSecurity);
+    chart->comparison = app.registry.record(*other).key;
+    chart->comparisonSeries.reset();
+    chart->comparisonFailed = false;
+    bind(app, *pane);
+    history_requests::pumpHistory(app);
+    return {};
+}
+
+std::int32_t menuOwner(const App& app) {
+    if (!app.charts.contextChart) return 0;
+    return ui::draw::paneAction(*app.charts.contextChart, chart::chart_menu::ownerIndex);
+}
+
+const char* menuJson(App& app) {
+    const std::optional<PaneId> bound = app.panes.bound.pane;
+    const Pane* pane = bound ? pane_actions::paneForId(app, *bound) : nullptr;
+    PaneChart* chart = pane ? bind(app, *pane) : nullptr;
+    if (!chart || !chart->binding) return nullptr;
+    app.charts.menuText =
+        chart::chart_menu::json(chart->state, app.registry.record(chart->binding->security).securityClass);
+    return app.charts.menuText.c_str();
+}
+
+std::uint64_t menuFingerprint(App& app, std::int32_t owner) {
+    if (owner < ui::firstPaneAction || ui::localIndex(owner) != chart::chart_menu::ownerIndex) return 0;
+    const PaneId id = static_cast<PaneId>((owner - ui::firstPaneAction) / ui::paneActionSpan);
+    const workspace::Workspace* ws = pane_actions::current(app);
+    const Pane* pane = ws ? ws->pane(id) : nullptr;
+    if (!pane || pane->kind != workspace::PaneKind::chart) return 0;
+    const std::optional<std::size_t> security = app.registry.find(pane->symbol);
+    if (!security) return 0;
+    const PaneChart* chart = find(app, pane->id);
+    if (!chart) return 0;
+    const std::string tree =
+        chart::chart_menu::json(chart->state, app.registry.record(*security).securityClass);
+    return chart::chart_menu::fingerprint(pane->id, pane->symbol, tree);
+}
+
+std::optional<chart::chart_menu::Outcome> menuAction(App& app, std::int32_t id) {
+    const std::optional<PaneId> bound = app.panes.bound.pane;
+    const Pane* pane = bound ? pane_actions::paneForId(app, *bound) : nullptr;
+    PaneChart* chart = pane ? bind(app, *pane) : nullptr;
+    if (!chart || !chart->binding) return std::nullopt;
+    chart::chart_menu::Outcome outcome =
+        chart::chart_menu::action(chart->state, app.registry.record(chart->binding->security), id);
+    if (!outcome.handled) return std::nullopt;
+    if (outcome.error != base::Error::none) app.globals.status.show(outcome.error);
+    kesto_redraw();
+    return outcome;
+}
+
+void seriesChanged(App& app, const history::history_store::Change& change) {
+    for (auto& [id, chart] : app.charts.panes) {
+        if (chart->series != change.handle || !chart->state.bars) continue;
+        chart->state.seriesChanged(change.before, change.series);
+    }
+}
+
+void syncDocuments(App& app) {
+    workspace::Workspace* ws = pane_actions::current(app);
+    if (!ws) {
+        app.charts.panes.clear();
+        return;
+    }
+    std::erase_if(app.charts.panes, [&](const auto& item) { return ws->pane(item.first) == nullptr; });
+    for (auto& [id, chart] : app.charts.panes) {
+        Pane* pane = ws->pane(id);
+        json::Writer writer;
+        writer.beginObject();
+        chart::chart_document::writeMembers(writer, chart->state);
+        if (!chart->comparison.empty()) {
+            writer.key(compareKey);
+            writer.string(chart->comparison);
+        }
+        writer.endObject();
+        base::Result<json::Value> written = json::parse(writer.text());
+        if (!written) {
+            app.globals.status.show(written.error());
+            continue;
+        }
+        // Members the chart does not know are kept as they were read.
+        if (pane->chart && pane->chart->asObject())
+            for (const auto& [key, value] : pane->chart->asObject()->members())
+                if (key != compareKey && !written->find(key)) written->asObject()->add(key, value);
+        pane->chart = std::move(*written);
+    }
+}
+
+} // namespace app::chart_pane

@@ -1,0 +1,57 @@
+// The app's side of candle history: the store and its controller, sending queued requests through
+// the venue transport, the series a pane shows, and keeping charts steady when a series changes.
+#pragma once
+
+#include "base/result.hpp"
+#include "history/history_store.hpp"
+#include "history/venue_candles.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+namespace app {
+struct App;
+}
+
+namespace app::history_requests {
+
+using history::history_store::Handle;
+using market::market_types::Timeframe;
+
+// The candle database in the data directory.
+inline constexpr const char* databaseFile = "history.sqlite3";
+// The venue transport's ids: venue 0 is the crypto venue; network 1 live, 0 testnet.
+inline constexpr std::int32_t cryptoVenue = 0;
+inline constexpr const char* infoPath = "/info";
+
+struct State {
+    std::optional<history::history_store::Store> store;
+    std::optional<history::venue_candles::Controller> controller;
+
+    // Start-up has created the store: until then nothing is sent and no pane gets bars.
+    bool ready() const { return store.has_value() && controller.has_value(); }
+};
+
+// Opens the store in the data directory on the market-data network and installs the replaced
+// callback. `DataDirectoryUnavailable`, the store's errors.
+base::Result<void> open(App& app);
+
+// Fails requests left without a reply too long and hands queued ones to the transport.
+void pumpHistory(App& app);
+
+// The series of a security at a range and timeframe: sample bars offline, the first request queued
+// online; none before start-up opened the store. The controller's errors.
+base::Result<std::optional<Handle>> ensure(App& app, std::size_t security, std::size_t rangeIndex,
+                                           Timeframe timeframe);
+
+// A forced new request for a series (a refresh supersedes one in flight).
+base::Result<void> refresh(App& app, Handle handle);
+
+// Older pages are never requested; callers may ask freely. Always false.
+bool requestOlderFor(App& app, std::uint64_t pane);
+
+// The store's replaced callback: every chart showing the series keeps its view on the same bars.
+void historyReplaced(App& app, const history::history_store::Change& change);
+
+} // namespace app::history_requests

@@ -1,0 +1,276 @@
+#include "app/app_fixture.hpp"
+#include "app/chart_pane.hpp"
+#include "app/history_requests.hpp"
+#include "app/replies.hpp"
+
+#include "json/value.hpp"
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using app_test::AppTest;
+using app_test::unixNow;
+using history::history_store::FailReason;
+using recording_kesto::Kind;
+
+constexpr std::int64_t day = 86400;
+constexpr std::uint64_t tokenMask = (std::uint64_t{1} << 56) - 1;
+
+// One daily candle of the venue's snapshot reply, `daysBack` buckets before today's.
+std::string candle(std::string_view coin, std::int64_t daysBack, double close = 100) {
+    const std::int64_t open = (unixNow / day - daysBack) * day;
+    const std::string price = std::to_string(close);
+    return std::string{R"({"s":")"} + std::string{coin} + R"(","i":"1d","t":)" + std::to_string(open * 1000) +
+           R"(,"T":)" + std::to_string((open + day) * 1000 - 1) + R"(,"o":")" + price + R"(","h":")" + price +
+           R"(","l":")" + price + R"(","c":")" + price + R"(","v":"10"})";
+}
+
+std::string candles(std::string_view coin, std::initializer_list<std::int64_t> daysBack) {
+    std::string out = "[";
+    for (const std::int64_t back : daysBack) {
+        if (out.size() > 1) out += ',';
+        out += candle(coin, back);
+    }
+    return out + "]";
+}
+
+// Online start-up with the default workspace: its charts' first requests go out at once.
+class ChartHistory : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(start());
+        sent = recording_kesto::callsOf(Kind::cryptoRequest);
+        ASSERT_FALSE(sent.empty());
+        first = handleOf(sent.front());
+    }
+
+    history::history_store::Store& store() { return *app->history.store; }
+    history::history_store::Handle handleOf(const recording_kesto::Call& call) {
+        return *store().handleForToken(call.token & tokenMask);
+    }
+    const history::history_store::Entry& entryOf(const recording_kesto::Call& call) {
+        return *store().entry(handleOf(call));
+    }
+    std::string coinOf(const recording_kesto::Call& call) {
+        return (*app->history.controller->fetchState(store(), handleOf(call)))->coin;
+    }
+    void reply(const recording_kesto::Call& call, std::string_view body, std::int32_t status = 200) {
+        app::replies::received(*app, call.token, status, body);
+    }
+
+    std::vector<recording_kesto::Call> sent;
+    // The series of the first request.
+    history::history_store::Handle first = 0;
+};
+
+TEST_F(ChartHistory, SendsCandleSnapshotsToTheVenuesInfoPath) {
+    const recording_kesto::Call& first = sent.front();
+    EXPECT_EQ(first.value, app::history_requests::cryptoVenue);
+    EXPECT_EQ(first.network, 1);
+    EXPECT_EQ(first.text, "/info");
+    EXPECT_EQ(first.headers, "{}");
+    EXPECT_EQ(app::replies::tagOf(first.token), 0x21u);
+    const json::Value body = *json::parse(first.text2);
+    EXPECT_EQ(*body.find("type")->asString(), "candleSnapshot");
+    EXPECT_EQ(*body.find("req")->find("coin")->asString(), coinOf(first));
+    EXPECT_LE(sent.size(), history::venue_candles::maxInFlight);
+}
+
+TEST_F(ChartHistory, AcceptedReplyBecomesTheSeriesBars) {
+    const recording_kesto::Call& call = sent.front();
+    reply(call, candles(coinOf(call), {2, 1, 0}));
+    const auto& entry = *store().entry(first);
+    EXPECT_EQ(entry.series->size(), 3u);
+    EXPECT_FALSE(entry.pending);
+    EXPECT_FALSE(entry.failed);
+    EXPECT_EQ(entry.source, market::data_source::Source::hyperliquid);
+    EXPECT_TRUE(app->globals.status.text.empty());
+}
+
+TEST_F(ChartHistory, RefusedRepliesFailTheSeriesWithTheirReason) {
+    struct Case {
+        std::string name;
+        std::int32_t status;
+        std::string body; // "{coin}" stands for the request's contract
+        FailReason reason;
+        std::string notice;
+    };
+    const std::vector<Case> cases = {
+        {"bad status", 502, "[]", FailReason::provider, ""},
+        {"not JSON", 200, "[", FailReason::unreadableReply, "*"},
+        {"not an array", 200, "{}", FailReason::unreadableReply, "InvalidCandles"},
+        {"same time twice", 200, "[{coin}1,{coin}1]", FailReason::unreadableReply, "InvalidCandles"},
+        {"next bucket", 200, "[{coin}-1]", FailReason::unreadableReply, "InvalidCandles"},
+        {"other contract", 200, "[{other}0]", FailReason::unreadableReply, "WrongCandleContract"},
+        {"no candles", 200, "[]", FailReason::invalidHistory, ""},
+        {"too large", 200, std::string(app::replies::maxHistoryReplyBytes + 1, ' '),
+         FailReason::unreadableReply, "HistoryResponseTooLarge"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(app::history_requests::refresh(*app, first));
+        recording_kesto::reset();
+        app::history_requests::pumpHistory(*app);
+        const std::vector<recording_kesto::Call> again = recording_kesto::callsOf(Kind::cryptoRequest);
+        ASSERT_EQ(again.size(), 1u);
+        const recording_kesto::Call& call = again.front();
+        const std::string coin = coinOf(call);
+        std::string body = c.body;
+        for (const auto& [mark, text] : {std::pair{std::string{"{coin}1"}, candle(coin, 1)},
+                                         std::pair{std::string{"{coin}-1"}, candle(coin, -1)},
+                                         std::pair{std::string{"{other}0"}, candle("OTHER", 0)}}) {
+            for (std::size_t at; (at = body.find(mark)) != std::string::npos;)
+                body.replace(at, mark.size(), text);
+        }
+        app->globals.status.clear();
+        reply(call, body, c.status);
+        const auto& entry = *store().entry(first);
+        EXPECT_TRUE(entry.failed);
+        EXPECT_FALSE(entry.pending);
+        EXPECT_EQ(entry.failReason, c.reason);
+        EXPECT_TRUE(entry.series->empty());
+        if (c.notice == "*") {
+            EXPECT_TRUE(app->globals.status.isError);
+        } else {
+            EXPECT_EQ(app->globals.status.text, c.notice);
+        }
+    }
+}
+
+TEST_F(ChartHistory, ReplyAfterTheTimeOutIsDropped) {
+    const recording_kesto::Call& call = sent.front();
+    const auto handle = handleOf(call);
+    const std::string coin = coinOf(call);
+    unixNow += history::venue_candles::timeoutSeconds;
+    app::history_requests::pumpHistory(*app);
+    EXPECT_TRUE(store().entry(handle)->pending);
+
+    unixNow += 1;
+    app::history_requests::pumpHistory(*app);
+    EXPECT_FALSE(store().entry(handle)->pending);
+    EXPECT_TRUE(store().entry(handle)->failed);
+    EXPECT_EQ(store().entry(handle)->failReason, FailReason::network);
+
+    reply(call, candles(coin, {0}));
+    EXPECT_TRUE(store().entry(handle)->series->empty());
+}
+
+TEST_F(ChartHistory, RefreshDuringARequestRestartsItsClock) {
+    const recording_kesto::Call& first = sent.front();
+    const auto handle = handleOf(first);
+    // Refreshed past the first request's time-out, before the pump noticed it: the new request
+    // goes out on a clock of its own.
+    unixNow += 25;
+    ASSERT_TRUE(app::history_requests::refresh(*app, handle));
+    recording_kesto::reset();
+    app::history_requests::pumpHistory(*app);
+    const std::vector<recording_kesto::Call> again = recording_kesto::callsOf(Kind::cryptoRequest);
+    ASSERT_EQ(again.size(), 1u);
+    EXPECT_TRUE(store().entry(handle)->pending);
+
+    unixNow += history::venue_candles::timeoutSeconds;
+    app::history_requests::pumpHistory(*app);
+    EXPECT_TRUE(store().entry(handle)->pending);
+    EXPECT_FALSE(store().entry(handle)->failed);
+
+    // The superseded request's reply changes nothing; the new one's is taken.
+    reply(first, candles(coinOf(again.front()), {0}));
+    EXPECT_TRUE(store().entry(handle)->series->empty());
+    reply(again.front(), candles(coinOf(again.front()), {1, 0}));
+    EXPECT_EQ(store().entry(handle)->series->size(), 2u);
+}
+
+TEST_F(ChartHistory, OtherTagsOnlyRedrawAndNothingArrivesAfterShutdown) {
+    recording_kesto::reset();
+    app::replies::received(*app, std::uint64_t{0x22} << 56, 200, "[]");
+    app::replies::received(*app, 0, 200, "[]");
+    const std::vector<recording_kesto::Call> calls = recording_kesto::calls();
+    ASSERT_EQ(calls.size(), 2u);
+    for (const auto& call : calls) {
+        EXPECT_EQ(call.kind, Kind::redrawAfter);
+        EXPECT_EQ(call.value, 16);
+    }
+
+    const recording_kesto::Call& call = sent.front();
+    const std::string coin = coinOf(call);
+    app::lifecycle::shutdown(*app);
+    reply(call, candles(coin, {0}));
+    EXPECT_TRUE(entryOf(call).pending);
+    EXPECT_TRUE(entryOf(call).series->empty());
+}
+
+TEST_F(AppTest, OfflineChartsShowSampleBarsNamedAsSuch) {
+    ASSERT_TRUE(start({.offline = true}));
+    EXPECT_TRUE(recording_kesto::callsOf(Kind::cryptoRequest).empty());
+    const workspace::Pane* pane = app->panes.workspace->focusedPane();
+    ASSERT_NE(pane, nullptr);
+    ASSERT_EQ(pane->kind, workspace::PaneKind::chart);
+    const app::chart_pane::PaneChart* chart = app::chart_pane::bind(*app, *pane);
+    ASSERT_NE(chart, nullptr);
+    ASSERT_TRUE(chart->series);
+    const auto& entry = *app->history.store->entry(*chart->series);
+    EXPECT_FALSE(entry.series->empty());
+    EXPECT_EQ(entry.source, market::data_source::Source::sample);
+    EXPECT_EQ(app::chart_pane::sourceLabel(entry.source, false), "Sample data, not market prices");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ChartHistory, AComparisonRequestsItsOwnHistoryAndNoneRemovesIt) {
+    const workspace::Pane* pane = app->panes.workspace->focusedPane();
+    ASSERT_NE(pane, nullptr);
+    recording_kesto::reset();
+    ASSERT_TRUE(app::chart_pane::setComparison(*app, pane->id, " ethusd "));
+    const app::chart_pane::PaneChart* chart = app::chart_pane::find(*app, pane->id);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->comparison, "ETHUSD");
+    ASSERT_TRUE(chart->comparisonSeries);
+    EXPECT_NE(chart->comparisonSeries, chart->series);
+    EXPECT_TRUE(store().entry(*chart->comparisonSeries)->pending);
+
+    // Written into the pane's chart object with the chart's own members, and read back.
+    app::chart_pane::syncDocuments(*app);
+    const json::Value* compare = pane->chart->find("compare");
+    ASSERT_NE(compare, nullptr);
+    EXPECT_EQ(*compare->asString(), "ETHUSD");
+    EXPECT_NE(pane->chart->find("chart_type"), nullptr);
+
+    EXPECT_EQ(app::chart_pane::setComparison(*app, pane->id, "NO SUCH"),
+              base::fail(base::Error::UnknownSecurity));
+    EXPECT_EQ(chart->comparison, "ETHUSD");
+    ASSERT_TRUE(app::chart_pane::setComparison(*app, pane->id, "NONE"));
+    EXPECT_TRUE(chart->comparison.empty());
+    EXPECT_FALSE(chart->comparisonSeries);
+    app::chart_pane::syncDocuments(*app);
+    EXPECT_EQ(pane->chart->find("compare"), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AppTest, TheCandleDatabaseIsOwnerOnly) {
+    const std::filesystem::path database = dataFile("history.sqlite3");
+    writeFile(database, "");
+    std::filesystem::permissions(
+        database, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                      std::filesystem::perms::group_read | std::filesystem::perms::others_read);
+    ASSERT_TRUE(start({.offline = true}));
+    for (const char* name : {"history.sqlite3", "history.sqlite3-wal", "history.sqlite3-shm"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path file = dataFile(name);
+        if (!std::filesystem::exists(file)) continue;
+        const auto perms = std::filesystem::status(file).permissions();
+        EXPECT_EQ(perms & (std::filesystem::perms::group_all | std::filesystem::perms::others_all),
+                  std::filesystem::perms::none);
+    }
+}
+
+} // namespace
