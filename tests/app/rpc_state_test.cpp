@@ -79,7 +79,8 @@ TEST_F(State, WritesItsKeysInOrderWithOkFirst) {
                             "panel", "symbol", "interval", "range", "source", "loading", "fetch_failed",
                             "fetch_error", "data_error", "simulated", "frame_timing", "sidebar", "watchlist",
                             "watchlist_total", "watchlist_next_offset", "watchlist_revision",
-                            "watchlist_visible", "status", "status_error", "panels", "windows", "controls"));
+                            "watchlist_visible", "chart", "status", "status_error", "panels", "windows",
+                            "controls"));
 }
 
 TEST_F(State, DescribesTheBoundPaneAndTheSettings) {
@@ -197,7 +198,7 @@ TEST_F(State, EmbedsTheNativeStateWhenItIsJson) {
 TEST(PaneData, DescribesEachPanelWithoutItsFeed) {
     app::App app;
     const std::tuple<Panel, std::string_view, std::string_view, bool> cases[] = {
-        {Panel::chart, "unavailable", "No market history for this interval and range", false},
+        {Panel::chart, "unavailable", "Loading market history\u2026", false},
         {Panel::markets, "hyperliquid", "Testnet crypto venue \u00B7 virtual collateral", false},
         {Panel::search, "Hyperliquid contract catalog",
          "Explicit venue contracts; research identities are retained separately.", true},
@@ -223,33 +224,57 @@ TEST(PaneData, DescribesEachPanelWithoutItsFeed) {
               "Local preferences and workspace settings.");
 }
 
-TEST(PaneData, NamesTheSourcesOfChartsAndWatchlists) {
+TEST(PaneData, NamesTheSourcesOfWatchlists) {
     using market::data_source::Source;
     app::App app;
-    app.globals.offline = true;
-    app.globals.selected = 0;
-    app.panes.bound.panel = Panel::chart;
-    app.securitySlots.at(0)->bars = {{.time = 1, .open = 1, .high = 1, .low = 1, .close = 1}};
-    app.securitySlots.at(0)->source = Source::sample;
-    app::rpc::PaneDataInfo info = app::rpc::panelDataInfo(app);
-    EXPECT_EQ(info.source, "sample");
-    EXPECT_TRUE(info.simulated);
-    EXPECT_EQ(app::rpc::paneContentSummary(info), "Source: sample.  Simulated values.");
-
-    // A sampled security and a streamed one make a mixed watchlist.
     app.panes.bound.panel = Panel::watchlist;
     std::vector<std::uint64_t> all(app.watchlist.items());
     ASSERT_TRUE(app.watchlist.removeBatch(all, app.registry.count()));
+    EXPECT_EQ(app::rpc::panelDataInfo(app).source, "unavailable");
+
+    // A sampled security and a streamed one make a mixed watchlist.
     const std::uint64_t two[] = {0, 1};
     ASSERT_TRUE(app.watchlist.appendBatch(two, app.registry.count()));
+    app.securitySlots.at(0)->bars = {{.time = 1, .open = 1, .high = 1, .low = 1, .close = 1}};
+    app.securitySlots.at(0)->source = Source::sample;
     app.securitySlots.at(1)->streamed = app.securitySlots.at(1)->live = true;
     app.securitySlots.at(1)->sourceOverride = Source::hyperliquid;
-    info = app::rpc::panelDataInfo(app);
+    app::rpc::PaneDataInfo info = app::rpc::panelDataInfo(app);
     EXPECT_EQ(info.source, "mixed");
     EXPECT_TRUE(info.simulated);
+    EXPECT_EQ(app::rpc::paneContentSummary(info),
+              "Source: mixed. Streaming perpetual mark prices and rolling 24h references. Simulated values.");
 
     info.detail = std::string(1024, 'x');
     EXPECT_EQ(app::rpc::paneContentSummary(info), app::rpc::summaryUnavailable);
+}
+
+class OfflineChart : public RpcApp {
+protected:
+    void SetUp() override {
+        app_test::AppTest::SetUp();
+        ASSERT_TRUE(start({.offline = true}));
+        app::exports::install(app.get());
+    }
+};
+
+TEST_F(OfflineChart, ReportsSampleHistoryAndItsStudies) {
+    drawWorkspace();
+    const json::Value s = reply(R"({"method":"state"})");
+    EXPECT_EQ(textOf(at(s, "source")), "sample");
+    EXPECT_TRUE(*at(s, "simulated").asBool());
+    EXPECT_FALSE(*at(s, "loading").asBool());
+    const json::Value& chart = at(s, "chart");
+    EXPECT_EQ(textOf(at(chart, "type")), "candles");
+    EXPECT_GT(*at(chart, "total").asInteger(), 0);
+    EXPECT_EQ(app::rpc::paneContentSummary(app::rpc::panelDataInfo(*app)),
+              "Source: sample.  Simulated values.");
+
+    const json::Value studied =
+        reply(R"({"method":"set_field","field":"chart.studies","value":"SMA 20; RSI 14"})");
+    EXPECT_EQ(*at(at(at(studied, "chart"), "studies"), "len").asInteger(), 2);
+    EXPECT_EQ(error(R"({"method":"set_field","field":"chart.studies","value":"NOPE 3"})"), "UnknownStudy");
+    EXPECT_EQ(*at(at(at(reply(R"({"method":"state"})"), "chart"), "studies"), "len").asInteger(), 2);
 }
 
 } // namespace

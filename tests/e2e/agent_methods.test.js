@@ -131,6 +131,18 @@ describe('agent methods', { timeout: 60_000 }, () => {
     });
   });
 
+  test('a chart takes its studies by name', async () => {
+    const state = await tool('set_field', { field: 'chart.studies', value: 'SMA 20; RSI 14', pane_id: 1 });
+    assert.equal(state.panel, 'chart');
+    assert.equal(state.chart.studies.len, 2);
+    assert.ok(state.chart.total > 0, 'offline, the chart shows sample history');
+    assert.equal(state.source, 'sample');
+    assert.deepEqual(await tool('set_field', { field: 'chart.studies', value: 'NOPE 3' }, { failing: true }), {
+      ok: false,
+      error: 'UnknownStudy',
+    });
+  });
+
   test('fields of panels that are not shown are refused', async () => {
     assert.deepEqual(await tool('set_field', { field: 'security.query', value: 'BTC' }, { failing: true }), {
       ok: false,

@@ -1,11 +1,13 @@
 #include "app/rpc/fields.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_pane.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/state.hpp"
+#include "chart/chart_studies.hpp"
 #include "platform/kesto.h"
 
 #include <array>
@@ -65,6 +67,16 @@ base::Result<void> setPaneTitle(App& app, std::string_view, std::string_view val
     return pane_actions::setTitle(app, *app.panes.bound.pane, value);
 }
 
+// The studies prompt's text: "none" or specs separated by ";" or ",".
+base::Result<void> setChartStudies(App& app, std::string_view, std::string_view value) {
+    const std::optional<ui::PaneId> bound = app.panes.bound.pane;
+    const workspace::Pane* pane = bound ? pane_actions::paneForId(app, *bound) : nullptr;
+    chart_pane::PaneChart* chart = pane ? chart_pane::bind(app, *pane) : nullptr;
+    if (!chart) return fail(Error::ChartNotVisible);
+    const chart::chart_studies::List studies = TRY(chart::chart_studies::parseList(value));
+    return chart->state.setStudies(studies.items());
+}
+
 using Requirement = base::Result<void> (*)(App&);
 using Setter = base::Result<void> (*)(App&, std::string_view field, std::string_view value);
 
@@ -86,7 +98,7 @@ constexpr std::array<FieldRoute, 7> routes = {{
     {"security.query", searchPanel, nullptr},
     {"pane.title", focusedBoundPane, setPaneTitle},
     {"settings.", settingsPanel, nullptr},
-    {"chart.studies", chartPanel, nullptr},
+    {"chart.studies", chartPanel, setChartStudies},
     {"layout.", anyPanel, nullptr},
 }};
 

@@ -1,8 +1,11 @@
 #include "app/rpc/pane_data.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_pane.hpp"
 #include "app/pane_actions.hpp"
 #include "app/rpc/reads.hpp"
+#include "chart/chart.hpp"
+#include "history/history_store.hpp"
 
 namespace app::rpc {
 namespace {
@@ -27,19 +30,47 @@ PaneDataInfo info(std::string_view source, std::string_view detail, bool ready) 
     return {.source = std::string{source}, .detail = std::string{detail}, .ready = ready};
 }
 
-PaneDataInfo chart(const App& app) {
-    const SecuritySlot* slot = app.securitySlots.at(app.globals.selected);
-    if (!slot || slot->bars.empty()) {
-        // No history request keeps a status yet, so nothing is loading and nothing has failed.
-        return info(unavailable,
-                    app.globals.offline ? "Offline \u00B7 no cached market history"
-                                        : "No market history for this interval and range",
-                    false);
+FetchError fetchErrorOf(history::history_store::FailReason reason) {
+    using history::history_store::FailReason;
+    switch (reason) {
+    case FailReason::network:
+        return FetchError::network;
+    case FailReason::provider:
+        return FetchError::http;
+    case FailReason::unreadableReply:
+        return FetchError::parse;
+    case FailReason::invalidHistory:
+        return FetchError::invalid_data;
+    case FailReason::cache:
+        return FetchError::cache;
     }
-    const Source source = slotSource(*slot);
-    PaneDataInfo out = info(sourceName(source), "", true);
-    out.simulated = source == Source::sample;
-    out.fresh = isQuoteMember(*slot) && quoteFresh(app, *slot);
+    return FetchError::network;
+}
+
+PaneDataInfo chart(const App& app) {
+    const history::history_store::Entry* entry = boundSeries(app);
+    // As the chart's own header sees it: without an entry the series is still to come.
+    const chart::chart::HistoryStatus status{
+        .loading = !entry || entry->pending,
+        .failed = entry && entry->failed,
+        .reason = entry && entry->failed ? std::optional{entry->failReason} : std::nullopt,
+    };
+    const bool history = entry && !entry->series->empty();
+    PaneDataInfo out =
+        history ? info(sourceName(entry->source), "", true)
+                : info(unavailable, chart::chart::chartEmptyMessage(status, app.globals.offline), false);
+    out.loading = status.loading;
+    out.fetchFailed = status.failed;
+    if (status.reason) out.fetchError = fetchErrorOf(*status.reason);
+    if (history) {
+        out.simulated = entry->source == Source::sample;
+        if (out.fetchError)
+            out.errorText = std::string{fetchErrorNames[static_cast<std::size_t>(*out.fetchError)]};
+        const SecuritySlot* slot = app.securitySlots.at(app.globals.selected);
+        out.fresh = slot && isQuoteMember(*slot) && quoteFresh(app, *slot);
+    } else if (status.failed) {
+        out.errorText = out.detail;
+    }
     return out;
 }
 
@@ -119,6 +150,19 @@ PaneDataInfo volatility(const App& app) {
 }
 
 } // namespace
+
+const chart_pane::PaneChart* boundChart(const App& app) {
+    const std::optional<ui::PaneId> bound = app.panes.bound.pane;
+    if (!bound) return nullptr;
+    const auto found = app.charts.panes.find(*bound);
+    return found == app.charts.panes.end() ? nullptr : found->second.get();
+}
+
+const history::history_store::Entry* boundSeries(const App& app) {
+    const chart_pane::PaneChart* chart = boundChart(app);
+    if (!chart || !chart->series || !app.history.ready()) return nullptr;
+    return app.history.store->entry(*chart->series);
+}
 
 PaneDataInfo panelDataInfo(const App& app) {
     switch (app.panes.bound.panel) {

@@ -13,6 +13,12 @@
 namespace app {
 struct App;
 }
+namespace app::chart_pane {
+struct PaneChart;
+}
+namespace history::history_store {
+struct Entry;
+}
 
 namespace app::rpc {
 
@@ -35,6 +41,10 @@ struct PaneDataInfo {
     bool ready = false;
     std::optional<FetchError> fetchError;
 };
+
+// The chart of the bound pane and the history entry of the series it shows; null without them.
+const chart_pane::PaneChart* boundChart(const App& app);
+const history::history_store::Entry* boundSeries(const App& app);
 
 // The description of the bound pane's panel.
 PaneDataInfo panelDataInfo(const App& app);

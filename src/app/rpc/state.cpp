@@ -1,6 +1,7 @@
 #include "app/rpc/state.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_pane.hpp"
 #include "app/pane_actions.hpp"
 #include "app/pointer.hpp"
 #include "app/popouts.hpp"
@@ -9,6 +10,9 @@
 #include "app/rpc/pane_data.hpp"
 #include "app/rpc/reads.hpp"
 #include "app/rpc/reply_writer.hpp"
+#include "chart/chart_document.hpp"
+#include "chart/chart_studies.hpp"
+#include "history/history_store.hpp"
 #include "platform/kesto.h"
 #include "settings/shortcut_catalogue.hpp"
 #include "settings/user_settings.hpp"
@@ -16,6 +20,7 @@
 #include "workspace/layout_store.hpp"
 
 #include "base/utf8.hpp"
+#include "json/record.hpp"
 
 #include <algorithm>
 #include <array>
@@ -279,6 +284,66 @@ void writeControls(ReplyWriter& out, const App& app, const std::vector<ControlEn
     out.endArray();
 }
 
+// JSON written by a model's own writer, read back so that the reply writes it in its own notation.
+template <typename Write>
+json::Value written(Write&& write) {
+    json::Writer writer;
+    std::forward<Write>(write)(writer);
+    base::Result<json::Value> parsed = json::parse(writer.text());
+    return parsed ? std::move(*parsed) : json::Value{};
+}
+
+void writeChart(ReplyWriter& out, const App& app) {
+    // A pane that is not a chart reports the settings a new chart starts with.
+    static const chart::chart::State fresh;
+    const chart_pane::PaneChart* bound = boundChart(app);
+    const chart::chart::State& chart = bound ? bound->state : fresh;
+    const history::history_store::Entry* series = boundSeries(app);
+    const json::Value document = written([&](json::Writer& writer) {
+        writer.beginObject();
+        chart::chart_document::writeMembers(writer, chart);
+        writer.endObject();
+    });
+    const json::Value indicators = document.find("indicators") ? *document.find("indicators") : json::Value{};
+    const auto flag = [&](std::string_view key, bool value) {
+        out.key(key);
+        out.boolean(value);
+    };
+    out.beginObject();
+    out.key("type");
+    out.text(json::tagName(chart.chartType));
+    out.key("indicators");
+    out.value(indicators);
+    out.key("studies");
+    out.value(
+        written([&](json::Writer& writer) { chart::chart_studies::writeList(writer, chart.studyList()); }));
+    out.key("congress_markers");
+    out.beginObject();
+    flag("visible", chart.showCongress);
+    // No disclosure markers are loaded while the disclosure panes do not run.
+    out.key("count");
+    out.unsignedInteger(0);
+    out.key("hovered");
+    out.null();
+    out.endObject();
+    flag("log", chart.logScale);
+    flag("volume", chart.showVolume);
+    flag("heatmap", chart.showHeatmap);
+    flag("volume_profile", chart.showProfile);
+    flag("cumulative_delta", chart.showDelta);
+    flag("footprint", chart.showFootprint);
+    flag("magnet", chart.magnet);
+    out.key("tool");
+    out.text(json::tagName(chart.pendingTool));
+    out.key("total");
+    out.unsignedInteger(series ? series->series->size() : 0);
+    out.key("first");
+    out.number(chart.first);
+    out.key("count");
+    out.number(chart.visible);
+    out.endObject();
+}
+
 // The native layer's own state: its windows, command input, palette and editor; none when its
 // text is not JSON.
 std::optional<json::Value> nativeState() {
@@ -351,6 +416,8 @@ const char* rpcState(App& app) {
         out.decimal(revision);
         out.key("watchlist_visible");
         out.boolean(app.view.watchlist_visible);
+        out.key("chart");
+        writeChart(out, app);
 
         out.key("status");
         out.text(app.globals.status.text);
