@@ -4,6 +4,11 @@
 #pragma once
 
 #include "app/environment.hpp"
+#include "app/layout_actions.hpp"
+#include "app/pane_actions.hpp"
+#include "app/persistence.hpp"
+#include "app/popouts.hpp"
+#include "app/workspace_draw.hpp"
 #include "app/rpc/rpc.hpp"
 #include "app/sidebar_nav.hpp"
 #include "market/securities.hpp"
@@ -11,6 +16,7 @@
 #include "market/watchlist.hpp"
 #include "settings/preferences.hpp"
 #include "ui/context.hpp"
+#include "workspace/sidebar_ui.hpp"
 
 #include "base/files.hpp"
 
@@ -140,8 +146,14 @@ struct App {
     FrameTiming frameTiming;
     sidebar_nav::State sidebarNav;
     Indicators indicators;
-    // Increased whenever the workspace is replaced or restructured.
-    std::uint64_t workspaceGeneration = 0;
+    // Rises each time the workspace is replaced; deferred native events compare it.
+    workspace::Generation workspaceGeneration;
+    pane_actions::State panes;
+    layout_actions::State layouts;
+    persistence::WorkspaceCopies workspaceCopies;
+    popouts::State popouts;
+    workspace_draw::DockMotion dockMotion;
+    workspace::sidebar_ui::State sidebar;
     rpc::Replies rpc;
 };
 

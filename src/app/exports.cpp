@@ -2,7 +2,13 @@
 
 #include "app/app.hpp"
 #include "app/lifecycle.hpp"
+#include "app/pane_actions.hpp"
+#include "app/persistence.hpp"
+#include "app/pointer.hpp"
+#include "app/popouts.hpp"
 #include "app/render.hpp"
+#include "app/text_input.hpp"
+#include "platform/kesto.h"
 #include "platform/qiv.h"
 
 namespace app::exports {
@@ -16,6 +22,28 @@ inline constexpr std::uint64_t settingsPane = 130001;
 } // namespace
 
 void install(App* app) { current = app; }
+
+std::uint64_t uiOwner(App& app, ui::SurfaceId surface) {
+    const workspace::Workspace* ws = pane_actions::current(app);
+    if (!ws) return 0;
+    if (surface == ui::surface::workspace) {
+        const workspace::Pane* focused = ws->focusedPane();
+        if (focused && !focused->floating) return focused->id;
+        if (const std::optional<ui::PaneId> last = app.panes.lastFocusedDocked) {
+            const workspace::Pane* pane = ws->pane(*last);
+            if (pane && !pane->floating) return pane->id;
+        }
+        for (const workspace::Pane& pane : ws->panes())
+            if (!pane.floating) return pane.id;
+        return 0;
+    }
+    if (surface >= ui::surface::firstPopout) {
+        const popouts::PopoutRecord* record = popouts::recordOf(app, surface);
+        const workspace::Pane* pane = record ? ws->pane(record->pane) : nullptr;
+        return pane && pane->floating ? pane->id : 0;
+    }
+    return 0;
+}
 
 } // namespace app::exports
 
@@ -46,13 +74,13 @@ void qiv_frame_timing(double drawMilliseconds, double intervalMilliseconds) {
     if (current) app::lifecycle::frameTiming(*current, drawMilliseconds, intervalMilliseconds);
 }
 
-uint64_t qiv_workspace_generation(void) { return current ? current->workspaceGeneration : 0; }
+uint64_t qiv_workspace_generation(void) { return current ? current->workspaceGeneration.value() : 0; }
 
 uint64_t qiv_ui_owner(int32_t surface) {
     if (!current) return 0;
     if (surface == ui::surface::settingsWindow)
         return current->globals.settings_window_open ? app::exports::settingsPane : 0;
-    return 0;
+    return app::exports::uiOwner(*current, surface);
 }
 
 const char* qiv_rpc(const char* request, uint64_t length) {
@@ -61,20 +89,68 @@ const char* qiv_rpc(const char* request, uint64_t length) {
                                    request ? std::string_view{request, length} : std::string_view{});
 }
 
-// Pointer, action, command-bar and text-field events: the core has no routing for them yet, so
-// they are accepted and change nothing.
-void qiv_pointer(int32_t, int32_t, double, double, double, double) {}
-int32_t qiv_scrollbar_hit(int32_t, double, double) { return 0; }
-void qiv_magnify(int32_t, double, double, double) {}
-void qiv_cancel_workspace_drag(void) {}
+void qiv_pointer(int32_t surface, int32_t kind, double x, double y, double dx, double dy) {
+    if (current) app::pointer::route(*current, surface, kind, x, y, dx, dy);
+}
+
+int32_t qiv_scrollbar_hit(int32_t surface, double x, double y) {
+    return current && app::pointer::scrollbarHit(*current, surface, x, y) ? 1 : 0;
+}
+
+void qiv_magnify(int32_t surface, double x, double y, double magnification) {
+    if (current) app::pointer::magnify(*current, surface, x, y, magnification);
+}
+
+void qiv_cancel_workspace_drag(void) {
+    if (current) app::pointer::cancelWorkspaceDrag(*current);
+}
+
+int32_t qiv_focused_is_chart(void) { return current && app::popouts::focusedIsChart(*current) ? 1 : 0; }
+
+void qiv_popout_focused(int32_t surface) {
+    if (current) app::popouts::windowFocused(*current, surface);
+}
+
+void qiv_popout_geometry(int32_t surface, double x, double y, double width, double height) {
+    if (current) app::popouts::windowMoved(*current, surface, x, y, width, height);
+}
+
+void qiv_popout_closed(int32_t surface) {
+    if (current) app::popouts::windowClosed(*current, surface);
+}
+
+void qiv_input(int32_t action, const char* text, uint64_t length) {
+    if (!current || (!text && length != 0)) return;
+    app::text_input::input(*current, action, text ? std::string_view{text, length} : std::string_view{});
+}
+
+void qiv_input_end(int32_t action, int32_t cancelled) {
+    if (current) app::text_input::inputEnd(*current, action, cancelled != 0);
+}
+
+void qiv_input_submit(int32_t action) {
+    if (current) app::text_input::inputSubmit(*current, action);
+}
+
+// Only the pane chrome's buttons act until the action dispatcher exists; it takes them over.
+void qiv_action(int32_t action) {
+    if (!current) return;
+    app::App& a = *current;
+    app::text_input::commitInputs(a);
+    const std::optional<base::Result<void>> done = app::pane_actions::chromeAction(a, action);
+    if (!done) return;
+    a.globals.status.clear();
+    if (!*done) a.globals.status.show(done->error());
+    kesto_redraw();
+    app::pane_actions::syncFocused(a);
+    app::persistence::savePreferences(a);
+    app::popouts::reconcilePopouts(a);
+}
+
+// Pan keys, menu choices and the palette's search have no routing in the core yet, so they are
+// accepted and change nothing.
 void qiv_pan_bars(int32_t) {}
-int32_t qiv_focused_is_chart(void) { return 0; }
-void qiv_popout_focused(int32_t) {}
-void qiv_action(int32_t) {}
 void qiv_sidebar_context(int32_t, int32_t) {}
 void qiv_search(const char*, uint64_t) {}
-void qiv_input(int32_t, const char*, uint64_t) {}
-void qiv_input_end(int32_t, int32_t) {}
-void qiv_input_submit(int32_t) {}
 
 } // extern "C"

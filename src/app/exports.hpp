@@ -2,6 +2,10 @@
 // else does. Every entry point does nothing while no App is installed.
 #pragma once
 
+#include "ui/types.hpp"
+
+#include <cstdint>
+
 namespace app {
 struct App;
 }
@@ -10,5 +14,8 @@ namespace app::exports {
 
 // Installs the App the entry points act on; null uninstalls it.
 void install(App* app);
+
+// The pane that owns the keyboard of a main-window or popout surface, 0 for none.
+std::uint64_t uiOwner(App& app, ui::SurfaceId surface);
 
 } // namespace app::exports

@@ -2,11 +2,15 @@
 
 #include "app/app.hpp"
 #include "app/data_directory.hpp"
+#include "app/layout_actions.hpp"
+#include "app/pane_actions.hpp"
+#include "app/popouts.hpp"
 #include "app/persistence.hpp"
 #include "market/registry_file.hpp"
 #include "platform/kesto.h"
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <limits>
 #include <vector>
@@ -80,6 +84,15 @@ base::Result<void> dropUntradable(App& app) {
     return {};
 }
 
+constexpr std::string_view defaultWorkspaceName = "Default";
+
+void keepRejectedLayout(App& app, std::string_view text) {
+    const std::filesystem::path path =
+        app.layouts.store->path() / std::string{workspace::layout_store::currentFile};
+    if (const auto kept = base::files::keepRejectedCopy(path, text, app.clock.unixSeconds()); !kept)
+        app.globals.status.show(kept.error());
+}
+
 void seedUserSettings(App& app) {
     app.prefs = {};
     app.prefs.appearance.mode = app.ui.palette.dark ? settings::ThemeMode::dark : settings::ThemeMode::light;
@@ -98,7 +111,60 @@ void followWallClock(DisclosureSchedule& schedule, std::int64_t now) {
     schedule.last_tick = now;
 }
 
+// Steps 14 to 16: the default workspace, then the stored one, then the layouts folder's current
+// file. A stored text that does not load is copied aside before the next save replaces it.
+base::Result<void> loadWorkspace(App& app) {
+    app.panes.workspace = TRY(layout_actions::defaultWorkspace(app, defaultWorkspaceName));
+    app.globals.workspace_loaded = true;
+
+    const persistence::Stored stored =
+        persistence::readStored(persistence::workspaceKey, persistence::maxStoredWorkspaceBytes);
+    if (stored.state == persistence::Stored::State::tooLong) {
+        persistence::keepRejected(app, persistence::workspaceKey, stored.text);
+    } else if (stored.state == persistence::Stored::State::read) {
+        base::Result<workspace::Workspace> read = workspace::Workspace::fromJson(stored.text);
+        if (read) {
+            if (const base::Result<void> checked = pane_actions::checkPaneIds(app, *read); !checked) {
+                read = base::fail(checked.error());
+            }
+        }
+        if (read) {
+            app.workspaceCopies.preference = stored.text;
+            show(app, layout_actions::replaceWorkspace(app, std::move(*read)));
+        } else {
+            persistence::keepRejected(app, persistence::workspaceKey, stored.text);
+            app.globals.status.show(read.error());
+        }
+    }
+
+    const char* folder = kesto_data_path(workspace::layout_store::folderName.data());
+    if (!folder) return fail(Error::DataDirectoryUnavailable);
+    app.layouts.store = TRY(workspace::layout_store::Store::open(folder));
+    const workspace::layout_store::Store& store = *app.layouts.store;
+    const base::Result<std::string> current = store.readAt(workspace::layout_store::currentFile);
+    if (!current) {
+        if (current.error() != Error::NotFound) app.globals.status.show(current.error());
+        return {};
+    }
+    base::Result<workspace::Workspace> parsed = workspace::layout_store::parseDocument(*current);
+    if (parsed) {
+        if (const base::Result<void> checked = pane_actions::checkPaneIds(app, *parsed); !checked)
+            parsed = base::fail(checked.error());
+    }
+    if (!parsed) {
+        if (parsed.error() == Error::NotFound) return {};
+        keepRejectedLayout(app, *current);
+        app.globals.status.show(parsed.error());
+        return {};
+    }
+    show(app, layout_actions::replaceWorkspace(app, std::move(*parsed)));
+    return {};
+}
+
 void tearDown(App& app) {
+    app.panes = {};
+    app.globals.workspace_loaded = false;
+    app.layouts = {};
     app.watchlist = {};
     app.registry = {};
     app.globals.data_directory = {};
@@ -126,7 +192,10 @@ base::Result<void> startUp(App& app, const Environment& environment) {
     persistence::readUserSettings(app);
     TRY(dropUntradable(app));
     show(app, persistence::applyUserPreferences(app));
+    TRY(loadWorkspace(app));
+    TRY(app.securitySlots.ensure(app.registry.count()));
     app.globals.started = true;
+    pane_actions::bindFocused(app);
     std::fprintf(stderr, "%s\n", banner(app).c_str());
     return {};
 }
@@ -148,8 +217,27 @@ int runProcess(App& app, const Environment& environment, std::FILE* errors) {
     return 1;
 }
 
+namespace {
+
+// The first tick brings a floating focused pane's window to the front.
+void raiseFirstFloating(App& app) {
+    const workspace::Pane* pane = app.globals.settings_window_focused ? &app.panes.settingsPane
+                                                                      : pane_actions::focusedPane(app);
+    if (!pane || !pane->floating) return;
+    if (pane->id == workspace::settingsPaneId) {
+        kesto_popout_focus(ui::surface::settingsWindow);
+    } else if (const popouts::PopoutRecord* record = popouts::recordOfPane(app, pane->id)) {
+        kesto_popout_focus(record->surface);
+    }
+}
+
+} // namespace
+
 void tick(App& app) {
+    const bool wasReady = app.globals.native_ready;
     app.globals.native_ready = true;
+    popouts::reconcilePopouts(app);
+    if (!wasReady) raiseFirstFloating(app);
     if (app.globals.prefs_dirty) {
         app.globals.prefs_dirty = false;
         persistence::savePreferences(app);
@@ -160,6 +248,7 @@ void tick(App& app) {
 
 void shutdown(App& app) {
     app.globals.running = false;
+    pane_actions::syncFocused(app);
     persistence::savePreferences(app);
 }
 

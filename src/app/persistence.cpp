@@ -1,6 +1,7 @@
 #include "app/persistence.hpp"
 
 #include "app/app.hpp"
+#include "app/pane_actions.hpp"
 #include "app/view_state.hpp"
 #include "market/registry_file.hpp"
 #include "platform/kesto.h"
@@ -97,6 +98,30 @@ void savePreferences(App& app) {
     }
     const std::string state = view_state::write(app);
     if (kesto_pref_write(viewStateKey, state.c_str()) == 0) app.globals.status.set(workspaceNotSaved, true);
+    if (const base::Result<void> saved = saveWorkspace(app); !saved) app.globals.status.show(saved.error());
+}
+
+base::Result<void> saveWorkspace(App& app) {
+    const workspace::Workspace* ws = pane_actions::current(app);
+    if (!app.globals.started || !ws) return {};
+    pane_actions::syncFocused(app);
+    WorkspaceCopies& copies = app.workspaceCopies;
+
+    std::string compact = TRY(ws->toJson());
+    // Too large to be read back from the preference: the layouts folder alone keeps it, and the
+    // stale copy goes so that it cannot come back at the next start.
+    if (compact.size() > maxStoredWorkspaceBytes) compact.clear();
+    if (copies.preference != compact) {
+        if (kesto_pref_write(workspaceKey, compact.c_str()) == 0) return base::fail(Error::WriteFailed);
+        copies.preference = std::move(compact);
+    }
+
+    if (!app.layouts.store) return {};
+    std::string indented = TRY(ws->toJson(json::Layout::indented));
+    if (copies.currentFile == indented) return {};
+    TRY(app.layouts.store->saveCurrent(*ws));
+    copies.currentFile = std::move(indented);
+    return {};
 }
 
 base::Result<void> applyUserPreferences(App& app) {

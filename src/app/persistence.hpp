@@ -6,6 +6,7 @@
 #include "settings/preferences.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,9 +22,23 @@ inline constexpr const char* userSettingsKey = "user-settings";
 inline constexpr std::size_t maxViewStateBytes = 1'048'576;
 inline constexpr std::size_t maxUserSettingsBytes = 131'071;
 
-// Everything: the user settings, the registry file and the view state. Failures go to the
-// status notice; a failed registry write stops the rest.
+inline constexpr const char* workspaceKey = "dock-workspace";
+// The stored workspace is read back only up to this size; a larger one lives in the layouts
+// folder alone.
+inline constexpr std::size_t maxStoredWorkspaceBytes = 1'048'575;
+
+// The workspace texts last written, so that saving after every action writes only what changed.
+struct WorkspaceCopies {
+    std::optional<std::string> preference;
+    std::optional<std::string> currentFile;
+};
+
+// Everything: the user settings, the registry file, the view state and the workspace. Failures
+// go to the status notice; a failed registry write stops the rest.
 void savePreferences(App& app);
+// The workspace document to the preference "dock-workspace" and to the layouts folder's current
+// file, each only when its text changed; nothing before start-up has restored the workspace.
+base::Result<void> saveWorkspace(App& app);
 // The user settings, when they validate. A store failure goes to the status notice.
 void saveUserPreferences(App& app);
 

@@ -3,6 +3,11 @@
 #include "app/app.hpp"
 #include "app/backdrop.hpp"
 #include "app/header_toolbar.hpp"
+#include "app/pane_actions.hpp"
+#include "app/popout_surface.hpp"
+#include "app/popouts.hpp"
+#include "app/sidebar.hpp"
+#include "app/workspace_draw.hpp"
 #include "platform/kesto.h"
 #include "settings/shortcut_catalogue.hpp"
 #include "ui/draw.hpp"
@@ -21,8 +26,19 @@ constexpr double defaultLeadingInset = 76;
 // Step 4 of a frame: the painter of the surface.
 void paint(App& app, ui::SurfaceId surface, double width, double height) {
     if (surface == ui::surface::settingsWindow) return;
+    if (popouts::PopoutRecord* record = popouts::recordOf(app, surface)) {
+        if (workspace::Pane* pane = pane_actions::paneForId(app, record->pane); pane && pane->floating)
+            popout_surface::draw(app, *record, width, height);
+        return;
+    }
     if (!(width > 0) || !(height > 0)) return;
     switch (surface) {
+    case ui::surface::sidebar:
+        sidebar::draw(app, width, height);
+        break;
+    case ui::surface::workspace:
+        workspace_draw::drawWorkspace(app, width, height);
+        break;
     case ui::surface::backdrop:
         backdrop::draw(app, width, height);
         break;
@@ -49,6 +65,8 @@ double sidebarShown(double progress) { return std::round(sidebarWidth * std::cla
 
 void draw(App& app, ui::SurfaceId surface, double width, double height) {
     const double layoutHeight = height / app.ui.verticalScale;
+    pane_actions::syncFocused(app);
+    pane_actions::bindFocused(app);
     ui::draw::beginSurface(app.ui, surface);
     paint(app, surface, width, layoutHeight);
     reportPendingError(app);

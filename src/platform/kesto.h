@@ -94,6 +94,23 @@ int32_t kesto_control_visible(int32_t surface, int32_t action);
 /* The ControlToken of the visible control, 0 when none. */
 uint64_t kesto_control_token(int32_t surface, int32_t action, uint64_t context);
 
+/* ---- Context menus of native buttons --------------------------------------------------------- */
+
+/* Attaches a flat menu to the button declared under the action in this frame: a JSON array of at
+ * most 32 labels, "" for a separator. Choosing label n reports qiv_sidebar_context(action, n). */
+void kesto_control_menu(int32_t surface, int32_t action, const char* labelsJson);
+/* Attaches a menu tree to the button declared under the action in this frame: a JSON array of
+ * items with "label", "index", "children", "checked" and "separator". popupOnClick non-zero also
+ * opens it on a plain click. Choices come back through qiv_sidebar_context. */
+void kesto_control_menu_tree(int32_t surface, int32_t action, const char* treeJson, int32_t popupOnClick);
+/* The button's menu as a tree for the agent, or null; the text stays valid until the next call. */
+const char* kesto_control_menu_json(int32_t surface, int32_t action);
+/* Chooses an item of the button's menu without the mouse: 1 when the index went to the core. */
+int32_t kesto_control_menu_invoke(int32_t surface, int32_t action, int32_t index);
+/* The pane is gone: the native controls of its PaneActionIds are destroyed once no frame declares
+ * them (a later declaration makes new ones). */
+void kesto_forget_pane(uint64_t pane);
+
 /* ---- Native text inputs ----------------------------------------------------------------------- */
 
 void kesto_input(int32_t surface, int32_t action, const char* text, const char* placeholder, double x,
@@ -149,6 +166,42 @@ uint64_t kesto_crypto_state_read(char* buffer, size_t capacity);
 int32_t kesto_crypto_state_loaded(void);
 /* 1 when the text (at most 1,048,576 bytes) replaced the state file durably. */
 int32_t kesto_crypto_state_write(const char* json);
+
+/* ---- Popout windows and the settings window ------------------------------------------------- */
+
+/* Opens or updates the window of a floating surface (5 and up; 0x7fffffff is the settings window)
+ * showing the pane. x, y: the window frame's origin on the screen, y upward; w, h: its content
+ * size; all in points, and non-finite values leave position or size to the native layer. The
+ * window's real geometry is reported once through qiv_popout_geometry when it differs. 1 open. */
+int32_t kesto_popout_open_checked(int32_t surface, uint64_t pane, const char* title, double x, double y,
+                                  double w, double h);
+/* Brings the window of a surface (3 the main window, 5 and up) to the front with the keyboard. */
+void kesto_popout_focus(int32_t surface);
+/* Closes a popout's window without reporting it. */
+void kesto_popout_close(int32_t surface);
+/* Opens or brings forward the settings window; 1 on success. */
+int32_t kesto_preferences_open(void);
+
+/* ---- Files, links, the clipboard and accessibility texts ------------------------------------- */
+
+/* A modal open panel (save 0) or save panel (save non-zero) for one JSON file, starting at path.
+ * 1 a path was written to out, 0 cancelled, -1 failure; out holds "" on every path but success.
+ * A save panel asks before it lets an existing file be chosen. */
+int32_t kesto_choose_file(int32_t save, const char* title, const char* path, char* out, size_t capacity);
+/* Shows an existing folder, given by absolute path, in the file browser; 1 when that was done. */
+int32_t kesto_open_folder(const char* path);
+/* Opens an https link with a host in the default browser; 1 when that was done. */
+int32_t kesto_open_url(const char* url);
+/* Replaces the clipboard with the text (at most 1 MiB of UTF-8); 1 when that was done. */
+int32_t kesto_copy_text(const char* text);
+/* Puts the agent set-up text, with the MCP configuration of the qiv-mcp beside this program, on the
+ * clipboard; 0 when there is no such program. */
+int32_t kesto_copy_agent_prompt(void);
+/* The accessibility texts of the canvas being drawn (else of the active surface); either text may
+ * be null. isChart non-zero gives it the image role, else the group role. */
+void kesto_panel_summary(const char* label, const char* value, int32_t isChart);
+/* kesto_panel_summary("Interactive price chart", value, 1). */
+void kesto_chart_summary(const char* value);
 
 /* ---- Agent socket ----------------------------------------------------------------------------- */
 

@@ -45,6 +45,14 @@ void qiv_pan_bars(int32_t bars);
 int32_t qiv_focused_is_chart(void);
 void qiv_popout_focused(int32_t surface);
 
+/* ---- Popout windows --------------------------------------------------------------------------- */
+
+/* A popout's window moved or was resized by the user, or opened elsewhere than asked: x, y the
+ * window frame's origin on the screen with y upward, width and height its content size, in points. */
+void qiv_popout_geometry(int32_t surface, double x, double y, double width, double height);
+/* The user closed the window of a popout or of the settings window (0x7fffffff). */
+void qiv_popout_closed(int32_t surface);
+
 /* ---- Actions and commands --------------------------------------------------------------------- */
 
 void qiv_action(int32_t action);

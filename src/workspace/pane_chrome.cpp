@@ -2,6 +2,7 @@
 
 #include "base/utf8.hpp"
 #include "platform/kesto.h"
+#include "workspace/workspace_controller.hpp"
 
 #include <algorithm>
 #include <vector>
@@ -28,7 +29,76 @@ std::string cutWithEllipsis(std::string_view text, const std::vector<std::size_t
     return out;
 }
 
+constexpr double border = 1;
+
+double measureMono(std::string_view text, double size) {
+    const std::string owned{text};
+    return ::kesto_text_width(static_cast<std::int32_t>(ui::Weight::regular), 1, owned.c_str(), size);
+}
+
+bool inside(const ui::Rect& r, double x, double y) {
+    return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+}
+
 } // namespace
+
+HeaderLayout headerLayout(const GroupFrame& group, const Workspace& workspace) {
+    const ui::Rect& f = group.frame;
+    HeaderLayout out;
+    const double height = std::min(std::max(f.h - 2 * border, 0.0), workspace_controller::tabHeaderHeight);
+    out.strip = {f.x + border, f.y + border, std::max(f.w - 2 * border, 0.0), height};
+    const ui::Rect& strip = out.strip;
+    const double buttonY = strip.y + (height - headerButtonSize) / 2;
+    out.options = {strip.x + strip.w - headerButtonSize - 3, buttonY, headerButtonSize, headerButtonSize};
+    out.add = {out.options.x - headerButtonSize - tabGap, buttonY, headerButtonSize, headerButtonSize};
+
+    const double tabsLeft = strip.x + 3;
+    const double room = std::max(out.add.x - tabGap - tabsLeft, 0.0);
+    std::vector<double> widths;
+    std::vector<const Pane*> panes;
+    double natural = 0;
+    for (const PaneId id : group.panes) {
+        const Pane* pane = workspace.pane(id);
+        if (!pane) continue;
+        const std::string title = workspace_controller::title(*pane);
+        const double w = tabPadding + (pane->link ? linkDotSize + 4 : 0) +
+                         measureMono(workspace_controller::code(*pane), tabCodeSize) + 6 +
+                         measure(base::utf8::cutCopy(title, maxFittedBytes), tabTitleSize) + 6 +
+                         closeButtonSize + tabPadding / 2;
+        widths.push_back(std::clamp(w, minTabWidth, maxTabWidth));
+        panes.push_back(pane);
+        natural += widths.back() + tabGap;
+    }
+    if (natural > room && !widths.empty()) {
+        const double even = std::max(room / static_cast<double>(widths.size()) - tabGap, 1.0);
+        for (double& w : widths) w = std::min(w, even);
+    }
+    double x = tabsLeft;
+    const double tabY = strip.y + tabInsetTop;
+    const double tabH = std::max(height - tabInsetTop, 0.0);
+    for (std::size_t i = 0; i < panes.size(); ++i) {
+        TabSlot slot;
+        slot.pane = panes[i]->id;
+        slot.rect = {x, tabY, widths[i], tabH};
+        const double closeX = x + widths[i] - closeButtonSize - tabPadding / 2;
+        slot.close = {closeX, tabY + (tabH - closeButtonSize) / 2, closeButtonSize, closeButtonSize};
+        slot.codeX = x + tabPadding + (panes[i]->link ? linkDotSize + 4 : 0);
+        slot.titleX = slot.codeX + measureMono(workspace_controller::code(*panes[i]), tabCodeSize) + 6;
+        slot.titleWidth = std::max(closeX - 4 - slot.titleX, 0.0);
+        out.tabs.push_back(slot);
+        x += widths[i] + tabGap;
+    }
+    return out;
+}
+
+HeaderHit hitHeader(const HeaderLayout& header, double x, double y) {
+    if (!inside(header.strip, x, y)) return {};
+    for (const TabSlot& tab : header.tabs) {
+        if (inside(tab.rect, x, y)) return {&tab, inside(tab.close, x, y), true};
+    }
+    if (inside(header.add, x, y) || inside(header.options, x, y)) return {};
+    return {nullptr, false, true};
+}
 
 FittedTitle fittedTitle(std::string_view title, double width, double largestSize) {
     std::string text = base::utf8::cutCopy(title, maxFittedBytes);

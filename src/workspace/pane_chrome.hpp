@@ -1,7 +1,9 @@
-// Pane chrome: a tab title fitted to the room it has, and the in-place tab rename field.
+// Pane chrome: the geometry of a tab group's header (tabs, their close buttons, the add-tab and
+// options buttons), a tab title fitted to the room it has, and the in-place tab rename field.
 #pragma once
 
 #include "workspace/pane.hpp"
+#include "workspace/workspace.hpp"
 
 #include <cstddef>
 #include <cstdint>
@@ -17,6 +19,47 @@ inline constexpr double minTitleSize = 9;
 inline constexpr std::string_view ellipsis = "\u2026";
 // The rename field keeps a NUL-terminated 96-byte buffer's text.
 inline constexpr std::size_t maxRenameBytes = 95;
+
+// Header geometry, layout units. The header is the group's top 26 units inside its border.
+inline constexpr double tabInsetTop = 3;
+inline constexpr double tabGap = 2;
+inline constexpr double tabPadding = 8;
+inline constexpr double minTabWidth = 44;
+inline constexpr double maxTabWidth = 220;
+inline constexpr double headerButtonSize = 20;
+inline constexpr double closeButtonSize = 14;
+inline constexpr double linkDotSize = 7;
+// Interface and data font sizes of a tab, points.
+inline constexpr double tabTitleSize = 11.5;
+inline constexpr double tabCodeSize = 10;
+
+struct TabSlot {
+    PaneId pane = 0;
+    ui::Rect rect;
+    ui::Rect close;
+    // Where the link dot, the code and the title go; the title is fitted to titleWidth.
+    double codeX = 0;
+    double titleX = 0;
+    double titleWidth = 0;
+};
+
+struct HeaderLayout {
+    ui::Rect strip;
+    std::vector<TabSlot> tabs;
+    ui::Rect add;
+    ui::Rect options;
+};
+
+// Tabs take their natural width (link dot, code, title and close button) within minTabWidth and
+// maxTabWidth, and share the strip evenly once they do not fit. Measures with kesto_text_width.
+HeaderLayout headerLayout(const GroupFrame& group, const Workspace& workspace);
+// The tab, close button or strip under a point; null tab for the strip's empty part.
+struct HeaderHit {
+    const TabSlot* tab = nullptr;
+    bool close = false;
+    bool strip = false;
+};
+HeaderHit hitHeader(const HeaderLayout& header, double x, double y);
 
 struct FittedTitle {
     std::string text;

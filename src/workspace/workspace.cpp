@@ -114,6 +114,27 @@ Result<void> Workspace::dock(PaneId id, PaneId target, DockZone zone) {
     return {};
 }
 
+Result<void> Workspace::dockAtEdge(PaneId id, DockZone zone) {
+    Pane* p = pane(id);
+    if (!p) return base::fail(Error::UnknownPane);
+    Tree next = tree_;
+    next.remove(id);
+    if (next.empty() || zone == DockZone::center) {
+        if (next.empty()) {
+            next.plant(id);
+        } else {
+            next.addTab(*next.groupOf(next.panesInOrder().front()), id);
+        }
+    } else {
+        TRY(next.dock(*next.root(), id, zone));
+    }
+    tree_ = std::move(next);
+    p->floating = false;
+    preset_.reset();
+    focus(id);
+    return {};
+}
+
 Result<void> Workspace::dockBack(PaneId id) {
     Pane* p = pane(id);
     if (!p) return base::fail(Error::UnknownPane);

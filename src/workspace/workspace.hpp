@@ -131,6 +131,9 @@ public:
     bool focus(PaneId id);
     // Moves a docked or floating pane into the target's group (centre) or beside it.
     Result<void> dock(PaneId id, PaneId target, DockZone zone);
+    // Moves a docked or floating pane to an edge of the whole docked area: the tree splits at its
+    // root and the pane takes that side (into an empty tree as its only group). Focuses it.
+    Result<void> dockAtEdge(PaneId id, DockZone zone);
     // Puts a floating pane back as a tab of the first docked pane's group, or as the only group.
     Result<void> dockBack(PaneId id);
     // Takes a docked pane out of the tree and floats it in its frame; it keeps the focus.

@@ -36,9 +36,10 @@ TEST_F(Tick, SavesWhenMarkedDirtyThenRedraws) {
     app->globals.prefs_dirty = true;
     qiv_tick();
     EXPECT_FALSE(app->globals.prefs_dirty);
-    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::prefWrite, Kind::prefWrite, Kind::redraw}));
+    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::prefWrite, Kind::prefWrite, Kind::prefWrite, Kind::redraw}));
     EXPECT_EQ(recording_kesto::calls()[0].text, "user-settings");
     EXPECT_EQ(recording_kesto::calls()[1].text, "workspace");
+    EXPECT_EQ(recording_kesto::calls()[2].text, "dock-workspace");
 }
 
 TEST_F(Tick, TheNextDisclosureRunFollowsTheWallClockBack) {
@@ -55,7 +56,7 @@ TEST_F(Tick, TheNextDisclosureRunFollowsTheWallClockBack) {
 TEST_F(Tick, ShutdownSavesEverything) {
     qiv_shutdown();
     EXPECT_FALSE(app->globals.running);
-    EXPECT_EQ(recording_kesto::callsOf(Kind::prefWrite).size(), 2u);
+    EXPECT_EQ(recording_kesto::callsOf(Kind::prefWrite).size(), 3u);
 }
 
 TEST_F(Tick, FrameTimingKeepsAveragesWhileOn) {

@@ -540,4 +540,37 @@ const char* kesto_rpc_path(void) {
     return path.empty() ? nullptr : path.c_str();
 }
 
+void kesto_control_menu(int32_t surface, int32_t action, const char* labelsJson) {
+    Call& call = record(Kind::controlMenu);
+    call.surface = surface;
+    call.action = action;
+    call.text = labelsJson ? labelsJson : "";
+}
+
+void kesto_control_menu_tree(int32_t surface, int32_t action, const char* treeJson, int32_t popupOnClick) {
+    Call& call = record(Kind::controlMenuTree);
+    call.surface = surface;
+    call.action = action;
+    call.text = treeJson ? treeJson : "";
+    call.value = popupOnClick;
+}
+
+void kesto_forget_pane(uint64_t pane) { record(Kind::forgetPane).context = pane; }
+
+int32_t kesto_popout_open_checked(int32_t surface, uint64_t pane, const char* title, double x, double y, double w,
+                                  double h) {
+    Call& call = record(Kind::popoutOpen);
+    call.surface = surface;
+    call.context = pane;
+    call.text = title ? title : "";
+    call.x = x;
+    call.y = y;
+    call.w = w;
+    call.h = h;
+    return state().answers.popoutOpens ? 1 : 0;
+}
+
+void kesto_popout_focus(int32_t surface) { record(Kind::popoutFocus).surface = surface; }
+void kesto_popout_close(int32_t surface) { record(Kind::popoutClose).surface = surface; }
+
 } // extern "C"

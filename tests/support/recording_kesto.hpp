@@ -79,6 +79,12 @@ enum class Kind {
     cryptoStateLoaded,
     cryptoStateWrite,
     rpcPath,
+    controlMenu,
+    controlMenuTree,
+    forgetPane,
+    popoutOpen,
+    popoutFocus,
+    popoutClose,
 };
 
 // One recorded call. Members a function has no use for stay at their defaults.
@@ -111,7 +117,8 @@ struct Call {
     double size = 0;
     // Flash start and duration, media-clock seconds.
     double start = 0, duration = 0;
-    // Token context of kesto_control_token.
+    // Token context of kesto_control_token; the pane of kesto_popout_open_checked and
+    // kesto_forget_pane.
     std::uint64_t context = 0;
     // Crypto key role and create flag.
     std::int32_t role = 0;
@@ -160,6 +167,8 @@ struct Answers {
     bool cryptoStateUnusable = false;
     // When false kesto_crypto_state_write fails and the stored text stays.
     bool cryptoStateWritable = true;
+    // kesto_popout_open_checked opens the window.
+    bool popoutOpens = true;
 };
 
 // Clears the log, the preference store and the data directory's contents and restores the

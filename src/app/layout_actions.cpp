@@ -1,0 +1,242 @@
+#include "app/layout_actions.hpp"
+
+#include "app/app.hpp"
+#include "app/pane_actions.hpp"
+#include "app/persistence.hpp"
+#include "app/popouts.hpp"
+#include "platform/kesto.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+namespace app::layout_actions {
+namespace {
+
+using base::Error;
+using base::fail;
+using workspace::Workspace;
+namespace layout_store = workspace::layout_store;
+
+constexpr std::string_view newLayoutPrefix = "Layout ";
+constexpr std::size_t maxNewLayoutNumber = 999;
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+base::Result<const layout_store::Store*> store(const App& app) {
+    if (!app.layouts.store) return fail(Error::LayoutStoreUnavailable);
+    return &*app.layouts.store;
+}
+
+base::Result<Workspace*> workspaceOf(App& app) {
+    Workspace* ws = pane_actions::current(app);
+    if (!ws) return fail(Error::WorkspaceUnavailable);
+    return ws;
+}
+
+bool isCurrent(const App& app, std::string_view name) {
+    const Workspace* ws = pane_actions::current(app);
+    return ws && sameIgnoringCase(ws->name(), name);
+}
+
+void applyTheme(App& app, const Workspace& next) {
+    bool changed = false;
+    if (const std::optional<workspace::Theme> theme = next.theme()) {
+        const bool dark = *theme == workspace::Theme::dark;
+        if (dark != app.ui.palette.dark) {
+            app.ui.palette = dark ? ui::theme::darkPalette : ui::theme::lightPalette;
+            app.prefs.appearance.mode = dark ? settings::ThemeMode::dark : settings::ThemeMode::light;
+            kesto_set_theme(dark ? 1 : 0);
+            changed = true;
+        }
+    }
+    if (const std::optional<workspace::SidebarSide> side = next.sidebarSide()) {
+        const bool right = *side == workspace::SidebarSide::right;
+        if (right != app.globals.sidebar_right) {
+            app.globals.sidebar_right = right;
+            changed = true;
+        }
+    }
+    if (!changed) return;
+    persistence::saveUserPreferences(app);
+    kesto_relayout();
+}
+
+} // namespace
+
+base::Result<Workspace> defaultWorkspace(const App& app, std::string_view name) {
+    Workspace ws;
+    TRY(ws.setName(name));
+    const std::size_t selected = app.globals.selected < app.registry.count() ? app.globals.selected : 0;
+    const std::string_view symbol = app.registry.count() > 0 ? app.registry.record(selected).key : std::string_view{};
+    TRY(ws.add(workspace::PaneKind::chart, symbol, workspace::DockZone::center));
+    return ws;
+}
+
+base::Result<void> replaceWorkspace(App& app, Workspace next) {
+    pane_actions::syncFocused(app);
+    popouts::retireAll(app);
+    applyTheme(app, next);
+    pane_actions::State& panes = app.panes;
+    panes.workspace = std::move(next);
+    app.globals.workspace_loaded = true;
+    panes.bound.pane.reset();
+    panes.lastFocusedDocked.reset();
+    panes.tabRename.clear();
+    panes.controller.cancel();
+    app.layouts.sidebarRename.clear();
+    app.layouts.layout_browser.reload = true;
+    app.workspaceGeneration.advance();
+    app.globals.settings_window_focused = false;
+    pane_actions::bindFocused(app);
+    popouts::reconcilePopouts(app);
+    return persistence::saveWorkspace(app);
+}
+
+base::Result<void> saveLayoutAs(App& app, std::string_view name) {
+    const layout_store::Store* folder = TRY(store(app));
+    Workspace* ws = TRY(workspaceOf(app));
+    const std::string valid = TRY(layout_store::validateName(name));
+    pane_actions::syncFocused(app);
+    Workspace named = *ws;
+    TRY(named.setName(valid));
+    TRY(folder->save(valid, named));
+    TRY(ws->setName(valid));
+    app.layouts.layout_browser.reload = true;
+    return persistence::saveWorkspace(app);
+}
+
+base::Result<void> loadStoredLayout(App& app, std::string_view name) {
+    const layout_store::Store* folder = TRY(store(app));
+    TRY(workspaceOf(app));
+    Workspace next = TRY(folder->load(name));
+    TRY(pane_actions::checkPaneIds(app, next));
+    // The layout being left keeps its last state under its own name.
+    TRY(persistence::saveWorkspace(app));
+    return replaceWorkspace(app, std::move(next));
+}
+
+base::Result<void> newLayout(App& app) {
+    const layout_store::Store* folder = TRY(store(app));
+    TRY(workspaceOf(app));
+    const std::vector<layout_store::Entry> entries = TRY(folder->list());
+    std::string name;
+    for (std::size_t n = 1; n <= maxNewLayoutNumber && name.empty(); ++n) {
+        std::string candidate = std::string{newLayoutPrefix} + std::to_string(n);
+        const bool taken = std::any_of(entries.begin(), entries.end(), [&](const layout_store::Entry& e) {
+            return sameIgnoringCase(e.name, candidate);
+        });
+        if (!taken) name = std::move(candidate);
+    }
+    if (name.empty()) return fail(Error::AlreadyExists);
+    Workspace next = TRY(defaultWorkspace(app, name));
+    TRY(persistence::saveWorkspace(app));
+    TRY(folder->save(name, next));
+    return replaceWorkspace(app, std::move(next));
+}
+
+base::Result<void> deleteLayout(App& app, std::string_view name) {
+    const layout_store::Store* folder = TRY(store(app));
+    TRY(folder->remove(name));
+    app.layouts.layout_browser.reload = true;
+    // The workspace stays; unnamed, the next save does not bring the file back.
+    if (Workspace* ws = pane_actions::current(app); ws && sameIgnoringCase(ws->name(), name)) {
+        TRY(ws->setName({}));
+        TRY(persistence::saveWorkspace(app));
+    }
+    return {};
+}
+
+base::Result<void> renameLayout(App& app, std::string_view from, std::string_view to) {
+    const layout_store::Store* folder = TRY(store(app));
+    const std::string valid = TRY(layout_store::validateName(to));
+    const bool wasCurrent = isCurrent(app, from);
+    if (wasCurrent) TRY(persistence::saveWorkspace(app));
+    TRY(folder->rename(from, valid));
+    app.layouts.layout_browser.reload = true;
+    if (wasCurrent) {
+        TRY(pane_actions::current(app)->setName(valid));
+        TRY(persistence::saveWorkspace(app));
+    }
+    return {};
+}
+
+base::Result<std::string> duplicateLayout(App& app, std::string_view name) {
+    const layout_store::Store* folder = TRY(store(app));
+    if (isCurrent(app, name)) TRY(persistence::saveWorkspace(app));
+    std::string copy = TRY(folder->duplicate(name));
+    app.layouts.layout_browser.reload = true;
+    return copy;
+}
+
+base::Result<void> saveSidebarCopy(App& app) {
+    Workspace* ws = TRY(workspaceOf(app));
+    TRY(store(app));
+    if (layout_store::validateName(ws->name())) {
+        TRY(duplicateLayout(app, ws->name()));
+        return {};
+    }
+    return saveLayoutAs(app, "Workspace");
+}
+
+base::Result<void> applyPreset(App& app, std::string_view text) {
+    Workspace* ws = TRY(workspaceOf(app));
+    const std::optional<workspace::Preset> preset = workspace::presetFromText(text);
+    if (!preset) return fail(Error::InvalidInput);
+    std::vector<std::string> symbols;
+    for (const std::uint64_t index : app.watchlist.items())
+        if (const auto* record = app.registry.at(index)) symbols.emplace_back(record->key);
+    if (symbols.empty()) symbols.emplace_back(app.registry.record(app.globals.selected).key);
+    pane_actions::syncFocused(app);
+    TRY(ws->applyPreset(*preset, symbols));
+    pane_actions::bindFocused(app);
+    popouts::reconcilePopouts(app);
+    return persistence::saveWorkspace(app);
+}
+
+void beginSidebarRename(App& app, std::string_view name) { app.layouts.sidebarRename.begin(name); }
+
+base::Result<void> finishSidebarRename(App& app, bool cancel) {
+    workspace::layout_ui::RenameState& rename = app.layouts.sidebarRename;
+    if (!rename.active()) return {};
+    if (cancel) {
+        rename.clear();
+        return {};
+    }
+    const std::string name = TRY(layout_store::validateName(rename.typed));
+    if (name != rename.layout) TRY(renameLayout(app, rename.layout, name));
+    rename.clear();
+    return {};
+}
+
+ui::ActionId layoutRowId(std::size_t row) { return -1 - 3 * static_cast<ui::ActionId>(row); }
+
+base::Result<SidebarTarget> sidebarTarget(App& app, ui::ActionId id) {
+    if (id >= 0 || id % 3 == 0) return fail(Error::StaleSidebarControl);
+    const auto position = static_cast<std::size_t>(-static_cast<std::int64_t>(id) - 1);
+    if (position % 3 == 1) return fail(Error::CongressUnavailable);
+    const layout_store::Store* folder = TRY(store(app));
+    const std::vector<std::string>& names = app.layouts.layout_browser.names;
+    const std::size_t row = position / 3;
+    if (row >= names.size()) return fail(Error::StaleSidebarControl);
+    const std::string name = names[row];
+    if (const base::Result<std::string> file = folder->readAt(name + std::string{layout_store::extension});
+        !file) {
+        return fail(file.error() == Error::NotFound ? Error::StaleSidebarControl : file.error());
+    }
+    return LayoutTarget{name};
+}
+
+base::Result<void> sidebarActivate(App& app, ui::ActionId id) {
+    const SidebarTarget target = TRY(sidebarTarget(app, id));
+    const LayoutTarget* layout = std::get_if<LayoutTarget>(&target);
+    if (!layout) return fail(Error::CongressUnavailable);
+    if (isCurrent(app, layout->name)) return {};
+    return loadStoredLayout(app, layout->name);
+}
+
+} // namespace app::layout_actions

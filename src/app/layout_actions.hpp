@@ -1,0 +1,77 @@
+// Whole workspaces: the default one, swapping a loaded one in, the layouts folder's named
+// layouts (save, load, switch, rename, duplicate, delete) and the sidebar's layout entries.
+#pragma once
+
+#include "base/result.hpp"
+#include "ui/types.hpp"
+#include "workspace/layout_store.hpp"
+#include "workspace/layout_ui.hpp"
+#include "workspace/workspace.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace app {
+struct App;
+}
+
+namespace app::layout_actions {
+
+struct State {
+    // The layouts folder, open once start-up has prepared it.
+    std::optional<workspace::layout_store::Store> store;
+    // The saved-layouts list the sidebar and the layouts browser show.
+    workspace::layout_ui::State layout_browser;
+    workspace::layout_ui::RenameState sidebarRename;
+};
+
+// One chart pane of the selected security in a workspace of that name.
+base::Result<workspace::Workspace> defaultWorkspace(const App& app, std::string_view name);
+
+// Swaps the workspace in: retires every popout window, applies its theme and sidebar side,
+// binds its focused pane, saves, and raises the WorkspaceGeneration. The symbols must have been
+// checked (pane_actions::checkPaneIds); the errors are those of that check.
+base::Result<void> replaceWorkspace(App& app, workspace::Workspace next);
+
+// Named layouts. `LayoutStoreUnavailable` without the layouts folder, `WorkspaceUnavailable`
+// without a workspace; the store's errors otherwise.
+// Stores the current workspace under the name and makes it the current layout.
+base::Result<void> saveLayoutAs(App& app, std::string_view name);
+// Saves the current layout, then makes the stored one the workspace.
+base::Result<void> loadStoredLayout(App& app, std::string_view name);
+// A new layout with the default workspace, named "Layout N" for the first free N.
+base::Result<void> newLayout(App& app);
+base::Result<void> deleteLayout(App& app, std::string_view name);
+// Renames a stored layout; the current workspace follows when it is that layout.
+base::Result<void> renameLayout(App& app, std::string_view from, std::string_view to);
+base::Result<std::string> duplicateLayout(App& app, std::string_view name);
+// Stores a copy of the current layout as a new sidebar entry.
+base::Result<void> saveSidebarCopy(App& app);
+// Arranges the docked panes in a grid preset ("1", "2", "2H", "3", "4", "6"); `InvalidInput`.
+base::Result<void> applyPreset(App& app, std::string_view preset);
+
+// The in-place rename of a sidebar layout entry.
+void beginSidebarRename(App& app, std::string_view name);
+// Ends the rename: a cancel drops it; a commit validates the typed name (`InvalidName`) and
+// renames the stored layout (`AlreadyExists`). An unchanged name only ends the rename.
+base::Result<void> finishSidebarRename(App& app, bool cancel);
+
+// Sidebar rows: layout entries are −1 − 3 × row, tracked politicians −2 − 3 × row.
+ui::ActionId layoutRowId(std::size_t row);
+struct LayoutTarget {
+    std::string name;
+};
+struct PoliticianTarget {
+    std::uint64_t id = 0;
+};
+using SidebarTarget = std::variant<LayoutTarget, PoliticianTarget>;
+// What a sidebar row id names now: `StaleSidebarControl` when it names no live row or the
+// layout's file is gone, `LayoutStoreUnavailable` without the folder, `CongressUnavailable` for
+// a politician row (the disclosure database is not part of the core yet).
+base::Result<SidebarTarget> sidebarTarget(App& app, ui::ActionId id);
+// Switches to the layout entry.
+base::Result<void> sidebarActivate(App& app, ui::ActionId id);
+
+} // namespace app::layout_actions

@@ -1,0 +1,94 @@
+#include "app/sidebar.hpp"
+
+#include "app/app.hpp"
+#include "app/layout_actions.hpp"
+#include "app/pane_actions.hpp"
+
+namespace app::sidebar {
+namespace {
+
+using market::securities::SecurityClass;
+namespace sidebar_ui = workspace::sidebar_ui;
+
+constexpr std::string_view venuePrefix = "xyz:";
+constexpr std::string_view perpTag = "Perp";
+constexpr std::string_view unnamedWorkspace = "Workspace";
+
+sidebar_ui::PriceClass priceClass(SecurityClass c) {
+    if (c == SecurityClass::govt) return sidebar_ui::PriceClass::govt;
+    if (c == SecurityClass::fx) return sidebar_ui::PriceClass::fx;
+    return sidebar_ui::PriceClass::other;
+}
+
+sidebar_ui::WatchRow watchRow(const App& app, std::uint64_t index, std::int64_t now) {
+    const market::securities::Symbol& record = app.registry.record(index);
+    const market::security_slots::SecuritySlot* slot = app.securitySlots.at(index);
+    sidebar_ui::WatchRow row;
+    row.security = index;
+    row.key = record.key;
+    std::string_view display = record.contract ? *record.contract : record.key;
+    if (display.starts_with(venuePrefix)) display.remove_prefix(venuePrefix.size());
+    row.displaySymbol = display;
+    row.name = record.name;
+    row.tag = perpTag;
+    row.tagShown = record.securityClass == SecurityClass::equity || record.securityClass == SecurityClass::etf;
+
+    const bool live = slot && slot->live && slot->streamedPrice;
+    double price = 0;
+    if (live) {
+        price = *slot->streamedPrice;
+    } else if (slot && !slot->bars.empty()) {
+        price = slot->bars.back().close;
+    } else if (app.globals.offline) {
+        price = record.sampleLevel;
+    }
+    if (live || (slot && !slot->bars.empty()) || app.globals.offline) row.price = price;
+    if (row.price && slot && slot->previousDayPrice && *slot->previousDayPrice != 0)
+        row.change = (price / *slot->previousDayPrice - 1) * 100;
+    if (live) {
+        const Indicators& streams = app.indicators;
+        const std::int64_t age = now - slot->streamedTime;
+        row.stale = app.globals.offline || !streams.publicStreamActive || !streams.mainStreamOpen ||
+                    -age > futureSkewSeconds || age > staleAfterSeconds;
+    }
+    row.decimals = sidebar_ui::priceDecimals(priceClass(record.securityClass), record.key, price);
+    return row;
+}
+
+} // namespace
+
+sidebar_ui::SidebarModel model(App& app) {
+    sidebar_ui::SidebarModel m;
+    const std::int64_t now = app.clock.unixSeconds();
+    for (const std::uint64_t index : app.watchlist.items()) {
+        if (index < app.registry.count()) m.watch.push_back(watchRow(app, index, now));
+    }
+    const std::vector<std::string>& names = app.layouts.layout_browser.names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        sidebar_ui::LayoutRow row{names[i], {}, layout_actions::layoutRowId(i)};
+        if (i < layoutShortcuts) {
+            const auto action = static_cast<settings::Action>(static_cast<std::size_t>(settings::Action::Layout1) + i);
+            if (const settings::Binding& binding = app.prefs.binding(action); binding.bound)
+                row.shortcut = binding.chord.keyCapText().value_or(std::string{});
+        }
+        m.layouts.push_back(std::move(row));
+    }
+    const workspace::Workspace* ws = pane_actions::current(app);
+    m.currentLayout = ws ? std::string_view{ws->name()} : unnamedWorkspace;
+    if (const workspace::layout_ui::RenameState& rename = app.layouts.sidebarRename; rename.active())
+        m.rename = sidebar_ui::Rename{rename.layout, rename.typed, &rename.error};
+    m.unreadAlerts = app.indicators.unreadAlerts;
+    m.walletMissing = true;
+    return m;
+}
+
+void draw(App& app, double width, double height) {
+    if (const auto& store = app.layouts.store) {
+        const workspace::Workspace* ws = pane_actions::current(app);
+        app.layouts.layout_browser.refresh(*store, ws ? std::string_view{ws->name()} : unnamedWorkspace);
+    }
+    const sidebar_ui::SidebarModel m = model(app);
+    app.sidebar.draw(app.ui, m, width, height);
+}
+
+} // namespace app::sidebar

@@ -1,0 +1,48 @@
+#include "workspace/layout_ui.hpp"
+
+#include "base/utf8.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+namespace workspace::layout_ui {
+namespace {
+
+bool sameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+} // namespace
+
+void State::refresh(const layout_store::Store& store, std::string_view currentName) {
+    if (reload) {
+        if (const Result<std::vector<layout_store::Entry>> listed = store.list()) {
+            names.clear();
+            for (const layout_store::Entry& entry : *listed) names.push_back(entry.name);
+            reload = false;
+        }
+    }
+    current.reset();
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (sameIgnoringCase(names[i], currentName)) current = i;
+    }
+}
+
+void RenameState::begin(std::string_view name) {
+    layout = base::utf8::cutCopy(name, maxRenameBytes);
+    typed = layout;
+    error = false;
+}
+
+bool RenameState::input(std::string_view text) {
+    if (!active()) return false;
+    std::string kept = base::utf8::cutCopy(text, maxRenameBytes);
+    if (kept == typed) return false;
+    typed = std::move(kept);
+    error = false;
+    return true;
+}
+
+} // namespace workspace::layout_ui

@@ -1,0 +1,50 @@
+// The saved-layouts list the sidebar and the layouts browser show, and the in-place rename of a
+// sidebar layout entry.
+#pragma once
+
+#include "base/result.hpp"
+#include "workspace/layout_store.hpp"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace workspace::layout_ui {
+
+// The rename field keeps a NUL-terminated 96-byte buffer's text.
+inline constexpr std::size_t maxRenameBytes = 95;
+
+struct State {
+    // The stored layouts by name, sorted.
+    std::vector<std::string> names;
+    // The list is read from the folder again at the next refresh.
+    bool reload = true;
+    // The entry named like the current workspace (ASCII case ignored), when there is one.
+    std::optional<std::size_t> current;
+    // Scroll state, layout units: the offset pointer routing sets, the last drawn content and
+    // visible heights.
+    double offset = 0;
+    double content = 0;
+    double visible = 0;
+
+    // Reads the folder when the list is marked for reloading (a failed read keeps the old list
+    // and tries again next time), and marks the current layout.
+    void refresh(const layout_store::Store& store, std::string_view currentName);
+};
+
+// The sidebar rename: the layout being renamed and the name typed so far.
+struct RenameState {
+    std::string layout;
+    std::string typed;
+    // The last commit failed; the field shows it.
+    bool error = false;
+
+    bool active() const { return !layout.empty(); }
+    void begin(std::string_view name);
+    void clear() { *this = {}; }
+    // Takes the field's text, cut to maxRenameBytes at a character boundary; true when it changed.
+    bool input(std::string_view text);
+};
+
+} // namespace workspace::layout_ui

@@ -1,0 +1,98 @@
+// The sidebar (surface 1): the navigation catalog under its sections (Watchlist, Markets,
+// Portfolio, Congress, Tracked, Layouts, More) with the watchlist quotes, the account figures,
+// the tracked politicians and the saved layouts of a SidebarModel, scrolled as one list.
+#pragma once
+
+#include "ui/context.hpp"
+#include "ui/types.hpp"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace workspace::sidebar_ui {
+
+struct CatalogRow {
+    std::string_view label;
+    std::string_view code;
+    // Run through the command executor when the row is activated.
+    std::string_view command;
+};
+inline constexpr ui::ActionId firstCatalogAction = 3400;
+inline constexpr std::size_t catalogSize = 20;
+extern const std::array<CatalogRow, catalogSize> catalog;
+
+inline constexpr ui::ActionId newLayoutAction = 12700;
+inline constexpr ui::ActionId saveCopyAction = 12701;
+inline constexpr ui::ActionId renameField = 12702;
+
+struct WatchRow {
+    std::string quoteDetail;
+    std::uint64_t security = 0;
+    std::string_view key;
+    std::string_view displaySymbol;
+    std::string_view name;
+    std::optional<double> price;
+    // Percent against the previous close.
+    std::optional<double> change;
+    std::string_view tag;
+    bool stale = false;
+    std::uint8_t decimals = 2;
+    bool tagShown = false;
+    // The row's control.
+    ui::ActionId action = 0;
+};
+
+struct PoliticianRow {
+    std::uint64_t id = 0;
+    std::string_view chamber;
+    std::string_view name;
+    std::uint64_t trades = 0;
+    ui::Color32 color = 0;
+    ui::ActionId action = 0;
+};
+
+struct LayoutRow {
+    std::string_view name;
+    std::string shortcut;
+    ui::ActionId action = 0;
+};
+
+struct Rename {
+    std::string_view layout;
+    std::string_view typed;
+    const bool* error = nullptr;
+};
+
+// A snapshot of application data, valid for one draw.
+struct SidebarModel {
+    std::vector<WatchRow> watch;
+    std::optional<double> equity;
+    std::uint64_t positionRows = 0;
+    std::uint64_t unreadAlerts = 0;
+    std::vector<PoliticianRow> politicians;
+    std::vector<LayoutRow> layouts;
+    std::string_view currentLayout;
+    std::optional<Rename> rename;
+    std::uint32_t selectedNavigation = 0;
+    bool walletMissing = false;
+};
+
+struct State {
+    // Layout units; pointer routing sets the offset, drawing records the heights.
+    double offset = 0;
+    double content = 0;
+    double visible = 0;
+
+    // Paints the sidebar and declares its controls. Width in points, height in layout units.
+    void draw(ui::Context& context, const SidebarModel& model, double width, double height);
+};
+
+// The number of decimals a price is shown with, by class (as the registry names them).
+enum class PriceClass { govt, fx, other };
+std::uint8_t priceDecimals(PriceClass priceClass, std::string_view key, double price);
+
+} // namespace workspace::sidebar_ui
