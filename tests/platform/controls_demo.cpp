@@ -147,6 +147,8 @@ void qiv_cancel_workspace_drag(void) {}
 void qiv_pan_bars(int32_t) {}
 int32_t qiv_focused_is_chart(void) { return 1; }
 void qiv_popout_focused(int32_t) {}
+void qiv_popout_geometry(int32_t, double, double, double, double) {}
+void qiv_popout_closed(int32_t) {}
 
 void qiv_action(int32_t action) {
     if (action >= firstTab && action < firstTab + 3) selectedTab = action - firstTab;

@@ -73,6 +73,13 @@ void qiv_input_submit(int32_t action) { fake::Record("qiv_input_submit " + std::
 
 void qiv_popout_focused(int32_t surface) { core().focused.push_back(surface); }
 
+void qiv_popout_geometry(int32_t surface, double x, double y, double width, double height) {
+    fake::Record("qiv_popout_geometry " + std::to_string(surface) + " " + fake::Number(x) + " " +
+                 fake::Number(y) + " " + fake::Number(width) + " " + fake::Number(height));
+}
+
+void qiv_popout_closed(int32_t surface) { fake::Record("qiv_popout_closed " + std::to_string(surface)); }
+
 const char* qiv_rpc(const char* request, uint64_t length) {
     core().rpcThread = std::this_thread::get_id();
     ++core().rpcCalls;

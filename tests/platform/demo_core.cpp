@@ -195,6 +195,10 @@ void qiv_cancel_workspace_drag(void) {}
 void qiv_pan_bars(int32_t) {}
 int32_t qiv_focused_is_chart(void) { return 1; }
 void qiv_popout_focused(int32_t surface) { std::fprintf(stderr, "demo: focused %d\n", surface); }
+void qiv_popout_geometry(int32_t surface, double x, double y, double w, double h) {
+    std::fprintf(stderr, "demo: popout %d at %g, %g size %g x %g\n", surface, x, y, w, h);
+}
+void qiv_popout_closed(int32_t surface) { std::fprintf(stderr, "demo: popout %d closed\n", surface); }
 void qiv_action(int32_t action) { std::fprintf(stderr, "demo: action %d\n", action); }
 void qiv_sidebar_context(int32_t, int32_t) {}
 void qiv_search(const char* text, uint64_t length) {

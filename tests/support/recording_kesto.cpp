@@ -374,6 +374,40 @@ uint64_t kesto_control_token(int32_t surface, int32_t action, uint64_t context) 
     return answerFor(state().answers.tokens, surface, action);
 }
 
+void kesto_control_menu(int32_t surface, int32_t action, const char* labelsJson) {
+    Call& call = record(Kind::controlMenu);
+    call.surface = surface;
+    call.action = action;
+    call.text = view(labelsJson);
+}
+
+void kesto_control_menu_tree(int32_t surface, int32_t action, const char* treeJson, int32_t popupOnClick) {
+    Call& call = record(Kind::controlMenuTree);
+    call.surface = surface;
+    call.action = action;
+    call.text = view(treeJson);
+    call.value = popupOnClick;
+}
+
+const char* kesto_control_menu_json(int32_t surface, int32_t action) {
+    Call& call = record(Kind::controlMenuJson);
+    call.surface = surface;
+    call.action = action;
+    const auto& menus = state().answers.menuJson;
+    const auto found = menus.find({surface, action});
+    return found == menus.end() ? nullptr : found->second.c_str();
+}
+
+int32_t kesto_control_menu_invoke(int32_t surface, int32_t action, int32_t index) {
+    Call& call = record(Kind::controlMenuInvoke);
+    call.surface = surface;
+    call.action = action;
+    call.value = index;
+    return answerFor(state().answers.menuInvoke, surface, action) ? 1 : 0;
+}
+
+void kesto_forget_pane(uint64_t pane) { record(Kind::forgetPane).pane = pane; }
+
 void kesto_input(int32_t surface, int32_t action, const char* text, const char* placeholder, double x,
                  double y, double w, double h) {
     Call& call = recordRect(Kind::input, 0, x, y, w, h);
@@ -534,43 +568,72 @@ int32_t kesto_crypto_state_write(const char* json) {
     return 1;
 }
 
+int32_t kesto_popout_open_checked(int32_t surface, uint64_t pane, const char* title, double x, double y,
+                                  double w, double h) {
+    Call& call = recordRect(Kind::popoutOpen, 0, x, y, w, h);
+    call.surface = surface;
+    call.pane = pane;
+    call.text = view(title);
+    return state().answers.popoutOpens ? 1 : 0;
+}
+
+void kesto_popout_focus(int32_t surface) { record(Kind::popoutFocus).surface = surface; }
+void kesto_popout_close(int32_t surface) { record(Kind::popoutClose).surface = surface; }
+
+int32_t kesto_preferences_open(void) {
+    record(Kind::preferencesOpen);
+    return state().answers.preferencesOpen ? 1 : 0;
+}
+
+int32_t kesto_choose_file(int32_t save, const char* title, const char* path, char* out, size_t capacity) {
+    Call& call = record(Kind::chooseFile);
+    call.value = save;
+    call.text = view(title);
+    call.text2 = view(path);
+    if (!out || capacity == 0) return -1;
+    out[0] = '\0';
+    const std::optional<std::string>& chosen = state().answers.chosenFile;
+    if (!chosen) return 0;
+    if (chosen->empty() || chosen->size() >= capacity) return -1;
+    std::memcpy(out, chosen->data(), chosen->size());
+    out[chosen->size()] = '\0';
+    return 1;
+}
+
+int32_t kesto_open_folder(const char* path) {
+    record(Kind::openFolder).text = view(path);
+    return state().answers.opensFolders ? 1 : 0;
+}
+
+int32_t kesto_open_url(const char* url) {
+    record(Kind::openUrl).text = view(url);
+    return state().answers.opensLinks ? 1 : 0;
+}
+
+int32_t kesto_copy_text(const char* text) {
+    record(Kind::copyText).text = view(text);
+    return state().answers.copies ? 1 : 0;
+}
+
+int32_t kesto_copy_agent_prompt(void) {
+    record(Kind::copyAgentPrompt);
+    return state().answers.copiesAgentPrompt ? 1 : 0;
+}
+
+void kesto_panel_summary(const char* label, const char* value, int32_t isChart) {
+    Call& call = record(Kind::panelSummary);
+    call.text = view(label);
+    call.text2 = view(value);
+    call.value = isChart;
+}
+
+void kesto_chart_summary(const char* value) { record(Kind::chartSummary).text2 = view(value); }
+
 const char* kesto_rpc_path(void) {
     record(Kind::rpcPath);
     const std::string& path = state().answers.rpcPath;
     return path.empty() ? nullptr : path.c_str();
 }
 
-void kesto_control_menu(int32_t surface, int32_t action, const char* labelsJson) {
-    Call& call = record(Kind::controlMenu);
-    call.surface = surface;
-    call.action = action;
-    call.text = labelsJson ? labelsJson : "";
-}
-
-void kesto_control_menu_tree(int32_t surface, int32_t action, const char* treeJson, int32_t popupOnClick) {
-    Call& call = record(Kind::controlMenuTree);
-    call.surface = surface;
-    call.action = action;
-    call.text = treeJson ? treeJson : "";
-    call.value = popupOnClick;
-}
-
-void kesto_forget_pane(uint64_t pane) { record(Kind::forgetPane).context = pane; }
-
-int32_t kesto_popout_open_checked(int32_t surface, uint64_t pane, const char* title, double x, double y, double w,
-                                  double h) {
-    Call& call = record(Kind::popoutOpen);
-    call.surface = surface;
-    call.context = pane;
-    call.text = title ? title : "";
-    call.x = x;
-    call.y = y;
-    call.w = w;
-    call.h = h;
-    return state().answers.popoutOpens ? 1 : 0;
-}
-
-void kesto_popout_focus(int32_t surface) { record(Kind::popoutFocus).surface = surface; }
-void kesto_popout_close(int32_t surface) { record(Kind::popoutClose).surface = surface; }
 
 } // extern "C"

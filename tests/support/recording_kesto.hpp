@@ -57,6 +57,11 @@ enum class Kind {
     controlPressed,
     controlVisible,
     controlToken,
+    controlMenu,
+    controlMenuTree,
+    controlMenuJson,
+    controlMenuInvoke,
+    forgetPane,
     input,
     inputFocus,
     commitInputs,
@@ -78,13 +83,18 @@ enum class Kind {
     cryptoStateRead,
     cryptoStateLoaded,
     cryptoStateWrite,
-    rpcPath,
-    controlMenu,
-    controlMenuTree,
-    forgetPane,
     popoutOpen,
     popoutFocus,
     popoutClose,
+    preferencesOpen,
+    chooseFile,
+    openFolder,
+    openUrl,
+    copyText,
+    copyAgentPrompt,
+    panelSummary,
+    chartSummary,
+    rpcPath,
 };
 
 // One recorded call. Members a function has no use for stay at their defaults.
@@ -100,15 +110,20 @@ struct Call {
     // The call's small integer: control flags, tab and choice `selected`, text weight, cursor
     // kind, frame-timing, theme and vibrancy switches, input `selectAll`, redraw milliseconds,
     // sidebar `visible`, font family, the prompt's answer, a crypto slot, a random length, a
-    // nonce floor.
+    // nonce floor, a menu's popup-on-click flag, the index of kesto_control_menu_invoke, the save
+    // flag of kesto_choose_file, a summary's chart flag.
     std::int64_t value = 0;
     bool mono = false;
     // Label, drawn text, tip, options JSON, input text, preference key, file name, prompt title,
-    // the crypto state text written.
+    // the crypto state text written, menu JSON, popout and panel title, URL, folder, copied text,
+    // summary label.
     std::string text;
-    // Input placeholder, preference value, prompt default text.
+    // Input placeholder, preference value, prompt default text, panel path, summary value.
     std::string text2;
-    // Rectangle, or for a line its first point in x, y and its second in x2, y2.
+    // Pane id of a popout or of kesto_forget_pane.
+    std::uint64_t pane = 0;
+    // Rectangle (a popout's requested geometry), or for a line its first point in x, y and its
+    // second in x2, y2.
     double x = 0, y = 0, w = 0, h = 0;
     double x2 = 0, y2 = 0;
     double radius = 0;
@@ -117,8 +132,7 @@ struct Call {
     double size = 0;
     // Flash start and duration, media-clock seconds.
     double start = 0, duration = 0;
-    // Token context of kesto_control_token; the pane of kesto_popout_open_checked and
-    // kesto_forget_pane.
+    // Token context of kesto_control_token.
     std::uint64_t context = 0;
     // Crypto key role and create flag.
     std::int32_t role = 0;
@@ -167,8 +181,19 @@ struct Answers {
     bool cryptoStateUnusable = false;
     // When false kesto_crypto_state_write fails and the stored text stays.
     bool cryptoStateWritable = true;
-    // kesto_popout_open_checked opens the window.
+    // kesto_control_menu_json per (surface, action); an absent pair answers null.
+    std::map<std::pair<std::int32_t, std::int32_t>, std::string> menuJson;
+    // kesto_control_menu_invoke accepts every index of these pairs.
+    std::map<std::pair<std::int32_t, std::int32_t>, bool> menuInvoke;
     bool popoutOpens = true;
+    bool preferencesOpen = true;
+    // kesto_choose_file: the path the user chose, none for a cancelled panel.
+    std::optional<std::string> chosenFile;
+    bool opensFolders = true;
+    bool opensLinks = true;
+    bool copies = true;
+    // kesto_copy_agent_prompt: false as without the bridge program beside qiv.
+    bool copiesAgentPrompt = true;
 };
 
 // Clears the log, the preference store and the data directory's contents and restores the

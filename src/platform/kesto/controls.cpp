@@ -12,6 +12,7 @@
 #include <QCursor>
 #include <QEnterEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -92,7 +93,7 @@ KestoButton::KestoButton(std::int32_t action, QWidget* parent) : QAbstractButton
 
 KestoButton::~KestoButton() {
     ForgetSidebarRowHover(*this);
-    if (tab_.active) qApp->removeEventFilter(this);
+    if (tab_.active || close_) qApp->removeEventFilter(this);
 }
 
 void KestoButton::setLabel(std::string label) {
@@ -107,10 +108,9 @@ void KestoButton::setVisible(bool visible) {
         hoverOpacity = 0;
         hoverVelocity = 0;
         ForgetSidebarRowHover(*this);
-        if (tab_.active) {
-            tab_.active = false;
-            qApp->removeEventFilter(this);
-        }
+        if (tab_.active || close_) qApp->removeEventFilter(this);
+        tab_.active = false;
+        close_.reset();
         setDown(false);
         trackingGeneration_ = 0;
     }
@@ -185,6 +185,14 @@ bool KestoButton::sidebarRowDoubleClick() const {
 
 void KestoButton::mousePressEvent(QMouseEvent* event) {
     forwardHover(event->globalPosition());
+    if (event->button() == Qt::MiddleButton && forwardsDrag && contextMenu.hasTree() && !tab_.active &&
+        !close_) {
+        close_ = CloseGesture{.stamp = StampMenu(*this), .window = window(), .surface = surface};
+        // Escape cancels the close wherever keyboard focus is.
+        qApp->installEventFilter(this);
+        event->accept();
+        return;
+    }
     // Other buttons end here rather than reaching the canvas below; context menus open from
     // contextMenuEvent.
     if (event->button() != Qt::LeftButton) {
@@ -201,7 +209,8 @@ void KestoButton::mousePressEvent(QMouseEvent* event) {
 }
 
 void KestoButton::mouseDoubleClickEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && sidebarRowDoubleClick()) {
+    const bool renames = sidebarRowDoubleClick() || (forwardsDrag && contextMenu.hasTree());
+    if (event->button() == Qt::LeftButton && renames) {
         forwardHover(event->globalPosition());
         if (!nativeShuttingDown && NativeControlVisible(this)) qiv_sidebar_context(actionID, renameRequest);
         event->accept();
@@ -212,6 +221,10 @@ void KestoButton::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void KestoButton::mouseMoveEvent(QMouseEvent* event) {
+    if (close_) {
+        if (event->buttons() & Qt::MiddleButton) close_->cancelled = true;
+        return;
+    }
     if (tab_.active) {
         dragTab(*event);
         return;
@@ -226,6 +239,10 @@ void KestoButton::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void KestoButton::mouseReleaseEvent(QMouseEvent* event) {
+    if (close_) {
+        if (event->button() == Qt::MiddleButton) endCloseGesture(*event);
+        return;
+    }
     if (tab_.active) {
         if (event->button() == Qt::LeftButton) endTabGesture(*event);
         return;
@@ -240,9 +257,20 @@ void KestoButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void KestoButton::contextMenuEvent(QContextMenuEvent* event) {
-    // Context menus attach to buttons; until one is attached the click ends here instead of
-    // opening the canvas's own menu under the button.
+    // A button without a menu shows none: the click ends here instead of opening the canvas's own
+    // menu under the button.
     event->accept();
+    forwardHover(QPointF(event->globalPos()));
+    PopUp(ContextMenuFor(*this), event->globalPos());
+}
+
+void KestoButton::endCloseGesture(const QMouseEvent& event) {
+    const CloseGesture gesture = std::move(*close_);
+    close_.reset();
+    if (!tab_.active) qApp->removeEventFilter(this);
+    if (gesture.cancelled || window() != gesture.window || surface != gesture.surface) return;
+    if (!rect().contains(event.position().toPoint())) return;
+    ChooseMenuItem(*this, gesture.stamp, closeItemTag);
 }
 
 void KestoButton::activate() {
@@ -270,6 +298,10 @@ void KestoButton::activate() {
         return;
     }
     if (PressActivatesSurface(surface)) ActivateSurface(surface);
+    if (contextMenu.popupOnClick && contextMenu.hasTree() && !isHidden()) {
+        PopUp(TreeMenuFor(*this), mapToGlobal(QPoint(0, height())));
+        return;
+    }
     qiv_action(actionID);
 }
 
@@ -317,10 +349,15 @@ void KestoButton::endTabGesture(const QMouseEvent& event) {
 }
 
 bool KestoButton::eventFilter(QObject* watched, QEvent* event) {
-    if (!tab_.active || event->type() != QEvent::KeyPress)
+    if ((!tab_.active && !close_) || event->type() != QEvent::KeyPress)
         return QAbstractButton::eventFilter(watched, event);
-    tabGestureCurrent();
     const auto& key = static_cast<const QKeyEvent&>(*event);
+    if (close_) {
+        if (key.key() != Qt::Key_Escape) return false;
+        close_->cancelled = true;
+        return true;
+    }
+    tabGestureCurrent();
     constexpr Qt::KeyboardModifiers commandKeys = Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier;
     if (key.key() != Qt::Key_Escape || (key.modifiers() & commandKeys)) return false;
     cancelTabGesture();

@@ -4,6 +4,7 @@
 // Both re-check their target after every step that can run a frame before they raise an action.
 #pragma once
 
+#include "platform/kesto/context_menus.hpp"
 #include "platform/kesto/controls_registry.hpp"
 
 #include <QAbstractButton>
@@ -33,6 +34,10 @@ public:
 
     void setLabel(std::string label);
 
+    // The context menu the core attached last.
+    ButtonMenu contextMenu;
+    std::string menuIdentity() const override { return contextMenu.text; }
+
     // Sidebar row hover highlight, animated by the chrome animation timer.
     bool hovered = false;
     double hoverOpacity = 0;
@@ -60,6 +65,7 @@ private:
     void dragTab(const QMouseEvent& event);
     void endTabGesture(const QMouseEvent& event);
     void cancelTabGesture();
+    void endCloseGesture(const QMouseEvent& event);
     // Cancels the tab gesture when the workspace changed under it; true when it is still live.
     bool tabGestureCurrent();
     QPointF canvasPoint(QPointF globalPosition) const;
@@ -79,6 +85,8 @@ private:
         QPointF previous;
     };
     TabGesture tab_;
+    // A middle click on a tab, from the press to the release.
+    std::optional<CloseGesture> close_;
 };
 
 class KestoChoice final : public QComboBox, public NativeControl {

@@ -24,17 +24,6 @@ constexpr double choiceFontSize = 11;
 // The chart range choice whose first item is a header that cannot be chosen.
 constexpr std::int32_t rangeChoiceWithHeader = 1999;
 
-// UTF-16 code units of well-formed UTF-8: one per character, two for those beyond U+FFFF.
-std::size_t Utf16Units(std::string_view utf8) {
-    std::size_t units = 0;
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        if ((byte & 0xC0) != 0x80) ++units;
-        if ((byte & 0xF8) == 0xF0) ++units;
-    }
-    return units;
-}
-
 // The option titles of a choice, or none when the text breaks a rule.
 std::optional<std::vector<std::string>> ParseOptions(std::string_view text) {
     const json::Result<json::Value> parsed = json::parse(text);

@@ -1,5 +1,6 @@
 #include "platform/kesto/controls_registry.hpp"
 
+#include "platform/kesto.h"
 #include "platform/kesto/controls.hpp"
 #include "platform/kesto/inputs.hpp"
 
@@ -21,10 +22,44 @@ std::map<KestoCanvas*, std::unique_ptr<CanvasControls>>& Registry() {
 // Below this opacity a control counts as invisible.
 constexpr double minimumVisibleAlpha = 0.01;
 
+// Views go once nothing can reach them any more; a click or a menu choice on the stack may still
+// hold one.
+template <typename Map>
+void Destroy(Map& views, typename Map::iterator entry) {
+    if (auto* view = entry->second.data()) {
+        view->setVisible(false);
+        view->deleteLater();
+    }
+    views.erase(entry);
+}
+
 template <typename Map>
 void ShowDeclared(Map& views, const std::set<std::int32_t>& seen) {
-    for (auto& [action, view] : views) {
-        if (view) view->setVisible(seen.contains(action));
+    for (auto entry = views.begin(); entry != views.end();) {
+        const auto current = entry++;
+        auto* view = current->second.data();
+        if (!view) continue;
+        const bool declared = seen.contains(current->first);
+        if (declared) view->paneGone = false;
+        if (!declared && view->paneGone) {
+            Destroy(views, current);
+            continue;
+        }
+        view->setVisible(declared);
+    }
+}
+
+template <typename Map>
+void ForgetPane(Map& views, std::uint64_t pane) {
+    for (auto entry = views.begin(); entry != views.end();) {
+        const auto current = entry++;
+        auto* view = current->second.data();
+        if (!view || PaneOfAction(current->first) != pane) continue;
+        if (view->isHidden()) {
+            Destroy(views, current);
+        } else {
+            view->paneGone = true;
+        }
     }
 }
 
@@ -143,6 +178,15 @@ void FocusCanvas(const NativeControl& control) {
     if (QWidget* widget = CanvasWidget(control.surface)) widget->setFocus(Qt::OtherFocusReason);
 }
 
+void ForgetPaneControls(std::uint64_t pane) {
+    if (pane == 0) return;
+    for (auto& [canvas, controls] : Registry()) {
+        ForgetPane(controls->controls, pane);
+        ForgetPane(controls->choices, pane);
+        ForgetPane(controls->inputs, pane);
+    }
+}
+
 bool NativeControlVisible(const QWidget* view) {
     if (!view || NativeConfirmationOpen()) return false;
     if (const auto* control = dynamic_cast<const NativeControl*>(view);
@@ -182,3 +226,5 @@ NativeControl* VisibleControl(std::int32_t surface, std::int32_t action) {
 }
 
 } // namespace kesto
+
+extern "C" void kesto_forget_pane(uint64_t pane) { kesto::ForgetPaneControls(pane); }

@@ -32,6 +32,17 @@ inline QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 inline std::string ToUtf8(const QString& text) { return text.toUtf8().toStdString(); }
+// UTF-16 code units of well-formed UTF-8: one per character, two for those beyond U+FFFF. Native
+// text limits count these.
+inline std::size_t Utf16Units(std::string_view utf8) {
+    std::size_t units = 0;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte & 0xC0) != 0x80) ++units;
+        if ((byte & 0xF8) == 0xF0) ++units;
+    }
+    return units;
+}
 
 // A PaneActionId is the global id plus 100000 plus a pane slot times 16384; rules about fixed ids
 // look at the id within its pane.
@@ -39,6 +50,12 @@ inline constexpr std::int32_t firstPaneActionId = 100000;
 inline constexpr std::int32_t paneActionStride = 16384;
 inline std::int32_t LocalIndex(std::int32_t action) {
     return action < firstPaneActionId ? action : (action - firstPaneActionId) % paneActionStride;
+}
+// The pane of a PaneActionId; 0 for a global id.
+inline std::uint64_t PaneOfAction(std::int32_t action) {
+    return action < firstPaneActionId
+               ? 0
+               : static_cast<std::uint64_t>((action - firstPaneActionId) / paneActionStride);
 }
 
 // Presses on the workspace and on popouts move keyboard and command focus to their surface.
@@ -90,6 +107,8 @@ public:
 
     std::int32_t surface = 0;
     KestoCanvas* canvas = nullptr;
+    // The control's pane is gone: the first frame that does not declare it destroys it.
+    bool paneGone = false;
     // ActionId to the token issued for it: a choice answers for every id of its items.
     std::map<std::int32_t, TokenEntry> tokens;
 
@@ -123,6 +142,9 @@ CanvasControls* ControlsForSurface(std::int32_t surface);
 CanvasControls* FindControls(std::int32_t surface);
 // The controls of every current canvas, in ascending SurfaceId order.
 std::vector<CanvasControls*> ControlsInSurfaceOrder();
+// Destroys the controls of a pane that is gone: hidden ones at once, shown ones after the next
+// frame of their canvas that does not declare them (kesto_forget_pane).
+void ForgetPaneControls(std::uint64_t pane);
 
 // A rectangle in canvas points on the widget pixel grid: each edge rounds to the nearest pixel.
 QRect CanvasRect(double x, double y, double w, double h);

@@ -46,6 +46,8 @@ public:
 
     // Reports the text now unless the frame this runs replaced it.
     void flushEdit();
+    // Drops an edit that waits for its pause; the core never hears of it.
+    void cancelPending();
     // Moves keyboard focus to the canvas, which ends the editing.
     void resignEditing();
 
@@ -64,7 +66,6 @@ protected:
 
 private:
     void edited(const QString& text);
-    void cancelPending();
     void notifyEdit();
     void endEditing();
     void submit();

@@ -1,0 +1,76 @@
+// The accessibility summary of a canvas: the label, value and role that assistive technology reads
+// for what a surface shows (kesto_panel_summary), set by the core while it draws the surface. A
+// chart is an image; any other panel is a group.
+#include "base/utf8.hpp"
+#include "platform/kesto.h"
+#include "platform/kesto/canvas.hpp"
+#include "platform/kesto/focus.hpp"
+
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QVariant>
+
+namespace kesto {
+namespace {
+
+constexpr const char* chartLabel = "Interactive price chart";
+constexpr const char* panelLabel = "Terminal panel";
+// Set on a canvas once a summary said whether it shows a chart.
+constexpr const char* chartProperty = "qivShowsChart";
+
+QAccessible::Role RoleOf(const QWidget* widget) {
+    if (const QVariant chart = widget->property(chartProperty); chart.isValid())
+        return chart.toBool() ? QAccessible::Graphic : QAccessible::Grouping;
+    const auto* canvas = static_cast<const KestoCanvas*>(widget);
+    const bool chartSurface =
+        canvas->surface() == surface::workspace || canvas->surface() >= surface::firstFloating;
+    return chartSurface ? QAccessible::Graphic : QAccessible::Client;
+}
+
+// A canvas reads its value from its description, where the summary puts it.
+class CanvasAccessible final : public QAccessibleWidget {
+public:
+    explicit CanvasAccessible(QWidget* canvas) : QAccessibleWidget(canvas, RoleOf(canvas)) {}
+
+    QAccessible::Role role() const override { return RoleOf(widget()); }
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value) return widget()->accessibleDescription();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+QAccessibleInterface* CanvasInterface(const QString&, QObject* object) {
+    auto* canvas = dynamic_cast<KestoCanvas*>(object);
+    return canvas ? new CanvasAccessible(canvas) : nullptr;
+}
+
+[[maybe_unused]] const bool factoryInstalled = [] {
+    QAccessible::installFactory(CanvasInterface);
+    return true;
+}();
+
+std::optional<QString> Text(const char* text) {
+    if (!text || !base::utf8::valid(text)) return std::nullopt;
+    return QString::fromUtf8(text);
+}
+
+} // namespace
+} // namespace kesto
+
+using namespace kesto;
+
+extern "C" void kesto_panel_summary(const char* label, const char* value, int32_t isChart) {
+    KestoCanvas* canvas = ActiveDrawCanvas();
+    if (!canvas) canvas = CanvasForSurface(Focus().activeSurface);
+    if (!canvas) return;
+    const bool chart = isChart != 0;
+    const QString name = Text(label).value_or(QString::fromUtf8(chart ? chartLabel : panelLabel));
+    const QString description = Text(value).value_or(QString());
+    // Every change is announced to assistive technology, and the core sends its summary each frame.
+    if (canvas->accessibleName() != name) canvas->setAccessibleName(name);
+    if (canvas->accessibleDescription() != description) canvas->setAccessibleDescription(description);
+    canvas->setProperty(chartProperty, chart);
+}
+
+extern "C" void kesto_chart_summary(const char* value) { kesto_panel_summary(chartLabel, value, 1); }
