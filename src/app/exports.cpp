@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/lifecycle.hpp"
+#include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/pointer.hpp"
@@ -132,12 +133,15 @@ void qiv_input_submit(int32_t action) {
     if (current) app::text_input::inputSubmit(*current, action);
 }
 
-// Only the pane chrome's buttons act until the action dispatcher exists; it takes them over.
+// Only the pane chrome's buttons and the grid presets act until the action dispatcher exists; it
+// takes them over.
 void qiv_action(int32_t action) {
     if (!current) return;
     app::App& a = *current;
     app::text_input::commitInputs(a);
-    const std::optional<base::Result<void>> done = app::pane_actions::chromeAction(a, action);
+    std::optional<base::Result<void>> done = app::pane_actions::chromeAction(a, action);
+    if (!done && action >= app::layout_actions::firstGridPreset && action < app::layout_actions::firstGridPreset + 6)
+        done = app::layout_actions::applyPreset(a, app::layout_actions::gridPresets[action - app::layout_actions::firstGridPreset]);
     if (!done) return;
     a.globals.status.clear();
     if (!*done) a.globals.status.show(done->error());

@@ -82,6 +82,11 @@ base::Result<void> replaceWorkspace(App& app, Workspace next) {
     popouts::retireAll(app);
     applyTheme(app, next);
     pane_actions::State& panes = app.panes;
+    // The native controls of panes that leave with the old workspace go with them.
+    if (panes.workspace) {
+        for (const workspace::Pane& old : panes.workspace->panes())
+            if (!next.pane(old.id)) kesto_forget_pane(old.id);
+    }
     panes.workspace = std::move(next);
     app.globals.workspace_loaded = true;
     panes.bound.pane.reset();
@@ -187,9 +192,17 @@ base::Result<void> applyPreset(App& app, std::string_view text) {
     Workspace* ws = TRY(workspaceOf(app));
     const std::optional<workspace::Preset> preset = workspace::presetFromText(text);
     if (!preset) return fail(Error::InvalidInput);
+    // New cells take the watchlist's securities that no docked chart shows yet.
+    std::vector<std::string> shown;
+    for (const workspace::PaneId id : ws->tree().panesInOrder())
+        if (const workspace::Pane* pane = ws->pane(id); pane && pane->kind == workspace::PaneKind::chart)
+            shown.push_back(pane->symbol);
     std::vector<std::string> symbols;
-    for (const std::uint64_t index : app.watchlist.items())
-        if (const auto* record = app.registry.at(index)) symbols.emplace_back(record->key);
+    for (const std::uint64_t index : app.watchlist.items()) {
+        const auto* record = app.registry.at(index);
+        if (record && std::find(shown.begin(), shown.end(), record->key) == shown.end())
+            symbols.emplace_back(record->key);
+    }
     if (symbols.empty()) symbols.emplace_back(app.registry.record(app.globals.selected).key);
     pane_actions::syncFocused(app);
     TRY(ws->applyPreset(*preset, symbols));

@@ -8,6 +8,7 @@
 #include "workspace/layout_ui.hpp"
 #include "workspace/workspace.hpp"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -49,6 +50,9 @@ base::Result<void> renameLayout(App& app, std::string_view from, std::string_vie
 base::Result<std::string> duplicateLayout(App& app, std::string_view name);
 // Stores a copy of the current layout as a new sidebar entry.
 base::Result<void> saveSidebarCopy(App& app);
+// The header's grid-preset buttons raise firstGridPreset + i for gridPresets[i].
+inline constexpr ui::ActionId firstGridPreset = 3600;
+inline constexpr std::array<std::string_view, 6> gridPresets = {"1", "2", "2H", "3", "4", "6"};
 // Arranges the docked panes in a grid preset ("1", "2", "2H", "3", "4", "6"); `InvalidInput`.
 base::Result<void> applyPreset(App& app, std::string_view preset);
 

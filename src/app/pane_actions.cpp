@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/popouts.hpp"
 #include "market/securities.hpp"
+#include "platform/kesto.h"
 #include "ui/draw.hpp"
 
 #include <algorithm>
@@ -196,6 +197,7 @@ base::Result<void> closePane(App& app, PaneId id) {
     if (!ws) return fail(Error::WorkspaceUnavailable);
     syncFocused(app);
     TRY(ws->close(id));
+    kesto_forget_pane(id);
     if (app.panes.bound.pane == id) app.panes.bound.pane.reset();
     if (app.panes.lastFocusedDocked == id) app.panes.lastFocusedDocked.reset();
     if (app.panes.tabRename.pane == id) app.panes.tabRename.clear();
@@ -258,6 +260,13 @@ base::Result<void> checkPaneIds(App& app, const workspace::Workspace& loaded) {
 }
 
 std::optional<base::Result<void>> chromeAction(App& app, ui::ActionId id) {
+    if (id == action::addPanel) {
+        const workspace::Workspace* ws = current(app);
+        if (!ws || !ws->tree().empty()) return std::nullopt;
+        TRY(addDockedPane(app, PaneKind::chart, app.registry.record(app.globals.selected).key,
+                          workspace::DockZone::center));
+        return base::Result<void>{};
+    }
     const std::optional<PaneId> pane = ui::draw::actionPane(app.ui, id);
     if (!pane || id < ui::firstPaneAction) return std::nullopt;
     switch (ui::localIndex(id)) {

@@ -130,7 +130,8 @@ base::Result<void> beginTabRename(App& app, PaneId id);
 base::Result<void> checkPaneIds(App& app, const workspace::Workspace& loaded);
 
 // The pane chrome's buttons: close (9002), pop out (9004) and the popout's "Dock Pane" (9005) of
-// a PaneActionId. None for any other id; else what the action gave.
+// a PaneActionId, and "+ Add Panel" (9010) of an empty workspace, which adds a chart of the
+// selected security. None for any other id; else what the action gave.
 std::optional<base::Result<void>> chromeAction(App& app, ui::ActionId id);
 
 } // namespace app::pane_actions

@@ -121,6 +121,8 @@ base::Result<void> saveWorkspace(App& app) {
     if (copies.currentFile == indented) return {};
     TRY(app.layouts.store->saveCurrent(*ws));
     copies.currentFile = std::move(indented);
+    // The named layout's file may be new.
+    app.layouts.layout_browser.reload = true;
     return {};
 }
 

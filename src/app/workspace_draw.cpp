@@ -8,6 +8,7 @@
 #include "ui/draw.hpp"
 #include "workspace/dock_motion.hpp"
 #include "workspace/pane_chrome.hpp"
+#include "workspace/pane_menus.hpp"
 #include "workspace/workspace_controller.hpp"
 
 #include <algorithm>
@@ -24,6 +25,7 @@ using workspace::GroupFrame;
 using workspace::Pane;
 namespace chrome = workspace::pane_chrome;
 namespace controller = workspace::workspace_controller;
+namespace menus = workspace::pane_menus;
 
 // The share of the animation in which staying groups move, and the rise of a new group.
 constexpr double moveShare = 0.8;
@@ -111,6 +113,17 @@ void tabControl(App& app, ui::PaneId pane, const Rect& frame, std::string_view l
                       placed.rect.y, placed.rect.w, placed.rect.h);
 }
 
+enum class PopUp { onSecondaryClick, onClick };
+
+// Attaches a menu tree to the pane's control declared under `local` in this frame.
+void attachMenu(App& app, ui::PaneId pane, const Rect& frame, ui::ActionId local, const std::string& tree,
+                PopUp popUp) {
+    if (tree.empty()) return;
+    const ui::ScopedPane scope{app.ui, pane, frame};
+    const ui::draw::ControlTarget target = ui::draw::controlTarget(app.ui, ui::surface::workspace, local);
+    kesto_control_menu_tree(target.surface, target.action, tree.c_str(), popUp == PopUp::onClick ? 1 : 0);
+}
+
 void paneControl(App& app, ui::PaneId pane, const Rect& frame, ui::ActionId local, std::string_view label, Rect r,
                  std::string_view tip) {
     ui::Context& ui = app.ui;
@@ -188,11 +201,18 @@ void drawGroup(App& app, const Painter& p, const workspace::Workspace& ws, const
     p.line(palette.separator, header.strip.x, header.strip.y + header.strip.h, header.strip.x + header.strip.w,
            header.strip.y + header.strip.h, 0.7);
     for (const chrome::TabSlot& slot : header.tabs) {
-        if (const Pane* pane = ws.pane(slot.pane))
-            drawTab(app, p, group.frame, *pane, slot, slot.pane == group.active, focusedGroup);
+        const Pane* pane = ws.pane(slot.pane);
+        if (!pane) continue;
+        drawTab(app, p, group.frame, *pane, slot, slot.pane == group.active, focusedGroup);
+        attachMenu(app, pane->id, group.frame, pane_actions::action::tab,
+                   menus::tree(menus::Menu::tab, ws, group, pane->id), PopUp::onSecondaryClick);
     }
     drawHeaderButton(app, p, group.active, group.frame, pane_actions::action::addTab, addTabLabel, "+", header.add);
+    attachMenu(app, group.active, group.frame, pane_actions::action::addTab,
+               menus::tree(menus::Menu::addTab, ws, group, group.active), PopUp::onClick);
     drawHeaderButton(app, p, group.active, group.frame, pane_actions::action::options, optionsLabel, "\u22EF", header.options);
+    attachMenu(app, group.active, group.frame, pane_actions::action::options,
+               menus::tree(menus::Menu::options, ws, group, group.active), PopUp::onClick);
 
     const Rect body = controller::contentRect(group);
     if (body.w > 0 && body.h > 0) {
@@ -295,6 +315,8 @@ void drawEmpty(App& app, const Painter& p, double width, double height) {
            button.y + h / 2 + shift, 13);
     ui::draw::kesto_control(app.ui, ui::surface::workspace, pane_actions::action::addPanel, addPanelLabel,
                             ui::style::none, button);
+    kesto_control_menu_tree(ui::surface::workspace, pane_actions::action::addPanel,
+                            workspace::pane_menus::addPanelTree().c_str(), 1);
 }
 
 } // namespace

@@ -63,6 +63,10 @@ constexpr std::initializer_list<std::size_t> congressRows = {10, 11, 12};
 constexpr std::initializer_list<std::size_t> moreRows = {13, 14};
 constexpr std::size_t alertsRow = 12;
 
+// The flat menus of layout rows; "" is a separator.
+constexpr const char* otherLayoutMenu = R"(["Switch To","Rename\u2026","Duplicate","Export to Downloads","","Delete"])";
+constexpr const char* currentLayoutMenu = R"(["Rename\u2026","Duplicate","Export to Downloads","","Delete"])";
+
 Color32 withAlpha(Color32 color, double factor) {
     return (color & 0xFFFFFF00u) | static_cast<Color32>(std::round(static_cast<double>(color & 0xFF) * factor));
 }
@@ -152,6 +156,7 @@ public:
         const std::string detail = std::string{row.chamber} + " \u00B7 " + std::to_string(row.trades) + " trades";
         text(detail, false, ui::Weight::regular, palette().mutedText, inset + 18, top + 22, 10);
         ui::draw::kesto_control(ui_, ui::surface::sidebar, row.action, row.name, ui::style::none, r);
+        kesto_control_menu(ui::surface::sidebar, row.action, R"(["Open Profile","Stop Tracking"])");
     }
 
     void layout(const LayoutRow& row) {
@@ -177,6 +182,7 @@ public:
                  top + layoutHeight / 2, 10);
         }
         ui::draw::kesto_control(ui_, ui::surface::sidebar, row.action, row.name, ui::style::none, r);
+        kesto_control_menu(ui::surface::sidebar, row.action, current ? currentLayoutMenu : otherLayoutMenu);
     }
 
     // A section header with small buttons at its right.

@@ -141,8 +141,11 @@ std::array<ui::Rect, 5> compass(const ui::Rect& content) {
 }
 
 const Divider* dividerAt(const Layout& layout, double x, double y) {
-    for (auto d = layout.dividers.rbegin(); d != layout.dividers.rend(); ++d) {
-        if (inside(grown(d->rect, dividerSlop), x, y)) return &*d;
+    // Where dividers meet, the one whose gap holds the point wins over one only near it.
+    for (const double slop : {0.0, dividerSlop}) {
+        for (auto d = layout.dividers.rbegin(); d != layout.dividers.rend(); ++d) {
+            if (inside(grown(d->rect, slop), x, y)) return &*d;
+        }
     }
     return nullptr;
 }
@@ -150,6 +153,15 @@ const Divider* dividerAt(const Layout& layout, double x, double y) {
 std::optional<DropTarget> Controller::dropAt(const Workspace& workspace, const Layout& layout, double x,
                                              double y) const {
     const PaneId moving = pressed_->pane;
+    const GroupFrame* group = groupAt(layout, x, y);
+    const std::optional<PaneId> anchor = group ? anchorIn(*group, moving) : std::nullopt;
+    const bool own = group && std::find(group->panes.begin(), group->panes.end(), moving) != group->panes.end();
+    // A header takes the pane as a tab, also where it lies along the area's edge.
+    if (group && anchor && inside(pane_chrome::headerLayout(*group, workspace).strip, x, y)) {
+        if (own) return std::nullopt;
+        return DropTarget{DropTarget::Kind::group, DockZone::center, *anchor, group->frame,
+                          contentRect(*group)};
+    }
     const ui::Rect area = bounds(layout);
     if (area.w > 4 * edgeBand && area.h > 4 * edgeBand && inside(area, x, y)) {
         std::optional<DockZone> edge;
@@ -161,17 +173,8 @@ std::optional<DropTarget> Controller::dropAt(const Workspace& workspace, const L
         const bool alone = workspace.tree().panesInOrder().size() <= 1;
         if (edge && !alone) return DropTarget{DropTarget::Kind::edge, *edge, 0, {}, half(area, *edge)};
     }
-    const GroupFrame* group = groupAt(layout, x, y);
-    if (!group) return std::nullopt;
-    const std::optional<PaneId> anchor = anchorIn(*group, moving);
-    if (!anchor) return std::nullopt;
-    const bool own = std::find(group->panes.begin(), group->panes.end(), moving) != group->panes.end();
+    if (!group || !anchor) return std::nullopt;
     const ui::Rect content = contentRect(*group);
-    const pane_chrome::HeaderLayout header = pane_chrome::headerLayout(*group, workspace);
-    if (inside(header.strip, x, y)) {
-        if (own) return std::nullopt;
-        return DropTarget{DropTarget::Kind::group, DockZone::center, *anchor, group->frame, content};
-    }
     const std::array<ui::Rect, 5> buttons = compass(content);
     for (std::size_t i = 0; i < buttons.size(); ++i) {
         if (!inside(buttons[i], x, y)) continue;

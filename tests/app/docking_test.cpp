@@ -181,3 +181,22 @@ TEST_F(Docking, SidebarRowsNameTheirLayoutWhileItsFileExists) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Docking, TheNativeControlsOfAGonePaneAreForgotten) {
+    ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
+    ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
+    const auto forgotten = [] {
+        std::vector<std::uint64_t> panes;
+        for (const auto& call : recording_kesto::callsOf(Kind::forgetPane)) panes.push_back(call.pane);
+        return panes;
+    };
+    ASSERT_TRUE(pane_actions::closePane(*app, 2));
+    EXPECT_EQ(forgotten(), std::vector<std::uint64_t>{2});
+    // The new workspace has a pane 1 of its own; pane 3 leaves.
+    ASSERT_TRUE(layout_actions::replaceWorkspace(*app, *layout_actions::defaultWorkspace(*app, "Other")));
+    EXPECT_EQ(forgotten(), (std::vector<std::uint64_t>{2, 3}));
+}
+
+} // namespace

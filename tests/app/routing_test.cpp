@@ -293,3 +293,19 @@ TEST_F(Routing, SidebarRowsShowTheirPricesAndShortcuts) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Routing, DividersDragThroughThePointerRoute) {
+    ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::bottom));
+    const app::render::SurfaceLayout surfaces = app::render::layout(*app, 1440, 940);
+    const workspace::Layout layout =
+        *app::workspace_draw::workspaceLayout(*app, {0, 0, surfaces[3].w, surfaces[3].h});
+    const workspace::Divider divider = layout.dividers.at(0);
+    qiv_pointer(ui::surface::workspace, 6, 300, divider.rect.y + divider.rect.h, 0, 0);
+    qiv_pointer(ui::surface::workspace, 4, 300, divider.rect.y - 100, 0, -100);
+    qiv_pointer(ui::surface::workspace, 7, 300, divider.rect.y - 100, 0, 0);
+    EXPECT_LT(ws().tree().split(divider.node)->ratio, 0.5);
+}
+
+} // namespace

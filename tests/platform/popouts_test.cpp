@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QMainWindow>
+#include <QMoveEvent>
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
@@ -150,6 +151,22 @@ TEST_F(PopoutTest, TheUsersMovesAreReportedAtMostOncePerInterval) {
     const std::string last = "qiv_popout_geometry 7 " + std::to_string(frame.x()) + " " +
                              std::to_string(1000 - frame.y() - frame.height()) + " 400 300";
     EXPECT_EQ(reports().back(), last);
+}
+
+TEST_F(PopoutTest, TheProgramsOwnMovesAreNotReportedBackWhenTheyArriveLate) {
+    kesto_popout_open_checked(7, 12, "x", 100, 300, 400, 300);
+    kesto_popout_open_checked(7, 12, "x", 160, 320, 500, 350);
+    KestoPopout& window = popout(7);
+    EXPECT_EQ(window.frameGeometry(), QRect(160, 1000 - 320 - 354, 504, 354));
+    // On X11 the window system confirms the frame after the call has returned.
+    QMoveEvent late(window.pos(), QPoint(100, 396));
+    QApplication::sendEvent(&window, &late);
+    EXPECT_FALSE(window.geometryPending());
+
+    // The user's move is the window's own.
+    window.move(window.pos() + QPoint(5, 0));
+    EXPECT_TRUE(fake::WaitUntil([] { return !reports().empty(); }));
+    EXPECT_THAT(reports(), ElementsAre("qiv_popout_geometry 7 165 320 500 350"));
 }
 
 TEST_F(PopoutTest, AMovedWindowStaysWhereTheUserPutItUntilAskedElsewhere) {

@@ -635,5 +635,4 @@ const char* kesto_rpc_path(void) {
     return path.empty() ? nullptr : path.c_str();
 }
 
-
 } // extern "C"

@@ -81,6 +81,13 @@ TEST_F(Gestures, ADropAtTheAreaEdgeSplitsTheWholeArea) {
     EXPECT_EQ(shape(ws), "col(row([1*], [2*]), [3*])");
 }
 
+TEST_F(Gestures, AHeaderAlongTheAreaEdgeStillTakesATab) {
+    current = layout();
+    const ui::Rect strip = pane_chrome::headerLayout(groupOf(1), ws).strip;
+    dragTab(2, strip.x + strip.w - 80, strip.y + 4);
+    EXPECT_EQ(shape(ws), "[1 2*]");
+}
+
 TEST_F(Gestures, AShortMoveOrACancelDropsNothing) {
     const auto [x, y] = tabCentre(2);
     send(PointerKind::press, x, y);
@@ -115,6 +122,17 @@ TEST_F(Gestures, DividersDragWithinTheirBoundsAndADoubleClickEqualises) {
     current = layout();
     send(PointerKind::doubleClick, current.dividers.at(0).rect.x + 3, 300);
     EXPECT_DOUBLE_EQ(ws.tree().split(divider.node)->ratio, 0.5);
+}
+
+TEST_F(Gestures, WhereDividersMeetTheGapUnderThePointerWins) {
+    ASSERT_TRUE(ws.dockAtEdge(2, DockZone::top));
+    ASSERT_TRUE(ws.add(PaneKind::book, "BTC", DockZone::right, 1));
+    current = layout();
+    ASSERT_EQ(current.dividers.size(), 2u);
+    const Divider& across = current.dividers[0];
+    const Divider* hit = workspace_controller::dividerAt(current, 500, across.rect.y + across.rect.h - 0.5);
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->direction, Direction::column);
 }
 
 TEST_F(Gestures, NonFiniteEventsDoNothing) {

@@ -120,7 +120,7 @@ KestoPopout::KestoPopout(std::int32_t surfaceId, std::uint64_t pane)
     geometryTimer_.setSingleShot(true);
     geometryTimer_.setTimerType(Qt::PreciseTimer);
     geometryTimer_.setInterval(geometryThrottle);
-    connect(&geometryTimer_, &QTimer::timeout, this, [this] { reportGeometry(); });
+    connect(&geometryTimer_, &QTimer::timeout, this, [this] { reportMove(); });
     applyTheme();
 }
 
@@ -189,13 +189,17 @@ void KestoPopout::scheduleGeometry() {
 }
 
 // The window system confirms the program's own frame changes later, on X11 after the call that
-// made them has returned; until the window leaves that frame, its moves are the program's.
+// made them has returned, and may pass through other frames on the way; a window that settles on
+// the frame the program gave it has not been moved by the user.
 void KestoPopout::frameChanged() {
-    if (programGeometry_) {
-        if (geometry() == *programGeometry_) return;
-        programGeometry_.reset();
-    }
+    if (programGeometry_ && geometry() == *programGeometry_) return;
     scheduleGeometry();
+}
+
+void KestoPopout::reportMove() {
+    if (programGeometry_ && geometry() == *programGeometry_) return;
+    programGeometry_.reset();
+    reportGeometry();
 }
 
 void KestoPopout::moveEvent(QMoveEvent* event) {

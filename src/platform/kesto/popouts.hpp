@@ -59,6 +59,7 @@ protected:
 private:
     void setFrame(const QRectF& frame);
     void frameChanged();
+    void reportMove();
     void becameKey();
     void unregister();
 
@@ -67,8 +68,8 @@ private:
     std::optional<QRectF> requestedFrame_;
     // The last request whose real geometry was reported back.
     std::optional<WindowGeometry> correctionRequest_;
-    // The content rectangle the program last gave the window: the window system confirms it
-    // later, and that confirmation is not the user's move.
+    // The content rectangle the program last gave the window, until the user moves it elsewhere:
+    // the window system confirms it later, and that confirmation is not the user's move.
     std::optional<QRect> programGeometry_;
     QTimer geometryTimer_;
 };
