@@ -157,4 +157,14 @@ void qiv_pan_bars(int32_t) {}
 void qiv_sidebar_context(int32_t, int32_t) {}
 void qiv_search(const char*, uint64_t) {}
 
+// The command bar, the palette and shortcut recording: nothing to suggest, list or record yet.
+void qiv_command_draft(const char*, uint64_t) {}
+const char* qiv_command_hint(void) { return ""; }
+const char* qiv_suggestions(const char*, uint64_t) { return "[]"; }
+int32_t qiv_command_opens_ticket(const char*, uint64_t) { return 0; }
+const char* qiv_palette_items(const char*, uint64_t) { return "[]"; }
+uint64_t qiv_palette_size(void) { return 2; }
+void qiv_palette_execute(uint64_t) {}
+int32_t qiv_shortcut_recorded(int32_t, const char*, uint64_t) { return 0; }
+
 } // extern "C"

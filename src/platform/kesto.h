@@ -111,6 +111,33 @@ int32_t kesto_control_menu_invoke(int32_t surface, int32_t action, int32_t index
  * them (a later declaration makes new ones). */
 void kesto_forget_pane(uint64_t pane);
 
+/* ---- Keyboard routing and shortcuts --------------------------------------------------------- */
+
+/* Installs the shortcut list, [{"command":…,"key":…,"modifiers":…},…]: 1 installed, 0 rejected
+ * (the previous list stays). Keys are UTF-16 code units with the function keys from 0xF700;
+ * modifiers Shift 1, Ctrl 2, Alt 4, Cmd 8. */
+int32_t kesto_set_shortcuts(const char* shortcutsJson);
+/* Starts recording the next chord for the shortcut button of that ActionId on the surface; 0 stops
+ * any recording, the same pair again toggles it off. 1 done, 0 refused. */
+int32_t kesto_shortcut_capture(int32_t surface, int32_t action);
+/* The ActionId being recorded, 0 when none (a recording whose button went away ends here). */
+int32_t kesto_shortcut_capture_action(void);
+/* The recording indicator's opacity: 0 without a recording, else 0.55 to 1. */
+double kesto_shortcut_capture_pulse(void);
+
+/* ---- Command bar and palette ------------------------------------------------------------------ */
+
+/* Declares the command field of the surface for this frame. */
+void kesto_search(int32_t surface, double x, double y, double w, double h);
+/* Replaces the command field's text; null is the empty text. */
+void kesto_set_command_text(const char* text);
+/* Gives the command field the keyboard with its text selected; 1 when the field took it. */
+int32_t kesto_focus_command(void);
+/* Shows the command palette with an empty query over the current window. */
+void kesto_show_palette(void);
+/* Records a command that ran in the command history (texts that look like secrets are skipped). */
+void kesto_history_record(const char* command);
+
 /* ---- Native text inputs ----------------------------------------------------------------------- */
 
 void kesto_input(int32_t surface, int32_t action, const char* text, const char* placeholder, double x,

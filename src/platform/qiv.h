@@ -59,6 +59,26 @@ void qiv_action(int32_t action);
 void qiv_sidebar_context(int32_t ownerAction, int32_t index);
 void qiv_search(const char* text, uint64_t length);
 
+/* ---- Command bar, palette and shortcuts ------------------------------------------------------- */
+
+/* The command field's draft, for the hint and the toolbar. */
+void qiv_command_draft(const char* text, uint64_t length);
+/* The hint for the current draft: NUL-terminated, at most 4096 bytes, valid until the next call. */
+const char* qiv_command_hint(void);
+/* The suggestion rows for a draft: a NUL-terminated JSON array, valid until the next call. */
+const char* qiv_suggestions(const char* text, uint64_t length);
+/* Non-zero when the command text opens an order ticket. */
+int32_t qiv_command_opens_ticket(const char* text, uint64_t length);
+/* The palette rows for a query: JSON bytes without a NUL, qiv_palette_size() long, valid until
+ * the next call. */
+const char* qiv_palette_items(const char* query, uint64_t length);
+uint64_t qiv_palette_size(void);
+/* Runs the palette row of that target id. */
+void qiv_palette_execute(uint64_t targetId);
+/* A recorded chord such as "Cmd+Shift+P" for the shortcut button of that ActionId; answers an
+ * error code the native layer ignores. */
+int32_t qiv_shortcut_recorded(int32_t action, const char* chord, uint64_t length);
+
 /* ---- Text inputs ------------------------------------------------------------------------------ */
 
 void qiv_input(int32_t action, const char* text, uint64_t length);

@@ -567,6 +567,42 @@ int32_t kesto_crypto_state_write(const char* json) {
     state().cryptoState = call.text;
     return 1;
 }
+int32_t kesto_set_shortcuts(const char* shortcutsJson) {
+    record(Kind::setShortcuts).text = view(shortcutsJson);
+    return shortcutsJson != nullptr && state().answers.shortcutsAccepted ? 1 : 0;
+}
+
+int32_t kesto_shortcut_capture(int32_t surface, int32_t action) {
+    Call& call = record(Kind::shortcutCapture);
+    call.surface = surface;
+    call.action = action;
+    return state().answers.captureAccepted ? 1 : 0;
+}
+
+int32_t kesto_shortcut_capture_action(void) {
+    record(Kind::shortcutCaptureAction);
+    return state().answers.captureAction;
+}
+
+double kesto_shortcut_capture_pulse(void) {
+    record(Kind::shortcutCapturePulse);
+    return state().answers.capturePulse;
+}
+
+void kesto_search(int32_t surface, double x, double y, double w, double h) {
+    recordRect(Kind::search, 0, x, y, w, h).surface = surface;
+}
+
+void kesto_set_command_text(const char* text) { record(Kind::setCommandText).text = view(text); }
+
+int32_t kesto_focus_command(void) {
+    record(Kind::focusCommand);
+    return state().answers.commandFocusTaken ? 1 : 0;
+}
+
+void kesto_show_palette(void) { record(Kind::showPalette); }
+
+void kesto_history_record(const char* command) { record(Kind::historyRecord).text = view(command); }
 
 int32_t kesto_popout_open_checked(int32_t surface, uint64_t pane, const char* title, double x, double y,
                                   double w, double h) {

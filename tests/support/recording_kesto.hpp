@@ -66,6 +66,15 @@ enum class Kind {
     inputFocus,
     commitInputs,
     endInputEditing,
+    setShortcuts,
+    shortcutCapture,
+    shortcutCaptureAction,
+    shortcutCapturePulse,
+    search,
+    setCommandText,
+    focusCommand,
+    showPalette,
+    historyRecord,
     getTheme,
     setTheme,
     setFonts,
@@ -116,7 +125,7 @@ struct Call {
     bool mono = false;
     // Label, drawn text, tip, options JSON, input text, preference key, file name, prompt title,
     // the crypto state text written, menu JSON, popout and panel title, URL, folder, copied text,
-    // summary label.
+    // summary label, a shortcut list JSON, a command text, a recorded command.
     std::string text;
     // Input placeholder, preference value, prompt default text, panel path, summary value.
     std::string text2;
@@ -194,6 +203,13 @@ struct Answers {
     bool copies = true;
     // kesto_copy_agent_prompt: false as without the bridge program beside qiv.
     bool copiesAgentPrompt = true;
+    // kesto_set_shortcuts, kesto_shortcut_capture and kesto_focus_command answer 1 while true.
+    bool shortcutsAccepted = true;
+    bool captureAccepted = true;
+    bool commandFocusTaken = true;
+    // kesto_shortcut_capture_action and kesto_shortcut_capture_pulse.
+    std::int32_t captureAction = 0;
+    double capturePulse = 0;
 };
 
 // Clears the log, the preference store and the data directory's contents and restores the

@@ -67,8 +67,11 @@ void StepAnimation() {
     for (const QPointer<KestoButton>& button : snapshot) {
         if (!button || StepSidebarRowHover(*button, reduceMotion, seconds)) Forget(button.data());
     }
-    // The shortcut-capture indicator keeps this timer running and redraws through it once
-    // keyboard capture is in place.
+    // The shortcut-capture indicator pulses through this timer.
+    if (kesto_shortcut_capture_action() != 0) {
+        kesto_redraw();
+        return;
+    }
     if (hoverButtons.empty() && hoverTimer) {
         hoverTimer->stop();
         hoverTick = 0;

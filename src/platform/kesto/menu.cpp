@@ -3,6 +3,7 @@
 #include "platform/kesto.h"
 #include "platform/kesto/application.hpp"
 #include "platform/kesto/canvas.hpp"
+#include "platform/kesto/keyboard.hpp"
 #include "platform/qiv.h"
 
 #include <QActionGroup>
@@ -13,6 +14,8 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,8 +34,14 @@ constexpr std::int32_t themeChanged = 9000;
 constexpr std::size_t saveAsBufferBytes = 384;
 constexpr std::string_view saveAsCommand = "LAYOUT SAVEAS";
 
-// Modifier bits of a shortcut as the menu shows it: Cmd is the Ctrl key, Control the Super key.
-enum Modifier : unsigned { none = 0, command = 1, shift = 2, option = 4, control = 8 };
+// Modifier bits of a key equivalent, as chords store them: Cmd is the Ctrl key, Control the Super key.
+enum Modifier : unsigned {
+    none = 0,
+    shift = keyboard::shift,
+    control = keyboard::control,
+    option = keyboard::option,
+    command = keyboard::command,
+};
 
 enum class Handler {
     runCommand,
@@ -125,6 +134,8 @@ constexpr std::array<std::string_view, 7> chartOnlyCommands = {"TREND", "HL",  "
 QPointer<QAction> darkItem;
 QPointer<QAction> lightItem;
 AboutPanelState about;
+// The table row behind each menu item; the menu bar lives as long as the process.
+std::map<const QAction*, const Item*> itemOf;
 
 std::string upper(std::string_view text) {
     std::string result{text};
@@ -144,15 +155,31 @@ bool chartOnly(const Item& item) {
     return std::find(chartOnlyCommands.begin(), chartOnlyCommands.end(), command) != chartOnlyCommands.end();
 }
 
-// The keys to press, as the menu shows them: "Ctrl+Shift+D", "Alt+T", "Super+Ctrl+S".
-QString shortcutText(const Item& item) {
-    if (item.key.empty()) return {};
-    QString text;
-    if (item.modifiers & control) text += QStringLiteral("Super+");
-    if (item.modifiers & command) text += QStringLiteral("Ctrl+");
-    if (item.modifiers & option) text += QStringLiteral("Alt+");
-    if (item.modifiers & shift) text += QStringLiteral("Shift+");
-    return text + QString::fromUtf8(item.key.data(), static_cast<qsizetype>(item.key.size())).toUpper();
+// The name the shortcut gate and the user's bindings know an item by.
+std::optional<std::string> menuCommand(const Item& item) {
+    switch (item.handler) {
+    case Handler::runCommand:
+        if (item.command == saveAsCommand || item.command == "LAYOUT 1" || item.command == "LAYOUT 2" ||
+            item.command == "LAYOUT 4") {
+            return std::nullopt;
+        }
+        return std::string{item.command};
+    case Handler::palette:
+        return "PALETTE";
+    case Handler::focusCommand:
+        return "COMMAND";
+    case Handler::refresh:
+        return "REFRESH";
+    case Handler::resetChart:
+        return "RESET";
+    default:
+        return std::nullopt;
+    }
+}
+
+bool actsOnFocusedView(const Item& item) {
+    return item.handler == Handler::cut || item.handler == Handler::copy || item.handler == Handler::paste ||
+           item.handler == Handler::selectAll;
 }
 
 void send(std::string_view command) {
@@ -160,7 +187,8 @@ void send(std::string_view command) {
     qiv_search(command.data(), command.size());
 }
 
-void runCommand(std::string_view command) {
+void runCommand(const QAction& entry, std::string_view command) {
+    if (!keyboard::MenuShortcutAllowed(&entry, command)) return;
     if (std::find(chartOnlyCommands.begin(), chartOnlyCommands.end(), upper(command)) !=
             chartOnlyCommands.end() &&
         qiv_focused_is_chart() == 0) {
@@ -175,8 +203,8 @@ void runCommand(std::string_view command) {
     send(std::string{saveAsCommand} + " " + name);
 }
 
-void chartAction(std::int32_t id) {
-    if (qiv_focused_is_chart() != 0) qiv_action(id);
+void chartAction(const QAction& entry, std::string_view name, std::int32_t id) {
+    if (qiv_focused_is_chart() != 0 && keyboard::MenuShortcutAllowed(&entry, name)) qiv_action(id);
 }
 
 // The Edit items act on the widget with the keyboard focus, when it edits text.
@@ -208,10 +236,10 @@ void showAbout() {
     about.panel->activateWindow();
 }
 
-void perform(const Item& item) {
+void perform(const QAction& entry, const Item& item) {
     switch (item.handler) {
     case Handler::runCommand:
-        runCommand(item.command);
+        runCommand(entry, item.command);
         break;
     case Handler::about:
         showAbout();
@@ -240,16 +268,22 @@ void perform(const Item& item) {
         qiv_action(action::themeChanged);
         break;
     case Handler::refresh:
-        qiv_action(action::refresh);
+        if (keyboard::MenuShortcutAllowed(&entry, "REFRESH")) qiv_action(action::refresh);
         break;
     case Handler::zoomIn:
-        chartAction(action::zoomIn);
+        chartAction(entry, "ZOOM", action::zoomIn);
         break;
     case Handler::zoomOut:
-        chartAction(action::zoomOut);
+        chartAction(entry, "ZOOM", action::zoomOut);
         break;
     case Handler::resetChart:
-        chartAction(action::resetChart);
+        chartAction(entry, "RESET", action::resetChart);
+        break;
+    case Handler::palette:
+        kesto_show_palette();
+        break;
+    case Handler::focusCommand:
+        if (keyboard::MenuShortcutAllowed(&entry, "COMMAND")) kesto_focus_command();
         break;
     case Handler::minimize:
         if (QWidget* window = frontWindow()) window->showMinimized();
@@ -264,23 +298,38 @@ void perform(const Item& item) {
         }
         break;
     case Handler::updates:
-    case Handler::palette:
-    case Handler::focusCommand:
     case Handler::separator:
         break;
     }
 }
 
-// Whether an item can be chosen now; run each time its menu opens.
-bool enabled(const Item& item) {
+// Whether an item can be chosen now; run each time its menu opens and before a key runs it.
+// The items the application itself answers; the Edit and Window items and Quit act on the focused
+// view, the windows or the process and are not gated.
+bool applicationItem(const Item& item) {
     switch (item.handler) {
-    case Handler::updates:
+    case Handler::runCommand:
+    case Handler::about:
     case Handler::palette:
     case Handler::focusCommand:
-        return false;
+    case Handler::theme:
+    case Handler::refresh:
+    case Handler::zoomIn:
+    case Handler::zoomOut:
+    case Handler::resetChart:
+        return true;
     default:
-        return !chartOnly(item) || qiv_focused_is_chart() != 0;
+        return false;
     }
+}
+
+bool enabled(const QAction& entry, const Item& item) {
+    if (item.handler == Handler::updates) return false;
+    if (applicationItem(item) &&
+        !keyboard::MenuShortcutAllowed(&entry, menuCommand(item).value_or(std::string{}))) {
+        return false;
+    }
+    return !chartOnly(item) || qiv_focused_is_chart() != 0;
 }
 
 } // namespace
@@ -301,9 +350,12 @@ QMenuBar* BuildMenuBar(QWidget* window) {
             // The text after a tab is the shortcut column; no shortcut is registered.
             QString text = QString::fromUtf8(item.title.data(), static_cast<qsizetype>(item.title.size()));
             text.replace(QLatin1Char('&'), QLatin1String("&&"));
-            const QString keys = shortcutText(item);
-            QAction* entry = menu->addAction(keys.isEmpty() ? text : text + QLatin1Char('\t') + keys);
-            QObject::connect(entry, &QAction::triggered, [&item] { perform(item); });
+            QAction* entry = menu->addAction(text);
+            const char16_t key = item.key.empty() ? char16_t{0} : static_cast<char16_t>(item.key.front());
+            keyboard::DescribeMenuItem(entry, text, key, item.modifiers, menuCommand(item),
+                                       actsOnFocusedView(item));
+            itemOf[entry] = &item;
+            QObject::connect(entry, &QAction::triggered, [entry, &item] { perform(*entry, item); });
             if (item.handler == Handler::theme) {
                 if (themes == nullptr) themes = new QActionGroup(menu);
                 entry->setCheckable(true);
@@ -314,13 +366,12 @@ QMenuBar* BuildMenuBar(QWidget* window) {
         }
         QObject::connect(menu, &QMenu::aboutToShow, [entries] {
             for (const auto& [entry, item] : entries) {
-                entry->setEnabled(enabled(*item));
+                entry->setEnabled(enabled(*entry, *item));
                 if (item->handler == Handler::fullScreen) {
                     const QWidget* front = frontWindow();
-                    const QString title = front != nullptr && front->isFullScreen()
-                                              ? QStringLiteral("Exit Full Screen")
-                                              : QStringLiteral("Enter Full Screen");
-                    entry->setText(title + QLatin1Char('\t') + shortcutText(*item));
+                    keyboard::SetMenuItemTitle(entry, front != nullptr && front->isFullScreen()
+                                                          ? QStringLiteral("Exit Full Screen")
+                                                          : QStringLiteral("Enter Full Screen"));
                 }
             }
         });
@@ -330,6 +381,11 @@ QMenuBar* BuildMenuBar(QWidget* window) {
 }
 
 const AboutPanelState& AboutPanel() { return about; }
+
+bool MenuItemEnabled(const QAction* entry) {
+    const auto found = itemOf.find(entry);
+    return found != itemOf.end() && enabled(*entry, *found->second);
+}
 
 void SetThemeMenuChecks(bool dark) {
     if (darkItem != nullptr) darkItem->setChecked(dark);
