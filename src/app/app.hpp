@@ -3,6 +3,8 @@
 // handed the App it works on.
 #pragma once
 
+#include "app/actions.hpp"
+#include "app/commands.hpp"
 #include "app/environment.hpp"
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
@@ -154,6 +156,8 @@ struct App {
     popouts::State popouts;
     workspace_draw::DockMotion dockMotion;
     workspace::sidebar_ui::State sidebar;
+    commands::State commands;
+    actions::State actions;
     rpc::Replies rpc;
 };
 
