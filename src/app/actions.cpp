@@ -44,7 +44,9 @@ struct Routed {
 };
 using Route = std::optional<Routed> (*)(App&, const Press&);
 
-Routed done(base::Result<void> result = {}, After after = After::redraw) { return {std::move(result), after}; }
+Routed done(base::Result<void> result = {}, After after = After::redraw) {
+    return {std::move(result), after};
+}
 
 bool isChartAlias(ui::ActionId local) { return range::chartViewAliases.contains(local); }
 
@@ -102,12 +104,15 @@ std::optional<Routed> passive(App&, const Press& press) {
 }
 
 std::optional<Routed> trade(App& app, const Press& press) {
-    if (!range::trade.contains(press.local) || app.panes.bound.panel != BoundPanel::chart) return std::nullopt;
+    if (!range::trade.contains(press.local) || app.panes.bound.panel != BoundPanel::chart)
+        return std::nullopt;
     const market::securities::Symbol* record = app.registry.at(app.globals.selected);
     using market::securities::SecurityClass;
-    if (!record || (record->securityClass != SecurityClass::equity && record->securityClass != SecurityClass::etf))
+    if (!record ||
+        (record->securityClass != SecurityClass::equity && record->securityClass != SecurityClass::etf))
         return done();
-    const std::string text = std::string{press.local == id::buy ? "BUY " : "SELL "} + std::string{record->key};
+    const std::string text =
+        std::string{press.local == id::buy ? "BUY " : "SELL "} + std::string{record->key};
     return done(runCommand(app, text, tradeCommandCapacity));
 }
 
@@ -262,9 +267,10 @@ std::optional<Routed> window(App& app, const Press& press) {
 }
 
 constexpr std::array<Route, 20> routes = {
-    walletsSettings, cryptoView,      securityRow, passive,   trade,     walletsForm,       settingsSection,
-    shortcutCapture, sidebarNavigation, sidebarTarget, sidebarLayouts, gridPreset, headerCommands, copyAgentPrompt,
-    rangePreset,     interval,        openPanel,   chartView, appToggle, window,
+    walletsSettings, cryptoView,      securityRow,     passive,           trade,
+    walletsForm,     settingsSection, shortcutCapture, sidebarNavigation, sidebarTarget,
+    sidebarLayouts,  gridPreset,      headerCommands,  copyAgentPrompt,   rangePreset,
+    interval,        openPanel,       chartView,       appToggle,         window,
 };
 
 // Focuses the pane an id belongs to; false when it is gone (or the settings window is closed).
@@ -305,7 +311,8 @@ void dispatch(App& app, ui::ActionId action) {
 
     text_input::commitInputs(app);
     pane_actions::syncFocused(app);
-    if (received != id::shortcutCapture && !range::shortcutRows.contains(received)) kesto_shortcut_capture(0, 0);
+    if (received != id::shortcutCapture && !range::shortcutRows.contains(received))
+        kesto_shortcut_capture(0, 0);
     if (range::shortcutRows.contains(received))
         app.actions.captureRow = static_cast<std::size_t>(received - range::shortcutRows.first);
 
@@ -338,8 +345,9 @@ base::Result<void> shortcutRecorded(App& app, ui::ActionId action, std::string_v
         const std::optional<ui::PaneId> owner = ui::draw::actionPane(app.ui, action);
         const workspace::Pane* focused = pane_actions::focusedPane(app);
         const workspace::Pane* pane = owner ? pane_actions::paneForId(app, *owner) : nullptr;
-        const bool editor = pane && (pane->kind == workspace::PaneKind::help ||
-                                     (pane->kind == workspace::PaneKind::settings && pane->query == "hotkeys"));
+        const bool editor =
+            pane && (pane->kind == workspace::PaneKind::help ||
+                     (pane->kind == workspace::PaneKind::settings && pane->query == "hotkeys"));
         if (!editor || !focused || focused->id != pane->id) return fail(Error::StaleShortcutCapture);
 
         settings::Prefs prefs = app.prefs;

@@ -138,7 +138,8 @@ base::Result<void> runCryptoWord(App& app, const CryptoWordRow& row, command::Ta
         return viewWord(app, row, words);
     case CryptoWord::crypto:
         TRY(openCryptoPane(app, CryptoView::summary));
-        if (equalsIgnoringCase(command::take(words.rest).first, "MARKETS")) app.commands.cryptoView = CryptoView::markets;
+        if (equalsIgnoringCase(command::take(words.rest).first, "MARKETS"))
+            app.commands.cryptoView = CryptoView::markets;
         return {};
     case CryptoWord::options:
         return openCryptoPane(app, CryptoView::markets);
@@ -187,8 +188,10 @@ void select(App& app, std::size_t security) {
     workspace::Workspace* ws = pane_actions::current(app);
     std::optional<workspace::PaneId> target;
     if (ws) {
-        if (const workspace::Pane* focused = ws->focusedPane()) target = focused->id;
-        else if (!ws->panes().empty()) target = ws->panes().front().id;
+        if (const workspace::Pane* focused = ws->focusedPane())
+            target = focused->id;
+        else if (!ws->panes().empty())
+            target = ws->panes().front().id;
         if (target && ws->pane(*target)->kind != workspace::PaneKind::chart) {
             for (const workspace::Pane& pane : ws->panes()) {
                 if (pane.kind != workspace::PaneKind::chart) continue;
@@ -223,12 +226,14 @@ base::Result<void> runParsed(App& app, std::string_view text, std::string_view n
     if (cryptoOnly(parsed.function)) return fail(Error::UseCryptoPortWalletsOrModeTestnet);
     if (parsed.function == Function::escape && cancelWorkspaceDrag(app)) return {};
     TRY(app.securitySlots.ensure(app.registry.count()));
-    if (const std::optional<BoundPanel> panel = table::panelFirst(parsed)) TRY(pane_actions::openPanel(app, *panel));
+    if (const std::optional<BoundPanel> panel = table::panelFirst(parsed))
+        TRY(pane_actions::openPanel(app, *panel));
     app.globals.status.clear();
     if (parsed.security && table::selectsSecurity(parsed.function)) select(app, *parsed.security);
     TRY(table::apply(app, parsed));
     // Starting a disclosure refresh answers for itself and is not recorded.
-    if (parsed.function == Function::congress && market::ascii::startsWithIgnoringCase(parsed.args, "refresh"))
+    if (parsed.function == Function::congress &&
+        market::ascii::startsWithIgnoringCase(parsed.args, "refresh"))
         return {};
 
     pane_actions::syncFocused(app);
@@ -246,7 +251,8 @@ base::Result<void> execute(App& app, std::string_view text) {
     const std::string normalised = TRY(command::normalize(text));
     const std::string_view line = command::trim(normalised);
 
-    if (app.globals.settings_window_open && equalsIgnoringCase(line, "close")) return closeSettingsWindow(app);
+    if (app.globals.settings_window_open && equalsIgnoringCase(line, "close"))
+        return closeSettingsWindow(app);
 
     const command::Taken words = command::take(line);
     if (const CryptoWordRow* row = cryptoWord(words.first)) {
@@ -262,19 +268,20 @@ namespace {
 
 // Indexed by command::Panel.
 constexpr std::array<workspace::PaneKind, command::panelRows.size()> panelKinds = {{
-    workspace::PaneKind::chart,       workspace::PaneKind::watchlist,  workspace::PaneKind::news,
-    workspace::PaneKind::book,        workspace::PaneKind::options,    workspace::PaneKind::portfolio,
-    workspace::PaneKind::markets,     workspace::PaneKind::curve,      workspace::PaneKind::congress,
-    workspace::PaneKind::politicians, workspace::PaneKind::alerts,     workspace::PaneKind::search,
-    workspace::PaneKind::settings,    workspace::PaneKind::help,       workspace::PaneKind::tape,
-    workspace::PaneKind::heatmap,     workspace::PaneKind::radar,      workspace::PaneKind::funding,
+    workspace::PaneKind::chart,       workspace::PaneKind::watchlist, workspace::PaneKind::news,
+    workspace::PaneKind::book,        workspace::PaneKind::options,   workspace::PaneKind::portfolio,
+    workspace::PaneKind::markets,     workspace::PaneKind::curve,     workspace::PaneKind::congress,
+    workspace::PaneKind::politicians, workspace::PaneKind::alerts,    workspace::PaneKind::search,
+    workspace::PaneKind::settings,    workspace::PaneKind::help,      workspace::PaneKind::tape,
+    workspace::PaneKind::heatmap,     workspace::PaneKind::radar,     workspace::PaneKind::funding,
     workspace::PaneKind::volatility,
 }};
 
 // The security a panel's specification names, read as the panel's own command so that a security
 // the panel serves without a venue contract passes: "SPX" for the yield curve is "SPX GC".
 base::Result<std::size_t> specifiedSecurity(App& app, const command::PanelRow& row, std::string_view text) {
-    const std::string normalised = TRY(command::normalize(std::string{text} + " " + std::string{row.command}));
+    const std::string normalised =
+        TRY(command::normalize(std::string{text} + " " + std::string{row.command}));
     const command::ParsedCommand parsed = TRY(command::parseAndRegister(app.registry, normalised));
     if (!parsed.security || parsed.function != row.function || !parsed.args.empty())
         return fail(Error::UnknownSecurity);
@@ -351,12 +358,18 @@ AppearanceWord themeAppearanceCommand(App& app, std::string_view args) {
     const std::string_view word = command::trim(args);
     settings::Prefs prefs = app.prefs;
     settings::Appearance& appearance = prefs.appearance;
-    if (equalsIgnoringCase(word, "compact")) appearance.density = settings::Density::compact;
-    else if (equalsIgnoringCase(word, "regular")) appearance.density = settings::Density::regular;
-    else if (equalsIgnoringCase(word, "comfortable")) appearance.density = settings::Density::comfortable;
-    else if (equalsIgnoringCase(word, "mono")) appearance.ui_font = settings::UiFont::monospace;
-    else if (equalsIgnoringCase(word, "sf") || equalsIgnoringCase(word, "sans")) appearance.ui_font = settings::UiFont::system;
-    else return {{}, false};
+    if (equalsIgnoringCase(word, "compact"))
+        appearance.density = settings::Density::compact;
+    else if (equalsIgnoringCase(word, "regular"))
+        appearance.density = settings::Density::regular;
+    else if (equalsIgnoringCase(word, "comfortable"))
+        appearance.density = settings::Density::comfortable;
+    else if (equalsIgnoringCase(word, "mono"))
+        appearance.ui_font = settings::UiFont::monospace;
+    else if (equalsIgnoringCase(word, "sf") || equalsIgnoringCase(word, "sans"))
+        appearance.ui_font = settings::UiFont::system;
+    else
+        return {{}, false};
     if (base::Result<void> valid = prefs.validate(); !valid) return {std::move(valid), true};
     app.prefs = prefs;
     return {{}, true};

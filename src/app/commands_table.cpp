@@ -92,7 +92,9 @@ base::Result<void> watchEdit(App& app, const ParsedCommand& command, bool add) {
 }
 
 base::Result<void> watchAdd(App& app, const ParsedCommand& command) { return watchEdit(app, command, true); }
-base::Result<void> watchRemove(App& app, const ParsedCommand& command) { return watchEdit(app, command, false); }
+base::Result<void> watchRemove(App& app, const ParsedCommand& command) {
+    return watchEdit(app, command, false);
+}
 
 base::Result<void> markets(App& app, const ParsedCommand&) {
     app.panes.bound.listOffset = 0;
@@ -231,8 +233,10 @@ base::Result<void> link(App& app, const ParsedCommand& command) {
     if (!ws) return {};
     const std::string_view word = command.args;
     std::optional<workspace::LinkGroup> group;
-    if (!word.empty() && !equalsIgnoringCase(word, "OFF") && !equalsIgnoringCase(word, "NONE") && word != "0") {
-        const auto named = std::ranges::find_if(linkNames, [&](const LinkName& l) { return equalsIgnoringCase(word, l.name); });
+    if (!word.empty() && !equalsIgnoringCase(word, "OFF") && !equalsIgnoringCase(word, "NONE") &&
+        word != "0") {
+        const auto named = std::ranges::find_if(
+            linkNames, [&](const LinkName& l) { return equalsIgnoringCase(word, l.name); });
         if (named == linkNames.end()) return fail(Error::InvalidLink);
         group = named->group;
     }
@@ -310,7 +314,8 @@ base::Result<void> dock(App& app, const ParsedCommand& command) {
     if (w.size() < 3) return fail(Error::MissingDockZone);
     if (w.size() > 3) return fail(Error::UnexpectedArgument);
     pane_actions::syncFocused(app);
-    const auto zone = std::ranges::find_if(zoneWords, [&](const ZoneWord& z) { return equalsIgnoringCase(w[2], z.word); });
+    const auto zone =
+        std::ranges::find_if(zoneWords, [&](const ZoneWord& z) { return equalsIgnoringCase(w[2], z.word); });
     if (zone == zoneWords.end()) return fail(Error::InvalidDockZone);
     TRY(pane_actions::dockPane(app, pane, target, zone->zone));
     popouts::raiseFocusedPane(app);
@@ -371,7 +376,8 @@ std::optional<BoundPanel> panelFirst(const ParsedCommand& command) {
     case Function::curve:
         return BoundPanel::curve;
     case Function::congress:
-        if (command.security || market::ascii::startsWithIgnoringCase(command.args, "refresh")) return std::nullopt;
+        if (command.security || market::ascii::startsWithIgnoringCase(command.args, "refresh"))
+            return std::nullopt;
         return BoundPanel::congress;
     case Function::layouts:
     case Function::settings:

@@ -73,12 +73,13 @@ inline constexpr std::int32_t help = 12;
 
 // Indexed by the item: the command each runs; the density items have none.
 constexpr std::array<std::string_view, 13> viewCommands = {
-    "SIDEBAR",     "SIDEBAR LEFT", "SIDEBAR RIGHT", "SIDEBAR SWAP", "THEME DARK",  "THEME LIGHT", "",
-    "",            "",             "TIMING",        "PREFS",        "PORT SETUP", "HELP",
+    "SIDEBAR", "SIDEBAR LEFT", "SIDEBAR RIGHT", "SIDEBAR SWAP", "THEME DARK", "THEME LIGHT", "", "",
+    "",        "TIMING",       "PREFS",         "PORT SETUP",   "HELP",
 };
 
 base::Result<void> viewChoice(App& app, std::int32_t index) {
-    if (index < 0 || index >= static_cast<std::int32_t>(viewCommands.size())) return fail(Error::InvalidViewMenuItem);
+    if (index < 0 || index >= static_cast<std::int32_t>(viewCommands.size()))
+        return fail(Error::InvalidViewMenuItem);
     if (index >= view::compact && index <= view::comfortable)
         return commands::setDensity(app, static_cast<settings::Density>(index - view::compact));
     return commands::execute(app, viewCommands[static_cast<std::size_t>(index)]);
@@ -94,7 +95,8 @@ base::Result<void> addPanelChoice(App& app, std::int32_t index) {
     const workspace::Workspace* ws = pane_actions::current(app);
     if (!ws) return fail(Error::WorkspaceUnavailable);
     if (!ws->tree().empty() || index < 0 || index >= panelCount) return fail(Error::StalePaneMenu);
-    return commands::execute(app, "NEW " + std::string{command::panelRows[static_cast<std::size_t>(index)].command});
+    return commands::execute(
+        app, "NEW " + std::string{command::panelRows[static_cast<std::size_t>(index)].command});
 }
 
 // Runs a tab request, then binds the focused pane afresh.
@@ -108,7 +110,8 @@ base::Result<void> request(App& app, const TabRequest& tab) {
 
 // After a change of links or tabs the market monitors follow; the first error is the answer.
 base::Result<void> thenRefresh(App& app, ui::PaneId pane, base::Result<void> first) {
-    const base::Result<void> refreshed = request(app, {.pane = pane, .action = TabRequest::Action::refreshMonitors});
+    const base::Result<void> refreshed =
+        request(app, {.pane = pane, .action = TabRequest::Action::refreshMonitors});
     return first ? refreshed : first;
 }
 
@@ -131,17 +134,21 @@ base::Result<void> tabChoice(App& app, ui::PaneId pane, std::int32_t index) {
     if (index >= 0 && index < menus::linkNone && index % 100 < panelCount) {
         constexpr std::array<DockZone, 3> placements = {DockZone::center, DockZone::right, DockZone::bottom};
         const std::string command{command::panelRows[static_cast<std::size_t>(index % 100)].command};
-        return request(app, {pane, command, placements[static_cast<std::size_t>(index / 100)], Action::addPanel});
+        return request(app,
+                       {pane, command, placements[static_cast<std::size_t>(index / 100)], Action::addPanel});
     }
     if (index == menus::linkNone) return thenRefresh(app, pane, ws.setLink(pane, std::nullopt));
     if (index >= firstLink && index <= lastLink)
         return thenRefresh(app, pane, ws.setLink(pane, static_cast<workspace::LinkGroup>((index + 3) % 8)));
-    if (index == -1 || index == menus::renameItem) return request(app, {.pane = pane, .action = Action::rename});
+    if (index == -1 || index == menus::renameItem)
+        return request(app, {.pane = pane, .action = Action::rename});
     if (index == menus::popOutItem) return request(app, {.pane = pane, .action = Action::popOut});
-    if (index == menus::closeOthersItem) return thenRefresh(app, pane, pane_actions::closeOtherTabs(app, pane));
+    if (index == menus::closeOthersItem)
+        return thenRefresh(app, pane, pane_actions::closeOtherTabs(app, pane));
     if (index == menus::closeItem) return thenRefresh(app, pane, pane_actions::closePane(app, pane));
     if (index >= menus::tabItemBase)
-        return thenRefresh(app, pane, focusTab(app, pane, static_cast<ui::PaneId>(index - menus::tabItemBase)));
+        return thenRefresh(app, pane,
+                           focusTab(app, pane, static_cast<ui::PaneId>(index - menus::tabItemBase)));
     return {};
 }
 
@@ -195,7 +202,8 @@ base::Result<void> watchRowChoice(App& app, const ui::draw::SecurityRow& row, st
         std::ranges::find(app.watchlist.items(), row.security) == app.watchlist.items().end())
         return fail(Error::StaleSidebarControl);
     using market::securities::SecurityClass;
-    const bool congress = record->securityClass == SecurityClass::equity || record->securityClass == SecurityClass::etf;
+    const bool congress =
+        record->securityClass == SecurityClass::equity || record->securityClass == SecurityClass::etf;
     // Without the congress item the later items move up by one.
     if (!congress && index >= watch_row::congress) ++index;
     const std::string security = command::securityCommand(app.registry, row.security);
@@ -298,11 +306,13 @@ std::vector<MenuNode> viewMenu(const App& app) {
                                                MenuNode::item("Right", view::sidebarRight, right)}),
         MenuNode::item("Move Sidebar to Other Side", view::sidebarSwap),
         MenuNode::line(),
-        MenuNode::submenu("Theme", {MenuNode::item("Dark", view::dark, dark), MenuNode::item("Light", view::light, !dark)}),
-        MenuNode::submenu("Density",
-                          {MenuNode::item("Compact", view::compact, density == settings::Density::compact),
-                           MenuNode::item("Regular", view::regular, density == settings::Density::regular),
-                           MenuNode::item("Comfortable", view::comfortable, density == settings::Density::comfortable)}),
+        MenuNode::submenu(
+            "Theme", {MenuNode::item("Dark", view::dark, dark), MenuNode::item("Light", view::light, !dark)}),
+        MenuNode::submenu(
+            "Density",
+            {MenuNode::item("Compact", view::compact, density == settings::Density::compact),
+             MenuNode::item("Regular", view::regular, density == settings::Density::regular),
+             MenuNode::item("Comfortable", view::comfortable, density == settings::Density::comfortable)}),
         MenuNode::line(),
         MenuNode::item("Frame Timing", view::frameTiming, app.globals.frame_timing),
         MenuNode::item("Settings\u2026", view::settings),
@@ -326,8 +336,9 @@ base::Result<void> chromeRequest(App& app, const TabRequest& request) {
         TRY(focusAndBind());
         const std::string_view text = command::trim(request.command);
         const std::size_t split = std::min(text.find_first_of(" \t"), text.size());
-        TRY(commands::addPanelSpec(app, command::trim(text.substr(0, split)), command::trim(text.substr(split)),
-                                   commands::focusedSecurity(app), request.placement));
+        TRY(commands::addPanelSpec(app, command::trim(text.substr(0, split)),
+                                   command::trim(text.substr(split)), commands::focusedSecurity(app),
+                                   request.placement));
         break;
     }
     case TabRequest::Action::rename:
@@ -346,7 +357,8 @@ base::Result<void> chromeRequest(App& app, const TabRequest& request) {
 
 void choose(App& app, ui::ActionId owner, std::int32_t index) {
     app.globals.status.clear();
-    if (const base::Result<void> result = route(app, owner, index); !result) app.globals.status.show(result.error());
+    if (const base::Result<void> result = route(app, owner, index); !result)
+        app.globals.status.show(result.error());
     persistence::savePreferences(app);
     kesto_redraw();
 }

@@ -168,8 +168,8 @@ int32_t qiv_command_opens_ticket(const char* text, uint64_t length) {
 
 int32_t qiv_shortcut_recorded(int32_t action, const char* chord, uint64_t length) {
     if (!current || (!chord && length != 0)) return 0;
-    const base::Result<void> recorded =
-        app::actions::shortcutRecorded(*current, action, chord ? std::string_view{chord, length} : std::string_view{});
+    const base::Result<void> recorded = app::actions::shortcutRecorded(
+        *current, action, chord ? std::string_view{chord, length} : std::string_view{});
     return recorded ? 0 : static_cast<int32_t>(recorded.error());
 }
 

@@ -28,28 +28,33 @@ std::optional<std::string_view> used(const std::string& buffer, std::uint64_t le
     return std::string_view{buffer}.substr(0, static_cast<std::size_t>(len));
 }
 
-bool plain(std::string_view text) { return base::utf8::valid(text) && text.find('\0') == std::string_view::npos; }
+bool plain(std::string_view text) {
+    return base::utf8::valid(text) && text.find('\0') == std::string_view::npos;
+}
 
 bool draftValid(const std::optional<DraftText>& draft) {
     if (!draft) return true;
-    const std::optional<std::string_view> text = used(draft->buffer, draft->len, maxDraftBytes, draftBufferBytes);
+    const std::optional<std::string_view> text =
+        used(draft->buffer, draft->len, maxDraftBytes, draftBufferBytes);
     return text && plain(*text);
 }
 
 bool accountIdChar(char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           c == '_';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_';
 }
 
 bool accountIdValid(const Trading& record) {
     const std::optional<std::string_view> id =
         used(record.account_id_buffer, record.account_id_len, maxAccountIdBytes, accountIdBufferBytes);
-    return id && plain(*id) && std::ranges::all_of(*id, accountIdChar) && id->find("..") == std::string_view::npos;
+    return id && plain(*id) && std::ranges::all_of(*id, accountIdChar) &&
+           id->find("..") == std::string_view::npos;
 }
 
 // The date rules of option names decide whether a skew expiry is a real day.
 bool skewExpiryValid(std::uint32_t expiry) {
-    return expiry == 0 || trading::options_surface::parse("ETH-" + std::to_string(expiry) + "-1-C").has_value();
+    return expiry == 0 ||
+           trading::options_surface::parse("ETH-" + std::to_string(expiry) + "-1-C").has_value();
 }
 
 bool finiteAtLeastZero(double value) { return std::isfinite(value) && value >= 0; }

@@ -24,8 +24,19 @@ namespace app::pane_preferences {
 
 // ---- Trading views ("portfolio") --------------------------------------------------------------
 
-enum class TradingView : std::uint8_t { summary, accounts, positions, orders, activity, ticket, markets, book, crypto_options };
-BOOST_DESCRIBE_ENUM(TradingView, summary, accounts, positions, orders, activity, ticket, markets, book, crypto_options)
+enum class TradingView : std::uint8_t {
+    summary,
+    accounts,
+    positions,
+    orders,
+    activity,
+    ticket,
+    markets,
+    book,
+    crypto_options
+};
+BOOST_DESCRIBE_ENUM(TradingView, summary, accounts, positions, orders, activity, ticket, markets, book,
+                    crypto_options)
 enum class ScrollRegion : std::uint8_t { legacy, body, rows };
 BOOST_DESCRIBE_ENUM(ScrollRegion, legacy, body, rows)
 enum class Sort : std::uint8_t { value, pnl, pnl_pct, symbol };

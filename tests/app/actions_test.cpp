@@ -211,7 +211,8 @@ TEST_F(Actions, RecordedChordsBindTheirRow) {
         {ui::draw::paneAction(1, 8203), Error::StaleShortcutCapture}, // a chart is no shortcut editor
         {8203, Error::StaleShortcutCapture},
     };
-    for (const auto& [id, error] : refused) EXPECT_EQ(record(id, "Cmd+Shift+J"), static_cast<int32_t>(error)) << id;
+    for (const auto& [id, error] : refused)
+        EXPECT_EQ(record(id, "Cmd+Shift+J"), static_cast<int32_t>(error)) << id;
     EXPECT_EQ(record(alerts, "Cmd+Q"), static_cast<int32_t>(Error::ReservedShortcut));
     EXPECT_EQ(app->globals.status.text, "ReservedShortcut");
     EXPECT_EQ(app->prefs.binding(settings::Action::Alerts), before);

@@ -97,13 +97,10 @@ TEST_F(Commands, RefuseBadTextsWithTheirNames) {
 
 TEST_F(Commands, CryptoWordsOpenTheCryptoPaneWithoutBeingRecorded) {
     const std::pair<std::string_view, commands::CryptoView> cases[] = {
-        {"BUY BTC 0.5", commands::CryptoView::summary},
-        {"pos", commands::CryptoView::positions},
+        {"BUY BTC 0.5", commands::CryptoView::summary},    {"pos", commands::CryptoView::positions},
         {"POS CANCEL 5", commands::CryptoView::positions}, // only orders can be cancelled
-        {"ORDERS", commands::CryptoView::orders},
-        {"ORD CANCEL 12", commands::CryptoView::summary},
-        {"ACTV", commands::CryptoView::activity},
-        {"CRYPTO MARKETS", commands::CryptoView::markets},
+        {"ORDERS", commands::CryptoView::orders},          {"ORD CANCEL 12", commands::CryptoView::summary},
+        {"ACTV", commands::CryptoView::activity},          {"CRYPTO MARKETS", commands::CryptoView::markets},
         {"OPTIONS", commands::CryptoView::markets},
     };
     for (const auto& [text, view] : cases) {
@@ -142,8 +139,8 @@ TEST_F(Commands, ASecurityGoesToTheFocusedChartAndItsLinkGroup) {
 
 TEST_F(Commands, FunctionsOpenTheirPanels) {
     const std::pair<std::string_view, PaneKind> cases[] = {
-        {"WL", PaneKind::watchlist}, {"GC", PaneKind::curve},     {"HELP", PaneKind::help},
-        {"WEI", PaneKind::markets},  {"CONG", PaneKind::congress}, {"MHEAT", PaneKind::heatmap},
+        {"WL", PaneKind::watchlist}, {"GC", PaneKind::curve},        {"HELP", PaneKind::help},
+        {"WEI", PaneKind::markets},  {"CONG", PaneKind::congress},   {"MHEAT", PaneKind::heatmap},
         {"RADAR", PaneKind::radar},  {"FUNDING", PaneKind::funding}, {"VOLMAP", PaneKind::volatility},
         {"SECF", PaneKind::search},  {"GP", PaneKind::chart},
     };

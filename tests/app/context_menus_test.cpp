@@ -15,8 +15,8 @@
 
 namespace {
 
-using app_test::AppTest;
 using app::context_menus::MenuNode;
+using app_test::AppTest;
 using workspace::DockZone;
 using workspace::PaneKind;
 using workspace_test::shape;

@@ -58,7 +58,8 @@ TEST(TradingPreferences, RecordsThatBreakARuleAreRefused) {
         {"limit 0", [](Trading& r) { r.ticket.limit = 0; }},
         {"last security", [](Trading& r) { r.ticket.symbol_index = registryCount - 1; }},
         {"191-byte draft", [](Trading& r) { r.ticket_draft.amount = draft(std::string(191, '1')); }},
-        {"draft within its buffer", [](Trading& r) { r.ticket_draft.symbol = DraftText{.buffer = "BTC\0\0", .len = 3}; }},
+        {"draft within its buffer",
+         [](Trading& r) { r.ticket_draft.symbol = DraftText{.buffer = "BTC\0\0", .len = 3}; }},
     };
     const std::pair<std::string_view, Change> invalid[] = {
         {"129-byte account id", [](Trading& r) { r = withAccount(std::string(129, 'a')); }},
@@ -78,7 +79,12 @@ TEST(TradingPreferences, RecordsThatBreakARuleAreRefused) {
         {"negative quote", [](Trading& r) { r.ticket.quote = -0.01; }},
         {"infinite stop", [](Trading& r) { r.ticket.stop = infinity; }},
         {"192-byte draft", [](Trading& r) { r.ticket_draft.limit = draft(std::string(192, '1')); }},
-        {"draft with a zero byte", [](Trading& r) { r.ticket_draft.stop = draft(std::string("1\0" "2", 3)); }},
+        {"draft with a zero byte",
+         [](Trading& r) {
+             r.ticket_draft.stop = draft(std::string("1\0"
+                                                     "2",
+                                                     3));
+         }},
         {"draft not UTF-8", [](Trading& r) { r.ticket_draft.symbol = draft("\xC3"); }},
     };
     for (const auto& [name, change] : valid) {
