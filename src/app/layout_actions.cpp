@@ -5,6 +5,7 @@
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
 #include "platform/kesto.h"
+#include "workspace/sidebar_ui.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -23,7 +24,8 @@ constexpr std::size_t maxNewLayoutNumber = 999;
 
 bool sameIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -72,7 +74,8 @@ base::Result<Workspace> defaultWorkspace(const App& app, std::string_view name) 
     Workspace ws;
     TRY(ws.setName(name));
     const std::size_t selected = app.globals.selected < app.registry.count() ? app.globals.selected : 0;
-    const std::string_view symbol = app.registry.count() > 0 ? app.registry.record(selected).key : std::string_view{};
+    const std::string_view symbol =
+        app.registry.count() > 0 ? app.registry.record(selected).key : std::string_view{};
     TRY(ws.add(workspace::PaneKind::chart, symbol, workspace::DockZone::center));
     return ws;
 }
@@ -209,6 +212,15 @@ base::Result<void> applyPreset(App& app, std::string_view text) {
     pane_actions::bindFocused(app);
     popouts::reconcilePopouts(app);
     return persistence::saveWorkspace(app);
+}
+
+std::optional<base::Result<void>> layoutAction(App& app, ui::ActionId id) {
+    if (id >= firstGridPreset && id < firstGridPreset + static_cast<ui::ActionId>(gridPresets.size()))
+        return applyPreset(app, gridPresets[static_cast<std::size_t>(id - firstGridPreset)]);
+    if (id < 0 && (-static_cast<std::int64_t>(id) - 1) % 3 == 0) return sidebarActivate(app, id);
+    if (id == workspace::sidebar_ui::newLayoutAction) return newLayout(app);
+    if (id == workspace::sidebar_ui::saveCopyAction) return saveSidebarCopy(app);
+    return std::nullopt;
 }
 
 void beginSidebarRename(App& app, std::string_view name) { app.layouts.sidebarRename.begin(name); }

@@ -56,6 +56,10 @@ inline constexpr std::array<std::string_view, 6> gridPresets = {"1", "2", "2H", 
 // Arranges the docked panes in a grid preset ("1", "2", "2H", "3", "4", "6"); `InvalidInput`.
 base::Result<void> applyPreset(App& app, std::string_view preset);
 
+// The controls whose handlers live here: the grid presets (firstGridPreset + i), a sidebar layout
+// row (switches to it), "New" (12700) and "Save Copy" (12701). None for any other id.
+std::optional<base::Result<void>> layoutAction(App& app, ui::ActionId id);
+
 // The in-place rename of a sidebar layout entry.
 void beginSidebarRename(App& app, std::string_view name);
 // Ends the rename: a cancel drops it; a commit validates the typed name (`InvalidName`) and

@@ -4,14 +4,14 @@
 #include "app/data_directory.hpp"
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
-#include "app/popouts.hpp"
 #include "app/persistence.hpp"
+#include "app/popouts.hpp"
 #include "market/registry_file.hpp"
 #include "platform/kesto.h"
 
 #include <cmath>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
@@ -221,8 +221,8 @@ namespace {
 
 // The first tick brings a floating focused pane's window to the front.
 void raiseFirstFloating(App& app) {
-    const workspace::Pane* pane = app.globals.settings_window_focused ? &app.panes.settingsPane
-                                                                      : pane_actions::focusedPane(app);
+    const workspace::Pane* pane =
+        app.globals.settings_window_focused ? &app.panes.settingsPane : pane_actions::focusedPane(app);
     if (!pane || !pane->floating) return;
     if (pane->id == workspace::settingsPaneId) {
         kesto_popout_focus(ui::surface::settingsWindow);

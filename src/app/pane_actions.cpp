@@ -128,7 +128,8 @@ void bindFocused(App& app) {
         app.panes.bound = {.panel = app.panes.bound.panel};
         return;
     }
-    if (!focused->floating && focused->id != workspace::settingsPaneId) app.panes.lastFocusedDocked = focused->id;
+    if (!focused->floating && focused->id != workspace::settingsPaneId)
+        app.panes.lastFocusedDocked = focused->id;
     // A copy: bindPane writes the previous pane back first, which may be this record.
     const Pane copy = *focused;
     bindPane(app, copy);
@@ -187,7 +188,8 @@ base::Result<PaneId> splitFocused(App& app, workspace::DockZone zone) {
     workspace::Workspace* ws = current(app);
     if (!ws) return fail(Error::WorkspaceUnavailable);
     const Pane* focused = ws->focusedPane();
-    if (!focused) return addDockedPane(app, PaneKind::chart, app.registry.record(app.globals.selected).key, zone);
+    if (!focused)
+        return addDockedPane(app, PaneKind::chart, app.registry.record(app.globals.selected).key, zone);
     const Pane copy = *focused;
     return addDockedPane(app, copy.kind, copy.symbol, zone,
                          copy.floating ? ws->firstDocked() : std::optional{copy.id});

@@ -111,8 +111,8 @@ base::Result<void> focusPane(App& app, PaneId id);
 base::Result<void> openPanel(App& app, BoundPanel panel);
 // Adds a docked pane beside the anchor (the focused docked pane, else the first docked one),
 // focuses and binds it. Errors of Workspace::add.
-base::Result<PaneId> addDockedPane(App& app, PaneKind kind, std::string_view symbol,
-                                   workspace::DockZone zone, std::optional<PaneId> anchor = std::nullopt);
+base::Result<PaneId> addDockedPane(App& app, PaneKind kind, std::string_view symbol, workspace::DockZone zone,
+                                   std::optional<PaneId> anchor = std::nullopt);
 // Splits the focused pane with a new pane of its kind and symbol (right or bottom).
 base::Result<PaneId> splitFocused(App& app, workspace::DockZone zone);
 base::Result<void> closePane(App& app, PaneId id);

@@ -29,7 +29,9 @@ bool inside(const ui::Rect& r, double x, double y) {
     return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
 }
 
-void setCursor(ui::SurfaceId surface, Cursor cursor) { kesto_set_cursor(surface, static_cast<std::int32_t>(cursor)); }
+void setCursor(ui::SurfaceId surface, Cursor cursor) {
+    kesto_set_cursor(surface, static_cast<std::int32_t>(cursor));
+}
 
 // Which panes may own a scrollbar of a kind.
 bool kindMatches(ScrollbarKind kind, const workspace::Pane& pane) {
@@ -40,8 +42,9 @@ bool kindMatches(ScrollbarKind kind, const workspace::Pane& pane) {
         return pane.kind == PaneKind::curve || pane.kind == PaneKind::news;
     case ScrollbarKind::congressVertical:
     case ScrollbarKind::congressHorizontal:
-        return pane.kind == PaneKind::congress || pane.kind == PaneKind::ticker || pane.kind == PaneKind::profile ||
-               pane.kind == PaneKind::politicians || pane.kind == PaneKind::alerts;
+        return pane.kind == PaneKind::congress || pane.kind == PaneKind::ticker ||
+               pane.kind == PaneKind::profile || pane.kind == PaneKind::politicians ||
+               pane.kind == PaneKind::alerts;
     case ScrollbarKind::help:
         return pane.kind == PaneKind::help;
     case ScrollbarKind::settings:
@@ -147,9 +150,9 @@ bool scrollbarEvent(App& app, ui::SurfaceId surface, PointerKind kind, double x,
     if (surface != drag.key.surface) {
         bars.endDrag();
     } else {
-        const auto region = std::find_if(bars.regions.begin(), bars.regions.end(), [&](const ui::ScrollbarRegion& r) {
-            return r.seen && r.key() == drag.key;
-        });
+        const auto region =
+            std::find_if(bars.regions.begin(), bars.regions.end(),
+                         [&](const ui::ScrollbarRegion& r) { return r.seen && r.key() == drag.key; });
         if (region == bars.regions.end()) {
             bars.endDrag();
         } else {
@@ -157,7 +160,8 @@ bool scrollbarEvent(App& app, ui::SurfaceId surface, PointerKind kind, double x,
             const double travel = a.length - region->thumb;
             // A thumb that fills its track has nowhere to go; the offset stays.
             if (travel > 0) {
-                const double value = region->maximum * std::clamp((a.at - a.start - drag.grab) / travel, 0.0, 1.0);
+                const double value =
+                    region->maximum * std::clamp((a.at - a.start - drag.grab) / travel, 0.0, 1.0);
                 const ui::ScrollbarKey key = drag.key;
                 if (kind == PointerKind::release) bars.endDrag();
                 storeScrollValue(app, key, value, press);
@@ -245,7 +249,8 @@ void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, d
 
 bool scrollbarOwnerValid(const App& app, const ui::ScrollbarKey& key) {
     if (key.owner == 0) {
-        if (key.kind == ScrollbarKind::sidebar) return key.surface == ui::surface::sidebar && app.view.sidebar_visible;
+        if (key.kind == ScrollbarKind::sidebar)
+            return key.surface == ui::surface::sidebar && app.view.sidebar_visible;
         return false;
     }
     if (key.owner == workspace::settingsPaneId) {
@@ -277,7 +282,8 @@ void pruneScrollbars(App& app) {
 }
 
 void route(App& app, ui::SurfaceId surface, std::int32_t rawKind, double x, double y, double dx, double dy) {
-    if (rawKind < static_cast<std::int32_t>(PointerKind::move) || rawKind > static_cast<std::int32_t>(PointerKind::release))
+    if (rawKind < static_cast<std::int32_t>(PointerKind::move) ||
+        rawKind > static_cast<std::int32_t>(PointerKind::release))
         return;
     const auto kind = static_cast<PointerKind>(rawKind);
     pruneScrollbars(app);
@@ -314,7 +320,8 @@ bool scrollbarHit(App& app, ui::SurfaceId surface, double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y)) return false;
     const std::vector<ui::ScrollbarRegion>& regions = app.ui.scrollbars.regions;
     for (auto r = regions.rbegin(); r != regions.rend(); ++r) {
-        if (r->seen && r->surface == surface && inside(r->track, x, y)) return scrollbarOwnerValid(app, r->key());
+        if (r->seen && r->surface == surface && inside(r->track, x, y))
+            return scrollbarOwnerValid(app, r->key());
     }
     return false;
 }

@@ -16,7 +16,8 @@
 namespace app::popout_surface {
 namespace {
 
-constexpr std::array<ui::Color32, 5> linkColors = {0xFF453AFF, 0xFF9F0AFF, 0x30D158FF, 0x0A84FFFF, 0xBF5AF2FF};
+constexpr std::array<ui::Color32, 5> linkColors = {0xFF453AFF, 0xFF9F0AFF, 0x30D158FF, 0x0A84FFFF,
+                                                   0xBF5AF2FF};
 constexpr double codeSize = 10.5;
 constexpr double titleSize = 12.5;
 constexpr double dockSize = 11;
@@ -60,7 +61,8 @@ void draw(App& app, popouts::PopoutRecord& record, double width, double height) 
         drawText(true, palette.accent, code, x, (header - lineHeight(true, codeSize)) / 2, codeSize);
         const double titleX = x + textWidth(true, code, codeSize) + 8;
 
-        const double dockW = std::min(std::max(width - 20, 1.0), std::max(textWidth(false, dockLabel, dockSize) + 18, 84.0));
+        const double dockW =
+            std::min(std::max(width - 20, 1.0), std::max(textWidth(false, dockLabel, dockSize) + 18, 84.0));
         const double dockX = width - dockW - 8;
         const double avail = std::max(dockX - titleX - 8, 0.0);
         if (avail > 0) {
@@ -70,15 +72,18 @@ void draw(App& app, popouts::PopoutRecord& record, double width, double height) 
             drawText(false, palette.text, fitted.text, titleX, (header - lineHeight(false, fitted.size)) / 2,
                      fitted.size);
         }
-        const ui::ControlPlacement placed = ui::draw::placement(ui, record.surface, dockAction, {dockX, 3, dockW, 22});
+        const ui::ControlPlacement placed =
+            ui::draw::placement(ui, record.surface, dockAction, {dockX, 3, dockW, 22});
         const ui::HoverPoint& hover = ui.hover;
         if (placed.visible && hover.valid && hover.surface == record.surface && hover.x >= placed.rect.x &&
             hover.x < placed.rect.x + placed.rect.w && hover.y >= placed.rect.y &&
             hover.y < placed.rect.y + placed.rect.h)
             kesto_rect(palette.accentTint, dockX, 3 * s, dockW, 22 * s, 5);
         const double labelSize = dockSize * std::min(22 * s / lineHeight(false, dockSize), 1.0);
-        drawText(false, palette.text, dockLabel, dockX + 9, (header - lineHeight(false, labelSize)) / 2, labelSize);
-        ui::draw::kesto_control(ui, record.surface, dockAction, dockLabel, ui::style::none, {dockX, 3, dockW, 22});
+        drawText(false, palette.text, dockLabel, dockX + 9, (header - lineHeight(false, labelSize)) / 2,
+                 labelSize);
+        ui::draw::kesto_control(ui, record.surface, dockAction, dockLabel, ui::style::none,
+                                {dockX, 3, dockW, 22});
         const ui::draw::ControlTarget target = ui::draw::controlTarget(ui, record.surface, dockAction);
         kesto_control_tip(target.surface, target.action, std::string{dockTip}.c_str());
         kesto_pop_origin();

@@ -41,8 +41,8 @@ void dropSurfaceFrame(App& app, ui::SurfaceId surface) {
 
 const PopoutRecord* recordOf(const App& app, ui::SurfaceId surface) {
     const auto& records = app.popouts.records;
-    const auto found =
-        std::find_if(records.begin(), records.end(), [surface](const PopoutRecord& r) { return r.surface == surface; });
+    const auto found = std::find_if(records.begin(), records.end(),
+                                    [surface](const PopoutRecord& r) { return r.surface == surface; });
     return found == records.end() ? nullptr : &*found;
 }
 
@@ -52,8 +52,8 @@ PopoutRecord* recordOf(App& app, ui::SurfaceId surface) {
 
 const PopoutRecord* recordOfPane(const App& app, ui::PaneId pane) {
     const auto& records = app.popouts.records;
-    const auto found =
-        std::find_if(records.begin(), records.end(), [pane](const PopoutRecord& r) { return r.pane == pane; });
+    const auto found = std::find_if(records.begin(), records.end(),
+                                    [pane](const PopoutRecord& r) { return r.pane == pane; });
     return found == records.end() ? nullptr : &*found;
 }
 
@@ -96,12 +96,14 @@ void reconcilePopouts(App& app) {
                 break;
             }
             surface = state.nextSurface++;
-            state.records.push_back({pane.id, pane.frame.x, pane.frame.y, pane.frame.width, pane.frame.height, surface});
+            state.records.push_back(
+                {pane.id, pane.frame.x, pane.frame.y, pane.frame.width, pane.frame.height, surface});
             made = true;
         }
-        std::string title = base::utf8::cutCopy(workspace::workspace_controller::title(pane), titleCapacity - 1);
-        if (kesto_popout_open_checked(surface, pane.id, title.c_str(), pane.frame.x, pane.frame.y, pane.frame.width,
-                                      pane.frame.height) == 0) {
+        std::string title =
+            base::utf8::cutCopy(workspace::workspace_controller::title(pane), titleCapacity - 1);
+        if (kesto_popout_open_checked(surface, pane.id, title.c_str(), pane.frame.x, pane.frame.y,
+                                      pane.frame.width, pane.frame.height) == 0) {
             if (made) state.records.pop_back();
             app.globals.status.set(openRefused, true);
             break;

@@ -31,7 +31,8 @@ sidebar_ui::WatchRow watchRow(const App& app, std::uint64_t index, std::int64_t 
     row.displaySymbol = display;
     row.name = record.name;
     row.tag = perpTag;
-    row.tagShown = record.securityClass == SecurityClass::equity || record.securityClass == SecurityClass::etf;
+    row.tagShown =
+        record.securityClass == SecurityClass::equity || record.securityClass == SecurityClass::etf;
 
     const bool live = slot && slot->live && slot->streamedPrice;
     double price = 0;
@@ -67,7 +68,8 @@ sidebar_ui::SidebarModel model(App& app) {
     for (std::size_t i = 0; i < names.size(); ++i) {
         sidebar_ui::LayoutRow row{names[i], {}, layout_actions::layoutRowId(i)};
         if (i < layoutShortcuts) {
-            const auto action = static_cast<settings::Action>(static_cast<std::size_t>(settings::Action::Layout1) + i);
+            const auto action =
+                static_cast<settings::Action>(static_cast<std::size_t>(settings::Action::Layout1) + i);
             if (const settings::Binding& binding = app.prefs.binding(action); binding.bound)
                 row.shortcut = binding.chord.keyCapText().value_or(std::string{});
         }

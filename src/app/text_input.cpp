@@ -78,7 +78,8 @@ void input(App& app, ui::ActionId action, std::string_view text) {
     }
     const std::optional<ui::PaneId> owner = ui::draw::actionPane(app.ui, action);
     if (local == tabRename) {
-        if (owner && pane_actions::current(app) && app.panes.tabRename.input(*owner, cut(text))) kesto_redraw();
+        if (owner && pane_actions::current(app) && app.panes.tabRename.input(*owner, cut(text)))
+            kesto_redraw();
         return;
     }
     pane_actions::syncFocused(app);

@@ -106,7 +106,8 @@ void tabControl(App& app, ui::PaneId pane, const Rect& frame, std::string_view l
     const ui::ScopedPane scope{ui, pane, frame};
     const ui::ControlPlacement placed =
         ui::draw::placement(ui, ui::surface::workspace, pane_actions::action::tab, relative(r, frame));
-    if (!placed.visible || !ui::draw::record(ui, placed, label, selected ? ui::style::selected : ui::style::none))
+    if (!placed.visible ||
+        !ui::draw::record(ui, placed, label, selected ? ui::style::selected : ui::style::none))
         return;
     const ui::FrameControl& control = ui.controls.back();
     kesto_tab_control(placed.surface, placed.action, control.labelText(), selected ? 1 : 0, placed.rect.x,
@@ -124,8 +125,8 @@ void attachMenu(App& app, ui::PaneId pane, const Rect& frame, ui::ActionId local
     kesto_control_menu_tree(target.surface, target.action, tree.c_str(), popUp == PopUp::onClick ? 1 : 0);
 }
 
-void paneControl(App& app, ui::PaneId pane, const Rect& frame, ui::ActionId local, std::string_view label, Rect r,
-                 std::string_view tip) {
+void paneControl(App& app, ui::PaneId pane, const Rect& frame, ui::ActionId local, std::string_view label,
+                 Rect r, std::string_view tip) {
     ui::Context& ui = app.ui;
     const ui::ScopedPane scope{ui, pane, frame};
     ui::draw::kesto_control(ui, ui::surface::workspace, local, label, ui::style::none, relative(r, frame));
@@ -149,21 +150,23 @@ void drawTab(App& app, const Painter& p, const Rect& frame, const Pane& pane, co
 
     if (pane.link) {
         const double d = chrome::linkDotSize;
-        p.fill(linkColors[static_cast<std::size_t>(*pane.link)], {r.x + chrome::tabPadding, centre - d / 2, d, d},
-               d / 2);
+        p.fill(linkColors[static_cast<std::size_t>(*pane.link)],
+               {r.x + chrome::tabPadding, centre - d / 2, d, d}, d / 2);
     }
-    p.text(controller::code(pane), true, ui::Weight::regular, palette.accent, slot.codeX, centre, chrome::tabCodeSize);
+    p.text(controller::code(pane), true, ui::Weight::regular, palette.accent, slot.codeX, centre,
+           chrome::tabCodeSize);
 
     const chrome::RenameState& rename = app.panes.tabRename;
     const Rect titleBox{slot.titleX, r.y + 2, slot.titleWidth, std::max(r.h - 4, 0.0)};
     if (rename.belongsTo(app.workspaceGeneration.value(), pane.id)) {
         const ui::ScopedPane scope{app.ui, pane.id, frame};
-        ui::draw::input(app.ui, ui::surface::workspace, pane_actions::action::tabRename, rename.text, "Tab name",
-                        relative(titleBox, frame));
+        ui::draw::input(app.ui, ui::surface::workspace, pane_actions::action::tabRename, rename.text,
+                        "Tab name", relative(titleBox, frame));
     } else if (slot.titleWidth > 0) {
-        const chrome::FittedTitle fitted = chrome::fittedTitle(controller::title(pane), slot.titleWidth, chrome::tabTitleSize);
-        p.text(fitted.text, false, ui::Weight::regular, active ? palette.text : palette.secondaryText, slot.titleX,
-               centre, fitted.size);
+        const chrome::FittedTitle fitted =
+            chrome::fittedTitle(controller::title(pane), slot.titleWidth, chrome::tabTitleSize);
+        p.text(fitted.text, false, ui::Weight::regular, active ? palette.text : palette.secondaryText,
+               slot.titleX, centre, fitted.size);
     }
 
     const Rect& close = slot.close;
@@ -180,7 +183,8 @@ void drawHeaderButton(App& app, const Painter& p, ui::PaneId pane, const Rect& f
                       std::string_view label, std::string_view glyph, Rect r) {
     if (hovered(app, r)) p.fill(p.palette_.subtleFill, r, 5);
     const double w = p.width(glyph, false, 13);
-    p.text(glyph, false, ui::Weight::medium, p.palette_.secondaryText, r.x + (r.w - w) / 2, r.y + r.h / 2, 13);
+    p.text(glyph, false, ui::Weight::medium, p.palette_.secondaryText, r.x + (r.w - w) / 2, r.y + r.h / 2,
+           13);
     paneControl(app, pane, frame, local, label, r, label);
 }
 
@@ -198,8 +202,8 @@ void drawGroup(App& app, const Painter& p, const workspace::Workspace& ws, const
              focusedGroup ? 1.2 : 0.7);
 
     const chrome::HeaderLayout header = chrome::headerLayout(group, ws);
-    p.line(palette.separator, header.strip.x, header.strip.y + header.strip.h, header.strip.x + header.strip.w,
-           header.strip.y + header.strip.h, 0.7);
+    p.line(palette.separator, header.strip.x, header.strip.y + header.strip.h,
+           header.strip.x + header.strip.w, header.strip.y + header.strip.h, 0.7);
     for (const chrome::TabSlot& slot : header.tabs) {
         const Pane* pane = ws.pane(slot.pane);
         if (!pane) continue;
@@ -207,10 +211,12 @@ void drawGroup(App& app, const Painter& p, const workspace::Workspace& ws, const
         attachMenu(app, pane->id, group.frame, pane_actions::action::tab,
                    menus::tree(menus::Menu::tab, ws, group, pane->id), PopUp::onSecondaryClick);
     }
-    drawHeaderButton(app, p, group.active, group.frame, pane_actions::action::addTab, addTabLabel, "+", header.add);
+    drawHeaderButton(app, p, group.active, group.frame, pane_actions::action::addTab, addTabLabel, "+",
+                     header.add);
     attachMenu(app, group.active, group.frame, pane_actions::action::addTab,
                menus::tree(menus::Menu::addTab, ws, group, group.active), PopUp::onClick);
-    drawHeaderButton(app, p, group.active, group.frame, pane_actions::action::options, optionsLabel, "\u22EF", header.options);
+    drawHeaderButton(app, p, group.active, group.frame, pane_actions::action::options, optionsLabel, "\u22EF",
+                     header.options);
     attachMenu(app, group.active, group.frame, pane_actions::action::options,
                menus::tree(menus::Menu::options, ws, group, group.active), PopUp::onClick);
 
@@ -228,13 +234,15 @@ void drawGroup(App& app, const Painter& p, const workspace::Workspace& ws, const
 void drawDividers(App& app, const Painter& p, const workspace::Layout& layout) {
     const controller::Controller& c = app.panes.controller;
     const std::optional<std::pair<double, double>> pointer = c.hover();
-    const workspace::Divider* lit = pointer ? controller::dividerAt(layout, pointer->first, pointer->second) : nullptr;
+    const workspace::Divider* lit =
+        pointer ? controller::dividerAt(layout, pointer->first, pointer->second) : nullptr;
     for (const workspace::Divider& d : layout.dividers) {
         if (&d != lit && !c.resizing()) continue;
         if (&d != lit) continue;
         const bool row = d.direction == workspace::Direction::row;
-        const Rect bar = row ? Rect{d.rect.x + d.rect.w / 2 - 1, d.rect.y + 8, 2, std::max(d.rect.h - 16, 0.0)}
-                             : Rect{d.rect.x + 8, d.rect.y + d.rect.h / 2 - 1, std::max(d.rect.w - 16, 0.0), 2};
+        const Rect bar =
+            row ? Rect{d.rect.x + d.rect.w / 2 - 1, d.rect.y + 8, 2, std::max(d.rect.h - 16, 0.0)}
+                : Rect{d.rect.x + 8, d.rect.y + d.rect.h / 2 - 1, std::max(d.rect.w - 16, 0.0), 2};
         p.fill(withAlpha(p.palette_.accent, 0.8), bar, 1);
     }
 }
@@ -268,7 +276,8 @@ void drawArrow(const Painter& p, Rect button, workspace::DockZone zone, Color32 
     }
 }
 
-void drawDragFeedback(App& app, const Painter& p, const workspace::Workspace& ws, const workspace::Layout& layout) {
+void drawDragFeedback(App& app, const Painter& p, const workspace::Workspace& ws,
+                      const workspace::Layout& layout) {
     const controller::Controller& c = app.panes.controller;
     const std::optional<ui::PaneId> dragged = c.draggedPane();
     if (!dragged) return;
@@ -301,7 +310,8 @@ void drawDragFeedback(App& app, const Painter& p, const workspace::Workspace& ws
             p.fill(withAlpha(palette.panel, 0.95), ghost, 6);
             p.stroke(palette.accent, ghost, 6, 1);
             const chrome::FittedTitle fitted = chrome::fittedTitle(title, w - 20, 11.5);
-            p.text(fitted.text, false, ui::Weight::medium, palette.text, ghost.x + 10, ghost.y + 12, fitted.size);
+            p.text(fitted.text, false, ui::Weight::medium, palette.text, ghost.x + 10, ghost.y + 12,
+                   fitted.size);
         }
     }
 }
@@ -309,7 +319,8 @@ void drawDragFeedback(App& app, const Painter& p, const workspace::Workspace& ws
 void drawEmpty(App& app, const Painter& p, double width, double height) {
     const double w = 150, h = 34;
     const Rect button{(width - w) / 2, (height - h) / 2, w, h};
-    const double shift = ui::draw::buttonFace(app.ui, pane_actions::action::addPanel, ui::draw::ButtonState::normal, button);
+    const double shift =
+        ui::draw::buttonFace(app.ui, pane_actions::action::addPanel, ui::draw::ButtonState::normal, button);
     const double tw = p.width(addPanelLabel, false, 13);
     p.text(addPanelLabel, false, ui::Weight::semibold, p.palette_.text, button.x + (w - tw) / 2,
            button.y + h / 2 + shift, 13);
@@ -385,8 +396,8 @@ base::Result<workspace::Layout> workspaceLayout(App& app, ui::Rect area) {
                 group.frame = {a.x + (b.x - a.x) * e, a.y + (b.y - a.y) * e, a.w + (b.w - a.w) * e,
                                a.h + (b.h - a.h) * e};
             } else if (entry.isNew) {
-                const double delay =
-                    arrivalDelay + std::min(arrivalStep * static_cast<double>(entry.arrival), maxArrivalExtra);
+                const double delay = arrivalDelay + std::min(arrivalStep * static_cast<double>(entry.arrival),
+                                                             maxArrivalExtra);
                 const double v = ease(std::clamp((progress - delay) / fadeShare, 0.0, 1.0));
                 group.opacity = v;
                 group.frame.y += (1 - v) * riseUnits;
@@ -429,9 +440,11 @@ void drawPanel(App& app, double width, double height) {
     if (info.showsSecurity && !pane->symbol.empty()) label = pane->symbol + " \u00B7 " + label;
     const double centre = height / 2;
     const double lw = p.width(label, false, bodyLabelSize);
-    p.text(label, false, ui::Weight::semibold, p.palette_.secondaryText, (width - lw) / 2, centre - 9, bodyLabelSize);
+    p.text(label, false, ui::Weight::semibold, p.palette_.secondaryText, (width - lw) / 2, centre - 9,
+           bodyLabelSize);
     const double nw = p.width(emptyNote, false, bodyNoteSize);
-    p.text(emptyNote, false, ui::Weight::regular, p.palette_.mutedText, (width - nw) / 2, centre + 10, bodyNoteSize);
+    p.text(emptyNote, false, ui::Weight::regular, p.palette_.mutedText, (width - nw) / 2, centre + 10,
+           bodyNoteSize);
 }
 
 } // namespace app::workspace_draw

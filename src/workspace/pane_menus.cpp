@@ -90,8 +90,8 @@ std::string tree(Menu menu, const Workspace& workspace, const GroupFrame& group,
         if (group.panes.size() > 1) {
             submenu(w, "Tabs", [&] {
                 for (const PaneId tab : group.panes) {
-                    const std::string title =
-                        base::utf8::cutCopy(workspace_controller::title(*workspace.pane(tab)), maxTabLabelBytes);
+                    const std::string title = base::utf8::cutCopy(
+                        workspace_controller::title(*workspace.pane(tab)), maxTabLabelBytes);
                     item(w, title, tabItemBase + static_cast<int>(tab), tab == group.active);
                 }
             });

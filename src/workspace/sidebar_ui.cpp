@@ -64,11 +64,13 @@ constexpr std::initializer_list<std::size_t> moreRows = {13, 14};
 constexpr std::size_t alertsRow = 12;
 
 // The flat menus of layout rows; "" is a separator.
-constexpr const char* otherLayoutMenu = R"(["Switch To","Rename\u2026","Duplicate","Export to Downloads","","Delete"])";
+constexpr const char* otherLayoutMenu =
+    R"(["Switch To","Rename\u2026","Duplicate","Export to Downloads","","Delete"])";
 constexpr const char* currentLayoutMenu = R"(["Rename\u2026","Duplicate","Export to Downloads","","Delete"])";
 
 Color32 withAlpha(Color32 color, double factor) {
-    return (color & 0xFFFFFF00u) | static_cast<Color32>(std::round(static_cast<double>(color & 0xFF) * factor));
+    return (color & 0xFFFFFF00u) |
+           static_cast<Color32>(std::round(static_cast<double>(color & 0xFF) * factor));
 }
 
 std::string fixed(double value, int decimals) {
@@ -81,7 +83,8 @@ std::string fixed(double value, int decimals) {
 class List {
 public:
     List(ui::Context& context, const SidebarModel& model, double width, double height, double offset)
-        : ui_(context), model_(model), s_(context.verticalScale), width_(width), height_(height), y_(6 - offset) {}
+        : ui_(context), model_(model), s_(context.verticalScale), width_(width), height_(height),
+          y_(6 - offset) {}
 
     double end() const { return y_; }
 
@@ -109,9 +112,11 @@ public:
             right -= w + 6;
         }
         const double cw = textWidth(entry.code, true, 9.5);
-        text(entry.code, true, ui::Weight::regular, palette().mutedText, right - cw, top + navHeight / 2, 9.5);
-        ui::draw::kesto_control(ui_, ui::surface::sidebar, firstCatalogAction + static_cast<ui::ActionId>(row),
-                                entry.label, model_.selectedNavigation == row ? ui::style::selected : ui::style::none, r);
+        text(entry.code, true, ui::Weight::regular, palette().mutedText, right - cw, top + navHeight / 2,
+             9.5);
+        ui::draw::kesto_control(ui_, ui::surface::sidebar,
+                                firstCatalogAction + static_cast<ui::ActionId>(row), entry.label,
+                                model_.selectedNavigation == row ? ui::style::selected : ui::style::none, r);
     }
 
     void watch(const WatchRow& row) {
@@ -129,14 +134,17 @@ public:
         if (row.price) {
             const std::string price = fixed(*row.price, row.decimals);
             const Color32 colour = row.stale ? palette().mutedText : palette().text;
-            text(price, true, ui::Weight::regular, colour, right - textWidth(price, true, 11.5), top + 10, 11.5);
+            text(price, true, ui::Weight::regular, colour, right - textWidth(price, true, 11.5), top + 10,
+                 11.5);
         }
         if (row.change) {
             const std::string change = (*row.change >= 0 ? "+" : "") + fixed(*row.change, 2) + "%";
             const Color32 colour = *row.change >= 0 ? palette().positive : palette().negative;
-            text(change, true, ui::Weight::regular, colour, right - textWidth(change, true, 10), top + 24, 10);
+            text(change, true, ui::Weight::regular, colour, right - textWidth(change, true, 10), top + 24,
+                 10);
         }
-        if (row.action != 0) ui::draw::kesto_control(ui_, ui::surface::sidebar, row.action, row.key, ui::style::none, r);
+        if (row.action != 0)
+            ui::draw::kesto_control(ui_, ui::surface::sidebar, row.action, row.key, ui::style::none, r);
     }
 
     void note(std::string_view line, Color32 colour) {
@@ -153,7 +161,8 @@ public:
         const Rect r{inset - 4, top, width_ - 2 * inset + 8, politicianHeight - 2};
         fill(row.color, {inset + 4, top + politicianHeight / 2 - 4, 8, 8}, 4);
         text(row.name, false, ui::Weight::medium, palette().text, inset + 18, top + 9, 11.5);
-        const std::string detail = std::string{row.chamber} + " \u00B7 " + std::to_string(row.trades) + " trades";
+        const std::string detail =
+            std::string{row.chamber} + " \u00B7 " + std::to_string(row.trades) + " trades";
         text(detail, false, ui::Weight::regular, palette().mutedText, inset + 18, top + 22, 10);
         ui::draw::kesto_control(ui_, ui::surface::sidebar, row.action, row.name, ui::style::none, r);
         kesto_control_menu(ui::surface::sidebar, row.action, R"(["Open Profile","Stop Tracking"])");
@@ -245,7 +254,8 @@ void State::draw(ui::Context& context, const SidebarModel& model, double width, 
     if (model.walletMissing) {
         list.note("No wallet connected", palette.mutedText);
     } else if (model.equity) {
-        list.note("Equity " + fixed(*model.equity, 2) + " \u00B7 " + std::to_string(model.positionRows) + " positions",
+        list.note("Equity " + fixed(*model.equity, 2) + " \u00B7 " + std::to_string(model.positionRows) +
+                      " positions",
                   palette.secondaryText);
     }
     for (const std::size_t row : portfolioRows) list.nav(row);
@@ -264,7 +274,8 @@ void State::draw(ui::Context& context, const SidebarModel& model, double width, 
     content = list.end() + offset + bottomPad;
     visible = height;
     const double maximum = std::max(content - height, 0.0);
-    ui::draw::scrollbar(context, ui::ScrollbarKind::sidebar, ui::Axis::vertical, withAlpha(palette.mutedText, 0.5),
+    ui::draw::scrollbar(context, ui::ScrollbarKind::sidebar, ui::Axis::vertical,
+                        withAlpha(palette.mutedText, 0.5),
                         {width - scrollbarWidth - 2, 2, scrollbarWidth, height - 4}, offset, maximum, height);
 }
 

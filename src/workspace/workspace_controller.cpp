@@ -155,7 +155,8 @@ std::optional<DropTarget> Controller::dropAt(const Workspace& workspace, const L
     const PaneId moving = pressed_->pane;
     const GroupFrame* group = groupAt(layout, x, y);
     const std::optional<PaneId> anchor = group ? anchorIn(*group, moving) : std::nullopt;
-    const bool own = group && std::find(group->panes.begin(), group->panes.end(), moving) != group->panes.end();
+    const bool own =
+        group && std::find(group->panes.begin(), group->panes.end(), moving) != group->panes.end();
     // A header takes the pane as a tab, also where it lies along the area's edge.
     if (group && anchor && inside(pane_chrome::headerLayout(*group, workspace).strip, x, y)) {
         if (own) return std::nullopt;
@@ -165,10 +166,14 @@ std::optional<DropTarget> Controller::dropAt(const Workspace& workspace, const L
     const ui::Rect area = bounds(layout);
     if (area.w > 4 * edgeBand && area.h > 4 * edgeBand && inside(area, x, y)) {
         std::optional<DockZone> edge;
-        if (x < area.x + edgeBand) edge = DockZone::left;
-        else if (x >= area.x + area.w - edgeBand) edge = DockZone::right;
-        else if (y < area.y + edgeBand) edge = DockZone::top;
-        else if (y >= area.y + area.h - edgeBand) edge = DockZone::bottom;
+        if (x < area.x + edgeBand)
+            edge = DockZone::left;
+        else if (x >= area.x + area.w - edgeBand)
+            edge = DockZone::right;
+        else if (y < area.y + edgeBand)
+            edge = DockZone::top;
+        else if (y >= area.y + area.h - edgeBand)
+            edge = DockZone::bottom;
         // A pane that is all the docked area has no edge to move to.
         const bool alone = workspace.tree().panesInOrder().size() <= 1;
         if (edge && !alone) return DropTarget{DropTarget::Kind::edge, *edge, 0, {}, half(area, *edge)};
@@ -209,7 +214,8 @@ ControllerOutcome Controller::press(Workspace& workspace, const Layout& layout, 
     ControllerOutcome out{.pane = group->active};
     workspace.focus(group->active);
     const ui::Rect content = contentRect(*group);
-    if (const Pane* p = workspace.pane(group->active); p && p->kind == PaneKind::chart && inside(content, x, y)) {
+    if (const Pane* p = workspace.pane(group->active);
+        p && p->kind == PaneKind::chart && inside(content, x, y)) {
         out.forwardToChart = true;
         out.chart = {PointerKind::press, x - content.x, y - content.y, 0, 0};
     }
@@ -269,7 +275,8 @@ ControllerOutcome Controller::event(Workspace& workspace, const Layout& layout, 
         if (resize_) {
             const double along = resize_->direction == Direction::row ? x : y;
             if (!(resize_->span > 0)) return {};
-            const double ratio = std::clamp((along - resize_->grab - resize_->origin) / resize_->span, minRatio, maxRatio);
+            const double ratio =
+                std::clamp((along - resize_->grab - resize_->origin) / resize_->span, minRatio, maxRatio);
             const Result<void> set = workspace.setRatio(resize_->split, ratio);
             return {.layoutChanged = static_cast<bool>(set), .error = set ? Error::none : set.error()};
         }
@@ -289,7 +296,8 @@ ControllerOutcome Controller::event(Workspace& workspace, const Layout& layout, 
     if (!group || kind == PointerKind::leave) return {};
     ControllerOutcome out{.pane = group->active};
     const ui::Rect content = contentRect(*group);
-    if (const Pane* p = workspace.pane(group->active); p && p->kind == PaneKind::chart && inside(content, x, y)) {
+    if (const Pane* p = workspace.pane(group->active);
+        p && p->kind == PaneKind::chart && inside(content, x, y)) {
         out.forwardToChart = true;
         out.chart = {kind, x - content.x, y - content.y, dx, dy};
     }
@@ -297,7 +305,9 @@ ControllerOutcome Controller::event(Workspace& workspace, const Layout& layout, 
 }
 
 Cursor Controller::cursor(const Layout& layout, double x, double y) const {
-    const auto along = [](Direction d) { return d == Direction::row ? Cursor::resizeLeftRight : Cursor::resizeUpDown; };
+    const auto along = [](Direction d) {
+        return d == Direction::row ? Cursor::resizeLeftRight : Cursor::resizeUpDown;
+    };
     if (resize_) return along(resize_->direction);
     if (dragging()) return Cursor::closedHand;
     if (const Divider* d = dividerAt(layout, x, y)) return along(d->direction);

@@ -10,8 +10,8 @@
 #pragma once
 
 #include "ui/types.hpp"
-#include "workspace/tree.hpp"
 #include "workspace/pane.hpp"
+#include "workspace/tree.hpp"
 #include "workspace/workspace.hpp"
 
 #include <array>
@@ -39,10 +39,25 @@ ui::Rect contentRect(const GroupFrame& group);
 const GroupFrame* groupAt(const Layout& layout, double x, double y);
 
 // Pointer kinds as the native layer reports them.
-enum class PointerKind : std::int32_t { move = 1, leave = 2, scroll = 3, drag = 4, doubleClick = 5, press = 6, release = 7 };
+enum class PointerKind : std::int32_t {
+    move = 1,
+    leave = 2,
+    scroll = 3,
+    drag = 4,
+    doubleClick = 5,
+    press = 6,
+    release = 7
+};
 
 // Cursor kinds of kesto_set_cursor.
-enum class Cursor : std::int32_t { arrow = 0, crosshair = 1, openHand = 2, closedHand = 3, resizeLeftRight = 4, resizeUpDown = 5 };
+enum class Cursor : std::int32_t {
+    arrow = 0,
+    crosshair = 1,
+    openHand = 2,
+    closedHand = 3,
+    resizeLeftRight = 4,
+    resizeUpDown = 5
+};
 
 inline constexpr double dragThreshold = 5;
 // A drop this close to the docked area's edge splits the whole area, layout units.
@@ -96,7 +111,9 @@ public:
     bool dragging() const { return pressed_ && pressed_->dragging; }
     bool hasPressedTab() const { return pressed_.has_value(); }
     // The pane being dragged, and where it would land now.
-    std::optional<PaneId> draggedPane() const { return dragging() ? std::optional{pressed_->pane} : std::nullopt; }
+    std::optional<PaneId> draggedPane() const {
+        return dragging() ? std::optional{pressed_->pane} : std::nullopt;
+    }
     const std::optional<DropTarget>& drop() const { return drop_; }
     // The pointer's last position, when it is over the workspace.
     const std::optional<std::pair<double, double>>& hover() const { return hover_; }
@@ -121,7 +138,8 @@ private:
         double grab = 0;
     };
 
-    std::optional<DropTarget> dropAt(const Workspace& workspace, const Layout& layout, double x, double y) const;
+    std::optional<DropTarget> dropAt(const Workspace& workspace, const Layout& layout, double x,
+                                     double y) const;
     ControllerOutcome press(Workspace& workspace, const Layout& layout, double x, double y);
     ControllerOutcome release(Workspace& workspace);
 

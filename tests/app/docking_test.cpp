@@ -61,7 +61,8 @@ TEST_F(Docking, OpeningAPanelReusesAPaneOfItsKind) {
     EXPECT_EQ(ws().panes().size(), 2u);
     EXPECT_EQ(ws().focusedId(), 2u);
     EXPECT_EQ(app->panes.bound.panel, pane_actions::BoundPanel::news);
-    EXPECT_THAT(pane_actions::openPanel(*app, pane_actions::BoundPanel::settings), FailsWith(base::Error::UnknownPanel));
+    EXPECT_THAT(pane_actions::openPanel(*app, pane_actions::BoundPanel::settings),
+                FailsWith(base::Error::UnknownPanel));
 }
 
 TEST_F(Docking, BindingWritesTheLeftPaneBack) {
@@ -197,6 +198,23 @@ TEST_F(Docking, TheNativeControlsOfAGonePaneAreForgotten) {
     // The new workspace has a pane 1 of its own; pane 3 leaves.
     ASSERT_TRUE(layout_actions::replaceWorkspace(*app, *layout_actions::defaultWorkspace(*app, "Other")));
     EXPECT_EQ(forgotten(), (std::vector<std::uint64_t>{2, 3}));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Docking, TheSidebarsLayoutControlsSwitchAndAdd) {
+    ASSERT_TRUE(layout_actions::saveLayoutAs(*app, "Alpha"));
+    ASSERT_TRUE(layout_actions::layoutAction(*app, workspace::sidebar_ui::newLayoutAction).value());
+    EXPECT_EQ(ws().name(), "Layout 1");
+    app->layouts.layout_browser.refresh(*app->layouts.store, ws().name());
+    ASSERT_EQ(app->layouts.layout_browser.names, (std::vector<std::string>{"Alpha", "Layout 1"}));
+    ASSERT_TRUE(layout_actions::layoutAction(*app, layout_actions::layoutRowId(0)).value());
+    EXPECT_EQ(ws().name(), "Alpha");
+    EXPECT_FALSE(layout_actions::layoutAction(*app, -3).has_value()) << "a security row is not a layout row";
+    ASSERT_TRUE(layout_actions::layoutAction(*app, layout_actions::firstGridPreset + 4).value());
+    EXPECT_EQ(ws().tree().panesInOrder().size(), 4u);
 }
 
 } // namespace

@@ -92,8 +92,8 @@ TEST_F(Routing, NonFiniteValuesNeverReachAPane) {
     ASSERT_EQ(ws().focusedId(), 2u);
     const double nan = std::nan("");
     const double inf = INFINITY;
-    const std::array<std::array<double, 4>, 4> cases = {{{nan, 100, 0, 0}, {100, inf, 0, 0}, {100, 100, nan, 0},
-                                                         {100, 100, 0, -inf}}};
+    const std::array<std::array<double, 4>, 4> cases = {
+        {{nan, 100, 0, 0}, {100, inf, 0, 0}, {100, 100, nan, 0}, {100, 100, 0, -inf}}};
     for (const auto& [x, y, dx, dy] : cases) {
         qiv_pointer(ui::surface::workspace, 6, x, y, dx, dy);
         EXPECT_EQ(ws().focusedId(), 2u);
@@ -109,7 +109,8 @@ TEST_F(Routing, ATabDraggedOntoTheCompassCentreJoinsTheGroup) {
     const app::render::SurfaceLayout surfaces = app::render::layout(*app, 1440, 940);
     const ui::Rect area{0, 0, surfaces[3].w, surfaces[3].h};
     const workspace::Layout layout = *app::workspace_draw::workspaceLayout(*app, area);
-    const workspace::pane_chrome::HeaderLayout header = workspace::pane_chrome::headerLayout(layout.groups[1], ws());
+    const workspace::pane_chrome::HeaderLayout header =
+        workspace::pane_chrome::headerLayout(layout.groups[1], ws());
     const ui::Rect tab = header.tabs.at(0).rect;
     const ui::Rect centre = workspace::workspace_controller::compass(
         workspace::workspace_controller::contentRect(layout.groups[0]))[0];
@@ -283,7 +284,8 @@ TEST_F(Routing, SidebarRowsShowTheirPricesAndShortcuts) {
     EXPECT_EQ(priceDecimals(PriceClass::other, "BTC", 0.005), 6);
     EXPECT_EQ(priceDecimals(PriceClass::other, "BTC", 5), 2);
 
-    for (int i = 0; i < 10; ++i) ASSERT_TRUE(app::layout_actions::saveLayoutAs(*app, "L" + std::to_string(i)));
+    for (int i = 0; i < 10; ++i)
+        ASSERT_TRUE(app::layout_actions::saveLayoutAs(*app, "L" + std::to_string(i)));
     app->layouts.layout_browser.refresh(*app->layouts.store, ws().name());
     const workspace::sidebar_ui::SidebarModel model = app::sidebar::model(*app);
     ASSERT_EQ(model.layouts.size(), 10u);
@@ -306,6 +308,52 @@ TEST_F(Routing, DividersDragThroughThePointerRoute) {
     qiv_pointer(ui::surface::workspace, 4, 300, divider.rect.y - 100, 0, -100);
     qiv_pointer(ui::surface::workspace, 7, 300, divider.rect.y - 100, 0, 0);
     EXPECT_LT(ws().tree().split(divider.node)->ratio, 0.5);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Routing, TheDockAnimationMovesGroupsOnlyAfterTheFirstLayout) {
+    const ui::Rect area{0, 0, 1000, 600};
+    const workspace::Layout first = *app::workspace_draw::workspaceLayout(*app, area);
+    EXPECT_FALSE(app->dockMotion.animating);
+
+    ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
+    recording_kesto::reset();
+    const workspace::Layout moving = *app::workspace_draw::workspaceLayout(*app, area);
+    EXPECT_TRUE(app->dockMotion.animating);
+    EXPECT_EQ(moving.groups[0].frame, first.groups[0].frame) << "a staying group starts where it was";
+    EXPECT_LT(moving.groups[1].opacity, 0.01) << "a new group fades in";
+    EXPECT_EQ(recording_kesto::callsOf(Kind::redrawAfter).size(), 1u);
+
+    app_test::mediaNow += app::workspace_draw::motionSeconds;
+    const workspace::Layout settled = *app::workspace_draw::workspaceLayout(*app, area);
+    EXPECT_FALSE(app->dockMotion.animating);
+    EXPECT_DOUBLE_EQ(settled.groups[0].frame.w, (1000 - app::workspace_draw::groupGap) / 2);
+    EXPECT_EQ(settled.groups[1].opacity, 1);
+
+    recording_kesto::answers().reduceMotion = true;
+    ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::bottom));
+    const workspace::Layout still = *app::workspace_draw::workspaceLayout(*app, area);
+    EXPECT_FALSE(app->dockMotion.animating);
+    EXPECT_EQ(still.groups.back().opacity, 1);
+}
+
+TEST_F(Routing, AScrollbarOfAHiddenTabIsNoLongerHit) {
+    ASSERT_TRUE(pane_actions::addDockedPane(*app, PaneKind::help, "", DockZone::center));
+    app->ui.scrollbars.regions = {{.owner = 2,
+                                   .surface = ui::surface::workspace,
+                                   .kind = ui::ScrollbarKind::help,
+                                   .track = {500, 40, 8, 300},
+                                   .maximum = 100,
+                                   .thumb = 60,
+                                   .seen = true}};
+    EXPECT_EQ(qiv_scrollbar_hit(ui::surface::workspace, 504, 100), 1);
+    ASSERT_TRUE(pane_actions::focusPane(*app, 1));
+    EXPECT_EQ(qiv_scrollbar_hit(ui::surface::workspace, 504, 100), 0);
+    qiv_pointer(ui::surface::workspace, 1, 10, 10, 0, 0);
+    EXPECT_TRUE(app->ui.scrollbars.regions.empty());
 }
 
 } // namespace

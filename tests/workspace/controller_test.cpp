@@ -53,10 +53,8 @@ protected:
 
 TEST_F(Gestures, TheCompassCentreAddsATabAndItsArrowsSplit) {
     const std::pair<DockZone, std::string_view> cases[] = {
-        {DockZone::center, "[1 2*]"},
-        {DockZone::left, "row([2*], [1*])"},
-        {DockZone::right, "row([1*], [2*])"},
-        {DockZone::top, "col([2*], [1*])"},
+        {DockZone::center, "[1 2*]"},          {DockZone::left, "row([2*], [1*])"},
+        {DockZone::right, "row([1*], [2*])"},  {DockZone::top, "col([2*], [1*])"},
         {DockZone::bottom, "col([1*], [2*])"},
     };
     for (const auto& [zone, expected] : cases) {
@@ -65,8 +63,8 @@ TEST_F(Gestures, TheCompassCentreAddsATabAndItsArrowsSplit) {
         ASSERT_TRUE(ws.add(PaneKind::chart, "AAPL", DockZone::center));
         ASSERT_TRUE(ws.add(PaneKind::news, "", DockZone::right));
         current = layout();
-        const ui::Rect button =
-            workspace_controller::compass(workspace_controller::contentRect(groupOf(1)))[static_cast<std::size_t>(zone)];
+        const ui::Rect button = workspace_controller::compass(
+            workspace_controller::contentRect(groupOf(1)))[static_cast<std::size_t>(zone)];
         dragTab(2, button.x + button.w / 2, button.y + button.h / 2);
         EXPECT_EQ(shape(ws), expected) << static_cast<int>(zone);
         EXPECT_EQ(ws.focusedId(), 2u);

@@ -25,7 +25,8 @@ TEST(PaneMenus, OptionsListTheGroupsTabsFirstAndFollowTheLinkGroup) {
     EXPECT_NE(options.find(R"({"separator":true})"), std::string::npos);
 
     const std::string tab = pane_menus::tree(pane_menus::Menu::tab, ws, layout.groups[0], 1);
-    EXPECT_TRUE(tab.starts_with(R"([{"label":"Split Right","children":[{"label":"Chart","index":100})")) << tab;
+    EXPECT_TRUE(tab.starts_with(R"([{"label":"Split Right","children":[{"label":"Chart","index":100})"))
+        << tab;
     EXPECT_NE(tab.find(R"({"label":"None","index":300,"checked":true})"), std::string::npos);
     EXPECT_NE(tab.find(R"({"label":"Volatility Map","index":218})"), std::string::npos);
 
