@@ -172,6 +172,12 @@ std::optional<Routed> headerCommands(App& app, const Press& press) {
     return std::nullopt;
 }
 
+std::optional<Routed> layoutTheme(App& app, const Press& press) {
+    if (press.local != id::layoutTheme) return std::nullopt;
+    const workspace::Workspace* ws = pane_actions::current(app);
+    return done(commands::layoutCommand(app, ws && ws->theme() ? "THEME OFF" : "THEME ON"));
+}
+
 std::optional<Routed> copyAgentPrompt(App& app, const Press& press) {
     if (press.local != id::copyAgentPrompt) return std::nullopt;
     const bool copied = kesto_copy_agent_prompt() != 0;
@@ -266,11 +272,12 @@ std::optional<Routed> window(App& app, const Press& press) {
     }
 }
 
-constexpr std::array<Route, 20> routes = {
+constexpr std::array<Route, 21> routes = {
     walletsSettings, cryptoView,      securityRow,     passive,           trade,
     walletsForm,     settingsSection, shortcutCapture, sidebarNavigation, sidebarTarget,
-    sidebarLayouts,  gridPreset,      headerCommands,  copyAgentPrompt,   rangePreset,
-    interval,        openPanel,       chartView,       appToggle,         window,
+    sidebarLayouts,  gridPreset,      headerCommands,  layoutTheme,       copyAgentPrompt,
+    rangePreset,     interval,        openPanel,       chartView,         appToggle,
+    window,
 };
 
 // Focuses the pane an id belongs to; false when it is gone (or the settings window is closed).

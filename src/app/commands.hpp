@@ -65,6 +65,18 @@ base::Result<void> setDensity(App& app, settings::Density density);
 base::Result<void> addPanelSpec(App& app, std::string_view kindWord, std::string_view specification,
                                 std::optional<std::size_t> security, workspace::DockZone zone);
 
+// The LAYOUT command: a grid preset ("1", "2", "2H", "3", "4", "6"); SAVE [name], SAVEAS name,
+// NEW [name], LOAD name, SLOT 1 to 9 (the stored layouts in the sidebar's order); RENAME [name],
+// DUPLICATE or DUP [name], DELETE or DEL [name] (the current layout without a name); EXPORT [path]
+// and IMPORT [path] ("~" is the home folder; without a path a file panel asks); FOLDER; THEME ON
+// or OFF (the layout keeps the current theme, or none); any other text is a layout to switch to.
+// A typed export or import path never replaces an existing file; only the save panel's own
+// confirmation does.
+base::Result<void> layoutCommand(App& app, std::string_view args);
+// Copies a stored layout's file to the path, or without one into the Downloads folder; an
+// existing file is never replaced (`AlreadyExists`).
+base::Result<void> exportStoredLayout(App& app, std::string_view name, std::string_view path = {});
+
 // The registry index of the focused pane's symbol.
 std::optional<std::size_t> focusedSecurity(App& app);
 

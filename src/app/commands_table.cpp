@@ -162,6 +162,8 @@ base::Result<void> layouts(App& app, const ParsedCommand&) {
     return {};
 }
 
+base::Result<void> layout(App& app, const ParsedCommand& command) { return layoutCommand(app, command.args); }
+
 base::Result<void> theme(App& app, const ParsedCommand& command) {
     const std::string_view word = command.args;
     if (equalsIgnoringCase(word, "DARK")) {
@@ -346,6 +348,7 @@ constexpr std::array<Handler, command::functionCount> handlers = [] {
     set(Function::watchAdd, watchAdd);
     set(Function::watchRemove, watchRemove);
     set(Function::markets, markets);
+    set(Function::layout, layout);
     set(Function::layouts, layouts);
     set(Function::newPanel, newPanel);
     set(Function::split, newPanel);

@@ -247,9 +247,10 @@ base::Result<void> layoutChoice(App& app, const std::string& name, std::int32_t 
     case layout_row::duplicate:
         TRY(layout_actions::duplicateLayout(app, name));
         return {};
-    case layout_row::remove:
-        return layout_actions::deleteLayout(app, name);
     case layout_row::exportCopy:
+        return commands::exportStoredLayout(app, name);
+    case layout_row::remove:
+        return commands::layoutCommand(app, "DELETE " + name);
     default:
         return {};
     }

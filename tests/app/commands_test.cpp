@@ -5,6 +5,7 @@
 #include "app/exports.hpp"
 #include "app/pane_actions.hpp"
 #include "platform/qiv.h"
+#include "support/temp_dir.hpp"
 
 #include "workspace/support.hpp"
 
@@ -298,6 +299,76 @@ TEST_F(Commands, TheCommandBarRunsTrimmedLinesAndSaysWhyOneFailed) {
     EXPECT_THAT(std::string{qiv_suggestions("NVD", 3)}, testing::HasSubstr(R"("name":"NVIDIA Corp")"));
     EXPECT_EQ(qiv_command_opens_ticket("SELL ETH", 8), 1);
     EXPECT_EQ(qiv_command_opens_ticket("AAPL", 4), 0);
+}
+
+class LayoutCommands : public Commands {
+protected:
+    void SetUp() override {
+        Commands::SetUp();
+        const char* home = std::getenv("HOME");
+        savedHome = home ? std::optional<std::string>{home} : std::nullopt;
+        ::setenv("HOME", outside.path().c_str(), 1);
+    }
+    void TearDown() override {
+        savedHome ? ::setenv("HOME", savedHome->c_str(), 1) : ::unsetenv("HOME");
+        Commands::TearDown();
+    }
+    static bool stored(std::string_view name) {
+        return std::filesystem::exists(dataFile("layouts") / (std::string{name} + ".json"));
+    }
+
+    test_support::TempDir outside;
+    std::optional<std::string> savedHome;
+};
+
+TEST_F(LayoutCommands, SaveSwitchAndEditStoredLayouts) {
+    ASSERT_TRUE(run("LAYOUT SAVEAS Desk"));
+    EXPECT_TRUE(stored("Desk"));
+    ASSERT_TRUE(run("LAYOUT NEW Rates"));
+    EXPECT_EQ(ws().name(), "Rates");
+    EXPECT_THAT(run("LAYOUT NEW rates"), FailsWith(Error::AlreadyExists));
+    ASSERT_TRUE(run("LAYOUT Desk"));
+    EXPECT_EQ(ws().name(), "Desk");
+    ASSERT_TRUE(run("LAYOUT SLOT 2")); // Desk, Rates
+    EXPECT_EQ(ws().name(), "Rates");
+    EXPECT_THAT(run("LAYOUT SLOT 3"), FailsWith(Error::NotFound));
+    EXPECT_THAT(run("LAYOUT SLOT 10"), FailsWith(Error::InvalidInput));
+    ASSERT_TRUE(run("LAYOUT DUP"));
+    EXPECT_TRUE(stored("Rates copy"));
+    ASSERT_TRUE(run("LAYOUT RENAME Curves"));
+    EXPECT_EQ(ws().name(), "Curves");
+    EXPECT_FALSE(stored("Rates"));
+    ASSERT_TRUE(run("LAYOUT DEL Desk"));
+    EXPECT_FALSE(stored("Desk"));
+    ASSERT_TRUE(run("LAYOUT THEME ON"));
+    EXPECT_EQ(ws().theme(), workspace::Theme::dark);
+    ASSERT_TRUE(run("LAYOUT THEME OFF"));
+    EXPECT_EQ(ws().theme(), std::nullopt);
+    ASSERT_TRUE(run("LAYOUT 2"));
+    EXPECT_EQ(ws().preset(), workspace::Preset::two);
+    EXPECT_THAT(run("LAYOUT Nowhere"), FailsWith(Error::NotFound));
+    EXPECT_THAT(run("LAYOUT"), FailsWith(Error::MissingArgument));
+}
+
+TEST_F(LayoutCommands, ExportAndImportReplaceNothingTheUserDidNotConfirm) {
+    ASSERT_TRUE(run("LAYOUT EXPORT ~/desk.json"));
+    ASSERT_TRUE(std::filesystem::exists(outside / "desk.json"));
+    EXPECT_THAT(run("LAYOUT EXPORT " + (outside / "desk.json").string()), FailsWith(Error::AlreadyExists));
+    EXPECT_THAT(run("LAYOUT EXPORT desk.json"), FailsWith(Error::InvalidPath));
+    // The save panel asks before it lets an existing file be chosen.
+    recording_kesto::answers().chosenFile = (outside / "desk.json").string();
+    writeFile(outside / "desk.json", "old");
+    ASSERT_TRUE(run("LAYOUT EXPORT"));
+    EXPECT_NE(contents(outside / "desk.json"), "old");
+
+    ASSERT_TRUE(run("LAYOUT IMPORT ~/desk.json"));
+    EXPECT_TRUE(stored("desk"));
+    EXPECT_THAT(run("LAYOUT IMPORT ~/desk.json"), FailsWith(Error::AlreadyExists));
+    recording_kesto::answers().chosenFile.reset();
+    EXPECT_TRUE(run("LAYOUT IMPORT")) << "a cancelled panel imports nothing";
+
+    ASSERT_TRUE(run("LAYOUT FOLDER"));
+    EXPECT_EQ(since(Kind::openFolder).back().text, dataFile("layouts").string());
 }
 
 } // namespace

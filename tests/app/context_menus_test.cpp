@@ -6,6 +6,7 @@
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
 #include "platform/qiv.h"
+#include "support/temp_dir.hpp"
 #include "ui/draw.hpp"
 #include "ui/security_actions.hpp"
 
@@ -144,6 +145,22 @@ TEST_F(ContextMenus, SidebarLayoutRowsOfferWhatSuitsThem) {
     app->layouts.layout_browser.refresh(*app->layouts.store, ws().name());
     qiv_sidebar_context(alpha, 0);
     EXPECT_EQ(ws().name(), "Alpha copy");
+}
+
+TEST_F(ContextMenus, ExportToDownloadsNeverReplacesAFile) {
+    test_support::TempDir home;
+    std::filesystem::create_directory(home / "Downloads");
+    const char* saved = std::getenv("HOME");
+    const std::string before = saved ? saved : "";
+    ::setenv("HOME", home.path().c_str(), 1);
+    ASSERT_TRUE(layout_actions::saveLayoutAs(*app, "Alpha"));
+    app->layouts.layout_browser.refresh(*app->layouts.store, ws().name());
+    qiv_sidebar_context(layout_actions::layoutRowId(0), 2); // the current layout: Rename, Duplicate, Export
+    EXPECT_TRUE(std::filesystem::exists(home / "Downloads" / "Alpha.json"));
+    EXPECT_TRUE(status().empty());
+    qiv_sidebar_context(layout_actions::layoutRowId(0), 2);
+    EXPECT_EQ(status(), "AlreadyExists");
+    saved ? ::setenv("HOME", before.c_str(), 1) : ::unsetenv("HOME");
 }
 
 // A watchlist row names its security by index: a key that is also a function word still opens
