@@ -212,7 +212,7 @@ std::optional<Routed> chartView(App& app, const Press& press) {
 
 void clearSidebarTransients(App& app) {
     app.layouts.sidebarRename.clear();
-    app.sidebarNav.hover = {};
+    if (app.ui.hover.surface == ui::surface::sidebar) app.ui.hover = {};
     kesto_relayout();
 }
 
