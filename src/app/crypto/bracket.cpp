@@ -34,12 +34,14 @@ base::Result<void> receiveBracketStatus(crypto::Controller& c, std::uint8_t leg,
     const json::Value& statusValue = statusObject != nullptr ? *statusObject : none;
     const auto* venueOrder = statusValue.find("order");
     const json::Value& order = venueOrder != nullptr ? *venueOrder : none;
-    if (stringMember(order, "cloid") != stringMember(sent, "c") || stringMember(order, "coin") != intent.market.view())
+    if (stringMember(order, "cloid") != stringMember(sent, "c") ||
+        stringMember(order, "coin") != intent.market.view())
         return fail(Error::ReconciliationIdentityMismatch);
 
     const auto* legStatus = statusValue.find("status");
     const auto* text = legStatus != nullptr ? legStatus->asString() : nullptr;
-    if (text == nullptr || text->empty() || text->size() > maxLegStatus) return fail(Error::InvalidVenueOrderStatus);
+    if (text == nullptr || text->empty() || text->size() > maxLegStatus)
+        return fail(Error::InvalidVenueOrderStatus);
     TRY(intent.leg_status[leg].set(*text));
     intent.leg_states[leg] = state::LegState::resolved;
     intent.reconcile_mask = static_cast<std::uint8_t>(intent.reconcile_mask | (1u << leg));

@@ -3,10 +3,10 @@
 #include "app/app.hpp"
 #include "app/crypto/bracket.hpp"
 #include "base/utf8.hpp"
-#include "json/write.hpp"
 #include "market/request_token.hpp"
 #include "platform/kesto.h"
 #include "trading/crypto_protocol/digest.hpp"
+#include "json/write.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -48,11 +48,16 @@ bool successStatus(std::int32_t status) { return status >= 200 && status <= 299;
 // The event counter a kind's snapshot depends on: clearinghouse, open orders, fills, spot.
 std::optional<std::size_t> eventCounterOf(std::uint8_t k) {
     switch (k) {
-    case kind::account: return 0;
-    case kind::openOrders: return 1;
-    case kind::fills: return 2;
-    case kind::spotAccount: return 3;
-    default: return std::nullopt;
+    case kind::account:
+        return 0;
+    case kind::openOrders:
+        return 1;
+    case kind::fills:
+        return 2;
+    case kind::spotAccount:
+        return 3;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -67,7 +72,8 @@ bool stale(const Controller& c, const Request& request) {
     if (!request.intent.empty() && request.intent.view() != currentScope(c).intent.id.view()) return true;
     if (const auto counter = eventCounterOf(request.kind))
         if (c.event_counters[*counter] != request.event_counters[*counter]) return true;
-    if (accountKind(request.kind) && request.token < c.newest_applied[request.kind - kind::account]) return true;
+    if (accountKind(request.kind) && request.token < c.newest_applied[request.kind - kind::account])
+        return true;
     if (marketKind(request.kind) && (!c.selected_market || *c.selected_market != request.market)) return true;
     return false;
 }
@@ -85,7 +91,8 @@ void receivedCallback(std::uint64_t token, std::int32_t status, const char* body
 
 void walletCallback(std::uint64_t generation, const char* json, std::uint64_t length) {
     Controller& c = controller();
-    if (c.wallet_received) c.wallet_received(generation, std::string_view{json, static_cast<std::size_t>(length)});
+    if (c.wallet_received)
+        c.wallet_received(generation, std::string_view{json, static_cast<std::size_t>(length)});
 }
 
 void receiveResearch(Controller& c, std::uint64_t token, std::int32_t status, std::string_view body) {
@@ -106,7 +113,8 @@ void receiveResearch(Controller& c, std::uint64_t token, std::int32_t status, st
         entry->error = "InvalidPublicDataResponse";
         return;
     }
-    if (const auto* error = document->find("error"); document->isObject() && error != nullptr && !error->isNull()) {
+    if (const auto* error = document->find("error");
+        document->isObject() && error != nullptr && !error->isNull()) {
         entry->error = "PublicDataVenueError";
         return;
     }
@@ -228,9 +236,8 @@ base::Result<Text<44>> key(const Controller& c, std::int32_t role, bool create) 
         return fail(Error::KeychainUnavailable);
     std::string text{buffer.data(), strnlen(buffer.data(), buffer.size())};
     if (text.size() != addressLength || !state::walletAddress(text)) return fail(Error::InvalidWalletAddress);
-    std::transform(text.begin(), text.end(), text.begin(), [](char ch) {
-        return ch >= 'A' && ch <= 'F' ? static_cast<char>(ch - 'A' + 'a') : ch;
-    });
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char ch) { return ch >= 'A' && ch <= 'F' ? static_cast<char>(ch - 'A' + 'a') : ch; });
     return Text<44>::from(text);
 }
 
@@ -245,9 +252,8 @@ void loadAgent(Controller& c) {
 base::Result<void> acceptOwner(Controller& c, std::string_view address) {
     if (!state::walletAddress(address)) return fail(Error::InvalidWalletAddress);
     std::string lower{address};
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](char ch) {
-        return ch >= 'A' && ch <= 'F' ? static_cast<char>(ch - 'A' + 'a') : ch;
-    });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char ch) { return ch >= 'A' && ch <= 'F' ? static_cast<char>(ch - 'A' + 'a') : ch; });
     state::VenueScope& scope = currentScope(c);
     TRY(scope.owner.set(lower));
     scope.local = false;
@@ -277,25 +283,29 @@ base::Result<void> send(Controller& c, const Submission& submission) {
     c.pending.push_back(request);
     const std::string path{submission.path};
     const std::string headers{submission.headers};
-    kesto_crypto_request(static_cast<std::int32_t>(c.venue), static_cast<std::int32_t>(c.network), path.c_str(),
-                         body.c_str(), headers.c_str(), token);
+    kesto_crypto_request(static_cast<std::int32_t>(c.venue), static_cast<std::int32_t>(c.network),
+                         path.c_str(), body.c_str(), headers.c_str(), token);
     return {};
 }
 
 void received(std::uint64_t token, std::int32_t status, const char* body, std::uint64_t length) {
     Controller& c = controller();
-    const std::string_view text{body != nullptr ? body : "", body != nullptr ? static_cast<std::size_t>(length) : 0};
+    const std::string_view text{body != nullptr ? body : "",
+                                body != nullptr ? static_cast<std::size_t>(length) : 0};
     switch (market::request_token::tagOf(token)) {
     case TokenTag::history:
         if (c.running && c.history) c.history(token, status, text);
         return;
-    case TokenTag::research: receiveResearch(c, token, status, text); return;
+    case TokenTag::research:
+        receiveResearch(c, token, status, text);
+        return;
     default:
         if (auto result = handleReceived(c, token, status, text); !result) showError(c, result.error());
     }
 }
 
-base::Result<void> handleReceived(Controller& c, std::uint64_t token, std::int32_t status, std::string_view body) {
+base::Result<void> handleReceived(Controller& c, std::uint64_t token, std::int32_t status,
+                                  std::string_view body) {
     const auto found = std::find_if(c.pending.begin(), c.pending.end(),
                                     [&](const Request& request) { return request.token == token; });
     if (found == c.pending.end()) return {};
@@ -321,7 +331,8 @@ base::Result<void> handleReceived(Controller& c, std::uint64_t token, std::int32
             return {};
         }
     }
-    if (request.kind < requestKindCount && c.handlers[request.kind]) return c.handlers[request.kind](request, *document);
+    if (request.kind < requestKindCount && c.handlers[request.kind])
+        return c.handlers[request.kind](request, *document);
     return {};
 }
 

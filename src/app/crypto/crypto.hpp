@@ -194,7 +194,8 @@ base::Result<void> send(Controller& c, const Submission& submission);
 void received(std::uint64_t token, std::int32_t status, const char* body, std::uint64_t length);
 // The common reply path: finds the request, drops stale replies, checks status and JSON, offers
 // Derive replies to the session, then runs the kind's handler.
-base::Result<void> handleReceived(Controller& c, std::uint64_t token, std::int32_t status, std::string_view body);
+base::Result<void> handleReceived(Controller& c, std::uint64_t token, std::int32_t status,
+                                  std::string_view body);
 // Clears the newest-applied marks, with the account events.
 void clearNewestApplied(Controller& c);
 

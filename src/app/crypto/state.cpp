@@ -74,7 +74,8 @@ base::Result<void> readBool(const json::Value& value, bool& out) {
 }
 
 template <typename E, std::size_t Count>
-base::Result<void> readTag(const json::Value& value, const std::array<std::string_view, Count>& tags, E& out) {
+base::Result<void> readTag(const json::Value& value, const std::array<std::string_view, Count>& tags,
+                           E& out) {
     const auto* text = value.asString();
     if (text == nullptr) return fail(Error::UnexpectedToken);
     for (std::size_t i = 0; i < Count; ++i) {
@@ -115,9 +116,12 @@ base::Result<void> readBuffer(const json::Value& value, std::size_t capacity, st
 base::Result<void> readText(const json::Value& value, std::size_t capacity, RawText& out) {
     out.bytes.assign(capacity, '\0');
     return members(value, [&](std::string_view key, const json::Value& member) -> base::Result<bool> {
-        if (key == "buffer") TRY(readBuffer(member, capacity, out.bytes));
-        else if (key == "len") TRY(readUnsigned(member, out.len));
-        else return false;
+        if (key == "buffer")
+            TRY(readBuffer(member, capacity, out.bytes));
+        else if (key == "len")
+            TRY(readUnsigned(member, out.len));
+        else
+            return false;
         return true;
     });
 }
@@ -139,40 +143,66 @@ base::Result<void> readArray(const json::Value& value, std::array<T, Count>& out
 base::Result<void> readIntent(const json::Value& value, RawIntent& out) {
     auto& f = out.fields;
     return members(value, [&](std::string_view key, const json::Value& m) -> base::Result<bool> {
-        if (key == "network") TRY(readTag(m, networkTags, f.network));
-        else if (key == "venue") TRY(readTag(m, venueTags, f.venue));
-        else if (key == "owner") TRY(readFixed<44>(m, out.owner));
-        else if (key == "agent") TRY(readFixed<44>(m, out.agent));
-        else if (key == "market") TRY(readFixed<96>(m, out.market));
-        else if (key == "id") TRY(readFixed<36>(m, out.id));
-        else if (key == "cloid") TRY(readFixed<36>(m, out.cloid));
-        else if (key == "action") TRY(readFixed<8192>(m, out.action));
-        else if (key == "nonce") TRY(readUnsigned(m, f.nonce));
-        else if (key == "order_id") TRY(readUnsigned(m, f.order_id));
-        else if (key == "venue_order_id") TRY(readFixed<80>(m, out.venue_order_id));
-        else if (key == "subaccount") TRY(readUnsigned(m, f.subaccount));
-        else if (key == "expires_ms") TRY(readUnsigned(m, f.expires_ms));
-        else if (key == "created_at") TRY(readUnsigned(m, f.created_at));
-        else if (key == "phase") TRY(readTag(m, phaseTags, f.phase));
-        else if (key == "operation") TRY(readTag(m, operationTags, f.operation));
-        else if (key == "leg_count") TRY(readUnsigned(m, f.leg_count));
+        if (key == "network")
+            TRY(readTag(m, networkTags, f.network));
+        else if (key == "venue")
+            TRY(readTag(m, venueTags, f.venue));
+        else if (key == "owner")
+            TRY(readFixed<44>(m, out.owner));
+        else if (key == "agent")
+            TRY(readFixed<44>(m, out.agent));
+        else if (key == "market")
+            TRY(readFixed<96>(m, out.market));
+        else if (key == "id")
+            TRY(readFixed<36>(m, out.id));
+        else if (key == "cloid")
+            TRY(readFixed<36>(m, out.cloid));
+        else if (key == "action")
+            TRY(readFixed<8192>(m, out.action));
+        else if (key == "nonce")
+            TRY(readUnsigned(m, f.nonce));
+        else if (key == "order_id")
+            TRY(readUnsigned(m, f.order_id));
+        else if (key == "venue_order_id")
+            TRY(readFixed<80>(m, out.venue_order_id));
+        else if (key == "subaccount")
+            TRY(readUnsigned(m, f.subaccount));
+        else if (key == "expires_ms")
+            TRY(readUnsigned(m, f.expires_ms));
+        else if (key == "created_at")
+            TRY(readUnsigned(m, f.created_at));
+        else if (key == "phase")
+            TRY(readTag(m, phaseTags, f.phase));
+        else if (key == "operation")
+            TRY(readTag(m, operationTags, f.operation));
+        else if (key == "leg_count")
+            TRY(readUnsigned(m, f.leg_count));
         else if (key == "leg_states")
-            TRY(readArray(m, f.leg_states, [](const json::Value& v, LegState& s) { return readTag(v, legTags, s); }));
+            TRY(readArray(m, f.leg_states,
+                          [](const json::Value& v, LegState& s) { return readTag(v, legTags, s); }));
         else if (key == "leg_status")
-            TRY(readArray(m, out.leg_status, [](const json::Value& v, RawText& t) { return readFixed<64>(v, t); }));
-        else if (key == "reconcile_mask") TRY(readUnsigned(m, f.reconcile_mask));
-        else return false;
+            TRY(readArray(m, out.leg_status,
+                          [](const json::Value& v, RawText& t) { return readFixed<64>(v, t); }));
+        else if (key == "reconcile_mask")
+            TRY(readUnsigned(m, f.reconcile_mask));
+        else
+            return false;
         return true;
     });
 }
 
 base::Result<void> readScope(const json::Value& value, RawScope& out) {
     return members(value, [&](std::string_view key, const json::Value& m) -> base::Result<bool> {
-        if (key == "owner") TRY(readFixed<44>(m, out.owner));
-        else if (key == "local") TRY(readBool(m, out.local));
-        else if (key == "subaccount") TRY(readFixed<24>(m, out.subaccount));
-        else if (key == "intent") TRY(readIntent(m, out.intent));
-        else return false;
+        if (key == "owner")
+            TRY(readFixed<44>(m, out.owner));
+        else if (key == "local")
+            TRY(readBool(m, out.local));
+        else if (key == "subaccount")
+            TRY(readFixed<24>(m, out.subaccount));
+        else if (key == "intent")
+            TRY(readIntent(m, out.intent));
+        else
+            return false;
         return true;
     });
 }
@@ -205,8 +235,10 @@ base::Result<VenueScope> checkScope(const RawScope& raw) {
     TRY(check(raw.intent.venue_order_id, intent.venue_order_id));
     TRY(check(raw.owner, scope.owner));
     if (!scope.owner.empty() && !walletAddress(scope.owner.view())) return fail(Error::InvalidWalletAddress);
-    if (intent.phase == IntentPhase::submitting) intent.phase = IntentPhase::unknown;
-    else if (intent.phase == IntentPhase::reviewed) intent.phase = IntentPhase::empty;
+    if (intent.phase == IntentPhase::submitting)
+        intent.phase = IntentPhase::unknown;
+    else if (intent.phase == IntentPhase::reviewed)
+        intent.phase = IntentPhase::empty;
     return scope;
 }
 
@@ -292,9 +324,12 @@ base::Result<Saved> read(std::string_view text) {
         scope.subaccount.bytes.assign(24, '\0');
     }
     TRY(members(document, [&](std::string_view key, const json::Value& m) -> base::Result<bool> {
-        if (key == "version") TRY(readUnsigned(m, version));
-        else if (key == "scopes") TRY(readArray(m, raw, readScope));
-        else return false;
+        if (key == "version")
+            TRY(readUnsigned(m, version));
+        else if (key == "scopes")
+            TRY(readArray(m, raw, readScope));
+        else
+            return false;
         return true;
     }));
     if (version != stateVersion) return fail(Error::UnsupportedCryptoState);

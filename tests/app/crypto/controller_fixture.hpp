@@ -47,7 +47,8 @@ protected:
 
     std::uint64_t sendKind(std::uint8_t kind, bool servesIntent = false) {
         const json::Value body = json::Object{};
-        EXPECT_TRUE(crypto::send(c(), {.kind = kind, .path = "/info", .body = &body, .serves_intent = servesIntent}));
+        EXPECT_TRUE(
+            crypto::send(c(), {.kind = kind, .path = "/info", .body = &body, .serves_intent = servesIntent}));
         return lastToken();
     }
 

@@ -89,7 +89,8 @@ TEST_F(CryptoScopes, VenueChangeWaitsForAPendingOrder) {
     EXPECT_FALSE(c().live_consent);
     EXPECT_EQ(c().generation, generation + 1);
     EXPECT_TRUE(crypto::owner(c()).empty());
-    EXPECT_EQ(state::read(*recording_kesto::cryptoState())->scopes[0].intent.phase, state::IntentPhase::accepted);
+    EXPECT_EQ(state::read(*recording_kesto::cryptoState())->scopes[0].intent.phase,
+              state::IntentPhase::accepted);
 }
 
 TEST_F(CryptoScopes, StatusLineShowsEveryTextItIsGiven) {

@@ -48,7 +48,8 @@ TEST_F(VenuePipeline, RefusesToSendOfflineOrWhenBusy) {
     EXPECT_EQ(crypto::send(c(), {.kind = kind::perpDexs, .path = "/info", .body = &body}).error(),
               Error::VenueRequestsBusy);
     c().offline = true;
-    EXPECT_EQ(crypto::send(c(), {.kind = kind::perpDexs, .path = "/info", .body = &body}).error(), Error::Offline);
+    EXPECT_EQ(crypto::send(c(), {.kind = kind::perpDexs, .path = "/info", .body = &body}).error(),
+              Error::Offline);
     EXPECT_EQ(count(Kind::cryptoRequest), crypto::maxPending);
 }
 
@@ -112,7 +113,8 @@ TEST_F(VenuePipeline, UncertainSubmissionIsJournaledBeforeItIsShown) {
         intent.phase = state::IntentPhase::submitting;
         answer(sendKind(kind::submission, true), k.status, k.body);
         EXPECT_EQ(intent.phase, state::IntentPhase::unknown);
-        EXPECT_EQ(state::read(*recording_kesto::cryptoState())->scopes[0].intent.phase, state::IntentPhase::unknown);
+        EXPECT_EQ(state::read(*recording_kesto::cryptoState())->scopes[0].intent.phase,
+                  state::IntentPhase::unknown);
         EXPECT_EQ(c().status, k.shown);
         EXPECT_EQ(notice.text, k.shown);
     }
