@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/crypto/bracket.hpp"
+#include "app/crypto/markets.hpp"
 #include "base/utf8.hpp"
 #include "market/request_token.hpp"
 #include "platform/kesto.h"
@@ -155,6 +156,7 @@ base::Result<void> init(Controller& c, StatusNotice& notice, bool offline) {
     c.handlers[kind::bracketStatus] = [&c](const Request& request, const json::Value& reply) {
         return bracket::handleBracketReply(c, request, reply);
     };
+    if (!c.refresh_markets) markets::install(c);
     kesto_crypto_init(receivedCallback, walletCallback, addressFromPublicKey);
     auto buffer = std::make_unique<char[]>(state::readCapacity);
     const std::uint64_t n = kesto_crypto_state_read(buffer.get(), state::readCapacity);
@@ -200,6 +202,7 @@ base::Result<void> changedScope(Controller& c) {
     ++c.generation;
     ++c.owner_epoch;
     c.selected_market.reset();
+    c.market_data = {};
     c.event_counters = {};
     clearNewestApplied(c);
     if (c.reset_venue_state) c.reset_venue_state();

@@ -5,6 +5,7 @@
 
 #include "app/crypto/state.hpp"
 #include "base/result.hpp"
+#include "trading/crypto_model/market.hpp"
 #include "json/value.hpp"
 
 #include <array>
@@ -96,6 +97,26 @@ struct WalletApproval {
     std::uint64_t session_expiry = 0;
 };
 
+// One bar of the selected market's recent candles.
+struct Bar {
+    // Unix seconds.
+    std::uint64_t time = 0;
+    double open = 0, high = 0, low = 0, close = 0, volume = 0;
+};
+
+// The current venue's markets, the perp dex they belong to and the selected market's candles.
+struct MarketData {
+    std::vector<trading::crypto_model::Market> markets;
+    std::optional<std::size_t> selected;
+    // Hyperliquid perp dex names; the first, the default dex, has the empty name.
+    std::vector<Text<40>> dexs;
+    std::size_t dex = 0;
+    // A contract to select once its dex's markets have arrived; empty when none.
+    Text<96> pending_contract;
+    // At most 500 bars, oldest first, strictly increasing in time.
+    std::vector<Bar> candles;
+};
+
 // A reply handler: the request it answers and the parsed reply.
 using Handler = std::function<base::Result<void>(const Request&, const json::Value&)>;
 // The Derive hand-off: true when it handled the reply.
@@ -131,6 +152,7 @@ struct Controller {
     std::array<std::uint64_t, 4> event_counters{};
     // The selected market's name, when one is selected.
     std::optional<Text<96>> selected_market;
+    MarketData market_data;
     WalletApproval approval;
     std::array<ResearchEntry, researchSlots> research{};
 
@@ -149,6 +171,14 @@ struct Controller {
     std::function<base::Result<void>()> refresh_account;
     // Discards the staged agent proposal held beside the order ticket.
     std::function<void()> discard_proposal;
+    // Opens the venue stream for the selected market when none is open.
+    std::function<void()> open_stream;
+    // Closes the venue stream and forgets what it delivered (tickers, book).
+    std::function<void()> close_stream;
+    // Returns the order ticket to its defaults.
+    std::function<void()> reset_ticket;
+    // Empties the stored account, open-orders and fills documents and the streamed account events.
+    std::function<void()> reset_account;
     // The wallet page's reply: generation and JSON text.
     std::function<void(std::uint64_t generation, std::string_view reply)> wallet_received;
 };

@@ -29,7 +29,8 @@ TEST_F(CryptoScopes, FirstRunOnlyWithoutAFile) {
 
 TEST_F(CryptoScopes, CleanLoadLetsTheFileBeReplaced) {
     recording_kesto::cryptoState() = state::write(ownedScopes());
-    start();
+    // The order left in flight holds the market refresh back.
+    EXPECT_EQ(crypto::init(c(), notice, false).error(), Error::OrderInFlight);
     EXPECT_FALSE(c().first_run);
     EXPECT_EQ(count(Kind::cryptoStateLoaded), 1u);
     EXPECT_EQ(crypto::owner(c()), "0x" + std::string(40, 'a'));

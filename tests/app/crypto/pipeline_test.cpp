@@ -16,7 +16,8 @@ class VenuePipeline : public Controller {
 protected:
     void SetUp() override {
         Controller::SetUp();
-        start();
+        start(true);
+        c().offline = false;
         c().handlers[kind::openOrders] = [this](const crypto::Request& request, const json::Value& reply) {
             handled.push_back(request.token);
             last = reply;
@@ -78,7 +79,9 @@ TEST_F(VenuePipeline, DropsStaleReplies) {
     answer(newScope, 200, "[]");
     EXPECT_EQ(handled.back(), newScope);
     EXPECT_EQ(handled.size(), 3u);
-    EXPECT_TRUE(c().pending.empty());
+    // Only the new scope's market refresh is still pending.
+    ASSERT_EQ(c().pending.size(), 1u);
+    EXPECT_EQ(c().pending[0].kind, kind::perpDexs);
 }
 
 TEST_F(VenuePipeline, DropsMarketRepliesForAnotherMarket) {
