@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/crypto/bracket.hpp"
+#include "app/crypto/journal.hpp"
 #include "app/crypto/markets.hpp"
 #include "base/utf8.hpp"
 #include "market/request_token.hpp"
@@ -157,6 +158,7 @@ base::Result<void> init(Controller& c, StatusNotice& notice, bool offline) {
         return bracket::handleBracketReply(c, request, reply);
     };
     if (!c.refresh_markets) markets::install(c);
+    journal::install(c);
     kesto_crypto_init(receivedCallback, walletCallback, addressFromPublicKey);
     auto buffer = std::make_unique<char[]>(state::readCapacity);
     const std::uint64_t n = kesto_crypto_state_read(buffer.get(), state::readCapacity);
