@@ -4,6 +4,7 @@
 #include "app/crypto/bracket.hpp"
 #include "app/crypto/journal.hpp"
 #include "app/crypto/markets.hpp"
+#include "app/crypto/wallet.hpp"
 #include "base/utf8.hpp"
 #include "market/request_token.hpp"
 #include "platform/kesto.h"
@@ -159,6 +160,7 @@ base::Result<void> init(Controller& c, StatusNotice& notice, bool offline) {
     };
     if (!c.refresh_markets) markets::install(c);
     journal::install(c);
+    wallet::install(c);
     kesto_crypto_init(receivedCallback, walletCallback, addressFromPublicKey);
     auto buffer = std::make_unique<char[]>(state::readCapacity);
     const std::uint64_t n = kesto_crypto_state_read(buffer.get(), state::readCapacity);

@@ -181,6 +181,11 @@ struct Controller {
     std::function<void()> reset_account;
     // The wallet page's reply: generation and JSON text.
     std::function<void(std::uint64_t generation, std::string_view reply)> wallet_received;
+    // The media clock in seconds; the steady clock when none is given.
+    std::function<double()> media_clock;
+    // The rest of a Derive wallet reply once the common checks passed: the reply and the
+    // lower-case owner address.
+    std::function<base::Result<void>(const json::Value& reply, std::string_view address)> derive_wallet;
 };
 
 // The process's controller.
