@@ -1,6 +1,7 @@
 #include "app/crypto/crypto.hpp"
 
 #include "app/app.hpp"
+#include "app/crypto/account.hpp"
 #include "app/crypto/bracket.hpp"
 #include "app/crypto/journal.hpp"
 #include "app/crypto/markets.hpp"
@@ -160,6 +161,7 @@ base::Result<void> init(Controller& c, StatusNotice& notice, bool offline) {
     };
     if (!c.refresh_markets) markets::install(c);
     journal::install(c);
+    account::install(c);
     wallet::install(c);
     kesto_crypto_init(receivedCallback, walletCallback, addressFromPublicKey);
     auto buffer = std::make_unique<char[]>(state::readCapacity);
@@ -207,6 +209,8 @@ base::Result<void> changedScope(Controller& c) {
     ++c.owner_epoch;
     c.selected_market.reset();
     c.market_data = {};
+    if (c.reset_account) c.reset_account();
+    c.portfolio.spot.reset();
     c.event_counters = {};
     clearNewestApplied(c);
     if (c.reset_venue_state) c.reset_venue_state();

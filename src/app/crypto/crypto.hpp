@@ -6,6 +6,7 @@
 #include "app/crypto/state.hpp"
 #include "base/result.hpp"
 #include "trading/crypto_model/market.hpp"
+#include "trading/live_account.hpp"
 #include "json/value.hpp"
 
 #include <array>
@@ -117,6 +118,27 @@ struct MarketData {
     std::vector<Bar> candles;
 };
 
+// The current scope's venue account: stored replies (signatures removed) and streamed events.
+struct Portfolio {
+    std::optional<json::Value> account;
+    std::optional<json::Value> spot;
+    std::optional<json::Value> open_orders;
+    std::optional<json::Value> fills;
+    // Monotonic seconds of the last stored account and spot documents.
+    double account_updated = 0;
+    double spot_updated = 0;
+    // Unix milliseconds ("time") of the account reply applied last.
+    std::uint64_t account_time = 0;
+    // Streamed order events by id, newest 256, with whether each reported a final state.
+    trading::live_account::SeenEvents seen_orders;
+    Venue venue = Venue::hyperliquid;
+    VenueNetwork network = VenueNetwork::testnet;
+    // Streamed order or fill events ask for a refresh a second after the previous one.
+    bool refresh_soon = false;
+    // Monotonic seconds of the last account refresh.
+    double last_refresh = 0;
+};
+
 // A reply handler: the request it answers and the parsed reply.
 using Handler = std::function<base::Result<void>(const Request&, const json::Value&)>;
 // The Derive hand-off: true when it handled the reply.
@@ -153,6 +175,7 @@ struct Controller {
     // The selected market's name, when one is selected.
     std::optional<Text<96>> selected_market;
     MarketData market_data;
+    Portfolio portfolio;
     WalletApproval approval;
     std::array<ResearchEntry, researchSlots> research{};
 
