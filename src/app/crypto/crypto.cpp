@@ -336,11 +336,14 @@ base::Result<void> handleReceived(Controller& c, std::uint64_t token, std::int32
         return fail(Error::InvalidVenueResponse);
     }
     if (accountKind(request.kind)) c.newest_applied[request.kind - kind::account] = request.token;
-    if (c.venue == Venue::derive && c.derive_response) {
-        if (TRY(c.derive_response(request, *document))) {
+    if (c.venue == Venue::derive) {
+        if (c.derive_response && TRY(c.derive_response(request, *document))) {
             redraw();
             return {};
         }
+        // The table's other handlers read Hyperliquid replies: a Derive account or order reply
+        // the session did not take is never read as one.
+        if (request.kind < kind::optionInstruments || request.kind > kind::book) return {};
     }
     if (request.kind < requestKindCount && c.handlers[request.kind])
         return c.handlers[request.kind](request, *document);

@@ -136,15 +136,21 @@ TEST_F(VenuePipeline, OtherFailuresAreShownByName) {
 TEST_F(VenuePipeline, DeriveRepliesGoToTheSessionFirst) {
     crypto::currentScope(c()).intent.phase = state::IntentPhase::empty;
     ASSERT_TRUE(crypto::setVenue(c(), state::Venue::derive));
+    c().selected_market = *state::Text<96>::from("ETH-PERP");
     int offered = 0;
     c().derive_response = [&](const crypto::Request&, const json::Value& reply) -> base::Result<bool> {
         ++offered;
         return reply.find("session") != nullptr;
     };
-    answer(sendKind(kind::openOrders), 200, R"({"session":1})");
-    answer(sendKind(kind::openOrders), 200, R"({"result":[]})");
+    answer(sendKind(kind::book), 200, R"({"session":1})");
+    answer(sendKind(kind::book), 200, R"({"result":[]})");
     EXPECT_EQ(offered, 2);
     EXPECT_EQ(handled.size(), 1u);
+    // A declined Derive order reply never reaches the Hyperliquid reading of it.
+    crypto::currentScope(c()).intent.phase = state::IntentPhase::submitting;
+    answer(sendKind(kind::submission), 200, R"({"result":{}})");
+    EXPECT_EQ(handled.size(), 1u);
+    EXPECT_EQ(crypto::currentScope(c()).intent.phase, state::IntentPhase::submitting);
 }
 
 TEST_F(VenuePipeline, HistoryRepliesReachTheStoreOnlyWhileRunning) {
