@@ -1,5 +1,7 @@
 #include "app/crypto/account.hpp"
 
+#include "app/crypto/derive.hpp"
+
 #include "base/hash.hpp"
 #include "platform/kesto.h"
 #include "json/write.hpp"
@@ -69,6 +71,15 @@ bool closedOnStream(const crypto::Controller& c, std::string_view id) {
     for (std::size_t i = 0; i < seen.count; ++i)
         if (seen.entries[i].key.view() == id) return seen.entries[i].final;
     return false;
+}
+
+// On Derive every row must be of the scope's subaccount, or the whole snapshot is refused.
+base::Result<void> sameSubaccount(const crypto::Controller& c, const json::Array& rows, Error refused) {
+    if (c.venue != crypto::Venue::derive) return {};
+    const std::uint64_t id = TRY(derive::subaccount(c));
+    for (const json::Value& row : rows)
+        if (!row.isObject() || timeOf(member(row, "subaccount_id")) != id) return fail(refused);
+    return {};
 }
 
 json::Value object(std::initializer_list<std::pair<std::string_view, json::Value>> members) {
@@ -160,9 +171,11 @@ base::Result<void> receiveSpotAccount(crypto::Controller& c, const json::Value& 
 base::Result<void> receiveOrdersSnapshot(crypto::Controller& c, const json::Value& reply) {
     const auto* rows = reply.asArray();
     if (rows == nullptr) return fail(Error::InvalidOrdersResponse);
+    TRY(sameSubaccount(c, *rows, Error::InvalidOrdersResponse));
+    const bool derive = c.venue == crypto::Venue::derive;
     json::Array kept;
     for (const json::Value& row : *rows) {
-        const std::string id = rowId(row, "oid");
+        const std::string id = rowId(row, derive ? "order_id" : "oid");
         if (!id.empty() && closedOnStream(c, id)) continue;
         kept.push_back(row);
     }
@@ -179,11 +192,13 @@ base::Result<void> receiveOrdersSnapshot(crypto::Controller& c, const json::Valu
 base::Result<void> receiveFillsSnapshot(crypto::Controller& c, const json::Value& reply) {
     const auto* rows = reply.asArray();
     if (rows == nullptr) return fail(Error::InvalidFillsResponse);
+    TRY(sameSubaccount(c, *rows, Error::InvalidFillsResponse));
+    const bool derive = c.venue == crypto::Venue::derive;
     const std::uint64_t now = crypto::millis();
     std::vector<std::pair<std::uint64_t, const json::Value*>> kept;
     for (const json::Value& row : *rows) {
-        if (!executionContract(c, text(row, "coin"))) continue;
-        const auto time = timeOf(member(row, "time"));
+        if (!executionContract(c, text(row, derive ? "instrument_name" : "coin"))) continue;
+        const auto time = timeOf(member(row, derive ? "timestamp" : "time"));
         if (!time || *time == 0 || *time > now + fillClockSlackMs) continue;
         kept.emplace_back(*time, &row);
     }
@@ -193,7 +208,7 @@ base::Result<void> receiveFillsSnapshot(crypto::Controller& c, const json::Value
     std::vector<std::string> ids;
     for (const auto& [time, row] : kept) {
         if (newest.size() >= maxFills) break;
-        const std::string id = rowId(*row, "tid");
+        const std::string id = rowId(*row, derive ? "trade_id" : "tid");
         if (!id.empty() && std::find(ids.begin(), ids.end(), id) != ids.end()) continue;
         ids.push_back(id);
         newest.push_back(*row);

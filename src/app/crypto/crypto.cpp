@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/crypto/account.hpp"
 #include "app/crypto/bracket.hpp"
+#include "app/crypto/derive.hpp"
 #include "app/crypto/journal.hpp"
 #include "app/crypto/markets.hpp"
 #include "app/crypto/wallet.hpp"
@@ -162,6 +163,7 @@ base::Result<void> init(Controller& c, StatusNotice& notice, bool offline) {
     if (!c.refresh_markets) markets::install(c);
     journal::install(c);
     account::install(c);
+    if (!c.derive_response) derive::install(c);
     wallet::install(c);
     kesto_crypto_init(receivedCallback, walletCallback, addressFromPublicKey);
     auto buffer = std::make_unique<char[]>(state::readCapacity);
