@@ -117,9 +117,20 @@ base::Result<void> refreshAccount(crypto::Controller& c, double now) {
     const std::string owner{crypto::owner(c)};
     if (owner.empty()) return {};
     if (c.venue == crypto::Venue::derive) {
-        // The signed Derive account calls belong to the Derive session.
         c.portfolio.last_refresh = now;
-        return {};
+        if (c.agent.empty() || crypto::currentScope(c).subaccount.empty()) return {};
+        const json::Value id{json::NumberText{std::to_string(TRY(derive::subaccount(c)))}};
+        // Each private call carries headers signed for it.
+        const auto call = [&](std::uint8_t requestKind, std::string_view path,
+                              const json::Value& body) -> base::Result<void> {
+            const std::string headers = TRY(derive::authHeaders(c));
+            return crypto::send(c, {.kind = requestKind, .path = path, .body = &body, .headers = headers});
+        };
+        TRY(call(kind::agents, "/private/session_keys", object({{"wallet", owner}})));
+        TRY(call(kind::account, "/private/get_subaccount", object({{"subaccount_id", id}})));
+        TRY(call(kind::openOrders, "/private/get_open_orders", object({{"subaccount_id", id}})));
+        return call(kind::fills, "/private/get_trade_history",
+                    object({{"subaccount_id", id}, {"page", 1}, {"page_size", 100}}));
     }
     const std::string dex{selectedDex(c)};
     const auto post = [&](std::uint8_t requestKind, const json::Value& body) {

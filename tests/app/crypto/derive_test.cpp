@@ -107,4 +107,19 @@ TEST_F(DeriveSession, AccountAndOrdersBelongToTheSubaccount) {
     EXPECT_FALSE(*reply(crypto::kind::book, R"({"result":{}})"));
 }
 
+TEST_F(DeriveSession, AccountRefreshSignsEachPrivateCall) {
+    ASSERT_TRUE(c().refresh_account());
+    std::vector<recording_kesto::Call> sent;
+    for (const auto& call : recording_kesto::calls())
+        if (call.kind == recording_kesto::Kind::cryptoRequest) sent.push_back(call);
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0].text, "/private/session_keys");
+    EXPECT_EQ(sent[0].text2, R"({"wallet":")" + owner + R"("})");
+    EXPECT_EQ(sent[3].text, "/private/get_trade_history");
+    EXPECT_EQ(sent[3].text2, R"({"subaccount_id":30769,"page":1,"page_size":100})");
+    for (const auto& call : sent) EXPECT_EQ(call.headers.rfind(R"({"X-DeriveWallet":")" + owner, 0), 0u);
+    ASSERT_TRUE(crypto::currentScope(c()).subaccount.set("0"));
+    EXPECT_EQ(c().refresh_account().error(), Error::ExplicitSubaccountRequired);
+}
+
 } // namespace
