@@ -3,7 +3,9 @@
 // handed the App it works on.
 #pragma once
 
+#include "app/actions.hpp"
 #include "app/chart_pane.hpp"
+#include "app/commands.hpp"
 #include "app/environment.hpp"
 #include "app/history_requests.hpp"
 #include "app/layout_actions.hpp"
@@ -156,6 +158,8 @@ struct App {
     popouts::State popouts;
     workspace_draw::DockMotion dockMotion;
     workspace::sidebar_ui::State sidebar;
+    commands::State commands;
+    actions::State actions;
     rpc::Replies rpc;
     history_requests::State history;
     chart_pane::Charts charts;

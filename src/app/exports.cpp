@@ -1,7 +1,10 @@
 #include "app/exports.hpp"
 
+#include "app/actions.hpp"
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
+#include "app/commands.hpp"
+#include "app/context_menus.hpp"
 #include "app/layout_actions.hpp"
 #include "app/lifecycle.hpp"
 #include "app/pane_actions.hpp"
@@ -143,31 +146,13 @@ void qiv_input_submit(int32_t action) {
     if (current) app::text_input::inputSubmit(*current, action);
 }
 
-// Only the pane chrome's buttons, the grid presets and the sidebar's layout rows and buttons act
-// until the action dispatcher exists; it takes them over.
 void qiv_action(int32_t action) {
-    if (!current) return;
-    app::App& a = *current;
-    app::text_input::commitInputs(a);
-    std::optional<base::Result<void>> done = app::pane_actions::chromeAction(a, action);
-    if (!done) done = app::layout_actions::layoutAction(a, action);
-    if (!done) return;
-    a.globals.status.clear();
-    if (!*done) a.globals.status.show(done->error());
-    kesto_redraw();
-    app::pane_actions::syncFocused(a);
-    app::persistence::savePreferences(a);
-    app::popouts::reconcilePopouts(a);
+    if (current) app::actions::dispatch(*current, action);
 }
 
 void qiv_pan_bars(int32_t bars) {
     if (current) app::chart_pane::panBars(*current, bars);
 }
-
-// Menu choices and the palette's search have no routing in the core yet, so they are accepted
-// and change nothing.
-void qiv_sidebar_context(int32_t, int32_t) {}
-void qiv_search(const char*, uint64_t) {}
 
 void qiv_received(uint64_t token, int32_t status, const char* body, uint64_t length) {
     if (!current || (!body && length != 0)) return;
@@ -179,14 +164,41 @@ void qiv_received(uint64_t token, int32_t status, const char* body, uint64_t len
 void qiv_stream_received(uint64_t, int32_t, const char*, uint64_t) {}
 void qiv_congress_received(uint64_t, int32_t, int32_t, const char*, uint64_t) {}
 
-// The command bar, the palette and shortcut recording: nothing to suggest, list or record yet.
-void qiv_command_draft(const char*, uint64_t) {}
-const char* qiv_command_hint(void) { return ""; }
-const char* qiv_suggestions(const char*, uint64_t) { return "[]"; }
-int32_t qiv_command_opens_ticket(const char*, uint64_t) { return 0; }
+void qiv_sidebar_context(int32_t ownerAction, int32_t index) {
+    if (current) app::context_menus::choose(*current, ownerAction, index);
+}
+
+void qiv_search(const char* text, uint64_t length) {
+    if (!current || (!text && length != 0)) return;
+    app::commands::search(*current, text ? std::string_view{text, length} : std::string_view{});
+}
+
+void qiv_command_draft(const char* text, uint64_t length) {
+    if (!current || (!text && length != 0)) return;
+    app::commands::setDraft(*current, text ? std::string_view{text, length} : std::string_view{});
+}
+
+const char* qiv_command_hint(void) { return current ? app::commands::hint(*current) : ""; }
+
+const char* qiv_suggestions(const char* text, uint64_t length) {
+    if (!current || (!text && length != 0)) return "[]";
+    return app::commands::suggestions(*current, text ? std::string_view{text, length} : std::string_view{});
+}
+
+int32_t qiv_command_opens_ticket(const char* text, uint64_t length) {
+    if (!current || !text) return 0;
+    return app::commands::opensTicket(*current, {text, length}) ? 1 : 0;
+}
+
+int32_t qiv_shortcut_recorded(int32_t action, const char* chord, uint64_t length) {
+    if (!current || (!chord && length != 0)) return 0;
+    const base::Result<void> recorded = app::actions::shortcutRecorded(
+        *current, action, chord ? std::string_view{chord, length} : std::string_view{});
+    return recorded ? 0 : static_cast<int32_t>(recorded.error());
+}
+
 const char* qiv_palette_items(const char*, uint64_t) { return "[]"; }
 uint64_t qiv_palette_size(void) { return 2; }
 void qiv_palette_execute(uint64_t) {}
-int32_t qiv_shortcut_recorded(int32_t, const char*, uint64_t) { return 0; }
 
 } // extern "C"

@@ -1,12 +1,11 @@
 #include "app/header_toolbar.hpp"
 
 #include "app/app.hpp"
+#include "app/context_menus.hpp"
 #include "app/render.hpp"
 #include "app/sidebar_nav.hpp"
 #include "platform/kesto.h"
 #include "ui/draw.hpp"
-
-#include "json/write.hpp"
 
 #include <algorithm>
 #include <array>
@@ -64,6 +63,8 @@ constexpr double iconSpacing = 28;
 constexpr double dateWidth = 820;
 // Segments show only when this much is left for the command field, points.
 constexpr double commandRoom = 320;
+constexpr double minCommandWidth = 160;
+constexpr double maxCommandWidth = 860;
 constexpr std::size_t clockCapacity = 64;
 constexpr std::uint64_t maxBadgeCount = 99;
 constexpr std::int64_t secondsPerDay = 86400;
@@ -138,73 +139,9 @@ std::string utcTime(std::int64_t unixSeconds) {
     return text;
 }
 
-void menuItem(json::Writer& w, std::string_view label, int index,
-              std::optional<bool> checked = std::nullopt) {
-    w.beginObject();
-    w.key("label");
-    w.string(label);
-    w.key("index");
-    w.integer(index);
-    if (checked) {
-        w.key("checked");
-        w.boolean(*checked);
-    }
-    w.endObject();
-}
-
-void separator(json::Writer& w) {
-    w.beginObject();
-    w.key("label");
-    w.string("");
-    w.key("separator");
-    w.boolean(true);
-    w.endObject();
-}
-
-template <typename Children>
-void submenu(json::Writer& w, std::string_view label, Children&& children) {
-    w.beginObject();
-    w.key("label");
-    w.string(label);
-    w.key("children");
-    w.beginArray();
-    children();
-    w.endArray();
-    w.endObject();
-}
-
 } // namespace
 
-std::string viewMenu(const App& app) {
-    const bool right = app.globals.sidebar_right;
-    const bool dark = app.ui.palette.dark;
-    const settings::Density density = app.prefs.appearance.density;
-    json::Writer w;
-    w.beginArray();
-    menuItem(w, app.view.sidebar_visible ? "Hide Sidebar" : "Show Sidebar", 0);
-    submenu(w, "Sidebar Position", [&] {
-        menuItem(w, "Left", 1, !right);
-        menuItem(w, "Right", 2, right);
-    });
-    menuItem(w, "Move Sidebar to Other Side", 3);
-    separator(w);
-    submenu(w, "Theme", [&] {
-        menuItem(w, "Dark", 4, dark);
-        menuItem(w, "Light", 5, !dark);
-    });
-    submenu(w, "Density", [&] {
-        menuItem(w, "Compact", 6, density == settings::Density::compact);
-        menuItem(w, "Regular", 7, density == settings::Density::regular);
-        menuItem(w, "Comfortable", 8, density == settings::Density::comfortable);
-    });
-    separator(w);
-    menuItem(w, "Frame Timing", 9, app.globals.frame_timing);
-    menuItem(w, "Settings…", 10);
-    menuItem(w, "Crypto Wallets…", 11);
-    menuItem(w, "Commands & Hotkeys", 12);
-    w.endArray();
-    return w.take();
-}
+std::string viewMenu(const App& app) { return context_menus::write(context_menus::viewMenu(app)); }
 
 void draw(App& app, double width, double height) {
     Header h{app, width, height};
@@ -252,6 +189,10 @@ void draw(App& app, double width, double height) {
         h.iconButton(sidebar_nav::sidebarToggle, icon::sidebarRight, sidebarToggleLabel, false, r - 26);
         r -= 34;
     }
+    const std::string menu = viewMenu(app);
+    const ui::draw::ControlTarget toggle =
+        ui::draw::controlTarget(app.ui, ui::surface::header, sidebar_nav::sidebarToggle);
+    kesto_control_menu_tree(toggle.surface, toggle.action, menu.c_str(), 0);
     h.tip(sidebar_nav::sidebarToggle, sidebarToggleTip);
 
     char clock[clockCapacity] = {};
@@ -316,6 +257,10 @@ void draw(App& app, double width, double height) {
             xi += widths[i];
         }
     }
+
+    const double available = segments ? (x0 - 12) - start : end - start;
+    kesto_search(ui::surface::header, start, cy - 11,
+                 std::min(std::max(available, minCommandWidth), maxCommandWidth), 22);
 }
 
 } // namespace app::header_toolbar

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
+#include "app/pane_preferences.hpp"
 #include "app/popouts.hpp"
 #include "market/securities.hpp"
 #include "platform/kesto.h"
@@ -260,6 +261,7 @@ base::Result<void> checkPaneIds(App& app, const workspace::Workspace& loaded) {
         if (app.registry.find(pane.symbol)) continue;
         TRY(market::securities::registerText(app.registry, pane.symbol));
     }
+    TRY(pane_preferences::checkPanes(loaded, app.registry.count()));
     return app.securitySlots.ensure(app.registry.count());
 }
 

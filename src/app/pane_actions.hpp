@@ -126,7 +126,8 @@ base::Result<void> setTitle(App& app, PaneId id, std::string_view title);
 base::Result<void> beginTabRename(App& app, PaneId id);
 
 // Resolves and registers every pane symbol of a loaded workspace before it replaces the current
-// one; a symbol that does not resolve fails with its error.
+// one, and checks the panes' trading and market records; a symbol that does not resolve fails
+// with its error, a record that breaks its rules with `InvalidPanePreferences`.
 base::Result<void> checkPaneIds(App& app, const workspace::Workspace& loaded);
 
 // The pane chrome's buttons: close (9002), pop out (9004) and the popout's "Dock Pane" (9005) of

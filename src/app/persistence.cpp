@@ -150,6 +150,8 @@ base::Result<void> applyUserPreferences(App& app) {
     kesto_set_vibrancy(appearance.vibrancy ? 1 : 0);
     TRY(prefs.validate());
 
+    const std::string shortcuts = settings::user_settings::shortcutList(prefs);
+    if (kesto_set_shortcuts(shortcuts.c_str()) == 0) return base::fail(Error::InvalidNativeShortcuts);
     kesto_relayout();
     return {};
 }

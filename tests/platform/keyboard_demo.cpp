@@ -102,6 +102,8 @@ void qiv_cancel_workspace_drag(void) { Receive("cancel drag"); }
 void qiv_pan_bars(int32_t bars) { Receive("pan " + std::to_string(bars)); }
 int32_t qiv_focused_is_chart(void) { return 1; }
 void qiv_popout_focused(int32_t) {}
+void qiv_popout_geometry(int32_t, double, double, double, double) {}
+void qiv_popout_closed(int32_t) {}
 void qiv_action(int32_t action) {
     if (action == captureAction) {
         kesto_shortcut_capture(3, captureAction);

@@ -80,6 +80,8 @@ void qiv_pointer(int32_t, int32_t, double, double, double, double) {}
 int32_t qiv_scrollbar_hit(int32_t, double, double) { return 0; }
 void qiv_magnify(int32_t, double, double, double) {}
 void qiv_popout_focused(int32_t) {}
+void qiv_popout_geometry(int32_t, double, double, double, double) {}
+void qiv_popout_closed(int32_t) {}
 void qiv_sidebar_context(int32_t, int32_t) {}
 void qiv_input(int32_t, const char*, uint64_t) {}
 void qiv_input_end(int32_t, int32_t) {}

@@ -1,0 +1,375 @@
+#include "app/actions.hpp"
+
+#include "app/app.hpp"
+#include "app/commands.hpp"
+#include "app/layout_actions.hpp"
+#include "app/pane_actions.hpp"
+#include "app/persistence.hpp"
+#include "app/popouts.hpp"
+#include "app/text_input.hpp"
+#include "base/utf8.hpp"
+#include "market/securities.hpp"
+#include "platform/kesto.h"
+#include "settings/preferences.hpp"
+#include "ui/draw.hpp"
+#include "ui/security_actions.hpp"
+#include "workspace/sidebar_ui.hpp"
+
+#include <algorithm>
+#include <array>
+
+namespace app::actions {
+namespace {
+
+using base::Error;
+using base::fail;
+using pane_actions::BoundPanel;
+
+// An activation as routing sees it.
+struct Press {
+    // As received: a PaneActionId, a global id or a row id.
+    ui::ActionId id = 0;
+    // The local index after the aliases.
+    ui::ActionId local = 0;
+    std::optional<ui::PaneId> pane;
+};
+
+// How an action ends: the closing steps with or without a redraw, or with the focused pane
+// written back and the preferences saved once more before them.
+enum class After : std::uint8_t { redraw, quiet, syncFirst };
+
+struct Routed {
+    base::Result<void> result;
+    After after = After::redraw;
+};
+using Route = std::optional<Routed> (*)(App&, const Press&);
+
+Routed done(base::Result<void> result = {}, After after = After::redraw) {
+    return {std::move(result), after};
+}
+
+bool isChartAlias(ui::ActionId local) { return range::chartViewAliases.contains(local); }
+
+ui::ActionId alias(ui::ActionId local) {
+    if (local == id::studiesAlias) return id::studies;
+    if (isChartAlias(local)) return local - (id::studiesAlias - 200);
+    if (range::shortcutRows.contains(local)) return id::shortcutCapture;
+    return local;
+}
+
+// A pane-scoped id for the bound pane, the plain local id without one.
+ui::ActionId boundPaneAction(const App& app, ui::ActionId local) {
+    const std::optional<ui::PaneId> bound = app.panes.bound.pane;
+    return bound ? ui::draw::paneAction(*bound, local) : local;
+}
+
+// Runs a command text of at most `capacity` − 1 bytes; a longer one is not run.
+base::Result<void> runCommand(App& app, std::string_view text, std::size_t capacity) {
+    if (text.size() >= capacity) return {};
+    return commands::execute(app, text);
+}
+
+constexpr std::size_t tradeCommandCapacity = 128;
+constexpr std::string_view walletsQuery = "wallets";
+
+// ---- Routes, in the order they are tried -----------------------------------------------------
+
+std::optional<Routed> walletsSettings(App& app, const Press& press) {
+    if (press.local != id::environmentPill && press.local != id::dataPill) return std::nullopt;
+    if (base::Result<void> shown = pane_actions::openPanel(app, BoundPanel::settings); !shown)
+        return done(std::move(shown));
+    workspace::Pane* pane = pane_actions::focusedPane(app);
+    if (!pane) return done();
+    return done(pane->setQuery(walletsQuery));
+}
+
+std::optional<Routed> cryptoView(App& app, const Press& press) {
+    if (!range::cryptoView.contains(press.local)) return std::nullopt;
+    app.commands.cryptoView = static_cast<commands::CryptoView>(press.local & 7);
+    return done();
+}
+
+std::optional<Routed> securityRow(App& app, const Press& press) {
+    if (!ui::security_actions::isSecurityRowAction(press.id)) return std::nullopt;
+    // A row that is no longer drawn does nothing; the live ones are their panes' to handle.
+    if (!ui::draw::securityAction(app.ui, press.id)) return done({}, After::quiet);
+    return std::nullopt;
+}
+
+std::optional<Routed> passive(App&, const Press& press) {
+    if (range::passiveLow.contains(press.local) || range::passiveMiddle.contains(press.local) ||
+        range::passiveHigh.contains(press.local))
+        return done({}, After::quiet);
+    return std::nullopt;
+}
+
+std::optional<Routed> trade(App& app, const Press& press) {
+    if (!range::trade.contains(press.local) || app.panes.bound.panel != BoundPanel::chart)
+        return std::nullopt;
+    const market::securities::Symbol* record = app.registry.at(app.globals.selected);
+    using market::securities::SecurityClass;
+    if (!record ||
+        (record->securityClass != SecurityClass::equity && record->securityClass != SecurityClass::etf))
+        return done();
+    const std::string text =
+        std::string{press.local == id::buy ? "BUY " : "SELL "} + std::string{record->key};
+    return done(runCommand(app, text, tradeCommandCapacity));
+}
+
+std::optional<Routed> walletsForm(App& app, const Press& press) {
+    if (press.local != id::walletsForm) return std::nullopt;
+    app.actions.walletsForm = !app.actions.walletsForm;
+    return done();
+}
+
+constexpr std::array<std::string_view, 7> sectionQueries = {"",        "layouts", "hotkeys", "panels",
+                                                            "wallets", "trading", "agents"};
+
+std::optional<Routed> settingsSection(App& app, const Press& press) {
+    if (!range::settingsSections.contains(press.local)) return std::nullopt;
+    workspace::Pane* pane = pane_actions::focusedPane(app);
+    if (!pane) return done();
+    const auto section = static_cast<std::size_t>(press.local - range::settingsSections.first);
+    return done(pane->setQuery(sectionQueries[section]));
+}
+
+std::optional<Routed> shortcutCapture(App& app, const Press& press) {
+    if (press.local != id::shortcutCapture) return std::nullopt;
+    const ui::ActionId target =
+        boundPaneAction(app, range::shortcutRows.first + static_cast<ui::ActionId>(app.actions.captureRow));
+    const auto control = std::ranges::find(app.ui.controls, target, &ui::FrameControl::action);
+    if (control == app.ui.controls.end() || kesto_shortcut_capture(control->surface, target) == 0)
+        app.globals.status.set(shortcutControlGone, true);
+    return done();
+}
+
+std::optional<Routed> sidebarNavigation(App& app, const Press& press) {
+    if (!range::sidebarNavigation.contains(press.local)) return std::nullopt;
+    const auto row = static_cast<std::size_t>(press.local - range::sidebarNavigation.first);
+    return done(commands::execute(app, workspace::sidebar_ui::catalog[row].command));
+}
+
+std::optional<Routed> sidebarTarget(App& app, const Press& press) {
+    if (press.id >= 0 || ui::security_actions::isSecurityRowAction(press.id)) return std::nullopt;
+    return done(layout_actions::sidebarActivate(app, press.id));
+}
+
+std::optional<Routed> sidebarLayouts(App& app, const Press& press) {
+    if (press.local == id::newLayout) return done(layout_actions::newLayout(app));
+    if (press.local == id::saveLayoutCopy) return done(layout_actions::saveSidebarCopy(app));
+    return std::nullopt;
+}
+
+std::optional<Routed> gridPreset(App& app, const Press& press) {
+    if (!range::gridPresets.contains(press.local)) return std::nullopt;
+    const auto preset = static_cast<std::size_t>(press.local - range::gridPresets.first);
+    return done(layout_actions::applyPreset(app, layout_actions::gridPresets[preset]));
+}
+
+std::optional<Routed> headerCommands(App& app, const Press& press) {
+    if (press.local == id::frameTiming) return done(commands::execute(app, "TIMING"));
+    if (press.local == id::alerts) return done(commands::execute(app, "ALRT"));
+    return std::nullopt;
+}
+
+std::optional<Routed> layoutTheme(App& app, const Press& press) {
+    if (press.local != id::layoutTheme) return std::nullopt;
+    const workspace::Workspace* ws = pane_actions::current(app);
+    return done(commands::layoutCommand(app, ws && ws->theme() ? "THEME OFF" : "THEME ON"));
+}
+
+std::optional<Routed> copyAgentPrompt(App& app, const Press& press) {
+    if (press.local != id::copyAgentPrompt) return std::nullopt;
+    const bool copied = kesto_copy_agent_prompt() != 0;
+    app.globals.status.set(copied ? promptCopied : promptNotCopied, !copied);
+    return done();
+}
+
+std::optional<Routed> rangePreset(App& app, const Press& press) {
+    if (!range::rangePresets.contains(press.local)) return std::nullopt;
+    const auto preset = static_cast<std::size_t>(press.local - range::rangePresets.first);
+    app.view.range = static_cast<std::uint8_t>(preset);
+    app.view.interval = market::market_types::rangePresets[preset].defaultTimeframe;
+    return done({}, After::syncFirst);
+}
+
+std::optional<Routed> interval(App& app, const Press& press) {
+    if (!range::intervals.contains(press.local)) return std::nullopt;
+    app.view.interval = static_cast<settings::Timeframe>(press.local - range::intervals.first);
+    return done({}, After::syncFirst);
+}
+
+std::optional<Routed> openPanel(App& app, const Press& press) {
+    if (!range::openPanel.contains(press.local)) return std::nullopt;
+    const auto panel = static_cast<BoundPanel>(press.local - range::openPanel.first);
+    return done(pane_actions::openPanel(app, panel), After::syncFirst);
+}
+
+std::optional<Routed> chartView(App& app, const Press& press) {
+    if (press.local == id::refresh) return done(commands::refreshCurrent(app), After::syncFirst);
+    return std::nullopt;
+}
+
+void clearSidebarTransients(App& app) {
+    app.layouts.sidebarRename.clear();
+    if (app.ui.hover.surface == ui::surface::sidebar) app.ui.hover = {};
+    kesto_relayout();
+}
+
+std::optional<Routed> appToggle(App& app, const Press& press) {
+    switch (press.local) {
+    case id::darkTheme:
+        commands::setTheme(app, settings::ThemeMode::dark);
+        break;
+    case id::lightTheme:
+        commands::setTheme(app, settings::ThemeMode::light);
+        break;
+    case id::toggleSidebar:
+        app.view.sidebar_visible = !app.view.sidebar_visible;
+        clearSidebarTransients(app);
+        break;
+    case id::swapSidebar:
+        app.globals.sidebar_right = !app.globals.sidebar_right;
+        clearSidebarTransients(app);
+        break;
+    default:
+        return std::nullopt;
+    }
+    return done({}, After::syncFirst);
+}
+
+base::Result<void> closeFocused(App& app) {
+    const workspace::Workspace* ws = pane_actions::current(app);
+    const std::optional<ui::PaneId> focused = ws ? ws->focusedId() : std::nullopt;
+    if (!focused) return {};
+    return pane_actions::closePane(app, *focused);
+}
+
+std::optional<Routed> window(App& app, const Press& press) {
+    switch (press.local) {
+    case id::themeSync:
+        commands::syncTheme(app);
+        return done({}, After::syncFirst);
+    case id::tab:
+        return done({}, After::syncFirst);
+    case id::closePane:
+        return done(closeFocused(app), After::syncFirst);
+    case id::palette:
+        kesto_show_palette();
+        return done({}, After::syncFirst);
+    case id::popOut:
+        return done(popouts::popFocused(app), After::syncFirst);
+    case id::dockPane:
+        return done(popouts::dockFocused(app), After::syncFirst);
+    case id::addPanel: {
+        const std::string symbol{app.registry.record(app.globals.selected).key};
+        base::Result<ui::PaneId> added =
+            pane_actions::addDockedPane(app, workspace::PaneKind::chart, symbol, workspace::DockZone::center);
+        return done(added ? base::Result<void>{} : base::fail(added.error()), After::syncFirst);
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
+constexpr std::array<Route, 21> routes = {
+    walletsSettings, cryptoView,      securityRow,     passive,           trade,
+    walletsForm,     settingsSection, shortcutCapture, sidebarNavigation, sidebarTarget,
+    sidebarLayouts,  gridPreset,      headerCommands,  layoutTheme,       copyAgentPrompt,
+    rangePreset,     interval,        openPanel,       chartView,         appToggle,
+    window,
+};
+
+// Focuses the pane an id belongs to; false when it is gone (or the settings window is closed).
+bool focusOwner(App& app, ui::PaneId pane) {
+    if (pane == workspace::settingsPaneId) {
+        if (!app.globals.settings_window_open) return false;
+        pane_actions::syncFocused(app);
+        app.globals.settings_window_focused = true;
+        pane_actions::bindFocused(app);
+        return true;
+    }
+    workspace::Workspace* ws = pane_actions::current(app);
+    if (!ws) return false;
+    pane_actions::syncFocused(app);
+    if (!ws->focus(pane)) return false;
+    app.globals.settings_window_focused = false;
+    pane_actions::bindFocused(app);
+    return true;
+}
+
+void close(App& app, After after) {
+    if (after == After::syncFirst) {
+        pane_actions::syncFocused(app);
+        persistence::savePreferences(app);
+    }
+    if (after != After::quiet) kesto_redraw();
+    pane_actions::syncFocused(app);
+    persistence::savePreferences(app);
+    popouts::reconcilePopouts(app);
+}
+
+} // namespace
+
+void dispatch(App& app, ui::ActionId action) {
+    app.ui.scrollbars.endDrag();
+    const ui::ActionId received = ui::localIndex(action);
+    if (received == id::rangeButton) return;
+
+    text_input::commitInputs(app);
+    pane_actions::syncFocused(app);
+    if (received != id::shortcutCapture && !range::shortcutRows.contains(received))
+        kesto_shortcut_capture(0, 0);
+    if (range::shortcutRows.contains(received))
+        app.actions.captureRow = static_cast<std::size_t>(received - range::shortcutRows.first);
+
+    const Press press{action, alias(received), ui::draw::actionPane(app.ui, action)};
+    if (press.pane && !focusOwner(app, *press.pane)) {
+        app.globals.status.set(stalePaneControl, true);
+        return;
+    }
+    if (std::ranges::find(id::endsEditing, press.local) != id::endsEditing.end()) kesto_end_input_editing();
+    app.globals.status.clear();
+
+    for (const Route route : routes) {
+        if (std::optional<Routed> routed = route(app, press)) {
+            if (!routed->result) app.globals.status.show(routed->result.error());
+            close(app, routed->after);
+            return;
+        }
+    }
+    app.globals.status.set(unknownAction, true);
+    close(app, After::redraw);
+}
+
+base::Result<void> shortcutRecorded(App& app, ui::ActionId action, std::string_view chord) {
+    if (chord.size() > maxChordBytes) return {};
+    const base::Result<void> result = [&]() -> base::Result<void> {
+        const ui::ActionId local = ui::localIndex(action);
+        if (!range::shortcutRows.contains(local) || !base::utf8::valid(chord) ||
+            chord.find('\0') != std::string_view::npos)
+            return fail(Error::InvalidShortcutCapture);
+        const std::optional<ui::PaneId> owner = ui::draw::actionPane(app.ui, action);
+        const workspace::Pane* focused = pane_actions::focusedPane(app);
+        const workspace::Pane* pane = owner ? pane_actions::paneForId(app, *owner) : nullptr;
+        const bool editor =
+            pane && (pane->kind == workspace::PaneKind::help ||
+                     (pane->kind == workspace::PaneKind::settings && pane->query == "hotkeys"));
+        if (!editor || !focused || focused->id != pane->id) return fail(Error::StaleShortcutCapture);
+
+        settings::Prefs prefs = app.prefs;
+        const settings::Chord parsed = TRY(settings::Chord::parse(chord));
+        TRY(prefs.bind(static_cast<settings::Action>(local - range::shortcutRows.first), parsed));
+        TRY(prefs.validate());
+        app.prefs = prefs;
+        if (base::Result<void> applied = persistence::applyUserPreferences(app); !applied)
+            app.globals.status.show(applied.error());
+        persistence::savePreferences(app);
+        return {};
+    }();
+    if (!result) app.globals.status.show(result.error());
+    kesto_redraw();
+    return result;
+}
+
+} // namespace app::actions

@@ -1,0 +1,378 @@
+#include "app/commands.hpp"
+
+#include "app/app.hpp"
+#include "app/commands_table.hpp"
+#include "app/pane_actions.hpp"
+#include "app/persistence.hpp"
+#include "app/popouts.hpp"
+#include "app/text_input.hpp"
+#include "market/ascii.hpp"
+#include "platform/kesto.h"
+#include "ui/draw.hpp"
+
+#include <array>
+#include <charconv>
+
+namespace app::commands {
+namespace {
+
+using base::Error;
+using base::fail;
+using command::Function;
+using market::ascii::equalsIgnoringCase;
+using pane_actions::BoundPanel;
+
+// ---- Words read before parsing ---------------------------------------------------------------
+
+enum class CryptoWord : std::uint8_t { buy, sell, mode, demo, view, crypto, options, wallets };
+
+struct CryptoWordRow {
+    std::string_view word;
+    CryptoWord kind;
+    CryptoView view = CryptoView::summary;
+};
+constexpr std::array<CryptoWordRow, 19> cryptoWords = {{
+    {"BUY", CryptoWord::buy},
+    {"TRADE", CryptoWord::buy},
+    {"SELL", CryptoWord::sell},
+    {"MODE", CryptoWord::mode},
+    {"DEMO", CryptoWord::demo},
+    {"PORT", CryptoWord::view, CryptoView::summary},
+    {"PORTFOLIO", CryptoWord::view, CryptoView::summary},
+    {"ACCT", CryptoWord::view, CryptoView::summary},
+    {"ACCOUNTS", CryptoWord::view, CryptoView::summary},
+    {"POS", CryptoWord::view, CryptoView::positions},
+    {"POSITIONS", CryptoWord::view, CryptoView::positions},
+    {"ORD", CryptoWord::view, CryptoView::orders},
+    {"ORDERS", CryptoWord::view, CryptoView::orders},
+    {"ACT", CryptoWord::view, CryptoView::activity},
+    {"ACTV", CryptoWord::view, CryptoView::activity},
+    {"ACTIVITY", CryptoWord::view, CryptoView::activity},
+    {"CRYPTO", CryptoWord::crypto},
+    {"OPTIONS", CryptoWord::options},
+    {"WALLETS", CryptoWord::wallets},
+}};
+
+const CryptoWordRow* cryptoWord(std::string_view word) {
+    for (const CryptoWordRow& row : cryptoWords)
+        if (equalsIgnoringCase(word, row.word)) return &row;
+    return nullptr;
+}
+
+constexpr std::string_view walletsQuery = "wallets";
+
+// Closes the settings window in place of the focused pane; the pane that had the focus keeps it.
+base::Result<void> closeSettingsWindow(App& app) {
+    text_input::commitInputs(app);
+    kesto_popout_close(ui::surface::settingsWindow);
+    pane_actions::syncFocused(app);
+    app.globals.settings_window_open = false;
+    app.globals.settings_window_focused = false;
+    // A frame without rows retires the window's security rows.
+    ui::draw::beginSurface(app.ui, ui::surface::settingsWindow);
+    ui::draw::endSurface(app.ui);
+    pane_actions::bindFocused(app);
+    return {};
+}
+
+// The settings window shows its pane; opening the settings panel opens the window.
+base::Result<void> showSettingsWindow(App& app) { return pane_actions::openPanel(app, BoundPanel::settings); }
+
+// The pane whose query chooses the settings section: the window's while it is open.
+base::Result<void> setSettingsQuery(App& app, std::string_view query) {
+    workspace::Pane* pane =
+        app.globals.settings_window_open ? &app.panes.settingsPane : pane_actions::focusedPane(app);
+    if (!pane) return fail(Error::NoFocusedPane);
+    return pane->setQuery(query);
+}
+
+base::Result<void> openCryptoPane(App& app, CryptoView view) {
+    TRY(pane_actions::openPanel(app, BoundPanel::portfolio));
+    app.commands.cryptoView = view;
+    return {};
+}
+
+base::Result<void> walletsSettings(App& app) {
+    TRY(showSettingsWindow(app));
+    return setSettingsQuery(app, walletsQuery);
+}
+
+base::Result<void> viewWord(App& app, const CryptoWordRow& row, command::Taken words) {
+    const command::Taken second = command::take(words.rest);
+    if (equalsIgnoringCase(second.first, "SETUP")) return walletsSettings(app);
+    // Connecting a wallet and refreshing the account belong to the trading controller.
+    if (equalsIgnoringCase(second.first, "CONNECT") || equalsIgnoringCase(second.first, "REFRESH") ||
+        equalsIgnoringCase(second.first, "SYNC"))
+        return {};
+    if (row.view == CryptoView::orders && equalsIgnoringCase(second.first, "CANCEL")) {
+        const std::string_view id = command::take(second.rest).first;
+        if (id.empty()) return fail(Error::OrderIdRequired);
+        std::uint64_t order = 0;
+        const auto [end, parsed] = std::from_chars(id.data(), id.data() + id.size(), order);
+        if (parsed != std::errc{} || end != id.data() + id.size()) return fail(Error::InvalidOrderId);
+        return openCryptoPane(app, CryptoView::summary);
+    }
+    return openCryptoPane(app, row.view);
+}
+
+base::Result<void> modeWord(command::Taken words) {
+    const std::string_view network = command::take(words.rest).first;
+    if (network.empty()) return fail(Error::NetworkRequired);
+    const bool live = equalsIgnoringCase(network, "LIVE");
+    const bool testnet = equalsIgnoringCase(network, "TESTNET") || equalsIgnoringCase(network, "PAPER") ||
+                         equalsIgnoringCase(network, "DEMO");
+    if (!live && !testnet) return fail(Error::InvalidNetwork);
+    return {};
+}
+
+base::Result<void> runCryptoWord(App& app, const CryptoWordRow& row, command::Taken words) {
+    switch (row.kind) {
+    case CryptoWord::buy:
+    case CryptoWord::sell:
+        return openCryptoPane(app, CryptoView::summary);
+    case CryptoWord::mode:
+        return modeWord(words);
+    case CryptoWord::demo:
+        return fail(Error::UseModeTestnet);
+    case CryptoWord::view:
+        return viewWord(app, row, words);
+    case CryptoWord::crypto:
+        TRY(openCryptoPane(app, CryptoView::summary));
+        if (equalsIgnoringCase(command::take(words.rest).first, "MARKETS"))
+            app.commands.cryptoView = CryptoView::markets;
+        return {};
+    case CryptoWord::options:
+        return openCryptoPane(app, CryptoView::markets);
+    case CryptoWord::wallets:
+        return walletsSettings(app);
+    }
+    return {};
+}
+
+// ---- Parsed commands -----------------------------------------------------------------------
+
+// These act only through the crypto words.
+bool cryptoOnly(Function function) {
+    switch (function) {
+    case Function::portfolio:
+    case Function::accounts:
+    case Function::positions:
+    case Function::orders:
+    case Function::activity:
+    case Function::buy:
+    case Function::sell:
+    case Function::trade:
+    case Function::demo:
+    case Function::mode:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A tab or divider drag of the workspace ends.
+bool cancelWorkspaceDrag(App& app) {
+    workspace::workspace_controller::Controller& controller = app.panes.controller;
+    if (!controller.gestureInProgress()) return false;
+    controller.cancel();
+    kesto_set_cursor(ui::surface::workspace, 0);
+    kesto_redraw();
+    return true;
+}
+
+// The target is the focused pane, else the first; a pane that is no chart gives way to the first
+// chart. Failures go to the status notice.
+void select(App& app, std::size_t security) {
+    if (const base::Result<void> grown = app.securitySlots.ensure(app.registry.count()); !grown)
+        app.globals.status.show(grown.error());
+    workspace::Workspace* ws = pane_actions::current(app);
+    std::optional<workspace::PaneId> target;
+    if (ws) {
+        if (const workspace::Pane* focused = ws->focusedPane())
+            target = focused->id;
+        else if (!ws->panes().empty())
+            target = ws->panes().front().id;
+        if (target && ws->pane(*target)->kind != workspace::PaneKind::chart) {
+            for (const workspace::Pane& pane : ws->panes()) {
+                if (pane.kind != workspace::PaneKind::chart) continue;
+                target = pane.id;
+                break;
+            }
+        }
+    }
+    if (!target) {
+        app.globals.selected = security;
+        return;
+    }
+    // The target is bound before the selection changes, so that no other pane takes it.
+    pane_actions::syncFocused(app);
+    ws->focus(*target);
+    app.globals.settings_window_focused = false;
+    pane_actions::bindFocused(app);
+    app.globals.selected = security;
+    if (const base::Result<void> set = ws->setSymbol(*target, app.registry.record(security).key); !set)
+        app.globals.status.show(set.error());
+    pane_actions::bindFocused(app);
+    popouts::raiseFocusedPane(app);
+}
+
+base::Result<void> runParsed(App& app, std::string_view text, std::string_view normalised) {
+    app.ui.scrollbars.endDrag();
+    text_input::commitInputs(app);
+    pane_actions::syncFocused(app);
+    pane_actions::bindFocused(app);
+
+    const command::ParsedCommand parsed = TRY(command::parseAndRegister(app.registry, normalised));
+    if (cryptoOnly(parsed.function)) return fail(Error::UseCryptoPortWalletsOrModeTestnet);
+    if (parsed.function == Function::escape && cancelWorkspaceDrag(app)) return {};
+    TRY(app.securitySlots.ensure(app.registry.count()));
+    if (const std::optional<BoundPanel> panel = table::panelFirst(parsed))
+        TRY(pane_actions::openPanel(app, *panel));
+    app.globals.status.clear();
+    if (parsed.security && table::selectsSecurity(parsed.function)) select(app, *parsed.security);
+    TRY(table::apply(app, parsed));
+    // Starting a disclosure refresh answers for itself and is not recorded.
+    if (parsed.function == Function::congress &&
+        market::ascii::startsWithIgnoringCase(parsed.args, "refresh"))
+        return {};
+
+    pane_actions::syncFocused(app);
+    persistence::savePreferences(app);
+    popouts::reconcilePopouts(app);
+    kesto_history_record(std::string{text}.c_str());
+    kesto_redraw();
+    return {};
+}
+
+} // namespace
+
+base::Result<void> execute(App& app, std::string_view text) {
+    // Every word is read from the normalised text, so "CLOSE <GO>" is the word CLOSE.
+    const std::string normalised = TRY(command::normalize(text));
+    const std::string_view line = command::trim(normalised);
+
+    if (app.globals.settings_window_open && equalsIgnoringCase(line, "close"))
+        return closeSettingsWindow(app);
+
+    const command::Taken words = command::take(line);
+    if (const CryptoWordRow* row = cryptoWord(words.first)) {
+        TRY(runCryptoWord(app, *row, words));
+        pane_actions::syncFocused(app);
+        persistence::savePreferences(app);
+        return {};
+    }
+    return runParsed(app, text, normalised);
+}
+
+namespace {
+
+// Indexed by command::Panel.
+constexpr std::array<workspace::PaneKind, command::panelRows.size()> panelKinds = {{
+    workspace::PaneKind::chart,       workspace::PaneKind::watchlist, workspace::PaneKind::news,
+    workspace::PaneKind::book,        workspace::PaneKind::options,   workspace::PaneKind::portfolio,
+    workspace::PaneKind::markets,     workspace::PaneKind::curve,     workspace::PaneKind::congress,
+    workspace::PaneKind::politicians, workspace::PaneKind::alerts,    workspace::PaneKind::search,
+    workspace::PaneKind::settings,    workspace::PaneKind::help,      workspace::PaneKind::tape,
+    workspace::PaneKind::heatmap,     workspace::PaneKind::radar,     workspace::PaneKind::funding,
+    workspace::PaneKind::volatility,
+}};
+
+// The security a panel's specification names, read as the panel's own command so that a security
+// the panel serves without a venue contract passes: "SPX" for the yield curve is "SPX GC".
+base::Result<std::size_t> specifiedSecurity(App& app, const command::PanelRow& row, std::string_view text) {
+    const std::string normalised =
+        TRY(command::normalize(std::string{text} + " " + std::string{row.command}));
+    const command::ParsedCommand parsed = TRY(command::parseAndRegister(app.registry, normalised));
+    if (!parsed.security || parsed.function != row.function || !parsed.args.empty())
+        return fail(Error::UnknownSecurity);
+    TRY(app.securitySlots.ensure(app.registry.count()));
+    return *parsed.security;
+}
+
+} // namespace
+
+base::Result<void> addPanelSpec(App& app, std::string_view kindWord, std::string_view specification,
+                                std::optional<std::size_t> security, workspace::DockZone zone) {
+    const std::optional<command::Panel> panel = command::panelOf(kindWord);
+    if (!panel) return fail(Error::UnknownPanel);
+    if (*panel == command::Panel::settings) return showSettingsWindow(app);
+    const command::PanelRow& row = command::panelRows[static_cast<std::size_t>(*panel)];
+    workspace::PaneKind kind = panelKinds[static_cast<std::size_t>(*panel)];
+    const std::string_view spec = command::trim(specification);
+    std::string_view query;
+    if (!spec.empty()) {
+        switch (row.specification) {
+        case command::PanelSpecification::security:
+            security = TRY(specifiedSecurity(app, row, spec));
+            if (*panel == command::Panel::congress) kind = workspace::PaneKind::ticker;
+            break;
+        case command::PanelSpecification::query:
+            if (spec.size() > workspace::maxQueryBytes) return fail(Error::InvalidQuery);
+            query = spec;
+            break;
+        case command::PanelSpecification::politician:
+            // A politician's profile is the disclosure panes' to open.
+            break;
+        }
+    }
+    const std::size_t shown = security.value_or(app.globals.selected);
+    const std::string symbol =
+        workspace::kindInfo(kind).showsSecurity ? std::string{app.registry.record(shown).key} : std::string{};
+    const workspace::PaneId id = TRY(pane_actions::addDockedPane(app, kind, symbol, zone));
+    if (!query.empty()) TRY(pane_actions::current(app)->pane(id)->setQuery(query));
+    return {};
+}
+
+std::optional<std::size_t> focusedSecurity(App& app) {
+    const workspace::Pane* pane = pane_actions::focusedPane(app);
+    if (!pane || pane->symbol.empty()) return std::nullopt;
+    return app.registry.find(pane->symbol);
+}
+
+base::Result<void> refreshCurrent(App& app) {
+    // The other panels refresh through their own feeds and controllers.
+    if (app.panes.bound.panel == BoundPanel::search) app.panes.bound.listOffset = 0;
+    return {};
+}
+
+void setTheme(App& app, settings::ThemeMode mode) {
+    const bool dark = mode == settings::ThemeMode::dark;
+    app.prefs.appearance.mode = mode;
+    kesto_set_theme(dark ? 1 : 0);
+    app.ui.palette = dark ? ui::theme::darkPalette : ui::theme::lightPalette;
+}
+
+void syncTheme(App& app) {
+    app.ui.palette = kesto_get_theme() != 0 ? ui::theme::darkPalette : ui::theme::lightPalette;
+}
+
+base::Result<void> setDensity(App& app, settings::Density density) {
+    settings::Prefs prefs = app.prefs;
+    prefs.appearance.density = density;
+    TRY(prefs.validate());
+    app.prefs = prefs;
+    return persistence::applyUserPreferences(app);
+}
+
+AppearanceWord themeAppearanceCommand(App& app, std::string_view args) {
+    const std::string_view word = command::trim(args);
+    settings::Prefs prefs = app.prefs;
+    settings::Appearance& appearance = prefs.appearance;
+    if (equalsIgnoringCase(word, "compact"))
+        appearance.density = settings::Density::compact;
+    else if (equalsIgnoringCase(word, "regular"))
+        appearance.density = settings::Density::regular;
+    else if (equalsIgnoringCase(word, "comfortable"))
+        appearance.density = settings::Density::comfortable;
+    else if (equalsIgnoringCase(word, "mono"))
+        appearance.ui_font = settings::UiFont::monospace;
+    else if (equalsIgnoringCase(word, "sf") || equalsIgnoringCase(word, "sans"))
+        appearance.ui_font = settings::UiFont::system;
+    else
+        return {{}, false};
+    if (base::Result<void> valid = prefs.validate(); !valid) return {std::move(valid), true};
+    app.prefs = prefs;
+    return {{}, true};
+}
+
+} // namespace app::commands

@@ -1,0 +1,355 @@
+#include "app/crypto/crypto.hpp"
+
+#include "app/app.hpp"
+#include "app/crypto/account.hpp"
+#include "app/crypto/bracket.hpp"
+#include "app/crypto/derive.hpp"
+#include "app/crypto/journal.hpp"
+#include "app/crypto/markets.hpp"
+#include "app/crypto/wallet.hpp"
+#include "base/utf8.hpp"
+#include "market/request_token.hpp"
+#include "platform/kesto.h"
+#include "trading/crypto_protocol/digest.hpp"
+#include "json/write.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <memory>
+
+namespace app::crypto::crypto {
+namespace {
+
+using base::Error;
+using base::fail;
+using market::request_token::TokenTag;
+
+constexpr std::int32_t agentRole = 0;
+constexpr std::int32_t localWalletRole = 1;
+constexpr std::size_t addressLength = 42;
+
+void redraw() { kesto_redraw_after(redrawDelayMs); }
+
+// The status line's form of a text: cut to its capacity at a character boundary, every control
+// byte a space, so that a venue's text is always shown rather than the previous status.
+std::optional<std::string> statusText(std::string_view text) {
+    std::string line{base::utf8::cut(text, statusCapacity)};
+    for (char& c : line) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) c = ' ';
+    }
+    if (!base::utf8::valid(line)) return std::nullopt;
+    return line;
+}
+
+void setLine(Controller& c, std::string_view text) {
+    if (auto line = statusText(text)) c.status = std::move(*line);
+    redraw();
+}
+
+bool successStatus(std::int32_t status) { return status >= 200 && status <= 299; }
+
+// The event counter a kind's snapshot depends on: clearinghouse, open orders, fills, spot.
+std::optional<std::size_t> eventCounterOf(std::uint8_t k) {
+    switch (k) {
+    case kind::account:
+        return 0;
+    case kind::openOrders:
+        return 1;
+    case kind::fills:
+        return 2;
+    case kind::spotAccount:
+        return 3;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool accountKind(std::uint8_t k) { return k >= kind::account && k <= kind::agents; }
+
+bool marketKind(std::uint8_t k) {
+    return k == kind::book || k == kind::candles || k == kind::proposalLeverage;
+}
+
+bool stale(const Controller& c, const Request& request) {
+    if (request.generation != c.generation) return true;
+    if (!request.intent.empty() && request.intent.view() != currentScope(c).intent.id.view()) return true;
+    if (const auto counter = eventCounterOf(request.kind))
+        if (c.event_counters[*counter] != request.event_counters[*counter]) return true;
+    if (accountKind(request.kind) && request.token < c.newest_applied[request.kind - kind::account])
+        return true;
+    if (marketKind(request.kind) && (!c.selected_market || *c.selected_market != request.market)) return true;
+    return false;
+}
+
+// A submission whose outcome is not known: the journal says so before anything else happens.
+base::Result<void> submissionUncertain(Controller& c, Error error) {
+    currentScope(c).intent.phase = IntentPhase::unknown;
+    TRY(persist(c));
+    return fail(error);
+}
+
+void receivedCallback(std::uint64_t token, std::int32_t status, const char* body, std::uint64_t length) {
+    received(token, status, body, length);
+}
+
+void walletCallback(std::uint64_t generation, const char* json, std::uint64_t length) {
+    Controller& c = controller();
+    if (c.wallet_received)
+        c.wallet_received(generation, std::string_view{json, static_cast<std::size_t>(length)});
+}
+
+void receiveResearch(Controller& c, std::uint64_t token, std::int32_t status, std::string_view body) {
+    const auto entry = std::find_if(c.research.begin(), c.research.end(), [&](const ResearchEntry& e) {
+        return e.used && e.token == token && e.state == ResearchEntry::State::pending;
+    });
+    if (entry == c.research.end()) return;
+    entry->completed_ms = millis() / 1000 * 1000;
+    entry->state = ResearchEntry::State::failed;
+    entry->error = status == 429 ? "RateLimited" : "PublicDataRequestFailed";
+    if (!successStatus(status)) return;
+    if (body.size() > maxResearchBytes) {
+        entry->error = "PublicDataResponseTooLarge";
+        return;
+    }
+    auto document = json::parse(body);
+    if (!document || (!document->isObject() && !document->isArray())) {
+        entry->error = "InvalidPublicDataResponse";
+        return;
+    }
+    if (const auto* error = document->find("error");
+        document->isObject() && error != nullptr && !error->isNull()) {
+        entry->error = "PublicDataVenueError";
+        return;
+    }
+    entry->document = std::move(*document);
+    entry->error.clear();
+    entry->state = ResearchEntry::State::done;
+}
+
+} // namespace
+
+Controller& controller() {
+    static Controller instance;
+    return instance;
+}
+
+std::size_t scopeIndex(const Controller& c) { return state::scopeIndex(c.venue, c.network); }
+state::VenueScope& currentScope(Controller& c) { return c.saved.scopes[scopeIndex(c)]; }
+const state::VenueScope& currentScope(const Controller& c) { return c.saved.scopes[scopeIndex(c)]; }
+std::string_view owner(const Controller& c) { return c.owner.view(); }
+
+std::uint64_t millis() {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
+}
+
+void status(Controller& c, std::string_view text, bool isError) {
+    setLine(c, text);
+    if (c.notice != nullptr) c.notice->set(base::utf8::cut(c.status, noticeCapacity), isError);
+}
+
+void notice(Controller& c, std::string_view text) { setLine(c, text); }
+
+void showError(Controller& c, Error error) { status(c, base::errorName(error), true); }
+
+base::Result<void> init(Controller& c, StatusNotice& notice, bool offline) {
+    c.notice = &notice;
+    c.offline = offline;
+    c.handlers[kind::bracketStatus] = [&c](const Request& request, const json::Value& reply) {
+        return bracket::handleBracketReply(c, request, reply);
+    };
+    if (!c.refresh_markets) markets::install(c);
+    journal::install(c);
+    account::install(c);
+    if (!c.derive_response) derive::install(c);
+    wallet::install(c);
+    kesto_crypto_init(receivedCallback, walletCallback, addressFromPublicKey);
+    auto buffer = std::make_unique<char[]>(state::readCapacity);
+    const std::uint64_t n = kesto_crypto_state_read(buffer.get(), state::readCapacity);
+    c.first_run = n == 0;
+    if (n >= state::readCapacity) return fail(Error::InvalidCryptoState);
+    if (n > 0) {
+        c.saved = TRY(state::read({buffer.get(), static_cast<std::size_t>(n)}));
+        // Only a file that passed every check may be replaced in place; any other is kept aside
+        // by the native layer at the first write, with its owners and unreconciled orders.
+        kesto_crypto_state_loaded();
+    }
+    c.owner = currentScope(c).owner;
+    loadAgent(c);
+    if (c.offline || !c.refresh_markets) return {};
+    return c.refresh_markets();
+}
+
+base::Result<void> persist(const Controller& c) {
+    const std::string document = state::write(c.saved);
+    if (kesto_crypto_state_write(document.c_str()) == 0) return fail(Error::CannotPersistOrderJournal);
+    return {};
+}
+
+base::Result<void> setVenue(Controller& c, Venue venue) {
+    if (venue == c.venue) return {};
+    const IntentPhase phase = currentScope(c).intent.phase;
+    if (phase == IntentPhase::submitting || phase == IntentPhase::unknown)
+        return fail(Error::ReconcilePendingOrderBeforeChangingVenue);
+    c.venue = venue;
+    c.live_consent = false;
+    return changedScope(c);
+}
+
+base::Result<void> setNetwork(Controller& c, VenueNetwork network) {
+    c.network = network;
+    return changedScope(c);
+}
+
+base::Result<void> changedScope(Controller& c) {
+    if (c.discard_proposal) c.discard_proposal();
+    c.approval = {};
+    c.awaiting_verification = false;
+    ++c.generation;
+    ++c.owner_epoch;
+    c.selected_market.reset();
+    c.market_data = {};
+    if (c.reset_account) c.reset_account();
+    c.portfolio.spot.reset();
+    c.event_counters = {};
+    clearNewestApplied(c);
+    if (c.reset_venue_state) c.reset_venue_state();
+    loadAgent(c);
+    c.owner = currentScope(c).owner;
+    TRY(persist(c));
+    c.status.clear();
+    redraw();
+    if (c.offline || !c.refresh_markets) return {};
+    return c.refresh_markets();
+}
+
+void clearNewestApplied(Controller& c) { c.newest_applied = {}; }
+
+void deinit(Controller& c) {
+    c.research = {};
+    c.pending.clear();
+    c.pending.shrink_to_fit();
+    c.handlers = {};
+    c.derive_response = nullptr;
+    c.history = nullptr;
+    c.reset_venue_state = nullptr;
+    c.refresh_markets = nullptr;
+    c.refresh_account = nullptr;
+    c.discard_proposal = nullptr;
+    c.wallet_received = nullptr;
+    c.notice = nullptr;
+}
+
+base::Result<Text<44>> key(const Controller& c, std::int32_t role, bool create) {
+    std::array<char, 44> buffer{};
+    if (kesto_crypto_key(static_cast<std::int32_t>(scopeIndex(c)), role, create ? 1 : 0, buffer.data(),
+                         buffer.size()) == 0)
+        return fail(Error::KeychainUnavailable);
+    std::string text{buffer.data(), strnlen(buffer.data(), buffer.size())};
+    if (text.size() != addressLength || !state::walletAddress(text)) return fail(Error::InvalidWalletAddress);
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char ch) { return ch >= 'A' && ch <= 'F' ? static_cast<char>(ch - 'A' + 'a') : ch; });
+    return Text<44>::from(text);
+}
+
+void loadAgent(Controller& c) {
+    const state::VenueScope& scope = currentScope(c);
+    auto agent = key(c, scope.local ? localWalletRole : agentRole, false);
+    c.agent = agent ? *agent : Text<44>{};
+    c.agent_verified = scope.local && c.network == VenueNetwork::testnet && !c.agent.empty() &&
+                       scope.owner.view() == c.agent.view();
+}
+
+base::Result<void> acceptOwner(Controller& c, std::string_view address) {
+    if (!state::walletAddress(address)) return fail(Error::InvalidWalletAddress);
+    std::string lower{address};
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char ch) { return ch >= 'A' && ch <= 'F' ? static_cast<char>(ch - 'A' + 'a') : ch; });
+    state::VenueScope& scope = currentScope(c);
+    TRY(scope.owner.set(lower));
+    scope.local = false;
+    c.owner = scope.owner;
+    ++c.owner_epoch;
+    return persist(c);
+}
+
+void addressFromPublicKey(const std::uint8_t* publicKey, std::uint8_t* address) {
+    const auto digest = trading::crypto_protocol::hash(std::span<const std::uint8_t>{publicKey + 1, 64});
+    std::memcpy(address, digest.data() + 12, 20);
+}
+
+base::Result<void> send(Controller& c, const Submission& submission) {
+    if (c.offline) return fail(Error::Offline);
+    if (c.pending.size() >= maxPending) return fail(Error::VenueRequestsBusy);
+    const std::string body = submission.body != nullptr ? json::write(*submission.body) : std::string{"{}"};
+    const std::uint64_t token = ++c.token_counter;
+    Request request;
+    request.token = token;
+    request.generation = c.generation;
+    if (c.selected_market) request.market = *c.selected_market;
+    request.event_counters = c.event_counters;
+    if (submission.serves_intent) TRY(request.intent.set(currentScope(c).intent.id.view()));
+    request.kind = submission.kind;
+    request.leg = submission.kind == kind::bracketStatus ? submission.leg : 0;
+    c.pending.push_back(request);
+    const std::string path{submission.path};
+    const std::string headers{submission.headers};
+    kesto_crypto_request(static_cast<std::int32_t>(c.venue), static_cast<std::int32_t>(c.network),
+                         path.c_str(), body.c_str(), headers.c_str(), token);
+    return {};
+}
+
+void received(std::uint64_t token, std::int32_t status, const char* body, std::uint64_t length) {
+    Controller& c = controller();
+    const std::string_view text{body != nullptr ? body : "",
+                                body != nullptr ? static_cast<std::size_t>(length) : 0};
+    switch (market::request_token::tagOf(token)) {
+    case TokenTag::history:
+        if (c.running && c.history) c.history(token, status, text);
+        return;
+    case TokenTag::research:
+        receiveResearch(c, token, status, text);
+        return;
+    default:
+        if (auto result = handleReceived(c, token, status, text); !result) showError(c, result.error());
+    }
+}
+
+base::Result<void> handleReceived(Controller& c, std::uint64_t token, std::int32_t status,
+                                  std::string_view body) {
+    const auto found = std::find_if(c.pending.begin(), c.pending.end(),
+                                    [&](const Request& request) { return request.token == token; });
+    if (found == c.pending.end()) return {};
+    const Request request = *found;
+    *found = c.pending.back();
+    c.pending.pop_back();
+    if (stale(c, request)) return {};
+    if (!successStatus(status)) {
+        if (request.kind == kind::submission)
+            return submissionUncertain(c, Error::SubmissionUncertainReconcileBeforeRetry);
+        if (request.kind == kind::approval) c.awaiting_verification = false;
+        return fail(Error::VenueRequestFailed);
+    }
+    auto document = json::parse(body);
+    if (!document) {
+        if (request.kind == kind::submission) return submissionUncertain(c, Error::InvalidVenueResponse);
+        return fail(Error::InvalidVenueResponse);
+    }
+    if (accountKind(request.kind)) c.newest_applied[request.kind - kind::account] = request.token;
+    if (c.venue == Venue::derive) {
+        if (c.derive_response && TRY(c.derive_response(request, *document))) {
+            redraw();
+            return {};
+        }
+        // The table's other handlers read Hyperliquid replies: a Derive account or order reply
+        // the session did not take is never read as one.
+        if (request.kind < kind::optionInstruments || request.kind > kind::book) return {};
+    }
+    if (request.kind < requestKindCount && c.handlers[request.kind])
+        return c.handlers[request.kind](request, *document);
+    return {};
+}
+
+} // namespace app::crypto::crypto

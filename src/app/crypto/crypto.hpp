@@ -1,0 +1,260 @@
+// The crypto trading controller: the current venue scope, its persisted state, the status line,
+// the trading keys and the venue request pipeline. One instance per process, because the native
+// layer's venue and wallet callbacks carry no context.
+#pragma once
+
+#include "app/crypto/state.hpp"
+#include "base/result.hpp"
+#include "trading/crypto_model/market.hpp"
+#include "trading/live_account.hpp"
+#include "json/value.hpp"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app {
+struct StatusNotice;
+}
+
+namespace app::crypto::crypto {
+
+using state::IntentPhase;
+using state::Text;
+using state::Venue;
+using state::VenueNetwork;
+
+inline constexpr std::size_t statusCapacity = 511;
+inline constexpr std::size_t noticeCapacity = 256;
+inline constexpr std::size_t maxPending = 48;
+inline constexpr std::uint8_t requestKindCount = 18;
+inline constexpr std::size_t researchSlots = 8;
+// Research replies larger than this are refused.
+inline constexpr std::size_t maxResearchBytes = 2097152;
+inline constexpr std::int32_t redrawDelayMs = 16;
+
+// RequestKind: selects a reply's staleness rules and its handler.
+namespace kind {
+inline constexpr std::uint8_t markets = 0, perpDexs = 1, optionInstruments = 2, perpInstruments = 3,
+                              optionTickers = 4, book = 5, candles = 6, account = 7, spotAccount = 8,
+                              openOrders = 9, fills = 10, agents = 11, approval = 12, submission = 13,
+                              orderStatus = 14, leverageStatus = 15, proposalLeverage = 16,
+                              bracketStatus = 17;
+}
+
+// One pending venue request.
+struct Request {
+    std::uint64_t token = 0;
+    // ScopeGeneration when sent.
+    std::uint64_t generation = 0;
+    // The selected market's name when sent; empty when none was selected.
+    Text<96> market;
+    std::array<std::uint64_t, 4> event_counters{};
+    // Id of the OrderIntent the request serves; empty when none.
+    Text<37> intent;
+    std::uint8_t kind = 0;
+    // Bracket leg of a kind-17 request.
+    std::uint8_t leg = 0;
+};
+
+// What a sender says about its request beyond kind, path and body.
+struct Submission {
+    std::uint8_t kind = 0;
+    std::string_view path;
+    const json::Value* body = nullptr;
+    // "{}" when the request carries no authentication.
+    std::string_view headers = "{}";
+    bool serves_intent = false;
+    std::uint8_t leg = 0;
+};
+
+// One slot of the agent's public venue data requests (token tag 0x22).
+struct ResearchEntry {
+    enum class State : std::uint8_t { pending, done, failed };
+    std::uint64_t token = 0;
+    State state = State::pending;
+    bool used = false;
+    // Unix milliseconds, whole seconds.
+    std::uint64_t completed_ms = 0;
+    std::string error;
+    std::optional<json::Value> document;
+};
+
+// The wallet page's pending approval, written when the page opens.
+struct WalletApproval {
+    // 0 = no approval pending.
+    std::uint64_t nonce = 0;
+    std::uint64_t generation = 0;
+    // Media-clock seconds.
+    double page_deadline = 0;
+    std::uint64_t derive_nonce = 0;
+    // Unix seconds.
+    std::uint64_t derive_deadline = 0;
+    std::uint64_t derive_subaccount = 0;
+    std::uint64_t session_expiry = 0;
+};
+
+// One bar of the selected market's recent candles.
+struct Bar {
+    // Unix seconds.
+    std::uint64_t time = 0;
+    double open = 0, high = 0, low = 0, close = 0, volume = 0;
+};
+
+// The current venue's markets, the perp dex they belong to and the selected market's candles.
+struct MarketData {
+    std::vector<trading::crypto_model::Market> markets;
+    std::optional<std::size_t> selected;
+    // Hyperliquid perp dex names; the first, the default dex, has the empty name.
+    std::vector<Text<40>> dexs;
+    std::size_t dex = 0;
+    // A contract to select once its dex's markets have arrived; empty when none.
+    Text<96> pending_contract;
+    // At most 500 bars, oldest first, strictly increasing in time.
+    std::vector<Bar> candles;
+};
+
+// The current scope's venue account: stored replies (signatures removed) and streamed events.
+struct Portfolio {
+    std::optional<json::Value> account;
+    std::optional<json::Value> spot;
+    std::optional<json::Value> open_orders;
+    std::optional<json::Value> fills;
+    // Monotonic seconds of the last stored account and spot documents.
+    double account_updated = 0;
+    double spot_updated = 0;
+    // Unix milliseconds ("time") of the account reply applied last.
+    std::uint64_t account_time = 0;
+    // Streamed order events by id, newest 256, with whether each reported a final state.
+    trading::live_account::SeenEvents seen_orders;
+    Venue venue = Venue::hyperliquid;
+    VenueNetwork network = VenueNetwork::testnet;
+    // Streamed order or fill events ask for a refresh a second after the previous one.
+    bool refresh_soon = false;
+    // Monotonic seconds of the last account refresh.
+    double last_refresh = 0;
+};
+
+// A reply handler: the request it answers and the parsed reply.
+using Handler = std::function<base::Result<void>(const Request&, const json::Value&)>;
+// The Derive hand-off: true when it handled the reply.
+using DeriveResponse = std::function<base::Result<bool>(const Request&, const json::Value&)>;
+// Replies of history requests (token tag 0x21).
+using HistoryReceiver = std::function<void(std::uint64_t token, std::int32_t status, std::string_view body)>;
+
+struct Controller {
+    state::Saved saved;
+    Venue venue = Venue::hyperliquid;
+    VenueNetwork network = VenueNetwork::testnet;
+    bool offline = false;
+    // No state file existed at start-up.
+    bool first_run = false;
+    Text<44> owner;
+    Text<44> agent;
+    bool agent_verified = false;
+    bool awaiting_verification = false;
+    bool live_consent = false;
+    std::uint64_t generation = 0;
+    std::uint64_t owner_epoch = 0;
+
+    // At most 511 bytes of printable UTF-8.
+    std::string status;
+    StatusNotice* notice = nullptr;
+
+    std::uint64_t token_counter = 0;
+    std::vector<Request> pending;
+    // Newest applied tokens of the account kinds 7 to 11.
+    std::array<std::uint64_t, 5> newest_applied{};
+    // The account state's event counters (orders, open orders, fills, spot), advanced by
+    // streamed account events.
+    std::array<std::uint64_t, 4> event_counters{};
+    // The selected market's name, when one is selected.
+    std::optional<Text<96>> selected_market;
+    MarketData market_data;
+    Portfolio portfolio;
+    WalletApproval approval;
+    std::array<ResearchEntry, researchSlots> research{};
+
+    // Reply handlers by kind; a kind without one is parsed and dropped.
+    std::array<Handler, requestKindCount> handlers{};
+    DeriveResponse derive_response;
+    HistoryReceiver history;
+    // Whether the core runs: history replies are forwarded only then.
+    bool running = false;
+    // Steps of a scope change owned by other parts of the controller (market data, account,
+    // stream, ticket), run by changedScope in its order.
+    std::function<void()> reset_venue_state;
+    // The market refresh; none leaves the markets as they are.
+    std::function<base::Result<void>()> refresh_markets;
+    // The account refresh, run after a journal change that the venue confirmed.
+    std::function<base::Result<void>()> refresh_account;
+    // Discards the staged agent proposal held beside the order ticket.
+    std::function<void()> discard_proposal;
+    // Opens the venue stream for the selected market when none is open.
+    std::function<void()> open_stream;
+    // Closes the venue stream and forgets what it delivered (tickers, book).
+    std::function<void()> close_stream;
+    // Returns the order ticket to its defaults.
+    std::function<void()> reset_ticket;
+    // Empties the stored account, open-orders and fills documents and the streamed account events.
+    std::function<void()> reset_account;
+    // The wallet page's reply: generation and JSON text.
+    std::function<void(std::uint64_t generation, std::string_view reply)> wallet_received;
+    // The media clock in seconds; the steady clock when none is given.
+    std::function<double()> media_clock;
+    // The rest of a Derive wallet reply once the common checks passed: the reply and the
+    // lower-case owner address.
+    std::function<base::Result<void>(const json::Value& reply, std::string_view address)> derive_wallet;
+};
+
+// The process's controller.
+Controller& controller();
+
+// Start-up: registers the native callbacks, loads the state file, loads the agent key and, when
+// online, refreshes the markets.
+base::Result<void> init(Controller& c, StatusNotice& notice, bool offline);
+// Writes the whole state file; `CannotPersistOrderJournal` when it could not be replaced.
+base::Result<void> persist(const Controller& c);
+// Resets what belonged to the previous scope after the venue or network changed.
+base::Result<void> changedScope(Controller& c);
+base::Result<void> setVenue(Controller& c, Venue venue);
+base::Result<void> setNetwork(Controller& c, VenueNetwork network);
+std::string_view owner(const Controller& c);
+state::VenueScope& currentScope(Controller& c);
+const state::VenueScope& currentScope(const Controller& c);
+std::size_t scopeIndex(const Controller& c);
+// Unix milliseconds.
+std::uint64_t millis();
+// Sets the status line and mirrors its first 256 bytes into the StatusNotice.
+void status(Controller& c, std::string_view text, bool isError);
+// Sets the status line only.
+void notice(Controller& c, std::string_view text);
+void showError(Controller& c, base::Error error);
+void deinit(Controller& c);
+
+// The current scope's Keychain key of a role (0 agent or session key, 1 local test wallet), as a
+// lower-case address. `KeychainUnavailable`, `InvalidWalletAddress`.
+base::Result<Text<44>> key(const Controller& c, std::int32_t role, bool create);
+// Reloads the agent address and its verified flag for the current scope.
+void loadAgent(Controller& c);
+// Makes an outside wallet the current scope's owner and persists it.
+base::Result<void> acceptOwner(Controller& c, std::string_view address);
+// The native address callback: Keccak-256 of the key's 64 bytes after 0x04, last 20 bytes.
+void addressFromPublicKey(const std::uint8_t* publicKey, std::uint8_t* address);
+
+// Submits one venue request. `Offline`, `VenueRequestsBusy`, `OutOfMemory`.
+base::Result<void> send(Controller& c, const Submission& submission);
+// The native venue reply callback.
+void received(std::uint64_t token, std::int32_t status, const char* body, std::uint64_t length);
+// The common reply path: finds the request, drops stale replies, checks status and JSON, offers
+// Derive replies to the session, then runs the kind's handler.
+base::Result<void> handleReceived(Controller& c, std::uint64_t token, std::int32_t status,
+                                  std::string_view body);
+// Clears the newest-applied marks, with the account events.
+void clearNewestApplied(Controller& c);
+
+} // namespace app::crypto::crypto

@@ -1,0 +1,215 @@
+#include "app/crypto/derive.hpp"
+
+#include "app/crypto/account.hpp"
+#include "platform/kesto.h"
+#include "trading/crypto_protocol/digest.hpp"
+#include "json/write.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+
+namespace app::crypto::derive {
+namespace {
+
+using base::Error;
+using base::fail;
+namespace kind = crypto::kind;
+
+const json::Value none;
+
+const json::Value& member(const json::Value& value, std::string_view key) {
+    const auto* found = value.find(key);
+    return found != nullptr ? *found : none;
+}
+
+std::string_view text(const json::Value& value, std::string_view key) {
+    const auto* found = member(value, key).asString();
+    return found != nullptr ? std::string_view{*found} : std::string_view{};
+}
+
+std::optional<std::uint64_t> unsignedOf(const json::Value& value) {
+    if (const auto* i = value.asInteger()) return *i >= 0 ? std::optional<std::uint64_t>(*i) : std::nullopt;
+    if (value.isString() || value.asNumberText() != nullptr) return json::integer(value);
+    return std::nullopt;
+}
+
+bool sameLetters(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+bool containsWord(std::string_view message, std::string_view word) {
+    std::string lower{message};
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char ch) { return static_cast<char>(std::tolower(static_cast<unsigned char>(ch))); });
+    return lower.find(word) != std::string::npos;
+}
+
+double monotonic() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// A venue error on a submission: unknown unless the venue plainly refused the request.
+state::IntentPhase submissionPhase(const json::Value& error) {
+    if (!error.isObject()) return state::IntentPhase::unknown;
+    const auto code = member(error, "code").asInteger();
+    const std::int64_t value = code != nullptr ? *code : 0;
+    if (value == 0 || (value >= 9000 && value <= 9999) || value == -32603) return state::IntentPhase::unknown;
+    const std::string_view message = text(error, "message");
+    if (containsWord(message, "timeout") || containsWord(message, "unavailable"))
+        return state::IntentPhase::unknown;
+    return state::IntentPhase::rejected;
+}
+
+bool handledKind(std::uint8_t k) {
+    return k == kind::account || k == kind::openOrders || k == kind::fills || k == kind::agents ||
+           k == kind::approval || k == kind::submission || k == kind::orderStatus;
+}
+
+base::Result<void> sessionCheck(crypto::Controller& c, const json::Value& result) {
+    c.agent_verified = false;
+    const auto* keys = member(result, "public_session_keys").asArray();
+    if (keys == nullptr) return {};
+    const auto id = subaccount(c);
+    const std::uint64_t now = crypto::millis() / 1000;
+    for (const json::Value& entry : *keys) {
+        if (!entry.isObject() || !id) continue;
+        const auto expiry = unsignedOf(member(entry, "expiry_sec"));
+        const auto* ids = member(entry, "subaccount_ids").asArray();
+        const auto* scopes = member(entry, "protocol_scopes").asArray();
+        if (!sameLetters(text(entry, "public_session_key"), c.agent.view()) || !expiry ||
+            *expiry <= now + sessionMarginSeconds)
+            continue;
+        if (ids == nullptr || ids->size() != 1 || unsignedOf((*ids)[0]) != *id) continue;
+        if (scopes == nullptr || scopes->size() != 2) continue;
+        const auto scope = [&](std::size_t i) {
+            const auto* s = (*scopes)[i].asString();
+            return s != nullptr ? std::string_view{*s} : std::string_view{};
+        };
+        const bool both = (scope(0) == "trade:orderbook:perp" && scope(1) == "trade:orderbook:option") ||
+                          (scope(1) == "trade:orderbook:perp" && scope(0) == "trade:orderbook:option");
+        if (!both) continue;
+        c.agent_verified = true;
+        return {};
+    }
+    return {};
+}
+
+} // namespace
+
+std::string writeHeaders(std::string_view wallet, std::string_view timestamp, std::string_view signature) {
+    json::Writer out;
+    out.beginObject();
+    out.key("X-DeriveWallet");
+    out.string(wallet);
+    out.key("X-DeriveTimestamp");
+    out.string(timestamp);
+    out.key("X-DeriveSignature");
+    out.string(signature);
+    out.endObject();
+    return out.take();
+}
+
+base::Result<std::string> authHeaders(const crypto::Controller& c) {
+    const auto& scope = crypto::currentScope(c);
+    if (scope.owner.empty() || c.agent.empty()) return fail(Error::WalletApprovalRequired);
+    const std::string timestamp = std::to_string(crypto::millis());
+    const auto digest = TRY(trading::crypto_protocol::personalDigest(timestamp));
+    std::array<std::uint8_t, 65> signature{};
+    if (kesto_crypto_sign(static_cast<std::int32_t>(crypto::scopeIndex(c)), scope.local ? 1 : 0,
+                          digest.data(), signature.data()) == 0)
+        return fail(Error::KeychainSigningFailed);
+    return writeHeaders(scope.owner.view(), timestamp, trading::crypto_protocol::hex(signature));
+}
+
+base::Result<std::uint64_t> subaccount(const crypto::Controller& c) {
+    const std::string_view digits = crypto::currentScope(c).subaccount.view();
+    const auto id = json::integer(json::Value{digits});
+    if (!id || *id == 0) return fail(Error::ExplicitSubaccountRequired);
+    return *id;
+}
+
+base::Result<std::array<std::uint8_t, 65>>
+recover(std::string_view signature, const std::array<std::uint8_t, 32>& digest, std::string_view address) {
+    if (signature.size() != 132 || !signature.starts_with("0x")) return fail(Error::InvalidWalletSignature);
+    std::array<std::uint8_t, 65> bytes{};
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::uint8_t value = 0;
+        for (const char ch : signature.substr(2 + 2 * i, 2)) {
+            const int digit = std::isdigit(static_cast<unsigned char>(ch)) ? ch - '0'
+                              : (ch >= 'a' && ch <= 'f')                   ? ch - 'a' + 10
+                              : (ch >= 'A' && ch <= 'F')                   ? ch - 'A' + 10
+                                                                           : -1;
+            if (digit < 0) return fail(Error::InvalidCharacter);
+            value = static_cast<std::uint8_t>(value << 4 | digit);
+        }
+        bytes[i] = value;
+    }
+    if (bytes[64] < 2) bytes[64] = static_cast<std::uint8_t>(bytes[64] + 27);
+    std::array<std::uint8_t, 65> publicKey{};
+    if (kesto_crypto_recover(digest.data(), bytes.data(), publicKey.data()) == 0)
+        return fail(Error::InvalidWalletSignature);
+    std::array<std::uint8_t, 20> signer{};
+    crypto::addressFromPublicKey(publicKey.data(), signer.data());
+    if (trading::crypto_protocol::hex(signer) != address) return fail(Error::InvalidWalletSignature);
+    return bytes;
+}
+
+base::Result<bool> response(crypto::Controller& c, const crypto::Request& request, const json::Value& reply) {
+    if (!handledKind(request.kind)) return false;
+    const json::Value& error = member(reply, "error");
+    if (reply.find("error") != nullptr && !error.isNull()) {
+        if (request.kind == kind::agents) c.agent_verified = false;
+        if (request.kind == kind::approval) {
+            c.awaiting_verification = false;
+            c.approval.nonce = 0;
+        }
+        if (request.kind == kind::submission) {
+            crypto::currentScope(c).intent.phase = submissionPhase(error);
+            TRY(crypto::persist(c));
+        }
+        crypto::status(c, text(error, "message"), true);
+        return true;
+    }
+    const json::Value& result = member(reply, "result").isObject() ? member(reply, "result") : none;
+    switch (request.kind) {
+    case kind::account: {
+        const std::uint64_t id = TRY(subaccount(c));
+        const auto* failed = member(result, "failed_to_fetch").asBool();
+        if (unsignedOf(member(result, "subaccount_id")) != id || (failed != nullptr && *failed))
+            return fail(Error::InvalidAccountResponse);
+        account::setJson(c.portfolio.account, result.isObject() ? result : json::Value{json::Object{}});
+        c.portfolio.account_updated = monotonic();
+        return true;
+    }
+    case kind::openOrders:
+        TRY(account::receiveOrdersSnapshot(c, member(result, "orders")));
+        return true;
+    case kind::fills:
+        TRY(account::receiveFillsSnapshot(c, member(result, "trades")));
+        return true;
+    case kind::agents:
+        TRY(sessionCheck(c, result));
+        return true;
+    case kind::approval:
+        c.awaiting_verification = false;
+        c.approval = {};
+        if (c.refresh_account) TRY(c.refresh_account());
+        crypto::status(c, sessionRegistered, false);
+        return true;
+    default:
+        // Order acknowledgements and reconciliation belong to the Derive order path.
+        return false;
+    }
+}
+
+void install(crypto::Controller& c) {
+    c.derive_response = [&c](const crypto::Request& request, const json::Value& reply) {
+        return response(c, request, reply);
+    };
+}
+
+} // namespace app::crypto::derive

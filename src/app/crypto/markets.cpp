@@ -1,0 +1,311 @@
+#include "app/crypto/markets.hpp"
+
+#include "platform/kesto.h"
+#include "json/write.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace app::crypto::markets {
+namespace {
+
+using base::Error;
+using base::fail;
+using crypto::Controller;
+using crypto::IntentPhase;
+using crypto::Venue;
+namespace kind = crypto::kind;
+
+bool orderInFlight(const Controller& c) {
+    const IntentPhase phase = crypto::currentScope(c).intent.phase;
+    return phase == IntentPhase::submitting || phase == IntentPhase::unknown;
+}
+
+json::Value object(std::initializer_list<std::pair<std::string_view, json::Value>> members) {
+    json::Object out;
+    for (const auto& [key, value] : members) out.add(std::string{key}, value);
+    return out;
+}
+
+base::Result<void> post(Controller& c, std::uint8_t requestKind, std::string_view path,
+                        const json::Value& body) {
+    return crypto::send(c, {.kind = requestKind, .path = path, .body = &body});
+}
+
+std::string_view dexName(const crypto::MarketData& data) {
+    return data.dex < data.dexs.size() ? data.dexs[data.dex].view() : std::string_view{};
+}
+
+// The dex part of a contract or market name: the text before its first ":", empty without one.
+std::string_view dexOf(std::string_view name) {
+    const auto colon = name.find(':');
+    return colon == std::string_view::npos ? std::string_view{} : name.substr(0, colon);
+}
+
+std::optional<std::size_t> findMarket(const crypto::MarketData& data, std::string_view name) {
+    for (std::size_t i = 0; i < data.markets.size(); ++i)
+        if (data.markets[i].name.view() == name) return i;
+    return std::nullopt;
+}
+
+std::optional<double> finite(const json::Value* value) {
+    if (value == nullptr) return std::nullopt;
+    const auto number = json::number(*value);
+    if (!number || !std::isfinite(*number)) return std::nullopt;
+    return number;
+}
+
+// A non-negative integer as a JSON integer or a numeric string.
+std::optional<std::uint64_t> time(const json::Value* value) {
+    if (value == nullptr) return std::nullopt;
+    if (const auto* i = value->asInteger()) return *i >= 0 ? std::optional<std::uint64_t>(*i) : std::nullopt;
+    if (value->isString() || value->asNumberText() != nullptr) return json::integer(*value);
+    return std::nullopt;
+}
+
+// A request for the dex's markets is already on its way for the current scope.
+bool marketsRequested(const Controller& c) {
+    return std::any_of(c.pending.begin(), c.pending.end(), [&](const crypto::Request& request) {
+        return request.kind == kind::markets && request.generation == c.generation;
+    });
+}
+
+void redraw() { kesto_redraw_after(crypto::redrawDelayMs); }
+
+} // namespace
+
+base::Result<void> refreshMarkets(Controller& c) {
+    auto& intent = crypto::currentScope(c).intent;
+    if (orderInFlight(c)) return fail(Error::OrderInFlight);
+    if (intent.phase == IntentPhase::reviewed) intent.phase = IntentPhase::empty;
+    auto& data = c.market_data;
+    if (c.venue == Venue::derive) {
+        if (c.close_stream) c.close_stream();
+        data.markets.clear();
+        data.selected.reset();
+        c.selected_market.reset();
+        data.candles.clear();
+        const auto body = [](std::string_view type) {
+            return object({{"currency", "ETH"},
+                           {"expired", false},
+                           {"instrument_type", type},
+                           {"page", 1},
+                           {"page_size", 1000}});
+        };
+        TRY(post(c, kind::optionInstruments, "/public/get_all_instruments", body("option")));
+        return post(c, kind::perpInstruments, "/public/get_all_instruments", body("perp"));
+    }
+    if (data.dexs.empty()) return post(c, kind::perpDexs, "/info", object({{"type", "perpDexs"}}));
+    return post(c, kind::markets, "/info", object({{"type", "metaAndAssetCtxs"}, {"dex", dexName(data)}}));
+}
+
+base::Result<void> setDex(Controller& c, std::size_t index) {
+    auto& data = c.market_data;
+    if (c.venue == Venue::derive || index >= data.dexs.size()) return fail(Error::UnknownPerpDex);
+    if (orderInFlight(c)) return fail(Error::OrderInFlight);
+    if (index == data.dex) return {};
+    data.pending_contract.clear();
+    data.dex = index;
+    ++c.generation;
+    ++c.owner_epoch;
+    c.awaiting_verification = false;
+    c.approval.nonce = 0;
+    if (c.close_stream) c.close_stream();
+    if (c.reset_account) c.reset_account();
+    crypto::clearNewestApplied(c);
+    data.markets.clear();
+    data.selected.reset();
+    c.selected_market.reset();
+    data.candles.clear();
+    if (c.reset_ticket) c.reset_ticket();
+    return refreshMarkets(c);
+}
+
+void selectMarketState(Controller& c, std::size_t index) {
+    auto& data = c.market_data;
+    data.selected = index;
+    c.selected_market = data.markets[index].name;
+    if (c.reset_ticket) c.reset_ticket();
+    ++c.owner_epoch;
+    if (c.close_stream) c.close_stream();
+    data.candles.clear();
+    auto& intent = crypto::currentScope(c).intent;
+    if (intent.phase == IntentPhase::reviewed) intent.phase = IntentPhase::empty;
+}
+
+base::Result<void> selectMarket(Controller& c, std::string_view name) {
+    if (orderInFlight(c)) return fail(Error::OrderInFlight);
+    const auto index = findMarket(c.market_data, name);
+    if (!index) return fail(Error::UnknownVenueMarket);
+    selectMarketState(c, *index);
+    return loadSelectedMarket(c);
+}
+
+base::Result<void> selectContract(Controller& c, std::string_view contract) {
+    if (orderInFlight(c)) return fail(Error::OrderInFlight);
+    if (!trading::crypto_protocol::acceptableText(contract, 95)) return fail(Error::InvalidText);
+    auto& data = c.market_data;
+    if (c.venue == Venue::derive) {
+        if (!findMarket(data, contract)) return fail(Error::WrongVenueForContract);
+        return selectMarket(c, contract);
+    }
+    if (findMarket(data, contract)) return selectMarket(c, contract);
+    const std::string_view dex = dexOf(contract);
+    const auto found =
+        std::find_if(data.dexs.begin(), data.dexs.end(), [&](const auto& name) { return name == dex; });
+    if (found == data.dexs.end()) {
+        if (!data.dexs.empty()) return fail(Error::UnknownPerpDex);
+        TRY(data.pending_contract.set(contract));
+        if (!c.offline && c.pending.empty()) (void)refreshMarkets(c);
+        return {};
+    }
+    const auto index = static_cast<std::size_t>(found - data.dexs.begin());
+    if (index == data.dex && !data.markets.empty()) return fail(Error::UnknownVenueMarket);
+    if (index != data.dex) TRY(setDex(c, index));
+    TRY(data.pending_contract.set(contract));
+    crypto::notice(c, loadingContract);
+    return {};
+}
+
+base::Result<void> loadSelectedMarket(Controller& c) {
+    if (!c.selected_market) return fail(Error::SelectVenueMarket);
+    const std::string_view name = c.selected_market->view();
+    if (c.venue == Venue::derive) {
+        TRY(post(c, kind::book, "/public/get_ticker", object({{"instrument_name", name}})));
+    } else {
+        TRY(post(c, kind::book, "/info", object({{"type", "l2Book"}, {"coin", name}})));
+        const std::uint64_t now = crypto::millis();
+        const json::Value request = object({{"coin", name},
+                                            {"interval", "5m"},
+                                            {"startTime", static_cast<std::int64_t>(now - candleWindowMs)},
+                                            {"endTime", static_cast<std::int64_t>(now)}});
+        TRY(post(c, kind::candles, "/info", object({{"type", "candleSnapshot"}, {"req", request}})));
+    }
+    if (!c.offline && c.open_stream) c.open_stream();
+    if (c.refresh_account) return c.refresh_account();
+    return {};
+}
+
+void parseCandles(Controller& c, const json::Array& candles) {
+    auto& bars = c.market_data.candles;
+    for (const json::Value& candle : candles) {
+        if (!candle.isObject()) continue;
+        const auto openMs = time(candle.find("t"));
+        const auto open = finite(candle.find("o")), high = finite(candle.find("h"));
+        const auto low = finite(candle.find("l")), close = finite(candle.find("c"));
+        if (!openMs || !open || !high || !low || !close) continue;
+        const double volume = finite(candle.find("v")).value_or(0.0);
+        if (!(*low > 0 && *high >= *low && *open >= *low && *open <= *high && *close >= *low &&
+              *close <= *high && volume >= 0))
+            continue;
+        const crypto::Bar bar{*openMs / 1000, *open, *high, *low, *close, volume};
+        if (!bars.empty() && bars.back().time == bar.time) {
+            bars.back() = bar;
+            continue;
+        }
+        if (!bars.empty() && bars.back().time > bar.time) continue;
+        if (bars.size() >= maxCandles) bars.erase(bars.begin());
+        bars.push_back(bar);
+    }
+    redraw();
+}
+
+base::Result<void> receiveHyperliquidMarkets(Controller& c, const json::Value& reply) {
+    const auto* root = reply.asArray();
+    if (root == nullptr || root->size() != 2) return fail(Error::InvalidMetadata);
+    const json::Value& meta = (*root)[0];
+    const auto* contexts = (*root)[1].asArray();
+    auto& data = c.market_data;
+    std::optional<std::string> remembered;
+    if (!data.pending_contract.empty())
+        remembered = data.pending_contract.str();
+    else if (c.selected_market)
+        remembered = c.selected_market->str();
+    data.markets.clear();
+    data.selected.reset();
+    c.selected_market.reset();
+    if (const auto* universe = meta.find("universe"); universe != nullptr && universe->isArray()) {
+        const auto& entries = *universe->asArray();
+        for (std::size_t i = 0; i < entries.size(); ++i)
+            data.markets.push_back(TRY(trading::crypto_model::hyperliquidMarket(entries[i], i, data.dex)));
+    }
+    (void)contexts;
+    if (remembered) {
+        if (dexOf(*remembered) == dexName(data)) {
+            data.pending_contract.clear();
+            TRY(selectMarket(c, *remembered));
+        }
+    } else if (!data.markets.empty()) {
+        const auto btc = findMarket(data, "BTC");
+        TRY(selectMarket(c, data.markets[btc.value_or(0)].name.view()));
+    }
+    crypto::notice(c, hyperliquidLoaded);
+    return {};
+}
+
+base::Result<void> receivePerpDexs(Controller& c, const json::Value& reply) {
+    const auto* root = reply.asArray();
+    if (root == nullptr || root->size() > maxPerpDexs) return fail(Error::InvalidDexMetadata);
+    auto& data = c.market_data;
+    data.dexs.clear();
+    for (std::size_t i = 0; i < root->size(); ++i) {
+        crypto::Text<40> name;
+        if (i > 0) {
+            const auto* member = (*root)[i].find("name");
+            const auto* text = member != nullptr ? member->asString() : nullptr;
+            TRY(name.set(text != nullptr ? std::string_view{*text} : std::string_view{}));
+        }
+        data.dexs.push_back(name);
+    }
+    if (!data.pending_contract.empty()) {
+        if (auto selected = selectContract(c, data.pending_contract.view()); !selected) {
+            data.pending_contract.clear();
+            return selected;
+        }
+    }
+    // The dex list is only the first step: the chosen dex's markets follow, unless choosing the
+    // dex has already asked for them.
+    if (!marketsRequested(c)) return refreshMarkets(c);
+    return {};
+}
+
+base::Result<void> receiveDeriveMarkets(Controller& c, const json::Value& reply, bool options) {
+    if (const auto* error = reply.find("error"); error != nullptr && !error->isNull())
+        return fail(Error::VenueRequestFailed);
+    auto& data = c.market_data;
+    const auto* result = reply.find("result");
+    const auto* instruments = result != nullptr ? result->find("instruments") : nullptr;
+    if (instruments != nullptr && instruments->isArray()) {
+        for (const json::Value& instrument : *instruments->asArray())
+            if (auto market = TRY(trading::crypto_model::deriveMarket(instrument)))
+                data.markets.push_back(*market);
+    }
+    if (!data.markets.empty() && (!options || !c.selected_market)) {
+        const auto perp = findMarket(data, "ETH-PERP");
+        TRY(selectMarket(c, data.markets[perp.value_or(0)].name.view()));
+    }
+    crypto::notice(c, deriveLoaded);
+    return {};
+}
+
+void install(Controller& c) {
+    c.handlers[kind::markets] = [&c](const crypto::Request&, const json::Value& reply) {
+        return receiveHyperliquidMarkets(c, reply);
+    };
+    c.handlers[kind::perpDexs] = [&c](const crypto::Request&, const json::Value& reply) {
+        return receivePerpDexs(c, reply);
+    };
+    c.handlers[kind::optionInstruments] = [&c](const crypto::Request&, const json::Value& reply) {
+        return receiveDeriveMarkets(c, reply, true);
+    };
+    c.handlers[kind::perpInstruments] = [&c](const crypto::Request&, const json::Value& reply) {
+        return receiveDeriveMarkets(c, reply, false);
+    };
+    c.handlers[kind::candles] = [&c](const crypto::Request&, const json::Value& reply) -> base::Result<void> {
+        if (const auto* candles = reply.asArray()) parseCandles(c, *candles);
+        return {};
+    };
+    c.refresh_markets = [&c] { return refreshMarkets(c); };
+}
+
+} // namespace app::crypto::markets

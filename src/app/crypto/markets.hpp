@@ -1,0 +1,43 @@
+// The current venue's market lists, the perp dex choice, market selection by name and by
+// contract, the selected market's loads and its candles, and the replies that fill the lists.
+#pragma once
+
+#include "app/crypto/crypto.hpp"
+
+namespace app::crypto::markets {
+
+inline constexpr std::size_t maxCandles = 500;
+inline constexpr std::size_t maxPerpDexs = 500;
+// 500 five-minute candles, in milliseconds.
+inline constexpr std::uint64_t candleWindowMs = 150000000;
+inline constexpr std::string_view loadingContract = "Loading selected contract metadata\xe2\x80\xa6";
+inline constexpr std::string_view hyperliquidLoaded = "Hyperliquid markets loaded";
+inline constexpr std::string_view deriveLoaded = "Derive ETH perpetual and option markets loaded";
+
+// Requests the current venue's market lists. `OrderInFlight`, `Offline`, `VenueRequestsBusy`.
+base::Result<void> refreshMarkets(crypto::Controller& c);
+// Chooses a Hyperliquid perp dex and reloads its markets. `UnknownPerpDex`, `OrderInFlight`.
+base::Result<void> setDex(crypto::Controller& c, std::size_t index);
+// Selects the market of that exact name and loads it. `OrderInFlight`, `UnknownVenueMarket`.
+base::Result<void> selectMarket(crypto::Controller& c, std::string_view name);
+// Selects a market by index without loading it: the ticket returns to its defaults, the stream
+// closes, the candles empty and a reviewed intent is discarded.
+void selectMarketState(crypto::Controller& c, std::size_t index);
+// Selects a security's venue contract, switching the perp dex first when it names another.
+// `OrderInFlight`, `InvalidText`, `WrongVenueForContract`, `UnknownVenueMarket`, `UnknownPerpDex`.
+base::Result<void> selectContract(crypto::Controller& c, std::string_view contract);
+// Requests the selected market's book or ticker (and candles on Hyperliquid), opens the stream
+// and refreshes the account. `SelectVenueMarket`, `Offline`, `VenueRequestsBusy`.
+base::Result<void> loadSelectedMarket(crypto::Controller& c);
+// Applies a candle snapshot; malformed candles are skipped one by one.
+void parseCandles(crypto::Controller& c, const json::Array& candles);
+
+// Reply handlers: kind 0 (Hyperliquid markets), 1 (perp dexs), 2 and 3 (Derive instruments),
+// 6 (candles).
+base::Result<void> receiveHyperliquidMarkets(crypto::Controller& c, const json::Value& reply);
+base::Result<void> receivePerpDexs(crypto::Controller& c, const json::Value& reply);
+base::Result<void> receiveDeriveMarkets(crypto::Controller& c, const json::Value& reply, bool options);
+// Installs the handlers above in the controller.
+void install(crypto::Controller& c);
+
+} // namespace app::crypto::markets

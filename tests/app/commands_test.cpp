@@ -1,0 +1,374 @@
+// Command texts and what they do to the workspace, the settings and the watchlist; the words read
+// before parsing; the command bar's entry points.
+#include "app/app_fixture.hpp"
+#include "app/commands.hpp"
+#include "app/exports.hpp"
+#include "app/pane_actions.hpp"
+#include "platform/qiv.h"
+#include "support/temp_dir.hpp"
+
+#include "workspace/support.hpp"
+
+#include <gmock/gmock.h>
+
+#include <string>
+
+namespace {
+
+using app_test::AppTest;
+using base::Error;
+using recording_kesto::Kind;
+using workspace::DockZone;
+using workspace::PaneKind;
+using workspace_test::FailsWith;
+using workspace_test::shape;
+namespace commands = app::commands;
+namespace pane_actions = app::pane_actions;
+
+class Commands : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(start());
+        app::exports::install(app.get());
+        app->globals.native_ready = true;
+        first = recording_kesto::calls().size();
+    }
+    void TearDown() override { app::exports::install(nullptr); }
+
+    workspace::Workspace& ws() { return *pane_actions::current(*app); }
+    base::Result<void> run(std::string_view text) { return commands::execute(*app, text); }
+    const workspace::Pane& focused() { return *ws().focusedPane(); }
+    // The calls of a kind since the test began.
+    std::vector<recording_kesto::Call> since(Kind kind) const {
+        std::vector<recording_kesto::Call> out;
+        const auto& all = recording_kesto::calls();
+        for (std::size_t i = first; i < all.size(); ++i)
+            if (all[i].kind == kind) out.push_back(all[i]);
+        return out;
+    }
+    std::vector<std::string> history() const {
+        std::vector<std::string> texts;
+        for (const auto& call : since(Kind::historyRecord)) texts.push_back(call.text);
+        return texts;
+    }
+    // Three panes side by side: charts 1 and 2, and a news pane 3, which has the focus.
+    void threePanes() {
+        ASSERT_TRUE(pane_actions::addDockedPane(*app, PaneKind::chart, "MSFT", DockZone::right));
+        ASSERT_TRUE(pane_actions::addDockedPane(*app, PaneKind::news, "BTCUSD", DockZone::right));
+    }
+
+    std::size_t first = 0;
+};
+
+TEST_F(Commands, RefuseBadTextsWithTheirNames) {
+    threePanes();
+    const std::pair<std::string_view, Error> cases[] = {
+        {"<GO>", Error::EmptyCommand},
+        {"BTCUSD BUY", Error::UseCryptoPortWalletsOrModeTestnet},
+        {"TICKET", Error::UseCryptoPortWalletsOrModeTestnet},
+        {"MODE", Error::NetworkRequired},
+        {"MODE REAL", Error::InvalidNetwork},
+        {"DEMO", Error::UseModeTestnet},
+        {"ORD CANCEL", Error::OrderIdRequired},
+        {"ORD CANCEL x1", Error::InvalidOrderId},
+        {"RANGE 2D", Error::InvalidRange},
+        {"LINK pink", Error::InvalidLink},
+        {"THEME neon", Error::ChooseDarkOrLight},
+        {"NEW NOPE", Error::UnknownPanel},
+        {"DOCK 2", Error::MissingTarget},
+        {"DOCK 2 1", Error::MissingDockZone},
+        {"DOCK x 1 left", Error::InvalidCharacter},
+        {"DOCK 2 1 middle", Error::InvalidDockZone},
+        {"DOCK 2 1 middle x", Error::UnexpectedArgument}, // the extra word is found before the zone
+        {"RESIZE", Error::MissingNode},
+        {"RESIZE 0", Error::MissingRatio},
+        {"RESIZE 0 half", Error::InvalidCharacter},
+        {"RESIZE 3 0.5", Error::InvalidSplit}, // a group, not a split
+        {"RESIZE 9 0.5", Error::InvalidSplit},
+        {"RESIZE 0 0.95", Error::InvalidRatio},
+        {"RESIZE 0 0.5 x", Error::InvalidRatio},
+        {"FOCUS 99", Error::UnknownPane},
+        {"FOCUS one", Error::InvalidCharacter},
+    };
+    for (const auto& [text, error] : cases) EXPECT_THAT(run(text), FailsWith(error)) << text;
+    EXPECT_THAT(run("SEARCH " + std::string(192, 'q')), FailsWith(Error::QueryTooLong));
+    EXPECT_TRUE(history().empty()) << "failed commands are not recorded";
+}
+
+TEST_F(Commands, CryptoWordsOpenTheCryptoPaneWithoutBeingRecorded) {
+    const std::pair<std::string_view, commands::CryptoView> cases[] = {
+        {"BUY BTC 0.5", commands::CryptoView::summary},    {"pos", commands::CryptoView::positions},
+        {"POS CANCEL 5", commands::CryptoView::positions}, // only orders can be cancelled
+        {"ORDERS", commands::CryptoView::orders},          {"ORD CANCEL 12", commands::CryptoView::summary},
+        {"ACTV", commands::CryptoView::activity},          {"CRYPTO MARKETS", commands::CryptoView::markets},
+        {"OPTIONS", commands::CryptoView::markets},
+    };
+    for (const auto& [text, view] : cases) {
+        app->commands.cryptoView = commands::CryptoView::book;
+        ASSERT_TRUE(run(text)) << text;
+        EXPECT_EQ(focused().kind, PaneKind::portfolio) << text;
+        EXPECT_EQ(app->commands.cryptoView, view) << text;
+    }
+    EXPECT_TRUE(run("MODE paper"));
+    EXPECT_TRUE(run("mode live"));
+    EXPECT_EQ(ws().panes().size(), 2u) << "the crypto pane is reused";
+    EXPECT_TRUE(history().empty());
+}
+
+TEST_F(Commands, ASecurityGoesToTheFocusedChartAndItsLinkGroup) {
+    threePanes();
+    ASSERT_TRUE(run("FOCUS 1"));
+    ASSERT_TRUE(run("LINK red"));
+    ASSERT_TRUE(run("FOCUS 2"));
+    ASSERT_TRUE(run("LINK Red"));
+    ASSERT_TRUE(run("NVDA <GO>"));
+    EXPECT_EQ(ws().pane(1)->symbol, "NVDA") << "linked";
+    EXPECT_EQ(ws().pane(2)->symbol, "NVDA");
+    EXPECT_EQ(app->registry.record(app->globals.selected).key, "NVDA");
+    // From a pane that is no chart the first chart takes the security.
+    ASSERT_TRUE(run("LINK OFF"));
+    ASSERT_TRUE(run("FOCUS 3"));
+    ASSERT_TRUE(run("AAPL"));
+    EXPECT_EQ(ws().focusedId(), 1u);
+    EXPECT_EQ(ws().pane(1)->symbol, "AAPL");
+    EXPECT_EQ(ws().pane(2)->symbol, "NVDA") << "unlinked";
+    EXPECT_EQ(ws().pane(3)->symbol, "BTCUSD");
+    EXPECT_EQ(history().back(), "AAPL") << "recorded as passed";
+    EXPECT_THAT(history(), testing::Contains("NVDA <GO>"));
+}
+
+TEST_F(Commands, FunctionsOpenTheirPanels) {
+    const std::pair<std::string_view, PaneKind> cases[] = {
+        {"WL", PaneKind::watchlist}, {"GC", PaneKind::curve},        {"HELP", PaneKind::help},
+        {"WEI", PaneKind::markets},  {"CONG", PaneKind::congress},   {"MHEAT", PaneKind::heatmap},
+        {"RADAR", PaneKind::radar},  {"FUNDING", PaneKind::funding}, {"VOLMAP", PaneKind::volatility},
+        {"SECF", PaneKind::search},  {"GP", PaneKind::chart},
+    };
+    for (const auto& [text, kind] : cases) {
+        ASSERT_TRUE(run(text)) << text;
+        EXPECT_EQ(focused().kind, kind) << text;
+    }
+    ASSERT_TRUE(run("SECF apple pie"));
+    EXPECT_EQ(focused().query, "apple pie");
+    EXPECT_EQ(ws().panes().size(), 11u) << "each panel once, beside the first chart";
+}
+
+TEST_F(Commands, NewAndSplitAddPanesWhereTheirWordsSay) {
+    ASSERT_TRUE(run("NEW TAB WL"));
+    EXPECT_EQ(shape(ws()), "[1 2*]");
+    EXPECT_EQ(focused().kind, PaneKind::watchlist);
+    ASSERT_TRUE(run("SPLIT DOWN OB MSFT"));
+    EXPECT_EQ(shape(ws()), "col([1 2*], [3*])");
+    EXPECT_EQ(focused().kind, PaneKind::book);
+    EXPECT_EQ(focused().symbol, "MSFT");
+    ASSERT_TRUE(run("NEW CONG AAPL"));
+    EXPECT_EQ(focused().kind, PaneKind::ticker);
+    EXPECT_EQ(focused().symbol, "AAPL");
+    ASSERT_TRUE(run("NEW SECF apple"));
+    EXPECT_EQ(focused().query, "apple");
+    ASSERT_TRUE(run("SPLITH GC SPX")) << "a security without a venue contract for a panel that serves it";
+    EXPECT_EQ(focused().kind, PaneKind::curve);
+    EXPECT_EQ(focused().symbol, "SPX");
+    ASSERT_TRUE(run("NVDA NEW"));
+    EXPECT_EQ(focused().kind, PaneKind::chart);
+    EXPECT_EQ(focused().symbol, "NVDA");
+    EXPECT_THAT(run("NEW BOOK HELP"), FailsWith(Error::UnknownSecurity));
+}
+
+TEST_F(Commands, CloseClosesTheSettingsWindowWhileItIsShown) {
+    threePanes();
+    app->globals.settings_window_open = true;
+    ASSERT_TRUE(run("CLOSE <GO>"));
+    EXPECT_FALSE(app->globals.settings_window_open);
+    const auto closed = since(Kind::popoutClose);
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0].surface, ui::surface::settingsWindow);
+    EXPECT_EQ(ws().panes().size(), 3u);
+
+    ASSERT_TRUE(run("close <GO>"));
+    EXPECT_EQ(ws().panes().size(), 2u);
+    EXPECT_EQ(ws().pane(3), nullptr);
+}
+
+TEST_F(Commands, EscapeEndsAWorkspaceDragFirst) {
+    qiv_pointer(ui::surface::workspace, 6, 20, 12, 0, 0);
+    ASSERT_TRUE(app->panes.controller.hasPressedTab());
+    first = recording_kesto::calls().size();
+    ASSERT_TRUE(run("ESC <GO>"));
+    EXPECT_FALSE(app->panes.controller.hasPressedTab());
+    const auto cursors = since(Kind::setCursor);
+    ASSERT_EQ(cursors.size(), 1u);
+    EXPECT_EQ(cursors[0].surface, ui::surface::workspace);
+    EXPECT_EQ(cursors[0].value, 0);
+    EXPECT_TRUE(history().empty());
+}
+
+TEST_F(Commands, WorkspaceCommandsArrangeThePanes) {
+    threePanes();
+    ASSERT_TRUE(run("LINK Purple"));
+    EXPECT_EQ(focused().link, workspace::LinkGroup::purple);
+    ASSERT_TRUE(run("TITLE Rates desk"));
+    EXPECT_EQ(focused().title, "Rates desk");
+    ASSERT_TRUE(run("FOCUS NEXT"));
+    EXPECT_EQ(ws().focusedId(), 1u) << "cyclic";
+    ASSERT_TRUE(run("FOCUS PREV"));
+    EXPECT_EQ(ws().focusedId(), 3u);
+    ASSERT_TRUE(run("DOCK 3 1 center"));
+    EXPECT_EQ(shape(ws()), "row([1 3*], [2*])");
+    ASSERT_TRUE(run("RESIZE 0 0.9"));
+    EXPECT_DOUBLE_EQ(ws().tree().split(0)->ratio, 0.9);
+    ASSERT_TRUE(run("POP"));
+    EXPECT_TRUE(focused().floating);
+    ASSERT_TRUE(run("DOCK"));
+    EXPECT_FALSE(focused().floating);
+}
+
+TEST_F(Commands, RangeWordsSetThePresetAndItsInterval) {
+    ASSERT_TRUE(run("RANGE 1d"));
+    EXPECT_EQ(ws().pane(1)->range, 0);
+    EXPECT_EQ(ws().pane(1)->interval, workspace::Timeframe::m1);
+    ASSERT_TRUE(run("RANGE ytd"));
+    EXPECT_EQ(ws().pane(1)->range, 5);
+    EXPECT_EQ(ws().pane(1)->interval, workspace::Timeframe::d1);
+}
+
+TEST_F(Commands, WatchlistEditsSayWhenNothingChanged) {
+    ASSERT_TRUE(run("WATCH ADD AAPL"));
+    EXPECT_EQ(app->globals.status.text, "Watchlist unchanged");
+    EXPECT_FALSE(app->globals.status.isError);
+    ASSERT_TRUE(run("WATCH DEL AAPL, MSFT"));
+    EXPECT_EQ(app->watchlist.items().front(), 2u);
+    EXPECT_TRUE(app->globals.status.text.empty());
+    ASSERT_TRUE(run("WATCH ADD MSFT"));
+    EXPECT_EQ(app->watchlist.items().back(), 1u);
+}
+
+TEST_F(Commands, ThemeAndSidebarWords) {
+    ASSERT_TRUE(run("THEME LIGHT"));
+    EXPECT_FALSE(app->ui.palette.dark);
+    EXPECT_EQ(app->prefs.appearance.mode, settings::ThemeMode::light);
+    EXPECT_EQ(since(Kind::setTheme).back().value, 0);
+    ASSERT_TRUE(run("THEME NEXT"));
+    EXPECT_TRUE(app->ui.palette.dark);
+    ASSERT_TRUE(run("THEME compact"));
+    EXPECT_EQ(app->prefs.appearance.density, settings::Density::compact);
+    EXPECT_DOUBLE_EQ(app->ui.verticalScale, 0.82);
+
+    const std::tuple<std::string_view, bool, bool> sidebar[] = {
+        // word, then shown, on the right
+        {"SIDEBAR HIDE", false, false}, {"SIDEBAR", true, false},      {"SIDEBAR SWAP", true, true},
+        {"SIDEBAR LEFT", true, false},  {"SIDEBAR RIGHT", true, true}, {"SIDEBAR SHOW", true, true},
+    };
+    for (const auto& [text, shown, right] : sidebar) {
+        ASSERT_TRUE(run(text)) << text;
+        EXPECT_EQ(app->view.sidebar_visible, shown) << text;
+        EXPECT_EQ(app->globals.sidebar_right, right) << text;
+    }
+}
+
+TEST_F(Commands, TimingSwitchesTheFrameClock) {
+    app->frameTiming.reports = 7;
+    ASSERT_TRUE(run("TIMING"));
+    EXPECT_TRUE(app->globals.frame_timing);
+    EXPECT_EQ(app->frameTiming.reports, 0u);
+    ASSERT_TRUE(run("TIMING"));
+    EXPECT_FALSE(app->globals.frame_timing);
+    const auto switched = since(Kind::setFrameTiming);
+    ASSERT_EQ(switched.size(), 2u);
+    EXPECT_EQ(switched[0].value, 1);
+    EXPECT_EQ(switched[1].value, 0);
+}
+
+TEST_F(Commands, TheCommandBarRunsTrimmedLinesAndSaysWhyOneFailed) {
+    qiv_search("  WL\t\n", 6);
+    EXPECT_EQ(focused().kind, PaneKind::watchlist);
+    EXPECT_TRUE(app->globals.status.text.empty());
+    const std::string tooLong(4097, 'A');
+    qiv_search(tooLong.data(), tooLong.size());
+    EXPECT_EQ(app->globals.status.text, "Command too long");
+    EXPECT_TRUE(app->globals.status.isError);
+    qiv_search("RANGE 2D", 8);
+    EXPECT_EQ(app->globals.status.text, "InvalidRange");
+
+    const std::size_t redraws = since(Kind::redraw).size();
+    qiv_command_draft("AAPL", 4);
+    qiv_command_draft("AAPL", 4);
+    EXPECT_EQ(since(Kind::redraw).size(), redraws + 1) << "an unchanged draft asks for nothing";
+    EXPECT_THAT(std::string{qiv_command_hint()}, testing::HasSubstr("AAPL"));
+    EXPECT_THAT(std::string{qiv_suggestions("NVD", 3)}, testing::HasSubstr(R"("name":"NVIDIA Corp")"));
+    EXPECT_EQ(qiv_command_opens_ticket("SELL ETH", 8), 1);
+    EXPECT_EQ(qiv_command_opens_ticket("AAPL", 4), 0);
+}
+
+class LayoutCommands : public Commands {
+protected:
+    void SetUp() override {
+        Commands::SetUp();
+        const char* home = std::getenv("HOME");
+        savedHome = home ? std::optional<std::string>{home} : std::nullopt;
+        ::setenv("HOME", outside.path().c_str(), 1);
+    }
+    void TearDown() override {
+        savedHome ? ::setenv("HOME", savedHome->c_str(), 1) : ::unsetenv("HOME");
+        Commands::TearDown();
+    }
+    static bool stored(std::string_view name) {
+        return std::filesystem::exists(dataFile("layouts") / (std::string{name} + ".json"));
+    }
+
+    test_support::TempDir outside;
+    std::optional<std::string> savedHome;
+};
+
+TEST_F(LayoutCommands, SaveSwitchAndEditStoredLayouts) {
+    ASSERT_TRUE(run("LAYOUT SAVEAS Desk"));
+    EXPECT_TRUE(stored("Desk"));
+    ASSERT_TRUE(run("LAYOUT NEW Rates"));
+    EXPECT_EQ(ws().name(), "Rates");
+    EXPECT_THAT(run("LAYOUT NEW rates"), FailsWith(Error::AlreadyExists));
+    ASSERT_TRUE(run("LAYOUT Desk"));
+    EXPECT_EQ(ws().name(), "Desk");
+    ASSERT_TRUE(run("LAYOUT SLOT 2")); // Desk, Rates
+    EXPECT_EQ(ws().name(), "Rates");
+    EXPECT_THAT(run("LAYOUT SLOT 3"), FailsWith(Error::NotFound));
+    EXPECT_THAT(run("LAYOUT SLOT 10"), FailsWith(Error::InvalidInput));
+    ASSERT_TRUE(run("LAYOUT DUP"));
+    EXPECT_TRUE(stored("Rates copy"));
+    ASSERT_TRUE(run("LAYOUT RENAME Curves"));
+    EXPECT_EQ(ws().name(), "Curves");
+    EXPECT_FALSE(stored("Rates"));
+    ASSERT_TRUE(run("LAYOUT DEL Desk"));
+    EXPECT_FALSE(stored("Desk"));
+    ASSERT_TRUE(run("LAYOUT THEME ON"));
+    EXPECT_EQ(ws().theme(), workspace::Theme::dark);
+    ASSERT_TRUE(run("LAYOUT THEME OFF"));
+    EXPECT_EQ(ws().theme(), std::nullopt);
+    ASSERT_TRUE(run("LAYOUT 2"));
+    EXPECT_EQ(ws().preset(), workspace::Preset::two);
+    EXPECT_THAT(run("LAYOUT Nowhere"), FailsWith(Error::NotFound));
+    EXPECT_THAT(run("LAYOUT"), FailsWith(Error::MissingArgument));
+}
+
+TEST_F(LayoutCommands, ExportAndImportReplaceNothingTheUserDidNotConfirm) {
+    ASSERT_TRUE(run("LAYOUT EXPORT ~/desk.json"));
+    ASSERT_TRUE(std::filesystem::exists(outside / "desk.json"));
+    EXPECT_THAT(run("LAYOUT EXPORT " + (outside / "desk.json").string()), FailsWith(Error::AlreadyExists));
+    EXPECT_THAT(run("LAYOUT EXPORT desk.json"), FailsWith(Error::InvalidPath));
+    // The save panel asks before it lets an existing file be chosen.
+    recording_kesto::answers().chosenFile = (outside / "desk.json").string();
+    writeFile(outside / "desk.json", "old");
+    ASSERT_TRUE(run("LAYOUT EXPORT"));
+    EXPECT_NE(contents(outside / "desk.json"), "old");
+
+    ASSERT_TRUE(run("LAYOUT IMPORT ~/desk.json"));
+    EXPECT_TRUE(stored("desk"));
+    EXPECT_THAT(run("LAYOUT IMPORT ~/desk.json"), FailsWith(Error::AlreadyExists));
+    recording_kesto::answers().chosenFile.reset();
+    EXPECT_TRUE(run("LAYOUT IMPORT")) << "a cancelled panel imports nothing";
+
+    ASSERT_TRUE(run("LAYOUT FOLDER"));
+    EXPECT_EQ(since(Kind::openFolder).back().text, dataFile("layouts").string());
+}
+
+} // namespace

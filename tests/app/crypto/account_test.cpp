@@ -1,0 +1,144 @@
+#include "controller_fixture.hpp"
+
+#include "app/crypto/account.hpp"
+#include "app/crypto/state.hpp"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace crypto = app::crypto::crypto;
+namespace account = app::crypto::account;
+namespace state = app::crypto::state;
+using base::Error;
+using recording_kesto::Kind;
+
+std::optional<json::Value> sample(std::string_view name) {
+    std::ifstream file{std::string{QIV_SAMPLES_DIR} + "/hyperliquid/rest/" + std::string{name}};
+    if (!file) return std::nullopt;
+    std::stringstream text;
+    text << file.rdbuf();
+    auto value = json::parse(text.str());
+    return value ? std::optional<json::Value>{std::move(*value)} : std::nullopt;
+}
+
+class Account : public crypto_fixture::Controller {
+protected:
+    void SetUp() override {
+        Controller::SetUp();
+        recording_kesto::cryptoKeys()[{0, 0}] = "0x" + std::string(40, 'a');
+        start(true);
+        c().offline = false;
+        ASSERT_TRUE(crypto::acceptOwner(c(), owner));
+    }
+
+    std::vector<std::string> bodies() const {
+        std::vector<std::string> out;
+        for (const auto& call : recording_kesto::calls())
+            if (call.kind == Kind::cryptoRequest) out.push_back(call.text2);
+        return out;
+    }
+
+    const std::string owner = "0x" + std::string(40, 'b');
+};
+
+TEST_F(Account, RefreshAsksForTheWholeAccountOfTheSelectedDex) {
+    c().selected_market = *state::Text<96>::from("xyz:TSLA");
+    ASSERT_TRUE(account::refreshAccount(c(), 100));
+    const auto sent = bodies();
+    ASSERT_EQ(sent.size(), 5u);
+    EXPECT_EQ(sent[0], R"({"type":"clearinghouseState","user":")" + owner + R"(","dex":"xyz"})");
+    EXPECT_EQ(sent[2], R"({"type":"frontendOpenOrders","user":")" + owner + R"(","dex":"xyz"})");
+    EXPECT_EQ(sent[3], R"({"type":"userFills","user":")" + owner + R"(","aggregateByTime":false})");
+    EXPECT_EQ(sent[4], R"({"type":"extraAgents","user":")" + owner + R"("})");
+    EXPECT_EQ(c().portfolio.last_refresh, 100);
+
+    crypto::currentScope(c()).local = true;
+    ASSERT_TRUE(account::refreshAccount(c(), 200));
+    EXPECT_EQ(bodies().size(), 9u);
+}
+
+TEST_F(Account, TimersRefreshOnTheirCadence) {
+    account::tick(c(), 14);
+    EXPECT_EQ(bodies().size(), 0u);
+    account::tick(c(), 15);
+    EXPECT_EQ(bodies().size(), 5u);
+    c().awaiting_verification = true;
+    account::tick(c(), 17);
+    EXPECT_EQ(bodies().size(), 10u);
+    c().awaiting_verification = false;
+    c().portfolio.refresh_soon = true;
+    account::tick(c(), 17.5);
+    EXPECT_EQ(bodies().size(), 10u);
+    account::tick(c(), 18);
+    EXPECT_EQ(bodies().size(), 15u);
+    EXPECT_FALSE(c().portfolio.refresh_soon);
+}
+
+TEST_F(Account, RecordedRepliesAreStoredWithoutSignatures) {
+    const auto clearinghouse = sample("clearinghouse_state.json");
+    const auto spot = sample("spot_clearinghouse_state.json");
+    const auto orders = sample("frontend_open_orders.json");
+    if (!clearinghouse || !spot || !orders) GTEST_SKIP() << "no recorded replies";
+    ASSERT_TRUE(account::receiveAccount(c(), *clearinghouse, 5));
+    ASSERT_TRUE(account::receiveSpotAccount(c(), *spot, 5));
+    EXPECT_EQ(*c().portfolio.account, *clearinghouse);
+    EXPECT_EQ(c().portfolio.spot_updated, 5);
+    const auto epoch = c().owner_epoch;
+    ASSERT_TRUE(account::receiveOrdersSnapshot(c(), *orders));
+    ASSERT_TRUE(account::receiveOrdersSnapshot(c(), *orders));
+    EXPECT_EQ(c().owner_epoch, epoch + 1);
+    EXPECT_EQ(c().portfolio.open_orders->asArray()->size(), 3u);
+
+    EXPECT_EQ(account::receiveAccount(c(), *json::parse("{}"), 6).error(), Error::InvalidAccountResponse);
+    EXPECT_EQ(account::receiveSpotAccount(c(), *json::parse("{}"), 6).error(),
+              Error::InvalidSpotAccountResponse);
+    EXPECT_EQ(account::receiveOrdersSnapshot(c(), *json::parse("{}")).error(), Error::InvalidOrdersResponse);
+    EXPECT_EQ(account::receiveFillsSnapshot(c(), *json::parse("{}")).error(), Error::InvalidFillsResponse);
+    EXPECT_EQ(*c().portfolio.account, *clearinghouse);
+
+    auto signedRows =
+        *json::parse(R"([{"oid":1,"signature":"x","inner":[{"auth_signature":"y","keep":1}]}])");
+    ASSERT_TRUE(account::receiveOrdersSnapshot(c(), signedRows));
+    EXPECT_EQ(json::write(*c().portfolio.open_orders), R"([{"oid":1,"inner":[{"keep":1}]}])");
+}
+
+TEST_F(Account, OrdersClosedOnTheStreamAreLeftOut) {
+    auto& seen = c().portfolio.seen_orders;
+    ASSERT_TRUE(seen.entries[0].key.set("7"));
+    seen.entries[0].final = true;
+    seen.count = 1;
+    ASSERT_TRUE(account::receiveOrdersSnapshot(c(), *json::parse(R"([{"oid":7},{"oid":"8"}])")));
+    EXPECT_EQ(json::write(*c().portfolio.open_orders), R"([{"oid":"8"}])");
+}
+
+TEST_F(Account, FillsOfTheSelectedDexNewestFirst) {
+    c().selected_market = *state::Text<96>::from("BTC");
+    const auto now = crypto::millis();
+    const auto at = [&](std::int64_t offset) {
+        return std::to_string(static_cast<std::int64_t>(now) + offset);
+    };
+    const auto fills = json::parse(R"([
+        {"coin":"BTC","time":)" + at(-5000) +
+                                   R"(,"tid":1},
+        {"coin":"ETH","time":)" + at(-1000) +
+                                   R"(,"tid":2},
+        {"coin":"BTC","time":)" + at(-1000) +
+                                   R"(,"tid":1},
+        {"coin":"xyz:TSLA","time":)" +
+                                   at(-1000) + R"(,"tid":3},
+        {"coin":"@107","time":)" + at(-1000) +
+                                   R"(,"tid":4},
+        {"coin":"BTC","time":)" + at(60000) +
+                                   R"(,"tid":5},
+        {"coin":"BTC","time":0,"tid":6}])");
+    ASSERT_TRUE(account::receiveFillsSnapshot(c(), *fills));
+    const auto& rows = *c().portfolio.fills->asArray();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(*rows[0].find("coin")->asString(), "ETH");
+    EXPECT_EQ(*rows[1].find("coin")->asString(), "BTC");
+    EXPECT_EQ(json::integer(*rows[1].find("time")), now - 1000);
+}
+
+} // namespace

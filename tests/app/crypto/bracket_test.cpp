@@ -1,0 +1,126 @@
+#include "controller_fixture.hpp"
+
+#include "app/crypto/bracket.hpp"
+#include "app/crypto/state.hpp"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace crypto = app::crypto::crypto;
+namespace state = app::crypto::state;
+namespace bracket = app::crypto::bracket;
+using base::Error;
+
+constexpr const char* cloids[] = {"0x00000000000000000000000000000001", "0x00000000000000000000000000000002",
+                                  "0x00000000000000000000000000000003"};
+
+std::string reply(std::string_view cloid, std::string_view coin, std::string_view status) {
+    return std::string{R"({"status":"order","order":{"order":{"coin":")"} + std::string{coin} +
+           R"(","cloid":")" + std::string{cloid} + R"("},"status":")" + std::string{status} + R"("}})";
+}
+
+class BracketStatus : public crypto_fixture::Controller {
+protected:
+    void SetUp() override {
+        Controller::SetUp();
+        start(true);
+        legs(3);
+    }
+
+    void legs(std::uint8_t count) {
+        auto& intent = crypto::currentScope(c()).intent;
+        intent = {};
+        std::string action = R"({"type":"order","orders":[)";
+        for (std::uint8_t i = 0; i < count; ++i)
+            action += std::string{i ? "," : ""} + R"({"a":0,"c":")" + cloids[i] + "\"}";
+        ASSERT_TRUE(intent.action.set(action + "]}"));
+        ASSERT_TRUE(intent.market.set("BTC"));
+        intent.leg_count = count;
+        intent.phase = state::IntentPhase::unknown;
+    }
+
+    base::Result<void> receive(std::uint8_t leg, const std::string& text) {
+        return bracket::receiveBracketStatus(c(), leg, *json::parse(text));
+    }
+
+    state::OrderIntent& intent() { return crypto::currentScope(c()).intent; }
+};
+
+TEST_F(BracketStatus, ResolvesOnceEveryLegIsIdentified) {
+    int discarded = 0;
+    c().discard_proposal = [&] { ++discarded; };
+    ASSERT_TRUE(receive(0, reply(cloids[0], "BTC", "filled")));
+    ASSERT_TRUE(receive(2, reply(cloids[2], "BTC", "canceled")));
+    EXPECT_EQ(intent().phase, state::IntentPhase::unknown);
+    EXPECT_EQ(intent().reconcile_mask, 5);
+    EXPECT_EQ(discarded, 0);
+    ASSERT_TRUE(receive(1, reply(cloids[1], "BTC", "open")));
+    EXPECT_EQ(intent().phase, state::IntentPhase::resolved);
+    EXPECT_EQ(intent().leg_status[2].view(), "canceled");
+    EXPECT_EQ(intent().leg_states[1], state::LegState::resolved);
+    EXPECT_EQ(c().status, bracket::everyLegIdentified);
+    EXPECT_TRUE(notice.isError);
+    EXPECT_EQ(discarded, 1);
+}
+
+TEST_F(BracketStatus, RefusesAnswersThatDoNotIdentifyTheLeg) {
+    const struct {
+        std::uint8_t legs;
+        std::uint8_t leg;
+        std::string reply;
+        Error error;
+    } cases[] = {
+        {2, 2, reply(cloids[0], "BTC", "open"), Error::InvalidBracketOrder},
+        {3, 0, reply(cloids[0], "btc", "open"), Error::ReconciliationIdentityMismatch},
+        {3, 0, reply(cloids[1], "BTC", "open"), Error::ReconciliationIdentityMismatch},
+        {3, 0, reply(cloids[0], "BTC", std::string(64, 'x')), Error::InvalidVenueOrderStatus},
+        {3, 0, reply(cloids[0], "BTC", ""), Error::InvalidVenueOrderStatus},
+    };
+    for (const auto& k : cases) {
+        legs(k.legs);
+        const state::OrderIntent before = intent();
+        const auto result = receive(k.leg, k.reply);
+        ASSERT_FALSE(result) << k.reply;
+        EXPECT_EQ(result.error(), k.error) << k.reply;
+        EXPECT_EQ(intent(), before);
+    }
+    legs(3);
+    ASSERT_TRUE(intent().action.set(R"({"orders":[{"c":"x"}]})"));
+    EXPECT_EQ(receive(0, reply("x", "BTC", "open")).error(), Error::InvalidBracketOrder);
+}
+
+TEST_F(BracketStatus, UnknownOrderStaysUnresolved) {
+    const state::OrderIntent before = intent();
+    ASSERT_TRUE(receive(1, R"({"status":"unknownOid"})"));
+    EXPECT_EQ(intent(), before);
+    EXPECT_EQ(c().status, bracket::legUnidentified);
+}
+
+TEST_F(BracketStatus, RecordedReplyIsJournaledThroughThePipeline) {
+    std::ifstream file{std::string{QIV_SAMPLES_DIR} + "/hyperliquid/rest/order_status_filled.json"};
+    if (!file) GTEST_SKIP() << "no recorded replies";
+    std::stringstream text;
+    text << file.rdbuf();
+    legs(2);
+    auto& journal = intent();
+    ASSERT_TRUE(journal.market.set("ETH"));
+    // The recorded order carries no client id, as an action leg without "c".
+    ASSERT_TRUE(journal.action.set(R"({"type":"order","orders":[{"a":1},{"a":1}]})"));
+    int refreshed = 0;
+    c().refresh_account = [&] {
+        ++refreshed;
+        return base::Result<void>{};
+    };
+    const json::Value body = json::Object{};
+    c().offline = false;
+    ASSERT_TRUE(
+        crypto::send(c(), {.kind = crypto::kind::bracketStatus, .path = "/info", .body = &body, .leg = 1}));
+    answer(lastToken(), 200, text.str());
+    EXPECT_EQ(journal.leg_status[1].view(), "filled");
+    EXPECT_EQ(state::read(*recording_kesto::cryptoState())->scopes[0].intent.reconcile_mask, 2);
+    EXPECT_EQ(refreshed, 1);
+}
+
+} // namespace

@@ -1,0 +1,58 @@
+// A fresh process controller over the recording platform, and helpers to answer its requests.
+#pragma once
+
+#include "app/app.hpp"
+#include "app/crypto/crypto.hpp"
+#include "support/recording_kesto.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+
+namespace crypto_fixture {
+
+namespace crypto = app::crypto::crypto;
+
+class Controller : public ::testing::Test {
+protected:
+    void SetUp() override {
+        recording_kesto::reset();
+        crypto::controller() = crypto::Controller{};
+    }
+    void TearDown() override { crypto::deinit(c()); }
+
+    crypto::Controller& c() { return crypto::controller(); }
+
+    void start(bool offline = false) { ASSERT_TRUE(crypto::init(c(), notice, offline)); }
+
+    std::size_t count(recording_kesto::Kind kind) const {
+        const auto& calls = recording_kesto::calls();
+        return static_cast<std::size_t>(
+            std::count_if(calls.begin(), calls.end(), [&](const auto& call) { return call.kind == kind; }));
+    }
+
+    // The token of the last venue request sent.
+    std::uint64_t lastToken() const {
+        const auto& calls = recording_kesto::calls();
+        for (auto it = calls.rbegin(); it != calls.rend(); ++it)
+            if (it->kind == recording_kesto::Kind::cryptoRequest) return it->token;
+        return 0;
+    }
+
+    // Answers a request through the callback the controller registered.
+    void answer(std::uint64_t token, std::int32_t status, const std::string& body) {
+        recording_kesto::cryptoCallbacks().received(token, status, body.data(), body.size());
+    }
+
+    std::uint64_t sendKind(std::uint8_t kind, bool servesIntent = false) {
+        const json::Value body = json::Object{};
+        EXPECT_TRUE(
+            crypto::send(c(), {.kind = kind, .path = "/info", .body = &body, .serves_intent = servesIntent}));
+        return lastToken();
+    }
+
+    app::StatusNotice notice;
+};
+
+} // namespace crypto_fixture

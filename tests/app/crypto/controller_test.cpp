@@ -1,0 +1,158 @@
+#include "controller_fixture.hpp"
+
+#include "app/crypto/state.hpp"
+
+namespace {
+
+using crypto_fixture::Controller;
+using recording_kesto::Kind;
+namespace crypto = app::crypto::crypto;
+namespace state = app::crypto::state;
+using base::Error;
+
+using CryptoScopes = Controller;
+
+state::Saved ownedScopes() {
+    state::Saved saved;
+    EXPECT_TRUE(saved.scopes[0].owner.set("0x" + std::string(40, 'a')));
+    saved.scopes[0].intent.phase = state::IntentPhase::submitting;
+    EXPECT_TRUE(saved.scopes[0].intent.id.set("intent-1"));
+    return saved;
+}
+
+TEST_F(CryptoScopes, FirstRunOnlyWithoutAFile) {
+    start();
+    EXPECT_TRUE(c().first_run);
+    EXPECT_EQ(count(Kind::cryptoStateLoaded), 0u);
+    EXPECT_EQ(count(Kind::cryptoInit), 1u);
+}
+
+TEST_F(CryptoScopes, CleanLoadLetsTheFileBeReplaced) {
+    recording_kesto::cryptoState() = state::write(ownedScopes());
+    // The order left in flight holds the market refresh back.
+    EXPECT_EQ(crypto::init(c(), notice, false).error(), Error::OrderInFlight);
+    EXPECT_FALSE(c().first_run);
+    EXPECT_EQ(count(Kind::cryptoStateLoaded), 1u);
+    EXPECT_EQ(crypto::owner(c()), "0x" + std::string(40, 'a'));
+    EXPECT_EQ(crypto::currentScope(c()).intent.phase, state::IntentPhase::unknown);
+}
+
+TEST_F(CryptoScopes, AFileThatFailsToLoadIsNeverMarkedLoaded) {
+    const struct {
+        std::optional<std::string> file;
+        bool unusable;
+        Error error;
+    } cases[] = {
+        {std::string{"{\"version\":2}"}, false, Error::UnsupportedCryptoState},
+        {std::string{"{\"scopes\":[]}"}, false, Error::LengthMismatch},
+        {std::string{"not json"}, false, Error::SyntaxError},
+        {std::nullopt, true, Error::InvalidCryptoState},
+    };
+    for (const auto& k : cases) {
+        SetUp();
+        recording_kesto::cryptoState() = k.file;
+        recording_kesto::answers().cryptoStateUnusable = k.unusable;
+        const auto result = crypto::init(c(), notice, true);
+        ASSERT_FALSE(result);
+        EXPECT_EQ(result.error(), k.error);
+        EXPECT_FALSE(c().first_run);
+        EXPECT_EQ(count(Kind::cryptoStateLoaded), 0u);
+        EXPECT_EQ(c().saved, state::Saved{});
+    }
+}
+
+TEST_F(CryptoScopes, PersistWritesTheWholeStateOrReportsTheFailure) {
+    start();
+    crypto::currentScope(c()).intent.nonce = 7;
+    ASSERT_TRUE(crypto::persist(c()));
+    EXPECT_EQ(*state::read(*recording_kesto::cryptoState()), c().saved);
+    recording_kesto::answers().cryptoStateWritable = false;
+    const auto result = crypto::persist(c());
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), Error::CannotPersistOrderJournal);
+}
+
+TEST_F(CryptoScopes, VenueChangeWaitsForAPendingOrder) {
+    recording_kesto::cryptoState() = state::write(ownedScopes());
+    start(true);
+    c().live_consent = true;
+    const auto generation = c().generation;
+    ASSERT_TRUE(crypto::setVenue(c(), state::Venue::hyperliquid));
+    EXPECT_TRUE(c().live_consent);
+    const auto refused = crypto::setVenue(c(), state::Venue::derive);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), Error::ReconcilePendingOrderBeforeChangingVenue);
+    EXPECT_EQ(c().venue, state::Venue::hyperliquid);
+    EXPECT_EQ(c().generation, generation);
+
+    crypto::currentScope(c()).intent.phase = state::IntentPhase::accepted;
+    ASSERT_TRUE(crypto::setVenue(c(), state::Venue::derive));
+    EXPECT_FALSE(c().live_consent);
+    EXPECT_EQ(c().generation, generation + 1);
+    EXPECT_TRUE(crypto::owner(c()).empty());
+    EXPECT_EQ(state::read(*recording_kesto::cryptoState())->scopes[0].intent.phase,
+              state::IntentPhase::accepted);
+}
+
+TEST_F(CryptoScopes, StatusLineShowsEveryTextItIsGiven) {
+    start(true);
+    crypto::status(c(), "Order rejected", true);
+    const struct {
+        std::string text;
+        std::string shown;
+    } cases[] = {
+        {std::string(600, 'x'), std::string(511, 'x')},
+        // A cut inside a two-byte character drops the whole character.
+        {std::string(510, 'x') + "\xc3\xa9", std::string(510, 'x')},
+        {"Rejected:\nmargin\x7f", "Rejected: margin "},
+    };
+    for (const auto& k : cases) {
+        crypto::status(c(), k.text, true);
+        EXPECT_EQ(c().status, k.shown);
+        EXPECT_EQ(notice.text, k.shown.substr(0, 256));
+        EXPECT_TRUE(notice.isError);
+    }
+    crypto::notice(c(), "Wallet approved");
+    EXPECT_EQ(c().status, "Wallet approved");
+    EXPECT_NE(notice.text, "Wallet approved");
+}
+
+TEST_F(CryptoScopes, KeysAreLowerCaseAddressesOfTheCurrentScope) {
+    start(true);
+    recording_kesto::cryptoKeys()[{0, 0}] = "0x" + std::string(40, 'A');
+    const auto agent = crypto::key(c(), 0, false);
+    ASSERT_TRUE(agent);
+    EXPECT_EQ(agent->view(), "0x" + std::string(40, 'a'));
+    recording_kesto::cryptoKeys()[{0, 0}] = "0x" + std::string(40, '0');
+    EXPECT_EQ(crypto::key(c(), 0, false).error(), Error::InvalidWalletAddress);
+    EXPECT_EQ(crypto::key(c(), 1, false).error(), Error::KeychainUnavailable);
+}
+
+TEST_F(CryptoScopes, LocalWalletIsVerifiedOnlyOnTheTestNetwork) {
+    const std::string wallet = "0x" + std::string(40, 'b');
+    state::Saved saved;
+    for (const std::size_t scope : {0u, 1u}) {
+        ASSERT_TRUE(saved.scopes[scope].owner.set(wallet));
+        saved.scopes[scope].local = true;
+    }
+    recording_kesto::cryptoState() = state::write(saved);
+    recording_kesto::cryptoKeys()[{0, 1}] = wallet;
+    recording_kesto::cryptoKeys()[{1, 1}] = wallet;
+    start(true);
+    EXPECT_EQ(c().agent.view(), wallet);
+    EXPECT_TRUE(c().agent_verified);
+    ASSERT_TRUE(crypto::setNetwork(c(), state::VenueNetwork::live));
+    EXPECT_FALSE(c().agent_verified);
+}
+
+TEST_F(CryptoScopes, AcceptedOwnerIsStoredLowerCase) {
+    start(true);
+    const auto epoch = c().owner_epoch;
+    EXPECT_EQ(crypto::acceptOwner(c(), "0x" + std::string(40, '0')).error(), Error::InvalidWalletAddress);
+    ASSERT_TRUE(crypto::acceptOwner(c(), "0x" + std::string(39, 'C') + "1"));
+    EXPECT_EQ(crypto::owner(c()), "0x" + std::string(39, 'c') + "1");
+    EXPECT_EQ(c().owner_epoch, epoch + 1);
+    EXPECT_EQ(state::read(*recording_kesto::cryptoState())->scopes[0].owner.view(), crypto::owner(c()));
+}
+
+} // namespace

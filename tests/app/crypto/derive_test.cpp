@@ -1,0 +1,125 @@
+#include "controller_fixture.hpp"
+
+#include "app/crypto/derive.hpp"
+#include "app/crypto/state.hpp"
+
+namespace {
+
+namespace crypto = app::crypto::crypto;
+namespace derive = app::crypto::derive;
+namespace state = app::crypto::state;
+using base::Error;
+using state::IntentPhase;
+
+class DeriveSession : public crypto_fixture::Controller {
+protected:
+    void SetUp() override {
+        Controller::SetUp();
+        recording_kesto::cryptoKeys()[{2, 0}] = agent;
+        start(true);
+        ASSERT_TRUE(crypto::setVenue(c(), state::Venue::derive));
+        ASSERT_TRUE(crypto::acceptOwner(c(), owner));
+        ASSERT_TRUE(crypto::currentScope(c()).subaccount.set("30769"));
+        c().offline = false;
+    }
+
+    base::Result<bool> reply(std::uint8_t kind, const std::string& text) {
+        return derive::response(c(), crypto::Request{.kind = kind}, *json::parse(text));
+    }
+
+    const std::string agent = "0x" + std::string(40, 'a');
+    const std::string owner = "0x" + std::string(40, 'b');
+};
+
+TEST_F(DeriveSession, HeadersAreSignedByTheScopeKey) {
+    const auto headers = derive::authHeaders(c());
+    ASSERT_TRUE(headers);
+    const auto parsed = json::parse(*headers);
+    ASSERT_TRUE(parsed);
+    EXPECT_EQ(*parsed->find("X-DeriveWallet")->asString(), owner);
+    EXPECT_EQ(*parsed->find("X-DeriveSignature")->asString(), "0x" + std::string(128, '1') + "1b");
+    EXPECT_EQ(headers->rfind(R"({"X-DeriveWallet":")", 0), 0u);
+    crypto::currentScope(c()).owner.clear();
+    EXPECT_EQ(derive::authHeaders(c()).error(), Error::WalletApprovalRequired);
+}
+
+TEST_F(DeriveSession, SessionKeyMustCoverTheSubaccountAndBothScopes) {
+    const auto later = std::to_string(crypto::millis() / 1000 + 3600);
+    const auto soon = std::to_string(crypto::millis() / 1000 + 300);
+    const auto entry = [&](const std::string& expiry, const std::string& ids, const std::string& scopes) {
+        return R"({"result":{"public_session_keys":[{"public_session_key":"0x)" + std::string(40, 'A') +
+               R"(","expiry_sec":)" + expiry + R"(,"subaccount_ids":)" + ids + R"(,"protocol_scopes":)" +
+               scopes + "}]}}";
+    };
+    const std::string both = R"(["trade:orderbook:option","trade:orderbook:perp"])";
+    const struct {
+        std::string reply;
+        bool verified;
+    } cases[] = {
+        {entry(later, "[30769]", both), true},
+        {entry(later, R"(["30769"])", both), true},
+        {entry(soon, "[30769]", both), false},
+        {entry(later, "[30769,1]", both), false},
+        {entry(later, "[1]", both), false},
+        {entry(later, "[30769]", R"(["trade:orderbook:perp"])"), false},
+        {R"({"result":{}})", false},
+    };
+    for (const auto& k : cases) {
+        c().agent_verified = !k.verified;
+        ASSERT_TRUE(*reply(crypto::kind::agents, k.reply));
+        EXPECT_EQ(c().agent_verified, k.verified) << k.reply;
+    }
+}
+
+TEST_F(DeriveSession, SubmissionErrorsSayWhetherTheOrderMayExist) {
+    const struct {
+        std::string error;
+        IntentPhase phase;
+    } cases[] = {
+        {R"("boom")", IntentPhase::unknown},
+        {R"({"code":9001,"message":"x"})", IntentPhase::unknown},
+        {R"({"code":-32603,"message":"x"})", IntentPhase::unknown},
+        {R"({"code":11000,"message":"Gateway Timeout"})", IntentPhase::unknown},
+        {R"({"code":11000,"message":"Insufficient funds"})", IntentPhase::rejected},
+    };
+    for (const auto& k : cases) {
+        crypto::currentScope(c()).intent.phase = IntentPhase::submitting;
+        ASSERT_TRUE(*reply(crypto::kind::submission, R"({"error":)" + k.error + "}"));
+        EXPECT_EQ(crypto::currentScope(c()).intent.phase, k.phase) << k.error;
+        EXPECT_EQ(state::read(*recording_kesto::cryptoState())->scopes[2].intent.phase, k.phase);
+    }
+    EXPECT_EQ(c().status, "Insufficient funds");
+}
+
+TEST_F(DeriveSession, AccountAndOrdersBelongToTheSubaccount) {
+    EXPECT_EQ(reply(crypto::kind::account, R"({"result":{"subaccount_id":1}})").error(),
+              Error::InvalidAccountResponse);
+    ASSERT_TRUE(*reply(crypto::kind::account, R"({"result":{"subaccount_id":30769,"signature":"s"}})"));
+    EXPECT_EQ(json::write(*c().portfolio.account), R"({"subaccount_id":30769})");
+    EXPECT_EQ(reply(crypto::kind::openOrders,
+                    R"({"result":{"orders":[{"subaccount_id":30769},{"subaccount_id":2}]}})")
+                  .error(),
+              Error::InvalidOrdersResponse);
+    EXPECT_FALSE(c().portfolio.open_orders);
+    ASSERT_TRUE(*reply(crypto::kind::openOrders,
+                       R"({"result":{"orders":[{"subaccount_id":"30769","order_id":"o1"}]}})"));
+    EXPECT_EQ(c().portfolio.open_orders->asArray()->size(), 1u);
+    EXPECT_FALSE(*reply(crypto::kind::book, R"({"result":{}})"));
+}
+
+TEST_F(DeriveSession, AccountRefreshSignsEachPrivateCall) {
+    ASSERT_TRUE(c().refresh_account());
+    std::vector<recording_kesto::Call> sent;
+    for (const auto& call : recording_kesto::calls())
+        if (call.kind == recording_kesto::Kind::cryptoRequest) sent.push_back(call);
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[0].text, "/private/session_keys");
+    EXPECT_EQ(sent[0].text2, R"({"wallet":")" + owner + R"("})");
+    EXPECT_EQ(sent[3].text, "/private/get_trade_history");
+    EXPECT_EQ(sent[3].text2, R"({"subaccount_id":30769,"page":1,"page_size":100})");
+    for (const auto& call : sent) EXPECT_EQ(call.headers.rfind(R"({"X-DeriveWallet":")" + owner, 0), 0u);
+    ASSERT_TRUE(crypto::currentScope(c()).subaccount.set("0"));
+    EXPECT_EQ(c().refresh_account().error(), Error::ExplicitSubaccountRequired);
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+#include "controller_fixture.hpp"
+
+#include "app/crypto/journal.hpp"
+#include "app/crypto/state.hpp"
+#include "trading/crypto_session.hpp"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+namespace crypto = app::crypto::crypto;
+namespace journal = app::crypto::journal;
+namespace state = app::crypto::state;
+using base::Error;
+using state::IntentOperation;
+using state::IntentPhase;
+
+std::optional<std::string> sample(std::string_view name) {
+    std::ifstream file{std::string{QIV_SAMPLES_DIR} + "/hyperliquid/rest/" + std::string{name}};
+    if (!file) return std::nullopt;
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+class Journal : public crypto_fixture::Controller {
+protected:
+    void SetUp() override {
+        Controller::SetUp();
+        start(true);
+        c().offline = false;
+        c().refresh_account = [this] {
+            ++refreshed;
+            return base::Result<void>{};
+        };
+        c().discard_proposal = [this] { ++discarded; };
+    }
+
+    state::OrderIntent& intent() { return crypto::currentScope(c()).intent; }
+
+    // Sends the intent's request as the ticket would and answers it.
+    void submit(IntentOperation operation, const std::string& reply) {
+        intent() = {};
+        ASSERT_TRUE(intent().id.set("intent-1"));
+        intent().operation = operation;
+        intent().phase = IntentPhase::submitting;
+        answer(sendKind(crypto::kind::submission, true), 200, reply);
+    }
+
+    IntentPhase saved() { return state::read(*recording_kesto::cryptoState())->scopes[0].intent.phase; }
+
+    int refreshed = 0;
+    int discarded = 0;
+};
+
+TEST_F(Journal, SubmissionResultsFromTheVenue) {
+    const struct {
+        const char* file;
+        IntentOperation operation;
+        IntentPhase phase;
+        std::string_view shown;
+        bool error;
+    } cases[] = {
+        {"exchange_order_resting.json", IntentOperation::order, IntentPhase::accepted, journal::accepted,
+         false},
+        {"exchange_order_below_minimum.json", IntentOperation::order, IntentPhase::rejected,
+         "Order must have minimum value of $10. asset=173", true},
+        {"exchange_unknown_wallet.json", IntentOperation::order, IntentPhase::rejected,
+         "User or API Wallet 0xefc07321d3d6a8fa4961306c7bf555f0723f28c1 does not exist.", true},
+        {"exchange_cancel_success.json", IntentOperation::cancel, IntentPhase::accepted, journal::accepted,
+         false},
+        {"exchange_cancel_twice.json", IntentOperation::cancel, IntentPhase::rejected,
+         "Order was never placed, already canceled, or filled. asset=173", true},
+    };
+    for (const auto& k : cases) {
+        const auto reply = sample(k.file);
+        if (!reply) GTEST_SKIP() << "no recorded replies";
+        submit(k.operation, *reply);
+        EXPECT_EQ(intent().phase, k.phase) << k.file;
+        EXPECT_EQ(saved(), k.phase) << k.file;
+        EXPECT_EQ(c().status, k.shown) << k.file;
+        EXPECT_EQ(notice.isError, k.error) << k.file;
+    }
+    EXPECT_EQ(refreshed, 5);
+    EXPECT_EQ(discarded, 1);
+}
+
+TEST_F(Journal, OkWithoutStatusesIsOnlyEnoughForLeverage) {
+    submit(IntentOperation::order, R"({"status":"ok"})");
+    EXPECT_EQ(intent().phase, IntentPhase::unknown);
+    EXPECT_EQ(c().status, journal::unknownResult);
+    submit(IntentOperation::leverage, R"({"status":"ok"})");
+    EXPECT_EQ(intent().phase, IntentPhase::accepted);
+}
+
+TEST_F(Journal, SubmissionReplyIsIgnoredUnlessSubmitting) {
+    intent().phase = IntentPhase::accepted;
+    ASSERT_TRUE(journal::receiveSubmission(c(), *json::parse(R"({"status":"err","response":"no"})")));
+    EXPECT_EQ(intent().phase, IntentPhase::accepted);
+    EXPECT_EQ(refreshed, 0);
+}
+
+TEST_F(Journal, BracketSubmissionRecordsEveryLeg) {
+    const auto reply = *json::parse(
+        R"({"status":"ok","response":{"data":{"statuses":[{"resting":{"oid":1}},{"error":"no"}]}}})");
+    const auto outcome = trading::crypto_session::orderOutcome(reply, 2);
+    intent() = {};
+    intent().leg_count = 2;
+    intent().phase = IntentPhase::submitting;
+    ASSERT_TRUE(journal::receiveSubmission(c(), reply));
+    EXPECT_EQ(static_cast<int>(intent().phase), static_cast<int>(outcome.phase));
+    constexpr std::string_view names[] = {"unknown", "accepted", "rejected"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(static_cast<int>(intent().leg_states[i]), static_cast<int>(outcome.legs[i]));
+        EXPECT_EQ(intent().leg_status[i].view(), names[static_cast<std::size_t>(outcome.legs[i])]);
+    }
+    EXPECT_EQ(saved(), intent().phase);
+    EXPECT_EQ(refreshed, 1);
+}
+
+TEST_F(Journal, OrderReconciliation) {
+    const auto filled = sample("order_status_filled.json");
+    if (!filled) GTEST_SKIP() << "no recorded replies";
+    intent() = {};
+    intent().phase = IntentPhase::unknown;
+    intent().order_id = 1;
+    EXPECT_EQ(journal::receiveOrderStatus(c(), *json::parse(*filled)).error(),
+              Error::ReconciliationIdentityMismatch);
+    intent().order_id = 37907159219;
+    ASSERT_TRUE(journal::receiveOrderStatus(c(), *json::parse(*filled)));
+    EXPECT_EQ(intent().phase, IntentPhase::resolved);
+    EXPECT_EQ(saved(), IntentPhase::resolved);
+    EXPECT_EQ(c().status, journal::orderReconciled);
+
+    intent().phase = IntentPhase::unknown;
+    ASSERT_TRUE(journal::receiveOrderStatus(c(), *json::parse(R"({"status":"unknownOid"})")));
+    EXPECT_EQ(intent().phase, IntentPhase::unknown);
+    EXPECT_EQ(c().status, journal::orderNotFound);
+}
+
+TEST_F(Journal, CancelStillOpenWaitsForTheRequestExpiry) {
+    intent() = {};
+    intent().operation = IntentOperation::cancel;
+    intent().phase = IntentPhase::unknown;
+    ASSERT_TRUE(intent().cloid.set("0x01"));
+    const auto open =
+        *json::parse(R"({"status":"order","order":{"order":{"cloid":"0x01"},"status":"open"}})");
+    intent().expires_ms = crypto::millis() + 1000;
+    EXPECT_EQ(journal::receiveOrderStatus(c(), open).error(), Error::WaitForRequestExpiryBeforeReconciling);
+    intent().expires_ms = crypto::millis() - 1000;
+    ASSERT_TRUE(journal::receiveOrderStatus(c(), open));
+    EXPECT_EQ(intent().phase, IntentPhase::resolved);
+}
+
+TEST_F(Journal, LeverageReconciliation) {
+    const auto data = sample("active_asset_data.json");
+    if (!data) GTEST_SKIP() << "no recorded replies";
+    const struct {
+        const char* action;
+        std::int64_t expiresOffset;
+        IntentPhase phase;
+    } cases[] = {
+        {R"({"type":"updateLeverage","leverage":10,"isCross":true})", 1000, IntentPhase::resolved},
+        {R"({"type":"updateLeverage","leverage":10,"isCross":false})", 1000, IntentPhase::unknown},
+        {R"({"type":"updateLeverage","leverage":5,"isCross":true})", -1000, IntentPhase::rejected},
+    };
+    for (const auto& k : cases) {
+        intent() = {};
+        intent().operation = IntentOperation::leverage;
+        intent().phase = IntentPhase::unknown;
+        intent().expires_ms =
+            static_cast<std::uint64_t>(static_cast<std::int64_t>(crypto::millis()) + k.expiresOffset);
+        ASSERT_TRUE(intent().action.set(k.action));
+        ASSERT_TRUE(journal::receiveLeverageStatus(c(), *json::parse(*data)));
+        EXPECT_EQ(intent().phase, k.phase) << k.action;
+        EXPECT_EQ(c().status,
+                  k.phase == IntentPhase::resolved ? journal::leverageVerified : journal::leverageDiffers);
+    }
+}
+
+} // namespace

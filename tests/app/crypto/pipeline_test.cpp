@@ -1,0 +1,197 @@
+#include "controller_fixture.hpp"
+
+#include "app/crypto/state.hpp"
+#include "history/venue_candles.hpp"
+
+namespace {
+
+using crypto_fixture::Controller;
+using recording_kesto::Kind;
+namespace crypto = app::crypto::crypto;
+namespace state = app::crypto::state;
+namespace kind = crypto::kind;
+using base::Error;
+
+class VenuePipeline : public Controller {
+protected:
+    void SetUp() override {
+        Controller::SetUp();
+        start(true);
+        c().offline = false;
+        c().handlers[kind::openOrders] = [this](const crypto::Request& request, const json::Value& reply) {
+            handled.push_back(request.token);
+            last = reply;
+            return base::Result<void>{};
+        };
+        c().handlers[kind::book] = c().handlers[kind::openOrders];
+        c().handlers[kind::submission] = c().handlers[kind::openOrders];
+    }
+
+    std::vector<std::uint64_t> handled;
+    json::Value last;
+};
+
+TEST_F(VenuePipeline, SendsWithTokensFromOne) {
+    const json::Value body = *json::parse(R"({"type":"perpDexs"})");
+    ASSERT_TRUE(crypto::send(c(), {.kind = kind::perpDexs, .path = "/info", .body = &body}));
+    const auto& call = recording_kesto::calls().back();
+    EXPECT_EQ(call.kind, Kind::cryptoRequest);
+    EXPECT_EQ(call.token, 1u);
+    EXPECT_EQ(call.text, "/info");
+    EXPECT_EQ(call.text2, R"({"type":"perpDexs"})");
+    EXPECT_EQ(call.headers, "{}");
+    EXPECT_EQ(c().pending.size(), 1u);
+}
+
+TEST_F(VenuePipeline, RefusesToSendOfflineOrWhenBusy) {
+    for (std::size_t i = 0; i < crypto::maxPending; ++i) sendKind(kind::perpDexs);
+    const json::Value body = json::Object{};
+    EXPECT_EQ(crypto::send(c(), {.kind = kind::perpDexs, .path = "/info", .body = &body}).error(),
+              Error::VenueRequestsBusy);
+    c().offline = true;
+    EXPECT_EQ(crypto::send(c(), {.kind = kind::perpDexs, .path = "/info", .body = &body}).error(),
+              Error::Offline);
+    EXPECT_EQ(count(Kind::cryptoRequest), crypto::maxPending);
+}
+
+TEST_F(VenuePipeline, DropsStaleReplies) {
+    const auto unknown = sendKind(kind::openOrders);
+    answer(unknown, 200, "[]");
+    answer(unknown, 200, "[]");
+    EXPECT_EQ(handled.size(), 1u);
+
+    const auto older = sendKind(kind::openOrders);
+    const auto newer = sendKind(kind::openOrders);
+    answer(newer, 200, "[]");
+    answer(older, 200, "[]");
+    EXPECT_EQ(handled.back(), newer);
+    EXPECT_EQ(handled.size(), 2u);
+
+    const auto beforeEvent = sendKind(kind::openOrders);
+    ++c().event_counters[1];
+    answer(beforeEvent, 200, "[]");
+    EXPECT_EQ(handled.size(), 2u);
+
+    const auto oldScope = sendKind(kind::openOrders);
+    ASSERT_TRUE(crypto::setNetwork(c(), state::VenueNetwork::live));
+    const auto newScope = sendKind(kind::openOrders);
+    answer(oldScope, 200, "[]");
+    answer(newScope, 200, "[]");
+    EXPECT_EQ(handled.back(), newScope);
+    EXPECT_EQ(handled.size(), 3u);
+    // Only the new scope's market refresh is still pending.
+    ASSERT_EQ(c().pending.size(), 1u);
+    EXPECT_EQ(c().pending[0].kind, kind::perpDexs);
+}
+
+TEST_F(VenuePipeline, DropsMarketRepliesForAnotherMarket) {
+    c().selected_market = *state::Text<96>::from("ETH");
+    const auto eth = sendKind(kind::book);
+    c().selected_market = *state::Text<96>::from("BTC");
+    answer(eth, 200, "{}");
+    const auto btc = sendKind(kind::book);
+    answer(btc, 200, "{}");
+    EXPECT_EQ(handled, std::vector<std::uint64_t>{btc});
+}
+
+TEST_F(VenuePipeline, RepliesForAnotherIntentAreDropped) {
+    ASSERT_TRUE(crypto::currentScope(c()).intent.id.set("first"));
+    const auto first = sendKind(kind::submission, true);
+    ASSERT_TRUE(crypto::currentScope(c()).intent.id.set("second"));
+    answer(first, 200, "{}");
+    EXPECT_TRUE(handled.empty());
+}
+
+TEST_F(VenuePipeline, UncertainSubmissionIsJournaledBeforeItIsShown) {
+    const struct {
+        std::int32_t status;
+        std::string body;
+        std::string shown;
+    } cases[] = {{500, "", "SubmissionUncertainReconcileBeforeRetry"},
+                 {0, "", "SubmissionUncertainReconcileBeforeRetry"},
+                 {200, "{not json", "InvalidVenueResponse"}};
+    for (const auto& k : cases) {
+        auto& intent = crypto::currentScope(c()).intent;
+        ASSERT_TRUE(intent.id.set("intent-1"));
+        intent.phase = state::IntentPhase::submitting;
+        answer(sendKind(kind::submission, true), k.status, k.body);
+        EXPECT_EQ(intent.phase, state::IntentPhase::unknown);
+        EXPECT_EQ(state::read(*recording_kesto::cryptoState())->scopes[0].intent.phase,
+                  state::IntentPhase::unknown);
+        EXPECT_EQ(c().status, k.shown);
+        EXPECT_EQ(notice.text, k.shown);
+    }
+    EXPECT_TRUE(handled.empty());
+}
+
+TEST_F(VenuePipeline, OtherFailuresAreShownByName) {
+    c().awaiting_verification = true;
+    answer(sendKind(kind::approval), 403, "");
+    EXPECT_FALSE(c().awaiting_verification);
+    EXPECT_EQ(c().status, "VenueRequestFailed");
+    answer(sendKind(kind::openOrders), 200, "<html>");
+    EXPECT_EQ(c().status, "InvalidVenueResponse");
+}
+
+TEST_F(VenuePipeline, DeriveRepliesGoToTheSessionFirst) {
+    crypto::currentScope(c()).intent.phase = state::IntentPhase::empty;
+    ASSERT_TRUE(crypto::setVenue(c(), state::Venue::derive));
+    c().selected_market = *state::Text<96>::from("ETH-PERP");
+    int offered = 0;
+    c().derive_response = [&](const crypto::Request&, const json::Value& reply) -> base::Result<bool> {
+        ++offered;
+        return reply.find("session") != nullptr;
+    };
+    answer(sendKind(kind::book), 200, R"({"session":1})");
+    answer(sendKind(kind::book), 200, R"({"result":[]})");
+    EXPECT_EQ(offered, 2);
+    EXPECT_EQ(handled.size(), 1u);
+    // A declined Derive order reply never reaches the Hyperliquid reading of it.
+    crypto::currentScope(c()).intent.phase = state::IntentPhase::submitting;
+    answer(sendKind(kind::submission), 200, R"({"result":{}})");
+    EXPECT_EQ(handled.size(), 1u);
+    EXPECT_EQ(crypto::currentScope(c()).intent.phase, state::IntentPhase::submitting);
+}
+
+TEST_F(VenuePipeline, HistoryRepliesReachTheStoreOnlyWhileRunning) {
+    std::vector<std::uint64_t> history;
+    c().history = [&](std::uint64_t token, std::int32_t, std::string_view) { history.push_back(token); };
+    const auto token = history::venue_candles::requestToken(5);
+    c().running = true;
+    answer(token, 200, "[]");
+    c().running = false;
+    answer(token, 200, "[]");
+    EXPECT_EQ(history, std::vector<std::uint64_t>{token});
+}
+
+TEST_F(VenuePipeline, ResearchRepliesFillTheirEntry) {
+    constexpr std::uint64_t tag = std::uint64_t{0x22} << 56;
+    const std::string large = "[" + std::string(crypto::maxResearchBytes - 2, ' ') + "]";
+    const struct {
+        std::int32_t status;
+        std::string body;
+        crypto::ResearchEntry::State state;
+        std::string error;
+    } cases[] = {
+        {200, large, crypto::ResearchEntry::State::done, ""},
+        {200, large + " ", crypto::ResearchEntry::State::failed, "PublicDataResponseTooLarge"},
+        {429, "", crypto::ResearchEntry::State::failed, "RateLimited"},
+        {500, "[]", crypto::ResearchEntry::State::failed, "PublicDataRequestFailed"},
+        {200, "7", crypto::ResearchEntry::State::failed, "InvalidPublicDataResponse"},
+        {200, R"({"error":"bad"})", crypto::ResearchEntry::State::failed, "PublicDataVenueError"},
+        {200, R"({"error":null})", crypto::ResearchEntry::State::done, ""},
+    };
+    std::uint64_t token = tag;
+    for (const auto& k : cases) {
+        auto& entry = c().research[3];
+        entry = {.token = ++token, .used = true};
+        answer(token, k.status, k.body);
+        EXPECT_EQ(entry.state, k.state) << k.error;
+        EXPECT_EQ(entry.error, k.error);
+        EXPECT_EQ(entry.document.has_value(), k.state == crypto::ResearchEntry::State::done);
+        answer(token, 200, "[]");
+        EXPECT_EQ(entry.error, k.error);
+    }
+}
+
+} // namespace
