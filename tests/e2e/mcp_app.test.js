@@ -36,14 +36,14 @@ describe('qiv-mcp with the application', { timeout: 30_000 }, () => {
     assert.equal(new Set(names).size, 21);
     assert.ok(names.includes('terminal_state'));
 
-    // The application's agent methods are still being built: it answers every method with this
-    // error, which the bridge relays as it came.
+    // The reply comes back as the application wrote it: the text, and the same object parsed.
     const result = await client.callTool({ name: 'terminal_state', arguments: {} });
-    assert.deepEqual(result, {
-      content: [{ type: 'text', text: '{"ok":false,"error":"UnknownMethod"}' }],
-      structuredContent: { ok: false, error: 'UnknownMethod' },
-      isError: true,
-    });
+    assert.equal(result.isError ?? false, false);
+    assert.equal(result.content.length, 1);
+    assert.equal(result.content[0].type, 'text');
+    assert.deepEqual(result.structuredContent, JSON.parse(result.content[0].text));
+    assert.equal(result.structuredContent.ok, true);
+    assert.equal(result.structuredContent.panel, 'chart');
   });
 
   test('reports the stated error once the application has quit', async () => {

@@ -1,5 +1,4 @@
 #include "app/app.hpp"
-#include "app/rpc/arguments.hpp"
 #include "app/rpc/rpc.hpp"
 #include "platform/kesto.h"
 
@@ -8,28 +7,13 @@
 #include <new>
 
 namespace app::rpc {
-namespace {
 
 using base::Error;
 
-// Clears the agent-request flag on every way out of the dispatcher.
-class AgentRequest {
-public:
-    explicit AgentRequest(Replies& replies) : replies_(replies) { replies_.agentRequest = true; }
-    ~AgentRequest() { replies_.agentRequest = false; }
-    AgentRequest(const AgentRequest&) = delete;
-    AgentRequest& operator=(const AgentRequest&) = delete;
-
-private:
-    Replies& replies_;
-};
-
-void release(Replies& replies) {
+void releaseReply(Replies& replies) {
     std::string{}.swap(replies.reply);
     replies.hasReply = false;
 }
-
-} // namespace
 
 const char* storeReply(Replies& replies, std::string&& text) {
     replies.reply = std::move(text);
@@ -38,7 +22,7 @@ const char* storeReply(Replies& replies, std::string&& text) {
 }
 
 const char* rpcError(Replies& replies, std::string_view errorText) {
-    release(replies);
+    releaseReply(replies);
     try {
         json::Writer writer;
         writer.beginObject();
@@ -49,23 +33,21 @@ const char* rpcError(Replies& replies, std::string_view errorText) {
         writer.endObject();
         return storeReply(replies, writer.take());
     } catch (const std::bad_alloc&) {
-        release(replies);
+        releaseReply(replies);
         return outOfMemoryReply.data();
     }
-}
-
-base::Result<const char*> rpcDispatch(App& app, const json::Value& request) {
-    const AgentRequest flag{app.rpc};
-    TRY(jsonString(request, "method"));
-    // The methods join this table as their features arrive.
-    return base::fail(Error::UnknownMethod);
 }
 
 const char* handleRequest(App& app, std::string_view request) {
     if (request.size() > maxRequestBytes) return rpcError(app.rpc, base::errorName(Error::RequestTooLarge));
     const base::Result<json::Value> parsed = json::parse(request);
     if (!parsed) return rpcError(app.rpc, base::errorName(Error::MalformedJSON));
-    const base::Result<const char*> reply = rpcDispatch(app, *parsed);
+    base::Result<const char*> reply = base::fail(Error::OutOfMemory);
+    try {
+        reply = rpcDispatch(app, *parsed);
+    } catch (const std::bad_alloc&) {
+        // A method's own lists could not grow; what it changed before stays.
+    }
     if (reply) return *reply;
     app.globals.status.show(reply.error());
     kesto_redraw();

@@ -31,6 +31,8 @@ struct Replies {
 const char* rpcError(Replies& replies, std::string_view errorText);
 // Stores built JSON as the reply: the previous reply is released first.
 const char* storeReply(Replies& replies, std::string&& text);
+// Empties the reply buffer; every reply builder does this before it writes.
+void releaseReply(Replies& replies);
 
 // Runs one parsed request: reads "method" and answers its reply, or the method's error.
 base::Result<const char*> rpcDispatch(App& app, const json::Value& request);

@@ -1,0 +1,255 @@
+#include "app/rpc/controls.hpp"
+
+#include "app/app.hpp"
+#include "app/pane_actions.hpp"
+#include "app/popouts.hpp"
+#include "app/render.hpp"
+#include "app/rpc/arguments.hpp"
+#include "app/rpc/state.hpp"
+#include "platform/kesto.h"
+#include "platform/qiv.h"
+#include "settings/preferences.hpp"
+#include "ui/draw.hpp"
+
+#include "base/hash.hpp"
+#include "base/utf8.hpp"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+
+namespace app::rpc {
+namespace {
+
+using base::Error;
+using base::fail;
+using workspace::PaneKind;
+
+struct FieldRange {
+    ui::ActionId first;
+    ui::ActionId last;
+    std::string_view field;
+};
+
+// Local indices of the text fields and the names `set_field` takes for them.
+constexpr std::array<FieldRange, 28> fieldRanges = {{
+    {430, 430, "security.query"},
+    {703, 703, "news.filter"},
+    {2300, 2300, "chart.studies"},
+    {6014, 6014, "congress.query"},
+    {6015, 6015, "congress.ticker"},
+    {6180, 6180, "congress.query"},
+    {8030, 8030, "settings.font_scale"},
+    {8160, 8160, "settings.shortcut"},
+    {8170, 8170, "settings.shortcut_filter"},
+    {8200, 8252, "settings.shortcut"},
+    {9070, 9070, "pane.title"},
+    {9303, 9303, "layout.save_as"},
+    {9308, 9308, "layout.import_path"},
+    {9350, 9350, "layout.io_path"},
+    {12702, 12702, "layout.sidebar_name"},
+    {15010, 15010, "live.query"},
+    {15011, 15011, "radar.large_trade_usd"},
+    {15012, 15012, "radar.volume_burst_usd"},
+    {15013, 15013, "radar.spread_bps"},
+    {15014, 15014, "radar.depth_drop_percent"},
+    {16010, 16010, "crypto.owner"},
+    {16011, 16011, "crypto.market"},
+    {16012, 16012, "crypto.size"},
+    {16013, 16013, "crypto.price"},
+    {16014, 16014, "crypto.trigger"},
+    {16050, 16050, "crypto.subaccount"},
+    {16051, 16051, "crypto.fee"},
+    {16052, 16052, "crypto.leverage"},
+}};
+
+// Shortcut-capture buttons: 8200 + the bindable action's index, and the one of the selected action.
+constexpr ui::ActionId shortcutButton = 8160;
+constexpr ui::ActionId firstShortcutRow = 8200;
+constexpr ui::ActionId lastShortcutRow =
+    firstShortcutRow + static_cast<ui::ActionId>(settings::actionCount) - 1;
+constexpr ui::ActionId firstCredentialInput = 11400;
+constexpr ui::ActionId lastCredentialInput = 11403;
+
+// Controls whose plain press only opens a menu: the chart's indicator button, add-tab, the pane
+// options and add-panel buttons.
+constexpr std::array<ui::ActionId, 4> menuOnlyButtons = {207, 9003, 9005, 9010};
+// Menu items that open a text prompt.
+constexpr std::int64_t chartCustomizeItem = 2428;
+constexpr std::int64_t renameTabItem = 400;
+
+// Context digest inputs.
+constexpr std::size_t maxSecurityKeyBytes = 96;
+constexpr std::size_t maxRowQueryBytes = 192;
+constexpr std::size_t maxLayoutNameBytes = 96;
+constexpr ui::ActionId layoutThemeSwitch = 8041;
+// A security row whose flags' low bits are this lists the results of its pane's query.
+constexpr std::uint8_t queryRowFlags = 2;
+constexpr std::uint8_t rowFlagMask = 3;
+
+bool isShortcutCapture(ui::ActionId local) {
+    return local == shortcutButton || (local >= firstShortcutRow && local <= lastShortcutRow);
+}
+
+class DigestStream {
+public:
+    void u64(std::uint64_t value) {
+        for (int shift = 0; shift < 64; shift += 8)
+            bytes_.push_back(static_cast<char>((value >> shift) & 0xff));
+    }
+    void byte(std::uint8_t value) { bytes_.push_back(static_cast<char>(value)); }
+    void text(std::string_view text, std::size_t maxBytes) { bytes_.append(base::utf8::cut(text, maxBytes)); }
+    std::uint64_t digest(std::uint64_t seed) const { return base::wyhash(bytes_, seed); }
+
+private:
+    std::string bytes_;
+};
+
+std::uint8_t networkByte(const App& app) { return app.view.market_data_network == DataNetwork::live ? 1 : 0; }
+
+std::optional<std::uint64_t> securityRowContext(const App& app, ui::ActionId action) {
+    if (!ui::security_actions::isSecurityRowAction(action)) return std::nullopt;
+    if (!ui::draw::securityAction(app.ui, action)) return std::nullopt;
+    const ui::security_actions::Record* row = app.ui.securityRows.find(action);
+    if (!row) return std::nullopt;
+    DigestStream stream;
+    stream.u64(row->owner);
+    stream.u64(row->security);
+    stream.u64(row->rowValue);
+    stream.text(row->key, std::numeric_limits<std::size_t>::max());
+    if ((row->rowFlags & rowFlagMask) == queryRowFlags) {
+        const workspace::Workspace* ws = pane_actions::current(app);
+        if (const workspace::Pane* pane = ws ? ws->pane(row->owner) : nullptr)
+            stream.text(pane->query, maxRowQueryBytes);
+    }
+    return stream.digest(row->kind);
+}
+
+const workspace::Pane* contextPane(const App& app, ui::PaneId id) {
+    const workspace::Workspace* ws = pane_actions::current(app);
+    if (!ws) return nullptr;
+    if (id == workspace::settingsPaneId)
+        return app.globals.settings_window_open ? &app.panes.settingsPane : nullptr;
+    return ws->pane(id);
+}
+
+// The first control of the current frame that carries the ActionId and can be seen.
+std::optional<ui::FrameControl> visibleControl(const App& app, ui::ActionId action,
+                                               const render::SurfaceLayout& surfaces) {
+    for (const ui::FrameControl& control : app.ui.controls)
+        if (control.action == action && popouts::controlVisible(app, control, surfaces)) return control;
+    return std::nullopt;
+}
+
+} // namespace
+
+std::string_view inputField(ui::ActionId action) {
+    const ui::ActionId local = ui::localIndex(action);
+    for (const FieldRange& range : fieldRanges)
+        if (local >= range.first && local <= range.last) return range.field;
+    return {};
+}
+
+std::optional<std::string> shortcutPrefix(ui::ActionId action) {
+    const ui::ActionId local = ui::localIndex(action);
+    // The button of the selected action needs the settings view's selection, which is not kept yet.
+    if (local < firstShortcutRow || local > lastShortcutRow) return std::nullopt;
+    const auto bindable = static_cast<settings::Action>(local - firstShortcutRow);
+    return std::string{settings::actionName(bindable)} + "=";
+}
+
+base::Result<void> checkRpcInput(ui::ActionId action) {
+    const ui::ActionId local = ui::localIndex(action);
+    if (isShortcutCapture(local)) return {};
+    if (local >= firstCredentialInput && local <= lastCredentialInput)
+        return fail(Error::NativeCredentialInputRequired);
+    if (!inputField(action).empty()) return fail(Error::InputRequiredUseTerminalSetField);
+    return {};
+}
+
+std::uint64_t rpcControlContext(const App& app, ui::ActionId action) {
+    if (const std::optional<std::uint64_t> row = securityRowContext(app, action)) return *row;
+    const std::optional<ui::PaneId> id = ui::draw::actionPane(app.ui, action);
+    const workspace::Pane* pane = id ? contextPane(app, *id) : nullptr;
+    if (!pane) return 0;
+
+    const ui::ActionId local = ui::localIndex(action);
+    DigestStream stream;
+    stream.text(pane->symbol, maxSecurityKeyBytes);
+    switch (pane->kind) {
+    case PaneKind::settings:
+        if (local == layoutThemeSwitch) {
+            const workspace::Workspace& ws = *pane_actions::current(app);
+            stream.text(ws.name(), maxLayoutNameBytes);
+            stream.byte(ws.theme() ? 1 + static_cast<std::uint8_t>(*ws.theme()) : 0);
+        }
+        break;
+    case PaneKind::book:
+    case PaneKind::tape:
+        stream.byte(networkByte(app));
+        break;
+    case PaneKind::heatmap:
+    case PaneKind::radar:
+    case PaneKind::funding:
+        // No live-markets rows are kept yet, so every row's digest is 0.
+        stream.byte(networkByte(app));
+        stream.u64(0);
+        break;
+    default:
+        break;
+    }
+    return stream.digest(static_cast<std::uint64_t>(pane->kind));
+}
+
+base::Result<void> checkRpcControlToken(const json::Value& arguments, std::uint64_t current) {
+    const json::Value* given = arguments.find("expected_control_token");
+    if (!given) return fail(Error::ControlTokenRequired);
+    const std::string* text = given->asString();
+    if (!text) return fail(Error::ExpectedString);
+    const std::optional<std::uint64_t> token = decimalText(*text);
+    if (!token || *token == 0) return fail(Error::InvalidControlToken);
+    if (*token != current) return fail(Error::StaleControlToken);
+    return {};
+}
+
+base::Result<const char*> rpcAction(App& app, const json::Value& arguments) {
+    constexpr double low = std::numeric_limits<std::int32_t>::min();
+    constexpr double high = std::numeric_limits<std::int32_t>::max();
+    const auto action =
+        static_cast<ui::ActionId>(TRY(wholeNumber(arguments, "action", low, high, Error::InvalidAction)));
+
+    kesto_flush();
+    const render::SurfaceLayout surfaces = render::layout(app, app.window.width, app.window.height);
+    const std::optional<ui::FrameControl> control = visibleControl(app, action, surfaces);
+    if (!control) return fail(Error::ControlNotVisible);
+    const bool hasMenu = kesto_control_menu_json(control->surface, action) != nullptr;
+    const std::uint64_t token = kesto_control_token(control->surface, action, rpcControlContext(app, action));
+    TRY(checkRpcControlToken(arguments, token));
+
+    // The dispatchers clear the notice before they run a press, so its error flag tells of this press alone.
+    if (arguments.find("menu_index")) {
+        const double index = TRY(wholeNumber(arguments, "menu_index", 0, high, Error::InvalidMenuIndex));
+        if (index == chartCustomizeItem) return fail(Error::InputRequiredUseChartStudiesField);
+        if (index == renameTabItem) return fail(Error::InputRequiredUsePaneTitleField);
+        const std::optional<ui::FrameControl> target = visibleControl(app, action, surfaces);
+        if (!target) return fail(Error::MenuItemNotVisible);
+        app.globals.status.clear();
+        if (kesto_control_menu_invoke(target->surface, action, static_cast<std::int32_t>(index)) == 0)
+            return fail(Error::MenuItemNotVisible);
+    } else {
+        const ui::ActionId local = ui::localIndex(action);
+        if (hasMenu && std::ranges::find(menuOnlyButtons, local) != menuOnlyButtons.end())
+            return fail(Error::MenuSelectionRequired);
+        TRY(checkRpcInput(action));
+        app.globals.status.clear();
+        qiv_action(action);
+    }
+
+    if (app.globals.status.isError) {
+        pane_actions::bindFocused(app);
+        return rpcError(app.rpc, app.globals.status.text);
+    }
+    return stateReply(app);
+}
+
+} // namespace app::rpc

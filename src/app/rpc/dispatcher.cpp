@@ -1,0 +1,75 @@
+#include "app/app.hpp"
+#include "app/pane_actions.hpp"
+#include "app/rpc/arguments.hpp"
+#include "app/rpc/controls.hpp"
+#include "app/rpc/fields.hpp"
+#include "app/rpc/pointer.hpp"
+#include "app/rpc/reads.hpp"
+#include "app/rpc/rpc.hpp"
+#include "app/rpc/state.hpp"
+#include "app/text_input.hpp"
+
+#include <array>
+
+namespace app::rpc {
+namespace {
+
+using base::Error;
+
+// Clears the agent-request flag on every way out of the dispatcher.
+class AgentRequest {
+public:
+    explicit AgentRequest(Replies& replies) : replies_(replies) { replies_.agentRequest = true; }
+    ~AgentRequest() { replies_.agentRequest = false; }
+    AgentRequest(const AgentRequest&) = delete;
+    AgentRequest& operator=(const AgentRequest&) = delete;
+
+private:
+    Replies& replies_;
+};
+
+base::Result<const char*> state(App& app, const json::Value&) { return stateReply(app); }
+
+using Method = base::Result<const char*> (*)(App& app, const json::Value& arguments);
+
+// Text typed into a native field but not yet submitted is applied before these methods act.
+enum class Typed : bool { left, committed };
+// Methods that bind a pane leave the focused pane bound again when they end.
+enum class Binding : bool { kept, restored };
+
+struct MethodRow {
+    std::string_view name;
+    Method run;
+    Typed typed;
+    Binding binding;
+};
+
+// In the order the names are tested. The methods of features that are not part of the core yet
+// are missing: their names are unknown until then.
+constexpr std::array<MethodRow, 7> methods = {{
+    {"state", state, Typed::left, Binding::restored},
+    {"workspace", rpcWorkspace, Typed::left, Binding::restored},
+    {"watchlist", rpcWatchlist, Typed::left, Binding::restored},
+    {"quotes", rpcQuotes, Typed::left, Binding::restored},
+    {"set_field", rpcSetField, Typed::committed, Binding::restored},
+    {"action", rpcAction, Typed::committed, Binding::restored},
+    {"pointer", rpcPointerMethod, Typed::left, Binding::restored},
+}};
+
+} // namespace
+
+base::Result<const char*> rpcDispatch(App& app, const json::Value& request) {
+    const AgentRequest flag{app.rpc};
+    const std::string_view name = TRY(jsonString(request, "method"));
+    for (const MethodRow& method : methods) {
+        if (method.name != name) continue;
+        if (method.typed == Typed::committed) text_input::commitInputs(app);
+        const base::Result<const char*> reply = method.run(app, request);
+        if (method.binding == Binding::restored) pane_actions::bindFocused(app);
+        return reply;
+    }
+    pane_actions::bindFocused(app);
+    return base::fail(Error::UnknownMethod);
+}
+
+} // namespace app::rpc

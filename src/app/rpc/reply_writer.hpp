@@ -1,0 +1,74 @@
+// The writer of agent replies: minified JSON that opens with "ok": true, floats in plain decimal
+// notation, and texts that are not valid UTF-8 written as arrays of their byte values.
+#pragma once
+
+#include "app/rpc/rpc.hpp"
+#include "ui/types.hpp"
+#include "json/value.hpp"
+#include "json/write.hpp"
+
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace app::rpc {
+
+class ReplyWriter {
+public:
+    // Opens the reply object with "ok": true.
+    ReplyWriter();
+
+    void key(std::string_view name) { out_.key(name); }
+    void beginObject() { out_.beginObject(); }
+    void endObject() { out_.endObject(); }
+    void beginArray() { out_.beginArray(); }
+    void endArray() { out_.endArray(); }
+
+    void null() { out_.null(); }
+    void boolean(bool value) { out_.boolean(value); }
+    void integer(std::int64_t value) { out_.integer(value); }
+    void unsignedInteger(std::uint64_t value) { out_.unsignedInteger(value); }
+    void number(double value) { out_.plainDecimal(value); }
+    void text(std::string_view text);
+    // 64-bit ids and revisions travel as decimal strings.
+    void decimal(std::uint64_t value);
+    // A parsed JSON value, its floats in plain decimal notation.
+    void value(const json::Value& value);
+    // {"x","y","w","h"}, points.
+    void rect(const ui::Rect& rect);
+
+    template <typename T, typename Write>
+    void optional(const std::optional<T>& value, Write&& write) {
+        if (value) {
+            write(*value);
+        } else {
+            null();
+        }
+    }
+
+    // Closes the reply object and hands its text over.
+    std::string finish();
+
+private:
+    json::Writer out_;
+};
+
+// Releases the previous reply, runs `build` on a fresh writer and stores the text as the reply.
+// Running out of memory leaves the reply buffer empty and answers the fixed out-of-memory reply.
+template <typename Build>
+const char* buildReply(Replies& replies, Build&& build) {
+    releaseReply(replies);
+    try {
+        ReplyWriter writer;
+        std::forward<Build>(build)(writer);
+        return storeReply(replies, writer.finish());
+    } catch (const std::bad_alloc&) {
+        releaseReply(replies);
+        return outOfMemoryReply.data();
+    }
+}
+
+} // namespace app::rpc

@@ -1,0 +1,370 @@
+// The agent methods that change what the user sees: the dispatcher's rules, `action` with its
+// ControlToken, `pointer` and `set_field`.
+#include "app/rpc/arguments.hpp"
+#include "app/rpc/controls.hpp"
+#include "app/rpc/fields.hpp"
+#include "app/rpc/pointer.hpp"
+#include "app/rpc_fixture.hpp"
+#include "app/text_input.hpp"
+#include "app/workspace_draw.hpp"
+
+#include <gmock/gmock.h>
+
+#include <string>
+
+namespace {
+
+using recording_kesto::Kind;
+using rpc_test::paneAction;
+using rpc_test::RpcApp;
+using workspace::DockZone;
+namespace pane_actions = app::pane_actions;
+
+std::string with(std::string_view request, std::string_view members) {
+    std::string text{request};
+    text.insert(text.size() - 1, members);
+    return text;
+}
+
+class Dispatch : public RpcApp {};
+
+TEST_F(Dispatch, NamesAreExact) {
+    for (const std::string_view name : {"State", "STATE", "state ", "command_", "ui"})
+        EXPECT_EQ(call(R"({"method":")" + std::string{name} + R"("})"), failure("UnknownMethod")) << name;
+    EXPECT_EQ(error(R"({"method":"state"})"), "");
+    EXPECT_FALSE(app->rpc.agentRequest);
+}
+
+TEST_F(Dispatch, CommitsTypedTextOnlyBeforeTheMethodsThatAct) {
+    const std::pair<std::string_view, bool> cases[] = {
+        {R"({"method":"state"})", false},
+        {R"({"method":"workspace"})", false},
+        {R"({"method":"watchlist"})", false},
+        {R"({"method":"pointer","kind":"move","x":1,"y":1})", false},
+        {R"({"method":"set_field","field":"nothing","value":""})", true},
+        {R"({"method":"action","action":1})", true},
+        {R"({"method":"nothing"})", false},
+    };
+    for (const auto& [request, commits] : cases) {
+        const std::size_t before = recording_kesto::calls().size();
+        call(request);
+        EXPECT_EQ(callsSince(before, Kind::commitInputs).empty(), !commits) << request;
+    }
+}
+
+TEST_F(Dispatch, LeavesTheFocusedPaneBound) {
+    ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
+    ASSERT_TRUE(pane_actions::focusPane(*app, 1));
+    // A named pane is bound while the method reads it; a failing field leaves it after binding it.
+    EXPECT_EQ(error(R"({"method":"set_field","field":"nothing","value":"","pane_id":2})"), "UnknownField");
+    EXPECT_EQ(app->panes.bound.pane, 2u) << "set_field focuses the pane it names";
+    ASSERT_TRUE(pane_actions::focusPane(*app, 1));
+    EXPECT_EQ(error(R"({"method":"pointer","kind":"move","x":1,"y":1,"pane_id":2})"), "");
+    EXPECT_EQ(ws().focusedId(), 1u);
+    EXPECT_EQ(app->panes.bound.pane, 1u);
+}
+
+class PaneResolution : public RpcApp {};
+
+TEST_F(PaneResolution, BindsTheNamedPane) {
+    using app::rpc::Focus;
+    ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
+    ASSERT_TRUE(pane_actions::focusPane(*app, 1));
+    const std::pair<std::string_view, base::Error> failures[] = {
+        {R"({"pane_id":2.5})", base::Error::InvalidPaneId},
+        {R"({"pane_id":0})", base::Error::InvalidPaneId},
+        {R"({"pane_id":-1})", base::Error::InvalidPaneId},
+        {R"({"pane_id":130002})", base::Error::InvalidPaneId},
+        {R"({"pane_id":"2"})", base::Error::ExpectedNumber},
+        {R"({"pane_id":130001})", base::Error::UnknownPane},
+        {R"({"pane_id":3})", base::Error::UnknownPane},
+    };
+    for (const auto& [text, error] : failures)
+        EXPECT_EQ(app::rpc::rpcPane(*app, *json::parse(text), Focus::move), base::fail(error)) << text;
+
+    ASSERT_TRUE(app::rpc::rpcPane(*app, *json::parse(R"({"pane_id":2.0})"), Focus::keep));
+    EXPECT_EQ(app->panes.bound.pane, 2u);
+    EXPECT_EQ(ws().focusedId(), 1u);
+    ASSERT_TRUE(app::rpc::rpcPane(*app, *json::parse("{}"), Focus::move));
+    EXPECT_EQ(app->panes.bound.pane, 1u);
+    ASSERT_TRUE(app::rpc::rpcPane(*app, *json::parse(R"({"pane_id":2})"), Focus::move));
+    EXPECT_EQ(ws().focusedId(), 2u);
+
+    app->globals.settings_window_open = true;
+    ASSERT_TRUE(app::rpc::rpcPane(*app, *json::parse(R"({"pane_id":130001})"), Focus::move));
+    EXPECT_TRUE(app->globals.settings_window_focused);
+    EXPECT_EQ(app->panes.bound.panel, pane_actions::BoundPanel::settings);
+}
+
+class SetField : public RpcApp {};
+
+TEST_F(SetField, RefusesBadRequestsBeforeAnySetter) {
+    const std::string longValue(app::rpc::maxFieldValueBytes + 1, 'x');
+    const std::pair<std::string, std::string_view> cases[] = {
+        {R"({"method":"set_field","value":"x"})", "MissingArgument"},
+        {R"({"method":"set_field","field":7,"value":"x"})", "ExpectedString"},
+        {R"({"method":"set_field","field":"pane.title"})", "MissingArgument"},
+        {R"({"method":"set_field","field":"layout.sidebar_name","value":"x","pane_id":3})",
+         "UnexpectedPaneId"},
+        {R"({"method":"set_field","field":"pane.title","value":"x","pane_id":7.5})", "InvalidPaneId"},
+        {R"({"method":"set_field","field":"pane.title","value":"x","pane_id":9})", "UnknownPane"},
+        {R"({"method":"set_field","field":"no.such","value":")" + longValue + R"("})", "ValueTooLong"},
+        {R"({"method":"set_field","field":"ticket.size","value":"1"})", "BrokerageRetiredUseCrypto"},
+        {R"({"method":"set_field","field":"trading.qty","value":"1"})", "BrokerageRetiredUseCrypto"},
+        {R"({"method":"set_field","field":"demo.reset","value":""})", "BrokerageRetiredUseCrypto"},
+        {R"({"method":"set_field","field":"no.such","value":"x"})", "UnknownField"},
+    };
+    for (const auto& [request, name] : cases) EXPECT_EQ(error(request), name) << request.substr(0, 80);
+    EXPECT_EQ(ws().pane(1)->title, "");
+}
+
+TEST_F(SetField, NeedsTheFieldsPanelBound) {
+    // The default workspace shows one chart.
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"congress.query", "CongressNotVisible"},
+        {"news.filter", "WrongPanel"},
+        {"security.query", "SearchNotVisible"},
+        {"settings.font_scale", "SettingsNotVisible"},
+    };
+    for (const auto& [field, name] : cases)
+        EXPECT_EQ(error(R"({"method":"set_field","field":")" + std::string{field} + R"(","value":"1"})"),
+                  name)
+            << field;
+
+    ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::watchlist));
+    EXPECT_EQ(error(R"({"method":"set_field","field":"chart.studies","value":"SMA 20"})"), "ChartNotVisible");
+    ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::news));
+    EXPECT_EQ(error(R"({"method":"set_field","field":"news.filter","value":"oil"})"),
+              "MarketPanelNotVisible");
+}
+
+TEST_F(SetField, RenamesThePaneItFocusesAndAnswersTheState) {
+    ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
+    ASSERT_TRUE(pane_actions::beginTabRename(*app, 1));
+    const json::Value answer =
+        reply(R"({"method":"set_field","field":"pane.title","value":"Main","pane_id":1})");
+    EXPECT_TRUE(answer.find("controls")) << "the state reply";
+    EXPECT_EQ(ws().pane(1)->title, "Main");
+    EXPECT_EQ(ws().focusedId(), 1u);
+    EXPECT_FALSE(app->panes.tabRename.active());
+    EXPECT_FALSE(recording_kesto::callsOf(Kind::endInputEditing).empty());
+
+    EXPECT_EQ(error(R"({"method":"set_field","field":"pane.title","value":"a\u0001b"})"), "InvalidQuery");
+    EXPECT_EQ(ws().pane(1)->title, "Main");
+    EXPECT_EQ(app->globals.status.text, "InvalidQuery");
+}
+
+class Action : public RpcApp {
+protected:
+    std::string press(ui::ActionId action, std::string_view extra = R"(,"expected_control_token":"42")") {
+        return call(R"({"method":"action","action":)" + std::to_string(action) + std::string{extra} + "}");
+    }
+};
+
+TEST_F(Action, RefusesBadIdsAndTokens) {
+    declare(500);
+    issueToken(ui::surface::workspace, 500, 42);
+    const std::pair<std::string, std::string_view> cases[] = {
+        {R"({"method":"action"})", "MissingArgument"},
+        {R"({"method":"action","action":"500"})", "ExpectedNumber"},
+        {R"({"method":"action","action":2.5})", "InvalidAction"},
+        {R"({"method":"action","action":2147483648})", "InvalidAction"},
+        {R"({"method":"action","action":501,"expected_control_token":"42"})", "ControlNotVisible"},
+        {R"({"method":"action","action":500})", "ControlTokenRequired"},
+        {R"({"method":"action","action":500,"expected_control_token":42})", "ExpectedString"},
+        {R"({"method":"action","action":500,"expected_control_token":""})", "InvalidControlToken"},
+        {R"({"method":"action","action":500,"expected_control_token":"0"})", "InvalidControlToken"},
+        {R"({"method":"action","action":500,"expected_control_token":"007x"})", "InvalidControlToken"},
+        {R"({"method":"action","action":500,"expected_control_token":"123456789012345678901"})",
+         "InvalidControlToken"},
+        {R"({"method":"action","action":500,"expected_control_token":"18446744073709551616"})",
+         "InvalidControlToken"},
+        {R"({"method":"action","action":500,"expected_control_token":"43"})", "StaleControlToken"},
+    };
+    for (const auto& [request, name] : cases) EXPECT_EQ(error(request), name) << request;
+
+    // A control the frame declared with no size, or on a hidden surface, is not visible.
+    declare(502, "Flat", {10, 10, 0, 20});
+    app->ui.controls.push_back(
+        {.rect = {1, 1, 10, 10}, .surface = ui::surface::settingsWindow, .action = 503});
+    issueToken(ui::surface::settingsWindow, 503, 42);
+    EXPECT_EQ(press(502), failure("ControlNotVisible"));
+    EXPECT_EQ(press(503), failure("ControlNotVisible"));
+}
+
+TEST_F(Action, RefusesControlsThatTakeTypedInput) {
+    const std::pair<ui::ActionId, std::string_view> cases[] = {
+        {430, "InputRequiredUseTerminalSetField"},
+        {paneAction(1, 9070), "InputRequiredUseTerminalSetField"},
+        {paneAction(1, 16052), "InputRequiredUseTerminalSetField"},
+        {11401, "NativeCredentialInputRequired"},
+        {paneAction(1, 11403), "NativeCredentialInputRequired"},
+        {8205, ""},
+        {8160, ""},
+    };
+    for (const auto& [action, name] : cases) {
+        declare(action);
+        issueToken(ui::surface::workspace, action, 42);
+        EXPECT_EQ(error(R"({"method":"action","action":)" + std::to_string(action) +
+                        R"(,"expected_control_token":"42"})"),
+                  name)
+            << action;
+    }
+}
+
+TEST_F(Action, MenuButtonsNeedAnItem) {
+    const ui::ActionId addTab = paneAction(1, 9003);
+    declare(addTab);
+    issueToken(ui::surface::workspace, addTab, 42);
+    recording_kesto::answers().menuJson[{ui::surface::workspace, addTab}] =
+        R"([{"label":"Chart","index":0,"children":[],"checked":false,"separator":false}])";
+    EXPECT_EQ(press(addTab), failure("MenuSelectionRequired"));
+
+    const std::pair<std::string_view, std::string_view> items[] = {
+        {R"(,"expected_control_token":"42","menu_index":-1)", "InvalidMenuIndex"},
+        {R"(,"expected_control_token":"42","menu_index":0.5)", "InvalidMenuIndex"},
+        {R"(,"expected_control_token":"42","menu_index":2428)", "InputRequiredUseChartStudiesField"},
+        {R"(,"expected_control_token":"42","menu_index":400)", "InputRequiredUsePaneTitleField"},
+        {R"(,"expected_control_token":"42","menu_index":0)", "MenuItemNotVisible"},
+    };
+    for (const auto& [extra, name] : items) EXPECT_EQ(press(addTab, extra), failure(name)) << extra;
+    EXPECT_EQ(recording_kesto::callsOf(Kind::controlMenuInvoke).size(), 1u);
+
+    recording_kesto::answers().menuInvoke[{ui::surface::workspace, addTab}] = true;
+    const json::Value answer = reply(with(R"({"method":"action","action":)" + std::to_string(addTab) + "}",
+                                          R"(,"expected_control_token":"42","menu_index":3)"));
+    EXPECT_TRUE(answer.find("controls"));
+    const std::vector<recording_kesto::Call> invoked = recording_kesto::callsOf(Kind::controlMenuInvoke);
+    ASSERT_EQ(invoked.size(), 2u);
+    EXPECT_EQ(invoked[1].value, 3);
+}
+
+TEST_F(Action, PressesADrawnButtonAsAClickWould) {
+    ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
+    drawWorkspace();
+    const ui::FrameControl* close = control(2, 9002);
+    ASSERT_NE(close, nullptr);
+    const ui::ActionId pressed = close->action;
+    issueToken(close->surface, pressed, 77);
+    const std::uint64_t context = app::rpc::rpcControlContext(*app, pressed);
+    EXPECT_NE(context, 0u);
+    app->globals.status.set("An earlier failure", true);
+
+    const std::size_t before = recording_kesto::calls().size();
+    const json::Value answer = reply(R"({"method":"action","action":)" + std::to_string(pressed) +
+                                     R"(,"expected_control_token":"77"})");
+    EXPECT_TRUE(answer.find("controls"));
+    EXPECT_EQ(ws().panes().size(), 1u);
+    EXPECT_FALSE(app->globals.status.isError);
+
+    // The token was asked for with what the control acts on.
+    const std::vector<recording_kesto::Call> tokens = callsSince(before, Kind::controlToken);
+    ASSERT_FALSE(tokens.empty());
+    EXPECT_EQ(tokens.front().action, pressed);
+    EXPECT_EQ(tokens.front().context, context);
+}
+
+TEST_F(Action, AFailedPressAnswersWithTheNotice) {
+    // The close button of a pane that is gone: the press fails inside the core.
+    const ui::ActionId stale = paneAction(9, 9002);
+    declare(stale);
+    issueToken(ui::surface::workspace, stale, 42);
+    EXPECT_EQ(press(stale), failure("UnknownPane"));
+    EXPECT_EQ(app->globals.status.text, "UnknownPane");
+    EXPECT_TRUE(app->globals.status.isError);
+}
+
+TEST_F(Action, TheContextFollowsWhatTheControlActsOn) {
+    using app::rpc::rpcControlContext;
+    EXPECT_EQ(rpcControlContext(*app, 500), 0u) << "a global control";
+    EXPECT_EQ(rpcControlContext(*app, paneAction(9, 9002)), 0u) << "a pane that is gone";
+    const ui::ActionId close = paneAction(1, 9002);
+    const std::uint64_t chart = rpcControlContext(*app, close);
+    EXPECT_NE(chart, 0u);
+    ASSERT_TRUE(ws().setSymbol(1, "MSFT"));
+    EXPECT_NE(rpcControlContext(*app, close), chart);
+
+    // A book pane's controls also change with the market-data network.
+    const base::Result<ui::PaneId> book =
+        pane_actions::addDockedPane(*app, workspace::PaneKind::book, "BTC", DockZone::right);
+    ASSERT_TRUE(book);
+    const std::uint64_t live = rpcControlContext(*app, paneAction(*book, 9002));
+    app->view.market_data_network = app::DataNetwork::testnet;
+    EXPECT_NE(rpcControlContext(*app, paneAction(*book, 9002)), live);
+
+    // A security row: its identity, and the query of the pane it lists results for.
+    const auto row = [&](std::uint64_t value, std::uint8_t flags) {
+        const ui::ActionId id = *ui::security_actions::bind(
+            app->ui.securityRows,
+            {.owner = 1, .security = 4, .key = "BTC", .rowValue = value, .surface = 3, .rowFlags = flags});
+        declare(id);
+        return id;
+    };
+    const ui::ActionId first = row(1, 0);
+    const ui::ActionId second = row(2, 0);
+    EXPECT_NE(rpcControlContext(*app, first), rpcControlContext(*app, second));
+    const ui::ActionId listed = row(1, 2);
+    const std::uint64_t plainBefore = rpcControlContext(*app, first);
+    const std::uint64_t listedBefore = rpcControlContext(*app, listed);
+    ASSERT_TRUE(ws().pane(1)->setQuery("bitcoin"));
+    EXPECT_NE(rpcControlContext(*app, listed), listedBefore);
+    EXPECT_EQ(rpcControlContext(*app, first), plainBefore);
+}
+
+class Pointer : public RpcApp {};
+
+TEST_F(Pointer, RefusesBadEvents) {
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {R"({"method":"pointer","x":1,"y":1})", "MissingArgument"},
+        {R"({"method":"pointer","kind":"move","x":1})", "MissingArgument"},
+        {R"({"method":"pointer","kind":"move","x":100001,"y":1})", "CoordinateOutOfRange"},
+        {R"({"method":"pointer","kind":"move","x":1,"y":1,"dy":-100001})", "CoordinateOutOfRange"},
+        {R"({"method":"pointer","kind":"tap","x":1,"y":1})", "InvalidPointerKind"},
+        {R"({"method":"pointer","kind":"move","x":1,"y":1,"surface":2})", "InvalidPointerSurface"},
+        {R"({"method":"pointer","kind":"move","x":1,"y":1,"surface":1.5})", "InvalidPointerSurface"},
+        {R"({"method":"pointer","kind":"move","x":1,"y":1,"surface":3,"pane_id":1})", "SurfacePaneExclusive"},
+        {R"({"method":"pointer","kind":"zoom","x":1,"y":1,"surface":1})", "UnsupportedSidebarPointerKind"},
+        {R"({"method":"pointer","kind":"click","x":1,"y":1,"surface":1})", "SidebarScrollbarRequired"},
+        {R"({"method":"pointer","kind":"drag","x":1,"y":1,"surface":1})", "NoScrollbarCapture"},
+        {R"({"method":"pointer","kind":"move","x":-1,"y":1,"surface":1})", "CoordinateOutOfRange"},
+        {R"({"method":"pointer","kind":"move","x":1,"y":1,"pane_id":0})", "InvalidPaneId"},
+        {R"({"method":"pointer","kind":"move","x":1,"y":1,"pane_id":9})", "UnknownPane"},
+        {R"({"method":"pointer","kind":"click","x":1,"y":1,"pane_id":130001})", "UnknownPane"},
+    };
+    for (const auto& [request, name] : cases) EXPECT_EQ(error(request), name) << request;
+    app->view.sidebar_visible = false;
+    EXPECT_EQ(error(R"({"method":"pointer","kind":"move","x":1,"y":1,"surface":1})"), "SidebarNotVisible");
+}
+
+TEST_F(Pointer, ClicksFocusThePaneAndMovesDoNot) {
+    ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
+    ASSERT_TRUE(pane_actions::focusPane(*app, 1));
+    EXPECT_EQ(error(R"({"method":"pointer","kind":"move","x":10,"y":50,"pane_id":2})"), "");
+    EXPECT_EQ(ws().focusedId(), 1u);
+    EXPECT_EQ(error(R"({"method":"pointer","kind":"click","x":10,"y":50,"pane_id":2})"), "");
+    EXPECT_EQ(ws().focusedId(), 2u);
+}
+
+TEST_F(Pointer, PaneCoordinatesLandInThePaneBody) {
+    ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
+    app->ui.verticalScale = 1.2;
+    const app::render::SurfaceLayout surfaces =
+        app::render::layout(*app, app->window.width, app->window.height);
+    const base::Result<workspace::Layout> layout =
+        ws().layout({0, 0, surfaces[3].w, surfaces[3].h / 1.2}, app::workspace_draw::groupGap);
+    ASSERT_TRUE(layout);
+    const workspace::GroupFrame& right = layout->groups.at(1);
+    ASSERT_EQ(right.active, 2u);
+
+    EXPECT_EQ(error(R"({"method":"pointer","kind":"move","x":10,"y":50,"pane_id":2})"), "");
+    EXPECT_EQ(app->ui.hover.surface, ui::surface::workspace);
+    EXPECT_DOUBLE_EQ(app->ui.hover.x, 10 + right.frame.x + 1);
+    EXPECT_DOUBLE_EQ(app->ui.hover.y, 50 + 1.2 * (right.frame.y + 1 / 1.2 + 26));
+
+    // Without a pane the point is the workspace surface's.
+    EXPECT_EQ(error(R"({"method":"pointer","kind":"move","x":10,"y":50})"), "");
+    EXPECT_DOUBLE_EQ(app->ui.hover.x, 10);
+    EXPECT_DOUBLE_EQ(app->ui.hover.y, 50);
+}
+
+} // namespace

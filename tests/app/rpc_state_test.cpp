@@ -1,0 +1,280 @@
+// The state snapshot and the pane data descriptions it reports.
+#include "app/rpc/pane_data.hpp"
+#include "app/rpc_fixture.hpp"
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using rpc_test::paneAction;
+using rpc_test::RpcApp;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using workspace::DockZone;
+namespace pane_actions = app::pane_actions;
+using Panel = pane_actions::BoundPanel;
+
+std::vector<std::string> keys(const json::Value& object) {
+    std::vector<std::string> out;
+    if (const json::Object* members = object.asObject())
+        for (const json::Member& member : members->members()) out.push_back(member.key);
+    return out;
+}
+
+const json::Value& at(const json::Value& value, std::string_view key) {
+    static const json::Value missing;
+    const json::Value* found = value.find(key);
+    return found ? *found : missing;
+}
+
+// Whether any white space lies between the tokens of a JSON text.
+bool spaced(std::string_view text) {
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (inString && text[i] == '\\') {
+            ++i;
+        } else if (text[i] == '"') {
+            inString = !inString;
+        } else if (!inString && (text[i] == ' ' || text[i] == '\n' || text[i] == '\t' || text[i] == '\r')) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string textOf(const json::Value& value) {
+    return value.asString() ? *value.asString() : "<not a string>";
+}
+
+class State : public RpcApp {
+protected:
+    json::Value state() { return reply(R"({"method":"state"})"); }
+
+    // Appends placeholder securities until the registry holds `count`, and watches the first `watched`.
+    void watch(std::size_t watched) {
+        for (std::size_t i = app->registry.count(); i < watched; ++i) {
+            const auto symbol = market::securities::OwnedSymbol::placeholder(
+                "T" + std::to_string(i), market::securities::SecurityClass::equity,
+                market::securities::SecurityGroup::americas);
+            ASSERT_TRUE(app->registry.add(symbol.symbol()));
+        }
+        ASSERT_TRUE(app->securitySlots.ensure(app->registry.count()));
+        std::vector<std::uint64_t> all(app->watchlist.items());
+        ASSERT_TRUE(app->watchlist.removeBatch(all, app->registry.count()));
+        std::vector<std::uint64_t> indices(watched);
+        for (std::size_t i = 0; i < watched; ++i) indices[i] = i;
+        ASSERT_TRUE(app->watchlist.appendBatch(indices, app->registry.count()));
+    }
+};
+
+TEST_F(State, WritesItsKeysInOrderWithOkFirst) {
+    const std::string text = call(R"({"method":"state"})");
+    EXPECT_TRUE(text.starts_with(R"({"ok":true,)"));
+    EXPECT_FALSE(spaced(text));
+    EXPECT_THAT(keys(*json::parse(text)),
+                ElementsAre("ok", "scrollbars", "native_ui", "theme", "preferences", "shortcut_actions",
+                            "panel", "symbol", "interval", "range", "source", "loading", "fetch_failed",
+                            "fetch_error", "data_error", "simulated", "frame_timing", "sidebar", "watchlist",
+                            "watchlist_total", "watchlist_next_offset", "watchlist_revision",
+                            "watchlist_visible", "chart", "status", "status_error", "panels", "windows",
+                            "controls"));
+}
+
+TEST_F(State, DescribesTheBoundPaneAndTheSettings) {
+    const json::Value s = state();
+    EXPECT_EQ(textOf(at(s, "panel")), "chart");
+    EXPECT_EQ(textOf(at(s, "symbol")), app->registry.record(app->globals.selected).key);
+    EXPECT_EQ(textOf(at(s, "interval")), "1D");
+    EXPECT_EQ(textOf(at(s, "range")), "3M");
+    EXPECT_EQ(textOf(at(s, "theme")), app->ui.palette.dark ? "dark" : "light");
+    EXPECT_EQ(at(s, "panels").asArray()->size(), 5u);
+
+    const json::Value& preferences = at(s, "preferences");
+    EXPECT_THAT(keys(preferences), ElementsAre("appearance", "panels", "hotkeys"));
+    EXPECT_EQ(*at(at(preferences, "appearance"), "font_scale").asInteger(), 1)
+        << "plain decimal, read back whole";
+    const json::Array& hotkeys = *at(preferences, "hotkeys").asArray();
+    ASSERT_EQ(hotkeys.size(), 53u);
+    EXPECT_EQ(json::write(hotkeys[1]), R"({"key":63237,"modifiers":0})") << "F2 for the congress feed";
+
+    const json::Array& shortcuts = *at(s, "shortcut_actions").asArray();
+    ASSERT_EQ(shortcuts.size(), 53u);
+    EXPECT_EQ(
+        json::write(shortcuts[52]),
+        R"({"action":"FocusCommand","label":"Focus command input","category":"Workspace","command":"COMMAND","default_chord":"Cmd+L"})");
+}
+
+TEST_F(State, PagesTheWatchlistAfter200) {
+    const std::tuple<std::size_t, std::size_t, std::string> cases[] = {
+        {0, 0, "null"},
+        {200, 200, "null"},
+        {201, 200, "200"},
+    };
+    for (const auto& [watched, shown, next] : cases) {
+        watch(watched);
+        const json::Value s = state();
+        EXPECT_EQ(at(s, "watchlist").asArray()->size(), shown) << watched;
+        EXPECT_EQ(*at(s, "watchlist_total").asInteger(), static_cast<std::int64_t>(watched));
+        EXPECT_EQ(json::write(at(s, "watchlist_next_offset")), next) << watched;
+        const json::Value page = reply(R"({"method":"watchlist"})");
+        EXPECT_EQ(at(s, "watchlist_revision"), at(page, "revision")) << watched;
+    }
+}
+
+TEST_F(State, ListsTheVisibleControlsWithTheirTokens) {
+    ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
+    drawWorkspace();
+    ASSERT_NE(control(2, 9002), nullptr);
+    const ui::ActionId close = paneAction(2, 9002);
+    issueToken(ui::surface::workspace, close, 18446744073709551615u);
+    declare(paneAction(2, 9070), "Title");
+    declare(8203, "Record");
+    declare(600, "Flat", {10, 10, 40, 0});
+    app->ui.controls.push_back(
+        {.rect = {1, 1, 10, 10}, .surface = ui::surface::settingsWindow, .action = 601});
+    app->ui.controls.push_back({.rect = {1, 1, 10, 10}, .surface = 7, .action = 602});
+
+    const json::Value s = state();
+    const json::Array& controls = *at(s, "controls").asArray();
+    std::vector<std::int64_t> actions;
+    for (const json::Value& c : controls) actions.push_back(*at(c, "action").asInteger());
+    EXPECT_THAT(actions, testing::Not(testing::Contains(600)));
+    EXPECT_THAT(actions, testing::Not(testing::Contains(601)));
+    EXPECT_THAT(actions, testing::Not(testing::Contains(602)));
+
+    const auto entry = [&](ui::ActionId action) -> const json::Value& {
+        for (const json::Value& c : controls)
+            if (*at(c, "action").asInteger() == action) return c;
+        static const json::Value none;
+        return none;
+    };
+    const json::Value& closeEntry = entry(close);
+    EXPECT_THAT(keys(closeEntry),
+                ElementsAre("menu", "token", "pane_id", "surface", "action", "x", "y", "width", "height",
+                            "label", "selected", "input_field", "input_value_prefix"));
+    EXPECT_EQ(textOf(at(closeEntry, "token")), "18446744073709551615");
+    EXPECT_EQ(*at(closeEntry, "pane_id").asInteger(), 2);
+    EXPECT_TRUE(at(closeEntry, "input_field").isNull());
+    EXPECT_EQ(textOf(at(entry(paneAction(2, 9070)), "input_field")), "pane.title");
+    EXPECT_EQ(textOf(at(entry(8203), "input_value_prefix")), "Alerts=");
+    EXPECT_TRUE(at(entry(8203), "pane_id").isNull());
+    EXPECT_EQ(textOf(at(entry(8203), "token")), "0");
+}
+
+TEST_F(State, ReportsFrameTimingOnceAnIntervalArrived) {
+    EXPECT_THAT(call(R"({"method":"state"})"),
+                testing::HasSubstr(R"("frame_ms":null,"fps":null,"samples":0,)"));
+    app->frameTiming = {.reports = 3, .lastDraw = 2.5, .averageInterval = 0.05, .sample = true};
+    EXPECT_THAT(
+        call(R"({"method":"state"})"),
+        testing::HasSubstr(R"("last_ms":2.5,"max_ms":0,"ui_ms":0,"frame_ms":0.05,"fps":10000,"samples":3,)"));
+}
+
+TEST_F(State, ShowsTheNoticeAndTheSidebar) {
+    app->globals.status.set("Saved", false);
+    app->sidebar = {.offset = 10, .content = 500, .visible = 300};
+    app->ui.verticalScale = 1.2;
+    const std::string text = call(R"({"method":"state"})");
+    EXPECT_THAT(text, testing::HasSubstr(R"("status":"Saved","status_error":false,)"));
+    EXPECT_THAT(text,
+                testing::HasSubstr(
+                    R"("scroll":{"offset":12,"max_offset":240,"content_height":600,"viewport_height":360,)"
+                    R"("units":"points"},"rename":null})"));
+}
+
+TEST_F(State, EmbedsTheNativeStateWhenItIsJson) {
+    recording_kesto::answers().uiState = R"({"owner_pane_id":1,"scale":1.5,"revision":"9"})";
+    EXPECT_THAT(call(R"({"method":"state"})"),
+                testing::HasSubstr(R"("native_ui":{"owner_pane_id":1,"scale":1.5,"revision":"9"},"theme")"));
+    for (const std::string_view broken : {"", "{", "{} x"}) {
+        recording_kesto::answers().uiState = broken;
+        EXPECT_TRUE(at(state(), "native_ui").isNull()) << broken;
+    }
+}
+
+TEST(PaneData, DescribesEachPanelWithoutItsFeed) {
+    app::App app;
+    const std::tuple<Panel, std::string_view, std::string_view, bool> cases[] = {
+        {Panel::chart, "unavailable", "Loading market history\u2026", false},
+        {Panel::markets, "hyperliquid", "Testnet crypto venue \u00B7 virtual collateral", false},
+        {Panel::search, "Hyperliquid contract catalog",
+         "Explicit venue contracts; research identities are retained separately.", true},
+        {Panel::settings, "local", "Local preferences and workspace settings.", false},
+        {Panel::help, "local", "Commands and keyboard shortcuts.", false},
+        {Panel::congress, "Congress disclosures", "", true},
+        {Panel::news, "unavailable", "No monitor response loaded.", true},
+        {Panel::book, "unavailable", "No order book pane selected.", false},
+        {Panel::heatmap, "hyperliquid_public_ws", "Live public observations.", false},
+        {Panel::volatility, "hyperliquid", "Testnet option tickers; freshness is reported per cell.", false},
+    };
+    for (const auto& [panel, source, detail, ready] : cases) {
+        app.panes.bound.panel = panel;
+        const app::rpc::PaneDataInfo info = app::rpc::panelDataInfo(app);
+        EXPECT_EQ(info.source, source) << static_cast<int>(panel);
+        EXPECT_EQ(info.detail, detail) << static_cast<int>(panel);
+        EXPECT_EQ(info.ready, ready) << static_cast<int>(panel);
+    }
+    EXPECT_EQ(app::rpc::paneContentSummary(app::rpc::panelDataInfo(app)),
+              "Testnet option tickers; freshness is reported per cell.");
+    app.panes.bound.panel = Panel::settings;
+    EXPECT_EQ(app::rpc::paneContentSummary(app::rpc::panelDataInfo(app)),
+              "Local preferences and workspace settings.");
+}
+
+TEST(PaneData, NamesTheSourcesOfWatchlists) {
+    using market::data_source::Source;
+    app::App app;
+    app.panes.bound.panel = Panel::watchlist;
+    std::vector<std::uint64_t> all(app.watchlist.items());
+    ASSERT_TRUE(app.watchlist.removeBatch(all, app.registry.count()));
+    EXPECT_EQ(app::rpc::panelDataInfo(app).source, "unavailable");
+
+    // A sampled security and a streamed one make a mixed watchlist.
+    const std::uint64_t two[] = {0, 1};
+    ASSERT_TRUE(app.watchlist.appendBatch(two, app.registry.count()));
+    app.securitySlots.at(0)->bars = {{.time = 1, .open = 1, .high = 1, .low = 1, .close = 1}};
+    app.securitySlots.at(0)->source = Source::sample;
+    app.securitySlots.at(1)->streamed = app.securitySlots.at(1)->live = true;
+    app.securitySlots.at(1)->sourceOverride = Source::hyperliquid;
+    app::rpc::PaneDataInfo info = app::rpc::panelDataInfo(app);
+    EXPECT_EQ(info.source, "mixed");
+    EXPECT_TRUE(info.simulated);
+    EXPECT_EQ(app::rpc::paneContentSummary(info),
+              "Source: mixed. Streaming perpetual mark prices and rolling 24h references. Simulated values.");
+
+    info.detail = std::string(1024, 'x');
+    EXPECT_EQ(app::rpc::paneContentSummary(info), app::rpc::summaryUnavailable);
+}
+
+class OfflineChart : public RpcApp {
+protected:
+    void SetUp() override {
+        app_test::AppTest::SetUp();
+        ASSERT_TRUE(start({.offline = true}));
+        app::exports::install(app.get());
+    }
+};
+
+TEST_F(OfflineChart, ReportsSampleHistoryAndItsStudies) {
+    drawWorkspace();
+    const json::Value s = reply(R"({"method":"state"})");
+    EXPECT_EQ(textOf(at(s, "source")), "sample");
+    EXPECT_TRUE(*at(s, "simulated").asBool());
+    EXPECT_FALSE(*at(s, "loading").asBool());
+    const json::Value& chart = at(s, "chart");
+    EXPECT_EQ(textOf(at(chart, "type")), "candles");
+    EXPECT_GT(*at(chart, "total").asInteger(), 0);
+    EXPECT_EQ(app::rpc::paneContentSummary(app::rpc::panelDataInfo(*app)),
+              "Source: sample.  Simulated values.");
+
+    const json::Value studied =
+        reply(R"({"method":"set_field","field":"chart.studies","value":"SMA 20; RSI 14"})");
+    EXPECT_EQ(*at(at(at(studied, "chart"), "studies"), "len").asInteger(), 2);
+    EXPECT_EQ(error(R"({"method":"set_field","field":"chart.studies","value":"NOPE 3"})"), "UnknownStudy");
+    EXPECT_EQ(*at(at(at(reply(R"({"method":"state"})"), "chart"), "studies"), "len").asInteger(), 2);
+}
+
+} // namespace
