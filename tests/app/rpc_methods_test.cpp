@@ -42,6 +42,7 @@ TEST_F(Dispatch, CommitsTypedTextOnlyBeforeTheMethodsThatAct) {
         {R"({"method":"watchlist"})", false},
         {R"({"method":"pointer","kind":"move","x":1,"y":1})", false},
         {R"({"method":"set_field","field":"nothing","value":""})", true},
+        {R"({"method":"command","command":""})", true},
         {R"({"method":"action","action":1})", true},
         {R"({"method":"nothing"})", false},
     };
@@ -62,6 +63,30 @@ TEST_F(Dispatch, LeavesTheFocusedPaneBound) {
     EXPECT_EQ(error(R"({"method":"pointer","kind":"move","x":1,"y":1,"pane_id":2})"), "");
     EXPECT_EQ(ws().focusedId(), 1u);
     EXPECT_EQ(app->panes.bound.pane, 1u);
+}
+
+class Command : public RpcApp {};
+
+TEST_F(Command, RunsTheTextAsTheCommandBarDoes) {
+    const std::string longest(4096, ' ');
+    const std::pair<std::string, std::string_view> cases[] = {
+        {R"({"method":"command"})", "MissingArgument"},
+        {R"({"method":"command","command":1})", "ExpectedString"},
+        {R"({"method":"command","command":""})", "InvalidCommandLength"},
+        {R"({"method":"command","command":")" + longest + R"(x"})", "InvalidCommandLength"},
+    };
+    for (const auto& [request, name] : cases) EXPECT_EQ(error(request), name) << request.substr(0, 60);
+    EXPECT_NE(error(R"({"method":"command","command":")" + longest + R"("})"), "InvalidCommandLength");
+
+    const std::string refused = error(R"({"method":"command","command":"NO SUCH THING AT ALL"})");
+    EXPECT_NE(refused, "");
+    EXPECT_EQ(app->globals.status.text, refused);
+    EXPECT_TRUE(app->globals.status.isError);
+
+    const json::Value answer = reply(R"({"method":"command","command":"MSFT"})");
+    EXPECT_TRUE(answer.find("controls")) << "the state reply";
+    EXPECT_EQ(*answer.find("symbol")->asString(), "MSFT");
+    EXPECT_EQ(ws().focusedPane()->symbol, "MSFT");
 }
 
 class PaneResolution : public RpcApp {};
@@ -199,8 +224,9 @@ TEST_F(Action, RefusesControlsThatTakeTypedInput) {
         {paneAction(1, 16052), "InputRequiredUseTerminalSetField"},
         {11401, "NativeCredentialInputRequired"},
         {paneAction(1, 11403), "NativeCredentialInputRequired"},
-        {8205, ""},
-        {8160, ""},
+        // The shortcut capture buttons are pressed: the dispatcher answers for them.
+        {8205, "Shortcut control is no longer visible"},
+        {8160, "Shortcut control is no longer visible"},
     };
     for (const auto& [action, name] : cases) {
         declare(action);
@@ -269,8 +295,8 @@ TEST_F(Action, AFailedPressAnswersWithTheNotice) {
     const ui::ActionId stale = paneAction(9, 9002);
     declare(stale);
     issueToken(ui::surface::workspace, stale, 42);
-    EXPECT_EQ(press(stale), failure("UnknownPane"));
-    EXPECT_EQ(app->globals.status.text, "UnknownPane");
+    EXPECT_EQ(press(stale), failure("Stale pane control"));
+    EXPECT_EQ(app->globals.status.text, "Stale pane control");
     EXPECT_TRUE(app->globals.status.isError);
 }
 

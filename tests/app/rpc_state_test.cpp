@@ -1,4 +1,5 @@
 // The state snapshot and the pane data descriptions it reports.
+#include "app/commands.hpp"
 #include "app/rpc/pane_data.hpp"
 #include "app/rpc_fixture.hpp"
 
@@ -75,9 +76,10 @@ TEST_F(State, WritesItsKeysInOrderWithOkFirst) {
     EXPECT_TRUE(text.starts_with(R"({"ok":true,)"));
     EXPECT_FALSE(spaced(text));
     EXPECT_THAT(keys(*json::parse(text)),
-                ElementsAre("ok", "scrollbars", "native_ui", "theme", "preferences", "shortcut_actions",
-                            "panel", "symbol", "interval", "range", "source", "loading", "fetch_failed",
-                            "fetch_error", "data_error", "simulated", "frame_timing", "sidebar", "watchlist",
+                ElementsAre("ok", "scrollbars", "native_ui", "command_draft", "command_draft_active",
+                            "command_hint", "theme", "preferences", "shortcut_actions", "panel", "symbol",
+                            "interval", "range", "source", "loading", "fetch_failed", "fetch_error",
+                            "data_error", "simulated", "frame_timing", "sidebar", "watchlist",
                             "watchlist_total", "watchlist_next_offset", "watchlist_revision",
                             "watchlist_visible", "chart", "status", "status_error", "panels", "windows",
                             "controls"));
@@ -132,6 +134,8 @@ TEST_F(State, ListsTheVisibleControlsWithTheirTokens) {
     issueToken(ui::surface::workspace, close, 18446744073709551615u);
     declare(paneAction(2, 9070), "Title");
     declare(8203, "Record");
+    declare(8160, "Change shortcut");
+    app->actions.captureRow = 52;
     declare(600, "Flat", {10, 10, 40, 0});
     app->ui.controls.push_back(
         {.rect = {1, 1, 10, 10}, .surface = ui::surface::settingsWindow, .action = 601});
@@ -162,6 +166,24 @@ TEST_F(State, ListsTheVisibleControlsWithTheirTokens) {
     EXPECT_EQ(textOf(at(entry(8203), "input_value_prefix")), "Alerts=");
     EXPECT_TRUE(at(entry(8203), "pane_id").isNull());
     EXPECT_EQ(textOf(at(entry(8203), "token")), "0");
+    EXPECT_EQ(textOf(at(entry(8160), "input_value_prefix")), "FocusCommand=");
+}
+
+TEST_F(State, ReportsTheCommandDraftAndItsHint) {
+    EXPECT_THAT(call(R"({"method":"state"})"),
+                testing::HasSubstr(R"("command_draft":"","command_draft_active":false,"command_hint":")"));
+    app::commands::setDraft(*app, " \t");
+    EXPECT_FALSE(*at(state(), "command_draft_active").asBool());
+    app::commands::setDraft(*app, "MSFT");
+    json::Value s = state();
+    EXPECT_EQ(textOf(at(s, "command_draft")), "MSFT");
+    EXPECT_TRUE(*at(s, "command_draft_active").asBool());
+    EXPECT_THAT(textOf(at(s, "command_hint")), testing::HasSubstr("MSFT"));
+    app::commands::setDraft(*app, std::string(4097, 'x'));
+    s = state();
+    EXPECT_EQ(textOf(at(s, "command_draft")), "");
+    EXPECT_TRUE(*at(s, "command_draft_active").asBool());
+    EXPECT_EQ(textOf(at(s, "command_hint")), "Command too long");
 }
 
 TEST_F(State, ReportsFrameTimingOnceAnIntervalArrived) {
@@ -187,8 +209,9 @@ TEST_F(State, ShowsTheNoticeAndTheSidebar) {
 
 TEST_F(State, EmbedsTheNativeStateWhenItIsJson) {
     recording_kesto::answers().uiState = R"({"owner_pane_id":1,"scale":1.5,"revision":"9"})";
-    EXPECT_THAT(call(R"({"method":"state"})"),
-                testing::HasSubstr(R"("native_ui":{"owner_pane_id":1,"scale":1.5,"revision":"9"},"theme")"));
+    EXPECT_THAT(
+        call(R"({"method":"state"})"),
+        testing::HasSubstr(R"("native_ui":{"owner_pane_id":1,"scale":1.5,"revision":"9"},"command_draft")"));
     for (const std::string_view broken : {"", "{", "{} x"}) {
         recording_kesto::answers().uiState = broken;
         EXPECT_TRUE(at(state(), "native_ui").isNull()) << broken;

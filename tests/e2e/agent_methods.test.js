@@ -116,6 +116,15 @@ describe('agent methods', { timeout: 60_000 }, () => {
     });
   });
 
+  test('a command runs as the command bar runs it', async () => {
+    const state = await tool('command', { command: 'ETHUSD' });
+    assert.equal(state.symbol, 'ETHUSD');
+    assert.equal(paneOf(await tool('workspace'), 1).symbol, 'ETHUSD');
+    const refused = await tool('command', { command: 'NO SUCH THING AT ALL' }, { failing: true });
+    assert.match(refused.error, /^[A-Z][A-Za-z]+$/, 'an error name');
+    assert.equal((await tool('state')).status, refused.error);
+  });
+
   test('a field is set by name, and a control whose label changed gets a new token', async () => {
     const tabOf = (pane) => 100_000 + pane * 16_384 + 9001;
     const before = await tool('state');
@@ -140,6 +149,38 @@ describe('agent methods', { timeout: 60_000 }, () => {
     assert.deepEqual(await tool('set_field', { field: 'chart.studies', value: 'NOPE 3' }, { failing: true }), {
       ok: false,
       error: 'UnknownStudy',
+    });
+  });
+
+  test('a menu item is chosen by its index', async () => {
+    const paneControl = (pane, local) => 100_000 + pane * 16_384 + local;
+    const item = (nodes, label) => {
+      for (const node of nodes ?? []) {
+        if (node.label?.endsWith(label)) return node;
+        const found = item(node.children, label);
+        if (found) return found;
+      }
+      return null;
+    };
+    const state = await tool('state');
+    const addTab = control(state, (c) => c.action === paneControl(1, 9003), 'add-tab button of pane 1');
+    assert.deepEqual(await tool('action', { action: addTab.action, expected_control_token: addTab.token }, { failing: true }), {
+      ok: false,
+      error: 'MenuSelectionRequired',
+    });
+    const tab = control(state, (c) => c.action === paneControl(1, 9001), 'tab of pane 1');
+    const red = item(tab.menu, 'Red');
+    assert.ok(red, 'the link group items');
+    const linked = await press(tab, { menu_index: red.index });
+    assert.equal(paneOf(await tool('workspace'), 1).link, 'red');
+    // The menu now checks "Red", so the tab is another control to an agent.
+    const relinked = control(linked, (c) => c.action === tab.action, 'linked tab');
+    assert.notEqual(relinked.token, tab.token);
+    const rename = item(relinked.menu, 'Rename Tab…');
+    const renameRequest = { action: tab.action, expected_control_token: relinked.token, menu_index: rename.index };
+    assert.deepEqual(await tool('action', renameRequest, { failing: true }), {
+      ok: false,
+      error: 'InputRequiredUsePaneTitleField',
     });
   });
 

@@ -150,12 +150,18 @@ std::string_view inputField(ui::ActionId action) {
     return {};
 }
 
-std::optional<std::string> shortcutPrefix(ui::ActionId action) {
+std::optional<std::string> shortcutPrefix(const App& app, ui::ActionId action) {
     const ui::ActionId local = ui::localIndex(action);
-    // The button of the selected action needs the settings view's selection, which is not kept yet.
-    if (local < firstShortcutRow || local > lastShortcutRow) return std::nullopt;
-    const auto bindable = static_cast<settings::Action>(local - firstShortcutRow);
-    return std::string{settings::actionName(bindable)} + "=";
+    std::size_t row = 0;
+    if (local == shortcutButton) {
+        row = app.actions.captureRow;
+    } else if (local >= firstShortcutRow && local <= lastShortcutRow) {
+        row = static_cast<std::size_t>(local - firstShortcutRow);
+    } else {
+        return std::nullopt;
+    }
+    if (row >= settings::actionCount) return std::nullopt;
+    return std::string{settings::actionName(static_cast<settings::Action>(row))} + "=";
 }
 
 base::Result<void> checkRpcInput(ui::ActionId action) {

@@ -21,8 +21,9 @@ namespace app::rpc {
 // The `set_field` name of the text field declared under the ActionId; empty for other controls.
 std::string_view inputField(ui::ActionId action);
 // What a `set_field` value for "settings.shortcut" must start with for a shortcut-capture button:
-// the action's tag name and "=", for example "Help=". None for every other control.
-std::optional<std::string> shortcutPrefix(ui::ActionId action);
+// the action's tag name and "=", for example "Help="; the button of the settings view's selected
+// row takes that row's action. None for every other control.
+std::optional<std::string> shortcutPrefix(const App& app, ui::ActionId action);
 // Refuses a press of a control that only takes typed input: `NativeCredentialInputRequired` for
 // the credential inputs, `InputRequiredUseTerminalSetField` for fields `set_field` edits.
 base::Result<void> checkRpcInput(ui::ActionId action);

@@ -1,4 +1,5 @@
 #include "app/app.hpp"
+#include "app/commands.hpp"
 #include "app/pane_actions.hpp"
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/controls.hpp"
@@ -8,6 +9,7 @@
 #include "app/rpc/rpc.hpp"
 #include "app/rpc/state.hpp"
 #include "app/text_input.hpp"
+#include "command/command.hpp"
 
 #include <array>
 
@@ -30,6 +32,15 @@ private:
 
 base::Result<const char*> state(App& app, const json::Value&) { return stateReply(app); }
 
+// Runs one command text as the command bar does; what it changed before failing stays.
+base::Result<const char*> runCommand(App& app, const json::Value& arguments) {
+    const std::string_view text = TRY(jsonString(arguments, "command"));
+    if (text.empty() || text.size() > command::maxCommandBytes)
+        return base::fail(Error::InvalidCommandLength);
+    TRY(commands::execute(app, text));
+    return stateReply(app);
+}
+
 using Method = base::Result<const char*> (*)(App& app, const json::Value& arguments);
 
 // Text typed into a native field but not yet submitted is applied before these methods act.
@@ -46,8 +57,9 @@ struct MethodRow {
 
 // In the order the names are tested. The methods of features that are not part of the core yet
 // are missing: their names are unknown until then.
-constexpr std::array<MethodRow, 7> methods = {{
+constexpr std::array<MethodRow, 8> methods = {{
     {"state", state, Typed::left, Binding::restored},
+    {"command", runCommand, Typed::committed, Binding::restored},
     {"workspace", rpcWorkspace, Typed::left, Binding::restored},
     {"watchlist", rpcWatchlist, Typed::left, Binding::restored},
     {"quotes", rpcQuotes, Typed::left, Binding::restored},

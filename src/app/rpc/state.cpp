@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
+#include "app/commands.hpp"
 #include "app/pane_actions.hpp"
 #include "app/pointer.hpp"
 #include "app/popouts.hpp"
@@ -278,10 +279,17 @@ void writeControls(ReplyWriter& out, const App& app, const std::vector<ControlEn
             out.text(field);
         }
         out.key("input_value_prefix");
-        out.optional(shortcutPrefix(control.action), [&](const std::string& prefix) { out.text(prefix); });
+        out.optional(shortcutPrefix(app, control.action),
+                     [&](const std::string& prefix) { out.text(prefix); });
         out.endObject();
     }
     out.endArray();
+}
+
+// The draft holds something other than blanks and line ends.
+bool activeDraft(const command::Draft& draft) {
+    if (draft.status() != command::DraftStatus::valid) return true;
+    return draft.text().find_first_not_of(" \t\r\n") != std::string_view::npos;
 }
 
 // JSON written by a model's own writer, read back so that the reply writes it in its own notation.
@@ -367,6 +375,7 @@ const char* rpcState(App& app) {
     const render::SurfaceLayout surfaces = render::layout(app, app.window.width, app.window.height);
     const std::vector<ControlEntry> controls = visibleControls(app, surfaces);
     const std::optional<json::Value> native = nativeState();
+    const std::string hint = commands::hint(app);
     const PaneDataInfo data = panelDataInfo(app);
     const std::uint64_t revision = watchlistRevision(app);
     pointer::pruneScrollbars(app);
@@ -376,6 +385,12 @@ const char* rpcState(App& app) {
         writeScrollbars(out, app.ui.scrollbars.regions);
         out.key("native_ui");
         out.optional(native, [&](const json::Value& value) { out.value(value); });
+        out.key("command_draft");
+        out.text(app.commands.toolbarDraft.text());
+        out.key("command_draft_active");
+        out.boolean(activeDraft(app.commands.toolbarDraft));
+        out.key("command_hint");
+        out.text(hint);
         out.key("theme");
         out.text(app.ui.palette.dark ? "dark" : "light");
         out.key("preferences");
