@@ -5,6 +5,7 @@
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
+#include "app/security_lookup.hpp"
 #include "app/text_input.hpp"
 #include "market/ascii.hpp"
 #include "platform/kesto.h"
@@ -183,7 +184,7 @@ bool cancelWorkspaceDrag(App& app) {
 // The target is the focused pane, else the first; a pane that is no chart gives way to the first
 // chart. Failures go to the status notice.
 void select(App& app, std::size_t security) {
-    if (const base::Result<void> grown = app.securitySlots.ensure(app.registry.count()); !grown)
+    if (const base::Result<void> grown = security_lookup::ensureSlots(app); !grown)
         app.globals.status.show(grown.error());
     workspace::Workspace* ws = pane_actions::current(app);
     std::optional<workspace::PaneId> target;
@@ -225,7 +226,7 @@ base::Result<void> runParsed(App& app, std::string_view text, std::string_view n
     const command::ParsedCommand parsed = TRY(command::parseAndRegister(app.registry, normalised));
     if (cryptoOnly(parsed.function)) return fail(Error::UseCryptoPortWalletsOrModeTestnet);
     if (parsed.function == Function::escape && cancelWorkspaceDrag(app)) return {};
-    TRY(app.securitySlots.ensure(app.registry.count()));
+    TRY(security_lookup::ensureSlots(app));
     if (const std::optional<BoundPanel> panel = table::panelFirst(parsed))
         TRY(pane_actions::openPanel(app, *panel));
     app.globals.status.clear();
@@ -285,7 +286,7 @@ base::Result<std::size_t> specifiedSecurity(App& app, const command::PanelRow& r
     const command::ParsedCommand parsed = TRY(command::parseAndRegister(app.registry, normalised));
     if (!parsed.security || parsed.function != row.function || !parsed.args.empty())
         return fail(Error::UnknownSecurity);
-    TRY(app.securitySlots.ensure(app.registry.count()));
+    TRY(security_lookup::ensureSlots(app));
     return *parsed.security;
 }
 

@@ -5,6 +5,7 @@
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
+#include "app/security_lookup.hpp"
 #include "command/palette.hpp"
 #include "market/ascii.hpp"
 #include "market/market_types.hpp"
@@ -83,7 +84,7 @@ base::Result<void> watchEdit(App& app, const ParsedCommand& command, bool add) {
     // At most one security per byte of the list.
     const std::vector<std::size_t> indices =
         TRY(command::parseSecurityList(app.registry, command.args, command.args.size()));
-    TRY(app.securitySlots.ensure(app.registry.count()));
+    TRY(security_lookup::ensureSlots(app));
     const std::vector<std::uint64_t> list(indices.begin(), indices.end());
     const bool changed = add ? TRY(app.watchlist.appendBatch(list, app.registry.count()))
                              : TRY(app.watchlist.removeBatch(list, app.registry.count()));

@@ -8,6 +8,7 @@
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
 #include "app/replies.hpp"
+#include "app/security_lookup.hpp"
 #include "market/registry_file.hpp"
 #include "platform/kesto.h"
 
@@ -190,7 +191,7 @@ base::Result<void> startUp(App& app, const Environment& environment) {
     TRY(openDataDirectory(app));
     TRY(loadRegistry(app));
     TRY(app.watchlist.appendBatch(market::watchlist::defaultItems, app.registry.count()));
-    TRY(app.securitySlots.ensure(app.registry.count()));
+    TRY(security_lookup::ensureSlots(app));
     app.ui.palette = kesto_get_theme() != 0 ? ui::theme::darkPalette : ui::theme::lightPalette;
     persistence::readViewState(app);
     seedUserSettings(app);
@@ -199,7 +200,7 @@ base::Result<void> startUp(App& app, const Environment& environment) {
     TRY(history_requests::open(app));
     show(app, persistence::applyUserPreferences(app));
     TRY(loadWorkspace(app));
-    TRY(app.securitySlots.ensure(app.registry.count()));
+    TRY(security_lookup::ensureSlots(app));
     app.globals.started = true;
     pane_actions::bindFocused(app);
     history_requests::pumpHistory(app);

@@ -4,6 +4,7 @@
 #include "app/chart_pane.hpp"
 #include "app/pane_preferences.hpp"
 #include "app/popouts.hpp"
+#include "app/security_lookup.hpp"
 #include "market/securities.hpp"
 #include "platform/kesto.h"
 #include "ui/draw.hpp"
@@ -262,7 +263,7 @@ base::Result<void> checkPaneIds(App& app, const workspace::Workspace& loaded) {
         TRY(market::securities::registerText(app.registry, pane.symbol));
     }
     TRY(pane_preferences::checkPanes(loaded, app.registry.count()));
-    return app.securitySlots.ensure(app.registry.count());
+    return security_lookup::ensureSlots(app);
 }
 
 std::optional<base::Result<void>> chromeAction(App& app, ui::ActionId id) {

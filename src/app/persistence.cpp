@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
 #include "app/pane_actions.hpp"
+#include "app/security_lookup.hpp"
 #include "app/view_state.hpp"
 #include "market/registry_file.hpp"
 #include "platform/kesto.h"
@@ -91,9 +92,7 @@ void saveUserPreferences(App& app) {
 
 void savePreferences(App& app) {
     saveUserPreferences(app);
-    const int directory = app.globals.data_directory.open() ? app.globals.data_directory.fd.get() : -1;
-    if (const auto saved = market::registry_file::save(directory, app.registry, app.globals.registry_text);
-        !saved) {
+    if (const auto saved = security_lookup::saveSecurities(app); !saved) {
         app.globals.status.show(saved.error());
         return;
     }

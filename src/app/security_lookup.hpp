@@ -1,0 +1,20 @@
+// The application's share of the security registry: writing the registry file when it changed,
+// and keeping one runtime slot for every registered security.
+#pragma once
+
+#include "base/result.hpp"
+
+namespace app {
+struct App;
+}
+
+namespace app::security_lookup {
+
+// Writes registry.json when the registry's text differs from the one last written; a registry
+// without an open data directory is not written.
+base::Result<void> saveSecurities(App& app);
+
+// Grows the security slots to one per registered security.
+base::Result<void> ensureSlots(App& app);
+
+} // namespace app::security_lookup
