@@ -278,9 +278,9 @@ constexpr std::array<workspace::PaneKind, command::panelRows.size()> panelKinds 
     workspace::PaneKind::volatility,
 }};
 
-// The security a panel's specification names, read as the panel's own command so that a security
+// The security a panel's subject names, read as the panel's own command so that a security
 // the panel serves without a venue contract passes: "SPX" for the yield curve is "SPX GC".
-base::Result<std::size_t> specifiedSecurity(App& app, const command::PanelRow& row, std::string_view text) {
+base::Result<std::size_t> subjectSecurity(App& app, const command::PanelRow& row, std::string_view text) {
     const std::string normalised =
         TRY(command::normalize(std::string{text} + " " + std::string{row.command}));
     const command::ParsedCommand parsed = TRY(command::parseAndRegister(app.registry, normalised));
@@ -292,26 +292,26 @@ base::Result<std::size_t> specifiedSecurity(App& app, const command::PanelRow& r
 
 } // namespace
 
-base::Result<void> addPanelSpec(App& app, std::string_view kindWord, std::string_view specification,
+base::Result<void> addPanelFor(App& app, std::string_view kindWord, std::string_view subject,
                                 std::optional<std::size_t> security, workspace::DockZone zone) {
     const std::optional<command::Panel> panel = command::panelOf(kindWord);
     if (!panel) return fail(Error::UnknownPanel);
     if (*panel == command::Panel::settings) return showSettingsWindow(app);
     const command::PanelRow& row = command::panelRows[static_cast<std::size_t>(*panel)];
     workspace::PaneKind kind = panelKinds[static_cast<std::size_t>(*panel)];
-    const std::string_view spec = command::trim(specification);
+    const std::string_view words = command::trim(subject);
     std::string_view query;
-    if (!spec.empty()) {
-        switch (row.specification) {
-        case command::PanelSpecification::security:
-            security = TRY(specifiedSecurity(app, row, spec));
+    if (!words.empty()) {
+        switch (row.subject) {
+        case command::PanelSubject::security:
+            security = TRY(subjectSecurity(app, row, words));
             if (*panel == command::Panel::congress) kind = workspace::PaneKind::ticker;
             break;
-        case command::PanelSpecification::query:
-            if (spec.size() > workspace::maxQueryBytes) return fail(Error::InvalidQuery);
-            query = spec;
+        case command::PanelSubject::query:
+            if (words.size() > workspace::maxQueryBytes) return fail(Error::InvalidQuery);
+            query = words;
             break;
-        case command::PanelSpecification::politician:
+        case command::PanelSubject::politician:
             // A politician's profile is the disclosure panes' to open.
             break;
         }

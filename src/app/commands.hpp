@@ -59,10 +59,10 @@ void syncTheme(App& app);
 base::Result<void> setDensity(App& app, settings::Density density);
 
 // Adds a pane of the panel a kind word names ("OB", "DEPTH" and "BOOK" alike) at the dock zone
-// beside the focused pane, configured by the specification: a security (for the congress panel a
+// beside the focused pane, for the words after it: a security (for the congress panel a
 // ticker pane for it), or the search query. The settings panel opens the settings window.
 // `UnknownPanel`, `InvalidQuery`, and the errors of adding a pane.
-base::Result<void> addPanelSpec(App& app, std::string_view kindWord, std::string_view specification,
+base::Result<void> addPanelFor(App& app, std::string_view kindWord, std::string_view subject,
                                 std::optional<std::size_t> security, workspace::DockZone zone);
 
 // The LAYOUT command: a grid preset ("1", "2", "2H", "3", "4", "6"); SAVE [name], SAVEAS name,

@@ -113,7 +113,7 @@ base::Result<void> search(App& app, const ParsedCommand& command) {
 base::Result<void> newPanel(App& app, const ParsedCommand& command) {
     const command::PanelRequest request = command::panelRequest(command);
     const std::optional<std::size_t> security = command.security ? command.security : focusedSecurity(app);
-    return addPanelSpec(app, request.kindWord, request.specification, security,
+    return addPanelFor(app, request.kindWord, request.subject, security,
                         static_cast<workspace::DockZone>(request.zone));
 }
 

@@ -337,7 +337,7 @@ base::Result<void> chromeRequest(App& app, const TabRequest& request) {
         TRY(focusAndBind());
         const std::string_view text = command::trim(request.command);
         const std::size_t split = std::min(text.find_first_of(" \t"), text.size());
-        TRY(commands::addPanelSpec(app, command::trim(text.substr(0, split)),
+        TRY(commands::addPanelFor(app, command::trim(text.substr(0, split)),
                                    command::trim(text.substr(split)), commands::focusedSecurity(app),
                                    request.placement));
         break;

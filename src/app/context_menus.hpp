@@ -47,7 +47,7 @@ std::vector<MenuNode> viewMenu(const App& app);
 struct TabRequest {
     enum class Action : std::uint8_t { addPanel, rename, popOut, refreshMonitors };
     ui::PaneId pane = 0;
-    // For addPanel: the panel's kind word and its specification, as "NEW" takes them.
+    // For addPanel: the panel's kind word and its subject, as "NEW" takes them.
     std::string command;
     workspace::DockZone placement = workspace::DockZone::center;
     Action action = Action::addPanel;

@@ -318,7 +318,7 @@ PanelRequest panelRequest(const ParsedCommand& command) {
         words = take(words.rest);
     }
     request.kindWord = words.first.empty() ? std::string_view{"CHART"} : words.first;
-    request.specification = words.rest;
+    request.subject = words.rest;
     return request;
 }
 

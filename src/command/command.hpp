@@ -288,13 +288,13 @@ enum class Panel : std::uint8_t {
 
 // What the words after a panel's kind word configure: a security (for the congress panel a
 // ticker pane for it), the search query, or the politician.
-enum class PanelSpecification : std::uint8_t { security, query, politician };
+enum class PanelSubject : std::uint8_t { security, query, politician };
 
 struct PanelRow {
     std::string_view label;   // "Order Book"
     std::string_view command; // the kind word the menus send after NEW: "BOOK"
     Function function;        // any keyword of this function names the panel
-    PanelSpecification specification;
+    PanelSubject subject;
 };
 extern const std::array<PanelRow, 19> panelRows;
 
@@ -306,7 +306,7 @@ enum class DockZone : std::uint8_t { center, left, right, top, bottom };
 
 struct PanelRequest {
     std::string_view kindWord;      // "CHART" when the text names none
-    std::string_view specification; // the remaining words
+    std::string_view subject; // the remaining words
     DockZone zone = DockZone::right;
 };
 

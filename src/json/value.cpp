@@ -75,6 +75,17 @@ std::optional<double> parseFloat(std::string_view text) {
 
 } // namespace
 
+const Value& memberOrNull(const Value& value, std::string_view key) {
+    static const Value null;
+    const Value* found = value.find(key);
+    return found != nullptr ? *found : null;
+}
+
+std::string_view memberText(const Value& value, std::string_view key) {
+    const std::string* found = memberOrNull(value, key).asString();
+    return found != nullptr ? std::string_view{*found} : std::string_view{};
+}
+
 std::optional<double> number(const Value& value) {
     std::optional<double> result;
     if (const auto* i = value.asInteger()) {

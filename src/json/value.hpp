@@ -128,6 +128,13 @@ Result<Value> parse(std::string_view text, ParseOptions options = {});
 // A member whose value is null is found.
 Result<const Value*> field(const Value& value, std::string_view key);
 
+// A member of an object, or a null value when `value` is no object or lacks the key; for readers
+// to which an absent member and a null one mean the same.
+const Value& memberOrNull(const Value& value, std::string_view key);
+
+// A member's string, or "" when it is absent or not a string.
+std::string_view memberText(const Value& value, std::string_view key);
+
 // A number sent as a JSON number or as a string; none when absent, unparsable or not finite.
 std::optional<double> number(const Value& value);
 

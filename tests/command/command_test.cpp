@@ -314,11 +314,11 @@ TEST(PanelOf, TakesAnyKeywordOfThePanelsFunction) {
         EXPECT_EQ(panelOf(panelRows[i].command), static_cast<Panel>(i)) << panelRows[i].command;
 }
 
-TEST(PanelRequest, ReadsPlacementKindAndSpecification) {
+TEST(PanelRequest, ReadsPlacementKindAndSubject) {
     const struct {
         string_view text;
         string_view kindWord;
-        string_view specification;
+        string_view subject;
         DockZone zone;
     } cases[] = {
         {"NEW", "CHART", "", DockZone::right},
@@ -335,10 +335,10 @@ TEST(PanelRequest, ReadsPlacementKindAndSpecification) {
         {"SPLIT TAB", "TAB", "", DockZone::right},
     };
     const Registry registry;
-    for (const auto& [text, kindWord, specification, zone] : cases) {
+    for (const auto& [text, kindWord, subject, zone] : cases) {
         const PanelRequest request = panelRequest(parse(registry, text).value());
         EXPECT_EQ(request.kindWord, kindWord) << text;
-        EXPECT_EQ(request.specification, specification) << text;
+        EXPECT_EQ(request.subject, subject) << text;
         EXPECT_EQ(request.zone, zone) << text;
     }
 }

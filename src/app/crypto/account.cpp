@@ -16,25 +16,13 @@ using base::Error;
 using base::fail;
 namespace kind = crypto::kind;
 
-const json::Value none;
-
-const json::Value& member(const json::Value& value, std::string_view key) {
-    const auto* found = value.find(key);
-    return found != nullptr ? *found : none;
-}
-
-std::string_view text(const json::Value& value, std::string_view key) {
-    const auto* found = member(value, key).asString();
-    return found != nullptr ? std::string_view{*found} : std::string_view{};
-}
-
 double monotonic() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 // A row's id: a string unchanged, a non-negative integer in decimal, otherwise empty.
 std::string rowId(const json::Value& row, std::string_view key) {
-    const json::Value& value = member(row, key);
+    const json::Value& value = json::memberOrNull(row, key);
     if (const auto* s = value.asString()) return *s;
     if (const auto* i = value.asInteger(); i != nullptr && *i >= 0) return std::to_string(*i);
     if (const auto* n = value.asNumberText(); n != nullptr && !n->digits.empty() && n->digits[0] != '-')
@@ -78,7 +66,7 @@ base::Result<void> sameSubaccount(const crypto::Controller& c, const json::Array
     if (c.venue != crypto::Venue::derive) return {};
     const std::uint64_t id = TRY(derive::subaccount(c));
     for (const json::Value& row : rows)
-        if (!row.isObject() || timeOf(member(row, "subaccount_id")) != id) return fail(refused);
+        if (!row.isObject() || timeOf(json::memberOrNull(row, "subaccount_id")) != id) return fail(refused);
     return {};
 }
 
@@ -161,8 +149,8 @@ void tick(crypto::Controller& c, double now) {
 }
 
 base::Result<void> receiveAccount(crypto::Controller& c, const json::Value& reply, double now) {
-    if (!member(reply, "marginSummary").isObject()) return fail(Error::InvalidAccountResponse);
-    const auto time = timeOf(member(reply, "time"));
+    if (!json::memberOrNull(reply, "marginSummary").isObject()) return fail(Error::InvalidAccountResponse);
+    const auto time = timeOf(json::memberOrNull(reply, "time"));
     if (time && *time < c.portfolio.account_time) return {};
     if (time) c.portfolio.account_time = *time;
     setJson(c.portfolio.account, reply);
@@ -172,7 +160,7 @@ base::Result<void> receiveAccount(crypto::Controller& c, const json::Value& repl
 }
 
 base::Result<void> receiveSpotAccount(crypto::Controller& c, const json::Value& reply, double now) {
-    if (!member(reply, "balances").isArray()) return fail(Error::InvalidSpotAccountResponse);
+    if (!json::memberOrNull(reply, "balances").isArray()) return fail(Error::InvalidSpotAccountResponse);
     setJson(c.portfolio.spot, reply);
     c.portfolio.spot_updated = now;
     kesto_redraw_after(crypto::redrawDelayMs);
@@ -208,8 +196,8 @@ base::Result<void> receiveFillsSnapshot(crypto::Controller& c, const json::Value
     const std::uint64_t now = crypto::millis();
     std::vector<std::pair<std::uint64_t, const json::Value*>> kept;
     for (const json::Value& row : *rows) {
-        if (!executionContract(c, text(row, derive ? "instrument_name" : "coin"))) continue;
-        const auto time = timeOf(member(row, derive ? "timestamp" : "time"));
+        if (!executionContract(c, json::memberText(row, derive ? "instrument_name" : "coin"))) continue;
+        const auto time = timeOf(json::memberOrNull(row, derive ? "timestamp" : "time"));
         if (!time || *time == 0 || *time > now + fillClockSlackMs) continue;
         kept.emplace_back(*time, &row);
     }

@@ -16,18 +16,6 @@ using base::Error;
 using base::fail;
 namespace kind = crypto::kind;
 
-const json::Value none;
-
-const json::Value& member(const json::Value& value, std::string_view key) {
-    const auto* found = value.find(key);
-    return found != nullptr ? *found : none;
-}
-
-std::string_view text(const json::Value& value, std::string_view key) {
-    const auto* found = member(value, key).asString();
-    return found != nullptr ? std::string_view{*found} : std::string_view{};
-}
-
 std::optional<std::uint64_t> unsignedOf(const json::Value& value) {
     if (const auto* i = value.asInteger()) return *i >= 0 ? std::optional<std::uint64_t>(*i) : std::nullopt;
     if (value.isString() || value.asNumberText() != nullptr) return json::integer(value);
@@ -55,10 +43,10 @@ double monotonic() {
 // A venue error on a submission: unknown unless the venue plainly refused the request.
 state::IntentPhase submissionPhase(const json::Value& error) {
     if (!error.isObject()) return state::IntentPhase::unknown;
-    const auto code = member(error, "code").asInteger();
+    const auto code = json::memberOrNull(error, "code").asInteger();
     const std::int64_t value = code != nullptr ? *code : 0;
     if (value == 0 || (value >= 9000 && value <= 9999) || value == -32603) return state::IntentPhase::unknown;
-    const std::string_view message = text(error, "message");
+    const std::string_view message = json::memberText(error, "message");
     if (containsWord(message, "timeout") || containsWord(message, "unavailable"))
         return state::IntentPhase::unknown;
     return state::IntentPhase::rejected;
@@ -71,16 +59,16 @@ bool handledKind(std::uint8_t k) {
 
 base::Result<void> sessionCheck(crypto::Controller& c, const json::Value& result) {
     c.agent_verified = false;
-    const auto* keys = member(result, "public_session_keys").asArray();
+    const auto* keys = json::memberOrNull(result, "public_session_keys").asArray();
     if (keys == nullptr) return {};
     const auto id = subaccount(c);
     const std::uint64_t now = crypto::millis() / 1000;
     for (const json::Value& entry : *keys) {
         if (!entry.isObject() || !id) continue;
-        const auto expiry = unsignedOf(member(entry, "expiry_sec"));
-        const auto* ids = member(entry, "subaccount_ids").asArray();
-        const auto* scopes = member(entry, "protocol_scopes").asArray();
-        if (!sameLetters(text(entry, "public_session_key"), c.agent.view()) || !expiry ||
+        const auto expiry = unsignedOf(json::memberOrNull(entry, "expiry_sec"));
+        const auto* ids = json::memberOrNull(entry, "subaccount_ids").asArray();
+        const auto* scopes = json::memberOrNull(entry, "protocol_scopes").asArray();
+        if (!sameLetters(json::memberText(entry, "public_session_key"), c.agent.view()) || !expiry ||
             *expiry <= now + sessionMarginSeconds)
             continue;
         if (ids == nullptr || ids->size() != 1 || unsignedOf((*ids)[0]) != *id) continue;
@@ -160,7 +148,7 @@ recover(std::string_view signature, const std::array<std::uint8_t, 32>& digest, 
 
 base::Result<bool> response(crypto::Controller& c, const crypto::Request& request, const json::Value& reply) {
     if (!handledKind(request.kind)) return false;
-    const json::Value& error = member(reply, "error");
+    const json::Value& error = json::memberOrNull(reply, "error");
     if (reply.find("error") != nullptr && !error.isNull()) {
         if (request.kind == kind::agents) c.agent_verified = false;
         if (request.kind == kind::approval) {
@@ -171,25 +159,27 @@ base::Result<bool> response(crypto::Controller& c, const crypto::Request& reques
             crypto::currentScope(c).intent.phase = submissionPhase(error);
             TRY(crypto::persist(c));
         }
-        crypto::status(c, text(error, "message"), true);
+        crypto::status(c, json::memberText(error, "message"), true);
         return true;
     }
-    const json::Value& result = member(reply, "result").isObject() ? member(reply, "result") : none;
+    static const json::Value absent;
+    const json::Value& result =
+        json::memberOrNull(reply, "result").isObject() ? json::memberOrNull(reply, "result") : absent;
     switch (request.kind) {
     case kind::account: {
         const std::uint64_t id = TRY(subaccount(c));
-        const auto* failed = member(result, "failed_to_fetch").asBool();
-        if (unsignedOf(member(result, "subaccount_id")) != id || (failed != nullptr && *failed))
+        const auto* failed = json::memberOrNull(result, "failed_to_fetch").asBool();
+        if (unsignedOf(json::memberOrNull(result, "subaccount_id")) != id || (failed != nullptr && *failed))
             return fail(Error::InvalidAccountResponse);
         account::setJson(c.portfolio.account, result.isObject() ? result : json::Value{json::Object{}});
         c.portfolio.account_updated = monotonic();
         return true;
     }
     case kind::openOrders:
-        TRY(account::receiveOrdersSnapshot(c, member(result, "orders")));
+        TRY(account::receiveOrdersSnapshot(c, json::memberOrNull(result, "orders")));
         return true;
     case kind::fills:
-        TRY(account::receiveFillsSnapshot(c, member(result, "trades")));
+        TRY(account::receiveFillsSnapshot(c, json::memberOrNull(result, "trades")));
         return true;
     case kind::agents:
         TRY(sessionCheck(c, result));

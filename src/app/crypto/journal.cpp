@@ -11,18 +11,6 @@ using state::IntentOperation;
 using state::IntentPhase;
 using state::LegState;
 
-const json::Value none;
-
-const json::Value& member(const json::Value& value, std::string_view key) {
-    const auto* found = value.find(key);
-    return found != nullptr ? *found : none;
-}
-
-std::string_view text(const json::Value& value, std::string_view key) {
-    const auto* found = member(value, key).asString();
-    return found != nullptr ? std::string_view{*found} : std::string_view{};
-}
-
 // The venue confirmed the journal's new state: it is saved, then the account is read again.
 base::Result<void> settle(crypto::Controller& c) {
     TRY(crypto::persist(c));
@@ -37,7 +25,8 @@ void discardProposal(crypto::Controller& c) {
 bool acceptedStatus(const json::Value& status) {
     if (const auto* word = status.asString())
         return *word == "success" || *word == "waitingForFill" || *word == "waitingForTrigger";
-    return member(status, "resting").isObject() || member(status, "filled").isObject();
+    return json::memberOrNull(status, "resting").isObject() ||
+           json::memberOrNull(status, "filled").isObject();
 }
 
 constexpr std::string_view legNames[] = {"unknown", "accepted", "rejected", "resolved"};
@@ -67,16 +56,18 @@ base::Result<void> receiveSubmission(crypto::Controller& c, const json::Value& r
     auto& intent = crypto::currentScope(c).intent;
     if (intent.phase != IntentPhase::submitting) return {};
     if (intent.leg_count >= 2) return receiveBracketSubmission(c, reply);
-    const bool ok = text(reply, "status") == "ok";
-    const auto* statuses = member(member(member(reply, "response"), "data"), "statuses").asArray();
+    const bool ok = json::memberText(reply, "status") == "ok";
+    const auto* statuses =
+        json::memberOrNull(json::memberOrNull(json::memberOrNull(reply, "response"), "data"), "statuses")
+            .asArray();
     const json::Value* first = statuses != nullptr && !statuses->empty() ? &statuses->front() : nullptr;
     bool accepted = false;
     if (!ok) {
         intent.phase = IntentPhase::rejected;
-        crypto::status(c, text(reply, "response"), true);
-    } else if (first != nullptr && member(*first, "error").isString()) {
+        crypto::status(c, json::memberText(reply, "response"), true);
+    } else if (first != nullptr && json::memberOrNull(*first, "error").isString()) {
         intent.phase = IntentPhase::rejected;
-        crypto::status(c, text(*first, "error"), true);
+        crypto::status(c, json::memberText(*first, "error"), true);
     } else if (intent.operation == IntentOperation::leverage ||
                (first != nullptr && acceptedStatus(*first))) {
         accepted = true;
@@ -94,17 +85,17 @@ base::Result<void> receiveSubmission(crypto::Controller& c, const json::Value& r
 
 base::Result<void> receiveOrderStatus(crypto::Controller& c, const json::Value& reply) {
     auto& intent = crypto::currentScope(c).intent;
-    if (text(reply, "status") != "order") {
+    if (json::memberText(reply, "status") != "order") {
         crypto::status(c, orderNotFound, true);
         return {};
     }
-    const json::Value& statusObject = member(reply, "order");
-    const json::Value& order = member(statusObject, "order");
+    const json::Value& statusObject = json::memberOrNull(reply, "order");
+    const json::Value& order = json::memberOrNull(statusObject, "order");
     const bool same = !intent.cloid.empty()
-                          ? text(order, "cloid") == intent.cloid.view()
-                          : json::integer(member(order, "oid")).value_or(0) == intent.order_id;
+                          ? json::memberText(order, "cloid") == intent.cloid.view()
+                          : json::integer(json::memberOrNull(order, "oid")).value_or(0) == intent.order_id;
     if (!same) return fail(Error::ReconciliationIdentityMismatch);
-    if (intent.operation == IntentOperation::cancel && text(statusObject, "status") == "open" &&
+    if (intent.operation == IntentOperation::cancel && json::memberText(statusObject, "status") == "open" &&
         crypto::millis() < intent.expires_ms)
         return fail(Error::WaitForRequestExpiryBeforeReconciling);
     intent.phase = IntentPhase::resolved;
@@ -117,12 +108,12 @@ base::Result<void> receiveOrderStatus(crypto::Controller& c, const json::Value& 
 base::Result<void> receiveLeverageStatus(crypto::Controller& c, const json::Value& reply) {
     auto& intent = crypto::currentScope(c).intent;
     const json::Value action = TRY(json::parse(intent.action.view()));
-    const auto requested = json::integer(member(action, "leverage"));
-    const auto* cross = member(action, "isCross").asBool();
+    const auto requested = json::integer(json::memberOrNull(action, "leverage"));
+    const auto* cross = json::memberOrNull(action, "isCross").asBool();
     const std::string_view requestedType = cross != nullptr && *cross ? "cross" : "isolated";
-    const json::Value& leverage = member(reply, "leverage");
-    const auto value = json::integer(member(leverage, "value"));
-    const bool verified = value == requested && text(leverage, "type") == requestedType;
+    const json::Value& leverage = json::memberOrNull(reply, "leverage");
+    const auto value = json::integer(json::memberOrNull(leverage, "value"));
+    const bool verified = value == requested && json::memberText(leverage, "type") == requestedType;
     if (verified)
         intent.phase = IntentPhase::resolved;
     else if (crypto::millis() > intent.expires_ms)

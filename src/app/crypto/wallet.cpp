@@ -25,13 +25,6 @@ double mediaClock(const crypto::Controller& c) {
     return std::chrono::duration<double>(now).count();
 }
 
-const json::Value none;
-
-const json::Value& member(const json::Value& value, std::string_view key) {
-    const auto* found = value.find(key);
-    return found != nullptr ? *found : none;
-}
-
 std::optional<std::uint8_t> hexDigit(char c) {
     if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
     if (c >= 'a' && c <= 'f') return static_cast<std::uint8_t>(c - 'a' + 10);
@@ -128,9 +121,10 @@ base::Result<void> acceptWalletReply(crypto::Controller& c, std::uint64_t genera
     }
     const json::Value reply = TRY(json::parse(text));
     if (!reply.isObject()) return fail(Error::InvalidWalletAddress);
-    if (const auto* canceled = member(reply, "canceled").asBool(); canceled != nullptr && *canceled)
+    if (const auto* canceled = json::memberOrNull(reply, "canceled").asBool();
+        canceled != nullptr && *canceled)
         return fail(Error::WalletConnectionCanceled);
-    const auto* addressText = member(reply, "address").asString();
+    const auto* addressText = json::memberOrNull(reply, "address").asString();
     if (addressText == nullptr || !state::walletAddress(*addressText))
         return fail(Error::InvalidWalletAddress);
     const std::string address = lower(*addressText);
@@ -141,8 +135,8 @@ base::Result<void> acceptWalletReply(crypto::Controller& c, std::uint64_t genera
         if (!c.derive_wallet) return {};
         return c.derive_wallet(reply, address);
     }
-    const auto signature = TRY(signatureBytes(member(reply, "signature")));
-    const U256 chain = TRY(signingChain(member(reply, "signing_chain")));
+    const auto signature = TRY(signatureBytes(json::memberOrNull(reply, "signature")));
+    const U256 chain = TRY(signingChain(json::memberOrNull(reply, "signing_chain")));
     const auto network = c.network == crypto::VenueNetwork::live ? trading::crypto_protocol::Network::live
                                                                  : trading::crypto_protocol::Network::testnet;
     const auto digest = TRY(trading::crypto_protocol::approveAgentDigestOnChain(network, c.agent.view(),
@@ -155,7 +149,7 @@ base::Result<void> acceptWalletReply(crypto::Controller& c, std::uint64_t genera
     if (trading::crypto_protocol::hex(signer) != address) return fail(Error::InvalidWalletSignature);
 
     TRY(crypto::acceptOwner(c, address));
-    TRY(sendApproveAgent(c, *member(reply, "signing_chain").asString(), signature));
+    TRY(sendApproveAgent(c, *json::memberOrNull(reply, "signing_chain").asString(), signature));
     if (c.close_stream) c.close_stream();
     if (c.open_stream) c.open_stream();
     return {};
@@ -173,15 +167,15 @@ bool hasAgent(const json::Value& reply, std::string_view agent, std::uint64_t no
     if (agents == nullptr) return false;
     const std::string wanted = lower(agent);
     return std::any_of(agents->begin(), agents->end(), [&](const json::Value& entry) {
-        const auto* address = member(entry, "address").asString();
-        const auto validUntil = json::integer(member(entry, "validUntil"));
+        const auto* address = json::memberOrNull(entry, "address").asString();
+        const auto validUntil = json::integer(json::memberOrNull(entry, "validUntil"));
         return address != nullptr && lower(*address) == wanted && validUntil && *validUntil >= nowMs;
     });
 }
 
 base::Result<void> receiveApproval(crypto::Controller& c, const json::Value& reply) {
     endApproval(c);
-    const auto* status = member(reply, "status").asString();
+    const auto* status = json::memberOrNull(reply, "status").asString();
     if (status != nullptr && *status == "ok") {
         TRY(crypto::persist(c));
         if (c.refresh_account) TRY(c.refresh_account());
@@ -189,7 +183,7 @@ base::Result<void> receiveApproval(crypto::Controller& c, const json::Value& rep
         return {};
     }
     c.agent_verified = false;
-    const auto* response = member(reply, "response").asString();
+    const auto* response = json::memberOrNull(reply, "response").asString();
     crypto::status(c, response != nullptr ? std::string_view{*response} : std::string_view{}, true);
     return {};
 }
