@@ -359,8 +359,7 @@ void syncDocuments(App& app) {
         writer.beginObject();
         chart::chart_document::writeMembers(writer, chart->state);
         if (!chart->comparison.empty()) {
-            writer.key(compareKey);
-            writer.string(chart->comparison);
+            writer.member(compareKey, chart->comparison);
         }
         writer.endObject();
         base::Result<json::Value> written = json::parse(writer.text());

@@ -293,7 +293,7 @@ base::Result<std::size_t> subjectSecurity(App& app, const command::PanelRow& row
 } // namespace
 
 base::Result<void> addPanelFor(App& app, std::string_view kindWord, std::string_view subject,
-                                std::optional<std::size_t> security, workspace::DockZone zone) {
+                               std::optional<std::size_t> security, workspace::DockZone zone) {
     const std::optional<command::Panel> panel = command::panelOf(kindWord);
     if (!panel) return fail(Error::UnknownPanel);
     if (*panel == command::Panel::settings) return showSettingsWindow(app);

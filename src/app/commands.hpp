@@ -63,7 +63,7 @@ base::Result<void> setDensity(App& app, settings::Density density);
 // ticker pane for it), or the search query. The settings panel opens the settings window.
 // `UnknownPanel`, `InvalidQuery`, and the errors of adding a pane.
 base::Result<void> addPanelFor(App& app, std::string_view kindWord, std::string_view subject,
-                                std::optional<std::size_t> security, workspace::DockZone zone);
+                               std::optional<std::size_t> security, workspace::DockZone zone);
 
 // The LAYOUT command: a grid preset ("1", "2", "2H", "3", "4", "6"); SAVE [name], SAVEAS name,
 // NEW [name], LOAD name, SLOT 1 to 9 (the stored layouts in the sidebar's order); RENAME [name],

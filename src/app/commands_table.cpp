@@ -114,7 +114,7 @@ base::Result<void> newPanel(App& app, const ParsedCommand& command) {
     const command::PanelRequest request = command::panelRequest(command);
     const std::optional<std::size_t> security = command.security ? command.security : focusedSecurity(app);
     return addPanelFor(app, request.kindWord, request.subject, security,
-                        static_cast<workspace::DockZone>(request.zone));
+                       static_cast<workspace::DockZone>(request.zone));
 }
 
 // ---- Settings -------------------------------------------------------------------------------

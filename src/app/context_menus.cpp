@@ -29,8 +29,7 @@ namespace menus = workspace::pane_menus;
 void writeNode(json::Writer& w, const MenuNode& node) {
     w.beginObject();
     if (node.label) {
-        w.key("label");
-        w.string(*node.label);
+        w.member("label", *node.label);
     }
     if (node.index) {
         w.key("index");
@@ -338,8 +337,8 @@ base::Result<void> chromeRequest(App& app, const TabRequest& request) {
         const std::string_view text = command::trim(request.command);
         const std::size_t split = std::min(text.find_first_of(" \t"), text.size());
         TRY(commands::addPanelFor(app, command::trim(text.substr(0, split)),
-                                   command::trim(text.substr(split)), commands::focusedSecurity(app),
-                                   request.placement));
+                                  command::trim(text.substr(split)), commands::focusedSecurity(app),
+                                  request.placement));
         break;
     }
     case TabRequest::Action::rename:

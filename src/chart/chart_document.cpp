@@ -55,8 +55,7 @@ void flag(json::Writer& writer, std::string_view key, bool value) {
 } // namespace
 
 void writeMembers(json::Writer& writer, const chart::State& state) {
-    writer.key("chart_type");
-    writer.string(json::tagName(state.chartType));
+    writer.member("chart_type", json::tagName(state.chartType));
     flag(writer, "log_scale", state.logScale);
     flag(writer, "show_volume", state.showVolume);
     flag(writer, "show_congress", state.showCongress);
@@ -73,8 +72,7 @@ void writeMembers(json::Writer& writer, const chart::State& state) {
     } else {
         writer.null();
     }
-    writer.key("vwap_anchor");
-    writer.string(json::tagName(state.vwapAnchor));
+    writer.member("vwap_anchor", json::tagName(state.vwapAnchor));
     writer.key("drawings");
     json::writeRecord(writer, state.drawings);
 }

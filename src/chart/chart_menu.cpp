@@ -28,8 +28,7 @@ bool congressClass(SecurityClass c) { return c == SecurityClass::equity || c == 
 
 void leaf(json::Writer& w, std::string_view label, std::int32_t index, std::optional<bool> checked = {}) {
     w.beginObject();
-    w.key("label");
-    w.string(label);
+    w.member("label", label);
     w.key("index");
     w.integer(index);
     if (checked) {
@@ -41,8 +40,7 @@ void leaf(json::Writer& w, std::string_view label, std::int32_t index, std::opti
 
 void separator(json::Writer& w) {
     w.beginObject();
-    w.key("label");
-    w.string("");
+    w.member("label", "");
     w.key("separator");
     w.boolean(true);
     w.endObject();
@@ -50,8 +48,7 @@ void separator(json::Writer& w) {
 
 void submenu(json::Writer& w, std::string_view label, auto&& children) {
     w.beginObject();
-    w.key("label");
-    w.string(label);
+    w.member("label", label);
     w.key("children");
     w.beginArray();
     children();

@@ -305,8 +305,8 @@ std::optional<Panel> panelOf(std::string_view kindWord);
 enum class DockZone : std::uint8_t { center, left, right, top, bottom };
 
 struct PanelRequest {
-    std::string_view kindWord;      // "CHART" when the text names none
-    std::string_view subject; // the remaining words
+    std::string_view kindWord; // "CHART" when the text names none
+    std::string_view subject;  // the remaining words
     DockZone zone = DockZone::right;
 };
 

@@ -253,14 +253,10 @@ std::string writeRecents(const Recents& recents, const RecentsVocabulary& vocabu
             security && security->index >= registry.count())
             continue;
         writer.beginObject();
-        writer.key("kind");
-        writer.string(tagName(item.kind));
-        writer.key("title");
-        writer.string(item.title);
-        writer.key("subtitle");
-        writer.string(item.subtitle);
-        writer.key("keywords");
-        writer.string(item.keywords);
+        writer.member("kind", tagName(item.kind));
+        writer.member("title", item.title);
+        writer.member("subtitle", item.subtitle);
+        writer.member("keywords", item.keywords);
         writer.key("hotkey");
         if (item.hotkey) {
             writer.string(actionTag(vocabulary, *item.hotkey));
@@ -302,22 +298,17 @@ std::string writeRows(std::span<const Row> rows) {
     writer.beginArray();
     for (const Row& row : rows) {
         writer.beginObject();
-        writer.key("label");
-        writer.string(row.label);
-        writer.key("detail");
-        writer.string(row.detail);
-        writer.key("command");
-        writer.string(row.command);
-        writer.key("kind");
-        writer.string(tagName(row.kind));
+        writer.member("label", row.label);
+        writer.member("detail", row.detail);
+        writer.member("command", row.command);
+        writer.member("kind", tagName(row.kind));
         writer.key("hotkey");
         if (row.hotkey) {
             writer.string(*row.hotkey);
         } else {
             writer.null();
         }
-        writer.key("target_id");
-        writer.string(std::to_string(row.targetId));
+        writer.member("target_id", std::to_string(row.targetId));
         writer.key("recent");
         writer.boolean(row.recent);
         writer.endObject();

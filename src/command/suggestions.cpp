@@ -70,18 +70,12 @@ std::string suggestionsJson(std::span<const SuggestionRow> rows) {
     writer.beginArray();
     for (const SuggestionRow& row : rows) {
         writer.beginObject();
-        writer.key("label");
-        writer.string(row.label);
-        writer.key("detail");
-        writer.string(row.detail);
-        writer.key("command");
-        writer.string(row.command);
-        writer.key("key");
-        writer.string(row.key);
-        writer.key("name");
-        writer.string(row.name);
-        writer.key("asset_class");
-        writer.string(row.assetClass);
+        writer.member("label", row.label);
+        writer.member("detail", row.detail);
+        writer.member("command", row.command);
+        writer.member("key", row.key);
+        writer.member("name", row.name);
+        writer.member("asset_class", row.assetClass);
         writer.endObject();
     }
     writer.endArray();

@@ -25,14 +25,11 @@ std::string requestBody(std::string_view coin, Timeframe timeframe, std::int64_t
                         std::int64_t endMs) {
     json::Writer writer;
     writer.beginObject();
-    writer.key("type");
-    writer.string("candleSnapshot");
+    writer.member("type", "candleSnapshot");
     writer.key("req");
     writer.beginObject();
-    writer.key("coin");
-    writer.string(coin);
-    writer.key("interval");
-    writer.string(venue_data::intervalText(timeframe));
+    writer.member("coin", coin);
+    writer.member("interval", venue_data::intervalText(timeframe));
     writer.key("startTime");
     writer.integer(startMs);
     writer.key("endTime");

@@ -156,6 +156,11 @@ void Writer::string(std::string_view text) {
     appendQuoted(out_, text);
 }
 
+void Writer::member(std::string_view name, std::string_view text) {
+    key(name);
+    string(text);
+}
+
 void Writer::raw(std::string_view json) {
     beforeValue();
     out_ += json;

@@ -32,6 +32,8 @@ public:
     // A float in plain decimal notation without an exponent, for formats that ask for it.
     void plainDecimal(double value);
     void string(std::string_view text);
+    // A key and its string value, inside an object.
+    void member(std::string_view name, std::string_view text);
     // Already-encoded JSON, written as it is.
     void raw(std::string_view json);
     void value(const Value& value);

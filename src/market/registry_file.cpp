@@ -77,20 +77,14 @@ std::string text(const Registry& registry) {
     for (std::size_t i = securities::builtinCount; i < registry.count(); ++i) {
         const Symbol& symbol = registry.record(i);
         writer.beginObject();
-        writer.key("key");
-        writer.string(symbol.key);
-        writer.key("alias");
-        writer.string(symbol.alias);
+        writer.member("key", symbol.key);
+        writer.member("alias", symbol.alias);
         writer.key("contract");
         symbol.contract ? writer.string(*symbol.contract) : writer.null();
-        writer.key("name");
-        writer.string(symbol.name);
-        writer.key("short_name");
-        writer.string(symbol.shortName);
-        writer.key("class");
-        writer.string(json::tagName(symbol.securityClass));
-        writer.key("group");
-        writer.string(json::tagName(symbol.group));
+        writer.member("name", symbol.name);
+        writer.member("short_name", symbol.shortName);
+        writer.member("class", json::tagName(symbol.securityClass));
+        writer.member("group", json::tagName(symbol.group));
         writer.key("sample_level");
         writer.plainDecimal(symbol.sampleLevel);
         writer.endObject();

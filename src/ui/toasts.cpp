@@ -84,12 +84,9 @@ base::Result<std::string> listJson(std::span<const Toast> entries) {
         writer.beginArray();
         for (const Toast& toast : entries) {
             writer.beginObject();
-            writer.key("title");
-            writer.string(toast.title);
-            writer.key("message");
-            writer.string(toast.message);
-            writer.key("tone");
-            writer.string(toneName(toast.tone));
+            writer.member("title", toast.title);
+            writer.member("message", toast.message);
+            writer.member("tone", toneName(toast.tone));
             writer.key("at_ms");
             writer.unsignedInteger(toast.at_ms);
             writer.endObject();
@@ -107,12 +104,9 @@ void writeAgentList(json::Writer& writer, std::span<const Toast> entries) {
         writer.beginObject();
         writer.key("at_ms");
         writer.unsignedInteger(toast.at_ms);
-        writer.key("title");
-        writer.string(toast.title);
-        writer.key("message");
-        writer.string(toast.message);
-        writer.key("tone");
-        writer.string(toneName(toast.tone));
+        writer.member("title", toast.title);
+        writer.member("message", toast.message);
+        writer.member("tone", toneName(toast.tone));
         writer.endObject();
     }
     writer.endArray();

@@ -26,8 +26,7 @@ constexpr std::array<LinkItem, 6> linkItems = {{
 
 void item(json::Writer& w, std::string_view label, int index, bool checked = false) {
     w.beginObject();
-    w.key("label");
-    w.string(label);
+    w.member("label", label);
     w.key("index");
     w.integer(index);
     if (checked) {
@@ -50,8 +49,7 @@ void panelItems(json::Writer& w, int base) {
 
 void submenu(json::Writer& w, std::string_view label, auto&& children) {
     w.beginObject();
-    w.key("label");
-    w.string(label);
+    w.member("label", label);
     w.key("children");
     w.beginArray();
     children();

@@ -16,7 +16,7 @@
 
 namespace {
 
-using app_test::AppTest;
+using app_test::RunningApp;
 using base::Error;
 using recording_kesto::Kind;
 using workspace::DockZone;
@@ -24,18 +24,13 @@ using workspace::PaneKind;
 using workspace_test::shape;
 namespace pane_actions = app::pane_actions;
 
-class Actions : public AppTest {
+class Actions : public RunningApp {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
-        ASSERT_TRUE(start());
-        app::exports::install(app.get());
-        app->globals.native_ready = true;
+        RunningApp::SetUp();
         mark();
     }
-    void TearDown() override { app::exports::install(nullptr); }
 
-    workspace::Workspace& ws() { return *pane_actions::current(*app); }
     const workspace::Pane& focused() { return *ws().focusedPane(); }
     void mark() { first = recording_kesto::calls().size(); }
     std::size_t count(Kind kind) const {

@@ -2,7 +2,9 @@
 #pragma once
 
 #include "app/app.hpp"
+#include "app/exports.hpp"
 #include "app/lifecycle.hpp"
+#include "app/pane_actions.hpp"
 #include "support/recording_kesto.hpp"
 
 #include <gtest/gtest.h>
@@ -49,6 +51,21 @@ protected:
     }
 
     std::unique_ptr<app::App> app;
+};
+
+// An application that has started and is reachable through the exported entry points, as after
+// its first tick.
+class RunningApp : public AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(start());
+        app::exports::install(app.get());
+        app->globals.native_ready = true;
+    }
+    void TearDown() override { app::exports::install(nullptr); }
+
+    workspace::Workspace& ws() { return *app::pane_actions::current(*app); }
 };
 
 } // namespace app_test

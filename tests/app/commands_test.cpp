@@ -15,7 +15,7 @@
 
 namespace {
 
-using app_test::AppTest;
+using app_test::RunningApp;
 using base::Error;
 using recording_kesto::Kind;
 using workspace::DockZone;
@@ -25,18 +25,13 @@ using workspace_test::shape;
 namespace commands = app::commands;
 namespace pane_actions = app::pane_actions;
 
-class Commands : public AppTest {
+class Commands : public RunningApp {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
-        ASSERT_TRUE(start());
-        app::exports::install(app.get());
-        app->globals.native_ready = true;
+        RunningApp::SetUp();
         first = recording_kesto::calls().size();
     }
-    void TearDown() override { app::exports::install(nullptr); }
 
-    workspace::Workspace& ws() { return *pane_actions::current(*app); }
     base::Result<void> run(std::string_view text) { return commands::execute(*app, text); }
     const workspace::Pane& focused() { return *ws().focusedPane(); }
     // The calls of a kind since the test began.

@@ -17,24 +17,15 @@
 namespace {
 
 using app::context_menus::MenuNode;
-using app_test::AppTest;
+using app_test::RunningApp;
 using workspace::DockZone;
 using workspace::PaneKind;
 using workspace_test::shape;
 namespace pane_actions = app::pane_actions;
 namespace layout_actions = app::layout_actions;
 
-class ContextMenus : public AppTest {
+class ContextMenus : public RunningApp {
 protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        ASSERT_TRUE(start());
-        app::exports::install(app.get());
-        app->globals.native_ready = true;
-    }
-    void TearDown() override { app::exports::install(nullptr); }
-
-    workspace::Workspace& ws() { return *pane_actions::current(*app); }
     const workspace::Pane& focused() { return *ws().focusedPane(); }
     const std::string& status() const { return app->globals.status.text; }
 };

@@ -20,7 +20,7 @@
 
 namespace {
 
-using app_test::AppTest;
+using app_test::RunningApp;
 using recording_kesto::Kind;
 using workspace::DockZone;
 using workspace::PaneKind;
@@ -28,16 +28,8 @@ using workspace_test::shape;
 namespace pane_actions = app::pane_actions;
 namespace popouts = app::popouts;
 
-class Routing : public AppTest {
+class Routing : public RunningApp {
 protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        ASSERT_TRUE(start());
-        app::exports::install(app.get());
-        app->globals.native_ready = true;
-    }
-    void TearDown() override { app::exports::install(nullptr); }
-    workspace::Workspace& ws() { return *pane_actions::current(*app); }
     static std::size_t count(Kind kind) { return recording_kesto::callsOf(kind).size(); }
 
     // A sidebar scrollbar whose 300-point track has a thumb of `thumb` points at offset 0 of 500.

@@ -226,9 +226,8 @@ TEST(CurveCsv, ReadsOneFredSeries) {
 class MonitorSamples : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* folder = std::getenv("QIV_SAMPLES_DIR");
-        if (!folder || !*folder) GTEST_SKIP() << "QIV_SAMPLES_DIR is not set";
-        folder_ = std::filesystem::path{folder} / "monitors";
+        folder_ = std::filesystem::path{QIV_SAMPLES_DIR} / "monitors";
+        if (!std::filesystem::is_directory(folder_)) GTEST_SKIP() << "no samples at " << folder_;
     }
     std::string read(std::string_view name) const {
         const auto text = base::files::readRegular(folder_ / name, 1 << 22);

@@ -1,4 +1,4 @@
-// The venue's own stream frames, read where they lie (the folder named by QIV_SAMPLES_DIR) and fed
+// The venue's own stream frames, read where they lie (the folder the build names as QIV_SAMPLES_DIR) and fed
 // to the public stream as they came: each frame has its outcome, and the books, flows, contexts
 // and quotes end up as the frames say. Without the samples the tests are skipped.
 #include "market/public_stream.hpp"
@@ -18,10 +18,7 @@ namespace {
 
 using ::testing::ElementsAre;
 
-std::filesystem::path framesFolder() {
-    const char* folder = std::getenv("QIV_SAMPLES_DIR");
-    return folder && *folder ? std::filesystem::path{folder} / "hyperliquid" / "ws" : std::filesystem::path{};
-}
+std::filesystem::path framesFolder() { return std::filesystem::path{QIV_SAMPLES_DIR} / "hyperliquid" / "ws"; }
 
 std::vector<std::string> lines(const std::filesystem::path& path) {
     const auto text = base::files::readRegular(path, 1 << 20);
@@ -52,7 +49,8 @@ std::uint64_t frameTime(const json::Value& frame) {
 class StreamSamples : public market::testing::StreamFixture {
 protected:
     void SetUp() override {
-        if (framesFolder().empty()) GTEST_SKIP() << "QIV_SAMPLES_DIR is not set";
+        if (!std::filesystem::is_directory(framesFolder()))
+            GTEST_SKIP() << "no samples at " << framesFolder();
         const std::pair<std::string_view, std::string_view> markets[] = {
             {"FXSUSD", "FXS"},   {"BANANAUSD", "BANANA"}, {"SHIAUSD", "SHIA"},      {"MOODENGUSD", "MOODENG"},
             {"SPOT162", "@162"}, {"SPOT107", "@107"},     {"XYZ100", "xyz:XYZ100"},

@@ -4,6 +4,8 @@
 #include "base/result.hpp"
 #include "json/value.hpp"
 
+#include "support/samples.hpp"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -45,13 +47,7 @@ inline json::Value parsed(std::string_view text) {
 }
 
 // The text of a recorded sample, or none when the samples are not beside the checkout.
-inline std::optional<std::string> sampleText(const std::string& relative) {
-    std::ifstream file(std::string{QIV_SAMPLES_DIR} + "/" + relative, std::ios::binary);
-    if (!file) return std::nullopt;
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
+using test_support::sampleText;
 
 inline std::optional<json::Value> sample(const std::string& relative) {
     const auto text = sampleText(relative);

@@ -91,12 +91,9 @@ base::Result<void> sessionCheck(crypto::Controller& c, const json::Value& result
 std::string writeHeaders(std::string_view wallet, std::string_view timestamp, std::string_view signature) {
     json::Writer out;
     out.beginObject();
-    out.key("X-DeriveWallet");
-    out.string(wallet);
-    out.key("X-DeriveTimestamp");
-    out.string(timestamp);
-    out.key("X-DeriveSignature");
-    out.string(signature);
+    out.member("X-DeriveWallet", wallet);
+    out.member("X-DeriveTimestamp", timestamp);
+    out.member("X-DeriveSignature", signature);
     out.endObject();
     return out.take();
 }

@@ -247,8 +247,7 @@ void writeText(json::Writer& out, const Text<N>& text) {
     std::string buffer{text.view()};
     buffer.resize(N, '\0');
     out.beginObject();
-    out.key("buffer");
-    out.string(buffer);
+    out.member("buffer", buffer);
     out.key("len");
     out.unsignedInteger(text.size());
     out.endObject();

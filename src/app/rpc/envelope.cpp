@@ -28,8 +28,7 @@ const char* rpcError(Replies& replies, std::string_view errorText) {
         writer.beginObject();
         writer.key("ok");
         writer.boolean(false);
-        writer.key("error");
-        writer.string(errorText);
+        writer.member("error", errorText);
         writer.endObject();
         return storeReply(replies, writer.take());
     } catch (const std::bad_alloc&) {

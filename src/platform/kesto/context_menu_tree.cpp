@@ -124,8 +124,7 @@ std::string LabelsAsTreeJson(const std::vector<std::string>& labels) {
             out.key("separator");
             out.boolean(true);
         } else {
-            out.key("label");
-            out.string(labels[position]);
+            out.member("label", labels[position]);
             out.key("index");
             out.unsignedInteger(position);
         }

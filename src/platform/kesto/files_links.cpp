@@ -107,16 +107,14 @@ std::optional<std::string> AgentSetupText(std::string_view bridge, std::string_v
     out.beginObject();
     out.key("qiv");
     out.beginObject();
-    out.key("command");
-    out.string(bridge);
+    out.member("command", bridge);
     out.key("args");
     out.beginArray();
     out.endArray();
     if (withSocket) {
         out.key("env");
         out.beginObject();
-        out.key(socketVariable);
-        out.string(socket);
+        out.member(socketVariable, socket);
         out.endObject();
     }
     out.endObject();

@@ -51,10 +51,8 @@ void writeOrder(json::Writer& writer, const HyperliquidOrder& order) {
     writer.unsignedInteger(order.assetIndex);
     writer.key("b");
     writer.boolean(order.buy);
-    writer.key("p");
-    writer.string(order.price);
-    writer.key("s");
-    writer.string(order.size);
+    writer.member("p", order.price);
+    writer.member("s", order.size);
     writer.key("r");
     writer.boolean(order.reduceOnly);
     writer.key("t");
@@ -64,21 +62,17 @@ void writeOrder(json::Writer& writer, const HyperliquidOrder& order) {
         writer.beginObject();
         writer.key("isMarket");
         writer.boolean(true);
-        writer.key("triggerPx");
-        writer.string(order.trigger);
-        writer.key("tpsl");
-        writer.string(order.kind == OrderKind::stopLoss ? "sl" : "tp");
+        writer.member("triggerPx", order.trigger);
+        writer.member("tpsl", order.kind == OrderKind::stopLoss ? "sl" : "tp");
         writer.endObject();
     } else {
         writer.key("limit");
         writer.beginObject();
-        writer.key("tif");
-        writer.string(order.tif);
+        writer.member("tif", order.tif);
         writer.endObject();
     }
     writer.endObject();
-    writer.key("c");
-    writer.string(order.clientOrderId);
+    writer.member("c", order.clientOrderId);
     writer.endObject();
 }
 
@@ -133,14 +127,12 @@ Result<HyperliquidOrder> checkOrder(const Market& market, const OrderDraft& draf
 std::string orderActionText(std::span<const HyperliquidOrder> orders, std::string_view grouping) {
     json::Writer writer;
     writer.beginObject();
-    writer.key("type");
-    writer.string("order");
+    writer.member("type", "order");
     writer.key("orders");
     writer.beginArray();
     for (const HyperliquidOrder& order : orders) writeOrder(writer, order);
     writer.endArray();
-    writer.key("grouping");
-    writer.string(grouping);
+    writer.member("grouping", grouping);
     writer.endObject();
     return writer.take();
 }

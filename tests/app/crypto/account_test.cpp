@@ -3,6 +3,8 @@
 #include "app/crypto/account.hpp"
 #include "app/crypto/state.hpp"
 
+#include "support/samples.hpp"
+
 #include <fstream>
 #include <sstream>
 
@@ -15,11 +17,9 @@ using base::Error;
 using recording_kesto::Kind;
 
 std::optional<json::Value> sample(std::string_view name) {
-    std::ifstream file{std::string{QIV_SAMPLES_DIR} + "/hyperliquid/rest/" + std::string{name}};
-    if (!file) return std::nullopt;
-    std::stringstream text;
-    text << file.rdbuf();
-    auto value = json::parse(text.str());
+    const auto text = test_support::sampleText("hyperliquid/rest/" + std::string{name});
+    if (!text) return std::nullopt;
+    auto value = json::parse(*text);
     return value ? std::optional<json::Value>{std::move(*value)} : std::nullopt;
 }
 

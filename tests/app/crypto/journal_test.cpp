@@ -4,6 +4,8 @@
 #include "app/crypto/state.hpp"
 #include "trading/crypto_session.hpp"
 
+#include "support/samples.hpp"
+
 #include <fstream>
 #include <sstream>
 
@@ -17,11 +19,7 @@ using state::IntentOperation;
 using state::IntentPhase;
 
 std::optional<std::string> sample(std::string_view name) {
-    std::ifstream file{std::string{QIV_SAMPLES_DIR} + "/hyperliquid/rest/" + std::string{name}};
-    if (!file) return std::nullopt;
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return test_support::sampleText("hyperliquid/rest/" + std::string{name});
 }
 
 class Journal : public crypto_fixture::Controller {

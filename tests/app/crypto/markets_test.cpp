@@ -3,6 +3,8 @@
 #include "app/crypto/markets.hpp"
 #include "app/crypto/state.hpp"
 
+#include "support/samples.hpp"
+
 #include <fstream>
 #include <sstream>
 
@@ -15,11 +17,7 @@ using base::Error;
 using recording_kesto::Kind;
 
 std::optional<std::string> sample(std::string_view name) {
-    std::ifstream file{std::string{QIV_SAMPLES_DIR} + "/hyperliquid/rest/" + std::string{name}};
-    if (!file) return std::nullopt;
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
+    return test_support::sampleText("hyperliquid/rest/" + std::string{name});
 }
 
 class VenueMarkets : public crypto_fixture::Controller {
