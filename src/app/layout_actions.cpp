@@ -1,6 +1,7 @@
 #include "app/layout_actions.hpp"
 
 #include "app/app.hpp"
+#include "app/commands.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -262,6 +263,36 @@ base::Result<void> sidebarActivate(App& app, ui::ActionId id) {
     if (!layout) return fail(Error::CongressUnavailable);
     if (isCurrent(app, layout->name)) return {};
     return loadStoredLayout(app, layout->name);
+}
+
+base::Result<void> layoutField(App& app, std::string_view field, std::string_view value) {
+    struct Verb {
+        std::string_view field;
+        std::string_view verb;
+        bool path;
+    };
+    static constexpr std::array<Verb, 5> verbs = {{
+        {"layout.save_as", "SAVEAS", false},
+        {"layout.new_name", "NEW", false},
+        {"layout.rename", "RENAME", false},
+        {"layout.import_path", "IMPORT", true},
+        {"layout.export_path", "EXPORT", true},
+    }};
+    if (field == "layout.io_path") return app.layouts.layout_browser.setPath(value);
+    if (field == "layout.sidebar_name") {
+        workspace::layout_ui::RenameState& rename = app.layouts.sidebarRename;
+        if (!rename.active()) return fail(Error::StaleSidebarControl);
+        rename.input(value);
+        return finishSidebarRename(app, false);
+    }
+    for (const Verb& entry : verbs) {
+        if (field != entry.field) continue;
+        if (entry.path && value.find_first_not_of(" \t") == std::string_view::npos)
+            return fail(Error::InvalidPath);
+        // The verb leads, so the value is only ever its argument.
+        return commands::layoutCommand(app, std::string{entry.verb} + " " + std::string{value});
+    }
+    return fail(Error::UnknownField);
 }
 
 } // namespace app::layout_actions

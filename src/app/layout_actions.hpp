@@ -82,4 +82,12 @@ base::Result<SidebarTarget> sidebarTarget(App& app, ui::ActionId id);
 // Switches to the layout entry.
 base::Result<void> sidebarActivate(App& app, ui::ActionId id);
 
+// An agent's "layout." field: sets that layout input and runs what its control runs.
+// "layout.io_path" sets the layouts browser's path; "layout.save_as", "layout.new_name",
+// "layout.rename", "layout.import_path" and "layout.export_path" run LAYOUT SAVEAS, NEW, RENAME,
+// IMPORT and EXPORT with the value as their whole argument (an empty path is `InvalidPath`: a
+// file chooser is for people); "layout.sidebar_name" commits the sidebar rename in progress with
+// the value (`StaleSidebarControl` when none is). `UnknownField` for any other name.
+base::Result<void> layoutField(App& app, std::string_view field, std::string_view value);
+
 } // namespace app::layout_actions

@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
+#include "platform/kesto.h"
 
 namespace app::sidebar {
 namespace {
@@ -91,6 +92,11 @@ void draw(App& app, double width, double height) {
     }
     const sidebar_ui::SidebarModel m = model(app);
     app.sidebar.draw(app.ui, m, width, height);
+    // A rename just begun takes the keyboard once its field exists.
+    workspace::layout_ui::RenameState& rename = app.layouts.sidebarRename;
+    if (rename.active() && rename.focusPending &&
+        kesto_input_focus(ui::surface::sidebar, sidebar_ui::renameField, 1) != 0)
+        rename.focusPending = false;
 }
 
 } // namespace app::sidebar

@@ -157,12 +157,15 @@ void drawTab(App& app, const Painter& p, const Rect& frame, const Pane& pane, co
     p.text(controller::code(pane), true, ui::Weight::regular, palette.accent, slot.codeX, centre,
            chrome::tabCodeSize);
 
-    const chrome::RenameState& rename = app.panes.tabRename;
+    chrome::RenameState& rename = app.panes.tabRename;
     const Rect titleBox{slot.titleX, r.y + 2, slot.titleWidth, std::max(r.h - 4, 0.0)};
     if (rename.belongsTo(app.workspaceGeneration.value(), pane.id)) {
         const ui::ScopedPane scope{app.ui, pane.id, frame};
         ui::draw::input(app.ui, ui::surface::workspace, pane_actions::action::tabRename, rename.text,
                         "Tab name", relative(titleBox, frame));
+        const ui::ActionId field = ui::draw::paneAction(pane.id, pane_actions::action::tabRename);
+        if (rename.focusPending && kesto_input_focus(ui::surface::workspace, field, 1) != 0)
+            rename.focusPending = false;
     } else if (slot.titleWidth > 0) {
         const chrome::FittedTitle fitted =
             chrome::fittedTitle(controller::title(pane), slot.titleWidth, chrome::tabTitleSize);
@@ -288,6 +291,8 @@ void drawDragFeedback(App& app, const Painter& p, const workspace::Workspace& ws
         p.fill(palette.accentTint, drop->preview, groupRadius);
         p.stroke(palette.accent, drop->preview, groupRadius, 1.5);
     }
+    // The compass's extent, which the dragged title keeps clear of.
+    std::optional<Rect> compassArea;
     if (drop && drop->kind == controller::DropTarget::Kind::group) {
         const GroupFrame* group = nullptr;
         for (const GroupFrame& g : layout.groups)
@@ -300,6 +305,7 @@ void drawDragFeedback(App& app, const Painter& p, const workspace::Workspace& ws
                 p.fill(chosen ? palette.accent : palette.background, buttons[i], 7);
                 p.stroke(palette.accent, buttons[i], 7, 1);
                 drawArrow(p, buttons[i], zone, chosen ? palette.background : palette.accent);
+                compassArea = compassArea ? ui::united(*compassArea, buttons[i]) : buttons[i];
             }
         }
     }
@@ -307,7 +313,9 @@ void drawDragFeedback(App& app, const Painter& p, const workspace::Workspace& ws
         if (const Pane* pane = ws.pane(*dragged)) {
             const std::string title = controller::title(*pane);
             const double w = std::min(p.width(title, false, 11.5) + 20, 240.0);
-            const Rect ghost{at->first + 12, at->second + 10, w, 24};
+            Rect ghost{at->first + 12, at->second + 10, w, 24};
+            if (compassArea && ui::intersects(ghost, *compassArea))
+                ghost.y = compassArea->y + compassArea->h + 8;
             p.fill(withAlpha(palette.panel, 0.95), ghost, 6);
             p.stroke(palette.accent, ghost, 6, 1);
             const chrome::FittedTitle fitted = chrome::fittedTitle(title, w - 20, 11.5);

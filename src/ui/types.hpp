@@ -34,6 +34,19 @@ struct Rect {
     friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// The smallest rectangle holding both.
+constexpr Rect united(Rect a, Rect b) {
+    const double x = a.x < b.x ? a.x : b.x, y = a.y < b.y ? a.y : b.y;
+    const double right = a.x + a.w > b.x + b.w ? a.x + a.w : b.x + b.w;
+    const double bottom = a.y + a.h > b.y + b.h ? a.y + a.h : b.y + b.h;
+    return {x, y, right - x, bottom - y};
+}
+
+// Whether the two share an area (touching edges do not count).
+constexpr bool intersects(Rect a, Rect b) {
+    return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
+}
+
 // The weight argument of kesto_text and kesto_text_width.
 enum class Weight : std::int32_t { regular = 0, medium = 1, semibold = 2, bold = 3 };
 

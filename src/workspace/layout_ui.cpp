@@ -31,10 +31,20 @@ void State::refresh(const layout_store::Store& store, std::string_view currentNa
     }
 }
 
+Result<void> State::setPath(std::string_view text) {
+    if (!base::utf8::valid(text) ||
+        std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+        return base::fail(base::Error::InvalidInput);
+    if (text.size() > maxPathBytes) return base::fail(base::Error::InvalidPath);
+    path.assign(text);
+    return {};
+}
+
 void RenameState::begin(std::string_view name) {
     layout = base::utf8::cutCopy(name, maxRenameBytes);
     typed = layout;
     error = false;
+    focusPending = true;
 }
 
 bool RenameState::input(std::string_view text) {

@@ -14,6 +14,8 @@ namespace workspace::layout_ui {
 
 // The rename field keeps a NUL-terminated 96-byte buffer's text.
 inline constexpr std::size_t maxRenameBytes = 95;
+// A path field holds what the platform's path buffers do.
+inline constexpr std::size_t maxPathBytes = 4095;
 
 struct State {
     // The stored layouts by name, sorted.
@@ -28,6 +30,12 @@ struct State {
     double content = 0;
     double visible = 0;
 
+    // The browser's import and export path, as typed.
+    std::string path;
+    // Takes a typed path: `InvalidInput` for text that is not UTF-8 or holds a control character,
+    // `InvalidPath` beyond maxPathBytes. The path is only checked when it is used.
+    base::Result<void> setPath(std::string_view text);
+
     // Reads the folder when the list is marked for reloading (a failed read keeps the old list
     // and tries again next time), and marks the current layout.
     void refresh(const layout_store::Store& store, std::string_view currentName);
@@ -39,6 +47,8 @@ struct RenameState {
     std::string typed;
     // The last commit failed; the field shows it.
     bool error = false;
+    // The field has not yet been given the keyboard; it is, with its text selected, once drawn.
+    bool focusPending = false;
 
     bool active() const { return !layout.empty(); }
     void begin(std::string_view name);

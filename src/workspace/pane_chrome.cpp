@@ -142,6 +142,7 @@ void RenameState::begin(std::uint64_t workspaceGeneration, PaneId paneId, std::s
     pane = paneId;
     text = base::utf8::cutCopy(initial, maxRenameBytes);
     invalid = false;
+    focusPending = true;
 }
 
 bool RenameState::input(PaneId paneId, std::string_view edited) {

@@ -81,6 +81,8 @@ struct RenameState {
     std::string text;
     // The edited text overflowed the field or was not valid text.
     bool invalid = false;
+    // The field has not yet been given the keyboard; it is, with its text selected, once drawn.
+    bool focusPending = false;
 
     void begin(std::uint64_t workspaceGeneration, PaneId paneId, std::string_view initial);
     void clear() { *this = {}; }

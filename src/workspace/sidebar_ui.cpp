@@ -67,6 +67,12 @@ constexpr std::size_t alertsRow = 12;
 constexpr const char* otherLayoutMenu =
     R"(["Switch To","Rename\u2026","Duplicate","Export to Downloads","","Delete"])";
 constexpr const char* currentLayoutMenu = R"(["Rename\u2026","Duplicate","Export to Downloads","","Delete"])";
+// The flat menus of watchlist rows: shares and funds also offer their congressional trades.
+constexpr const char* shareWatchMenu =
+    R"(["Open Chart","Who in Congress Traded This","Compare on Chart","","Remove from Watchlist"])";
+constexpr const char* otherWatchMenu = R"(["Open Chart","Compare on Chart","","Remove from Watchlist"])";
+// The action byte of the sidebar's watch rows in their security-row bindings.
+constexpr std::uint8_t watchRowKind = 3;
 
 Color32 withAlpha(Color32 color, double factor) {
     return (color & 0xFFFFFF00u) |
@@ -143,8 +149,14 @@ public:
             text(change, true, ui::Weight::regular, colour, right - textWidth(change, true, 10), top + 24,
                  10);
         }
-        if (row.action != 0)
-            ui::draw::kesto_control(ui_, ui::surface::sidebar, row.action, row.key, ui::style::none, r);
+        // A row that cannot be bound (a key that is not UTF-8, ids exhausted) is shown without a
+        // control.
+        const ui::security_actions::Row binding{
+            .security = row.security, .key = row.key, .surface = ui::surface::sidebar, .kind = watchRowKind};
+        const base::Result<ui::ActionId> action = ui::security_actions::bind(ui_.securityRows, binding);
+        if (!action) return;
+        ui::draw::kesto_control(ui_, ui::surface::sidebar, *action, row.key, ui::style::none, r);
+        kesto_control_menu(ui::surface::sidebar, *action, row.tagShown ? shareWatchMenu : otherWatchMenu);
     }
 
     void note(std::string_view line, Color32 colour) {

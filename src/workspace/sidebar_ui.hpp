@@ -41,9 +41,8 @@ struct WatchRow {
     std::string_view tag;
     bool stale = false;
     std::uint8_t decimals = 2;
+    // Also whether the row's menu offers the security's congressional trades.
     bool tagShown = false;
-    // The row's control.
-    ui::ActionId action = 0;
 };
 
 struct PoliticianRow {

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
+#include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -99,7 +100,7 @@ constexpr std::array<FieldRoute, 7> routes = {{
     {"pane.title", focusedBoundPane, setPaneTitle},
     {"settings.", settingsPanel, nullptr},
     {"chart.studies", chartPanel, setChartStudies},
-    {"layout.", anyPanel, nullptr},
+    {"layout.", anyPanel, layout_actions::layoutField},
 }};
 
 // What follows every edit an agent makes: native editing ends, the focused pane is written back

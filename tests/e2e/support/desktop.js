@@ -48,6 +48,29 @@ export function display(name = process.env.DISPLAY) {
       return { x: Number(values.X), y: Number(values.Y), width: Number(values.WIDTH), height: Number(values.HEIGHT) };
     },
 
+    // { x, y, width, height } of a window's own area on the screen, without its frame.
+    clientArea: async (window) => {
+      const text = await output(name, 'xwininfo', ['-id', window]);
+      const value = (label) => Number(text.match(new RegExp(`${label}:\\s+(-?\\d+)`))[1]);
+      return {
+        x: value('Absolute upper-left X'),
+        y: value('Absolute upper-left Y'),
+        width: value('Width'),
+        height: value('Height'),
+      };
+    },
+
+    // The visible top-level windows of process `pid`, as many as `count`, once they are mapped.
+    windowsOf: (pid, count) =>
+      waitFor(
+        async () => {
+          const ids = await self.xdotool('search', '--onlyvisible', '--pid', pid).catch(() => '');
+          const found = ids.trim().split('\n').filter(Boolean);
+          return found.length >= count && found;
+        },
+        { what: `${count} visible windows of process ${pid}` },
+      ),
+
     // The whole screen as PNG bytes.
     capture: () => output(name, 'import', ['-window', 'root', 'png:-'], { encoding: 'buffer' }),
 
