@@ -154,8 +154,9 @@ void drawTab(App& app, const Painter& p, const Rect& frame, const Pane& pane, co
         p.fill(linkColors[static_cast<std::size_t>(*pane.link)],
                {r.x + chrome::tabPadding, centre - d / 2, d, d}, d / 2);
     }
-    p.text(controller::code(pane), true, ui::Weight::regular, palette.accent, slot.codeX, centre,
-           chrome::tabCodeSize);
+    if (slot.showsCode)
+        p.text(controller::code(pane), true, ui::Weight::regular, palette.accent, slot.codeX, centre,
+               chrome::tabCodeSize);
 
     chrome::RenameState& rename = app.panes.tabRename;
     const Rect titleBox{slot.titleX, r.y + 2, slot.titleWidth, std::max(r.h - 4, 0.0)};
@@ -174,6 +175,7 @@ void drawTab(App& app, const Painter& p, const Rect& frame, const Pane& pane, co
     }
 
     const Rect& close = slot.close;
+    if (close.w <= 0) return;
     if (hovered(app, close)) p.fill(palette.subtleFill, close, 4);
     const double c = close.w / 2 - 3.5;
     const double cx = close.x + close.w / 2, cy = close.y + close.h / 2;
@@ -215,14 +217,18 @@ void drawGroup(App& app, const Painter& p, const workspace::Workspace& ws, const
         attachMenu(app, pane->id, group.frame, pane_actions::action::tab,
                    menus::tree(menus::Menu::tab, ws, group, pane->id), PopUp::onSecondaryClick);
     }
-    drawHeaderButton(app, p, group.active, group.frame, pane_actions::action::addTab, addTabLabel, "+",
-                     header.add);
-    attachMenu(app, group.active, group.frame, pane_actions::action::addTab,
-               menus::tree(menus::Menu::addTab, ws, group, group.active), PopUp::onClick);
-    drawHeaderButton(app, p, group.active, group.frame, pane_actions::action::options, optionsLabel, "\u22EF",
-                     header.options);
-    attachMenu(app, group.active, group.frame, pane_actions::action::options,
-               menus::tree(menus::Menu::options, ws, group, group.active), PopUp::onClick);
+    if (header.add.w > 0) {
+        drawHeaderButton(app, p, group.active, group.frame, pane_actions::action::addTab, addTabLabel, "+",
+                         header.add);
+        attachMenu(app, group.active, group.frame, pane_actions::action::addTab,
+                   menus::tree(menus::Menu::addTab, ws, group, group.active), PopUp::onClick);
+    }
+    if (header.options.w > 0) {
+        drawHeaderButton(app, p, group.active, group.frame, pane_actions::action::options, optionsLabel,
+                         "\u22EF", header.options);
+        attachMenu(app, group.active, group.frame, pane_actions::action::options,
+                   menus::tree(menus::Menu::options, ws, group, group.active), PopUp::onClick);
+    }
 
     const Rect body = controller::contentRect(group);
     if (body.w > 0 && body.h > 0) {

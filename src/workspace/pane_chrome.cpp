@@ -49,17 +49,30 @@ HeaderLayout headerLayout(const GroupFrame& group, const Workspace& workspace) {
     out.strip = {f.x + border, f.y + border, std::max(f.w - 2 * border, 0.0), height};
     const ui::Rect& strip = out.strip;
     const double buttonY = strip.y + (height - headerButtonSize) / 2;
-    out.options = {strip.x + strip.w - headerButtonSize - 3, buttonY, headerButtonSize, headerButtonSize};
-    out.add = {out.options.x - headerButtonSize - tabGap, buttonY, headerButtonSize, headerButtonSize};
-
     const double tabsLeft = strip.x + 3;
-    const double room = std::max(out.add.x - tabGap - tabsLeft, 0.0);
+    const double button = headerButtonSize + tabGap;
+    // What the strip must hold besides the buttons: one tab of the least width.
+    const double tabsRoom = strip.w - 6 - minTabWidth;
+    const double right = strip.x + strip.w - 3;
+    if (tabsRoom >= 2 * button) {
+        out.options = {right - headerButtonSize, buttonY, headerButtonSize, headerButtonSize};
+        out.add = {out.options.x - button, buttonY, headerButtonSize, headerButtonSize};
+    } else if (tabsRoom >= button) {
+        out.options = {right - headerButtonSize, buttonY, headerButtonSize, headerButtonSize};
+        out.add = {out.options.x, buttonY, 0, 0};
+    } else {
+        out.options = out.add = {right, buttonY, 0, 0};
+    }
+    const double buttonsLeft = out.add.w > 0 ? out.add.x : out.options.x;
+    const double room = std::max(buttonsLeft - tabGap - tabsLeft, 0.0);
+    // Only the active tab shows once the others would be slivers.
+    const bool activeOnly = room < static_cast<double>(group.panes.size()) * (minTabWidth + tabGap);
     std::vector<double> widths;
     std::vector<const Pane*> panes;
     double natural = 0;
     for (const PaneId id : group.panes) {
         const Pane* pane = workspace.pane(id);
-        if (!pane) continue;
+        if (!pane || (activeOnly && id != group.active)) continue;
         const std::string title = workspace_controller::title(*pane);
         const double w = tabPadding + (pane->link ? linkDotSize + 4 : 0) +
                          measureMono(workspace_controller::code(*pane), tabCodeSize) + 6 +
@@ -80,11 +93,16 @@ HeaderLayout headerLayout(const GroupFrame& group, const Workspace& workspace) {
         TabSlot slot;
         slot.pane = panes[i]->id;
         slot.rect = {x, tabY, widths[i], tabH};
-        const double closeX = x + widths[i] - closeButtonSize - tabPadding / 2;
-        slot.close = {closeX, tabY + (tabH - closeButtonSize) / 2, closeButtonSize, closeButtonSize};
         slot.codeX = x + tabPadding + (panes[i]->link ? linkDotSize + 4 : 0);
-        slot.titleX = slot.codeX + measureMono(workspace_controller::code(*panes[i]), tabCodeSize) + 6;
-        slot.titleWidth = std::max(closeX - 4 - slot.titleX, 0.0);
+        const double codeWidth = measureMono(workspace_controller::code(*panes[i]), tabCodeSize);
+        const double end = x + widths[i];
+        const bool roomForClose = slot.codeX + codeWidth + 4 + closeButtonSize + tabPadding / 2 <= end;
+        const double closeX = roomForClose ? end - closeButtonSize - tabPadding / 2 : end;
+        const double closeSize = roomForClose ? closeButtonSize : 0;
+        slot.close = {closeX, tabY + (tabH - closeButtonSize) / 2, closeSize, closeSize};
+        slot.showsCode = slot.codeX + codeWidth + tabPadding / 2 <= end;
+        slot.titleX = slot.codeX + codeWidth + 6;
+        slot.titleWidth = slot.showsCode ? std::max(closeX - 4 - slot.titleX, 0.0) : 0;
         out.tabs.push_back(slot);
         x += widths[i] + tabGap;
     }

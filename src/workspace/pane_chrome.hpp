@@ -36,8 +36,11 @@ inline constexpr double tabCodeSize = 10;
 struct TabSlot {
     PaneId pane = 0;
     ui::Rect rect;
+    // Empty when the tab is too narrow for its close button.
     ui::Rect close;
-    // Where the link dot, the code and the title go; the title is fitted to titleWidth.
+    // Where the link dot, the code and the title go; the title is fitted to titleWidth. A tab too
+    // narrow for its code shows neither code nor title.
+    bool showsCode = true;
     double codeX = 0;
     double titleX = 0;
     double titleWidth = 0;
@@ -46,12 +49,16 @@ struct TabSlot {
 struct HeaderLayout {
     ui::Rect strip;
     std::vector<TabSlot> tabs;
+    // Either button is empty when the strip has no room for it.
     ui::Rect add;
     ui::Rect options;
 };
 
 // Tabs take their natural width (link dot, code, title and close button) within minTabWidth and
-// maxTabWidth, and share the strip evenly once they do not fit. Measures with kesto_text_width.
+// maxTabWidth, and share the strip evenly once they do not fit. In a strip too narrow for that,
+// the "+" button goes first, then every tab but the active one (the options menu lists them all),
+// then the options button; a narrow tab drops its close button, then its code and title.
+// Measures with kesto_text_width.
 HeaderLayout headerLayout(const GroupFrame& group, const Workspace& workspace);
 // The tab, close button or strip under a point; null tab for the strip's empty part.
 struct HeaderHit {

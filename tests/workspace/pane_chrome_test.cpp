@@ -1,4 +1,5 @@
 #include "workspace/pane_chrome.hpp"
+#include "workspace/workspace.hpp"
 #include "workspace/workspace_controller.hpp"
 
 #include "support/recording_kesto.hpp"
@@ -122,6 +123,42 @@ TEST_F(PaneChromeTest, NamesPanesByKindStateAndSymbol) {
         EXPECT_FALSE(info.label.empty()) << kind;
         EXPECT_GE(info.code.size(), 1u) << kind;
         EXPECT_LE(info.code.size(), 7u) << kind;
+    }
+}
+
+// A group too narrow for its chrome drops the "+" button, then every tab but the active one, then
+// the options button, and a narrow tab its close button and then its code; nothing overlaps.
+TEST_F(PaneChromeTest, NarrowGroupsDropChromeRatherThanOverlapIt) {
+    workspace::Workspace ws;
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(ws.add(PaneKind::chart, "AAPL", workspace::DockZone::center));
+    struct Case {
+        double width;
+        bool add, options;
+        std::size_t tabs;
+        bool close, code;
+    };
+    const Case cases[] = {
+        {600, true, true, 3, true, true},   {150, true, true, 1, true, true},
+        {80, false, true, 1, true, true},   {60, false, false, 1, true, true},
+        {40, false, false, 1, false, true}, {30, false, false, 1, false, false},
+    };
+    for (const Case& c : cases) {
+        const workspace::GroupFrame group{.frame = {0, 0, c.width, 300}, .panes = {1, 2, 3}, .active = 2};
+        const chrome::HeaderLayout header = chrome::headerLayout(group, ws);
+        EXPECT_EQ(header.add.w > 0, c.add) << c.width;
+        EXPECT_EQ(header.options.w > 0, c.options) << c.width;
+        ASSERT_EQ(header.tabs.size(), c.tabs) << c.width;
+        const chrome::TabSlot& last = header.tabs.back();
+        if (c.tabs == 1) {
+            EXPECT_EQ(last.pane, 2u) << c.width;
+        }
+        EXPECT_EQ(last.close.w > 0, c.close) << c.width;
+        EXPECT_EQ(last.showsCode, c.code) << c.width;
+        const double buttons = header.add.w > 0       ? header.add.x
+                               : header.options.w > 0 ? header.options.x
+                                                      : header.strip.x + header.strip.w;
+        EXPECT_LE(last.rect.x + last.rect.w, buttons) << c.width;
+        EXPECT_LE(header.strip.x + header.strip.w, c.width) << c.width;
     }
 }
 
