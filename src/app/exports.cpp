@@ -107,8 +107,8 @@ void qiv_magnify(int32_t surface, double x, double y, double magnification) {
     if (current) app::pointer::magnify(*current, surface, x, y, magnification);
 }
 
-void qiv_cancel_workspace_drag(void) {
-    if (current) app::pointer::cancelWorkspaceDrag(*current);
+int32_t qiv_cancel_workspace_drag(void) {
+    return current && app::pointer::cancelWorkspaceDrag(*current) ? 1 : 0;
 }
 
 int32_t qiv_focused_is_chart(void) { return current && app::popouts::focusedIsChart(*current) ? 1 : 0; }

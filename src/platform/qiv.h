@@ -40,7 +40,8 @@ uint64_t qiv_ui_owner(int32_t surface);
 void qiv_pointer(int32_t surface, int32_t kind, double x, double y, double dx, double dy);
 int32_t qiv_scrollbar_hit(int32_t surface, double x, double y);
 void qiv_magnify(int32_t surface, double x, double y, double magnification);
-void qiv_cancel_workspace_drag(void);
+/* Ends a scrollbar drag or a pressed workspace tab; 1 when one was in progress. */
+int32_t qiv_cancel_workspace_drag(void);
 void qiv_pan_bars(int32_t bars);
 int32_t qiv_focused_is_chart(void);
 /* The chart menu of the chart under the last secondary click: its owner (a PaneActionId with local

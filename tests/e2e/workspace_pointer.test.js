@@ -126,6 +126,17 @@ describe('the workspace by pointer', { timeout: 120_000 }, () => {
     assert.equal(ws.nodes[ws.root].direction, 'column');
   });
 
+  test('Escape during a drag puts everything back', async () => {
+    const before = await layout();
+    const first = await groupOf(1);
+    const target = await onScreen(workspaceSurface, first.content.x + first.content.w / 2, first.content.y + first.content.h / 2);
+    await drag(await onScreen(workspaceSurface, ...centreOf(await tabOf(2))), target, { hold: true });
+    await pointer('key', 'Escape');
+    await pointer('mouseup', 1);
+    await settle();
+    assert.deepEqual((await layout()).nodes, before.nodes);
+  });
+
   test('the divider resizes the split, and a double-click on it evens it out', async () => {
     const [divider] = (await ask('workspace')).dividers;
     const middle = [divider.rect.x + divider.rect.w / 2, divider.rect.y + divider.rect.h / 2];

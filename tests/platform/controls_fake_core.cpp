@@ -58,7 +58,10 @@ void qiv_pointer(int32_t surface, int32_t kind, double x, double y, double dx, d
                  fake::Number(x) + " " + fake::Number(y) + " " + fake::Number(dx) + " " + fake::Number(dy));
 }
 
-void qiv_cancel_workspace_drag(void) { fake::Record("qiv_cancel_workspace_drag"); }
+int32_t qiv_cancel_workspace_drag(void) {
+    fake::Record("qiv_cancel_workspace_drag");
+    return 0;
+}
 
 void qiv_input(int32_t action, const char* text, uint64_t length) {
     fake::Record("qiv_input " + std::to_string(action) + " " + std::string(text, length));

@@ -40,7 +40,10 @@ void qiv_search(const char* text, uint64_t length) {
     keys::Record("qiv_search " + std::string(text, length));
 }
 void qiv_pan_bars(int32_t bars) { keys::Record("qiv_pan_bars " + std::to_string(bars)); }
-void qiv_cancel_workspace_drag(void) { keys::Record("qiv_cancel_workspace_drag"); }
+int32_t qiv_cancel_workspace_drag(void) {
+    keys::Record("qiv_cancel_workspace_drag");
+    return 0;
+}
 int32_t qiv_focused_is_chart(void) { return core().chartFocused ? 1 : 0; }
 uint64_t qiv_workspace_generation(void) { return core().generation; }
 uint64_t qiv_ui_owner(int32_t surface) {

@@ -102,7 +102,7 @@ uint64_t qiv_ui_owner(int32_t) { return 0; }
 void qiv_pointer(int32_t, int32_t, double, double, double, double) {}
 int32_t qiv_scrollbar_hit(int32_t, double, double) { return 0; }
 void qiv_magnify(int32_t, double, double, double) {}
-void qiv_cancel_workspace_drag(void) {}
+int32_t qiv_cancel_workspace_drag(void) { return 0; }
 void qiv_pan_bars(int32_t) {}
 int32_t qiv_focused_is_chart(void) { return 1; }
 void qiv_popout_focused(int32_t surface) { std::fprintf(stderr, "demo: focused %d\n", surface); }

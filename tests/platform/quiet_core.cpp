@@ -18,7 +18,7 @@ QIV_QUIET uint64_t qiv_ui_owner(int32_t) { return 0; }
 QIV_QUIET void qiv_pointer(int32_t, int32_t, double, double, double, double) {}
 QIV_QUIET int32_t qiv_scrollbar_hit(int32_t, double, double) { return 0; }
 QIV_QUIET void qiv_magnify(int32_t, double, double, double) {}
-QIV_QUIET void qiv_cancel_workspace_drag(void) {}
+QIV_QUIET int32_t qiv_cancel_workspace_drag(void) { return 0; }
 QIV_QUIET void qiv_pan_bars(int32_t) {}
 QIV_QUIET int32_t qiv_focused_is_chart(void) { return 0; }
 QIV_QUIET void qiv_popout_focused(int32_t) {}

@@ -152,12 +152,9 @@ bool Route(QWidget* window, const QKeyEvent& event) {
     if (surface == surface::header || textEditing) return OfferToMenus(key, textEditing);
     if (CommandModifiersHeld(key)) return OfferToMenus(key, textEditing);
 
-    // A pane drag holds the left button; Escape lets go of it.
-    if (key.qtKey == Qt::Key_Escape && !(key.modifiers & shift) &&
-        (QGuiApplication::mouseButtons() & Qt::LeftButton)) {
-        qiv_cancel_workspace_drag();
+    // Escape lets go of a pane or scrollbar drag; without one it goes on as any key.
+    if (key.qtKey == Qt::Key_Escape && !(key.modifiers & shift) && qiv_cancel_workspace_drag() != 0)
         return true;
-    }
     ActivateSurface(surface);
     if (TradeKey(key)) return true;
     return TypeAnywhere(event, surface);
