@@ -40,8 +40,10 @@ constexpr double segmentHeight = 22;
 constexpr double segmentGap = 8;
 constexpr double rangeButtonWidth = 52;
 constexpr double choiceWidth = 86;
-// The plot starts this far below the pane body's top: the header and a small gap.
+// The plot starts this far below the pane body's top: the header and a small gap; below it the
+// time axis and a margin.
 constexpr double headerHeight = segmentY + segmentHeight + 10;
+constexpr double footerHeight = chart::chart::timeAxisHeight + 16;
 constexpr double optionsWidth = 26;
 constexpr double optionsGlyphSize = 14;
 constexpr double optionsHeight = 24;
@@ -298,6 +300,7 @@ void draw(App& app, const Pane& pane, double width, double height) {
     }
 
     state.topInset = headerHeight;
+    state.bottomInset = footerHeight;
     drawHeader(app, pane, *chart, entry, width);
     chartOptions(app, *chart, width - headerMargin - optionsWidth, headerTitleY - 5, optionsHeight);
     chart::chart_draw::draw(app.ui, state, series, width, height);
