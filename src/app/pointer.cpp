@@ -184,7 +184,8 @@ void sidebarScroll(App& app, double dy) {
     kesto_redraw();
 }
 
-void popoutEvent(App& app, ui::SurfaceId surface, PointerKind kind, double x, double y, double dx, double dy) {
+void popoutEvent(App& app, ui::SurfaceId surface, PointerKind kind, double x, double y, double dx,
+                 double dy) {
     const popouts::PopoutRecord* record = popouts::recordOf(app, surface);
     workspace::Workspace* ws = pane_actions::current(app);
     if (!record || !ws) return;
