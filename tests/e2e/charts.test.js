@@ -206,3 +206,105 @@ describe('charts offline', { timeout: 120_000 }, () => {
     await screenshot('after-restart');
   });
 });
+
+// Online against the stand-in venue: candles are requested, shown and cached; a restart shows the
+// cached bars whatever the venue does then, and each kind of failure is named while the old bars
+// stay. Offline, nothing is connected at all.
+describe('charts online against the stand-in venue', { timeout: 180_000 }, () => {
+  let home;
+  let standin;
+  let candles;
+  let app;
+  let socket;
+  const shown = display();
+
+  const start = async ({ trusted = true, offline = false } = {}) => {
+    const env = {
+      QIV_KESTO_OFFLINE: offline ? '1' : '0',
+      https_proxy: `http://127.0.0.1:${standin.proxyPort}`,
+      HTTPS_PROXY: `http://127.0.0.1:${standin.proxyPort}`,
+      no_proxy: '',
+      NO_PROXY: '',
+      ...(trusted && { SSL_CERT_FILE: standin.caFile }),
+    };
+    ({ app, socket } = await startListening(home, { env }));
+    await command(socket, 'BTCUSD GP');
+  };
+  const stop = async () => assert.deepEqual(await app.stop(), { code: 0, signal: null });
+  const bars = () => rpc(socket, { method: 'bars', limit: 1 });
+  const candleRequests = () =>
+    standin.records().requests.filter((r) => r.path === '/info' && String(r.body).includes('candleSnapshot'));
+  const screenshot = async (name) => {
+    if (!artifactsDir) return;
+    const window = await shown.geometry(await shown.windowOf(app.child.pid));
+    await shown.saveSettledScreenshot(`charts-online-${name}`, { x: window.x + 4, y: window.y + Math.floor(window.height / 2) });
+  };
+  // After a restart the cached bars show while the new request fails as `failure` says.
+  const restartFailing = async (mode, failure, options) => {
+    await stop();
+    candles.mode = mode;
+    await start(options);
+    const reply = await waitFor(async () => {
+      const current = await bars();
+      return current.failure === failure && current;
+    }, { what: `the ${failure} failure with the venue answering ${mode}`, timeoutMs: 40_000 });
+    assert.equal(reply.total, candles.count, 'the cached bars stay');
+    assert.equal(reply.source, 'hyperliquid');
+    const current = await state(socket);
+    assert.equal(current.fetch_failed, true);
+  };
+
+  before(async () => {
+    ({ startStandin: standin } = await import('../standin/standin.mjs'));
+    ({ candles } = await import('../standin/routes/candles.mjs'));
+    standin = await standin({ routeSets: ['candles'] });
+    home = await isolatedHome();
+    await writePreferences(home, { darkTheme: true });
+  });
+  after(async () => {
+    await app?.stop();
+    await standin?.close();
+    await home?.cleanup();
+  });
+
+  test('venue candles are requested, shown and cached', async () => {
+    candles.mode = 'good';
+    await start();
+    const reply = await waitFor(async () => {
+      const current = await bars();
+      return current.source === 'hyperliquid' && current.total === candles.count && current;
+    }, { what: 'the venue candles in the chart', timeoutMs: 20_000 });
+    assert.equal(reply.failure, null);
+    assert.ok(candleRequests().some((r) => JSON.parse(r.body).req.coin === 'BTC'), 'BTC candles were asked for');
+    await screenshot('venue');
+  });
+
+  test('after a restart with the venue down the cached bars are shown', async () => {
+    await restartFailing('drop', 'network');
+    await screenshot('venue-down');
+  });
+
+  test('an HTTP error and malformed candles are named and keep the old bars', async () => {
+    await restartFailing('http', 'http');
+    await restartFailing('malformed', 'parse');
+  });
+
+  test('a request the venue never answers times out', async () => {
+    await restartFailing('stall', 'network');
+  });
+
+  test('an untrusted certificate fails the request and keeps the old bars', async () => {
+    await restartFailing('good', 'network', { trusted: false });
+  });
+
+  test('offline mode opens no connection', async () => {
+    await stop();
+    standin.reset();
+    await start({ offline: true });
+    // The cached venue bars are shown, and nothing is asked for.
+    const reply = await bars();
+    assert.equal(reply.total, candles.count);
+    assert.deepEqual(standin.records().connects, []);
+    assert.deepEqual(standin.records().requests, []);
+  });
+});
