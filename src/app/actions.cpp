@@ -1,6 +1,7 @@
 #include "app/actions.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_actions.hpp"
 #include "app/commands.hpp"
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
@@ -52,7 +53,8 @@ bool isChartAlias(ui::ActionId local) { return range::chartViewAliases.contains(
 
 ui::ActionId alias(ui::ActionId local) {
     if (local == id::studiesAlias) return id::studies;
-    if (isChartAlias(local)) return local - (id::studiesAlias - 200);
+    // 2301 to 2307 are the chart view actions 200 to 206.
+    if (isChartAlias(local)) return local - (id::studiesAlias + 1 - 200);
     if (range::shortcutRows.contains(local)) return id::shortcutCapture;
     return local;
 }
@@ -207,6 +209,14 @@ std::optional<Routed> openPanel(App& app, const Press& press) {
 
 std::optional<Routed> chartView(App& app, const Press& press) {
     if (press.local == id::refresh) return done(commands::refreshCurrent(app), After::syncFirst);
+    if (std::optional<base::Result<void>> result = chart_actions::viewAction(app, press.local))
+        return done(std::move(*result), After::syncFirst);
+    return std::nullopt;
+}
+
+std::optional<Routed> chartMenu(App& app, const Press& press) {
+    if (std::optional<base::Result<void>> result = chart_actions::menuItem(app, press.local))
+        return done(std::move(*result));
     return std::nullopt;
 }
 
@@ -272,12 +282,12 @@ std::optional<Routed> window(App& app, const Press& press) {
     }
 }
 
-constexpr std::array<Route, 21> routes = {
+constexpr std::array<Route, 22> routes = {
     walletsSettings, cryptoView,      securityRow,     passive,           trade,
     walletsForm,     settingsSection, shortcutCapture, sidebarNavigation, sidebarTarget,
     sidebarLayouts,  gridPreset,      headerCommands,  layoutTheme,       copyAgentPrompt,
     rangePreset,     interval,        openPanel,       chartView,         appToggle,
-    window,
+    window,          chartMenu,
 };
 
 // Focuses the pane an id belongs to; false when it is gone (or the settings window is closed).

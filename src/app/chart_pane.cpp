@@ -1,6 +1,8 @@
 #include "app/chart_pane.hpp"
 
+#include "app/actions.hpp"
 #include "app/app.hpp"
+#include "app/context_menus.hpp"
 #include "app/history_requests.hpp"
 #include "app/pane_actions.hpp"
 #include "chart/canvas.hpp"
@@ -26,22 +28,28 @@ using history::history_store::Entry;
 using market::data_source::Source;
 using workspace::Pane;
 
+// The header above the plot, pane-body points: the title row, then the interval and chart-type
+// segments with the range button and the comparison.
 constexpr double headerTitleSize = 15;
 constexpr double headerDetailSize = 12;
-constexpr double headerTitleY = 14;
-constexpr double headerDetailY = 40;
+constexpr double headerTitleY = 9;
 constexpr double headerGap = 10;
 constexpr double headerMargin = 20;
-// A pane narrower than this shows the source under the title rather than beside it.
-constexpr double narrowHeader = 420;
+constexpr double segmentY = 34;
+constexpr double segmentHeight = 22;
+constexpr double segmentGap = 8;
+constexpr double rangeButtonWidth = 52;
+constexpr double choiceWidth = 86;
+// The plot starts this far below the pane body's top: the header and a small gap; below it the
+// time axis and a margin.
+constexpr double headerHeight = segmentY + segmentHeight + 10;
+constexpr double footerHeight = chart::chart::timeAxisHeight + 16;
 constexpr double optionsWidth = 26;
 constexpr double optionsGlyphSize = 14;
 constexpr double optionsHeight = 24;
+constexpr double rangeLabelSize = 11;
 
 constexpr std::string_view compareKey = "compare";
-
-constexpr std::array<std::string_view, 9> rangeLabels = {"1D",  "5D", "1M", "3M", "6M",
-                                                         "YTD", "1Y", "5Y", "ALL"};
 
 const Entry* entryOf(const App& app, std::optional<Handle> handle) {
     if (!handle || !app.history.ready()) return nullptr;
@@ -102,42 +110,92 @@ void ensureSeries(App& app, std::size_t security, const Binding& binding, std::o
     series = *handle;
 }
 
+// The "Range" button: its menu offers the range presets, the current one checked.
+void rangeButton(App& app, const Pane& pane, double x, double y) {
+    const Canvas canvas{app.ui.verticalScale};
+    const ui::theme::Palette& palette = app.ui.palette;
+    const auto& presets = market::market_types::rangePresets;
+    const std::size_t current = std::min<std::size_t>(pane.range, presets.size() - 1);
+    canvas.rect(palette.background, x, y, rangeButtonWidth, segmentHeight, 4);
+    canvas.stroke(palette.separator, x, y, rangeButtonWidth, segmentHeight, 4, 0.6);
+    const std::string label = std::string{presets[current].label} + " \u25BE";
+    const double w = canvas.textWidth(ui::Weight::regular, Face::proportional, label, rangeLabelSize);
+    canvas.text(ui::Weight::regular, Face::proportional, palette.text, label, x + (rangeButtonWidth - w) / 2,
+                y + (segmentHeight - 14) / 2, rangeLabelSize);
+    ui::draw::kesto_control(app.ui, ui::surface::workspace, actions::id::rangeButton, "Range",
+                            ui::style::none, {x, y, rangeButtonWidth, segmentHeight});
+    std::vector<context_menus::MenuNode> items;
+    for (std::size_t i = 0; i < presets.size(); ++i)
+        items.push_back(context_menus::MenuNode::item(
+            std::string{presets[i].label}, actions::range::rangePresets.first + static_cast<ui::ActionId>(i),
+            i == current));
+    const ui::draw::ControlTarget target =
+        ui::draw::controlTarget(app.ui, ui::surface::workspace, actions::id::rangeButton);
+    kesto_control_menu_tree(target.surface, target.action, context_menus::write(items).c_str(), 1);
+}
+
+// The interval and chart-type segments, or two choices where the pane is too narrow for them;
+// returns the x after them.
+double segmentRows(App& app, const Pane& pane, const State& state, double width) {
+    namespace legend = chart::chart_legend;
+    const legend::HeaderWidths widths = legend::refreshMeasurements();
+    const std::span<const double> intervalWidths{widths.data(), legend::intervalLabels.size()};
+    const std::span<const double> typeWidths{widths.data() + legend::intervalLabels.size(),
+                                             legend::typeLabels.size()};
+    double rows = 4 + 4 + 2 * segmentGap + rangeButtonWidth;
+    for (const double w : widths) rows += w;
+    const auto interval = static_cast<std::size_t>(pane.interval);
+    const auto type = static_cast<std::size_t>(state.chartType);
+    double x = headerMargin;
+    if (x + rows <= width - headerMargin) {
+        x = legend::segments(app.ui, legend::intervalActions, legend::intervalLabels, intervalWidths,
+                             interval, x, segmentY, segmentHeight) +
+            segmentGap;
+        x = legend::segments(app.ui, legend::chartTypeActions, legend::typeLabels, typeWidths, type, x,
+                             segmentY, segmentHeight) +
+            segmentGap;
+    } else {
+        ui::draw::choice(app.ui, legend::intervalActions, legend::intervalLabels,
+                         static_cast<std::int32_t>(interval), {x, segmentY, choiceWidth, segmentHeight});
+        x += choiceWidth + segmentGap;
+        ui::draw::choice(app.ui, legend::chartTypeActions, legend::typeLabels,
+                         static_cast<std::int32_t>(type), {x, segmentY, choiceWidth, segmentHeight});
+        x += choiceWidth + segmentGap;
+    }
+    rangeButton(app, pane, x, segmentY);
+    return x + rangeButtonWidth + segmentGap;
+}
+
 void drawHeader(App& app, const Pane& pane, const PaneChart& chart, const Entry* entry, double width) {
     const Canvas canvas{app.ui.verticalScale};
     const ui::theme::Palette& palette = app.ui.palette;
     const State& state = chart.state;
-    std::string title = state.securityKey;
     const double titleWidth =
-        canvas.textWidth(ui::Weight::semibold, Face::proportional, title, headerTitleSize);
-    canvas.text(ui::Weight::semibold, Face::proportional, palette.text, title, headerMargin, headerTitleY,
-                headerTitleSize);
-    canvas.text(ui::Weight::regular, Face::proportional, palette.secondaryText, state.securityName,
-                headerMargin + titleWidth + headerGap, headerTitleY + 2, headerDetailSize);
-
-    const std::size_t interval = static_cast<std::size_t>(pane.interval);
-    const auto& labels = chart::chart_legend::intervalLabels;
-    std::string detail{interval < labels.size() ? labels[interval] : ""};
-    if (pane.range < rangeLabels.size())
-        detail += std::string{" \u00B7 "} + std::string{rangeLabels[pane.range]};
-    if (!chart.comparison.empty()) detail += " \u00B7 vs " + chart.comparison;
-    canvas.text(ui::Weight::medium, Face::proportional, palette.secondaryText, detail, headerMargin,
-                headerDetailY, headerDetailSize);
+        canvas.textWidth(ui::Weight::semibold, Face::proportional, state.securityKey, headerTitleSize);
+    canvas.text(ui::Weight::semibold, Face::proportional, palette.text, state.securityKey, headerMargin,
+                headerTitleY, headerTitleSize);
 
     const bool sample = entry && entry->source == Source::sample && !entry->series->empty();
     std::string source = "Source: ";
     source += sourceLabel(entry ? entry->source : Source::sample, !entry || entry->series->empty());
     const double sourceWidth =
         canvas.textWidth(ui::Weight::medium, Face::proportional, source, headerDetailSize);
-    const double detailWidth =
-        canvas.textWidth(ui::Weight::medium, Face::proportional, detail, headerDetailSize);
-    double x = width - headerMargin - optionsWidth - headerGap - sourceWidth;
-    double y = headerTitleY + 2;
-    if (width < narrowHeader || x < headerMargin + detailWidth + headerGap) {
-        x = headerMargin + detailWidth + headerGap * 2;
-        y = headerDetailY;
+    const double sourceX = width - headerMargin - optionsWidth - headerGap - sourceWidth;
+    const double nameX = headerMargin + titleWidth + headerGap;
+    const double nameRoom = sourceX - headerGap - nameX;
+    if (nameRoom > 0) {
+        canvas.clip(nameX, headerTitleY, nameRoom, headerTitleSize + 6);
+        canvas.text(ui::Weight::regular, Face::proportional, palette.secondaryText, state.securityName, nameX,
+                    headerTitleY + 2, headerDetailSize);
+        canvas.unclip();
     }
     canvas.text(ui::Weight::medium, Face::proportional, sample ? palette.negative : palette.mutedText, source,
-                x, y, headerDetailSize);
+                std::max(sourceX, nameX), headerTitleY + 2, headerDetailSize);
+
+    const double after = segmentRows(app, pane, state, width);
+    if (!chart.comparison.empty())
+        canvas.text(ui::Weight::medium, Face::proportional, palette.secondaryText, "vs " + chart.comparison,
+                    after, segmentY + (segmentHeight - 15) / 2, headerDetailSize);
 }
 
 // The "…" button at the header's right, with the chart menu attached.
@@ -177,6 +235,12 @@ std::string_view sourceLabel(Source source, bool empty) {
 PaneChart* find(App& app, PaneId pane) {
     const auto found = app.charts.panes.find(pane);
     return found == app.charts.panes.end() ? nullptr : found->second.get();
+}
+
+PaneChart* boundChart(App& app) {
+    const std::optional<PaneId> bound = app.panes.bound.pane;
+    const Pane* pane = bound ? pane_actions::paneForId(app, *bound) : nullptr;
+    return pane ? bind(app, *pane) : nullptr;
 }
 
 PaneChart* bind(App& app, const Pane& pane) {
@@ -235,8 +299,10 @@ void draw(App& app, const Pane& pane, double width, double height) {
         state.bindInitialBars(series, !entry->pending);
     }
 
+    state.topInset = headerHeight;
+    state.bottomInset = footerHeight;
     drawHeader(app, pane, *chart, entry, width);
-    chartOptions(app, *chart, width - headerMargin - optionsWidth, headerTitleY - 4, optionsHeight);
+    chartOptions(app, *chart, width - headerMargin - optionsWidth, headerTitleY - 5, optionsHeight);
     chart::chart_draw::draw(app.ui, state, series, width, height);
     if (state.needsFrame) kesto_redraw_after(frameRedrawMilliseconds);
 }
@@ -302,9 +368,7 @@ std::int32_t menuOwner(const App& app) {
 }
 
 const char* menuJson(App& app) {
-    const std::optional<PaneId> bound = app.panes.bound.pane;
-    const Pane* pane = bound ? pane_actions::paneForId(app, *bound) : nullptr;
-    PaneChart* chart = pane ? bind(app, *pane) : nullptr;
+    PaneChart* chart = boundChart(app);
     if (!chart || !chart->binding) return nullptr;
     app.charts.menuText =
         chart::chart_menu::json(chart->state, app.registry.record(chart->binding->security).securityClass);
@@ -327,9 +391,7 @@ std::uint64_t menuFingerprint(App& app, std::int32_t owner) {
 }
 
 std::optional<chart::chart_menu::Outcome> menuAction(App& app, std::int32_t id) {
-    const std::optional<PaneId> bound = app.panes.bound.pane;
-    const Pane* pane = bound ? pane_actions::paneForId(app, *bound) : nullptr;
-    PaneChart* chart = pane ? bind(app, *pane) : nullptr;
+    PaneChart* chart = boundChart(app);
     if (!chart || !chart->binding) return std::nullopt;
     chart::chart_menu::Outcome outcome =
         chart::chart_menu::action(chart->state, app.registry.record(chart->binding->security), id);

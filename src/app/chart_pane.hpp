@@ -65,6 +65,8 @@ struct Charts {
 PaneChart* bind(App& app, const workspace::Pane& pane);
 // The chart of a pane when it has one already.
 PaneChart* find(App& app, PaneId pane);
+// The chart of the bound pane, bound; none when the bound pane is not a chart.
+PaneChart* boundChart(App& app);
 
 // The bound chart pane's body: header with the data source, then the chart.
 void draw(App& app, const workspace::Pane& pane, double width, double height);

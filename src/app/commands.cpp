@@ -1,6 +1,7 @@
 #include "app/commands.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_pane.hpp"
 #include "app/commands_table.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
@@ -333,6 +334,8 @@ std::optional<std::size_t> focusedSecurity(App& app) {
 base::Result<void> refreshCurrent(App& app) {
     // The other panels refresh through their own feeds and controllers.
     if (app.panes.bound.panel == BoundPanel::search) app.panes.bound.listOffset = 0;
+    if (app.panes.bound.panel == BoundPanel::chart && app.panes.bound.pane)
+        return chart_pane::requestHistory(app, *app.panes.bound.pane);
     return {};
 }
 

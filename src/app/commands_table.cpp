@@ -1,6 +1,7 @@
 #include "app/commands_table.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_commands.hpp"
 #include "app/commands.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
@@ -365,6 +366,21 @@ constexpr std::array<Handler, command::functionCount> handlers = [] {
     set(Function::resize, resize);
     set(Function::search, search);
     set(Function::timing, timing);
+    for (const Function f : {Function::candles, Function::ohlc, Function::line, Function::area})
+        set(f, chart_commands::chartType);
+    for (const Function f :
+         {Function::sma, Function::ema, Function::vwap, Function::bb, Function::rsi, Function::macd})
+        set(f, chart_commands::study);
+    for (const Function f : {Function::volume, Function::heatmap, Function::vprofile, Function::delta,
+                             Function::log, Function::magnet, Function::footprint})
+        set(f, chart_commands::flag);
+    for (const Function f : {Function::trend, Function::horizontal, Function::vertical, Function::fib})
+        set(f, chart_commands::tool);
+    set(Function::clear, chart_commands::clear);
+    set(Function::compare, chart_commands::compare);
+    set(Function::delete_, chart_commands::deleteDrawing);
+    set(Function::escape, chart_commands::escape);
+    set(Function::fit, chart_commands::fit);
     return h;
 }();
 

@@ -5,6 +5,7 @@
 #include "app/chart_pane.hpp"
 #include "app/commands.hpp"
 #include "app/context_menus.hpp"
+#include "app/context_target.hpp"
 #include "app/layout_actions.hpp"
 #include "app/lifecycle.hpp"
 #include "app/pane_actions.hpp"
@@ -112,6 +113,10 @@ int32_t qiv_cancel_workspace_drag(void) {
 }
 
 int32_t qiv_focused_is_chart(void) { return current && app::popouts::focusedIsChart(*current) ? 1 : 0; }
+
+int32_t qiv_context_target(int32_t surface, double x, double y) {
+    return current && app::context_target::query(*current, surface, x, y) ? 1 : 0;
+}
 
 int32_t qiv_chart_menu_owner(void) { return current ? app::chart_pane::menuOwner(*current) : 0; }
 

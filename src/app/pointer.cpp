@@ -184,7 +184,8 @@ void sidebarScroll(App& app, double dy) {
     kesto_redraw();
 }
 
-void popoutEvent(App& app, ui::SurfaceId surface, PointerKind kind) {
+void popoutEvent(App& app, ui::SurfaceId surface, PointerKind kind, double x, double y, double dx,
+                 double dy) {
     const popouts::PopoutRecord* record = popouts::recordOf(app, surface);
     workspace::Workspace* ws = pane_actions::current(app);
     if (!record || !ws) return;
@@ -200,6 +201,12 @@ void popoutEvent(App& app, ui::SurfaceId surface, PointerKind kind) {
         pane_actions::bindFocused(app);
     }
     if (kind == PointerKind::release) persistence::savePreferences(app);
+    // A floating chart takes the pointer below the window's header, in its body's points.
+    if (pane->kind == PaneKind::chart && (y >= popouts::headerHeight || kind != PointerKind::move)) {
+        chart_pane::pointer(app, *pane, surface, static_cast<chart::chart::PointerKind>(kind), x,
+                            y - popouts::headerHeight, dx, dy);
+        return;
+    }
     kesto_redraw();
     setCursor(surface, Cursor::arrow);
 }
@@ -322,7 +329,7 @@ void route(App& app, ui::SurfaceId surface, std::int32_t rawKind, double x, doub
         return;
     }
     y /= s;
-    if (surface >= ui::surface::firstPopout) return popoutEvent(app, surface, kind);
+    if (surface >= ui::surface::firstPopout) return popoutEvent(app, surface, kind, x, y, dx, dy);
     if (surface == ui::surface::workspace) workspaceEvent(app, kind, x, y, dx, dy);
 }
 

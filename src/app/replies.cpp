@@ -99,6 +99,9 @@ void historyReply(App& app, std::uint64_t token, std::int32_t status, std::strin
         store.fail(h, t, reason);
         if (error != Error::none) notice.show(error);
     };
+    // Status 0 is a transfer that failed (refused, cut, an untrusted certificate): the network's
+    // failure, not the provider's.
+    if (status == 0) return refuse(FailReason::network, Error::none);
     if (status < 200 || status > 299) return refuse(FailReason::provider, Error::none);
     if (body.size() > maxHistoryReplyBytes)
         return refuse(FailReason::unreadableReply, Error::HistoryResponseTooLarge);

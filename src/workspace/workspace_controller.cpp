@@ -262,8 +262,13 @@ ControllerOutcome Controller::event(Workspace& workspace, const Layout& layout, 
     switch (kind) {
     case PointerKind::press:
         return press(workspace, layout, x, y);
-    case PointerKind::release:
-        return release(workspace);
+    case PointerKind::release: {
+        // A press that went to a chart ends there too, so that the chart sees its clicks.
+        const bool chartPress = !resize_ && !pressed_;
+        ControllerOutcome out = release(workspace);
+        if (!chartPress) return out;
+        break;
+    }
     case PointerKind::doubleClick:
         if (const Divider* d = dividerAt(layout, x, y)) {
             const Result<void> even = workspace.equalize(d->node);
@@ -291,7 +296,8 @@ ControllerOutcome Controller::event(Workspace& workspace, const Layout& layout, 
     case PointerKind::scroll:
         break;
     }
-    // Moves, scrolls and double-clicks over a chart's content belong to the chart.
+    // Moves, scrolls, double-clicks and the releases of its presses over a chart's content belong
+    // to the chart.
     const GroupFrame* group = groupAt(layout, x, y);
     if (!group || kind == PointerKind::leave) return {};
     ControllerOutcome out{.pane = group->active};

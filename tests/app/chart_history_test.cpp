@@ -102,6 +102,7 @@ TEST_F(ChartHistory, RefusedRepliesFailTheSeriesWithTheirReason) {
     };
     const std::vector<Case> cases = {
         {"bad status", 502, "[]", FailReason::provider, ""},
+        {"no answer", 0, "", FailReason::network, ""},
         {"not JSON", 200, "[", FailReason::unreadableReply, "*"},
         {"not an array", 200, "{}", FailReason::unreadableReply, "InvalidCandles"},
         {"same time twice", 200, "[{coin}1,{coin}1]", FailReason::unreadableReply, "InvalidCandles"},

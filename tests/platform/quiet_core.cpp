@@ -21,6 +21,10 @@ QIV_QUIET void qiv_magnify(int32_t, double, double, double) {}
 QIV_QUIET int32_t qiv_cancel_workspace_drag(void) { return 0; }
 QIV_QUIET void qiv_pan_bars(int32_t) {}
 QIV_QUIET int32_t qiv_focused_is_chart(void) { return 0; }
+QIV_QUIET int32_t qiv_context_target(int32_t, double, double) { return 0; }
+QIV_QUIET int32_t qiv_chart_menu_owner(void) { return 0; }
+QIV_QUIET const char* qiv_chart_menu_json(void) { return nullptr; }
+QIV_QUIET uint64_t qiv_chart_menu_fingerprint(int32_t) { return 0; }
 QIV_QUIET void qiv_popout_focused(int32_t) {}
 QIV_QUIET void qiv_popout_geometry(int32_t, double, double, double, double) {}
 QIV_QUIET void qiv_popout_closed(int32_t) {}

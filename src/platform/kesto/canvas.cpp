@@ -1,6 +1,7 @@
 #include "platform/kesto/canvas.hpp"
 
 #include "platform/kesto.h"
+#include "platform/kesto/chart_menu.hpp"
 #include "platform/kesto/drawing/frame.hpp"
 #include "platform/kesto/focus.hpp"
 #include "platform/kesto/redraw.hpp"
@@ -8,6 +9,7 @@
 #include "platform/qiv.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
@@ -340,6 +342,12 @@ void KestoCanvas::wheelEvent(QWheelEvent* event) {
         delta = QPointF(event->angleDelta()) / wheelStepUnits * pointsPerStep;
     }
     pointer(event->position(), PointerKind::scroll, delta.x(), delta.y());
+}
+
+void KestoCanvas::contextMenuEvent(QContextMenuEvent* event) {
+    if (!acceptsInput()) return;
+    const QPointF at = event->pos();
+    if (chart_menu::ShowAt(surface_, at.x(), at.y(), event->globalPos())) event->accept();
 }
 
 bool KestoCanvas::event(QEvent* event) {

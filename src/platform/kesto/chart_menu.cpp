@@ -1,7 +1,11 @@
 #include "platform/kesto/chart_menu.hpp"
 
+#include "platform/kesto.h"
 #include "platform/kesto/context_menu_tree.hpp"
+#include "platform/kesto/context_menus.hpp"
 #include "platform/kesto/keyboard.hpp"
+#include "platform/kesto/native.hpp"
+#include "platform/qiv.h"
 
 #include <QMenu>
 #include <QString>
@@ -21,7 +25,32 @@ QString Title(std::string_view label) {
     return QString::fromUtf8(label.data(), static_cast<qsizetype>(label.size()));
 }
 
+// A chosen item reaches the core only while nothing it was built from has changed.
+void Chosen(const Snapshot& snapshot, std::int32_t tag, QAction* item) {
+    if (!keyboard::MenuShortcutAllowed(item, CommandOf(tag)) || nativeShuttingDown ||
+        NativeConfirmationOpen())
+        return;
+    kesto_commit_inputs();
+    kesto_flush();
+    if (nativeShuttingDown) return;
+    if (StillCurrent(snapshot, tag, qiv_workspace_generation(), qiv_chart_menu_fingerprint(snapshot.owner)))
+        qiv_sidebar_context(snapshot.owner, tag);
+}
+
 } // namespace
+
+bool ShowAt(std::int32_t surface, double x, double y, QPoint globalPosition) {
+    if (!OffersMenu(surface) || nativeShuttingDown || NativeConfirmationOpen()) return false;
+    ActivateSurface(surface);
+    if (qiv_context_target(surface, x, y) == 0) return false;
+    const char* text = qiv_chart_menu_json();
+    const std::int32_t owner = qiv_chart_menu_owner();
+    const std::uint64_t fingerprint = qiv_chart_menu_fingerprint(owner);
+    std::unique_ptr<QMenu> menu = Build(text, owner, fingerprint, qiv_workspace_generation(), Chosen);
+    if (!menu) return false;
+    PopUp(std::move(menu), globalPosition);
+    return true;
+}
 
 bool OffersMenu(std::int32_t surface) { return surface == workspaceSurface || surface >= firstPopoutSurface; }
 

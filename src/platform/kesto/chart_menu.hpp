@@ -13,6 +13,7 @@
 
 class QAction;
 class QMenu;
+class QPoint;
 
 namespace kesto::chart_menu {
 
@@ -46,5 +47,9 @@ std::unique_ptr<QMenu> Build(const char* text, std::int32_t owner, std::uint64_t
 // fingerprint for the owner are still the snapshot's.
 bool StillCurrent(const Snapshot& snapshot, std::int64_t tag, std::uint64_t generation,
                   std::uint64_t fingerprint);
+
+// A secondary click at a point of a surface's canvas (points): asks the core whether the chart
+// menu is offered there and, if so, pops it up at the global position. False when none is shown.
+bool ShowAt(std::int32_t surface, double x, double y, QPoint globalPosition);
 
 } // namespace kesto::chart_menu
