@@ -4,6 +4,7 @@
 #include "app/chart_pane.hpp"
 #include "app/pane_preferences.hpp"
 #include "app/popouts.hpp"
+#include "app/preferences_window.hpp"
 #include "app/security_lookup.hpp"
 #include "market/securities.hpp"
 #include "platform/kesto.h"
@@ -163,6 +164,7 @@ base::Result<PaneId> addDockedPane(App& app, PaneKind kind, std::string_view sym
     }
     syncFocused(app);
     const PaneId id = TRY(ws->add(kind, symbol, zone, anchor));
+    preferences_window::applyPanelDefaults(app, id);
     app.globals.settings_window_focused = false;
     bindFocused(app);
     return id;
@@ -175,6 +177,7 @@ base::Result<void> openPanel(App& app, BoundPanel panel) {
         app.panes.bound.panel = panel;
         return {};
     }
+    if (panel == BoundPanel::settings) return preferences_window::show(app);
     const std::optional<PaneKind> kind = kindOf(panel);
     if (!kind) return fail(Error::UnknownPanel);
     for (const Pane& pane : ws->panes()) {

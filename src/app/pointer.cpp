@@ -5,6 +5,7 @@
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
+#include "app/preferences_window.hpp"
 #include "app/render.hpp"
 #include "app/workspace_draw.hpp"
 #include "platform/kesto.h"
@@ -314,6 +315,7 @@ void route(App& app, ui::SurfaceId surface, std::int32_t rawKind, double x, doub
     const double s = app.ui.verticalScale;
     dy /= s;
     if (surface == ui::surface::settingsWindow) {
+        if (kind == PointerKind::scroll) return preferences_window::scroll(app, dy);
         kesto_redraw();
         return;
     }

@@ -330,6 +330,8 @@ double shortcutRow(const Canvas& c, std::size_t r, double y) {
     return rowHeight;
 }
 
+} // namespace
+
 double shortcutEditor(const Canvas& c, double y) {
     const double w = c.width;
     y = y + 18 + c.wrap(shortcutsTitle, true, colour(c, Tone::text), margin, y + 18, w - 2 * margin, 13) + 5;
@@ -362,8 +364,6 @@ double shortcutEditor(const Canvas& c, double y) {
     y += c.wrap(closingNote, false, colour(c, Tone::secondary), margin, y + 10, w - 2 * margin, 12) + 10;
     return y;
 }
-
-} // namespace
 
 double Canvas::wrap(std::string_view text, bool mono, ui::Color32 color, double x, double y, double maxWidth,
                     double size) const {

@@ -44,6 +44,10 @@ struct Canvas {
 };
 
 // Lays out (and with `draw`, draws) the whole view; answers the content height.
+// The keyboard-shortcut editor alone from content position y (the settings window shows it too);
+// answers the y below it.
+double shortcutEditor(const Canvas& canvas, double y);
+
 double layout(Canvas canvas);
 
 // The label cut with "…" to fit maxWidth (monospace, regular, that size); empty when nothing fits.

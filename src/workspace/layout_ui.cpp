@@ -31,6 +31,38 @@ void State::refresh(const layout_store::Store& store, std::string_view currentNa
     }
 }
 
+std::size_t State::pageCount() const {
+    const std::size_t first = pageFirst();
+    return first >= names.size() ? 0 : std::min(pageRows, names.size() - first);
+}
+
+bool State::action(int local) {
+    if (!open) return false;
+    if (local == id::previousPage) {
+        if (page > 0) --page;
+        return true;
+    }
+    if (local == id::nextPage) {
+        if ((page + 1) * pageRows < names.size()) ++page;
+        return true;
+    }
+    if (local < id::firstRow || local >= id::firstRow + static_cast<int>(pageRows)) return false;
+    const auto row = static_cast<std::size_t>(local - id::firstRow);
+    if (row < pageCount()) name = base::utf8::cutCopy(names[pageFirst() + row], maxRenameBytes);
+    return true;
+}
+
+Result<void> State::setPath(std::string_view text) {
+    const bool control = std::ranges::any_of(text, [](char c) {
+        const auto u = static_cast<unsigned char>(c);
+        return u < 0x20 || u == 0x7F;
+    });
+    if (text.size() > maxPathBytes || !base::utf8::valid(text) || control)
+        return base::fail(base::Error::InvalidPath);
+    path = text;
+    return {};
+}
+
 void RenameState::begin(std::string_view name) {
     layout = base::utf8::cutCopy(name, maxRenameBytes);
     typed = layout;

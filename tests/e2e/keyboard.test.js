@@ -1,0 +1,90 @@
+// The terminal driven from the keyboard with real key events: typing anywhere starts a command,
+// Ctrl+K's palette finds and runs one, the settings shortcut opens the settings window at its
+// sections, and an agent's palette operation with a stale revision is refused. Screenshots of the
+// settings sections, the help and search panes and the palette are saved under $QIV_E2E_ARTIFACTS.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { exchange } from './support/agent_socket.js';
+import { startListening } from './support/app.js';
+import { artifactsDir, display } from './support/desktop.js';
+import { isolatedHome, waitFor } from './support/programs.js';
+
+describe('keyboard', { timeout: 120_000 }, () => {
+  const shown = display();
+  let home;
+  let app;
+  let socket;
+  let window;
+
+  const rpc = async (method, args = {}) => JSON.parse(await exchange(socket, `${JSON.stringify({ method, ...args })}\n`));
+  const panes = async () => (await rpc('workspace')).workspace.panes;
+  const focusedKind = async () => {
+    const { workspace } = await rpc('workspace');
+    return workspace.panes.find((pane) => pane.id === workspace.focused)?.kind;
+  };
+  const keys = async (...names) => {
+    await shown.xdotool('windowactivate', '--sync', window);
+    for (const name of names) await shown.xdotool('key', '--clearmodifiers', name);
+  };
+  const typed = async (text) => {
+    await shown.xdotool('windowactivate', '--sync', window);
+    await shown.xdotool('type', '--delay', 30, text);
+  };
+  const screenshot = async (name) => {
+    if (!artifactsDir) return;
+    const geometry = await shown.geometry(window);
+    await shown.saveSettledScreenshot(name, { x: geometry.x + 4, y: geometry.y + Math.floor(geometry.height / 2) });
+  };
+
+  before(async () => {
+    home = await isolatedHome();
+    ({ app, socket } = await startListening(home));
+    window = await shown.windowOf(app.child.pid);
+  });
+  after(async () => {
+    await app?.stop();
+    await home?.cleanup();
+  });
+
+  test('typing anywhere starts a command that Enter runs', async () => {
+    await typed('HELP');
+    await keys('Return');
+    await waitFor(async () => (await focusedKind()) === 'help', { what: 'a focused help pane' });
+    await screenshot('keyboard-help');
+  });
+
+  test('the palette finds a command by its words and runs it', async () => {
+    await keys('ctrl+k');
+    await waitFor(async () => (await rpc('state')).native_ui.palette?.visible === true, { what: 'the palette open' });
+    await typed('security search');
+    await screenshot('keyboard-palette');
+    await keys('Return');
+    await waitFor(async () => (await focusedKind()) === 'search', { what: 'a focused search pane' });
+    assert.ok((await panes()).some((pane) => pane.kind === 'help'), 'the help pane stays');
+  });
+
+  test('the search pane lists the matches of its query', async () => {
+    await typed('chain');
+    await screenshot('keyboard-search');
+  });
+
+  test('the settings shortcut opens the settings window', async () => {
+    await keys('ctrl+comma');
+    await waitFor(async () => (await rpc('state')).controls.some((c) => c.surface === 0x7fffffff), {
+      what: 'the settings window drawn',
+    });
+    await screenshot('keyboard-settings-appearance');
+  });
+
+  test('an agent palette operation needs the current revision', async () => {
+    const refused = await rpc('ui', { operation: 'palette.execute', expected_revision: '1' });
+    assert.equal(refused.ok, false);
+    assert.equal(typeof refused.error, 'string');
+    const opened = await rpc('ui', { operation: 'palette.open' });
+    assert.equal(opened.ok, true);
+    assert.equal(opened.accepted, true);
+    assert.equal(typeof opened.pending, 'boolean');
+    await rpc('ui', { operation: 'palette.close' });
+  });
+});
