@@ -36,7 +36,8 @@ double body(App& app, const settings::help_ui::Canvas& canvas, Section section) 
     switch (section) {
     case Section::appearance: {
         const workspace::Workspace* ws = pane_actions::current(app);
-        return window_ui::appearance(canvas, top, {.layoutTheme = ws && ws->theme().has_value()});
+        return window_ui::appearance(
+            canvas, top, {.dark = app.ui.palette.dark, .layoutTheme = ws && ws->theme().has_value()});
     }
     case Section::hotkeys:
         return window_ui::shortcuts(canvas, top);

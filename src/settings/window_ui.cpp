@@ -32,6 +32,7 @@ constexpr double columnTitleY = 18;
 constexpr double firstRowY = 56;
 constexpr double rowHeight = 34;
 constexpr double rowInset = 10;
+constexpr double rowRadius = 6;
 
 constexpr std::array<std::string_view, 2> themes = {"Dark", "Light"};
 constexpr std::array<std::string_view, 3> densities = {"Compact", "Regular", "Comfortable"};
@@ -80,22 +81,26 @@ void drawColumn(ui::Context& context, Section shown, double height) {
     kesto_rect(p.panel, 0, 0, columnWidth, height * s, 0);
     kesto_line(p.separator, columnWidth - 0.5, 0, columnWidth - 0.5, height * s, 1);
     ::kesto_text(0, 1, p.mutedText, "SETTINGS", margin, columnTitleY * s, 11);
+    const ui::HoverPoint& hover = context.hover;
     for (std::size_t i = 0; i < sectionCount; ++i) {
         const double top = firstRowY + static_cast<double>(i) * rowHeight;
         if (top + rowHeight > height) break;
         const auto section = static_cast<Section>(i);
         const ui::ActionId action = id::firstSection + static_cast<ui::ActionId>(i);
-        const ui::Rect face{rowInset, top, columnWidth - 2 * rowInset, rowHeight - 4};
+        const ui::Rect row{rowInset, top, columnWidth - 2 * rowInset, rowHeight - 4};
         const bool selected = section == shown;
-        const double offset = ui::draw::buttonFace(
-            context, action, selected ? ui::draw::ButtonState::selected : ui::draw::ButtonState::normal,
-            face);
+        const ui::ControlPlacement placed = ui::draw::placement(context, context.surface, action, row);
+        const bool hovered = hover.valid && hover.surface == placed.surface && placed.visible &&
+                             hover.x >= placed.rect.x && hover.x < placed.rect.x + placed.rect.w &&
+                             hover.y >= placed.rect.y && hover.y < placed.rect.y + placed.rect.h;
+        if (selected || hovered)
+            kesto_rect(selected ? p.accentTint : p.subtleFill, row.x, row.y * s, row.w, row.h * s, rowRadius);
         const std::string label{info(section).label};
-        const double textTop = top + std::max((face.h - ::kesto_text_height(0, 0, 13) / s) / 2, 0.0) + offset;
-        ::kesto_text(selected ? 2 : 0, 0, selected ? p.text : p.secondaryText, label.c_str(), face.x + 12,
+        const double textTop = top + std::max((row.h - ::kesto_text_height(0, 0, 13) / s) / 2, 0.0);
+        ::kesto_text(selected ? 2 : 0, 0, selected ? p.text : p.secondaryText, label.c_str(), row.x + 12,
                      textTop * s, 13);
         ui::draw::kesto_control(context, context.surface, action, label,
-                                selected ? ui::style::selected : ui::style::none, face);
+                                selected ? ui::style::selected : ui::style::none, row);
     }
 }
 
@@ -163,7 +168,7 @@ double appearance(const help_ui::Canvas& c, double y, const AppearanceExtras& ex
     const Appearance& a = c.prefs->appearance;
     RowPlace at;
     y += settingRow(c, y, "Theme", "Also in the View menu; Cmd+Alt+T switches.", at);
-    choice(c, id::darkTheme, themes, a.mode == ThemeMode::dark ? 0 : 1, at);
+    choice(c, id::darkTheme, themes, extras.dark ? 0 : 1, at);
     y += settingRow(c, y, "Density", "Spacing of rows, headers and panes.", at);
     choice(c, id::firstDensity, densities, static_cast<std::size_t>(a.density), at);
     y += settingRow(c, y, "Interface font", "", at);

@@ -60,6 +60,8 @@ void title(ui::Context& context, Section section, double width);
 
 // What the appearance section shows beside the user settings.
 struct AppearanceExtras {
+    // The theme shown now, which the View menu can change without the settings.
+    bool dark = true;
     // The current layout keeps its own theme.
     bool layoutTheme = false;
 };

@@ -1,6 +1,7 @@
 // The settings window: opening it, its sections, controls that take effect at once and persist,
 // panel defaults for new panes, and the layouts browser; the security search pane.
 #include "app/app_fixture.hpp"
+#include "app/commands.hpp"
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
 #include "app/preferences_window.hpp"
@@ -65,6 +66,15 @@ TEST_F(SettingsWindow, TheColumnChoosesTheSection) {
     draw();
     // Market data has no controls of its own yet: the title alone.
     EXPECT_THAT(recording_kesto::drawnTexts(), testing::Contains("Market data"));
+    // Every section draws in every density.
+    for (const std::string_view density : {"THEME COMPACT", "THEME COMFORTABLE", "THEME REGULAR"}) {
+        ASSERT_TRUE(app::commands::execute(*app, density));
+        for (ui::ActionId section = 9100; section <= 9106; ++section) {
+            press(section);
+            draw();
+            EXPECT_FALSE(app->globals.status.isError) << section << app->globals.status.text;
+        }
+    }
 }
 
 TEST_F(SettingsWindow, ControlsTakeEffectAndAreStored) {

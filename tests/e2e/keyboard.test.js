@@ -27,9 +27,16 @@ describe('keyboard', { timeout: 120_000 }, () => {
     await shown.xdotool('windowactivate', '--sync', window);
     for (const name of names) await shown.xdotool('key', '--clearmodifiers', name);
   };
-  const typed = async (text) => {
-    await shown.xdotool('windowactivate', '--sync', window);
+  // Types into whatever has the keyboard now, or first into the main window.
+  const typed = async (text, { activate = true } = {}) => {
+    if (activate) await shown.xdotool('windowactivate', '--sync', window);
     await shown.xdotool('type', '--delay', 30, text);
+  };
+  const run = async (command) => {
+    const text = await exchange(socket, `${JSON.stringify({ method: 'command', command })}\n`);
+    assert.ok(text, `${command}: no reply; standard error:\n${app.stderr().slice(-2000)}`);
+    const reply = JSON.parse(text);
+    assert.equal(reply.ok, true, `${command}: ${reply.error}`);
   };
   const screenshot = async (name) => {
     if (!artifactsDir) return;
@@ -57,16 +64,23 @@ describe('keyboard', { timeout: 120_000 }, () => {
   test('the palette finds a command by its words and runs it', async () => {
     await keys('ctrl+k');
     await waitFor(async () => (await rpc('state')).native_ui.palette?.visible === true, { what: 'the palette open' });
-    await typed('security search');
+    await typed('security search', { activate: false });
+    await waitFor(async () => (await rpc('state')).native_ui.palette?.query === 'security search', {
+      what: 'the query in the palette',
+    });
     await screenshot('keyboard-palette');
-    await keys('Return');
+    await shown.xdotool('key', 'Return');
     await waitFor(async () => (await focusedKind()) === 'search', { what: 'a focused search pane' });
     assert.ok((await panes()).some((pane) => pane.kind === 'help'), 'the help pane stays');
   });
 
-  test('the search pane lists the matches of its query', async () => {
-    await typed('chain');
-    await screenshot('keyboard-search');
+  test('the command bar suggests securities as a command is typed', async () => {
+    await typed('ET');
+    await waitFor(async () => (await rpc('state')).native_ui.command?.suggestions_visible === true, {
+      what: 'the suggestions shown',
+    });
+    await screenshot('keyboard-suggestions');
+    await keys('Escape');
   });
 
   test('the settings shortcut opens the settings window', async () => {
@@ -74,7 +88,19 @@ describe('keyboard', { timeout: 120_000 }, () => {
     await waitFor(async () => (await rpc('state')).controls.some((c) => c.surface === 0x7fffffff), {
       what: 'the settings window drawn',
     });
-    await screenshot('keyboard-settings-appearance');
+    const sections = ['Appearance', 'Layouts', 'Shortcuts', 'Panel defaults', 'Wallets', 'Market data', 'Agents'];
+    for (const theme of ['DARK', 'LIGHT']) {
+      await run(`THEME ${theme}`);
+      for (const section of sections) {
+        await run(`SETTINGS ${section}`);
+        await screenshot(`keyboard-settings-${theme.toLowerCase()}-${section.toLowerCase().replace(' ', '-')}`);
+      }
+    }
+    for (const density of ['COMPACT', 'COMFORTABLE', 'REGULAR']) {
+      await run(`THEME ${density}`);
+      await run('SETTINGS Shortcuts');
+      await screenshot(`keyboard-settings-shortcuts-${density.toLowerCase()}`);
+    }
   });
 
   test('an agent palette operation needs the current revision', async () => {
