@@ -25,6 +25,8 @@ using settings::window_ui::Section;
 namespace window_ui = settings::window_ui;
 
 constexpr double scrollbarWidth = 8;
+// The body beside the column is narrower than a pane; its shortcut rows go side by side sooner.
+constexpr double sideBySideShortcuts = 480;
 constexpr double scrollbarInset = 3;
 constexpr std::size_t promptBytes = 4096;
 constexpr std::size_t scaleTextBytes = 32;
@@ -113,7 +115,8 @@ void draw(App& app, double width, double height) {
                                      .draw = false,
                                      .context = &ui,
                                      .prefs = &app.prefs,
-                                     .filter = state.shortcutFilter};
+                                     .filter = state.shortcutFilter,
+                                     .wideShortcuts = sideBySideShortcuts};
     state.content = body(app, canvas, section);
     state.visible = height;
     const double maximum = std::max(state.content + 10 - height, 0.0);
@@ -176,6 +179,23 @@ bool input(App& app, ui::PaneId owner, ui::ActionId local, std::string_view text
     persistence::savePreferences(app);
     kesto_redraw();
     return true;
+}
+
+base::Result<void> setField(App& app, std::string_view field, std::string_view value) {
+    workspace::layout_ui::State& browser = app.layouts.layout_browser;
+    if (field == "layout.save_as") {
+        browser.name = base::utf8::cutCopy(value, workspace::layout_ui::maxRenameBytes);
+        return {};
+    }
+    if (field == "layout.io_path" || field == "layout.import_path") return browser.setPath(value);
+    if (!field.starts_with("settings.")) return base::fail(Error::UnknownField);
+    const auto selected =
+        static_cast<settings::Action>(std::min(app.actions.captureRow, settings::actionCount - 1));
+    std::string& filter = app.panes.bound.panel == pane_actions::BoundPanel::help
+                              ? app.settingsWindow.helpFilter
+                              : app.settingsWindow.shortcutFilter;
+    TRY(settings::preferences_ui::field(app.prefs, filter, selected, field, value));
+    return pushPreferences(app);
 }
 
 void scroll(App& app, double dy) {

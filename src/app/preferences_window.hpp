@@ -41,6 +41,11 @@ std::optional<base::Result<void>> action(App& app, ui::ActionId local);
 // layouts browser's name and path fields. False for fields that are not these views'.
 bool input(App& app, ui::PaneId owner, ui::ActionId local, std::string_view text);
 
+// The agent's settings fields ("settings.font_scale", "settings.shortcut" for the selected
+// shortcut row's action, "settings.shortcut_filter") and the layouts browser's ("layout.save_as",
+// "layout.io_path", "layout.import_path"). `UnknownField` and the errors of the settings rules.
+base::Result<void> setField(App& app, std::string_view field, std::string_view value);
+
 // The wheel over the window, layout units.
 void scroll(App& app, double dy);
 

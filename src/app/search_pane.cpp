@@ -30,7 +30,7 @@ constexpr double classWidth = 70;
 constexpr double keySize = 12;
 constexpr double nameSize = 12;
 constexpr std::string_view placeholder = "Search securities by ticker, name or contract";
-constexpr std::string_view emptyHint = "Type a ticker or a name; choose a row to open its chart.";
+constexpr std::string_view emptyHint = "Type a ticker or a name.";
 constexpr std::string_view noMatches = "No matching securities.";
 
 std::string_view className(securities::SecurityClass c) {
@@ -82,7 +82,8 @@ void draw(App& app, const workspace::Pane& pane, double width, double height) {
              listTop + 6, width - 2 * margin, nameSize);
         return;
     }
-    const double nameX = margin + keyWidth;
+    const double keyColumn = std::min(keyWidth, width * 0.35);
+    const double nameX = margin + keyColumn;
     const double nameWidth = std::max(width - nameX - classWidth - 2 * margin, 20.0);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const double top = listTop + static_cast<double>(i) * rowHeight;
@@ -93,7 +94,7 @@ void draw(App& app, const workspace::Pane& pane, double width, double height) {
         ui::draw::buttonFace(ui, action, ui::draw::ButtonState::normal,
                              {margin / 2, top, width - margin, rowHeight - 2});
         const double textY = top + (rowHeight - 2 - ::kesto_text_height(0, 1, keySize) / s) / 2;
-        text(ui, true, p.accent, key, margin, textY, keyWidth - 8, keySize);
+        text(ui, true, p.accent, key, margin, textY, keyColumn - 8, keySize);
         text(ui, false, p.text, record.name, nameX, textY, nameWidth, nameSize);
         text(ui, false, p.mutedText, className(record.securityClass), width - margin - classWidth, textY,
              classWidth, nameSize - 1);
@@ -128,6 +129,14 @@ bool input(App& app, ui::PaneId owner, ui::ActionId local, std::string_view text
     persistence::savePreferences(app);
     kesto_redraw();
     return true;
+}
+
+base::Result<void> setQueryField(App& app, std::string_view, std::string_view value) {
+    workspace::Pane* pane = pane_actions::focusedBoundPane(app);
+    if (!pane || pane->kind != workspace::PaneKind::search) return base::fail(base::Error::SearchNotVisible);
+    TRY(pane->setQuery(value));
+    app.panes.bound.listOffset = 0;
+    return {};
 }
 
 } // namespace app::search_pane

@@ -32,4 +32,7 @@ std::optional<base::Result<void>> action(App& app, ui::ActionId local);
 // returns to its top. False for other fields.
 bool input(App& app, ui::PaneId owner, ui::ActionId local, std::string_view text);
 
+// The agent's "security.query" of the bound search pane. `SearchNotVisible`, `InvalidQuery`.
+base::Result<void> setQueryField(App& app, std::string_view field, std::string_view value);
+
 } // namespace app::search_pane

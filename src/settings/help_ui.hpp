@@ -35,6 +35,8 @@ struct Canvas {
     const Prefs* prefs = nullptr;
     // The search box's text.
     std::string_view filter;
+    // From this width the shortcut rows put the label and the control side by side.
+    double wideShortcuts = 700;
 
     // A word-wrapped block at content position (x, y); answers its height.
     double wrap(std::string_view text, bool mono, ui::Color32 color, double x, double y, double maxWidth,

@@ -110,8 +110,8 @@ void title(ui::Context& context, Section section, double width) {
     const double room = std::max(width - 2 * margin, 1.0);
     const std::string label = help_ui::fitLabel(shown.label, room, 17);
     const std::string description = help_ui::fitLabel(shown.description, room, 12);
-    ::kesto_text(2, 0, context.palette.text, label.c_str(), margin, 10 * s, 17);
-    ::kesto_text(0, 0, context.palette.secondaryText, description.c_str(), margin, 32 * s, 12);
+    ::kesto_text(2, 0, context.palette.text, label.c_str(), margin, 7 * s, 17);
+    ::kesto_text(0, 0, context.palette.secondaryText, description.c_str(), margin, 28 * s, 12);
     kesto_line(context.palette.separator, margin, (help_ui::bodyTop - 1) * s, width - margin,
                (help_ui::bodyTop - 1) * s, 0.5);
 }

@@ -72,6 +72,10 @@ describe('keyboard', { timeout: 120_000 }, () => {
     await shown.xdotool('key', 'Return');
     await waitFor(async () => (await focusedKind()) === 'search', { what: 'a focused search pane' });
     assert.ok((await panes()).some((pane) => pane.kind === 'help'), 'the help pane stays');
+    const searched = await rpc('set_field', { field: 'security.query', value: 'chain' });
+    assert.equal(searched.ok, true, searched.error);
+    await waitFor(async () => (await rpc('state')).controls.some((c) => c.label === 'LINK'), { what: 'the LINK row' });
+    await screenshot('keyboard-search');
   });
 
   test('the command bar suggests securities as a command is typed', async () => {

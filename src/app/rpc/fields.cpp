@@ -5,8 +5,10 @@
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
+#include "app/preferences_window.hpp"
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/state.hpp"
+#include "app/search_pane.hpp"
 #include "chart/chart_studies.hpp"
 #include "platform/kesto.h"
 
@@ -95,11 +97,11 @@ struct FieldRoute {
 constexpr std::array<FieldRoute, 7> routes = {{
     {"congress.", congressPanel, nullptr},
     {"news.filter", newsPanel, nullptr},
-    {"security.query", searchPanel, nullptr},
+    {"security.query", searchPanel, search_pane::setQueryField},
     {"pane.title", focusedBoundPane, setPaneTitle},
-    {"settings.", settingsPanel, nullptr},
+    {"settings.", settingsPanel, preferences_window::setField},
     {"chart.studies", chartPanel, setChartStudies},
-    {"layout.", anyPanel, nullptr},
+    {"layout.", anyPanel, preferences_window::setField},
 }};
 
 // What follows every edit an agent makes: native editing ends, the focused pane is written back
