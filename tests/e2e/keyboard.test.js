@@ -107,6 +107,35 @@ describe('keyboard', { timeout: 120_000 }, () => {
     }
   });
 
+  test('a shortcut is recorded from a key press, cleared and restored', async () => {
+    const settingsPane = 130001;
+    const watchlist = 4;
+    const paneAction = (local) => 100000 + settingsPane * 16384 + local;
+    const hotkey = async () => (await rpc('state')).preferences.hotkeys[watchlist];
+    const press = async (local) => {
+      const control = await waitFor(
+        async () => (await rpc('state')).controls.find((c) => c.action === paneAction(local) && c.token !== '0'),
+        { what: `control ${local}` },
+      );
+      const reply = await rpc('action', { action: control.action, expected_control_token: control.token });
+      assert.equal(reply.ok, true, reply.error);
+    };
+    await run('SETTINGS Shortcuts');
+    const filtered = await rpc('set_field', { pane_id: settingsPane, field: 'settings.shortcut_filter', value: 'watchlist' });
+    assert.equal(filtered.ok, true, filtered.error);
+    await press(8200 + watchlist);
+    await waitFor(async () => (await rpc('state')).native_ui.shortcut_capture !== null, { what: 'recording' });
+    await shown.xdotool('key', 'ctrl+j');
+    await waitFor(async () => (await hotkey())?.key === 'j'.charCodeAt(0), { what: 'Watchlist on Ctrl+J' });
+    assert.equal((await hotkey()).modifiers, 8, 'the Ctrl key is stored as Cmd');
+
+    const cleared = await rpc('set_field', { pane_id: settingsPane, field: 'settings.shortcut', value: 'Watchlist=none' });
+    assert.equal(cleared.ok, true, cleared.error);
+    assert.equal(await hotkey(), null);
+    await press(8162);
+    assert.deepEqual(await hotkey(), { key: 0xf708, modifiers: 0 }, 'F5 again');
+  });
+
   test('an agent palette operation needs the current revision', async () => {
     const refused = await rpc('ui', { operation: 'palette.execute', expected_revision: '1' });
     assert.equal(refused.ok, false);
