@@ -1,11 +1,14 @@
 #include "app/help_pane.hpp"
 
 #include "app/app.hpp"
+#include "app/pane_actions.hpp"
 #include "platform/kesto.h"
 #include "settings/help_ui.hpp"
 #include "ui/draw.hpp"
+#include "workspace/workspace_controller.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace app::help_pane {
 namespace {
@@ -48,6 +51,25 @@ void draw(App& app, double width, double height) {
     ui::draw::scrollbar(ui, ui::ScrollbarKind::help, ui::Axis::vertical, ui.palette.mutedText,
                         {width - scrollbarWidth - scrollbarInset, top, scrollbarWidth, height - top - 4},
                         offset, maximum, height - top);
+}
+
+bool wheel(App& app, const workspace::Layout& layout, double x, double y, double dy) {
+    for (const workspace::GroupFrame& group : layout.groups) {
+        const ui::Rect body = workspace::workspace_controller::contentRect(group);
+        if (x < body.x || x >= body.x + body.w || y < body.y || y >= body.y + body.h) continue;
+        const workspace::Pane* pane = pane_actions::paneForId(app, group.active);
+        if (!pane || pane->kind != workspace::PaneKind::help) return false;
+        // From the offset the last frame bounded, kept in the pane's record.
+        pane_actions::syncFocused(app);
+        const double offset = std::max(static_cast<double>(pane->scroll) - dy, 0.0);
+        pane_actions::bindPane(app, *pane);
+        app.panes.bound.listOffset = static_cast<std::uint64_t>(std::lround(offset));
+        pane_actions::syncFocused(app);
+        pane_actions::bindFocused(app);
+        kesto_redraw();
+        return true;
+    }
+    return false;
 }
 
 } // namespace app::help_pane

@@ -134,7 +134,9 @@ void bindFocused(App& app) {
     }
     if (!focused->floating && focused->id != workspace::settingsPaneId)
         app.panes.lastFocusedDocked = focused->id;
-    // A copy: bindPane writes the previous pane back first, which may be this record.
+    // A copy: bindPane writes the previous pane back first, which may be this record; so that
+    // the copy is not older than what is written back, the write-back comes first here.
+    syncFocused(app);
     const Pane copy = *focused;
     bindPane(app, copy);
 }

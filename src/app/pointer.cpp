@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
+#include "app/help_pane.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -224,6 +225,7 @@ void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, d
         app.globals.status.show(layout.error());
         return;
     }
+    if (kind == PointerKind::scroll && help_pane::wheel(app, *layout, x, y, dy)) return;
     workspace::workspace_controller::Controller& controller = app.panes.controller;
     const bool wasResizing = controller.resizing();
     const workspace::workspace_controller::ControllerOutcome outcome =

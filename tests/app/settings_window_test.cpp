@@ -158,4 +158,27 @@ TEST_F(SettingsWindow, TheSearchPaneOpensTheChosenSecurity) {
     EXPECT_EQ(ws().focusedPane()->symbol, "LINKUSD");
 }
 
+TEST_F(SettingsWindow, TheWheelScrollsAHelpPaneWithinItsContent) {
+    ASSERT_TRUE(app::pane_actions::openPanel(*app, app::pane_actions::BoundPanel::help));
+    const ui::PaneId help = *ws().focusedId();
+    const app::render::SurfaceLayout surfaces =
+        app::render::layout(*app, app->window.width, app->window.height);
+    const ui::Rect& area = surfaces[ui::surface::workspace];
+    const auto frame = [&] { qiv_draw(ui::surface::workspace, area.w, area.h); };
+    frame();
+    // The help pane is docked at the right; its body starts below the tab bar.
+    const double x = area.w * 0.75, y = area.h / 2;
+    qiv_pointer(ui::surface::workspace, 3, x, y, 0, -120);
+    frame();
+    EXPECT_EQ(ws().pane(help)->scroll, 120u);
+    qiv_pointer(ui::surface::workspace, 3, x, y, 0, -1e9);
+    frame();
+    const std::uint64_t bottom = ws().pane(help)->scroll;
+    EXPECT_GT(bottom, 120u);
+    EXPECT_LT(bottom, 100'000u) << "bounded by the content";
+    qiv_pointer(ui::surface::workspace, 3, x, y, 0, 1e9);
+    frame();
+    EXPECT_EQ(ws().pane(help)->scroll, 0u);
+}
+
 } // namespace
