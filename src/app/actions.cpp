@@ -7,6 +7,8 @@
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
+#include "app/preferences_window.hpp"
+#include "app/search_pane.hpp"
 #include "app/text_input.hpp"
 #include "base/utf8.hpp"
 #include "market/securities.hpp"
@@ -187,6 +189,20 @@ std::optional<Routed> copyAgentPrompt(App& app, const Press& press) {
     return done();
 }
 
+std::optional<Routed> settingsControls(App& app, const Press& press) {
+    if (!range::settings.contains(press.local) && !range::layoutBrowser.contains(press.local))
+        return std::nullopt;
+    std::optional<base::Result<void>> done = preferences_window::action(app, press.local);
+    if (!done) return std::nullopt;
+    return Routed{*std::move(done), After::redraw};
+}
+
+std::optional<Routed> searchRow(App& app, const Press& press) {
+    std::optional<base::Result<void>> done = search_pane::action(app, press.local);
+    if (!done) return std::nullopt;
+    return Routed{*std::move(done), After::syncFirst};
+}
+
 std::optional<Routed> rangePreset(App& app, const Press& press) {
     if (!range::rangePresets.contains(press.local)) return std::nullopt;
     const auto preset = static_cast<std::size_t>(press.local - range::rangePresets.first);
@@ -282,12 +298,10 @@ std::optional<Routed> window(App& app, const Press& press) {
     }
 }
 
-constexpr std::array<Route, 22> routes = {
-    walletsSettings, cryptoView,      securityRow,     passive,           trade,
-    walletsForm,     settingsSection, shortcutCapture, sidebarNavigation, sidebarTarget,
-    sidebarLayouts,  gridPreset,      headerCommands,  layoutTheme,       copyAgentPrompt,
-    rangePreset,     interval,        openPanel,       chartView,         appToggle,
-    window,          chartMenu,
+constexpr std::array<Route, 24> routes = {
+    walletsSettings, cryptoView, securityRow, passive, trade, walletsForm, settingsSection, shortcutCapture,
+    sidebarNavigation, sidebarTarget, sidebarLayouts, gridPreset, headerCommands, layoutTheme, copyAgentPrompt,
+    settingsControls, searchRow, rangePreset, interval, openPanel, chartView, appToggle, window, chartMenu,
 };
 
 // Focuses the pane an id belongs to; false when it is gone (or the settings window is closed).

@@ -9,9 +9,11 @@
 #include "app/environment.hpp"
 #include "app/history_requests.hpp"
 #include "app/layout_actions.hpp"
+#include "app/palette_session.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
+#include "app/preferences_window.hpp"
 #include "app/rpc/rpc.hpp"
 #include "app/sidebar_nav.hpp"
 #include "app/workspace_draw.hpp"
@@ -163,6 +165,8 @@ struct App {
     rpc::Replies rpc;
     history_requests::State history;
     chart_pane::Charts charts;
+    palette_session::State palette;
+    preferences_window::State settingsWindow;
 };
 
 } // namespace app

@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,12 +78,18 @@ base::Result<void> layoutCommand(App& app, std::string_view args);
 // existing file is never replaced (`AlreadyExists`).
 base::Result<void> exportStoredLayout(App& app, std::string_view name, std::string_view path = {});
 
+// A file in the user's Downloads folder, where exports start.
+std::filesystem::path downloadsPath(std::string_view file);
+
 // The registry index of the focused pane's symbol.
 std::optional<std::size_t> focusedSecurity(App& app);
 
 // ---- The command bar -------------------------------------------------------------------------
 
 inline constexpr std::string_view commandTooLong = "Command too long";
+
+// The study label a hint shows ("SMA 20"), from the chart's own study grammar.
+base::Result<std::string> studyLabel(std::string_view tag, std::string_view args);
 
 // A line submitted from the command bar, a menu or a shortcut: over 4096 bytes it only says
 // "Command too long"; otherwise it is trimmed and run, and a failure's name becomes the status

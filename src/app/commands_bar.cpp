@@ -5,15 +5,11 @@
 #include "platform/kesto.h"
 
 namespace app::commands {
-namespace {
 
-// The study label the hint shows ("SMA 20"), from the chart's own study grammar.
 base::Result<std::string> studyLabel(std::string_view tag, std::string_view args) {
     const chart::chart_studies::Spec spec = TRY(chart::chart_studies::parse(tag, args));
     return chart::chart_studies::label(spec);
 }
-
-} // namespace
 
 void search(App& app, std::string_view text) {
     if (text.size() > command::maxCommandBytes) {

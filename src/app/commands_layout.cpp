@@ -153,6 +153,8 @@ base::Result<void> layoutTheme(App& app, std::string_view word) {
 
 } // namespace
 
+std::filesystem::path downloadsPath(std::string_view file) { return home() / downloadsFolder / file; }
+
 base::Result<void> exportStoredLayout(App& app, std::string_view name, std::string_view path) {
     const layout_store::Store* folder = TRY(store(app));
     if (const workspace::Workspace* ws = pane_actions::current(app);

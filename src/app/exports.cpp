@@ -8,6 +8,7 @@
 #include "app/context_target.hpp"
 #include "app/layout_actions.hpp"
 #include "app/lifecycle.hpp"
+#include "app/palette_session.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/pointer.hpp"
@@ -202,8 +203,16 @@ int32_t qiv_shortcut_recorded(int32_t action, const char* chord, uint64_t length
     return recorded ? 0 : static_cast<int32_t>(recorded.error());
 }
 
-const char* qiv_palette_items(const char*, uint64_t) { return "[]"; }
-uint64_t qiv_palette_size(void) { return 2; }
-void qiv_palette_execute(uint64_t) {}
+const char* qiv_palette_items(const char* query, uint64_t length) {
+    if (!current || (!query && length != 0)) return nullptr;
+    return app::palette_session::paletteItems(*current,
+                                              query ? std::string_view{query, length} : std::string_view{});
+}
+
+uint64_t qiv_palette_size(void) { return current ? app::palette_session::paletteSize(*current) : 0; }
+
+void qiv_palette_execute(uint64_t targetId) {
+    if (current) app::palette_session::paletteExecute(*current, targetId);
+}
 
 } // extern "C"

@@ -9,7 +9,9 @@
 #include "workspace/sidebar_ui.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <filesystem>
 #include <string>
 
 namespace app::layout_actions {
@@ -67,6 +69,88 @@ void applyTheme(App& app, const Workspace& next) {
     if (!changed) return;
     persistence::saveUserPreferences(app);
     kesto_relayout();
+}
+
+// ---- The layouts browser's buttons -----------------------------------------------------------
+
+constexpr std::size_t maxPromptBytes = 4096;
+constexpr std::size_t maxChosenPathBytes = 4096;
+
+std::optional<std::string> rowName(const App& app, ui::ActionId id, ui::ActionId first) {
+    const workspace::layout_ui::State& browser = app.layouts.layout_browser;
+    if (id < first || id >= first + static_cast<ui::ActionId>(workspace::layout_ui::pageRows))
+        return std::nullopt;
+    const auto row = static_cast<std::size_t>(id - first);
+    if (row >= browser.pageCount()) return std::string{};
+    return browser.names[browser.pageFirst() + row];
+}
+
+base::Result<void> saveAsNamed(App& app) {
+    std::string name = app.layouts.layout_browser.name;
+    if (name.empty()) {
+        const Workspace* ws = TRY(workspaceOf(app));
+        std::string answer(maxPromptBytes, '\0');
+        if (kesto_prompt("Save Workspace As", ws->name().c_str(), answer.data(), answer.size()) != 1)
+            return {};
+        answer.resize(answer.find('\0'));
+        name = std::move(answer);
+    }
+    TRY(saveLayoutAs(app, name));
+    app.layouts.layout_browser.name.clear();
+    return {};
+}
+
+// Without a path the save panel asks, and only its own confirmation replaces an existing file.
+base::Result<void> exportRow(App& app, const std::string& name) {
+    const std::string& path = app.layouts.layout_browser.path;
+    if (!path.empty()) return commands::exportStoredLayout(app, name, path);
+    const layout_store::Store* folder = TRY(store(app));
+    if (const Workspace* ws = pane_actions::current(app); ws && sameIgnoringCase(ws->name(), name))
+        TRY(persistence::saveWorkspace(app));
+    const std::filesystem::path start = commands::downloadsPath(name + std::string{layout_store::extension});
+    std::array<char, maxChosenPathBytes> chosen{};
+    const std::int32_t answer =
+        kesto_choose_file(1, "Export Layout", start.string().c_str(), chosen.data(), chosen.size());
+    if (answer == 0) return {};
+    if (answer < 0) return fail(Error::InvalidPath);
+    return folder->exportLayout(name, std::filesystem::path{chosen.data()}, layout_store::Overwrite::replace);
+}
+
+base::Result<void> withPath(App& app, std::string_view word) {
+    const std::string& path = app.layouts.layout_browser.path;
+    return commands::layoutCommand(app, path.empty() ? std::string{word} : std::string{word} + " " + path);
+}
+
+std::optional<base::Result<void>> browserAction(App& app, ui::ActionId id) {
+    base::Result<void> result;
+    switch (id) {
+    case browser::saveAs:
+        result = saveAsNamed(app);
+        break;
+    case browser::importLayout:
+        result = withPath(app, "IMPORT");
+        break;
+    case browser::exportCurrent:
+        result = withPath(app, "EXPORT");
+        break;
+    case browser::openFolder:
+        return commands::layoutCommand(app, "FOLDER");
+    case browser::newLayout:
+        result = newLayout(app);
+        break;
+    default:
+        if (const std::optional<std::string> name = rowName(app, id, browser::firstLoad)) {
+            result = name->empty() ? base::Result<void>{} : loadStoredLayout(app, *name);
+        } else if (const std::optional<std::string> exported = rowName(app, id, browser::firstExport)) {
+            result = exported->empty() ? base::Result<void>{} : exportRow(app, *exported);
+        } else if (const std::optional<std::string> deleted = rowName(app, id, browser::firstDelete)) {
+            result = deleted->empty() ? base::Result<void>{} : deleteLayout(app, *deleted);
+        } else {
+            return std::nullopt;
+        }
+    }
+    app.layouts.layout_browser.reload = true;
+    return result;
 }
 
 } // namespace
@@ -221,7 +305,7 @@ std::optional<base::Result<void>> layoutAction(App& app, ui::ActionId id) {
     if (id < 0 && (-static_cast<std::int64_t>(id) - 1) % 3 == 0) return sidebarActivate(app, id);
     if (id == workspace::sidebar_ui::newLayoutAction) return newLayout(app);
     if (id == workspace::sidebar_ui::saveCopyAction) return saveSidebarCopy(app);
-    return std::nullopt;
+    return browserAction(app, id);
 }
 
 void beginSidebarRename(App& app, std::string_view name) { app.layouts.sidebarRename.begin(name); }

@@ -56,8 +56,28 @@ inline constexpr std::array<std::string_view, 6> gridPresets = {"1", "2", "2H", 
 // Arranges the docked panes in a grid preset ("1", "2", "2H", "3", "4", "6"); `InvalidInput`.
 base::Result<void> applyPreset(App& app, std::string_view preset);
 
+// The layouts browser's buttons that need native help or act on a stored layout.
+namespace browser {
+inline constexpr ui::ActionId saveAs = 9500;
+inline constexpr ui::ActionId importLayout = 9501;
+inline constexpr ui::ActionId exportCurrent = 9502;
+inline constexpr ui::ActionId openFolder = 9503;
+inline constexpr ui::ActionId newLayout = 9504;
+// + row of the browser's current page.
+inline constexpr ui::ActionId firstLoad = 9600;
+inline constexpr ui::ActionId firstExport = 9650;
+inline constexpr ui::ActionId firstDelete = 9700;
+// Text fields: the name "Save As" stores under, and the import and export path.
+inline constexpr ui::ActionId nameField = 9303;
+inline constexpr ui::ActionId pathField = 9350;
+} // namespace browser
+
 // The controls whose handlers live here: the grid presets (firstGridPreset + i), a sidebar layout
-// row (switches to it), "New" (12700) and "Save Copy" (12701). None for any other id.
+// row (switches to it), "New" (12700) and "Save Copy" (12701), and the layouts browser's buttons:
+// "Save As" stores under the name field's name or, with none, the name a prompt asks for; import
+// and export use the path field's path, or a file panel without one (only the save panel's own
+// confirmation replaces an existing file); the folder is shown in the file browser. None for any
+// other id.
 std::optional<base::Result<void>> layoutAction(App& app, ui::ActionId id);
 
 // The in-place rename of a sidebar layout entry.

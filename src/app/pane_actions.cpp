@@ -4,6 +4,7 @@
 #include "app/chart_pane.hpp"
 #include "app/pane_preferences.hpp"
 #include "app/popouts.hpp"
+#include "app/preferences_window.hpp"
 #include "app/security_lookup.hpp"
 #include "market/securities.hpp"
 #include "platform/kesto.h"
@@ -133,7 +134,9 @@ void bindFocused(App& app) {
     }
     if (!focused->floating && focused->id != workspace::settingsPaneId)
         app.panes.lastFocusedDocked = focused->id;
-    // A copy: bindPane writes the previous pane back first, which may be this record.
+    // A copy: bindPane writes the previous pane back first, which may be this record; so that
+    // the copy is not older than what is written back, the write-back comes first here.
+    syncFocused(app);
     const Pane copy = *focused;
     bindPane(app, copy);
 }
@@ -163,6 +166,7 @@ base::Result<PaneId> addDockedPane(App& app, PaneKind kind, std::string_view sym
     }
     syncFocused(app);
     const PaneId id = TRY(ws->add(kind, symbol, zone, anchor));
+    preferences_window::applyPanelDefaults(app, id);
     app.globals.settings_window_focused = false;
     bindFocused(app);
     return id;
@@ -175,6 +179,7 @@ base::Result<void> openPanel(App& app, BoundPanel panel) {
         app.panes.bound.panel = panel;
         return {};
     }
+    if (panel == BoundPanel::settings) return preferences_window::show(app);
     const std::optional<PaneKind> kind = kindOf(panel);
     if (!kind) return fail(Error::UnknownPanel);
     for (const Pane& pane : ws->panes()) {

@@ -2,9 +2,11 @@
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
+#include "app/help_pane.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
+#include "app/preferences_window.hpp"
 #include "app/render.hpp"
 #include "app/workspace_draw.hpp"
 #include "platform/kesto.h"
@@ -230,6 +232,7 @@ void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, d
         app.globals.status.show(layout.error());
         return;
     }
+    if (kind == PointerKind::scroll && help_pane::wheel(app, *layout, x, y, dy)) return;
     workspace::workspace_controller::Controller& controller = app.panes.controller;
     const bool wasResizing = controller.resizing();
     const workspace::workspace_controller::ControllerOutcome outcome =
@@ -321,6 +324,7 @@ void route(App& app, ui::SurfaceId surface, std::int32_t rawKind, double x, doub
     const double s = app.ui.verticalScale;
     dy /= s;
     if (surface == ui::surface::settingsWindow) {
+        if (kind == PointerKind::scroll) return preferences_window::scroll(app, dy);
         kesto_redraw();
         return;
     }

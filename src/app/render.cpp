@@ -6,6 +6,7 @@
 #include "app/pane_actions.hpp"
 #include "app/popout_surface.hpp"
 #include "app/popouts.hpp"
+#include "app/preferences_window.hpp"
 #include "app/sidebar.hpp"
 #include "app/workspace_draw.hpp"
 #include "platform/kesto.h"
@@ -25,7 +26,10 @@ constexpr double defaultLeadingInset = 76;
 
 // Step 4 of a frame: the painter of the surface.
 void paint(App& app, ui::SurfaceId surface, double width, double height) {
-    if (surface == ui::surface::settingsWindow) return;
+    if (surface == ui::surface::settingsWindow) {
+        if (app.globals.settings_window_open) preferences_window::draw(app, width, height);
+        return;
+    }
     if (popouts::PopoutRecord* record = popouts::recordOf(app, surface)) {
         if (workspace::Pane* pane = pane_actions::paneForId(app, record->pane); pane && pane->floating)
             popout_surface::draw(app, *record, width, height);

@@ -4,6 +4,8 @@
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
+#include "app/preferences_window.hpp"
+#include "app/search_pane.hpp"
 #include "base/utf8.hpp"
 #include "platform/kesto.h"
 #include "ui/draw.hpp"
@@ -101,7 +103,9 @@ void input(App& app, ui::ActionId action, std::string_view text) {
         kesto_redraw();
         return;
     }
-    // The fields of pane bodies reach their owners once those views exist.
+    if (preferences_window::input(app, *owner, local, text) || search_pane::input(app, *owner, local, text))
+        return;
+    // The fields of other pane bodies reach their owners once those views exist.
     persistence::savePreferences(app);
     kesto_redraw();
 }

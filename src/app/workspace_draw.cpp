@@ -2,7 +2,9 @@
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
+#include "app/help_pane.hpp"
 #include "app/pane_actions.hpp"
+#include "app/search_pane.hpp"
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
 #include "platform/kesto.h"
@@ -450,6 +452,8 @@ void drawPanel(App& app, double width, double height) {
     const Pane* pane = bound ? pane_actions::paneForId(app, *bound) : nullptr;
     if (!pane) return;
     if (pane->kind == workspace::PaneKind::chart) return chart_pane::draw(app, *pane, width, height);
+    if (pane->kind == workspace::PaneKind::help) return help_pane::draw(app, width, height);
+    if (pane->kind == workspace::PaneKind::search) return search_pane::draw(app, *pane, width, height);
     const Painter p{app};
     const workspace::KindInfo& info = workspace::kindInfo(pane->kind);
     std::string label{info.label};

@@ -146,7 +146,6 @@ constexpr double wideColumns = 600;
 constexpr double examplesWidth = 290;
 constexpr double descriptionX = 326;
 constexpr double wideSearch = 500;
-constexpr double wideShortcuts = 700;
 constexpr double rowButtonWidth = 56;
 constexpr double searchHeight = 27;
 constexpr std::size_t measureBufferBytes = 1023;
@@ -291,7 +290,7 @@ bool hoveredBand(const Canvas& c, double top, double height) {
 
 double shortcutRow(const Canvas& c, std::size_t r, double y) {
     const double w = c.width;
-    const bool wide = w >= wideShortcuts;
+    const bool wide = w >= c.wideShortcuts;
     const ShortcutRow& row = shortcutCatalogue[r];
     const Binding& binding = c.prefs->binding(row.action);
     const double s = c.context->verticalScale;
@@ -330,6 +329,8 @@ double shortcutRow(const Canvas& c, std::size_t r, double y) {
     return rowHeight;
 }
 
+} // namespace
+
 double shortcutEditor(const Canvas& c, double y) {
     const double w = c.width;
     y = y + 18 + c.wrap(shortcutsTitle, true, colour(c, Tone::text), margin, y + 18, w - 2 * margin, 13) + 5;
@@ -362,8 +363,6 @@ double shortcutEditor(const Canvas& c, double y) {
     y += c.wrap(closingNote, false, colour(c, Tone::secondary), margin, y + 10, w - 2 * margin, 12) + 10;
     return y;
 }
-
-} // namespace
 
 double Canvas::wrap(std::string_view text, bool mono, ui::Color32 color, double x, double y, double maxWidth,
                     double size) const {

@@ -35,6 +35,8 @@ struct Canvas {
     const Prefs* prefs = nullptr;
     // The search box's text.
     std::string_view filter;
+    // From this width the shortcut rows put the label and the control side by side.
+    double wideShortcuts = 700;
 
     // A word-wrapped block at content position (x, y); answers its height.
     double wrap(std::string_view text, bool mono, ui::Color32 color, double x, double y, double maxWidth,
@@ -44,6 +46,10 @@ struct Canvas {
 };
 
 // Lays out (and with `draw`, draws) the whole view; answers the content height.
+// The keyboard-shortcut editor alone from content position y (the settings window shows it too);
+// answers the y below it.
+double shortcutEditor(const Canvas& canvas, double y);
+
 double layout(Canvas canvas);
 
 // The label cut with "…" to fit maxWidth (monospace, regular, that size); empty when nothing fits.

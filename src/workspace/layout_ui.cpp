@@ -31,6 +31,27 @@ void State::refresh(const layout_store::Store& store, std::string_view currentNa
     }
 }
 
+std::size_t State::pageCount() const {
+    const std::size_t first = pageFirst();
+    return first >= names.size() ? 0 : std::min(pageRows, names.size() - first);
+}
+
+bool State::action(int local) {
+    if (!open) return false;
+    if (local == id::previousPage) {
+        if (page > 0) --page;
+        return true;
+    }
+    if (local == id::nextPage) {
+        if ((page + 1) * pageRows < names.size()) ++page;
+        return true;
+    }
+    if (local < id::firstRow || local >= id::firstRow + static_cast<int>(pageRows)) return false;
+    const auto row = static_cast<std::size_t>(local - id::firstRow);
+    if (row < pageCount()) name = base::utf8::cutCopy(names[pageFirst() + row], maxRenameBytes);
+    return true;
+}
+
 Result<void> State::setPath(std::string_view text) {
     if (!base::utf8::valid(text) ||
         std::ranges::any_of(text, [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))

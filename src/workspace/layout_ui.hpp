@@ -17,6 +17,15 @@ inline constexpr std::size_t maxRenameBytes = 95;
 // A path field holds what the platform's path buffers do.
 inline constexpr std::size_t maxPathBytes = 4095;
 
+// The layouts browser's own controls, by local id.
+namespace id {
+inline constexpr int previousPage = 9110;
+inline constexpr int nextPage = 9111;
+// 9200 + row of the current page: copies that layout's name into the name field.
+inline constexpr int firstRow = 9200;
+} // namespace id
+inline constexpr std::size_t pageRows = 32;
+
 struct State {
     // The stored layouts by name, sorted.
     std::vector<std::string> names;
@@ -30,15 +39,27 @@ struct State {
     double content = 0;
     double visible = 0;
 
-    // The browser's import and export path, as typed.
+    // The browser in the settings window: whether it is shown, its page, the name field (the
+    // name "Save As" stores under) and the import and export path field.
+    bool open = false;
+    std::size_t page = 0;
+    std::string name;
     std::string path;
-    // Takes a typed path: `InvalidInput` for text that is not UTF-8 or holds a control character,
-    // `InvalidPath` beyond maxPathBytes. The path is only checked when it is used.
-    base::Result<void> setPath(std::string_view text);
 
     // Reads the folder when the list is marked for reloading (a failed read keeps the old list
     // and tries again next time), and marks the current layout.
     void refresh(const layout_store::Store& store, std::string_view currentName);
+
+    // The rows of the current page (names index first .. first + count).
+    std::size_t pageFirst() const { return page * pageRows; }
+    std::size_t pageCount() const;
+    // The browser's own controls: previous page (not below the first), next page (only while a
+    // further page has rows), and a row's name into the name field (cut to 95 bytes). False for
+    // every other id and while the browser is closed.
+    bool action(int local);
+    // Takes a typed import and export path: `InvalidInput` for text that is not UTF-8 or holds a
+    // control character, `InvalidPath` beyond maxPathBytes. The path is only checked when used.
+    Result<void> setPath(std::string_view text);
 };
 
 // The sidebar rename: the layout being renamed and the name typed so far.

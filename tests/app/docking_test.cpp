@@ -61,8 +61,10 @@ TEST_F(Docking, OpeningAPanelReusesAPaneOfItsKind) {
     EXPECT_EQ(ws().panes().size(), 2u);
     EXPECT_EQ(ws().focusedId(), 2u);
     EXPECT_EQ(app->panes.bound.panel, pane_actions::BoundPanel::news);
-    EXPECT_THAT(pane_actions::openPanel(*app, pane_actions::BoundPanel::settings),
-                FailsWith(base::Error::UnknownPanel));
+    // The settings panel is a window of its own, not a pane of the workspace.
+    ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::settings));
+    EXPECT_EQ(ws().panes().size(), 2u);
+    EXPECT_TRUE(app->globals.settings_window_open);
 }
 
 TEST_F(Docking, BindingWritesTheLeftPaneBack) {

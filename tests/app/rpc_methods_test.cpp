@@ -29,7 +29,7 @@ std::string with(std::string_view request, std::string_view members) {
 class Dispatch : public RpcApp {};
 
 TEST_F(Dispatch, NamesAreExact) {
-    for (const std::string_view name : {"State", "STATE", "state ", "command_", "ui"})
+    for (const std::string_view name : {"State", "STATE", "state ", "command_", "UI"})
         EXPECT_EQ(call(R"({"method":")" + std::string{name} + R"("})"), failure("UnknownMethod")) << name;
     EXPECT_EQ(error(R"({"method":"state"})"), "");
     EXPECT_FALSE(app->rpc.agentRequest);

@@ -5,6 +5,7 @@
 #include "app/rpc/bars.hpp"
 #include "app/rpc/controls.hpp"
 #include "app/rpc/fields.hpp"
+#include "app/rpc/native_ui.hpp"
 #include "app/rpc/pointer.hpp"
 #include "app/rpc/reads.hpp"
 #include "app/rpc/rpc.hpp"
@@ -58,7 +59,7 @@ struct MethodRow {
 
 // In the order the names are tested. The methods of features that are not part of the core yet
 // are missing: their names are unknown until then.
-constexpr std::array<MethodRow, 9> methods = {{
+constexpr std::array<MethodRow, 10> methods = {{
     {"state", state, Typed::left, Binding::restored},
     {"command", runCommand, Typed::committed, Binding::restored},
     {"workspace", rpcWorkspace, Typed::left, Binding::restored},
@@ -68,6 +69,7 @@ constexpr std::array<MethodRow, 9> methods = {{
     {"action", rpcAction, Typed::committed, Binding::restored},
     {"pointer", rpcPointerMethod, Typed::left, Binding::restored},
     {"bars", rpcBars, Typed::left, Binding::restored},
+    {"ui", rpcUI, Typed::left, Binding::restored},
 }};
 
 } // namespace

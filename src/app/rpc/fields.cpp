@@ -6,8 +6,10 @@
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
+#include "app/preferences_window.hpp"
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/state.hpp"
+#include "app/search_pane.hpp"
 #include "chart/chart_studies.hpp"
 #include "platform/kesto.h"
 
@@ -96,9 +98,9 @@ struct FieldRoute {
 constexpr std::array<FieldRoute, 7> routes = {{
     {"congress.", congressPanel, nullptr},
     {"news.filter", newsPanel, nullptr},
-    {"security.query", searchPanel, nullptr},
+    {"security.query", searchPanel, search_pane::setQueryField},
     {"pane.title", focusedBoundPane, setPaneTitle},
-    {"settings.", settingsPanel, nullptr},
+    {"settings.", settingsPanel, preferences_window::setField},
     {"chart.studies", chartPanel, setChartStudies},
     {"layout.", anyPanel, layout_actions::layoutField},
 }};

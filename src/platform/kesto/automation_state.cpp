@@ -169,14 +169,10 @@ QJsonObject PaletteState() {
     auto* query = window != nullptr ? window->findChild<QLineEdit*>() : nullptr;
     auto* list = window != nullptr ? window->findChild<QListWidget*>() : nullptr;
     const QString text = query != nullptr ? query->text() : QString{};
-    std::vector<palette::PaletteRow> rows;
-    if (visible) {
-        const QByteArray bytes = text.toUtf8();
-        const char* json = qiv_palette_items(bytes.constData(), static_cast<std::uint64_t>(bytes.size()));
-        const std::uint64_t size = qiv_palette_size();
-        if (json != nullptr && size > 0)
-            rows = palette::ReadPaletteRows({json, static_cast<std::size_t>(size)}).value_or(rows);
-    }
+    // The rows shown, not a new list: building one would replace the core's palette session and
+    // make the shown rows' target ids stale.
+    const std::vector<palette::PaletteRow> rows =
+        visible ? palette::ShownPaletteRows() : std::vector<palette::PaletteRow>{};
     const int total = visible && list != nullptr ? std::min(list->count(), static_cast<int>(rows.size())) : 0;
     const int selected = visible && list != nullptr && list->currentRow() < total ? list->currentRow() : -1;
     const int offset = selected >= 0 ? selected / paletteDisplayRows * paletteDisplayRows : 0;

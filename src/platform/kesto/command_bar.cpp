@@ -100,7 +100,7 @@ bool FocusTicketEntry(std::int32_t surface) {
         for (const auto& [surface, canvas] : Canvases()) {
             if (KestoCommandField* field = FieldOf(canvas)) {
                 field->setFont(Font(regularWeight, dataFace, 12));
-                field->go().setFont(Font(regularWeight, dataFace, 10.5));
+                if (KestoGoButton* go = field->goButton()) go->setFont(Font(regularWeight, dataFace, 10.5));
             }
         }
     }});
@@ -263,7 +263,11 @@ void KestoCommandField::browseHistory(int step) {
 
 KestoCommandField* FieldOf(const KestoCanvas* canvas) {
     if (canvas == nullptr) return nullptr;
-    return canvas->findChild<KestoCommandField*>(QString{}, Qt::FindDirectChildrenOnly);
+    // The field class has no meta-object of its own, so findChild would take any line edit of the
+    // canvas (a text input of the settings window) for it.
+    for (QObject* child : canvas->children())
+        if (auto* field = dynamic_cast<KestoCommandField*>(child)) return field;
+    return nullptr;
 }
 
 void DraftChanged(KestoCommandField* field) {
@@ -362,9 +366,11 @@ extern "C" void kesto_search(int32_t surface, double x, double y, double w, doub
     const int intrinsic = field->sizeHint().height();
     const int height = intrinsic > 0 ? intrinsic : fallbackFieldHeight;
     field->setGeometry(CanvasRect(x, y + (h - height) / 2, w, height));
-    field->go().setGeometry(
-        CanvasRect(x + std::max(w - goInset, 0.0), y + (h - goHeight) / 2, goWidth, goHeight));
-    field->go().raise();
+    if (KestoGoButton* go = field->goButton()) {
+        go->setGeometry(
+            CanvasRect(x + std::max(w - goInset, 0.0), y + (h - goHeight) / 2, goWidth, goHeight));
+        go->raise();
+    }
     RepositionSuggestions(*field);
 }
 

@@ -30,6 +30,8 @@ public:
 
     KestoCanvas& canvas() const { return canvas_; }
     KestoGoButton& go() const { return *go_; }
+    // The GO button, or null once its canvas has let it go.
+    KestoGoButton* goButton() const { return go_.data(); }
     // The field has the keyboard in its window (it keeps it while the window is in the back).
     bool editing() const;
 
@@ -38,7 +40,9 @@ public:
     int historyIndex = -1;
     std::optional<QString> historyDraft;
 
-    void enableGo() { go_->setEnabled(!text().isEmpty()); }
+    void enableGo() {
+        if (go_) go_->setEnabled(!text().isEmpty());
+    }
     void caretToEnd() { setCursorPosition(static_cast<int>(text().size())); }
 
 protected:

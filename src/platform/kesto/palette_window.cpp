@@ -103,6 +103,7 @@ public:
     void layoutContents();
     void forwardTyping(QKeyEvent& event);
     int selectedRow() const { return table_->currentRow(); }
+    const std::vector<PaletteRow>& rows() const { return rows_; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -403,6 +404,9 @@ bool KestoPalette::eventFilter(QObject* watched, QEvent* event) {
 
 bool PaletteVisible() { return palette != nullptr && palette->isVisible(); }
 QWidget* PaletteWindow() { return palette; }
+std::vector<PaletteRow> ShownPaletteRows() {
+    return palette != nullptr ? palette->rows() : std::vector<PaletteRow>{};
+}
 
 void HidePalette() {
     if (palette != nullptr) palette->hide();

@@ -41,6 +41,8 @@ std::vector<QString> PaletteKeyTokens(const QString& hotkey);
 bool PaletteVisible();
 // The palette's window, or null before the first use.
 QWidget* PaletteWindow();
+// The rows the window shows now, with the target ids the core gave them.
+std::vector<PaletteRow> ShownPaletteRows();
 // Orders the palette out without moving the focus.
 void HidePalette();
 // Orders the palette out and gives the keyboard back to the command target.

@@ -1,0 +1,184 @@
+// The settings window: opening it, its sections, controls that take effect at once and persist,
+// panel defaults for new panes, and the layouts browser; the security search pane.
+#include "app/app_fixture.hpp"
+#include "app/commands.hpp"
+#include "app/layout_actions.hpp"
+#include "app/pane_actions.hpp"
+#include "app/preferences_window.hpp"
+#include "app/render.hpp"
+#include "app/search_pane.hpp"
+#include "platform/qiv.h"
+#include "support/temp_dir.hpp"
+#include "ui/draw.hpp"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+using app_test::RunningApp;
+using recording_kesto::Kind;
+using workspace::PaneKind;
+namespace browser = app::layout_actions::browser;
+
+constexpr ui::PaneId settingsPane = workspace::settingsPaneId;
+
+class SettingsWindow : public RunningApp {
+protected:
+    void open() { ASSERT_TRUE(app::preferences_window::show(*app)); }
+    void draw() { app::render::draw(*app, ui::surface::settingsWindow, 780, 680); }
+    void press(ui::ActionId local) { qiv_action(ui::draw::paneAction(settingsPane, local)); }
+    void type(ui::ActionId local, std::string_view text) {
+        qiv_input(ui::draw::paneAction(settingsPane, local), text.data(), text.size());
+    }
+    bool declared(ui::ActionId local) const {
+        const ui::ActionId id = ui::draw::paneAction(settingsPane, local);
+        return std::ranges::any_of(app->ui.controls, [id](const ui::FrameControl& c) {
+            return c.action == id && c.surface == ui::surface::settingsWindow;
+        });
+    }
+};
+
+TEST_F(SettingsWindow, OpensFocusedAndSaysWhenItCannot) {
+    recording_kesto::answers().preferencesOpen = false;
+    EXPECT_EQ(app::pane_actions::openPanel(*app, app::pane_actions::BoundPanel::settings).error(),
+              base::Error::CouldNotOpenSettings);
+    EXPECT_FALSE(app->globals.settings_window_open);
+    recording_kesto::answers().preferencesOpen = true;
+    ASSERT_TRUE(app::pane_actions::openPanel(*app, app::pane_actions::BoundPanel::settings));
+    EXPECT_TRUE(app->globals.settings_window_open && app->globals.settings_window_focused);
+    EXPECT_EQ(app->panes.bound.pane, settingsPane);
+}
+
+TEST_F(SettingsWindow, TheColumnChoosesTheSection) {
+    open();
+    draw();
+    for (ui::ActionId section = 9100; section <= 9106; ++section) EXPECT_TRUE(declared(section)) << section;
+    EXPECT_TRUE(declared(8000)); // density, in the appearance section
+    press(9102);
+    EXPECT_EQ(app->panes.settingsPane.query, "hotkeys");
+    draw();
+    EXPECT_TRUE(declared(8170));
+    EXPECT_FALSE(declared(8000));
+    press(9105);
+    draw();
+    // Market data has no controls of its own yet: the title alone.
+    EXPECT_THAT(recording_kesto::drawnTexts(), testing::Contains("Market data"));
+    // Every section draws in every density.
+    for (const std::string_view density : {"THEME COMPACT", "THEME COMFORTABLE", "THEME REGULAR"}) {
+        ASSERT_TRUE(app::commands::execute(*app, density));
+        for (ui::ActionId section = 9100; section <= 9106; ++section) {
+            press(section);
+            draw();
+            EXPECT_FALSE(app->globals.status.isError) << section << app->globals.status.text;
+        }
+    }
+}
+
+TEST_F(SettingsWindow, ControlsTakeEffectAndAreStored) {
+    open();
+    draw();
+    press(8000);
+    EXPECT_EQ(app->prefs.appearance.density, settings::Density::compact);
+    EXPECT_DOUBLE_EQ(app->ui.verticalScale, 0.82);
+    EXPECT_FALSE(app->globals.status.isError) << app->globals.status.text;
+
+    fresh();
+    ASSERT_TRUE(start());
+    EXPECT_EQ(app->prefs.appearance.density, settings::Density::compact);
+}
+
+TEST_F(SettingsWindow, PanelDefaultsReachTheNextNewChart) {
+    open();
+    press(9103);
+    draw();
+    press(8052); // line
+    press(8064); // one hour
+    const base::Result<ui::PaneId> added =
+        app::pane_actions::addDockedPane(*app, PaneKind::chart, "AAPL", workspace::DockZone::right);
+    ASSERT_TRUE(added);
+    const workspace::Pane* pane = ws().pane(*added);
+    EXPECT_EQ(pane->interval, settings::Timeframe::h1);
+    EXPECT_EQ(app::chart_pane::bind(*app, *pane)->state.chartType, chart::chart::ChartType::line);
+}
+
+TEST_F(SettingsWindow, TheLayoutsBrowserSavesPagesAndCopiesNames) {
+    open();
+    press(9101);
+    draw();
+    type(browser::nameField, "Desk");
+    press(browser::saveAs);
+    EXPECT_FALSE(app->globals.status.isError) << app->globals.status.text;
+    draw();
+    const auto& names = app->layouts.layout_browser.names;
+    ASSERT_THAT(names, testing::Contains("Desk"));
+    EXPECT_TRUE(app->layouts.layout_browser.name.empty());
+
+    const auto row = std::ranges::find(names, std::string{"Desk"}) - names.begin();
+    press(9200 + static_cast<ui::ActionId>(row));
+    EXPECT_EQ(app->layouts.layout_browser.name, "Desk");
+    press(9110); // previous page of the first stays there
+    EXPECT_EQ(app->layouts.layout_browser.page, 0u);
+}
+
+TEST_F(SettingsWindow, ExportsReplaceAFileOnlyWhenThePanelConfirmed) {
+    const test_support::TempDir dir;
+    const std::filesystem::path target = dir.path() / "Desk.json";
+    std::ofstream{target} << "kept";
+    open();
+    press(9101);
+    draw();
+    type(browser::nameField, "Desk");
+    press(browser::saveAs);
+    draw();
+
+    type(browser::pathField, target.string());
+    press(browser::exportCurrent);
+    EXPECT_EQ(app->globals.status.text, "AlreadyExists");
+    EXPECT_EQ(std::filesystem::file_size(target), 4u);
+
+    type(browser::pathField, "");
+    recording_kesto::answers().chosenFile = target.string();
+    press(browser::firstExport);
+    EXPECT_FALSE(app->globals.status.isError) << app->globals.status.text;
+    EXPECT_GT(std::filesystem::file_size(target), 4u);
+}
+
+TEST_F(SettingsWindow, TheSearchPaneOpensTheChosenSecurity) {
+    ASSERT_TRUE(app::pane_actions::openPanel(*app, app::pane_actions::BoundPanel::search));
+    const ui::PaneId search = *ws().focusedId();
+    const std::string query = "chainlink";
+    qiv_input(ui::draw::paneAction(search, app::search_pane::queryField), query.data(), query.size());
+    EXPECT_EQ(ws().pane(search)->query, "chainlink");
+    qiv_action(ui::draw::paneAction(search, app::search_pane::firstRow));
+    EXPECT_FALSE(app->globals.status.isError) << app->globals.status.text;
+    EXPECT_EQ(ws().focusedPane()->kind, PaneKind::chart);
+    EXPECT_EQ(ws().focusedPane()->symbol, "LINKUSD");
+}
+
+TEST_F(SettingsWindow, TheWheelScrollsAHelpPaneWithinItsContent) {
+    ASSERT_TRUE(app::pane_actions::openPanel(*app, app::pane_actions::BoundPanel::help));
+    const ui::PaneId help = *ws().focusedId();
+    const app::render::SurfaceLayout surfaces =
+        app::render::layout(*app, app->window.width, app->window.height);
+    const ui::Rect& area = surfaces[ui::surface::workspace];
+    const auto frame = [&] { qiv_draw(ui::surface::workspace, area.w, area.h); };
+    frame();
+    // The help pane is docked at the right; its body starts below the tab bar.
+    const double x = area.w * 0.75, y = area.h / 2;
+    qiv_pointer(ui::surface::workspace, 3, x, y, 0, -120);
+    frame();
+    EXPECT_EQ(ws().pane(help)->scroll, 120u);
+    qiv_pointer(ui::surface::workspace, 3, x, y, 0, -1e9);
+    frame();
+    const std::uint64_t bottom = ws().pane(help)->scroll;
+    EXPECT_GT(bottom, 120u);
+    EXPECT_LT(bottom, 100'000u) << "bounded by the content";
+    qiv_pointer(ui::surface::workspace, 3, x, y, 0, 1e9);
+    frame();
+    EXPECT_EQ(ws().pane(help)->scroll, 0u);
+}
+
+} // namespace
