@@ -1,4 +1,5 @@
 #include "app/actions.hpp"
+#include "app/panes/market_actions.hpp"
 
 #include "app/app.hpp"
 #include "app/commands.hpp"
@@ -272,12 +273,18 @@ std::optional<Routed> window(App& app, const Press& press) {
     }
 }
 
-constexpr std::array<Route, 21> routes = {
+std::optional<Routed> marketPanes(App& app, const Press& press) {
+    std::optional<base::Result<void>> handled = panes::market_actions::handle(app, press.local, press.pane);
+    if (!handled) return std::nullopt;
+    return done(std::move(*handled));
+}
+
+constexpr std::array<Route, 22> routes = {
     walletsSettings, cryptoView,      securityRow,     passive,           trade,
     walletsForm,     settingsSection, shortcutCapture, sidebarNavigation, sidebarTarget,
     sidebarLayouts,  gridPreset,      headerCommands,  layoutTheme,       copyAgentPrompt,
     rangePreset,     interval,        openPanel,       chartView,         appToggle,
-    window,
+    window,          marketPanes,
 };
 
 // Focuses the pane an id belongs to; false when it is gone (or the settings window is closed).

@@ -11,7 +11,9 @@
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
+#include "app/panes/market_panes.hpp"
 #include "app/popouts.hpp"
+#include "app/quote_feed.hpp"
 #include "app/rpc/rpc.hpp"
 #include "app/sidebar_nav.hpp"
 #include "app/workspace_draw.hpp"
@@ -163,6 +165,8 @@ struct App {
     rpc::Replies rpc;
     history_requests::State history;
     chart_pane::Charts charts;
+    quote_feed::State feed;
+    panes::State marketPanes;
 };
 
 } // namespace app

@@ -1,4 +1,6 @@
 #include "app/workspace_draw.hpp"
+#include "app/panes/book_panel.hpp"
+#include "app/panes/trade_tape.hpp"
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
@@ -436,6 +438,8 @@ void drawPanel(App& app, double width, double height) {
     const Pane* pane = bound ? pane_actions::paneForId(app, *bound) : nullptr;
     if (!pane) return;
     if (pane->kind == workspace::PaneKind::chart) return chart_pane::draw(app, *pane, width, height);
+    if (pane->kind == workspace::PaneKind::book) return panes::book_panel::draw(app, width, height);
+    if (pane->kind == workspace::PaneKind::tape) return panes::trade_tape::draw(app, width, height);
     const Painter p{app};
     const workspace::KindInfo& info = workspace::kindInfo(pane->kind);
     std::string label{info.label};
