@@ -1,10 +1,10 @@
 #include "app/actions.hpp"
-#include "app/panes/market_actions.hpp"
 
 #include "app/app.hpp"
 #include "app/commands.hpp"
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
+#include "app/panes/market_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
 #include "app/text_input.hpp"

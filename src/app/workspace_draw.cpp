@@ -1,10 +1,10 @@
 #include "app/workspace_draw.hpp"
-#include "app/panes/book_panel.hpp"
-#include "app/panes/trade_tape.hpp"
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
 #include "app/pane_actions.hpp"
+#include "app/panes/book_panel.hpp"
+#include "app/panes/trade_tape.hpp"
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
 #include "platform/kesto.h"
