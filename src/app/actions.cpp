@@ -5,6 +5,7 @@
 #include "app/commands.hpp"
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
+#include "app/panes/market_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
 #include "app/preferences_window.hpp"
@@ -298,10 +299,17 @@ std::optional<Routed> window(App& app, const Press& press) {
     }
 }
 
-constexpr std::array<Route, 24> routes = {
+std::optional<Routed> marketPanes(App& app, const Press& press) {
+    std::optional<base::Result<void>> handled = panes::market_actions::handle(app, press.local, press.pane);
+    if (!handled) return std::nullopt;
+    return done(std::move(*handled));
+}
+
+constexpr std::array<Route, 25> routes = {
     walletsSettings, cryptoView, securityRow, passive, trade, walletsForm, settingsSection, shortcutCapture,
     sidebarNavigation, sidebarTarget, sidebarLayouts, gridPreset, headerCommands, layoutTheme, copyAgentPrompt,
     settingsControls, searchRow, rangePreset, interval, openPanel, chartView, appToggle, window, chartMenu,
+    marketPanes,
 };
 
 // Focuses the pane an id belongs to; false when it is gone (or the settings window is closed).

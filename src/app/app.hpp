@@ -12,8 +12,10 @@
 #include "app/palette_session.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
+#include "app/panes/market_panes.hpp"
 #include "app/popouts.hpp"
 #include "app/preferences_window.hpp"
+#include "app/quote_feed.hpp"
 #include "app/rpc/rpc.hpp"
 #include "app/sidebar_nav.hpp"
 #include "app/workspace_draw.hpp"
@@ -167,6 +169,8 @@ struct App {
     chart_pane::Charts charts;
     palette_session::State palette;
     preferences_window::State settingsWindow;
+    quote_feed::State feed;
+    panes::State marketPanes;
 };
 
 } // namespace app

@@ -4,6 +4,7 @@
 #include "app/chart_commands.hpp"
 #include "app/commands.hpp"
 #include "app/pane_actions.hpp"
+#include "app/panes/market_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
 #include "app/security_lookup.hpp"
@@ -116,6 +117,16 @@ base::Result<void> newPanel(App& app, const ParsedCommand& command) {
     const std::optional<std::size_t> security = command.security ? command.security : focusedSecurity(app);
     return addPanelFor(app, request.kindWord, request.subject, security,
                        static_cast<workspace::DockZone>(request.zone));
+}
+
+base::Result<void> book(App& app, const ParsedCommand& command) {
+    return panes::market_actions::openMonitor(app, workspace::PaneKind::book,
+                                              command.security ? command.security : focusedSecurity(app));
+}
+
+base::Result<void> tape(App& app, const ParsedCommand& command) {
+    return panes::market_actions::openMonitor(app, workspace::PaneKind::tape,
+                                              command.security ? command.security : focusedSecurity(app));
 }
 
 // ---- Settings -------------------------------------------------------------------------------
@@ -381,6 +392,8 @@ constexpr std::array<Handler, command::functionCount> handlers = [] {
     set(Function::delete_, chart_commands::deleteDrawing);
     set(Function::escape, chart_commands::escape);
     set(Function::fit, chart_commands::fit);
+    set(Function::book, book);
+    set(Function::tape, tape);
     return h;
 }();
 

@@ -47,4 +47,10 @@ double Clock::systemMediaSeconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
+std::uint64_t Clock::systemUnixMilliseconds() {
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return ms > 0 ? static_cast<std::uint64_t>(ms) : 0;
+}
+
 } // namespace app

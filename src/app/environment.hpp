@@ -34,9 +34,12 @@ std::int64_t parseRefreshMinutes(std::optional<std::string_view> text);
 struct Clock {
     std::int64_t (*unixSeconds)() = systemUnixSeconds;
     double (*mediaSeconds)() = systemMediaSeconds;
+    // Wall-clock Unix milliseconds, for stream receipt times.
+    std::uint64_t (*unixMilliseconds)() = systemUnixMilliseconds;
 
     static std::int64_t systemUnixSeconds();
     static double systemMediaSeconds();
+    static std::uint64_t systemUnixMilliseconds();
 };
 
 } // namespace app

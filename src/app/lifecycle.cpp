@@ -7,6 +7,7 @@
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
+#include "app/quote_feed.hpp"
 #include "app/replies.hpp"
 #include "app/security_lookup.hpp"
 #include "market/registry_file.hpp"
@@ -165,6 +166,8 @@ base::Result<void> loadWorkspace(App& app) {
 }
 
 void tearDown(App& app) {
+    quote_feed::stop(app);
+    app.feed = {};
     app.charts = {};
     app.history = {};
     app.panes = {};
@@ -203,6 +206,8 @@ base::Result<void> startUp(App& app, const Environment& environment) {
     TRY(security_lookup::ensureSlots(app));
     app.globals.started = true;
     pane_actions::bindFocused(app);
+    quote_feed::start(app);
+    quote_feed::syncStreams(app);
     history_requests::pumpHistory(app);
     std::fprintf(stderr, "%s\n", banner(app).c_str());
     return {};
@@ -252,6 +257,8 @@ void tick(App& app) {
     }
     followWallClock(app.disclosures, app.clock.unixSeconds());
     history_requests::pumpHistory(app);
+    quote_feed::syncStreams(app);
+    quote_feed::drainStreams(app);
     kesto_redraw();
 }
 

@@ -5,6 +5,8 @@
 #include "app/help_pane.hpp"
 #include "app/pane_actions.hpp"
 #include "app/search_pane.hpp"
+#include "app/panes/book_panel.hpp"
+#include "app/panes/trade_tape.hpp"
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
 #include "platform/kesto.h"
@@ -454,6 +456,8 @@ void drawPanel(App& app, double width, double height) {
     if (pane->kind == workspace::PaneKind::chart) return chart_pane::draw(app, *pane, width, height);
     if (pane->kind == workspace::PaneKind::help) return help_pane::draw(app, width, height);
     if (pane->kind == workspace::PaneKind::search) return search_pane::draw(app, *pane, width, height);
+    if (pane->kind == workspace::PaneKind::book) return panes::book_panel::draw(app, width, height);
+    if (pane->kind == workspace::PaneKind::tape) return panes::trade_tape::draw(app, width, height);
     const Painter p{app};
     const workspace::KindInfo& info = workspace::kindInfo(pane->kind);
     std::string label{info.label};

@@ -19,6 +19,8 @@ namespace app_test {
 
 inline std::int64_t unixNow = 0;
 inline double mediaNow = 0;
+// Added to unixNow × 1000 for the millisecond clock.
+inline std::uint64_t unixMillisecond = 0;
 
 class AppTest : public testing::Test {
 protected:
@@ -26,13 +28,15 @@ protected:
         recording_kesto::reset();
         unixNow = 1'700'000'000;
         mediaNow = 100;
+        unixMillisecond = 0;
         fresh();
     }
 
     // Drops the application (closing its data directory) and makes a new one.
     void fresh() {
         app = std::make_unique<app::App>();
-        app->clock = {[] { return unixNow; }, [] { return mediaNow; }};
+        app->clock = {[] { return unixNow; }, [] { return mediaNow; },
+                      [] { return static_cast<std::uint64_t>(unixNow) * 1000 + unixMillisecond; }};
     }
 
     base::Result<void> start(const app::Environment& environment = {}) {

@@ -43,6 +43,8 @@ class ChartHistory : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
+        // An empty watchlist: its daily series would take the first requests.
+        recording_kesto::prefs()["workspace"] = R"({"watch":[]})";
         ASSERT_TRUE(start());
         sent = recording_kesto::callsOf(Kind::cryptoRequest);
         ASSERT_FALSE(sent.empty());

@@ -1,0 +1,51 @@
+#include "app/panes/market_actions.hpp"
+
+#include "app/app.hpp"
+#include "app/pane_actions.hpp"
+#include "app/panes/order_book.hpp"
+#include "app/panes/trade_tape.hpp"
+
+namespace app::panes::market_actions {
+
+std::optional<base::Result<void>> handle(App& app, ui::ActionId local, std::optional<ui::PaneId> pane) {
+    if (!pane) return std::nullopt;
+    switch (local) {
+    case order_book::pressureDetailsAction:
+        order_book::toggleDetails(app, *pane);
+        return base::Result<void>{};
+    case trade_tape::pauseAction:
+        if (trade_tape::TapeState* state = trade_tape::currentState(app); state && state->paused) {
+            trade_tape::resume(app);
+        } else {
+            trade_tape::pause(app);
+        }
+        return base::Result<void>{};
+    case order_book::returnLiveAction:
+        // The flow cursor's recorded windows are not kept yet: returning live resumes the tape.
+        trade_tape::resume(app);
+        app.panes.bound.listOffset = 0;
+        return base::Result<void>{};
+    default:
+        return std::nullopt;
+    }
+}
+
+base::Result<void> openMonitor(App& app, workspace::PaneKind kind, std::optional<std::size_t> security) {
+    workspace::Workspace* ws = pane_actions::current(app);
+    if (!ws) return base::fail(base::Error::WorkspaceUnavailable);
+    const std::size_t shown = security.value_or(app.globals.selected);
+    if (shown >= app.registry.count()) return base::fail(base::Error::UnknownSecurity);
+    const std::string key{app.registry.record(shown).key};
+    for (const workspace::Pane& pane : ws->panes()) {
+        if (pane.kind != kind) continue;
+        const workspace::PaneId id = pane.id;
+        TRY(pane_actions::focusPane(app, id));
+        TRY(ws->setSymbol(id, key));
+        pane_actions::bindFocused(app);
+        return {};
+    }
+    TRY(pane_actions::addDockedPane(app, kind, key, workspace::DockZone::right));
+    return {};
+}
+
+} // namespace app::panes::market_actions

@@ -1,0 +1,229 @@
+#include "app/quote_feed.hpp"
+
+#include "app/app.hpp"
+#include "app/history_requests.hpp"
+#include "app/pane_actions.hpp"
+#include "app/security_lookup.hpp"
+#include "history/venue_data.hpp"
+#include "market/endpoints.hpp"
+#include "platform/kesto.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace app::quote_feed {
+namespace {
+
+using base::Error;
+using market::public_stream::Controller;
+using market::public_stream::StreamEvent;
+using market::request_token::TokenTag;
+namespace feed = market::quote_feed;
+
+// The series a watchlist entry streams and keeps its daily closes in.
+constexpr std::size_t watchRange = 3;
+
+market::public_stream::Transport nativeTransport() {
+    return {
+        .open = [](std::string_view url,
+                   std::uint64_t id) { kesto_stream_open(std::string{url}.c_str(), id); },
+        .send = [](std::uint64_t id, const std::string& text) { kesto_stream_send(id, text.c_str()); },
+        .close = [](std::uint64_t id) { kesto_stream_close(id); },
+    };
+}
+
+market::public_stream::Decoders venueDecoders() {
+    return {
+        .parseCandle = history::venue_data::parseCandle,
+        .bucket = history::venue_data::bucket,
+        .decodeContexts = history::venue_data::decodeContexts,
+    };
+}
+
+bool liveNetwork(const App& app) { return app.view.market_data_network == DataNetwork::live; }
+
+std::uint64_t unixMilliseconds(const App& app) { return app.clock.unixMilliseconds(); }
+
+void report(App& app, Error error) {
+    if (error != Error::none) app.globals.status.show(error);
+}
+
+bool streamsPane(workspace::PaneKind kind) {
+    return kind == workspace::PaneKind::chart || kind == workspace::PaneKind::book ||
+           kind == workspace::PaneKind::tape;
+}
+
+// Every chart, book and tape pane of the workspace, hidden tabs too. A symbol the registry does
+// not know is registered; one that cannot be is passed over silently.
+std::vector<feed::PaneWish> paneWishes(App& app) {
+    std::vector<feed::PaneWish> wishes;
+    const workspace::Workspace* ws = pane_actions::current(app);
+    if (!ws) return wishes;
+    for (const workspace::Pane& pane : ws->panes()) {
+        if (!streamsPane(pane.kind) || pane.symbol.empty()) continue;
+        std::optional<std::size_t> security = app.registry.find(pane.symbol);
+        if (!security) {
+            const base::Result<std::size_t> added =
+                market::securities::registerText(app.registry, pane.symbol);
+            if (!added) continue;
+            security = *added;
+        }
+        wishes.push_back({.security = *security,
+                          .chart = pane.kind == workspace::PaneKind::chart,
+                          .timeframe = pane.interval});
+    }
+    return wishes;
+}
+
+void syncLaneIndicators(App& app) {
+    const Controller* stream = app.feed.stream ? &*app.feed.stream : nullptr;
+    app.indicators.publicStreamActive = stream && stream->active() && !app.globals.offline;
+    app.indicators.mainStreamOpen = stream && stream->mainLane().connected;
+}
+
+// Step 4 of the drain: each queued candle merges into every series of its security, timeframe
+// and network whose last bar is not newer. The first failure drops the rest of the queue.
+bool drainCandles(App& app, Controller& stream) {
+    const std::vector<market::public_stream::Candle> candles = stream.takeCandles();
+    if (candles.empty()) return false;
+    history::history_store::Store& store = *app.history.store;
+    const auto network =
+        stream.live() ? history::history_store::Network::live : history::history_store::Network::testnet;
+    const std::int64_t now = app.clock.unixSeconds();
+    bool changed = false;
+    for (const market::public_stream::Candle& candle : candles) {
+        const market::securities::Symbol* record = app.registry.at(candle.security);
+        if (!record) continue;
+        for (history::history_store::Handle handle = 0; handle < store.size(); ++handle) {
+            const history::history_store::Entry& entry = *store.entry(handle);
+            if (entry.key.network != network || entry.key.timeframe != candle.timeframe ||
+                entry.key.text != record->key)
+                continue;
+            if (!entry.series->bars.empty() && entry.series->bars.back().time > candle.bar.time) continue;
+            const base::Result<void> merged = store.replace(
+                handle, std::span{&candle.bar, 1}, market::data_source::Source::hyperliquid, now,
+                history::history_store::Merge::merge, history::history_store::Completion::partial);
+            if (!merged) {
+                report(app, merged.error());
+                return changed;
+            }
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// Step 7: each daily streamed series gives its security's sparkline the last closes.
+void drainSparklines(App& app, bool live) {
+    const history::history_store::Store& store = *app.history.store;
+    const auto network =
+        live ? history::history_store::Network::live : history::history_store::Network::testnet;
+    for (history::history_store::Handle handle = 0; handle < store.size(); ++handle) {
+        const history::history_store::Entry& entry = *store.entry(handle);
+        if (entry.key.network != network || entry.key.timeframe != market::market_types::Timeframe::d1 ||
+            entry.source != market::data_source::Source::hyperliquid)
+            continue;
+        const std::optional<std::size_t> security = app.registry.find(entry.key.text);
+        market::security_slots::SecuritySlot* slot = security ? app.securitySlots.at(*security) : nullptr;
+        if (!slot) continue;
+        const std::vector<market::market_types::Bar>& bars = entry.series->bars;
+        const std::size_t count = std::min(bars.size(), market::security_slots::sparklineCapacity);
+        for (std::size_t i = 0; i < count; ++i) slot->sparkline[i] = bars[bars.size() - count + i].close;
+        slot->sparklineCount = count;
+    }
+}
+
+} // namespace
+
+void start(App& app) {
+    if (app.feed.stream) return;
+    app.feed.stream.emplace(nativeTransport(), venueDecoders());
+    // Born on the data network: nothing was streamed yet that a network change would close.
+    app.feed.stream->setLive(liveNetwork(app));
+}
+
+feed::FeedStatus status(const App& app) {
+    return {.online = !app.globals.offline, .liveNetwork = liveNetwork(app)};
+}
+
+void syncStreams(App& app) {
+    if (!app.feed.stream || app.globals.offline || !app.feed.stream->active()) return;
+    if (!security_lookup::ensureSlots(app)) return;
+    Controller& stream = *app.feed.stream;
+    const std::int64_t now = app.clock.unixSeconds();
+
+    const std::vector<feed::PaneWish> panes = paneWishes(app);
+    if (!security_lookup::ensureSlots(app)) return;
+    const std::span<const std::uint64_t> watched = app.watchlist.items();
+    const Error last = feed::syncStreams(stream, app.registry, app.feed.tokens,
+                                         {.panes = panes, .watchlist = watched}, status(app), now);
+    report(app, last);
+    for (const std::uint64_t security : watched)
+        if (const auto ensured =
+                history_requests::ensure(app, security, watchRange, market::market_types::Timeframe::d1);
+            !ensured)
+            report(app, ensured.error());
+    syncLaneIndicators(app);
+    history_requests::pumpHistory(app);
+}
+
+void drainStreams(App& app) {
+    if (!app.feed.stream || !app.feed.stream->active() || !app.history.ready()) return;
+    Controller& stream = *app.feed.stream;
+    bool changed = drainCandles(app, stream);
+    stream.clearCandles();
+    changed = feed::drainQuotes(stream, app.registry, app.securitySlots) || changed;
+    drainSparklines(app, stream.live());
+    syncLaneIndicators(app);
+    if (changed) kesto_redraw_after(drainRedrawMilliseconds);
+}
+
+void received(App& app, std::uint64_t streamId, std::int32_t event, std::string_view bytes) {
+    if (!app.feed.stream || !app.feed.stream->active()) return;
+    const TokenTag tag = market::request_token::tagOf(streamId);
+    if (tag == TokenTag::cryptoStream) return;
+    Controller& stream = *app.feed.stream;
+    const std::uint64_t nowMs = unixMilliseconds(app);
+    if (event >= static_cast<std::int32_t>(StreamEvent::opened) &&
+        event <= static_cast<std::int32_t>(StreamEvent::closed)) {
+        const base::Result<void> handled = stream.handle(app.registry, app.feed.tokens, streamId,
+                                                         static_cast<StreamEvent>(event), bytes, nowMs);
+        if (!handled) app.globals.status.show(handled.error());
+    }
+    drainStreams(app);
+}
+
+void setDataNetwork(App& app, bool live) {
+    if (live == liveNetwork(app)) return;
+    app.view.market_data_network = live ? DataNetwork::live : DataNetwork::testnet;
+    if (!app.globals.running || !app.feed.stream) return;
+    feed::switchNetwork(*app.feed.stream, app.securitySlots, live);
+    if (app.history.ready())
+        app.history.store->setNetwork(live ? history::history_store::Network::live
+                                           : history::history_store::Network::testnet);
+    syncLaneIndicators(app);
+    history_requests::pumpHistory(app);
+}
+
+void stop(App& app) {
+    if (!app.feed.stream) return;
+    app.feed.stream->close(app.clock.unixSeconds());
+    syncLaneIndicators(app);
+}
+
+const trading::crypto_model::Book* bookFor(const App& app, std::uint64_t security) {
+    return app.feed.stream ? feed::bookFor(*app.feed.stream, security, status(app)) : nullptr;
+}
+
+bool bookFresh(const App& app, std::uint64_t security) {
+    return app.feed.stream && feed::bookFresh(*app.feed.stream, security, status(app), unixMilliseconds(app));
+}
+
+std::string quoteDetail(const App& app, std::uint64_t security) {
+    if (!app.feed.stream) return "Hyperliquid perpetual";
+    return feed::quoteDetail(*app.feed.stream, app.registry, app.securitySlots, security, status(app),
+                             app.clock.unixSeconds());
+}
+
+} // namespace app::quote_feed

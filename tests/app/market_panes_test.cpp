@@ -1,0 +1,128 @@
+// The order book ladder's memory and layout, the tape's texts, and BOOK and TAPE opening their
+// panes.
+#include "app/app_fixture.hpp"
+#include "app/commands.hpp"
+#include "app/panes/book_panel.hpp"
+#include "app/panes/order_book.hpp"
+#include "app/panes/trade_tape.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using app::panes::order_book::BookPaint;
+using app::panes::order_book::Paints;
+using app::panes::order_book::Side;
+using trading::crypto_model::BookLevel;
+
+BookLevel level(std::string_view price, std::string_view size) {
+    return *trading::crypto_model::makeLevel(price, size);
+}
+
+TEST(OrderBookSide, FlashesOnlyNewOrChangedLevels) {
+    Side side;
+    const std::vector<BookLevel> first = {level("100", "1"), level("99", "2")};
+    side.observe(first, true, 10);
+    EXPECT_EQ(side.changed[0], 0) << "a fresh slot never flashes its first picture";
+    EXPECT_EQ(side.changed[1], 0);
+
+    side.observe(first, false, 11);
+    EXPECT_EQ(side.changed[0], 0) << "the same book keeps its times";
+
+    const std::vector<BookLevel> second = {level("100", "1.5"), level("99", "2"), level("98", "4")};
+    side.observe(second, false, 12);
+    EXPECT_EQ(side.count, 3u);
+    EXPECT_EQ(side.changed[0], 12) << "a changed size at a known price";
+    EXPECT_EQ(side.changed[1], 0);
+    EXPECT_EQ(side.changed[2], 12) << "a new price";
+}
+
+TEST(OrderBookPaints, TheEightyFirstBookTakesTheOldestSlot) {
+    auto paints = std::make_unique<Paints>();
+    bool fresh = false;
+    for (int i = 0; i < 80; ++i) {
+        BookPaint& slot = paints->lookup("live/hyperliquid/C" + std::to_string(i), fresh);
+        EXPECT_TRUE(fresh);
+        slot.lastPainted = 100 + i;
+    }
+    paints->lookup("live/hyperliquid/C0", fresh).lastPainted = 500;
+    EXPECT_FALSE(fresh);
+    BookPaint& taken = paints->lookup("live/hyperliquid/C80", fresh);
+    EXPECT_TRUE(fresh);
+    EXPECT_EQ(taken.key, "live/hyperliquid/C80");
+    paints->lookup("live/hyperliquid/C1", fresh);
+    EXPECT_TRUE(fresh) << "C1 was painted longest ago and gave up its slot";
+}
+
+TEST(BookPanel, SplitsRowsBetweenAsksAndBids) {
+    struct Case {
+        std::size_t rows, asks, bids;
+        app::panes::book_panel::RowSplit split;
+    };
+    const Case cases[] = {
+        {40, 20, 20, {20, 20}}, {10, 20, 20, {5, 5}}, {10, 20, 0, {9, 0}}, // bids keep a row for "No bids"
+        {10, 0, 20, {0, 9}},    {2, 3, 3, {1, 1}},    {11, 2, 20, {2, 9}},
+    };
+    for (const Case& c : cases) {
+        const auto split = app::panes::book_panel::splitRows(c.rows, c.asks, c.bids);
+        EXPECT_EQ(split.asks, c.split.asks) << c.rows << " " << c.asks << " " << c.bids;
+        EXPECT_EQ(split.bids, c.split.bids) << c.rows << " " << c.asks << " " << c.bids;
+    }
+}
+
+TEST(MarketPaneTexts, NumbersAndTimes) {
+    using app::panes::order_book::compactNumber;
+    using app::panes::order_book::plainNumber;
+    EXPECT_EQ(compactNumber(0.0001), "0.0001");
+    EXPECT_EQ(compactNumber(10), "10");
+    EXPECT_EQ(compactNumber(85821.5), "85821.5");
+    EXPECT_EQ(plainNumber(62.4, 0), "62");
+    EXPECT_EQ(plainNumber(3.46, 1), "3.5");
+    EXPECT_EQ(plainNumber(-0.0001, 3), "0.000");
+    EXPECT_EQ(app::panes::trade_tape::timeOfDay(80'000'123), "22:13:20");
+    EXPECT_EQ(app::panes::trade_tape::timeOfDay(1'700'000'005'000 / 86'400'000 * 86'400'000 + 5000),
+              "00:00:05");
+
+    market::book_pressure::PressureDetails details;
+    EXPECT_EQ(app::panes::order_book::liquidityText("Bid liquidity", details), "Bid liquidity \u2014");
+    details = {.added_usd = 1200.4, .disappeared_usd = 300.6, .comparable_pairs = 1};
+    EXPECT_EQ(app::panes::order_book::liquidityText("Bid liquidity", details),
+              "Bid liquidity +$1200 / \u2212$301");
+}
+
+class MarketPanes : public app_test::RunningApp {};
+
+TEST_F(MarketPanes, BookAndTapeOpenOnceAndFollowTheCommand) {
+    ASSERT_TRUE(app::commands::execute(*app, "BTCUSD BOOK"));
+    ASSERT_TRUE(app::commands::execute(*app, "ETHUSD BOOK"));
+    ASSERT_TRUE(app::commands::execute(*app, "ETHUSD TAPE"));
+    std::vector<std::pair<workspace::PaneKind, std::string>> panes;
+    for (const workspace::Pane& pane : ws().panes()) panes.emplace_back(pane.kind, pane.symbol);
+    const std::vector<std::pair<workspace::PaneKind, std::string>> expected = {
+        {workspace::PaneKind::chart, "AAPL"},
+        {workspace::PaneKind::book, "ETHUSD"},
+        {workspace::PaneKind::tape, "ETHUSD"},
+    };
+    EXPECT_EQ(panes, expected);
+    EXPECT_EQ(ws().pane(*ws().focusedId())->kind, workspace::PaneKind::tape);
+}
+
+TEST_F(MarketPanes, PausingFreezesTheTapeUntilResumed) {
+    ASSERT_TRUE(app::commands::execute(*app, "BTCUSD TAPE"));
+    app::panes::trade_tape::TapeState* state = app::panes::trade_tape::currentState(*app);
+    ASSERT_NE(state, nullptr);
+    app::panes::trade_tape::pause(*app);
+    EXPECT_TRUE(state->paused);
+    app::panes::trade_tape::pause(*app);
+    EXPECT_TRUE(state->paused) << "pausing twice changes nothing";
+    app::panes::trade_tape::resume(*app);
+    EXPECT_FALSE(state->paused);
+
+    app::panes::trade_tape::pause(*app);
+    app->view.market_data_network = app::DataNetwork::testnet;
+    EXPECT_FALSE(app::panes::trade_tape::currentState(*app)->paused) << "another network starts live";
+}
+
+} // namespace

@@ -1,0 +1,184 @@
+// The public market stream as the running application drives it: opened at start-up, subscribed
+// once open, its messages reaching the security slots and the candle series, its failures shown,
+// and a silent stream closed and opened again after its backoff.
+#include "app/app_fixture.hpp"
+#include "app/quote_feed.hpp"
+#include "market/request_token.hpp"
+#include "platform/qiv.h"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <string>
+
+namespace {
+
+using app_test::unixNow;
+using recording_kesto::Kind;
+using testing::Contains;
+using testing::HasSubstr;
+
+constexpr std::int32_t opened = 1;
+constexpr std::int32_t message = 2;
+constexpr std::int32_t closed = 3;
+constexpr std::int64_t day = 86400;
+
+class Stream : public app_test::RunningApp {
+protected:
+    std::uint64_t mainStream() {
+        std::uint64_t id = 0;
+        for (const auto& call : recording_kesto::callsOf(Kind::streamOpen))
+            if (market::request_token::tagOf(call.token) == market::request_token::TokenTag::publicStream)
+                id = call.token;
+        return id;
+    }
+    void event(std::uint64_t id, std::int32_t kind, std::string_view text = {}) {
+        qiv_stream_received(id, kind, text.data(), text.size());
+    }
+    std::vector<std::string> sent() {
+        std::vector<std::string> texts;
+        for (const auto& call : recording_kesto::callsOf(Kind::streamSend)) texts.push_back(call.text);
+        return texts;
+    }
+    std::size_t security(std::string_view key) { return *app->registry.find(key); }
+    const market::security_slots::SecuritySlot& slot(std::string_view key) {
+        return *app->securitySlots.at(security(key));
+    }
+};
+
+TEST_F(Stream, OpensAtStartUpAndSubscribesWhenOpen) {
+    const std::uint64_t id = mainStream();
+    ASSERT_NE(id, 0u);
+    EXPECT_EQ(market::request_token::tagOf(id), market::request_token::TokenTag::publicStream);
+    EXPECT_EQ(recording_kesto::callsOf(Kind::streamOpen).back().text, "wss://api.hyperliquid.xyz/ws");
+    EXPECT_TRUE(sent().empty()) << "nothing is sent before the stream is open";
+
+    event(id, opened);
+    EXPECT_TRUE(app->indicators.mainStreamOpen);
+    const std::vector<std::string> texts = sent();
+    EXPECT_THAT(texts, Contains(R"({"method":"subscribe","subscription":{"type":"fastAssetCtxs"}})"));
+    // The watchlist streams daily candles; the default chart pane's security also its trades and book.
+    EXPECT_THAT(
+        texts,
+        Contains(R"({"method":"subscribe","subscription":{"type":"candle","coin":"BTC","interval":"1d"}})"));
+    EXPECT_THAT(texts,
+                Contains(R"({"method":"subscribe","subscription":{"type":"trades","coin":"xyz:AAPL"}})"));
+    EXPECT_THAT(texts, Contains(R"({"method":"subscribe","subscription":{"type":"bbo","coin":"xyz:AAPL"}})"));
+}
+
+TEST_F(Stream, AssetContextsQuoteTheirSecurity) {
+    const std::uint64_t id = mainStream();
+    event(id, opened);
+    recording_kesto::reset();
+    event(
+        id, message,
+        R"({"channel":"activeAssetCtx","data":{"coin":"BTC","ctx":{"markPx":"85000.5","prevDayPx":"84000","funding":"0.0000125","openInterest":"10","dayNtlVlm":"100"}}})");
+    EXPECT_EQ(slot("BTCUSD").streamedPrice, 85000.5);
+    EXPECT_EQ(slot("BTCUSD").previousDayPrice, 84000);
+    EXPECT_THAT(app::quote_feed::quoteDetail(*app, security("BTCUSD")), HasSubstr("streaming"));
+    EXPECT_EQ(recording_kesto::callsOf(Kind::redrawAfter).size(), 1u) << "one coalesced redraw";
+
+    unixNow += 16;
+    EXPECT_THAT(app::quote_feed::quoteDetail(*app, security("BTCUSD")), HasSubstr("waiting / stale"));
+}
+
+TEST_F(Stream, StreamedCandleBecomesTheSeriesLastBar) {
+    const std::uint64_t id = mainStream();
+    event(id, opened);
+    const std::int64_t today = unixNow / day * day;
+    const std::string candle =
+        R"({"channel":"candle","data":{"t":)" + std::to_string(today * 1000) + R"(,"T":)" +
+        std::to_string((today + day) * 1000 - 1) +
+        R"(,"s":"BTC","i":"1d","o":"85000","c":"85100","h":"85200","l":"84900","v":"3","n":9}})";
+    event(id, message, candle);
+    const history::history_store::Store& store = *app->history.store;
+    bool found = false;
+    for (std::size_t handle = 0; handle < store.size(); ++handle) {
+        const history::history_store::Entry& entry = *store.entry(handle);
+        if (entry.key.text != "BTCUSD" || entry.key.timeframe != market::market_types::Timeframe::d1)
+            continue;
+        ASSERT_FALSE(entry.series->bars.empty());
+        EXPECT_EQ(entry.series->bars.back().time, today);
+        EXPECT_EQ(entry.series->bars.back().close, 85100);
+        found = true;
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(Stream, ShowsWhatAMessageBreaks) {
+    const std::uint64_t id = mainStream();
+    event(id, opened);
+    const std::pair<std::string, std::string_view> cases[] = {
+        {"{", "UnexpectedEndOfInput"},
+        {R"({"channel":"error","data":"Invalid subscription"})", "VenueSubscriptionRejected"},
+        {R"({"channel":"trades","data":[{"coin":"xyz:AAPL","side":"S","px":"1","sz":"1","time":1,"tid":1}]})",
+         "InvalidFlowTrade"},
+        {R"({"channel":"l2Book","data":{"coin":"xyz:AAPL","time":1,"levels":[[],[]],"fast":true}})",
+         "FastBookOnFullDepthLane"},
+        {std::string(2 * 1024 * 1024 + 1, ' '), "StreamPacketTooLarge"},
+    };
+    for (const auto& [text, error] : cases) {
+        app->globals.status.clear();
+        event(id, message, text);
+        EXPECT_EQ(app->globals.status.text, error) << text.substr(0, 80);
+        EXPECT_TRUE(app->indicators.mainStreamOpen) << "a bad message keeps the stream";
+    }
+}
+
+TEST_F(Stream, SilentOrClosedStreamReopensAfterItsBackoff) {
+    const std::uint64_t first = mainStream();
+    event(first, opened);
+    recording_kesto::reset();
+
+    unixNow += market::public_stream::silenceSeconds;
+    qiv_tick();
+    std::vector<std::uint64_t> closedIds;
+    for (const auto& call : recording_kesto::callsOf(Kind::streamClose)) closedIds.push_back(call.token);
+    EXPECT_THAT(closedIds, Contains(first));
+    EXPECT_FALSE(app->indicators.mainStreamOpen);
+    EXPECT_TRUE(recording_kesto::callsOf(Kind::streamOpen).empty()) << "not before the backoff";
+
+    unixNow += 1;
+    qiv_tick();
+    const std::uint64_t second = mainStream();
+    ASSERT_NE(second, 0u);
+    EXPECT_NE(second, first);
+    event(second, opened);
+    EXPECT_THAT(sent(),
+                Contains(R"({"method":"subscribe","subscription":{"type":"trades","coin":"xyz:AAPL"}})"));
+
+    // An event of the replaced stream changes nothing; a stream that fails again before it opens
+    // waits twice as long.
+    event(first, closed, "gone");
+    EXPECT_TRUE(app->indicators.mainStreamOpen);
+    event(second, closed, "reset by peer");
+    unixNow += 1;
+    qiv_tick();
+    const std::uint64_t third = mainStream();
+    EXPECT_NE(third, second);
+    event(third, closed, "refused");
+    recording_kesto::reset();
+    unixNow += 1;
+    qiv_tick();
+    EXPECT_EQ(mainStream(), 0u);
+    unixNow += 1;
+    qiv_tick();
+    EXPECT_NE(mainStream(), 0u);
+}
+
+TEST_F(Stream, CryptoVenueStreamEventsAreNotThePublicStreams) {
+    const std::uint64_t venue = std::uint64_t{0x77} << 56 | 1;
+    event(venue, opened);
+    event(venue, message, "{");
+    EXPECT_FALSE(app->indicators.mainStreamOpen);
+    EXPECT_TRUE(app->globals.status.text.empty());
+}
+
+TEST(StreamOffline, OpensNothing) {
+    recording_kesto::reset();
+    app::App app;
+    ASSERT_TRUE(app::lifecycle::startUp(app, {.offline = true}));
+    EXPECT_TRUE(recording_kesto::callsOf(Kind::streamOpen).empty());
+}
+
+} // namespace

@@ -1,0 +1,129 @@
+// The real program online against the stand-in's venue stream: streamed prices reach the watchlist
+// quotes and the sidebar, the book and tape panes fill, a dropped or silent stream is opened again
+// and subscribes again, and bad messages have their stated outcome. Screenshots of the window and
+// of a small book pane are saved for a person to look at.
+import assert from 'node:assert/strict';
+import { mkdir, writeFile } from 'node:fs/promises';
+import path from 'node:path';
+import { after, before, describe, test } from 'node:test';
+
+import { startStandin } from '../standin/standin.mjs';
+import { control, dropAll, reset, send } from '../standin/routes/hyperliquid.mjs';
+import { startListening } from './support/app.js';
+import { exchange } from './support/agent_socket.js';
+import { artifactsDir, display } from './support/desktop.js';
+import { isolatedHome, waitFor } from './support/programs.js';
+
+describe('public market stream', { timeout: 180_000 }, () => {
+  let standin;
+  let home;
+  let app;
+  let socket;
+
+  const rpc = async (request) => JSON.parse(await exchange(socket, `${JSON.stringify(request)}\n`));
+  const command = (text) => rpc({ method: 'command', command: text });
+  const quotes = async () => (await rpc({ method: 'quotes' })).quotes ?? [];
+  // The main streams, in order: each subscribes the all-markets contexts once it is open.
+  const streams = () =>
+    control.connections.filter((c) => c.host.startsWith('api.hyperliquid.xyz') && c.subscriptions.some((s) => s.type === 'fastAssetCtxs'));
+  const subscribedTo = (connection, type, coin) =>
+    connection.subscriptions.some((s) => s.method === 'subscribe' && s.type === type && s.coin === coin);
+
+  const screenshot = async (name) => {
+    if (!artifactsDir) return;
+    const bytes = await display().capture();
+    await mkdir(artifactsDir, { recursive: true });
+    await writeFile(path.join(artifactsDir, `${name}.png`), bytes);
+  };
+
+  before(async () => {
+    reset();
+    standin = await startStandin({ routeSets: ['hyperliquid'] });
+    home = await isolatedHome();
+    const env = {
+      QIV_KESTO_OFFLINE: '0',
+      https_proxy: `http://127.0.0.1:${standin.proxyPort}`,
+      SSL_CERT_FILE: standin.caFile,
+    };
+    ({ app, socket } = await startListening(home, { env }));
+  });
+  after(async () => {
+    if (app) assert.deepEqual(await app.stop(), { code: 0, signal: null });
+    await home?.cleanup();
+    await standin?.close();
+  });
+
+  test('streamed prices reach the quotes and the book and tape panes subscribe', async () => {
+    const streamed = await waitFor(
+      async () => (await quotes()).find((q) => q.symbol === 'BTCUSD'),
+      { what: 'a streamed BTCUSD quote', timeoutMs: 30_000, intervalMs: 200 },
+    );
+    assert.ok(Math.abs(streamed.price / 85820 - 1) < 0.01, `price ${streamed.price}`);
+
+    await command('BTCUSD BOOK');
+    await command('BTCUSD TAPE');
+    const main = await waitFor(
+      () => {
+        const connection = streams().at(-1);
+        return connection && subscribedTo(connection, 'trades', 'BTC') && subscribedTo(connection, 'l2Book', 'BTC') &&
+          connection;
+      },
+      { what: 'trades and book subscriptions', timeoutMs: 20_000, intervalMs: 100 },
+    );
+    assert.ok(subscribedTo(main, 'bbo', 'BTC'), 'the book comes with its best bid and offer');
+    assert.ok(
+      control.connections.some((c) => c.subscriptions.some((s) => s.type === 'l2Book' && s.fast)),
+      'the fast stream serves the top of the book',
+    );
+    // Frames need a moment to arrive and be drawn.
+    await new Promise((resolve) => setTimeout(resolve, 1500));
+    await screenshot('stream-window');
+  });
+
+  test('bad messages are reported and the stream stays open', async () => {
+    const before = streams().length;
+    const cases = [
+      ['{"channel":"trades","data":[{"coin":"BTC","side":"S","px":"1","sz":"1","time":1,"tid":1}]}', 'InvalidFlowTrade'],
+      ['{"channel":"error","data":"Invalid subscription"}', 'VenueSubscriptionRejected'],
+      [`{"channel":"l2Book","data":{"coin":"BTC","time":${Date.now()},"levels":[[],[]],"fast":true}}`, 'FastBookOnFullDepthLane'],
+    ];
+    for (const [frame, error] of cases) {
+      send(frame, streams().at(-1));
+      await waitFor(async () => (await rpc({ method: 'state' })).status === error, {
+        what: `the status ${error}`,
+        timeoutMs: 10_000,
+        intervalMs: 50,
+      });
+    }
+    assert.equal(streams().length, before, 'no reconnect for a bad message');
+  });
+
+  test('a dropped stream is opened again after its backoff and subscribes again', async () => {
+    const before = streams().length;
+    dropAll();
+    const again = await waitFor(
+      () => {
+        const connection = streams().at(-1);
+        return streams().length > before && subscribedTo(connection, 'trades', 'BTC') && connection;
+      },
+      { what: 'a new main stream with its subscriptions', timeoutMs: 20_000, intervalMs: 100 },
+    );
+    assert.ok(again.opened - streams()[before - 1].opened >= 1000, 'not before the backoff');
+    await waitFor(async () => (await quotes()).some((q) => q.symbol === 'BTCUSD' && q.fresh === true), {
+      what: 'quotes after the reconnect',
+      timeoutMs: 20_000,
+      intervalMs: 200,
+    });
+  });
+
+  test('small book and tape panes look finished', async () => {
+    await command('LAYOUT 6');
+    for (const [word, name] of [['BOOK', 'stream-small-book'], ['TAPE', 'stream-small-tape']]) {
+      await command(`BTCUSD ${word}`);
+      await new Promise((resolve) => setTimeout(resolve, 1500));
+      await screenshot(name);
+    }
+    const { status } = await rpc({ method: 'state' });
+    assert.equal(status, '', 'no message was refused');
+  });
+});
