@@ -3,6 +3,8 @@
 #include "app/app.hpp"
 #include "app/commands.hpp"
 #include "app/layout_actions.hpp"
+#include "app/market_panes.hpp"
+#include "app/panes/live_markets.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -210,6 +212,22 @@ std::optional<Routed> chartView(App& app, const Press& press) {
     return std::nullopt;
 }
 
+// The news and yield-curve bodies' controls.
+std::optional<Routed> monitorPanel(App& app, const Press& press) {
+    if (!range::monitorPanelLow.contains(press.local)) return std::nullopt;
+    std::optional<base::Result<void>> result = market_panes::action(app, press.local);
+    if (!result) return std::nullopt;
+    return done(std::move(*result), After::syncFirst);
+}
+
+std::optional<Routed> liveMarkets(App& app, const Press& press) {
+    if (!range::liveMarkets.contains(press.local)) return std::nullopt;
+    std::optional<base::Result<void>> result = panes::live_markets::action(app, press.local);
+    if (!result) return std::nullopt;
+    kesto_redraw();
+    return done(std::move(*result), After::syncFirst);
+}
+
 void clearSidebarTransients(App& app) {
     app.layouts.sidebarRename.clear();
     if (app.ui.hover.surface == ui::surface::sidebar) app.ui.hover = {};
@@ -272,12 +290,12 @@ std::optional<Routed> window(App& app, const Press& press) {
     }
 }
 
-constexpr std::array<Route, 21> routes = {
+constexpr std::array<Route, 23> routes = {
     walletsSettings, cryptoView,      securityRow,     passive,           trade,
     walletsForm,     settingsSection, shortcutCapture, sidebarNavigation, sidebarTarget,
     sidebarLayouts,  gridPreset,      headerCommands,  layoutTheme,       copyAgentPrompt,
     rangePreset,     interval,        openPanel,       chartView,         appToggle,
-    window,
+    window,          monitorPanel,    liveMarkets,
 };
 
 // Focuses the pane an id belongs to; false when it is gone (or the settings window is closed).

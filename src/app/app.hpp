@@ -9,6 +9,8 @@
 #include "app/environment.hpp"
 #include "app/history_requests.hpp"
 #include "app/layout_actions.hpp"
+#include "app/market_panes.hpp"
+#include "app/panes/live_markets.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -163,6 +165,8 @@ struct App {
     rpc::Replies rpc;
     history_requests::State history;
     chart_pane::Charts charts;
+    market_panes::Monitors monitors;
+    panes::live_markets::States liveMarkets;
 };
 
 } // namespace app

@@ -166,6 +166,8 @@ base::Result<void> loadWorkspace(App& app) {
 
 void tearDown(App& app) {
     app.charts = {};
+    app.monitors = {};
+    app.liveMarkets = {};
     app.history = {};
     app.panes = {};
     app.globals.workspace_loaded = false;
@@ -200,6 +202,7 @@ base::Result<void> startUp(App& app, const Environment& environment) {
     TRY(history_requests::open(app));
     show(app, persistence::applyUserPreferences(app));
     TRY(loadWorkspace(app));
+    show(app, market_panes::restoreWorkspaceMonitors(app));
     TRY(security_lookup::ensureSlots(app));
     app.globals.started = true;
     pane_actions::bindFocused(app);
@@ -252,6 +255,7 @@ void tick(App& app) {
     }
     followWallClock(app.disclosures, app.clock.unixSeconds());
     history_requests::pumpHistory(app);
+    market_panes::tick(app);
     kesto_redraw();
 }
 

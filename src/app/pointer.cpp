@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
+#include "app/market_panes.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -114,6 +115,9 @@ void storeScrollValue(App& app, const ui::ScrollbarKey& key, double value, bool 
         break;
     case ScrollbarKind::layouts:
         app.layouts.layout_browser.offset = value;
+        break;
+    case ScrollbarKind::market:
+        market_panes::scrollTo(app, value);
         break;
     default:
         // The market and congress views keep their own offsets once they exist.

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/history_requests.hpp"
+#include "app/market_panes.hpp"
 #include "history/venue_data.hpp"
 #include "platform/kesto.h"
 #include "platform/qiv.h"
@@ -132,7 +133,7 @@ void received(App& app, std::uint64_t token, std::int32_t status, std::string_vi
         kesto_redraw();
         return;
     case monitorTokenTag:
-        // The market monitors send no request yet, so no reply can be current.
+        market_panes::received(app, token, status, body);
         kesto_redraw();
         return;
     default:

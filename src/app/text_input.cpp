@@ -2,6 +2,8 @@
 
 #include "app/app.hpp"
 #include "app/layout_actions.hpp"
+#include "app/market_panes.hpp"
+#include "app/panes/live_markets.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "base/utf8.hpp"
@@ -101,7 +103,13 @@ void input(App& app, ui::ActionId action, std::string_view text) {
         kesto_redraw();
         return;
     }
-    // The fields of pane bodies reach their owners once those views exist.
+    std::optional<base::Result<void>> edited = market_panes::input(app, local, text);
+    if (!edited) edited = panes::live_markets::input(app, local, text);
+    if (std::optional<base::Result<void>> filter = std::move(edited)) {
+        if (!*filter) app.globals.status.show(filter->error());
+        pane_actions::syncFocused(app);
+    }
+    // The fields of other pane bodies reach their owners once those views exist.
     persistence::savePreferences(app);
     kesto_redraw();
 }

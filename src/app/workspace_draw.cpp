@@ -2,6 +2,8 @@
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
+#include "app/market_panes.hpp"
+#include "app/panes/live_markets.hpp"
 #include "app/pane_actions.hpp"
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
@@ -436,6 +438,8 @@ void drawPanel(App& app, double width, double height) {
     const Pane* pane = bound ? pane_actions::paneForId(app, *bound) : nullptr;
     if (!pane) return;
     if (pane->kind == workspace::PaneKind::chart) return chart_pane::draw(app, *pane, width, height);
+    if (market_panes::isMonitorPane(*pane)) return market_panes::draw(app, *pane, width, height);
+    if (panes::live_markets::isLiveMarketsPane(*pane)) return panes::live_markets::draw(app, *pane, width, height);
     const Painter p{app};
     const workspace::KindInfo& info = workspace::kindInfo(pane->kind);
     std::string label{info.label};
