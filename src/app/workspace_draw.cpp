@@ -3,8 +3,8 @@
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
 #include "app/market_panes.hpp"
-#include "app/panes/live_markets.hpp"
 #include "app/pane_actions.hpp"
+#include "app/panes/live_markets.hpp"
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
 #include "platform/kesto.h"
@@ -439,7 +439,8 @@ void drawPanel(App& app, double width, double height) {
     if (!pane) return;
     if (pane->kind == workspace::PaneKind::chart) return chart_pane::draw(app, *pane, width, height);
     if (market_panes::isMonitorPane(*pane)) return market_panes::draw(app, *pane, width, height);
-    if (panes::live_markets::isLiveMarketsPane(*pane)) return panes::live_markets::draw(app, *pane, width, height);
+    if (panes::live_markets::isLiveMarketsPane(*pane))
+        return panes::live_markets::draw(app, *pane, width, height);
     const Painter p{app};
     const workspace::KindInfo& info = workspace::kindInfo(pane->kind);
     std::string label{info.label};
