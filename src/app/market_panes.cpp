@@ -227,6 +227,22 @@ State* currentMonitor(App& app) {
     return state ? *state : nullptr;
 }
 
+base::Result<void> openNews(App& app, std::optional<std::size_t> security) {
+    TRY(pane_actions::openPanel(app, pane_actions::BoundPanel::news));
+    workspace::Pane* pane = pane_actions::focusedPane(app);
+    if (!pane || pane->kind != PaneKind::news) return {};
+    const std::optional<std::size_t> shown = security ? security : app.registry.find(defaultNewsSymbol);
+    if (shown) TRY(pane->setSymbol(app.registry.record(*shown).key));
+    market::market_prefs::Market prefs = prefsOf(*pane);
+    prefs.news_global = !security;
+    if (base::Result<json::Value> value = json::parse(json::writeRecordText(prefs)))
+        pane->market = std::move(*value);
+    pane_actions::bindFocused(app);
+    TRY(ensure(app, *pane, Restore::always));
+    pumpMonitors(app);
+    return {};
+}
+
 void pumpMonitors(App& app) {
     if (!app.monitors.ready) return;
     releaseRemoved(app);

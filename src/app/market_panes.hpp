@@ -52,6 +52,10 @@ State* currentMonitor(App& app);
 // Forgets the states of panes that no longer exist.
 void releaseRemoved(App& app);
 
+// The news command: focuses a news pane (adding one when there is none) on the named security,
+// or on BTCUSD with top news when the command named none.
+base::Result<void> openNews(App& app, std::optional<std::size_t> security);
+
 // The tick's monitor step: clocks, time-outs and due refreshes, then the pump.
 void tick(App& app);
 // Sends the due request of every panel, one at a time per panel. The first error goes to the

@@ -31,6 +31,7 @@ constexpr double legendLine = 14;
 constexpr double legendSize = 9;
 constexpr double compactNewsHeight = 300;
 constexpr double maxOffset = 1000000;
+constexpr double minChangeColumnsWidth = 240;
 constexpr std::int64_t maxPublished = 253402300799;
 constexpr std::array<std::string_view, 12> months = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                                      "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -172,8 +173,10 @@ void drawNews(const Pen& pen, State& state, double width, double height, const B
     const ui::theme::Palette& palette = pen.palette;
     const bool filtered = !state.filter.empty();
     button(context, band, market_panels::action::filterPrompt, 16, 77, 54, "Filter\u2026", filtered);
-    button(context, band, market_panels::action::toggleGlobal, width - 113, 77, 97,
-           state.global ? "Ticker news" : "Top News", state.global);
+    // A pane too narrow for both buttons keeps the filter's.
+    if (width - 113 >= 16 + 54 + 8)
+        button(context, band, market_panels::action::toggleGlobal, width - 113, 77, 97,
+               state.global ? "Ticker news" : "Top News", state.global);
     if (filtered) {
         clipped(context, palette.accent, state.filter, 79, 84, width - 249, 10);
         if (width > 380)
@@ -333,12 +336,17 @@ void drawCurves(const Pen& pen, State& state, double width, double height, const
 
     pen.fill(palette.subtleFill, 14, g.tableTop - 20, width - 28, 20, 3);
     const bool narrow = width < 380;
+    // Below this width the change columns would run into the yields: only the yields are shown.
+    const bool changes = width >= minChangeColumnsWidth;
+    const double yieldRight = changes ? width * 0.37 : width - 18;
     pen.text(Weight::medium, true, palette.accent, "TENOR", 18, g.tableTop - 15, 9);
-    pen.rightText(Weight::medium, palette.accent, "YIELD", width * 0.37, g.tableTop - 15, 9);
-    pen.rightText(Weight::medium, palette.accent, narrow ? "1M(bp)" : "1M CHG(bp)", width * 0.66,
-                  g.tableTop - 15, 9);
-    pen.rightText(Weight::medium, palette.accent, narrow ? "1Y(bp)" : "1Y CHG(bp)", width - 18,
-                  g.tableTop - 15, 9);
+    pen.rightText(Weight::medium, palette.accent, "YIELD", yieldRight, g.tableTop - 15, 9);
+    if (changes) {
+        pen.rightText(Weight::medium, palette.accent, narrow ? "1M(bp)" : "1M CHG(bp)", width * 0.66,
+                      g.tableTop - 15, 9);
+        pen.rightText(Weight::medium, palette.accent, narrow ? "1Y(bp)" : "1Y CHG(bp)", width - 18,
+                      g.tableTop - 15, 9);
+    }
 
     pen.clip(14, g.tableTop, width - 28, g.tableBottom - g.tableTop);
     const double inner = band.bottom ? 0 : static_cast<double>(state.scrollOffset);
@@ -352,17 +360,19 @@ void drawCurves(const Pen& pen, State& state, double width, double height, const
         pen.text(Weight::regular, true, palette.text, tenor, 18, y + 5, 11);
         const std::optional<double> current = state.currentCurve.yields[i];
         if (current) {
-            pen.rightText(Weight::regular, palette.text, fixed(*current, 3), width * 0.37, y + 5, 11);
+            pen.rightText(Weight::regular, palette.text, fixed(*current, 3), yieldRight, y + 5, 11);
         } else {
-            pen.text(Weight::regular, true, palette.mutedText, "\u2014", width * 0.37 - 7, y + 5, 11);
+            pen.text(Weight::regular, true, palette.mutedText, "\u2014", yieldRight - 7, y + 5, 11);
         }
         const auto yieldOf = [&](const std::optional<CurveRow>& row) {
             return row ? row->yields[i] : std::optional<double>{};
         };
-        pen.rightText(Weight::regular, palette.secondaryText, bpText(current, yieldOf(state.monthAgoCurve)),
-                      width * 0.66, y + 5, 11);
-        pen.rightText(Weight::regular, palette.secondaryText, bpText(current, yieldOf(state.yearAgoCurve)),
-                      width - 18, y + 5, 11);
+        if (changes) {
+            pen.rightText(Weight::regular, palette.secondaryText,
+                          bpText(current, yieldOf(state.monthAgoCurve)), width * 0.66, y + 5, 11);
+            pen.rightText(Weight::regular, palette.secondaryText,
+                          bpText(current, yieldOf(state.yearAgoCurve)), width - 18, y + 5, 11);
+        }
         const double top = std::max(y, g.tableTop);
         control(context, band, market_panels::action::tenor + static_cast<ui::ActionId>(i), 14, top,
                 width - 28, std::min(y + tableRowHeight, g.tableBottom) - top,
