@@ -3,6 +3,7 @@
 // the agent's market_data read, and a heatmap cell that opens its contract's chart.
 #include "app/rpc_fixture.hpp"
 
+#include "app/crypto/crypto.hpp"
 #include "app/lifecycle.hpp"
 #include "app/market_panes.hpp"
 #include "app/panes/live_markets.hpp"
@@ -175,6 +176,31 @@ TEST_F(MonitorPanes, LiveMarketSettingsAreCheckedAsAWhole) {
     drawWorkspace();
     qiv_action(rpc_test::paneAction(radar, 15005));
     EXPECT_DOUBLE_EQ(app::panes::live_markets::settingsOf(pane).large_trade_usd, 1e15);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MonitorPanes, ResearchRepliesReachTheirPendingEntryOnly) {
+    app::crypto::crypto::Controller& crypto = app::crypto::crypto::controller();
+    crypto.research = {};
+    constexpr std::uint64_t token = (std::uint64_t{0x22} << 56) | 1;
+    crypto.research[0] = {.token = token, .used = true};
+    const auto received = recording_kesto::cryptoCallbacks().received;
+    ASSERT_NE(received, nullptr);
+    const std::string_view book = R"({"coin":"BTC","levels":[[],[]]})";
+    received(token + 1, 200, book.data(), book.size());
+    EXPECT_EQ(crypto.research[0].state, app::crypto::crypto::ResearchEntry::State::pending)
+        << "another token";
+    received(token, 429, "", 0);
+    EXPECT_EQ(crypto.research[0].state, app::crypto::crypto::ResearchEntry::State::failed);
+    EXPECT_EQ(crypto.research[0].error, "RateLimited");
+    crypto.research[1] = {.token = token + 1, .used = true};
+    received(token + 1, 200, book.data(), book.size());
+    EXPECT_EQ(crypto.research[1].state, app::crypto::crypto::ResearchEntry::State::done);
+    ASSERT_TRUE(crypto.research[1].document);
+    crypto.research = {};
 }
 
 } // namespace

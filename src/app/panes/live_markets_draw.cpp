@@ -185,6 +185,9 @@ void draw(App& app, const Pane& requested, double width, double height) {
     ui::portfolio_draw::fittedMono(app.ui, Weight::medium, palette.text, title, 12, 13,
                                    std::max(width - reserve, 1.0), width < 300 ? 11 : 13);
     const bool connected = source.connected();
+    const bool pauseShown = width >= 170 && height >= 38;
+    // The status line stops short of the pause button, which reaches down beside it.
+    kesto_clip(12, 28 * pen.s, std::max(width - (pauseShown ? 92 : 24), 1.0), 16 * pen.s);
     if (width < 320) {
         pen.text(Weight::regular, false, palette.secondaryText,
                  source.liveNetwork ? "Live public data" : "Testnet public data", 12, 31, 9);
@@ -194,7 +197,8 @@ void draw(App& app, const Pane& requested, double width, double height) {
                                    (connected ? "streaming" : "disconnected");
         pen.text(Weight::regular, true, palette.secondaryText, status, 12, 31, 9);
     }
-    if (width >= 170 && height >= 38)
+    kesto_unclip();
+    if (pauseShown)
         button(app, pen, 15002, width - 76, 9, 64, settings.paused ? "Resume" : "Pause", settings.paused);
 
     // Controls row.
