@@ -5,6 +5,7 @@
 
 #include "app/crypto/crypto.hpp"
 #include "app/lifecycle.hpp"
+#include "app/market_data_section.hpp"
 #include "app/market_panes.hpp"
 #include "app/panes/live_markets.hpp"
 
@@ -201,6 +202,41 @@ TEST_F(MonitorPanes, ResearchRepliesReachTheirPendingEntryOnly) {
     EXPECT_EQ(crypto.research[1].state, app::crypto::crypto::ResearchEntry::State::done);
     ASSERT_TRUE(crypto.research[1].document);
     crypto.research = {};
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MonitorPanes, VisibleLiveMarketsPanesAskForTheirContracts) {
+    const ui::PaneId radar = add(PaneKind::radar, "ETHUSD");
+    ws().pane(radar)->query = "ETH";
+    const ui::PaneId heatmap = add(PaneKind::heatmap, "BTCUSD");
+    ws().pane(heatmap)->query = "BTC";
+    const auto keys = [&](const std::vector<std::size_t>& indices) {
+        std::vector<std::string> out;
+        for (const std::size_t index : indices) out.emplace_back(app->registry.record(index).key);
+        return out;
+    };
+    app::panes::live_markets::Interest interest = app::panes::live_markets::marketInterest(*app);
+    EXPECT_THAT(keys(interest.flows), testing::ElementsAre("ETHUSD"));
+    EXPECT_THAT(keys(interest.contexts), testing::ElementsAre("BTCUSD"));
+    // A pane behind another tab of its group is not shown and wants nothing.
+    ASSERT_TRUE(ws().dock(heatmap, radar, DockZone::center));
+    interest = app::panes::live_markets::marketInterest(*app);
+    EXPECT_TRUE(interest.flows.empty());
+    EXPECT_THAT(keys(interest.contexts), testing::ElementsAre("BTCUSD"));
+}
+
+TEST_F(MonitorPanes, TheMarketDataSectionOffersBothNetworks) {
+    recording_kesto::reset();
+    app->ui.controls.clear();
+    app::market_data_section::drawMarketDataSection(*app, 20, 20, 400);
+    const std::vector<recording_kesto::Call> choices = recording_kesto::callsOf(Kind::choice);
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(choices[0].action, 16060);
+    EXPECT_EQ(choices[0].value, 1) << "live is the default network";
+    EXPECT_THAT(recording_kesto::drawnTexts(), testing::Contains(testing::HasSubstr("Public stream")));
 }
 
 } // namespace

@@ -247,6 +247,27 @@ std::vector<std::size_t> collectInterest(const Source& source, const Pane& pane)
     return out;
 }
 
+Interest marketInterest(const App& app) {
+    Interest interest;
+    const workspace::Workspace* ws = pane_actions::current(app);
+    if (!ws) return interest;
+    const Source source = sourceOf(app);
+    for (const Pane& pane : ws->panes()) {
+        if (!isLiveMarketsPane(pane)) continue;
+        if (!pane.floating) {
+            const std::optional<workspace::NodeIndex> index = ws->tree().groupOf(pane.id);
+            const workspace::TabGroup* group = index ? ws->tree().group(*index) : nullptr;
+            if (!group || group->active >= group->panes.size() || group->panes[group->active] != pane.id)
+                continue;
+        }
+        std::vector<std::size_t>& into = pane.kind == PaneKind::radar ? interest.flows : interest.contexts;
+        for (const std::size_t index : collectInterest(source, pane))
+            if (into.size() < maxContracts && std::ranges::find(into, index) == into.end())
+                into.push_back(index);
+    }
+    return interest;
+}
+
 std::vector<Row> captureRows(const Source& source, const Pane& pane) {
     std::vector<Row> rows;
     const std::uint64_t now = source.nowMs;

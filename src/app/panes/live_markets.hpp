@@ -175,6 +175,15 @@ bool matchesQuery(const market::securities::Registry& registry, std::size_t inde
 // The registry indices the pane shows, at most 80, without duplicates.
 std::vector<std::size_t> collectInterest(const Source& source, const Pane& pane);
 std::vector<Row> captureRows(const Source& source, const Pane& pane);
+
+// What the visible live-markets panes want streamed, for the tick's MarketInterest: a radar's
+// contracts for trades and depth, a heatmap's or funding pane's for asset contexts; each at most
+// 80, without duplicates.
+struct Interest {
+    std::vector<std::size_t> contexts;
+    std::vector<std::size_t> flows;
+};
+Interest marketInterest(const App& app);
 std::vector<EventRow> captureEvents(const Source& source, const Pane& pane, const Criteria& criteria);
 
 // The pane's state, reset when the network or the workspace changed since.
