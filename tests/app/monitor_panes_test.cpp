@@ -240,3 +240,23 @@ TEST_F(MonitorPanes, TheMarketDataSectionOffersBothNetworks) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MonitorPanes, AShortPaneScrollsItsWholeBodyBelowTheHeader) {
+    const ui::PaneId news = add(PaneKind::news, "AAPL");
+    std::size_t from = recording_kesto::calls().size();
+    qiv_tick();
+    answer(requestsSince(from).at(0), 200, headlines);
+    app->window = {1000, 330};
+    recording_kesto::reset();
+    drawWorkspace();
+    EXPECT_THAT(recording_kesto::drawnTexts(), testing::Contains("Apple rises"));
+    EXPECT_FALSE(recording_kesto::callsOf(Kind::pushOrigin).empty());
+    const app::market_panes::State& state = panel(news);
+    ASSERT_GT(state.bodyHeight, 0);
+    EXPECT_LT(state.bodyHeight, app::market_panes::compactNewsHeight);
+    EXPECT_GT(app::market_panes::scrollLimit(state, state.bodyWidth, state.bodyHeight), 0u);
+}
+
+} // namespace
