@@ -4,8 +4,10 @@
 #include "app/chart_actions.hpp"
 #include "app/commands.hpp"
 #include "app/layout_actions.hpp"
+#include "app/market_panes.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/market_actions.hpp"
+#include "app/panes/live_markets.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
 #include "app/preferences_window.hpp"
@@ -237,6 +239,22 @@ std::optional<Routed> chartMenu(App& app, const Press& press) {
     return std::nullopt;
 }
 
+// The news and yield-curve bodies' controls.
+std::optional<Routed> monitorPanel(App& app, const Press& press) {
+    if (!range::monitorPanelLow.contains(press.local)) return std::nullopt;
+    std::optional<base::Result<void>> result = market_panes::action(app, press.local);
+    if (!result) return std::nullopt;
+    return done(std::move(*result), After::syncFirst);
+}
+
+std::optional<Routed> liveMarkets(App& app, const Press& press) {
+    if (!range::liveMarkets.contains(press.local)) return std::nullopt;
+    std::optional<base::Result<void>> result = panes::live_markets::action(app, press.local);
+    if (!result) return std::nullopt;
+    kesto_redraw();
+    return done(std::move(*result), After::syncFirst);
+}
+
 void clearSidebarTransients(App& app) {
     app.layouts.sidebarRename.clear();
     if (app.ui.hover.surface == ui::surface::sidebar) app.ui.hover = {};
@@ -305,11 +323,11 @@ std::optional<Routed> marketPanes(App& app, const Press& press) {
     return done(std::move(*handled));
 }
 
-constexpr std::array<Route, 25> routes = {
+constexpr std::array<Route, 27> routes = {
     walletsSettings, cryptoView, securityRow, passive, trade, walletsForm, settingsSection, shortcutCapture,
     sidebarNavigation, sidebarTarget, sidebarLayouts, gridPreset, headerCommands, layoutTheme, copyAgentPrompt,
     settingsControls, searchRow, rangePreset, interval, openPanel, chartView, appToggle, window, chartMenu,
-    marketPanes,
+    marketPanes, monitorPanel, liveMarkets,
 };
 
 // Focuses the pane an id belongs to; false when it is gone (or the settings window is closed).

@@ -10,7 +10,9 @@
 #include "app/history_requests.hpp"
 #include "app/layout_actions.hpp"
 #include "app/palette_session.hpp"
+#include "app/market_panes.hpp"
 #include "app/pane_actions.hpp"
+#include "app/panes/live_markets.hpp"
 #include "app/persistence.hpp"
 #include "app/panes/market_panes.hpp"
 #include "app/popouts.hpp"
@@ -171,6 +173,8 @@ struct App {
     preferences_window::State settingsWindow;
     quote_feed::State feed;
     panes::State marketPanes;
+    market_panes::Monitors monitors;
+    panes::live_markets::States liveMarkets;
 };
 
 } // namespace app

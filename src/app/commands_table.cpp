@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/chart_commands.hpp"
 #include "app/commands.hpp"
+#include "app/market_panes.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/market_actions.hpp"
 #include "app/persistence.hpp"
@@ -351,12 +352,17 @@ base::Result<void> resize(App& app, const ParsedCommand& command) {
     return ws->setRatio(node, ratio);
 }
 
+base::Result<void> news(App& app, const ParsedCommand& command) {
+    return market_panes::openNews(app, command.security);
+}
+
 // Indexed by Function; null where the panel opened first is all the function does, or where the
 // function belongs to a feature that acts through its own panes.
 constexpr std::array<Handler, command::functionCount> handlers = [] {
     std::array<Handler, command::functionCount> h{};
     const auto set = [&h](Function f, Handler handler) { h[static_cast<std::size_t>(f)] = handler; };
     set(Function::interval, interval);
+    set(Function::news, news);
     set(Function::range, range);
     set(Function::watchAdd, watchAdd);
     set(Function::watchRemove, watchRemove);

@@ -169,6 +169,8 @@ void tearDown(App& app) {
     quote_feed::stop(app);
     app.feed = {};
     app.charts = {};
+    app.monitors = {};
+    app.liveMarkets = {};
     app.history = {};
     app.panes = {};
     app.globals.workspace_loaded = false;
@@ -203,6 +205,7 @@ base::Result<void> startUp(App& app, const Environment& environment) {
     TRY(history_requests::open(app));
     show(app, persistence::applyUserPreferences(app));
     TRY(loadWorkspace(app));
+    show(app, market_panes::restoreWorkspaceMonitors(app));
     TRY(security_lookup::ensureSlots(app));
     app.globals.started = true;
     pane_actions::bindFocused(app);
@@ -259,6 +262,7 @@ void tick(App& app) {
     history_requests::pumpHistory(app);
     quote_feed::syncStreams(app);
     quote_feed::drainStreams(app);
+    market_panes::tick(app);
     kesto_redraw();
 }
 

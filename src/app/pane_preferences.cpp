@@ -80,16 +80,7 @@ base::Result<void> validate(const Trading& record, std::size_t registryCount) {
     return {};
 }
 
-base::Result<void> validate(const Market& record) {
-    if (record.news_filter.size() > maxNewsFilterBytes || !plain(record.news_filter)) return invalid();
-    if (record.page > maxPage || record.scroll_y > maxPage || record.expiry_page > maxPage) return invalid();
-    if (!finiteAtLeastZero(record.group)) return invalid();
-    if (record.depth < 1 || record.depth > maxDepth) return invalid();
-    if (!std::isfinite(record.rate) || record.rate < minRate || record.rate > maxRate) return invalid();
-    if (record.strikes > maxStrikes || record.selected_tenor > maxTenor) return invalid();
-    if (record.expiration && (*record.expiration < 1 || *record.expiration > maxExpiration)) return invalid();
-    return {};
-}
+base::Result<void> validate(const Market& record) { return record.validate(); }
 
 base::Result<Trading> readTrading(const json::Value& value, std::size_t registryCount) {
     base::Result<Trading> record = json::readRecord<Trading>(value);

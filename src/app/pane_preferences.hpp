@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/result.hpp"
+#include "market/market_prefs.hpp"
 #include "json/value.hpp"
 
 #include <boost/describe.hpp>
@@ -130,40 +131,8 @@ base::Result<void> validate(const Trading& record, std::size_t registryCount);
 
 // ---- Market panes ("market") -------------------------------------------------------------------
 
-inline constexpr std::size_t maxNewsFilterBytes = 191;
-inline constexpr std::uint64_t maxDepth = 1000;
-inline constexpr std::uint64_t maxStrikes = 1000;
-inline constexpr std::uint64_t maxTenor = 10;
-// The last second of 9999-12-31 UTC.
-inline constexpr std::uint64_t maxExpiration = 253402300799;
-inline constexpr double minRate = -0.1;
-inline constexpr double maxRate = 1;
-
-struct Market {
-    std::string news_filter;
-    bool news_global = false;
-    bool news_crypto = false;
-    std::uint64_t page = 0;
-    std::uint64_t scroll_y = 0;
-    double group = 0;
-    // Book levels shown.
-    std::uint64_t depth = 20;
-    // Unix seconds; written as null when absent.
-    std::optional<std::uint64_t> expiration;
-    std::uint64_t expiry_page = 0;
-    // A fraction.
-    double rate = 0;
-    std::uint64_t strikes = 0;
-    bool show_greeks = false;
-    bool curve_month = true;
-    bool curve_year_ago = true;
-    // The 10-year tenor.
-    std::uint64_t selected_tenor = 8;
-    friend bool operator==(const Market&, const Market&) = default;
-};
-BOOST_DESCRIBE_STRUCT(Market, (),
-                      (news_filter, news_global, news_crypto, page, scroll_y, group, depth, expiration,
-                       expiry_page, rate, strikes, show_greeks, curve_month, curve_year_ago, selected_tenor))
+// The record and its rules belong to the market panes; the workspace keeps it as read.
+using Market = market::market_prefs::Market;
 
 base::Result<void> validate(const Market& record);
 

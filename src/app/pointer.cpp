@@ -3,7 +3,9 @@
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
 #include "app/help_pane.hpp"
+#include "app/market_panes.hpp"
 #include "app/pane_actions.hpp"
+#include "app/panes/live_markets.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
 #include "app/preferences_window.hpp"
@@ -117,6 +119,9 @@ void storeScrollValue(App& app, const ui::ScrollbarKey& key, double value, bool 
     case ScrollbarKind::layouts:
         app.layouts.layout_browser.offset = value;
         break;
+    case ScrollbarKind::market:
+        market_panes::scrollTo(app, value);
+        break;
     default:
         // The market and congress views keep their own offsets once they exist.
         break;
@@ -220,6 +225,25 @@ base::Result<workspace::Layout> mainLayout(App& app) {
     return workspace_draw::workspaceLayout(app, {0, 0, area.w, area.h / app.ui.verticalScale});
 }
 
+// The wheel over a market panel or a live-markets pane scrolls its body; a positive delta moves
+// the content down, towards its top.
+void scrollPaneBody(App& app, ui::PaneId id, double dy) {
+    const workspace::Workspace* ws = pane_actions::current(app);
+    const workspace::Pane* pane = ws ? ws->pane(id) : nullptr;
+    if (!pane || !std::isfinite(dy) || dy == 0) return;
+    const bool monitor = market_panes::isMonitorPane(*pane);
+    if (!monitor && !panes::live_markets::isLiveMarketsPane(*pane)) return;
+    pane_actions::bindPane(app, *pane);
+    if (monitor) {
+        market_panes::scroll(app, -dy);
+    } else {
+        const double moved = std::max(static_cast<double>(app.panes.bound.listOffset) - dy, 0.0);
+        app.panes.bound.listOffset = static_cast<std::uint64_t>(moved);
+    }
+    pane_actions::syncFocused(app);
+    pane_actions::bindFocused(app);
+}
+
 void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, double dy) {
     pane_actions::syncFocused(app);
     workspace::Workspace* ws = pane_actions::current(app);
@@ -259,6 +283,7 @@ void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, d
             return;
         }
     }
+    if (kind == PointerKind::scroll && outcome.pane != 0) scrollPaneBody(app, outcome.pane, dy);
     if ((kind == PointerKind::doubleClick && outcome.layoutChanged) || kind == PointerKind::release)
         persistence::savePreferences(app);
     setCursor(ui::surface::workspace, cursor);

@@ -1,7 +1,9 @@
 #include "app/replies.hpp"
 
 #include "app/app.hpp"
+#include "app/crypto/crypto.hpp"
 #include "app/history_requests.hpp"
+#include "app/market_panes.hpp"
 #include "history/venue_data.hpp"
 #include "platform/kesto.h"
 #include "platform/qiv.h"
@@ -61,8 +63,12 @@ base::Result<std::vector<Bar>> readCandles(const json::Value& root, std::string_
 constexpr std::size_t publicKeyBytes = 65;
 constexpr std::size_t addressBytes = 20;
 
+// History replies go on to qiv_received; the agent's research replies fill their entries.
 void venueReceived(std::uint64_t token, std::int32_t status, const char* body, std::uint64_t length) {
-    if (tagOf(token) == history::venue_candles::historyTokenTag) qiv_received(token, status, body, length);
+    const std::uint64_t tag = tagOf(token);
+    if (tag == history::venue_candles::historyTokenTag) qiv_received(token, status, body, length);
+    if (tag == static_cast<std::uint64_t>(market::request_token::TokenTag::research))
+        crypto::crypto::received(token, status, body, length);
 }
 
 void walletReceived(std::uint64_t, const char*, std::uint64_t) {}
@@ -135,7 +141,7 @@ void received(App& app, std::uint64_t token, std::int32_t status, std::string_vi
         kesto_redraw();
         return;
     case monitorTokenTag:
-        // The market monitors send no request yet, so no reply can be current.
+        market_panes::received(app, token, status, body);
         kesto_redraw();
         return;
     default:

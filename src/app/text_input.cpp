@@ -2,7 +2,9 @@
 
 #include "app/app.hpp"
 #include "app/layout_actions.hpp"
+#include "app/market_panes.hpp"
 #include "app/pane_actions.hpp"
+#include "app/panes/live_markets.hpp"
 #include "app/persistence.hpp"
 #include "app/preferences_window.hpp"
 #include "app/search_pane.hpp"
@@ -105,6 +107,12 @@ void input(App& app, ui::ActionId action, std::string_view text) {
     }
     if (preferences_window::input(app, *owner, local, text) || search_pane::input(app, *owner, local, text))
         return;
+    std::optional<base::Result<void>> edited = market_panes::input(app, local, text);
+    if (!edited) edited = panes::live_markets::input(app, local, text);
+    if (std::optional<base::Result<void>> filter = std::move(edited)) {
+        if (!*filter) app.globals.status.show(filter->error());
+        pane_actions::syncFocused(app);
+    }
     // The fields of other pane bodies reach their owners once those views exist.
     persistence::savePreferences(app);
     kesto_redraw();

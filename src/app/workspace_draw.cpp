@@ -7,6 +7,8 @@
 #include "app/search_pane.hpp"
 #include "app/panes/book_panel.hpp"
 #include "app/panes/trade_tape.hpp"
+#include "app/market_panes.hpp"
+#include "app/panes/live_markets.hpp"
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
 #include "platform/kesto.h"
@@ -458,6 +460,9 @@ void drawPanel(App& app, double width, double height) {
     if (pane->kind == workspace::PaneKind::search) return search_pane::draw(app, *pane, width, height);
     if (pane->kind == workspace::PaneKind::book) return panes::book_panel::draw(app, width, height);
     if (pane->kind == workspace::PaneKind::tape) return panes::trade_tape::draw(app, width, height);
+    if (market_panes::isMonitorPane(*pane)) return market_panes::draw(app, *pane, width, height);
+    if (panes::live_markets::isLiveMarketsPane(*pane))
+        return panes::live_markets::draw(app, *pane, width, height);
     const Painter p{app};
     const workspace::KindInfo& info = workspace::kindInfo(pane->kind);
     std::string label{info.label};

@@ -159,8 +159,9 @@ TEST_F(SetField, NeedsTheFieldsPanelBound) {
     ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::watchlist));
     EXPECT_EQ(error(R"({"method":"set_field","field":"chart.studies","value":"SMA 20"})"), "ChartNotVisible");
     ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::news));
-    EXPECT_EQ(error(R"({"method":"set_field","field":"news.filter","value":"oil"})"),
-              "MarketPanelNotVisible");
+    EXPECT_EQ(error(R"({"method":"set_field","field":"news.filter","value":"oil"})"), "");
+    EXPECT_EQ(error(R"({"method":"set_field","field":"news.filter","value":"a\u0000b"})"),
+              "InvalidNewsFilter");
 }
 
 TEST_F(SetField, RenamesThePaneItFocusesAndAnswersTheState) {

@@ -6,6 +6,7 @@
 #include "app/rpc/controls.hpp"
 #include "app/rpc/fields.hpp"
 #include "app/rpc/native_ui.hpp"
+#include "app/rpc/market_data.hpp"
 #include "app/rpc/pointer.hpp"
 #include "app/rpc/reads.hpp"
 #include "app/rpc/rpc.hpp"
@@ -59,7 +60,7 @@ struct MethodRow {
 
 // In the order the names are tested. The methods of features that are not part of the core yet
 // are missing: their names are unknown until then.
-constexpr std::array<MethodRow, 10> methods = {{
+constexpr std::array<MethodRow, 11> methods = {{
     {"state", state, Typed::left, Binding::restored},
     {"command", runCommand, Typed::committed, Binding::restored},
     {"workspace", rpcWorkspace, Typed::left, Binding::restored},
@@ -70,6 +71,7 @@ constexpr std::array<MethodRow, 10> methods = {{
     {"pointer", rpcPointerMethod, Typed::left, Binding::restored},
     {"bars", rpcBars, Typed::left, Binding::restored},
     {"ui", rpcUI, Typed::left, Binding::restored},
+    {"market_data", rpcMarketData, Typed::left, Binding::restored},
 }};
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
 #include "app/layout_actions.hpp"
+#include "app/market_panes.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -40,8 +41,15 @@ base::Result<void> congressPanel(App& app) {
 
 base::Result<void> newsPanel(App& app) {
     if (app.panes.bound.panel != Panel::news) return fail(Error::WrongPanel);
-    // The bound pane's market monitor; none answers for any pane yet.
-    return fail(Error::MarketPanelNotVisible);
+    if (!market_panes::currentMonitor(app)) return fail(Error::MarketPanelNotVisible);
+    return {};
+}
+
+base::Result<void> setNewsFilter(App& app, std::string_view, std::string_view value) {
+    std::optional<base::Result<void>> set =
+        market_panes::input(app, market::market_panels::action::filterField, value);
+    if (!set) return fail(Error::MarketPanelNotVisible);
+    return *set;
 }
 
 base::Result<void> searchPanel(App& app) {
@@ -97,7 +105,7 @@ struct FieldRoute {
 
 constexpr std::array<FieldRoute, 7> routes = {{
     {"congress.", congressPanel, nullptr},
-    {"news.filter", newsPanel, nullptr},
+    {"news.filter", newsPanel, setNewsFilter},
     {"security.query", searchPanel, search_pane::setQueryField},
     {"pane.title", focusedBoundPane, setPaneTitle},
     {"settings.", settingsPanel, preferences_window::setField},

@@ -1,0 +1,129 @@
+#include "app/rpc/market_data.hpp"
+
+#include "app/app.hpp"
+#include "app/market_panes.hpp"
+#include "app/pane_actions.hpp"
+#include "app/rpc/arguments.hpp"
+#include "app/rpc/reply_writer.hpp"
+
+#include <string>
+
+namespace app::rpc {
+namespace {
+
+using market::market_content::CurveRow;
+using market::market_content::NewsItem;
+
+void writeCurve(ReplyWriter& out, const CurveRow& curve) {
+    out.beginObject();
+    out.key("ts");
+    out.integer(curve.date);
+    out.key("values");
+    out.beginArray();
+    for (const std::optional<double>& value : curve.yields)
+        out.optional(value, [&](double v) { out.number(v); });
+    out.endArray();
+    out.endObject();
+}
+
+void writeHeadline(ReplyWriter& out, const NewsItem& item) {
+    out.beginObject();
+    out.key("title");
+    out.text(item.title);
+    out.key("publisher");
+    out.text(item.publisher);
+    out.key("link");
+    out.text(item.link);
+    out.key("ts");
+    out.integer(item.time);
+    out.key("tickers");
+    out.beginArray();
+    for (const std::string& ticker : item.relatedTickers) out.text(ticker);
+    out.endArray();
+    out.endObject();
+}
+
+void writeSnapshot(ReplyWriter& out, const market::market_panels::MonitorSnapshot& snapshot) {
+    out.beginObject();
+    out.key("view");
+    out.text(snapshot.curveView ? "yield_curve" : "news");
+    out.key("symbol");
+    out.text(snapshot.key);
+    out.key("source");
+    out.text(snapshot.source);
+    out.key("simulated");
+    out.boolean(snapshot.sample.value_or(false));
+    out.key("loading");
+    out.boolean(snapshot.loading);
+    out.key("failed");
+    out.boolean(snapshot.failed);
+    out.key("error_message");
+    out.optional(snapshot.status, [&](const std::string& text) { out.text(text); });
+    out.key("updated_at");
+    out.integer(snapshot.updatedAt);
+    out.key("scroll_y");
+    out.unsignedInteger(snapshot.scrollOffset);
+    out.key("scroll_max");
+    out.unsignedInteger(snapshot.maxScroll);
+    out.key("page");
+    out.unsignedInteger(snapshot.pageIndex);
+    out.key("page_size");
+    out.unsignedInteger(snapshot.pageSize);
+    out.key("filter");
+    out.text(snapshot.filter);
+    out.key("news_global");
+    out.boolean(snapshot.global);
+    out.key("news_crypto");
+    out.boolean(snapshot.cryptoSource);
+    out.key("headlines");
+    out.beginArray();
+    if (snapshot.headlines)
+        for (const NewsItem& item : snapshot.headlines->items) writeHeadline(out, item);
+    out.endArray();
+    out.key("filtered_headlines");
+    out.beginArray();
+    for (const std::uint64_t row : snapshot.filteredRows) out.unsignedInteger(row);
+    out.endArray();
+    out.key("yield_curves");
+    out.beginObject();
+    out.key("current");
+    if (snapshot.curvePresent) {
+        writeCurve(out, snapshot.current);
+    } else {
+        out.null();
+    }
+    out.key("month_ago");
+    out.optional(snapshot.monthAgo, [&](const CurveRow& row) { writeCurve(out, row); });
+    out.key("year_ago");
+    out.optional(snapshot.yearAgo, [&](const CurveRow& row) { writeCurve(out, row); });
+    out.endObject();
+    out.key("selected_tenor");
+    out.unsignedInteger(snapshot.selectedTenor);
+    out.key("curve_month");
+    out.boolean(snapshot.showMonthAgo);
+    out.key("curve_year_ago");
+    out.boolean(snapshot.showYearAgo);
+    out.endObject();
+}
+
+} // namespace
+
+base::Result<const char*> rpcMarketData(App& app, const json::Value& arguments) {
+    TRY(rpcPane(app, arguments, Focus::keep));
+    const market::market_panels::State* state = market_panes::currentMonitor(app);
+    if (!state) return base::fail(base::Error::MarketPanelNotVisible);
+    const market::market_panels::ScrollLimit limit = [](const market::market_panels::State& s, double w,
+                                                        double h) {
+        return market_panes::scrollLimit(s, w, h);
+    };
+    const market::market_panels::MonitorSnapshot snapshot = state->snapshot(app.registry, limit);
+    const std::optional<ui::PaneId> pane = app.panes.bound.pane;
+    return buildReply(app.rpc, [&](ReplyWriter& out) {
+        out.key("pane_id");
+        out.optional(pane, [&](ui::PaneId id) { out.unsignedInteger(id); });
+        out.key("data");
+        writeSnapshot(out, snapshot);
+    });
+}
+
+} // namespace app::rpc

@@ -1,0 +1,262 @@
+// The news, yield-curve and live-markets panes in the running application: requests sent from
+// the tick, replies routed by their token, failures that keep what was shown, the headline menu,
+// the agent's market_data read, and a heatmap cell that opens its contract's chart.
+#include "app/rpc_fixture.hpp"
+
+#include "app/crypto/crypto.hpp"
+#include "app/lifecycle.hpp"
+#include "app/market_data_section.hpp"
+#include "app/market_panes.hpp"
+#include "app/panes/live_markets.hpp"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+using recording_kesto::Kind;
+using workspace::DockZone;
+using workspace::PaneKind;
+namespace pane_actions = app::pane_actions;
+
+constexpr std::string_view headlines =
+    R"({"news":[{"title":"Apple rises","link":"https://news.example/a","providerPublishTime":1699999000,)"
+    R"("publisher":"Wire","relatedTickers":["AAPL"]}]})";
+
+class MonitorPanes : public rpc_test::RpcApp {
+protected:
+    ui::PaneId add(PaneKind kind, std::string_view symbol) {
+        const base::Result<ui::PaneId> id = pane_actions::addDockedPane(*app, kind, symbol, DockZone::right);
+        EXPECT_TRUE(id);
+        return id ? *id : 0;
+    }
+    // The tick's requests from position `from` of the log on.
+    std::vector<recording_kesto::Call> requestsSince(std::size_t from) {
+        return callsSince(from, Kind::request);
+    }
+    void answer(const recording_kesto::Call& request, std::int32_t status, std::string_view body) {
+        qiv_received(request.token, status, body.data(), body.size());
+    }
+    app::market_panes::State& panel(ui::PaneId id) { return *app->monitors.panels.at(id); }
+};
+
+TEST_F(MonitorPanes, ANewsPaneFetchesOnTheTickAndKeepsItsHeadlinesWhenASourceFails) {
+    const ui::PaneId news = add(PaneKind::news, "AAPL");
+    std::size_t from = recording_kesto::calls().size();
+    qiv_tick();
+    std::vector<recording_kesto::Call> sent = requestsSince(from);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(
+        sent[0].text,
+        "https://query2.finance.yahoo.com/v1/finance/search?q=AAPL&quotesCount=0&newsCount=25&listsCount=0");
+    EXPECT_EQ(sent[0].token >> 56, 0x31u);
+
+    qiv_received(sent[0].token + 1, 200, headlines.data(), headlines.size());
+    EXPECT_FALSE(panel(news).feed) << "a token nobody waits for is dropped";
+    answer(sent[0], 200, headlines);
+    ASSERT_TRUE(panel(news).feed);
+    drawWorkspace();
+    EXPECT_THAT(recording_kesto::drawnTexts(), testing::Contains("Apple rises"));
+
+    // The next fetch is not answered: 20 s later it is still waited for, at 21 s it has failed.
+    app_test::unixNow += 300;
+    from = recording_kesto::calls().size();
+    qiv_tick();
+    ASSERT_EQ(requestsSince(from).size(), 1u);
+    const recording_kesto::Call late = requestsSince(from)[0];
+    app_test::unixNow += 20;
+    qiv_tick();
+    EXPECT_TRUE(panel(news).inFlight);
+    app_test::unixNow += 1;
+    qiv_tick();
+    EXPECT_TRUE(panel(news).failed);
+    EXPECT_EQ(panel(news).statusText, "Source request timed out; retaining previous data.");
+    answer(late, 200, R"({"news":[]})");
+    ASSERT_TRUE(panel(news).feed);
+    EXPECT_EQ(panel(news).feed->items.size(), 1u) << "the late reply is stale";
+    drawWorkspace();
+    EXPECT_THAT(recording_kesto::drawnTexts(),
+                testing::Contains(testing::HasSubstr("retaining previous data")));
+}
+
+TEST_F(MonitorPanes, AHeadlineMenuCopiesOrOpensItsLink) {
+    const ui::PaneId news = add(PaneKind::news, "AAPL");
+    std::size_t from = recording_kesto::calls().size();
+    qiv_tick();
+    answer(requestsSince(from).at(0), 200, headlines);
+    drawWorkspace();
+    const ui::ActionId row = rpc_test::paneAction(news, 760);
+    qiv_sidebar_context(row, 1);
+    EXPECT_EQ(recording_kesto::callsOf(Kind::copyText).back().text, "https://news.example/a");
+    qiv_sidebar_context(row, 0);
+    EXPECT_EQ(recording_kesto::callsOf(Kind::openUrl).back().text, "https://news.example/a");
+    recording_kesto::answers().copies = false;
+    qiv_sidebar_context(row, 1);
+    EXPECT_EQ(app->globals.status.text, "ClipboardUnavailable");
+}
+
+TEST_F(MonitorPanes, TheAgentReadsAPanelWithoutMovingFocus) {
+    const ui::PaneId curve = add(PaneKind::curve, "SPX");
+    const ui::PaneId chart = add(PaneKind::chart, "AAPL");
+    EXPECT_EQ(error(R"({"method":"market_data","pane_id":)" + std::to_string(chart) + "}"),
+              "MarketPanelNotVisible");
+    const json::Value answer = reply(R"({"method":"market_data","pane_id":)" + std::to_string(curve) + "}");
+    EXPECT_EQ(*ws().focusedId(), chart);
+    const json::Value* data = answer.find("data");
+    ASSERT_TRUE(data);
+    std::vector<std::string> keys;
+    for (const json::Member& member : data->asObject()->members()) keys.push_back(member.key);
+    EXPECT_THAT(keys, testing::ElementsAre("view", "symbol", "source", "simulated", "loading", "failed",
+                                           "error_message", "updated_at", "scroll_y", "scroll_max", "page",
+                                           "page_size", "filter", "news_global", "news_crypto", "headlines",
+                                           "filtered_headlines", "yield_curves", "selected_tenor",
+                                           "curve_month", "curve_year_ago"));
+    EXPECT_EQ(*data->find("view")->asString(), "yield_curve");
+    EXPECT_EQ(*data->find("source")->asString(), "Sample");
+    EXPECT_TRUE(*data->find("simulated")->asBool());
+    EXPECT_EQ(data->find("yield_curves")->find("current")->find("values")->asArray()->size(), 11u);
+}
+
+TEST_F(MonitorPanes, TheFilterFieldAndItsAgentFieldNarrowTheHeadlines) {
+    const ui::PaneId news = add(PaneKind::news, "AAPL");
+    std::size_t from = recording_kesto::calls().size();
+    qiv_tick();
+    answer(requestsSince(from).at(0), 200, headlines);
+    const std::string none = "zzz";
+    qiv_input(rpc_test::paneAction(news, 710), none.data(), none.size());
+    EXPECT_TRUE(panel(news).filteredRows.empty());
+    EXPECT_EQ(error(R"({"method":"set_field","field":"news.filter","value":"apple"})"), "");
+    EXPECT_EQ(panel(news).filteredRows.size(), 1u);
+    EXPECT_EQ(
+        error(R"({"method":"set_field","field":"news.filter","value":")" + std::string(192, 'a') + R"("})"),
+        "InvalidNewsFilter");
+}
+
+TEST_F(MonitorPanes, AHeatmapCellOpensItsContractWhateverItIsCalled) {
+    const ui::PaneId heatmap = add(PaneKind::heatmap, "LINKUSD");
+    ASSERT_TRUE(app->registry.find("LINKUSD"));
+    workspace::Pane& pane = *ws().pane(heatmap);
+    pane.query = "LINK";
+    drawWorkspace();
+    const app::panes::live_markets::State& state = *app->liveMarkets.panes.at(heatmap);
+    ASSERT_FALSE(state.targets.empty());
+    qiv_action(rpc_test::paneAction(heatmap, 15050));
+    EXPECT_NE(app->globals.status.text, "InvalidLink");
+    EXPECT_TRUE(app->globals.status.text.empty()) << app->globals.status.text;
+    const workspace::Pane* focused = pane_actions::focusedPane(*app);
+    ASSERT_TRUE(focused);
+    EXPECT_EQ(focused->kind, PaneKind::chart);
+    EXPECT_EQ(focused->symbol, "LINKUSD");
+}
+
+TEST_F(MonitorPanes, LiveMarketSettingsAreCheckedAsAWhole) {
+    const ui::PaneId radar = add(PaneKind::radar, "BTCUSD");
+    workspace::Pane& pane = *ws().pane(radar);
+    app::panes::live_markets::States& states = app->liveMarkets;
+    const app::panes::live_markets::Source source = app::panes::live_markets::sourceOf(*app);
+    using app::panes::live_markets::field;
+    const std::tuple<std::string_view, std::string_view, base::Error> cases[] = {
+        {"live.paused", "True", base::Error::InvalidBoolean},
+        {"radar.spread_bps", "20000", base::Error::InvalidPanePreferences},
+        {"radar.depth_drop_percent", "abc", base::Error::InvalidThreshold},
+        {"live.metric", "price", base::Error::InvalidMetric},
+        {"live.window", "h1", base::Error::InvalidWindow},
+        {"radar.filter", "All", base::Error::InvalidEventFilter},
+        {"radar.spread_bps", "2.5e1", base::Error::none},
+    };
+    for (const auto& [key, value, error] : cases) {
+        const auto result = field(states, source, pane, key, value);
+        EXPECT_TRUE(result.handled) << key;
+        EXPECT_EQ(result.error, error) << key << " " << value;
+    }
+    EXPECT_DOUBLE_EQ(app::panes::live_markets::settingsOf(pane).spread_bps, 25);
+    EXPECT_FALSE(field(states, source, pane, "chart.studies", "x").handled);
+    // Doubling stays within the bounds.
+    auto settings = app::panes::live_markets::settingsOf(pane);
+    settings.large_trade_usd = 1e15;
+    app::panes::live_markets::storeSettings(pane, settings);
+    drawWorkspace();
+    qiv_action(rpc_test::paneAction(radar, 15005));
+    EXPECT_DOUBLE_EQ(app::panes::live_markets::settingsOf(pane).large_trade_usd, 1e15);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MonitorPanes, ResearchRepliesReachTheirPendingEntryOnly) {
+    app::crypto::crypto::Controller& crypto = app::crypto::crypto::controller();
+    crypto.research = {};
+    constexpr std::uint64_t token = (std::uint64_t{0x22} << 56) | 1;
+    crypto.research[0] = {.token = token, .used = true};
+    const auto received = recording_kesto::cryptoCallbacks().received;
+    ASSERT_NE(received, nullptr);
+    const std::string_view book = R"({"coin":"BTC","levels":[[],[]]})";
+    received(token + 1, 200, book.data(), book.size());
+    EXPECT_EQ(crypto.research[0].state, app::crypto::crypto::ResearchEntry::State::pending)
+        << "another token";
+    received(token, 429, "", 0);
+    EXPECT_EQ(crypto.research[0].state, app::crypto::crypto::ResearchEntry::State::failed);
+    EXPECT_EQ(crypto.research[0].error, "RateLimited");
+    crypto.research[1] = {.token = token + 1, .used = true};
+    received(token + 1, 200, book.data(), book.size());
+    EXPECT_EQ(crypto.research[1].state, app::crypto::crypto::ResearchEntry::State::done);
+    ASSERT_TRUE(crypto.research[1].document);
+    crypto.research = {};
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MonitorPanes, VisibleLiveMarketsPanesAskForTheirContracts) {
+    const ui::PaneId radar = add(PaneKind::radar, "ETHUSD");
+    ws().pane(radar)->query = "ETH";
+    const ui::PaneId heatmap = add(PaneKind::heatmap, "BTCUSD");
+    ws().pane(heatmap)->query = "BTC";
+    const auto keys = [&](const std::vector<std::size_t>& indices) {
+        std::vector<std::string> out;
+        for (const std::size_t index : indices) out.emplace_back(app->registry.record(index).key);
+        return out;
+    };
+    app::panes::live_markets::Interest interest = app::panes::live_markets::marketInterest(*app);
+    EXPECT_THAT(keys(interest.flows), testing::ElementsAre("ETHUSD"));
+    EXPECT_THAT(keys(interest.contexts), testing::ElementsAre("BTCUSD"));
+    // A pane behind another tab of its group is not shown and wants nothing.
+    ASSERT_TRUE(ws().dock(heatmap, radar, DockZone::center));
+    interest = app::panes::live_markets::marketInterest(*app);
+    EXPECT_TRUE(interest.flows.empty());
+    EXPECT_THAT(keys(interest.contexts), testing::ElementsAre("BTCUSD"));
+}
+
+TEST_F(MonitorPanes, TheMarketDataSectionOffersBothNetworks) {
+    recording_kesto::reset();
+    app->ui.controls.clear();
+    app::market_data_section::drawMarketDataSection(*app, 20, 20, 400);
+    const std::vector<recording_kesto::Call> choices = recording_kesto::callsOf(Kind::choice);
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(choices[0].action, 16060);
+    EXPECT_EQ(choices[0].value, 1) << "live is the default network";
+    EXPECT_THAT(recording_kesto::drawnTexts(), testing::Contains(testing::HasSubstr("Public stream")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MonitorPanes, AShortPaneScrollsItsWholeBodyBelowTheHeader) {
+    const ui::PaneId news = add(PaneKind::news, "AAPL");
+    std::size_t from = recording_kesto::calls().size();
+    qiv_tick();
+    answer(requestsSince(from).at(0), 200, headlines);
+    app->window = {1000, 330};
+    recording_kesto::reset();
+    drawWorkspace();
+    EXPECT_THAT(recording_kesto::drawnTexts(), testing::Contains("Apple rises"));
+    EXPECT_FALSE(recording_kesto::callsOf(Kind::pushOrigin).empty());
+    const app::market_panes::State& state = panel(news);
+    ASSERT_GT(state.bodyHeight, 0);
+    EXPECT_LT(state.bodyHeight, app::market_panes::compactNewsHeight);
+    EXPECT_GT(app::market_panes::scrollLimit(state, state.bodyWidth, state.bodyHeight), 0u);
+}
+
+} // namespace

@@ -1,0 +1,187 @@
+// The news and yield-curve panes of the real program against stand-ins of their sources, reached
+// through https_proxy exactly as the real hosts would be: every recorded source reply is read,
+// a failed source keeps what the pane showed and says so, and screenshots of the panes in a
+// normal and a small window are saved for a person to look at.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { startStandin } from '../standin/standin.mjs';
+import { modes, resetModes, samplesPresent } from '../standin/routes/monitors.mjs';
+import { exchange } from './support/agent_socket.js';
+import { startListening } from './support/app.js';
+import { artifactsDir, display } from './support/desktop.js';
+import { isolatedHome, waitFor } from './support/programs.js';
+
+describe('market monitors', { timeout: 120_000, skip: !samplesPresent() && 'the samples folder is absent' }, () => {
+  let standin;
+  let home;
+  let app;
+  let socket;
+
+  const rpc = async (request) => JSON.parse(await exchange(socket, `${JSON.stringify(request)}\n`));
+  const command = async (text) => {
+    const reply = await rpc({ method: 'command', command: text });
+    assert.equal(reply.ok, true, `${text}: ${JSON.stringify(reply)}`);
+    return reply;
+  };
+  const panel = async (paneId) => {
+    const reply = await rpc({ method: 'market_data', ...(paneId && { pane_id: paneId }) });
+    assert.equal(reply.ok, true, JSON.stringify(reply));
+    return reply;
+  };
+  const until = (paneId, check, what) =>
+    waitFor(async () => {
+      const reply = await panel(paneId);
+      return check(reply.data) && reply;
+    }, { what, timeoutMs: 20_000, intervalMs: 100 });
+  const paneOfKind = async (kind) => (await rpc({ method: 'workspace' })).workspace.panes.find((p) => p.kind === kind).id;
+  // Presses a pane's control with the token the state gives for it.
+  const press = async (paneId, local) => {
+    const action = 100000 + paneId * 16384 + local;
+    const found = await waitFor(async () => (await rpc({ method: 'state' })).controls.find((c) => c.action === action), {
+      what: `control ${action}`,
+    });
+    const reply = await rpc({ method: 'action', action, expected_control_token: found.token });
+    assert.equal(reply.ok, true, JSON.stringify(reply));
+  };
+  const requestsTo = (host) => standin.records().requests.filter((r) => r.host === host);
+
+  before(async () => {
+    standin = await startStandin({ routeSets: ['monitors'] });
+    home = await isolatedHome();
+    const env = {
+      QIV_KESTO_OFFLINE: '0',
+      https_proxy: `http://127.0.0.1:${standin.proxyPort}`,
+      no_proxy: '',
+      SSL_CERT_FILE: standin.caFile,
+    };
+    ({ app, socket } = await startListening(home, { env }));
+  });
+
+  after(async () => {
+    if (app) assert.deepEqual(await app.stop(), { code: 0, signal: null });
+    await standin?.close();
+    await home?.cleanup();
+  });
+
+  let newsPane;
+  let curvePane;
+
+  test('a news pane shows the search reply of its security', async () => {
+    await command('AAPL N');
+    const reply = await until(undefined, (d) => d.headlines.length > 0, 'AAPL headlines');
+    newsPane = reply.pane_id;
+    assert.equal(reply.data.view, 'news');
+    assert.equal(reply.data.symbol, 'AAPL');
+    assert.equal(reply.data.source, 'Yahoo');
+    assert.equal(reply.data.failed, false);
+    for (const headline of reply.data.headlines) {
+      assert.match(headline.link, /^https?:\/\//);
+      assert.ok(headline.title.length > 0);
+    }
+    const times = reply.data.headlines.map((h) => h.ts);
+    assert.deepEqual(times, [...times].sort((a, b) => b - a), 'newest first');
+    const [search] = requestsTo('query2.finance.yahoo.com');
+    assert.equal(search.path, '/v1/finance/search');
+    assert.equal(search.query, '?q=AAPL&quotesCount=0&newsCount=25&listsCount=0');
+    assert.equal(search.headers['user-agent'], 'Mozilla/5.0 qiv/1.0');
+  });
+
+  test('a crypto security reads the crypto feed, and top news the search', async () => {
+    await command('BTCUSD N');
+    const crypto = await until(undefined, (d) => d.symbol === 'BTCUSD' && d.headlines.length > 0, 'crypto headlines');
+    assert.equal(crypto.data.source, 'CoinDesk');
+    assert.ok(crypto.data.headlines.every((h) => h.publisher.startsWith('CoinDesk')));
+    assert.equal(requestsTo('www.coindesk.com')[0].path, '/arc/outboundfeeds/rss/');
+    await command('QQQ N');
+    const qqq = await until(undefined, (d) => d.symbol === 'QQQ' && d.headlines.length > 0, 'QQQ headlines');
+    assert.ok(qqq.data.headlines.some((h) => h.tickers.includes('SPY')), 'the related tickers are kept');
+  });
+
+  test('the yield curve replaces its sample with the Treasury file', async () => {
+    await command('SPX GC');
+    curvePane = await paneOfKind('curve');
+    const reply = await until(curvePane, (d) => d.view === 'yield_curve' && !d.simulated, 'the Treasury curve');
+    assert.equal(reply.data.source, 'US Treasury');
+    const { current, month_ago: monthAgo } = reply.data.yield_curves;
+    assert.equal(current.ts, Date.UTC(2023, 8, 1) / 1000);
+    assert.equal(current.values[0], 5.51);
+    assert.equal(current.values[8], 4.18);
+    assert.equal(current.values[10], 4.29);
+    assert.ok(monthAgo.ts <= current.ts - 30 * 86400);
+    const paths = requestsTo('home.treasury.gov').map((r) => r.path + r.query);
+    const year = new Date().getUTCFullYear();
+    assert.ok(
+      paths.includes(
+        `/resource-center/data-chart-center/interest-rates/daily-treasury-rates.csv/${year}/all` +
+          `?type=daily_treasury_yield_curve&field_tdr_date_value=${year}&_format=csv`,
+      ),
+      paths.join('\n'),
+    );
+  });
+
+  test('a failed source keeps the headlines and says so', async () => {
+    const before = await panel(newsPane);
+    modes.news = 'status';
+    try {
+      await press(newsPane, 700);
+      const failed = await until(newsPane, (d) => d.failed, 'the failure');
+      assert.equal(failed.data.error_message, 'News source unavailable; retaining prior headlines.');
+      assert.deepEqual(failed.data.headlines, before.data.headlines);
+      modes.news = 'garbage';
+      await press(newsPane, 700);
+      const unreadable = await until(newsPane, (d) => d.error_message?.startsWith('Cannot read'), 'unreadable');
+      assert.deepEqual(unreadable.data.headlines, before.data.headlines);
+    } finally {
+      resetModes();
+    }
+  });
+
+  test('without the Treasury file the curve comes from the economic-data series', async () => {
+    modes.treasury = 'status';
+    try {
+      await press(curvePane, 700);
+      const reply = await until(curvePane, (d) => d.source === 'FRED' && !d.loading, 'the FRED curve');
+      const { current } = reply.data.yield_curves;
+      // Only the 1-month and 10-year series are recorded: a partial curve, said to be one.
+      assert.equal(typeof current.values[0], 'number');
+      assert.equal(typeof current.values[8], 'number');
+      assert.equal(current.values[4], null);
+      assert.equal(reply.data.failed, true);
+      assert.equal(reply.data.error_message, 'Latest observation has a partial curve; missing tenors are left blank.');
+      const series = requestsTo('fred.stlouisfed.org').map((r) => r.query);
+      assert.ok(series.includes('?id=DGS10') && series.includes('?id=DGS30'), series.join(' '));
+    } finally {
+      resetModes();
+    }
+  });
+
+  test('screenshots of the news and curve panes, normal and small', { skip: !artifactsDir && 'QIV_E2E_ARTIFACTS is not set' }, async () => {
+    const shown = display();
+    const window = await shown.windowOf(app.child.pid);
+    const geometry = await shown.geometry(window);
+    const probe = { x: geometry.x + 20, y: geometry.y + Math.floor(geometry.height / 2) };
+    await command('SPX GC');
+    await shown.saveSettledScreenshot('monitors-curve', probe);
+    await command('AAPL N');
+    await shown.saveSettledScreenshot('monitors-news', probe);
+    await shown.xdotool('windowsize', window, '760', '400');
+    await command('AAPL N');
+    await shown.saveSettledScreenshot('monitors-news-small', probe);
+    await command('SPX GC');
+    await shown.saveSettledScreenshot('monitors-curve-small', probe);
+    await shown.xdotool('windowsize', window, String(geometry.width), String(geometry.height));
+    // Each live-markets kind beside the chart alone, then in a small window.
+    await press(newsPane, 9002);
+    await press(curvePane, 9002);
+    for (const [word, kind] of [['MHEAT', 'heatmap'], ['RADAR', 'radar'], ['FUNDING', 'funding']]) {
+      await command(word);
+      const pane = await paneOfKind(kind);
+      await shown.saveSettledScreenshot(`monitors-${kind}`, probe);
+      await shown.xdotool('windowsize', window, '760', '400');
+      await shown.saveSettledScreenshot(`monitors-${kind}-small`, probe);
+      await shown.xdotool('windowsize', window, String(geometry.width), String(geometry.height));
+      await press(pane, 9002);
+    }
+  });
+});
