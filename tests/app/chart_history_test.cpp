@@ -44,7 +44,9 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         ASSERT_TRUE(start());
-        sent = recording_kesto::callsOf(Kind::cryptoRequest);
+        // The crypto controller's own market requests go out beside the history requests.
+        for (const recording_kesto::Call& call : recording_kesto::callsOf(Kind::cryptoRequest))
+            if (app::replies::tagOf(call.token) == 0x21u) sent.push_back(call);
         ASSERT_FALSE(sent.empty());
         first = handleOf(sent.front());
     }

@@ -145,6 +145,13 @@ std::uint64_t millis() {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
+double mediaNow(const Controller& c) {
+    if (c.media_clock) return c.media_clock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::uint64_t wallNow(const Controller& c) { return c.wall_clock ? c.wall_clock() : millis(); }
+
 void status(Controller& c, std::string_view text, bool isError) {
     setLine(c, text);
     if (c.notice != nullptr) c.notice->set(base::utf8::cut(c.status, noticeCapacity), isError);
@@ -283,7 +290,9 @@ void addressFromPublicKey(const std::uint8_t* publicKey, std::uint8_t* address) 
 base::Result<void> send(Controller& c, const Submission& submission) {
     if (c.offline) return fail(Error::Offline);
     if (c.pending.size() >= maxPending) return fail(Error::VenueRequestsBusy);
-    const std::string body = submission.body != nullptr ? json::write(*submission.body) : std::string{"{}"};
+    const std::string body = submission.body != nullptr     ? json::write(*submission.body)
+                             : !submission.body_text.empty() ? std::string{submission.body_text}
+                                                             : std::string{"{}"};
     const std::uint64_t token = ++c.token_counter;
     Request request;
     request.token = token;
