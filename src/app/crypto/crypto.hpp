@@ -40,6 +40,8 @@ inline constexpr std::size_t researchSlots = 8;
 // Research replies larger than this are refused.
 inline constexpr std::size_t maxResearchBytes = 2097152;
 inline constexpr std::int32_t redrawDelayMs = 16;
+inline constexpr std::string_view liveLocked = "Live \xc2\xb7 real market data \xc2\xb7 trading locked";
+inline constexpr std::string_view testnetCollateral = "Testnet \xc2\xb7 virtual collateral";
 
 // RequestKind: selects a reply's staleness rules and its handler.
 namespace kind {
@@ -149,6 +151,8 @@ struct Portfolio {
 struct ProposalLeverage {
     // Media-clock seconds; 0 = never read.
     double read_at = 0;
+    // Media-clock seconds of the tick's last look at it.
+    double last_check = 0;
     bool valid = false;
     std::uint8_t leverage = 0;
     bool cross = false;
@@ -262,6 +266,8 @@ base::Result<void> persist(const Controller& c);
 // Resets what belonged to the previous scope after the venue or network changed.
 base::Result<void> changedScope(Controller& c);
 base::Result<void> setVenue(Controller& c, Venue venue);
+// Nothing for the current network; `ReconcilePendingOrderBeforeChangingNetwork` while the scope's
+// order is unsettled; otherwise the other network's scope with live trading locked.
 base::Result<void> setNetwork(Controller& c, VenueNetwork network);
 std::string_view owner(const Controller& c);
 state::VenueScope& currentScope(Controller& c);
@@ -277,6 +283,9 @@ void status(Controller& c, std::string_view text, bool isError);
 // Sets the status line only.
 void notice(Controller& c, std::string_view text);
 void showError(Controller& c, base::Error error);
+// A Keychain call failed: the status line says why when the Keychain was at fault (no Secret
+// Service, a locked collection), else shows the error. Returns the error.
+base::Error keychainFailure(Controller& c, base::Error error);
 void deinit(Controller& c);
 
 // The current scope's Keychain key of a role (0 agent or session key, 1 local test wallet), as a

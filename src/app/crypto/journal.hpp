@@ -20,7 +20,8 @@ inline constexpr std::string_view orderReconciled =
 inline constexpr std::string_view leverageVerified = "Leverage verified with the venue";
 inline constexpr std::string_view leverageDiffers =
     "Leverage differs from the request \xc2\xb7 inspect account";
-inline constexpr std::string_view deriveAccepted = "Derive accepted the request \xc2\xb7 inspect orders and fills";
+inline constexpr std::string_view deriveAccepted =
+    "Derive accepted the request \xc2\xb7 inspect orders and fills";
 inline constexpr std::string_view deriveReconciled = "Derive order reconciled with the venue";
 
 // Kind 13: the "/exchange" reply to a submitted intent; ignored unless the intent is submitting.

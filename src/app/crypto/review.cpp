@@ -205,23 +205,28 @@ bool freshBook(const Controller& c) {
     return wall >= book.venueTime && wall - book.venueTime <= bookLagMs;
 }
 
-const trading::trade_proposal::Plan* activeProposal(const Controller& c) {
-    if (!c.proposal) return nullptr;
+std::optional<trading::execution_preview::ExecutionPreview> executionPreview(const Controller& c) {
+    namespace preview = trading::execution_preview;
+    const auto* market = selectedMarket(c);
     const auto network = c.network == VenueNetwork::live ? trading::crypto_protocol::Network::live
                                                          : trading::crypto_protocol::Network::testnet;
-    if (c.venue != Venue::hyperliquid || c.proposal->network != network) return nullptr;
-    if (c.proposal->owner.view() != currentScope(c).owner.view()) return nullptr;
-    return &*c.proposal;
-}
-
-bool proposalLeverageMatches(const Controller& c) {
-    const auto* plan = activeProposal(c);
-    const auto& read = c.proposal_leverage;
-    if (plan == nullptr || !read.valid || read.read_at <= 0) return false;
-    const double age = mediaNow(c) - read.read_at;
-    if (age < 0 || age > proposalLeverageSeconds) return false;
-    const bool cross = plan->marginMode == trading::trade_proposal::MarginMode::cross;
-    return read.leverage == plan->leverage && read.cross == cross;
+    const auto venue =
+        c.venue == Venue::derive ? preview::PreviewVenue::derive : preview::PreviewVenue::hyperliquid;
+    return preview::estimate(
+        {.market = market,
+         .ticket = c.ticket,
+         .book = &c.book,
+         .depth = {.network = network,
+                   .venue = venue,
+                   .market = market != nullptr ? market->name.view() : std::string_view{},
+                   .venueMs = c.book.venueTime,
+                   .receivedAt = c.book.receivedAt},
+         .network = network,
+         .venue = venue,
+         .connected = false,
+         .offline = c.offline,
+         .now = mediaNow(c),
+         .nowMs = wallNow(c)});
 }
 
 base::Result<void> readiness(const Controller& c) {
@@ -235,7 +240,7 @@ base::Result<void> prepare(Controller& c, const ReviewDraft& draft) {
     TRY(readiness(c));
     const std::string id = TRY(randomId());
     const std::uint64_t nonce = kesto_crypto_nonce(static_cast<std::int32_t>(scopeIndex(c)), wallNow(c));
-    if (nonce == 0) return fail(Error::CannotPersistSigningNonce);
+    if (nonce == 0) return fail(keychainFailure(c, Error::CannotPersistSigningNonce));
     // The nonce is spent either way; the checks run again because the Keychain call may have
     // taken long enough for the account to go stale.
     TRY(readiness(c));

@@ -4,6 +4,8 @@
 #pragma once
 
 #include "app/crypto/crypto.hpp"
+#include "app/crypto/proposal.hpp"
+#include "trading/execution_preview.hpp"
 
 #include <optional>
 #include <string>
@@ -19,8 +21,6 @@ inline constexpr double accountFreshSeconds = 30.0;
 // wall clock (venue milliseconds).
 inline constexpr double bookFreshSeconds = 3.0;
 inline constexpr std::uint64_t bookLagMs = 3000;
-// A proposal's leverage must have been read from the venue this recently (media seconds).
-inline constexpr double proposalLeverageSeconds = 5.0;
 // Derive nonces are the signing nonce times this.
 inline constexpr std::uint64_t deriveNonceScale = 1000000;
 // A Derive order's size times its maximum fee per unit may not pass this.
@@ -46,10 +46,11 @@ base::Result<std::string> randomId();
 
 // The book rule every Hyperliquid order and every Derive market order needs.
 bool freshBook(const Controller& c);
-// The staged proposal of the current scope, when one is active.
-const trading::trade_proposal::Plan* activeProposal(const Controller& c);
-// The venue confirmed the proposal's leverage and margin mode within the last 5 s.
-bool proposalLeverageMatches(const Controller& c);
+
+// What the ticket's order would fill now against the held book; none without a selected market.
+// No venue stream feeds the controller yet, so the preview reports itself disconnected until one
+// does.
+std::optional<trading::execution_preview::ExecutionPreview> executionPreview(const Controller& c);
 
 // The five checks that open both review and submission, first failure wins: `LiveTradingLocked`,
 // `WalletApprovalRequired`, `RefreshAccountBeforeTrading`, `ReconcilePendingOrderBeforeRetry`,

@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/crypto/account.hpp"
 #include "app/crypto/crypto.hpp"
+#include "app/crypto/proposal.hpp"
 #include "app/crypto/review.hpp"
 #include "app/pane_actions.hpp"
 #include "app/replies.hpp"
@@ -28,16 +29,18 @@ base::Result<void> start(App& app) {
     c.history = [&app](std::uint64_t token, std::int32_t status, std::string_view body) {
         replies::received(app, token, status, body);
     };
+    // A new market or scope starts from the ticket's defaults, without the plan staged for the
+    // previous one.
     c.reset_ticket = [&c] {
         c.ticket = {};
-        crypto::ticketChanged(c);
-    };
-    c.discard_proposal = [&c] {
         c.proposal.reset();
-        c.proposal_leverage = {};
+        crypto::ticketChanged(c);
     };
     c.show_review = [&app] { pane_actions::syncFocused(app); };
     TRY(crypto::init(c, app.globals.status, app.globals.offline));
+    // Without a usable Keychain everything but trading works; the crypto status says why.
+    if (const char* reason = kesto_crypto_keychain_reason(); reason != nullptr && *reason != '\0')
+        crypto::notice(c, reason);
     app.globals.crypto_state_absent = c.first_run;
     return {};
 }
@@ -49,6 +52,7 @@ void tick(App& app, double now) {
         crypto::pruneCancelTargets(c, [&](std::uint64_t pane) { return ws.pane(pane) != nullptr; });
     }
     if (c.offline) return;
+    crypto::proposalTick(c, now);
     expireApproval(c, now);
     account::tick(c, now);
 }

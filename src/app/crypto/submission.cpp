@@ -30,12 +30,12 @@ trading::crypto_protocol::Network protocolNetwork(VenueNetwork network) {
                                          : trading::crypto_protocol::Network::testnet;
 }
 
-base::Result<Signature> sign(const Controller& c, const trading::crypto_protocol::Digest& digest) {
+base::Result<Signature> sign(Controller& c, const trading::crypto_protocol::Digest& digest) {
     Signature signature{};
     const std::int32_t role = currentScope(c).local ? localWalletRole : agentRole;
     if (kesto_crypto_sign(static_cast<std::int32_t>(scopeIndex(c)), role, digest.data(), signature.data()) ==
         0)
-        return fail(Error::KeychainSigningFailed);
+        return fail(keychainFailure(c, Error::KeychainSigningFailed));
     return signature;
 }
 

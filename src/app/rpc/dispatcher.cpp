@@ -3,6 +3,7 @@
 #include "app/pane_actions.hpp"
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/controls.hpp"
+#include "app/rpc/crypto.hpp"
 #include "app/rpc/fields.hpp"
 #include "app/rpc/pointer.hpp"
 #include "app/rpc/reads.hpp"
@@ -57,7 +58,7 @@ struct MethodRow {
 
 // In the order the names are tested. The methods of features that are not part of the core yet
 // are missing: their names are unknown until then.
-constexpr std::array<MethodRow, 8> methods = {{
+constexpr std::array<MethodRow, 11> methods = {{
     {"state", state, Typed::left, Binding::restored},
     {"command", runCommand, Typed::committed, Binding::restored},
     {"workspace", rpcWorkspace, Typed::left, Binding::restored},
@@ -66,6 +67,9 @@ constexpr std::array<MethodRow, 8> methods = {{
     {"set_field", rpcSetField, Typed::committed, Binding::restored},
     {"action", rpcAction, Typed::committed, Binding::restored},
     {"pointer", rpcPointerMethod, Typed::left, Binding::restored},
+    {"crypto", rpcCrypto, Typed::committed, Binding::restored},
+    {"prepare_trade", rpcPrepareTrade, Typed::committed, Binding::restored},
+    {"execution_preview", rpcExecutionPreview, Typed::left, Binding::restored},
 }};
 
 } // namespace

@@ -76,6 +76,13 @@ TEST_F(Review, RefusesWhatCannotBeTraded) {
     }
 }
 
+TEST_F(Review, WithoutAKeychainTheStatusSaysWhy) {
+    recording_kesto::answers().keychainAvailable = false;
+    EXPECT_EQ(crypto::review(c()).error(), Error::CannotPersistSigningNonce);
+    EXPECT_EQ(c().status, recording_kesto::answers().keychainReason);
+    EXPECT_EQ(intent().phase, IntentPhase::empty);
+}
+
 TEST_F(Review, ValueCapIsInclusive) {
     ticket("100", "100");
     EXPECT_TRUE(crypto::review(c()));

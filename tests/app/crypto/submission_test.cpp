@@ -96,6 +96,8 @@ TEST_F(Submission, RefusesAnythingButTheShownLiveReview) {
          [&] {
              c().proposal.emplace();
              c().proposal->owner = crypto::currentScope(c()).owner;
+             (void)c().proposal->market.set("BTC");
+             c().proposal->entry = c().ticket;
          },
          {},
          crypto::Origin::agent,
