@@ -47,7 +47,9 @@ base::Result<void> createTestWallet(Controller& c) {
     if (c.venue != Venue::hyperliquid || c.network != VenueNetwork::testnet) return fail(Error::TestnetOnly);
     state::VenueScope& scope = currentScope(c);
     if (!scope.owner.empty()) return fail(Error::DisconnectWalletFirst);
-    const Text<44> address = TRY(key(c, localWalletRole, true));
+    auto made = key(c, localWalletRole, true);
+    if (!made) return fail(keychainFailure(c, made.error()));
+    const Text<44> address = *made;
     scope.owner = address;
     scope.local = true;
     c.owner = address;
