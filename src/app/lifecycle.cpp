@@ -1,6 +1,7 @@
 #include "app/lifecycle.hpp"
 
 #include "app/app.hpp"
+#include "app/crypto/runtime.hpp"
 #include "app/data_directory.hpp"
 #include "app/history_requests.hpp"
 #include "app/layout_actions.hpp"
@@ -178,6 +179,7 @@ void tearDown(App& app) {
     app.watchlist = {};
     app.registry = {};
     app.globals.data_directory = {};
+    crypto::runtime::teardown(app);
 }
 
 } // namespace
@@ -203,6 +205,7 @@ base::Result<void> startUp(App& app, const Environment& environment) {
     persistence::readUserSettings(app);
     TRY(dropUntradable(app));
     TRY(history_requests::open(app));
+    show(app, crypto::runtime::start(app));
     show(app, persistence::applyUserPreferences(app));
     TRY(loadWorkspace(app));
     show(app, market_panes::restoreWorkspaceMonitors(app));
@@ -259,6 +262,7 @@ void tick(App& app) {
         persistence::savePreferences(app);
     }
     followWallClock(app.disclosures, app.clock.unixSeconds());
+    crypto::runtime::tick(app, app.clock.mediaSeconds());
     history_requests::pumpHistory(app);
     quote_feed::syncStreams(app);
     quote_feed::drainStreams(app);
@@ -270,6 +274,7 @@ void shutdown(App& app) {
     app.globals.running = false;
     pane_actions::syncFocused(app);
     persistence::savePreferences(app);
+    crypto::runtime::shutdown(app);
 }
 
 void frameTiming(App& app, double drawMilliseconds, double intervalMilliseconds) {

@@ -46,7 +46,9 @@ protected:
         // An empty watchlist: its daily series would take the first requests.
         recording_kesto::prefs()["workspace"] = R"({"watch":[]})";
         ASSERT_TRUE(start());
-        sent = recording_kesto::callsOf(Kind::cryptoRequest);
+        // The crypto controller's own market requests go out beside the history requests.
+        for (const recording_kesto::Call& call : recording_kesto::callsOf(Kind::cryptoRequest))
+            if (app::replies::tagOf(call.token) == 0x21u) sent.push_back(call);
         ASSERT_FALSE(sent.empty());
         first = handleOf(sent.front());
     }

@@ -16,10 +16,6 @@ using base::Error;
 using base::fail;
 namespace kind = crypto::kind;
 
-double monotonic() {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
-
 // A row's id: a string unchanged, a non-negative integer in decimal, otherwise empty.
 std::string rowId(const json::Value& row, std::string_view key) {
     const json::Value& value = json::memberOrNull(row, key);
@@ -45,15 +41,6 @@ std::string_view selectedDex(const crypto::Controller& c) {
     return c.selected_market ? dexOf(c.selected_market->view()) : std::string_view{};
 }
 
-// Whether a fill's market belongs to the selected perp dex (every market on Derive).
-bool executionContract(const crypto::Controller& c, std::string_view name) {
-    if (c.venue == crypto::Venue::derive) return true;
-    if (name.empty() || name.starts_with('@') || name.find('/') != std::string_view::npos ||
-        !c.selected_market)
-        return false;
-    return dexOf(name) == selectedDex(c);
-}
-
 bool closedOnStream(const crypto::Controller& c, std::string_view id) {
     const auto& seen = c.portfolio.seen_orders;
     for (std::size_t i = 0; i < seen.count; ++i)
@@ -77,6 +64,14 @@ json::Value object(std::initializer_list<std::pair<std::string_view, json::Value
 }
 
 } // namespace
+
+bool executionContract(const crypto::Controller& c, std::string_view name) {
+    if (c.venue == crypto::Venue::derive) return true;
+    if (name.empty() || name.starts_with('@') || name.find('/') != std::string_view::npos ||
+        !c.selected_market)
+        return false;
+    return dexOf(name) == selectedDex(c);
+}
 
 void redact(json::Value& value) {
     if (auto* object = value.asObject()) {
@@ -227,10 +222,10 @@ void resetAccountEvents(crypto::Controller& c) {
 
 void install(crypto::Controller& c) {
     c.handlers[kind::account] = [&c](const crypto::Request&, const json::Value& reply) {
-        return receiveAccount(c, reply, monotonic());
+        return receiveAccount(c, reply, crypto::mediaNow(c));
     };
     c.handlers[kind::spotAccount] = [&c](const crypto::Request&, const json::Value& reply) {
-        return receiveSpotAccount(c, reply, monotonic());
+        return receiveSpotAccount(c, reply, crypto::mediaNow(c));
     };
     c.handlers[kind::openOrders] = [&c](const crypto::Request&, const json::Value& reply) {
         return receiveOrdersSnapshot(c, reply);
@@ -238,7 +233,7 @@ void install(crypto::Controller& c) {
     c.handlers[kind::fills] = [&c](const crypto::Request&, const json::Value& reply) {
         return receiveFillsSnapshot(c, reply);
     };
-    if (!c.refresh_account) c.refresh_account = [&c] { return refreshAccount(c, monotonic()); };
+    if (!c.refresh_account) c.refresh_account = [&c] { return refreshAccount(c, crypto::mediaNow(c)); };
     if (!c.reset_account)
         c.reset_account = [&c] {
             resetAccountEvents(c);

@@ -6,6 +6,7 @@
 #include "app/crypto/derive.hpp"
 #include "app/crypto/journal.hpp"
 #include "app/crypto/markets.hpp"
+#include "app/crypto/proposal.hpp"
 #include "app/crypto/wallet.hpp"
 #include "base/utf8.hpp"
 #include "market/request_token.hpp"
@@ -145,6 +146,13 @@ std::uint64_t millis() {
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
 }
 
+double mediaNow(const Controller& c) {
+    if (c.media_clock) return c.media_clock();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::uint64_t wallNow(const Controller& c) { return c.wall_clock ? c.wall_clock() : millis(); }
+
 void status(Controller& c, std::string_view text, bool isError) {
     setLine(c, text);
     if (c.notice != nullptr) c.notice->set(base::utf8::cut(c.status, noticeCapacity), isError);
@@ -154,12 +162,25 @@ void notice(Controller& c, std::string_view text) { setLine(c, text); }
 
 void showError(Controller& c, Error error) { status(c, base::errorName(error), true); }
 
+Error keychainFailure(Controller& c, Error error) {
+    const char* reason = kesto_crypto_keychain_reason();
+    if (reason != nullptr && *reason != '\0')
+        status(c, reason, true);
+    else
+        showError(c, error);
+    return error;
+}
+
 base::Result<void> init(Controller& c, StatusNotice& notice, bool offline) {
     c.notice = &notice;
     c.offline = offline;
     c.handlers[kind::bracketStatus] = [&c](const Request& request, const json::Value& reply) {
         return bracket::handleBracketReply(c, request, reply);
     };
+    c.handlers[kind::proposalLeverage] = [&c](const Request&, const json::Value& reply) {
+        return receiveProposalLeverage(c, reply);
+    };
+    if (!c.discard_proposal) c.discard_proposal = [&c] { c.proposal.reset(); };
     if (!c.refresh_markets) markets::install(c);
     journal::install(c);
     account::install(c);
@@ -199,8 +220,15 @@ base::Result<void> setVenue(Controller& c, Venue venue) {
 }
 
 base::Result<void> setNetwork(Controller& c, VenueNetwork network) {
+    if (network == c.network) return {};
+    const IntentPhase phase = currentScope(c).intent.phase;
+    if (phase == IntentPhase::submitting || phase == IntentPhase::unknown)
+        return fail(Error::ReconcilePendingOrderBeforeChangingNetwork);
     c.network = network;
-    return changedScope(c);
+    c.live_consent = false;
+    TRY(changedScope(c));
+    status(c, network == VenueNetwork::live ? liveLocked : testnetCollateral, false);
+    return {};
 }
 
 base::Result<void> changedScope(Controller& c) {
@@ -283,7 +311,9 @@ void addressFromPublicKey(const std::uint8_t* publicKey, std::uint8_t* address) 
 base::Result<void> send(Controller& c, const Submission& submission) {
     if (c.offline) return fail(Error::Offline);
     if (c.pending.size() >= maxPending) return fail(Error::VenueRequestsBusy);
-    const std::string body = submission.body != nullptr ? json::write(*submission.body) : std::string{"{}"};
+    const std::string body = submission.body != nullptr      ? json::write(*submission.body)
+                             : !submission.body_text.empty() ? std::string{submission.body_text}
+                                                             : std::string{"{}"};
     const std::uint64_t token = ++c.token_counter;
     Request request;
     request.token = token;

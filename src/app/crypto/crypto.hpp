@@ -5,13 +5,17 @@
 
 #include "app/crypto/state.hpp"
 #include "base/result.hpp"
+#include "trading/crypto_model/book.hpp"
 #include "trading/crypto_model/market.hpp"
+#include "trading/crypto_model/order.hpp"
 #include "trading/live_account.hpp"
+#include "trading/trade_proposal.hpp"
 #include "json/value.hpp"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,6 +40,8 @@ inline constexpr std::size_t researchSlots = 8;
 // Research replies larger than this are refused.
 inline constexpr std::size_t maxResearchBytes = 2097152;
 inline constexpr std::int32_t redrawDelayMs = 16;
+inline constexpr std::string_view liveLocked = "Live \xc2\xb7 real market data \xc2\xb7 trading locked";
+inline constexpr std::string_view testnetCollateral = "Testnet \xc2\xb7 virtual collateral";
 
 // RequestKind: selects a reply's staleness rules and its handler.
 namespace kind {
@@ -66,6 +72,8 @@ struct Submission {
     std::uint8_t kind = 0;
     std::string_view path;
     const json::Value* body = nullptr;
+    // The body exactly as written, used when `body` is null; "{}" when both are empty.
+    std::string_view body_text;
     // "{}" when the request carries no authentication.
     std::string_view headers = "{}";
     bool serves_intent = false;
@@ -139,6 +147,25 @@ struct Portfolio {
     double last_refresh = 0;
 };
 
+// The venue's last answer about the staged proposal's market: its leverage and margin mode.
+struct ProposalLeverage {
+    // Media-clock seconds; 0 = never read.
+    double read_at = 0;
+    // Media-clock seconds of the tick's last look at it.
+    double last_check = 0;
+    bool valid = false;
+    std::uint8_t leverage = 0;
+    bool cross = false;
+};
+
+// A cancel button of an open-orders row: the pane it was drawn in (0 = none) and the row's control.
+struct CancelKey {
+    std::uint64_t pane = 0;
+    std::uint64_t row = 0;
+
+    friend auto operator<=>(const CancelKey&, const CancelKey&) = default;
+};
+
 // A reply handler: the request it answers and the parsed reply.
 using Handler = std::function<base::Result<void>(const Request&, const json::Value&)>;
 // The Derive hand-off: true when it handled the reply.
@@ -179,6 +206,18 @@ struct Controller {
     WalletApproval approval;
     std::array<ResearchEntry, researchSlots> research{};
 
+    // The order ticket of the selected market.
+    trading::crypto_model::OrderDraft ticket;
+    // The agent's staged plan, reviewed in place of the ticket while it is active.
+    std::optional<trading::trade_proposal::Plan> proposal;
+    ProposalLeverage proposal_leverage;
+    // The selected market's book that orders are priced and checked against.
+    trading::crypto_model::Book book;
+    // Moves with every change of the journal the agent snapshot reports.
+    std::uint64_t revision = 0;
+    // Order id texts (at most 127 bytes) behind the cancel buttons drawn last.
+    std::map<CancelKey, Text<128>> cancel_targets;
+
     // Reply handlers by kind; a kind without one is parsed and dropped.
     std::array<Handler, requestKindCount> handlers{};
     DeriveResponse derive_response;
@@ -206,6 +245,11 @@ struct Controller {
     std::function<void(std::uint64_t generation, std::string_view reply)> wallet_received;
     // The media clock in seconds; the steady clock when none is given.
     std::function<double()> media_clock;
+    // The wall clock in Unix milliseconds; the system clock when none is given.
+    std::function<std::uint64_t()> wall_clock;
+    // Shows a stored review: the crypto pane switches to its trade view and the focused pane
+    // keeps that view.
+    std::function<void()> show_review;
     // The rest of a Derive wallet reply once the common checks passed: the reply and the
     // lower-case owner address.
     std::function<base::Result<void>(const json::Value& reply, std::string_view address)> derive_wallet;
@@ -222,6 +266,8 @@ base::Result<void> persist(const Controller& c);
 // Resets what belonged to the previous scope after the venue or network changed.
 base::Result<void> changedScope(Controller& c);
 base::Result<void> setVenue(Controller& c, Venue venue);
+// Nothing for the current network; `ReconcilePendingOrderBeforeChangingNetwork` while the scope's
+// order is unsettled; otherwise the other network's scope with live trading locked.
 base::Result<void> setNetwork(Controller& c, VenueNetwork network);
 std::string_view owner(const Controller& c);
 state::VenueScope& currentScope(Controller& c);
@@ -229,11 +275,17 @@ const state::VenueScope& currentScope(const Controller& c);
 std::size_t scopeIndex(const Controller& c);
 // Unix milliseconds.
 std::uint64_t millis();
+// The controller's clocks: media seconds and Unix milliseconds.
+double mediaNow(const Controller& c);
+std::uint64_t wallNow(const Controller& c);
 // Sets the status line and mirrors its first 256 bytes into the StatusNotice.
 void status(Controller& c, std::string_view text, bool isError);
 // Sets the status line only.
 void notice(Controller& c, std::string_view text);
 void showError(Controller& c, base::Error error);
+// A Keychain call failed: the status line says why when the Keychain was at fault (no Secret
+// Service, a locked collection), else shows the error. Returns the error.
+base::Error keychainFailure(Controller& c, base::Error error);
 void deinit(Controller& c);
 
 // The current scope's Keychain key of a role (0 agent or session key, 1 local test wallet), as a

@@ -1,6 +1,7 @@
 #include "app/crypto/derive.hpp"
 
 #include "app/crypto/account.hpp"
+#include "app/crypto/journal.hpp"
 #include "platform/kesto.h"
 #include "trading/crypto_protocol/digest.hpp"
 #include "json/write.hpp"
@@ -187,8 +188,13 @@ base::Result<bool> response(crypto::Controller& c, const crypto::Request& reques
         if (c.refresh_account) TRY(c.refresh_account());
         crypto::status(c, sessionRegistered, false);
         return true;
+    case kind::submission:
+        TRY(journal::receiveDeriveSubmission(c, reply));
+        return true;
+    case kind::orderStatus:
+        TRY(journal::receiveDeriveOrderStatus(c, reply));
+        return true;
     default:
-        // Order acknowledgements and reconciliation belong to the Derive order path.
         return false;
     }
 }

@@ -96,7 +96,7 @@ base::Result<void> receiveOrderStatus(crypto::Controller& c, const json::Value& 
                           : json::integer(json::memberOrNull(order, "oid")).value_or(0) == intent.order_id;
     if (!same) return fail(Error::ReconciliationIdentityMismatch);
     if (intent.operation == IntentOperation::cancel && json::memberText(statusObject, "status") == "open" &&
-        crypto::millis() < intent.expires_ms)
+        crypto::wallNow(c) < intent.expires_ms)
         return fail(Error::WaitForRequestExpiryBeforeReconciling);
     intent.phase = IntentPhase::resolved;
     if (intent.operation == IntentOperation::order) discardProposal(c);
@@ -116,7 +116,7 @@ base::Result<void> receiveLeverageStatus(crypto::Controller& c, const json::Valu
     const bool verified = value == requested && json::memberText(leverage, "type") == requestedType;
     if (verified)
         intent.phase = IntentPhase::resolved;
-    else if (crypto::millis() > intent.expires_ms)
+    else if (crypto::wallNow(c) > intent.expires_ms)
         intent.phase = IntentPhase::rejected;
     TRY(settle(c));
     if (verified)

@@ -20,6 +20,9 @@ inline constexpr std::string_view orderReconciled =
 inline constexpr std::string_view leverageVerified = "Leverage verified with the venue";
 inline constexpr std::string_view leverageDiffers =
     "Leverage differs from the request \xc2\xb7 inspect account";
+inline constexpr std::string_view deriveAccepted =
+    "Derive accepted the request \xc2\xb7 inspect orders and fills";
+inline constexpr std::string_view deriveReconciled = "Derive order reconciled with the venue";
 
 // Kind 13: the "/exchange" reply to a submitted intent; ignored unless the intent is submitting.
 base::Result<void> receiveSubmission(crypto::Controller& c, const json::Value& reply);
@@ -28,6 +31,13 @@ base::Result<void> receiveSubmission(crypto::Controller& c, const json::Value& r
 base::Result<void> receiveOrderStatus(crypto::Controller& c, const json::Value& reply);
 // Kind 15: "activeAssetData" for a leverage intent.
 base::Result<void> receiveLeverageStatus(crypto::Controller& c, const json::Value& reply);
+// Kind 13 on Derive without an "error": the venue's acknowledgement, identified by its order id
+// and the intent's subaccount; anything else leaves the intent unknown.
+// `SubmissionUncertainReconcileBeforeRetry`.
+base::Result<void> receiveDeriveSubmission(crypto::Controller& c, const json::Value& reply);
+// Kind 14 on Derive: the order by its venue id, or the reviewed label in the order history.
+// `SubmissionUncertainReconcileBeforeRetry` when neither names it.
+base::Result<void> receiveDeriveOrderStatus(crypto::Controller& c, const json::Value& reply);
 // Installs the handlers above in the controller.
 void install(crypto::Controller& c);
 

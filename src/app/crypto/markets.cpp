@@ -288,6 +288,20 @@ base::Result<void> receiveDeriveMarkets(Controller& c, const json::Value& reply,
     return {};
 }
 
+base::Result<void> receiveExecutionDepth(Controller& c, const json::Value& data) {
+    if (!c.selected_market || json::memberText(data, "coin") != c.selected_market->view())
+        return fail(Error::BookContractMismatch);
+    const json::Value& time = json::memberOrNull(data, "time");
+    if (!json::integer(time) || (!time.isString() && time.asInteger() == nullptr))
+        return fail(Error::InvalidBook);
+    if (*json::integer(time) < c.book.venueTime) return {};
+    trading::crypto_model::Book next;
+    TRY(next.replace(data, trading::crypto_model::BookFormat::hyperliquid, crypto::mediaNow(c)));
+    TRY(next.retainNewerBest(c.book));
+    c.book = next;
+    return {};
+}
+
 void install(Controller& c) {
     c.handlers[kind::markets] = [&c](const crypto::Request&, const json::Value& reply) {
         return receiveHyperliquidMarkets(c, reply);
@@ -300,6 +314,11 @@ void install(Controller& c) {
     };
     c.handlers[kind::perpInstruments] = [&c](const crypto::Request&, const json::Value& reply) {
         return receiveDeriveMarkets(c, reply, false);
+    };
+    // The Derive ticker answers the same kind; its depth comes from the venue stream.
+    c.handlers[kind::book] = [&c](const crypto::Request&, const json::Value& reply) -> base::Result<void> {
+        if (c.venue != Venue::hyperliquid) return {};
+        return receiveExecutionDepth(c, reply);
     };
     c.handlers[kind::candles] = [&c](const crypto::Request&, const json::Value& reply) -> base::Result<void> {
         if (const auto* candles = reply.asArray()) parseCandles(c, *candles);

@@ -37,6 +37,9 @@ void parseCandles(crypto::Controller& c, const json::Array& candles);
 base::Result<void> receiveHyperliquidMarkets(crypto::Controller& c, const json::Value& reply);
 base::Result<void> receivePerpDexs(crypto::Controller& c, const json::Value& reply);
 base::Result<void> receiveDeriveMarkets(crypto::Controller& c, const json::Value& reply, bool options);
+// Kind 5 on Hyperliquid: the selected market's l2Book, merged with the newer best levels of the
+// held book. `BookContractMismatch`, `InvalidBook` and the book's own errors.
+base::Result<void> receiveExecutionDepth(crypto::Controller& c, const json::Value& data);
 // Installs the handlers above in the controller.
 void install(crypto::Controller& c);
 

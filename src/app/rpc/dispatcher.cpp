@@ -4,6 +4,7 @@
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/bars.hpp"
 #include "app/rpc/controls.hpp"
+#include "app/rpc/crypto.hpp"
 #include "app/rpc/fields.hpp"
 #include "app/rpc/native_ui.hpp"
 #include "app/rpc/market_data.hpp"
@@ -60,7 +61,7 @@ struct MethodRow {
 
 // In the order the names are tested. The methods of features that are not part of the core yet
 // are missing: their names are unknown until then.
-constexpr std::array<MethodRow, 11> methods = {{
+constexpr std::array<MethodRow, 14> methods = {{
     {"state", state, Typed::left, Binding::restored},
     {"command", runCommand, Typed::committed, Binding::restored},
     {"workspace", rpcWorkspace, Typed::left, Binding::restored},
@@ -72,6 +73,9 @@ constexpr std::array<MethodRow, 11> methods = {{
     {"bars", rpcBars, Typed::left, Binding::restored},
     {"ui", rpcUI, Typed::left, Binding::restored},
     {"market_data", rpcMarketData, Typed::left, Binding::restored},
+    {"crypto", rpcCrypto, Typed::committed, Binding::restored},
+    {"prepare_trade", rpcPrepareTrade, Typed::committed, Binding::restored},
+    {"execution_preview", rpcExecutionPreview, Typed::left, Binding::restored},
 }};
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/kesto/crypto_transport/venue_transport.hpp"
 
+#include "platform/kesto/crypto_keys.hpp"
 #include "platform/kesto/crypto_transport/one_shot_post.hpp"
 #include "platform/kesto/native.hpp"
 
@@ -93,6 +94,8 @@ using namespace kesto::crypto_transport;
 extern "C" void kesto_crypto_init(KestoCryptoReceived received, KestoCryptoWalletReceived walletReceived,
                                   KestoCryptoAddress address) {
     callbacks = {.received = received, .walletReceived = walletReceived, .address = address};
+    // New trading keys are named by the core's address function.
+    crypto_keys::SetAddressCallback(address);
 }
 
 extern "C" void kesto_crypto_request(int32_t venue, int32_t network, const char* path, const char* body,

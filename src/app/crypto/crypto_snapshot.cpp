@@ -1,0 +1,163 @@
+// The agent's view of the controller: scope and authorisation, a page of markets, the selected
+// market's book and candles, the account documents as received, the preview, the proposal, the
+// ticket and the journalled review.
+#include "app/crypto/crypto_rpc.hpp"
+
+#include "app/crypto/review.hpp"
+#include "app/crypto/snapshot_writers.hpp"
+
+#include <algorithm>
+
+namespace app::crypto::crypto_rpc {
+namespace {
+
+using crypto::Controller;
+using state::IntentPhase;
+
+constexpr std::array<std::string_view, 7> phaseNames = {"empty",    "reviewed", "submitting", "unknown",
+                                                        "accepted", "rejected", "resolved"};
+constexpr std::array<std::string_view, 3> operationNames = {"order", "cancel", "leverage"};
+constexpr std::array<std::string_view, 4> legNames = {"unknown", "accepted", "rejected", "resolved"};
+constexpr double millisecondsPerSecond = 1000;
+
+json::Value ageMs(double receivedAt, double now) {
+    if (receivedAt <= 0) return {};
+    return std::max(0.0, (now - receivedAt) * millisecondsPerSecond);
+}
+
+json::Value market(const trading::crypto_model::Market& m) {
+    json::Object out;
+    out.add("name", m.name.view());
+    out.add("asset_id", static_cast<std::int64_t>(m.assetIndex));
+    out.add("size_decimals", static_cast<std::int64_t>(m.sizeDecimals));
+    out.add("max_leverage", static_cast<std::int64_t>(m.maxLeverage));
+    out.add("option", m.option);
+    out.add("active", m.active);
+    out.add("tick", m.tickSize.view());
+    out.add("step", m.amountStep.view());
+    return out;
+}
+
+json::Value levels(std::span<const trading::crypto_model::BookLevel> side) {
+    json::Array out;
+    for (const auto& level : side) {
+        json::Object entry;
+        entry.add("price", level.price.view());
+        entry.add("size", level.size.view());
+        out.emplace_back(std::move(entry));
+    }
+    return out;
+}
+
+json::Value stream(const Controller& c) {
+    const auto& book = c.book;
+    json::Object out;
+    // No venue stream is opened by this controller yet: nothing is subscribed or connected.
+    out.add("connected", false);
+    out.add("ticker_subscriptions", json::Array{});
+    out.add("ticker_updates", 0);
+    out.add("book_fresh", crypto::freshBook(c));
+    out.add("book_age_ms", ageMs(book.receivedAt, crypto::mediaNow(c)));
+    out.add("source_timestamp_ms", static_cast<std::int64_t>(book.venueTime));
+    out.add("bids", levels(book.bidLevels()));
+    out.add("asks", levels(book.askLevels()));
+    return out;
+}
+
+json::Value candles(const Controller& c) {
+    json::Array out;
+    for (const auto& bar : c.market_data.candles) {
+        json::Object candle;
+        candle.add("ts", static_cast<std::int64_t>(bar.time * 1000));
+        candle.add("open", bar.open);
+        candle.add("high", bar.high);
+        candle.add("low", bar.low);
+        candle.add("close", bar.close);
+        candle.add("volume", bar.volume);
+        out.emplace_back(std::move(candle));
+    }
+    return out;
+}
+
+json::Value document(const std::optional<json::Value>& value) { return value ? *value : json::Value{}; }
+
+base::Result<json::Value> review(const Controller& c) {
+    const state::OrderIntent& intent = crypto::currentScope(c).intent;
+    json::Object out;
+    out.add("id", intent.id.view());
+    out.add("phase", phaseNames[static_cast<std::size_t>(intent.phase)]);
+    out.add("network", intent.network == crypto::VenueNetwork::live ? "live" : "testnet");
+    out.add("venue", intent.venue == crypto::Venue::derive ? "derive" : "hyperliquid");
+    out.add("owner", intent.owner.view());
+    out.add("agent", intent.agent.view());
+    out.add("market", intent.market.view());
+    out.add("cloid", intent.cloid.view());
+    out.add("operation", operationNames[static_cast<std::size_t>(intent.operation)]);
+    json::Array states, statuses;
+    for (std::size_t i = 0; i < std::min<std::size_t>(intent.leg_count, state::legSlots); ++i) {
+        states.emplace_back(legNames[static_cast<std::size_t>(intent.leg_states[i])]);
+        statuses.emplace_back(intent.leg_status[i].view());
+    }
+    out.add("leg_states", std::move(states));
+    out.add("leg_status", std::move(statuses));
+    out.add("action", intent.action.empty() ? json::Value{} : TRY(json::parse(intent.action.view())));
+    out.add("expires_ms", static_cast<std::int64_t>(intent.expires_ms));
+    return json::Value{std::move(out)};
+}
+
+} // namespace
+
+base::Result<json::Value> snapshot(const Controller& c, std::uint64_t offset, std::uint64_t limit,
+                                   std::string_view marketDataNetwork) {
+    const auto& data = c.market_data;
+    const state::VenueScope& scope = crypto::currentScope(c);
+    json::Object out;
+    out.add("ok", true);
+    out.add("market_data_network", marketDataNetwork);
+    out.add("network", c.network == crypto::VenueNetwork::live ? "live" : "testnet");
+    out.add("venue", c.venue == crypto::Venue::derive ? "derive" : "hyperliquid");
+    out.add("revision", std::to_string(c.revision));
+    out.add("owner", scope.owner.view());
+    out.add("agent", c.agent.view());
+    out.add("local_test_wallet", scope.local);
+    out.add("wallet_pending", c.approval.nonce != 0);
+    out.add("agent_approved", c.agent_verified);
+    out.add("live_enabled", c.live_consent);
+    out.add("trading_supported", true);
+    out.add("subaccount", scope.subaccount.view());
+    out.add("selected_market", c.selected_market ? c.selected_market->view() : std::string_view{});
+
+    const std::uint64_t total = data.markets.size();
+    const std::uint64_t start = std::min(offset, total);
+    const std::uint64_t count = std::min(limit, total - start);
+    json::Array page;
+    for (std::uint64_t i = start; i < start + count; ++i) page.push_back(market(data.markets[i]));
+    out.add("markets", std::move(page));
+    out.add("markets_total", static_cast<std::int64_t>(total));
+    json::Array dexes;
+    for (const auto& name : data.dexs) dexes.emplace_back(name.view());
+    out.add("dexes", std::move(dexes));
+    out.add("dex", data.dex < data.dexs.size() ? data.dexs[data.dex].view() : std::string_view{});
+    out.add("next_offset",
+            start + count < total ? json::Value{static_cast<std::int64_t>(start + count)} : json::Value{});
+
+    out.add("stream", stream(c));
+    out.add("candles", candles(c));
+    out.add("trades", json::Array{});
+    out.add("account", document(c.portfolio.account));
+    out.add("spot_account", document(c.portfolio.spot));
+    out.add("spot_account_age_ms", ageMs(c.portfolio.spot_updated, crypto::mediaNow(c)));
+    out.add("open_orders", document(c.portfolio.open_orders));
+    out.add("fills", document(c.portfolio.fills));
+    const auto preview = crypto::executionPreview(c);
+    out.add("execution_preview", preview ? previewJson(*preview) : json::Value{});
+    const auto* plan = crypto::activeProposal(c);
+    out.add("proposal",
+            plan != nullptr ? proposalJson(*plan, crypto::proposalLeverageMatches(c)) : json::Value{});
+    out.add("draft", draftJson(c.ticket));
+    out.add("review", TRY(review(c)));
+    out.add("message", c.status);
+    return json::Value{std::move(out)};
+}
+
+} // namespace app::crypto::crypto_rpc

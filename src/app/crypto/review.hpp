@@ -1,0 +1,84 @@
+// Order review: the ticket (or the staged proposal), a leverage change or the cancellation of one
+// open order becomes the scope's reviewed intent, its request body built, stamped with fresh ids
+// and a signing nonce, and persisted before anything else happens. Nothing is signed before this.
+#pragma once
+
+#include "app/crypto/crypto.hpp"
+#include "app/crypto/proposal.hpp"
+#include "trading/execution_preview.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace app::crypto::crypto {
+
+// A review lives this long, in wall-clock milliseconds.
+inline constexpr std::uint64_t reviewLifeMs = 30000;
+// The account must have been refreshed this recently (media seconds) to trade.
+inline constexpr double accountFreshSeconds = 30.0;
+// A book counts as fresh for this long after it arrived (media seconds) and this far behind the
+// wall clock (venue milliseconds).
+inline constexpr double bookFreshSeconds = 3.0;
+inline constexpr std::uint64_t bookLagMs = 3000;
+// Derive nonces are the signing nonce times this.
+inline constexpr std::uint64_t deriveNonceScale = 1000000;
+// A Derive order's size times its maximum fee per unit may not pass this.
+inline constexpr std::string_view deriveFeeCap = "100";
+inline constexpr std::size_t reviewIdLength = 34;
+
+inline constexpr std::string_view reviewReady = "Review this exact request \xc2\xb7 expires in 30 seconds";
+
+// What one review operation hands to the shared last step: the body and identity of the request.
+struct ReviewDraft {
+    std::string action;
+    state::IntentOperation operation = state::IntentOperation::order;
+    std::string cloid;
+    std::uint64_t order_id = 0;
+    std::string venue_order_id;
+    std::uint64_t subaccount = 0;
+    // Derive orders: the stored nonce is the signing nonce times deriveNonceScale.
+    bool derive_nonce = false;
+};
+
+// "0x" and 32 lowercase hex digits of 16 secure random bytes. `SecureRandomUnavailable`.
+base::Result<std::string> randomId();
+
+// The book rule every Hyperliquid order and every Derive market order needs.
+bool freshBook(const Controller& c);
+
+// What the ticket's order would fill now against the held book; none without a selected market.
+// No venue stream feeds the controller yet, so the preview reports itself disconnected until one
+// does.
+std::optional<trading::execution_preview::ExecutionPreview> executionPreview(const Controller& c);
+
+// The five checks that open both review and submission, first failure wins: `LiveTradingLocked`,
+// `WalletApprovalRequired`, `RefreshAccountBeforeTrading`, `ReconcilePendingOrderBeforeRetry`,
+// `SelectVenueMarket`.
+base::Result<void> readiness(const Controller& c);
+
+// The shared last step: checks, ids, nonce, and the complete intent persisted once. A persist
+// failure drops the new intent and keeps the one before it.
+base::Result<void> prepare(Controller& c, const ReviewDraft& draft);
+
+// Reviews the ticket, or the active staged proposal, of the selected market.
+base::Result<void> review(Controller& c);
+// Reviews a Hyperliquid leverage change of the selected market.
+base::Result<void> reviewLeverage(Controller& c, std::uint8_t leverage, bool cross);
+// Reviews the Hyperliquid cancellation of one open order.
+base::Result<void> reviewCancel(Controller& c, std::uint64_t orderId);
+// Reviews the Derive cancellation of one open order.
+base::Result<void> reviewDeriveCancel(Controller& c, std::string_view orderId);
+
+// Makes a cancelled order's market the selected one; true when it changed.
+// `ReconcilePendingOrderBeforeRetry`, `UnknownVenueMarket`.
+base::Result<bool> selectCancelMarket(Controller& c, std::string_view name);
+// The order id stored for a cancel button of a pane (0 = none).
+std::optional<std::string_view> cancelTarget(const Controller& c, std::uint64_t pane, std::uint64_t row);
+// Forgets the cancel buttons of panes that are gone.
+void pruneCancelTargets(Controller& c, const std::function<bool(std::uint64_t pane)>& paneExists);
+
+// A ticket field changed: a review waiting for confirmation no longer shows what would be sent.
+void ticketChanged(Controller& c);
+
+} // namespace app::crypto::crypto

@@ -1,0 +1,69 @@
+#include "app/crypto/wallet_scope.hpp"
+
+#include <algorithm>
+
+namespace app::crypto::crypto {
+namespace {
+
+using base::Error;
+using base::fail;
+
+constexpr std::int32_t localWalletRole = 1;
+constexpr std::size_t addressLength = 42;
+
+bool pending(const Controller& c) {
+    const IntentPhase phase = currentScope(c).intent.phase;
+    return phase == IntentPhase::submitting || phase == IntentPhase::unknown;
+}
+
+} // namespace
+
+base::Result<void> watch(Controller& c, std::string_view address) {
+    if (address.size() != addressLength || !address.starts_with("0x") || !state::walletAddress(address))
+        return fail(Error::InvalidWalletAddress);
+    if (pending(c)) return fail(Error::ReconcilePendingOrderBeforeChangingWallet);
+    std::string lower{address};
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char ch) { return ch >= 'A' && ch <= 'F' ? static_cast<char>(ch - 'A' + 'a') : ch; });
+    state::VenueScope& scope = currentScope(c);
+    TRY(scope.owner.set(lower));
+    scope.intent = {};
+    scope.local = false;
+    TRY(changedScope(c));
+    status(c, watching, false);
+    return {};
+}
+
+base::Result<void> disconnect(Controller& c) {
+    if (pending(c)) return fail(Error::ReconcilePendingOrderBeforeDisconnecting);
+    currentScope(c) = {};
+    c.live_consent = false;
+    TRY(changedScope(c));
+    status(c, disconnected, false);
+    return {};
+}
+
+base::Result<void> createTestWallet(Controller& c) {
+    if (c.venue != Venue::hyperliquid || c.network != VenueNetwork::testnet) return fail(Error::TestnetOnly);
+    state::VenueScope& scope = currentScope(c);
+    if (!scope.owner.empty()) return fail(Error::DisconnectWalletFirst);
+    auto made = key(c, localWalletRole, true);
+    if (!made) return fail(keychainFailure(c, made.error()));
+    const Text<44> address = *made;
+    scope.owner = address;
+    scope.local = true;
+    c.owner = address;
+    c.agent = address;
+    c.agent_verified = true;
+    ++c.revision;
+    ++c.owner_epoch;
+    TRY(persist(c));
+    if (c.reset_account) c.reset_account();
+    if (c.close_stream) c.close_stream();
+    if (c.refresh_account) TRY(c.refresh_account());
+    if (!c.offline && c.selected_market && c.open_stream) c.open_stream();
+    status(c, testWalletCreated, false);
+    return {};
+}
+
+} // namespace app::crypto::crypto

@@ -1,0 +1,178 @@
+#include "trading_fixture.hpp"
+
+#include "app/crypto/crypto_rpc.hpp"
+
+namespace {
+
+namespace crypto = app::crypto::crypto;
+namespace crypto_rpc = app::crypto::crypto_rpc;
+namespace state = app::crypto::state;
+using base::Error;
+using state::IntentPhase;
+
+class AgentCrypto : public crypto_fixture::Trading {
+protected:
+    base::Result<void> run(const std::string& members) {
+        const auto request = json::parse(R"({"method":"crypto",)" + members + "}");
+        EXPECT_TRUE(request) << members;
+        return crypto_rpc::rpc(c(), *request);
+    }
+
+    static std::string scoped(const std::string& operation, const std::string& rest = "") {
+        return R"("operation":")" + operation +
+               R"(","expected_venue":"hyperliquid","expected_network":"testnet")" +
+               (rest.empty() ? "" : "," + rest);
+    }
+};
+
+TEST_F(AgentCrypto, ChecksTheRequestBeforeAnythingChanges) {
+    const struct {
+        std::string request;
+        Error error;
+    } cases[] = {
+        {R"("operation":"state","expected_venue":"hyperliquid")", Error::UnexpectedCryptoArgument},
+        {R"("operation":"review","expected_network":"testnet","size":"1")",
+         Error::ExpectedVenueRequiredOrChanged},
+        {R"("operation":"review","expected_venue":"derive","expected_network":"testnet")",
+         Error::ExpectedVenueRequiredOrChanged},
+        {R"("operation":"review","expected_venue":"hyperliquid","expected_network":"live","size":"1")",
+         Error::ExpectedNetworkRequiredOrChanged},
+        {scoped("review", R"("reduce_only":true)"), Error::InvalidBoolean},
+        {scoped("review", R"("reduce_only":"TRUE")"), Error::InvalidBoolean},
+        {scoped("review", R"("slippage_bps":-5)"), Error::InvalidInteger},
+        {scoped("review", R"("leverage":"2")"), Error::UnexpectedCryptoArgument},
+        {scoped("leverage", R"("leverage":"abc")"), Error::InvalidInteger},
+        {scoped("leverage", R"("leverage":300)"), Error::InvalidLeverage},
+        {scoped("cancel", R"("order_id":"abc")"), Error::InvalidOrderId},
+        {scoped("teleport"), Error::UnknownCryptoOperation},
+        {R"("expected_venue":"hyperliquid","expected_network":"testnet")", Error::UnknownCryptoOperation},
+    };
+    for (const auto& k : cases) {
+        const auto before = c().ticket;
+        EXPECT_EQ(run(k.request).error(), k.error) << k.request;
+        EXPECT_EQ(c().ticket, before) << k.request;
+    }
+    EXPECT_TRUE(run(R"("operation":"markets","limit":800)"));
+}
+
+TEST_F(AgentCrypto, ReviewWritesTheTicketInOrderAndStopsAtTheFirstBadField) {
+    EXPECT_EQ(run(scoped("review", R"("side":"sell","tif":"day")")).error(), Error::InvalidTimeInForce);
+    EXPECT_EQ(c().ticket.side, trading::crypto_model::OrderSide::sell);
+    EXPECT_EQ(run(scoped("review", R"("side":"buy","slippage_bps":0)")).error(), Error::InvalidSlippage);
+    ASSERT_TRUE(run(scoped("review", R"("slippage_bps":"25","size":"0.02")")));
+    EXPECT_EQ(c().ticket.slippageBps, 25);
+    EXPECT_EQ(intent().phase, IntentPhase::reviewed);
+}
+
+TEST_F(AgentCrypto, FailedReviewLeavesNoEarlierReviewStanding) {
+    ASSERT_TRUE(run(scoped("review")));
+    const std::string earlier = reviewId();
+    EXPECT_FALSE(run(scoped("review", R"("size":"0.02","price":"-1")")));
+    EXPECT_EQ(intent().phase, IntentPhase::empty);
+    EXPECT_EQ(run(scoped("submit", R"("review_id":")" + earlier + "\"")).error(), Error::OrderNotReviewed);
+    EXPECT_EQ(requests(), 0u);
+}
+
+TEST_F(AgentCrypto, SubmitsOnTheTestNetworkAsAnAutomatedRequest) {
+    ASSERT_TRUE(run(scoped("review")));
+    ASSERT_TRUE(run(scoped("submit", R"("review_id":")" + reviewId() + "\"")));
+    EXPECT_EQ(intent().phase, IntentPhase::submitting);
+    EXPECT_EQ(requests(), 1u);
+    ASSERT_TRUE(run(scoped("reconcile")));
+    EXPECT_EQ(requests(), 2u);
+}
+
+TEST_F(AgentCrypto, SnapshotPagesMarketsAndShowsTheReview) {
+    c().market_data.markets.resize(120, c().market_data.markets.front());
+    ASSERT_TRUE(crypto::review(c()));
+    const struct {
+        std::uint64_t offset, limit;
+        std::size_t count;
+        json::Value next;
+    } cases[] = {
+        {100, 100, 20, json::Value{}},
+        {0, 100, 100, json::Value{100}},
+        {0, 0, 0, json::Value{0}},
+        {500, 10, 0, json::Value{}},
+    };
+    for (const auto& k : cases) {
+        const auto snapshot = crypto_rpc::snapshot(c(), k.offset, k.limit, "live");
+        ASSERT_TRUE(snapshot);
+        EXPECT_EQ(snapshot->find("markets")->asArray()->size(), k.count) << k.offset;
+        EXPECT_EQ(*snapshot->find("markets_total"), json::Value{120}) << k.offset;
+        EXPECT_EQ(*snapshot->find("next_offset"), k.next) << k.offset;
+    }
+    const auto snapshot = *crypto_rpc::snapshot(c(), 0, 0, "live");
+    const json::Value& review = *snapshot.find("review");
+    EXPECT_EQ(*review.find("id")->asString(), reviewId());
+    EXPECT_EQ(*review.find("phase")->asString(), "reviewed");
+    EXPECT_EQ(*review.find("action"), *json::parse(intent().action.view()));
+    EXPECT_TRUE(snapshot.find("proposal")->isNull());
+    EXPECT_EQ(*snapshot.find("execution_preview")->find("status")->asString(), "disconnected");
+    EXPECT_TRUE(snapshot.find("account")->isNull());
+}
+
+} // namespace
+
+namespace {
+
+class PrepareTrade : public AgentCrypto {
+protected:
+    base::Result<trading::trade_proposal::Plan> prepare(const std::string& extra,
+                                                        const std::string& entry = limitEntry) {
+        const auto request =
+            json::parse(R"({"method":"prepare_trade","expected_network":"testnet",)"
+                        R"("expected_venue":"hyperliquid","market":"BTC","side":"buy",)"
+                        R"("amount":"100","amount_kind":"margin","leverage":5,"margin_mode":"isolated",)"
+                        R"("rationale":"Breakout","evidence":"Volume")" +
+                        entry + extra + "}");
+        EXPECT_TRUE(request) << extra;
+        return crypto_rpc::preparePlan(c(), *request);
+    }
+
+    static inline const std::string limitEntry = R"(,"kind":"limit","price":"100")";
+    static inline const std::string marketEntry = R"(,"kind":"market")";
+};
+
+TEST_F(PrepareTrade, RefusesWhatTheAgentMayNotPrepare) {
+    const struct {
+        std::string extra, entry;
+        Error error;
+    } cases[] = {
+        {R"(,"tif":"gtc")", marketEntry, Error::MarketEntryRequiresIoc},
+        {R"(,"slippage_bps":1001)", marketEntry, Error::InvalidSlippage},
+        {"", R"(,"kind":"limit")", Error::InvalidPriceArguments},
+        {"", R"(,"kind":"stop_loss")", Error::PreparedEntryMustBeMarketOrLimit},
+        {R"(,"slippage_bps":10)", limitEntry, Error::SlippageIsForMarketEntries},
+        {R"(,"stop_loss":"90")", limitEntry, Error::ExitSlippageRequiredOnlyWithExits},
+        {R"(,"exit_slippage_bps":10)", limitEntry, Error::ExitSlippageRequiredOnlyWithExits},
+        {R"(,"pane_id":1)", limitEntry, Error::UnexpectedArgument},
+    };
+    for (const auto& k : cases) EXPECT_EQ(prepare(k.extra, k.entry).error(), k.error) << k.extra << k.entry;
+
+    const auto explanation =
+        json::parse(R"({"method":"prepare_trade","expected_network":"testnet",)"
+                    R"("expected_venue":"hyperliquid","market":"BTC","side":"buy","kind":"limit",)"
+                    R"("price":"100","amount":"100","amount_kind":"margin","leverage":5,)"
+                    R"("margin_mode":"isolated","rationale":"a\nb","evidence":"Volume"})");
+    EXPECT_EQ(crypto_rpc::preparePlan(c(), *explanation).error(), Error::InvalidExplanationText);
+    useDerive();
+    EXPECT_EQ(prepare("").error(), Error::WrongProposalScope);
+}
+
+TEST_F(PrepareTrade, StagesAnUnsignedPlan) {
+    auto plan = prepare(R"(,"stop_loss":"90","exit_slippage_bps":50)");
+    ASSERT_TRUE(plan);
+    EXPECT_EQ(plan->leverage, 5);
+    EXPECT_TRUE(plan->stopLoss);
+    EXPECT_EQ(plan->entry.tif, trading::crypto_model::TimeInForce::gtc);
+    ASSERT_TRUE(crypto::stageProposal(c(), *plan));
+    EXPECT_NE(crypto::activeProposal(c()), nullptr);
+    EXPECT_EQ(requests(), 0u);
+    EXPECT_EQ(count(recording_kesto::Kind::cryptoSign), 0u);
+    const auto market = prepare("", R"(,"kind":"market","tif":"ioc")");
+    ASSERT_TRUE(market);
+    EXPECT_EQ(market->entry.slippageBps, 50);
+}
+
+} // namespace

@@ -1,0 +1,239 @@
+#include "trading_fixture.hpp"
+
+#include <gmock/gmock.h>
+
+namespace {
+
+namespace crypto = app::crypto::crypto;
+namespace state = app::crypto::state;
+using base::Error;
+using state::IntentOperation;
+using state::IntentPhase;
+using trading::crypto_model::OrderSide;
+
+class Review : public crypto_fixture::Trading {};
+
+TEST_F(Review, StoresTheExactRequestOnDisk) {
+    ASSERT_TRUE(crypto::review(c()));
+    const state::OrderIntent& stored = intent();
+    EXPECT_EQ(stored.phase, IntentPhase::reviewed);
+    EXPECT_EQ(stored.operation, IntentOperation::order);
+    EXPECT_EQ(stored.owner.view(), owner);
+    EXPECT_EQ(stored.agent.view(), agent);
+    EXPECT_EQ(stored.market.view(), "BTC");
+    EXPECT_EQ(stored.id.size(), crypto::reviewIdLength);
+    EXPECT_EQ(stored.cloid.size(), crypto::reviewIdLength);
+    EXPECT_NE(stored.id, stored.cloid);
+    EXPECT_EQ(stored.action.view(),
+              R"({"type":"order","orders":[{"a":3,"b":true,"p":"100","s":"0.01","r":false,)"
+              R"("t":{"limit":{"tif":"Gtc"}},"c":")" +
+                  stored.cloid.str() + R"("}],"grouping":"na"})");
+    EXPECT_EQ(stored.nonce, startMs);
+    EXPECT_EQ(stored.created_at, startMs);
+    EXPECT_EQ(stored.expires_ms, startMs + crypto::reviewLifeMs);
+    EXPECT_EQ(stored.leg_count, 0);
+    EXPECT_EQ(*recording_kesto::cryptoState(), state::write(c().saved));
+    EXPECT_EQ(c().status, crypto::reviewReady);
+}
+
+TEST_F(Review, RefusesWhatCannotBeTraded) {
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        Error error;
+    } cases[] = {
+        {"book 3.5 s old",
+         [&] {
+             media += 3.5;
+             c().portfolio.last_refresh = media;
+         },
+         Error::FreshVenueBookRequired},
+        {"venue time 3001 ms behind", [&] { wall += 3001; }, Error::FreshVenueBookRequired},
+        {"live, not unlocked", [&] { c().network = state::VenueNetwork::live; }, Error::LiveTradingLocked},
+        {"agent not approved", [&] { c().agent_verified = false; }, Error::WalletApprovalRequired},
+        {"no owner", [&] { crypto::currentScope(c()).owner.clear(); }, Error::WalletApprovalRequired},
+        {"account 31 s old", [&] { c().portfolio.last_refresh = media - 31; },
+         Error::RefreshAccountBeforeTrading},
+        {"submitting", [&] { intent().phase = IntentPhase::submitting; },
+         Error::ReconcilePendingOrderBeforeRetry},
+        {"unknown", [&] { intent().phase = IntentPhase::unknown; }, Error::ReconcilePendingOrderBeforeRetry},
+        {"worth a cent over 10000", [&] { ticket("100.0001", "100"); }, Error::OrderValueLimit},
+        {"sell under the bid valued at the bid", [&] { ticket("101", "1", OrderSide::sell); },
+         Error::OrderValueLimit},
+        {"no random source", [&] { recording_kesto::answers().randomAvailable = false; },
+         Error::SecureRandomUnavailable},
+        {"Keychain gone", [&] { recording_kesto::answers().keychainAvailable = false; },
+         Error::CannotPersistSigningNonce},
+    };
+    for (const auto& k : cases) {
+        SetUp();
+        intent() = {};
+        k.arrange();
+        const IntentPhase before = intent().phase;
+        EXPECT_EQ(crypto::review(c()).error(), k.error) << k.what;
+        EXPECT_EQ(intent().phase, before) << k.what;
+        TearDown();
+    }
+}
+
+TEST_F(Review, WithoutAKeychainTheStatusSaysWhy) {
+    recording_kesto::answers().keychainAvailable = false;
+    EXPECT_EQ(crypto::review(c()).error(), Error::CannotPersistSigningNonce);
+    EXPECT_EQ(c().status, recording_kesto::answers().keychainReason);
+    EXPECT_EQ(intent().phase, IntentPhase::empty);
+}
+
+TEST_F(Review, ValueCapIsInclusive) {
+    ticket("100", "100");
+    EXPECT_TRUE(crypto::review(c()));
+    useLive();
+    ticket("10", "100");
+    EXPECT_TRUE(crypto::review(c()));
+    ticket("10", "100.1");
+    EXPECT_EQ(crypto::review(c()).error(), Error::OrderValueLimit);
+}
+
+TEST_F(Review, ReplacesSettledIntentsOnly) {
+    for (const IntentPhase phase : {IntentPhase::accepted, IntentPhase::rejected, IntentPhase::resolved}) {
+        intent().phase = phase;
+        const std::string previous = reviewId();
+        ASSERT_TRUE(crypto::review(c()));
+        EXPECT_NE(reviewId(), previous);
+    }
+}
+
+TEST_F(Review, FailedPersistDropsTheNewReview) {
+    ASSERT_TRUE(crypto::review(c()));
+    const state::OrderIntent first = intent();
+    recording_kesto::answers().cryptoStateWritable = false;
+    ticket("0.02", "100");
+    EXPECT_EQ(crypto::review(c()).error(), Error::CannotPersistOrderJournal);
+    EXPECT_EQ(intent(), first);
+    recording_kesto::answers().cryptoStateWritable = true;
+    intent() = {};
+    recording_kesto::answers().cryptoStateWritable = false;
+    EXPECT_FALSE(crypto::review(c()));
+    EXPECT_EQ(intent().phase, IntentPhase::empty);
+    EXPECT_EQ(crypto::submit(c(), intent().id.view(), crypto::Origin::user).error(), Error::OrderNotReviewed);
+}
+
+TEST_F(Review, TicketEditDropsAWaitingReview) {
+    ASSERT_TRUE(crypto::review(c()));
+    crypto::ticketChanged(c());
+    EXPECT_EQ(intent().phase, IntentPhase::empty);
+    intent().phase = IntentPhase::unknown;
+    crypto::ticketChanged(c());
+    EXPECT_EQ(intent().phase, IntentPhase::unknown);
+}
+
+TEST_F(Review, Leverage) {
+    EXPECT_EQ(crypto::reviewLeverage(c(), 0, true).error(), Error::InvalidLeverage);
+    EXPECT_EQ(crypto::reviewLeverage(c(), 21, true).error(), Error::InvalidLeverage);
+    ASSERT_TRUE(crypto::reviewLeverage(c(), 5, true));
+    EXPECT_EQ(intent().action.view(), R"({"type":"updateLeverage","asset":3,"isCross":true,"leverage":5})");
+    EXPECT_EQ(intent().operation, IntentOperation::leverage);
+    EXPECT_TRUE(intent().cloid.empty());
+    useDerive();
+    EXPECT_EQ(crypto::reviewLeverage(c(), 5, true).error(), Error::DeriveLeverageSetByVenueMargin);
+}
+
+TEST_F(Review, GroupedOrdersCountTheirLegs) {
+    const auto leg = [](int i) {
+        return R"({"a":3,"b":true,"p":"100","s":"1","r":false,"c":"0x)" + std::string(31, '0') +
+               std::to_string(i) + "\"}";
+    };
+    const auto action = [&](int legs, const char* grouping) {
+        std::string orders;
+        for (int i = 0; i < legs; ++i) orders += (i ? "," : "") + leg(i);
+        return R"({"type":"order","orders":[)" + orders + R"(],"grouping":")" + grouping + "\"}";
+    };
+    ASSERT_TRUE(crypto::prepare(c(), {.action = action(3, "normalTpsl")}));
+    EXPECT_EQ(intent().leg_count, 3);
+    ASSERT_TRUE(crypto::prepare(c(), {.action = action(1, "na")}));
+    EXPECT_EQ(intent().leg_count, 0);
+    EXPECT_EQ(crypto::prepare(c(), {.action = action(4, "normalTpsl")}).error(), Error::InvalidBracketOrder);
+}
+
+TEST_F(Review, CancelFindsTheOrderOnTheSelectedDex) {
+    selectMarket("ETH", 4);
+    selectMarket("xyz:GOLD", 110000);
+    ASSERT_TRUE(crypto::selectCancelMarket(c(), "BTC"));
+    c().portfolio.open_orders =
+        *json::parse(R"([{"coin":"xyz:GOLD","oid":7},{"coin":"ETH","oid":"8","cloid":"0x)" +
+                     std::string(32, 'e') + R"("}])");
+    c().offline = true;
+    EXPECT_EQ(crypto::reviewCancel(c(), 7).error(), Error::OpenOrderNotFoundForSelectedMarket);
+    ASSERT_TRUE(crypto::reviewCancel(c(), 8));
+    EXPECT_EQ(c().selected_market->view(), "ETH");
+    EXPECT_EQ(intent().action.view(), R"({"type":"cancel","cancels":[{"a":4,"o":8}]})");
+    EXPECT_EQ(intent().cloid.view(), "0x" + std::string(32, 'e'));
+    EXPECT_EQ(intent().order_id, 8u);
+    EXPECT_EQ(*recording_kesto::cryptoState(), state::write(c().saved));
+}
+
+TEST_F(Review, DeriveOrder) {
+    useDerive();
+    ASSERT_TRUE(crypto::review(c()));
+    const std::string label = intent().cloid.str();
+    EXPECT_EQ(intent().action.view(),
+              R"({"subaccount_id":30769,"instrument_name":"ETH-PERP","direction":"buy","amount":"1",)"
+              R"("limit_price":"2000","max_fee":"10","order_type":"limit","time_in_force":"gtc",)"
+              R"("reduce_only":false,"label":")" +
+                  label + "\"}");
+    EXPECT_EQ(intent().nonce, startMs * crypto::deriveNonceScale);
+    EXPECT_EQ(intent().subaccount, 30769u);
+    EXPECT_EQ(*recording_kesto::cryptoState(), state::write(c().saved));
+    // A limit order needs no fresh book; a market order does.
+    media += 10;
+    c().portfolio.last_refresh = media;
+    EXPECT_TRUE(crypto::review(c()));
+    c().ticket.kind = trading::crypto_model::OrderKind::market;
+    EXPECT_EQ(crypto::review(c()).error(), Error::FreshVenueBookRequired);
+}
+
+TEST_F(Review, DeriveRefusals) {
+    useDerive();
+    const struct {
+        const char* what;
+        std::function<void()> arrange;
+        Error error;
+    } cases[] = {
+        {"trigger", [&] { c().ticket.kind = trading::crypto_model::OrderKind::stopLoss; },
+         Error::DeriveV1SupportsLimitAndMarket},
+        {"resting reduce-only", [&] { c().ticket.reduceOnly = true; },
+         Error::DeriveReduceOnlyRequiresNonRestingOrder},
+        {"no fee", [&] { c().ticket.maxFee.clear(); }, Error::MaximumFeePerUnitRequired},
+        {"fee 2 x 60",
+         [&] {
+             (void)c().ticket.size.set("2");
+             (void)c().ticket.maxFee.set("60");
+         },
+         Error::OrderValueLimit},
+        {"no subaccount", [&] { crypto::currentScope(c()).subaccount.clear(); },
+         Error::ExplicitSubaccountRequired},
+    };
+    for (const auto& k : cases) {
+        ticket("1", "2000");
+        ASSERT_TRUE(c().ticket.maxFee.set("10"));
+        ASSERT_TRUE(crypto::currentScope(c()).subaccount.set("30769"));
+        k.arrange();
+        EXPECT_EQ(crypto::review(c()).error(), k.error) << k.what;
+    }
+}
+
+TEST_F(Review, DeriveCancel) {
+    useDerive();
+    c().portfolio.open_orders =
+        *json::parse(R"([{"order_id":"abc","subaccount_id":1,"instrument_name":"ETH-PERP"},)"
+                     R"({"order_id":"abc","subaccount_id":"30769","instrument_name":"ETH-PERP"}])");
+    EXPECT_EQ(crypto::reviewDeriveCancel(c(), "").error(), Error::InvalidOrderId);
+    EXPECT_EQ(crypto::reviewDeriveCancel(c(), "abd").error(), Error::OpenOrderNotFoundForSelectedMarket);
+    ASSERT_TRUE(crypto::reviewDeriveCancel(c(), "abc"));
+    EXPECT_EQ(intent().action.view(),
+              R"({"subaccount_id":30769,"order_id":"abc","instrument_name":"ETH-PERP"})");
+    EXPECT_EQ(intent().venue_order_id.view(), "abc");
+    EXPECT_EQ(intent().subaccount, 30769u);
+    EXPECT_EQ(*recording_kesto::cryptoState(), state::write(c().saved));
+}
+
+} // namespace

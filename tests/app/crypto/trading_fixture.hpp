@@ -1,0 +1,119 @@
+// A controller ready to trade on the Hyperliquid test network: an approved owner and agent, a
+// fresh account, one selected market with a fresh book, a filled limit ticket, and clocks the test
+// moves by hand.
+#pragma once
+
+#include "controller_fixture.hpp"
+
+#include "app/crypto/review.hpp"
+#include "app/crypto/state.hpp"
+#include "app/crypto/submission.hpp"
+
+#include <string>
+
+namespace crypto_fixture {
+
+namespace state = app::crypto::state;
+
+class Trading : public Controller {
+protected:
+    static constexpr std::uint64_t startMs = 1767000000000;
+    static constexpr double startMedia = 1000;
+
+    void SetUp() override {
+        Controller::SetUp();
+        recording_kesto::cryptoKeys()[{0, 0}] = agent;
+        recording_kesto::cryptoKeys()[{2, 0}] = agent;
+        start(true);
+        c().offline = false;
+        c().media_clock = [this] { return media; };
+        c().wall_clock = [this] { return wall; };
+        c().refresh_account = [] { return base::Result<void>{}; };
+        ASSERT_TRUE(crypto::acceptOwner(c(), owner));
+        crypto::loadAgent(c());
+        c().agent_verified = true;
+        c().portfolio.last_refresh = media;
+        selectMarket("BTC", 3);
+        ticket("0.01", "100");
+    }
+
+    void selectMarket(const std::string& name, std::uint32_t asset) {
+        trading::crypto_model::Market market;
+        ASSERT_TRUE(market.name.set(name));
+        ASSERT_TRUE(market.tickSize.set("0.1"));
+        ASSERT_TRUE(market.amountStep.set("0.01"));
+        ASSERT_TRUE(market.minimumAmount.set("0.01"));
+        ASSERT_TRUE(market.baseAssetAddress.set("0x" + std::string(40, 'c')));
+        ASSERT_TRUE(market.baseAssetSubId.set("0"));
+        market.assetIndex = asset;
+        market.sizeDecimals = 4;
+        market.maxLeverage = 20;
+        market.active = true;
+        c().market_data.markets.push_back(market);
+        c().market_data.selected = c().market_data.markets.size() - 1;
+        c().selected_market = market.name;
+        book("100", "101");
+    }
+
+    // A book of one level a side, received now and stamped now.
+    void book(const std::string& bid, const std::string& ask) {
+        const auto snapshot =
+            json::parse(R"({"coin":"BTC","time":)" + std::to_string(wall) + R"(,"levels":[[{"px":")" + bid +
+                        R"(","sz":"5","n":1}],[{"px":")" + ask + R"(","sz":"5","n":1}]]})");
+        ASSERT_TRUE(snapshot);
+        c().book = {};
+        ASSERT_TRUE(c().book.replace(*snapshot, trading::crypto_model::BookFormat::hyperliquid, media));
+    }
+
+    void ticket(const std::string& size, const std::string& price,
+                trading::crypto_model::OrderSide side = trading::crypto_model::OrderSide::buy) {
+        auto& t = c().ticket;
+        t = {};
+        ASSERT_TRUE(t.size.set(size));
+        ASSERT_TRUE(t.price.set(price));
+        t.kind = trading::crypto_model::OrderKind::limit;
+        t.side = side;
+        t.slippageBps = 50;
+    }
+
+    void useDerive() {
+        ASSERT_TRUE(crypto::setVenue(c(), state::Venue::derive));
+        ASSERT_TRUE(crypto::acceptOwner(c(), owner));
+        ASSERT_TRUE(crypto::currentScope(c()).subaccount.set("30769"));
+        crypto::loadAgent(c());
+        c().agent_verified = true;
+        c().portfolio.last_refresh = media;
+        selectMarket("ETH-PERP", 0);
+        ticket("1", "2000");
+        ASSERT_TRUE(c().ticket.maxFee.set("10"));
+    }
+
+    void useLive() {
+        recording_kesto::cryptoKeys()[{1, 0}] = agent;
+        ASSERT_TRUE(crypto::setNetwork(c(), state::VenueNetwork::live));
+        ASSERT_TRUE(crypto::acceptOwner(c(), owner));
+        crypto::loadAgent(c());
+        c().agent_verified = true;
+        c().live_consent = true;
+        c().portfolio.last_refresh = media;
+        selectMarket("BTC", 3);
+    }
+
+    state::OrderIntent& intent() { return crypto::currentScope(c()).intent; }
+    std::string reviewId() { return intent().id.str(); }
+    // The intent as the state file on disk holds it.
+    state::OrderIntent saved() {
+        return state::read(*recording_kesto::cryptoState())->scopes[crypto::scopeIndex(c())].intent;
+    }
+    std::size_t requests() const { return count(recording_kesto::Kind::cryptoRequest); }
+    recording_kesto::Call lastRequest() const {
+        return recording_kesto::callsOf(recording_kesto::Kind::cryptoRequest).back();
+    }
+
+    const std::string agent = "0x" + std::string(40, 'a');
+    const std::string owner = "0x" + std::string(40, 'b');
+    double media = startMedia;
+    std::uint64_t wall = startMs;
+};
+
+} // namespace crypto_fixture

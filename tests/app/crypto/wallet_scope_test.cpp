@@ -1,0 +1,73 @@
+#include "trading_fixture.hpp"
+
+#include "app/crypto/markets.hpp"
+#include "app/crypto/wallet_scope.hpp"
+
+namespace {
+
+namespace crypto = app::crypto::crypto;
+namespace state = app::crypto::state;
+using base::Error;
+using state::IntentPhase;
+
+class WalletScope : public crypto_fixture::Trading {};
+
+TEST_F(WalletScope, TestWalletOwnsAndSignsForTheTestScopeOnly) {
+    crypto::currentScope(c()).owner.clear();
+    ASSERT_TRUE(crypto::createTestWallet(c()));
+    const std::string address = recording_kesto::cryptoKeys()[{0, 1}];
+    EXPECT_EQ(crypto::currentScope(c()).owner.view(), address);
+    EXPECT_TRUE(crypto::currentScope(c()).local);
+    EXPECT_EQ(c().agent.view(), address);
+    EXPECT_TRUE(c().agent_verified);
+    EXPECT_EQ(c().status, crypto::testWalletCreated);
+    EXPECT_EQ(crypto::createTestWallet(c()).error(), Error::DisconnectWalletFirst);
+
+    c().portfolio.last_refresh = media;
+    ASSERT_TRUE(crypto::review(c()));
+    ASSERT_TRUE(crypto::submit(c(), reviewId(), crypto::Origin::user));
+    const auto signs = recording_kesto::callsOf(recording_kesto::Kind::cryptoSign);
+    ASSERT_FALSE(signs.empty());
+    EXPECT_EQ(signs.back().role, 1);
+
+    intent().phase = IntentPhase::resolved;
+    useLive();
+    crypto::currentScope(c()).owner.clear();
+    EXPECT_EQ(crypto::createTestWallet(c()).error(), Error::TestnetOnly);
+}
+
+TEST_F(WalletScope, WatchAndDisconnectWaitForAnUnsettledOrder) {
+    const std::string mixed = "0xAbCdEf" + std::string(34, '1');
+    for (const char* bad :
+         {"0X1111111111111111111111111111111111111111", "0x111111111111111111111111111111111111111",
+          "0x0000000000000000000000000000000000000000"})
+        EXPECT_EQ(crypto::watch(c(), bad).error(), Error::InvalidWalletAddress) << bad;
+    intent().phase = IntentPhase::unknown;
+    EXPECT_EQ(crypto::watch(c(), mixed).error(), Error::ReconcilePendingOrderBeforeChangingWallet);
+    EXPECT_EQ(crypto::disconnect(c()).error(), Error::ReconcilePendingOrderBeforeDisconnecting);
+    EXPECT_EQ(crypto::setNetwork(c(), state::VenueNetwork::live).error(),
+              Error::ReconcilePendingOrderBeforeChangingNetwork);
+    intent().phase = IntentPhase::resolved;
+    ASSERT_TRUE(crypto::watch(c(), mixed));
+    EXPECT_EQ(crypto::currentScope(c()).owner.view(), "0xabcdef" + std::string(34, '1'));
+    EXPECT_EQ(intent().phase, IntentPhase::empty);
+    ASSERT_TRUE(crypto::disconnect(c()));
+    EXPECT_EQ(crypto::currentScope(c()), state::VenueScope{});
+    EXPECT_EQ(c().status, crypto::disconnected);
+}
+
+TEST_F(WalletScope, BookRepliesOfTheSelectedMarketOnly) {
+    const auto reply = [&](const std::string& coin, std::uint64_t time) {
+        return *json::parse(R"({"coin":")" + coin + R"(","time":)" + std::to_string(time) +
+                            R"(,"levels":[[{"px":"98","sz":"1","n":1}],[{"px":"99","sz":"2","n":1}]]})");
+    };
+    EXPECT_EQ(app::crypto::markets::receiveExecutionDepth(c(), reply("ETH", wall)).error(),
+              Error::BookContractMismatch);
+    ASSERT_TRUE(app::crypto::markets::receiveExecutionDepth(c(), reply("BTC", wall - 1)));
+    EXPECT_EQ(c().book.bestAsk()->price.view(), "101");
+    ASSERT_TRUE(app::crypto::markets::receiveExecutionDepth(c(), reply("BTC", wall + 1)));
+    EXPECT_EQ(c().book.bestAsk()->price.view(), "99");
+    EXPECT_EQ(c().book.receivedAt, media);
+}
+
+} // namespace

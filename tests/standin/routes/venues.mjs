@@ -1,0 +1,129 @@
+// The Hyperliquid test network as the order path meets it: one perpetual with a fresh book, an
+// empty account, and an exchange endpoint that checks every signature with ethers (not with
+// qiv's own code) before it answers. A test chooses how the next exchange request is answered
+// through `venue.next`: "accept", "reject", "drop" (the connection is cut after the request was
+// read), "status500", "garbage" or "stall" (never answered).
+import { createRequire } from 'node:module';
+
+import { drop, send, sendJson, stall } from '../routes.mjs';
+
+const requireFromE2e = createRequire(new URL('../../e2e/package.json', import.meta.url));
+const { ethers } = requireFromE2e('ethers');
+const { encode } = requireFromE2e('@msgpack/msgpack');
+
+const host = 'api.hyperliquid-testnet.xyz';
+const exchangeDomain = { name: 'Exchange', version: '1', chainId: 1337, verifyingContract: ethers.ZeroAddress };
+const agentTypes = { Agent: [{ name: 'source', type: 'string' }, { name: 'connectionId', type: 'bytes32' }] };
+
+// What the exchange saw, for the test to read: every request with its recovered signer, and the
+// orders it took by client order id.
+export const venue = {
+  next: 'accept',
+  exchange: [],
+  orders: new Map(),
+  reset() {
+    this.next = 'accept';
+    this.exchange = [];
+    this.orders = new Map();
+  },
+};
+
+function bigEndian(value) {
+  const bytes = Buffer.alloc(8);
+  bytes.writeBigUInt64BE(BigInt(value));
+  return bytes;
+}
+
+// The agent signature's signer: the typed data over the hash of the MessagePack action, the nonce,
+// no vault and the expiry.
+function signer(request) {
+  const packed = Buffer.from(encode(request.action, { useBigInt64: true }));
+  const hashed = Buffer.concat([packed, bigEndian(request.nonce), Buffer.from([0]), Buffer.from([0]), bigEndian(request.expiresAfter)]);
+  const connectionId = ethers.keccak256(hashed);
+  const { r, s, v } = request.signature;
+  return ethers.verifyTypedData(exchangeDomain, agentTypes, { source: 'b', connectionId }, ethers.Signature.from({ r, s, v })).toLowerCase();
+}
+
+const book = () => ({
+  coin: 'BTC',
+  time: Date.now(),
+  levels: [[{ px: '99999', sz: '2', n: 1 }], [{ px: '100001', sz: '2', n: 1 }]],
+});
+
+const info = {
+  perpDexs: () => [null],
+  metaAndAssetCtxs: () => [
+    { universe: [{ szDecimals: 5, name: 'BTC', maxLeverage: 40 }] },
+    [{ markPx: '100000', oraclePx: '100000', funding: '0.0', openInterest: '1', dayNtlVlm: '1', prevDayPx: '99000' }],
+  ],
+  l2Book: book,
+  candleSnapshot: () => [],
+  clearinghouseState: () => ({ assetPositions: [], marginSummary: { accountValue: '1000' }, time: Date.now() }),
+  spotClearinghouseState: () => ({ balances: [] }),
+  frontendOpenOrders: () => [],
+  userFills: () => [],
+  extraAgents: () => [],
+  orderStatus: (request) => {
+    const order = venue.orders.get(request.oid);
+    if (!order) return { status: 'unknownOid' };
+    return { status: 'order', order: { order: { coin: 'BTC', oid: order.oid, cloid: request.oid }, status: 'open' } };
+  },
+};
+
+function accepted(action) {
+  const statuses = (action.orders ?? [{}]).map((order) => {
+    const oid = venue.orders.size + 1;
+    if (order.c) venue.orders.set(order.c, { oid });
+    return { resting: { oid } };
+  });
+  return { status: 'ok', response: { type: action.type, data: { statuses } } };
+}
+
+const answers = {
+  accept: ({ response, request }) => sendJson(response, 200, accepted(request.action)),
+  reject: ({ response }) => sendJson(response, 200, { status: 'err', response: 'Insufficient margin to place order.' }),
+  drop: ({ raw, request }) => {
+    accepted(request.action);
+    drop(raw);
+  },
+  status500: ({ response }) => send(response, 500, 'internal error'),
+  garbage: ({ response }) => send(response, 200, '<html>maintenance</html>'),
+  stall: ({ response }) => stall(response),
+};
+
+export default [
+  {
+    host,
+    method: 'POST',
+    path: '/info',
+    handle: ({ body, response }) => {
+      const request = JSON.parse(body.toString('utf8'));
+      const answer = info[request.type];
+      if (answer) sendJson(response, 200, answer(request));
+      else send(response, 422, 'unknown info type');
+    },
+  },
+  {
+    host,
+    method: 'POST',
+    path: '/exchange',
+    handle: ({ request: raw, body, response, record }) => {
+      const request = JSON.parse(body.toString('utf8'));
+      let from = null;
+      try {
+        from = signer(request);
+      } catch {
+        from = null;
+      }
+      record.signer = from;
+      venue.exchange.push({ body: body.toString('utf8'), signer: from, nonce: request.nonce });
+      if (!from) {
+        sendJson(response, 200, { status: 'err', response: 'L1 error: invalid signature' });
+        return;
+      }
+      const next = venue.next;
+      venue.next = 'accept';
+      answers[next]({ raw, request, response });
+    },
+  },
+];
