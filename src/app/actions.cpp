@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/commands.hpp"
+#include "app/crypto/actions_ui.hpp"
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
@@ -86,6 +87,14 @@ std::optional<Routed> walletsSettings(App& app, const Press& press) {
 std::optional<Routed> cryptoView(App& app, const Press& press) {
     if (!range::cryptoView.contains(press.local)) return std::nullopt;
     app.commands.cryptoView = static_cast<commands::CryptoView>(press.local & 7);
+    return done();
+}
+
+std::optional<Routed> cryptoPanes(App& app, const Press& press) {
+    if (!range::cryptoLow.contains(press.local) && !range::cryptoHigh.contains(press.local)) return std::nullopt;
+    base::Result<bool> handled = crypto::crypto::handleAction(app, press.local, app.rpc.agentRequest);
+    if (!handled) return done(base::fail(handled.error()));
+    if (!*handled) return std::nullopt;
     return done();
 }
 
@@ -272,8 +281,8 @@ std::optional<Routed> window(App& app, const Press& press) {
     }
 }
 
-constexpr std::array<Route, 21> routes = {
-    walletsSettings, cryptoView,      securityRow,     passive,           trade,
+constexpr std::array<Route, 22> routes = {
+    walletsSettings, cryptoView,      cryptoPanes,     securityRow,     passive,           trade,
     walletsForm,     settingsSection, shortcutCapture, sidebarNavigation, sidebarTarget,
     sidebarLayouts,  gridPreset,      headerCommands,  layoutTheme,       copyAgentPrompt,
     rangePreset,     interval,        openPanel,       chartView,         appToggle,

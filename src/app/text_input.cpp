@@ -1,6 +1,7 @@
 #include "app/text_input.hpp"
 
 #include "app/app.hpp"
+#include "app/crypto/actions_ui.hpp"
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
@@ -16,6 +17,8 @@ namespace {
 using base::Error;
 using pane_actions::action::tabRename;
 using workspace::sidebar_ui::renameField;
+
+constexpr std::pair<ui::ActionId, ui::ActionId> liveMarketFields{15010, 15014};
 
 std::string_view cut(std::string_view text) { return base::utf8::cut(text, maxInputBytes); }
 
@@ -101,7 +104,11 @@ void input(App& app, ui::ActionId action, std::string_view text) {
         kesto_redraw();
         return;
     }
-    // The fields of pane bodies reach their owners once those views exist.
+    // 15010 to 15014 are the live-markets pane's own fields.
+    if (local < liveMarketFields.first || local > liveMarketFields.second) {
+        const base::Result<bool> taken = crypto::crypto::input(app, local, text);
+        if (!taken) app.globals.status.show(taken.error());
+    }
     persistence::savePreferences(app);
     kesto_redraw();
 }

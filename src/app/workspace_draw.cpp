@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
+#include "app/crypto/crypto_ui.hpp"
 #include "app/pane_actions.hpp"
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
@@ -436,6 +437,16 @@ void drawPanel(App& app, double width, double height) {
     const Pane* pane = bound ? pane_actions::paneForId(app, *bound) : nullptr;
     if (!pane) return;
     if (pane->kind == workspace::PaneKind::chart) return chart_pane::draw(app, *pane, width, height);
+    switch (pane->kind) {
+    case workspace::PaneKind::markets:
+    case workspace::PaneKind::portfolio:
+    case workspace::PaneKind::options:
+        return crypto::crypto_ui::draw(app, width, height);
+    case workspace::PaneKind::volatility:
+        return crypto::crypto_ui::volatilityPane(app, *pane, width, height);
+    default:
+        break;
+    }
     const Painter p{app};
     const workspace::KindInfo& info = workspace::kindInfo(pane->kind);
     std::string label{info.label};

@@ -6,6 +6,7 @@
 #include "app/crypto/state.hpp"
 #include "base/result.hpp"
 #include "trading/crypto_model/market.hpp"
+#include "trading/crypto_model/order.hpp"
 #include "trading/live_account.hpp"
 #include "json/value.hpp"
 
@@ -45,6 +46,9 @@ inline constexpr std::uint8_t markets = 0, perpDexs = 1, optionInstruments = 2, 
                               orderStatus = 14, leverageStatus = 15, proposalLeverage = 16,
                               bracketStatus = 17;
 }
+
+inline const trading::crypto_model::OrderDraft defaultTicket{
+    .slippageBps = 50, .kind = trading::crypto_model::OrderKind::limit};
 
 // One pending venue request.
 struct Request {
@@ -178,6 +182,11 @@ struct Controller {
     Portfolio portfolio;
     WalletApproval approval;
     std::array<ResearchEntry, researchSlots> research{};
+
+    // The order ticket of the selected market, at its defaults: a limit order, 50 bps of slippage.
+    trading::crypto_model::OrderDraft ticket = defaultTicket;
+    // Moves with every change the agent snapshot reports.
+    std::uint64_t revision = 0;
 
     // Reply handlers by kind; a kind without one is parsed and dropped.
     std::array<Handler, requestKindCount> handlers{};
