@@ -212,7 +212,7 @@ constexpr std::array<std::string_view, 3> sourceNames = {"derive_model", "quoted
 
 void optionalNumber(json::Writer& out, std::string_view key, const std::optional<double>& value) {
     out.key(key);
-    value ? out.floating(*value) : out.null();
+    value ? out.plainDecimal(*value) : out.null();
 }
 
 void writePoint(json::Writer& out, const VolatilityPoint& point) {
@@ -221,7 +221,7 @@ void writePoint(json::Writer& out, const VolatilityPoint& point) {
     out.key("expiry");
     out.unsignedInteger(point.expiry);
     out.key("strike");
-    out.floating(point.strike);
+    out.plainDecimal(point.strike);
     out.key("puts");
     out.boolean(point.puts);
     out.member("basis", basisNames[static_cast<std::size_t>(point.basis)]);
@@ -276,7 +276,7 @@ std::string liveView(const App& app, const workspace::Pane& pane, double height)
     u32Array(out, "expiries", std::span{grid.shownExpiries}.first(grid.shownExpiryCount));
     out.key("strikes");
     out.beginArray();
-    for (std::uint64_t r = 0; r < grid.shownStrikeCount; ++r) out.floating(grid.strikes[r]);
+    for (std::uint64_t r = 0; r < grid.shownStrikeCount; ++r) out.plainDecimal(grid.strikes[r]);
     out.endArray();
     out.key("first_strike");
     out.unsignedInteger(grid.strikeStart);
