@@ -333,6 +333,29 @@ void dropReview() {
     if (intent.phase == IntentPhase::reviewed) intent.phase = IntentPhase::empty;
 }
 
+base::Result<bool> escapeReview() {
+    Controller& c = controller();
+    state::OrderIntent& intent = currentScope(c).intent;
+    if (intent.phase != IntentPhase::reviewed) return false;
+    intent.phase = IntentPhase::empty;
+    ++c.revision;
+    TRY(persist(c));
+    return true;
+}
+
+base::Result<void> useVenue(state::Venue venue) { return setVenue(controller(), venue); }
+
+base::Result<void> runCryptoOperation(App& app, ui::ActionId action) {
+    TRY(handleAction(app, action, false));
+    return {};
+}
+
+base::Result<void> reviewCancelCommand(std::uint64_t orderId) {
+    const crypto_ui::Links& links = crypto_ui::state().links;
+    if (!links.reviewCancel) return {};
+    return links.reviewCancel(orderId);
+}
+
 base::Result<bool> field(App& app, std::string_view name, std::string_view value) {
     if (name.size() < prefix.size() || !name.starts_with(prefix)) return false;
     Controller& c = controller();
@@ -406,3 +429,18 @@ base::Result<bool> handleAction(App& app, ui::ActionId action, bool automated) {
 }
 
 } // namespace app::crypto::crypto
+
+namespace app::commands {
+
+base::Result<void> cryptoSelect(App& app, std::string_view text) {
+    crypto::crypto::Controller& c = crypto::crypto::controller();
+    std::optional<std::size_t> found = app.registry.findContract(text);
+    if (!found) found = app.registry.find(text);
+    if (!found) return crypto::markets::selectContract(c, text);
+    const std::optional<std::string_view> contract = app.registry.record(*found).contract;
+    if (!contract) return base::fail(base::Error::NoCryptoContract);
+    TRY(crypto::crypto::useVenue(crypto::state::Venue::hyperliquid));
+    return crypto::markets::selectContract(c, *contract);
+}
+
+} // namespace app::commands

@@ -3,6 +3,7 @@
 // rows raise (15200 to 15399 volatility pane, 15500 to 15999 perp dex, 16000 to 16300 the rest).
 #pragma once
 
+#include "app/crypto/state.hpp"
 #include "base/result.hpp"
 #include "ui/types.hpp"
 
@@ -26,5 +27,13 @@ base::Result<bool> handleAction(App& app, ui::ActionId action, bool automated);
 
 // Drops a review waiting on the current scope: reviewed becomes empty.
 void dropReview();
+
+// The command words' share: "ESC" drops a waiting review and persists (true when there was one);
+// a venue switch that refuses while an order is in flight; the account and wallet operations by
+// their action; the cancel review of an order id.
+base::Result<bool> escapeReview();
+base::Result<void> useVenue(state::Venue venue);
+base::Result<void> runCryptoOperation(App& app, ui::ActionId action);
+base::Result<void> reviewCancelCommand(std::uint64_t orderId);
 
 } // namespace app::crypto::crypto

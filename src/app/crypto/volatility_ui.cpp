@@ -102,14 +102,15 @@ void volatilityPane(App& app, const workspace::Pane& pane, double w, double h) {
     const paint::Ink ink{app};
     const auto& p = ink.palette();
     const market_views::VolatilitySettings settings = market_views::volatilitySettings(app, pane);
-    ink.text(Font::mono, Weight::medium, p.text, "ETH OPTIONS \u00B7 IMPLIED VOLATILITY", 20, 18, 15);
-    if (w >= 340)
+    const bool labelled = w >= 340;
+    ink.fitted(Weight::medium, p.text, "ETH OPTIONS \u00B7 IMPLIED VOLATILITY", 20, 18,
+               std::max(w - 44 - (labelled ? 70 : 0), 1.0), 15);
+    if (labelled)
         ink.textRight(Font::mono, Weight::medium, p.secondaryText,
                       c.network == state::VenueNetwork::live ? "Live" : "Testnet", w - 24, 22, 10);
     if (c.venue != Venue::derive) {
-        ink.text(Font::sans, Weight::regular, p.secondaryText,
-                 "Implied volatility comes from Derive. Choose Derive in Settings \u2192 Wallets.", 20, 56,
-                 12);
+        ink.paragraph("Implied volatility comes from Derive. Choose Derive in Settings \u2192 Wallets.",
+                      p.secondaryText, 20, std::max(w - 40, 1.0), 56);
         return;
     }
     constexpr std::array<std::string_view, 2> sides = {"Calls", "Puts"};

@@ -6,6 +6,7 @@
 #include "app/crypto/volatility_ui.hpp"
 
 #include "app/app_fixture.hpp"
+#include "app/commands.hpp"
 
 #include <gmock/gmock.h>
 
@@ -331,6 +332,27 @@ TEST_F(CryptoPanes, TheVolatilityReadingListsItsGridInOrder) {
     // The cell without an instrument is the all-zero point.
     EXPECT_THAT(reply, testing::HasSubstr(
                            R"({"contract":"","expiry":0,"strike":0,"puts":false,"basis":"model","iv":null)"));
+}
+
+TEST_F(CryptoPanes, CryptoWordsDriveTheTicketAndTheScope) {
+    ASSERT_TRUE(app::commands::execute(*app, "SELL"));
+    EXPECT_EQ(c().ticket.side, trading::crypto_model::OrderSide::sell);
+    ASSERT_TRUE(app::commands::execute(*app, "BUY"));
+    EXPECT_EQ(c().ticket.side, trading::crypto_model::OrderSide::buy);
+    ASSERT_TRUE(app::commands::execute(*app, "MODE LIVE"));
+    EXPECT_EQ(c().network, VenueNetwork::live);
+
+    intent().phase = IntentPhase::reviewed;
+    ASSERT_TRUE(app::commands::execute(*app, "esc"));
+    EXPECT_EQ(intent().phase, IntentPhase::empty);
+    EXPECT_FALSE(recording_kesto::callsOf(Kind::cryptoStateWrite).empty());
+
+    ASSERT_TRUE(app::commands::execute(*app, "OPTIONS"));
+    EXPECT_EQ(c().venue, Venue::derive);
+    EXPECT_TRUE(ui().optionsOnly);
+    intent().phase = IntentPhase::unknown;
+    EXPECT_EQ(app::commands::execute(*app, "CRYPTO AAPL").error(),
+              Error::ReconcilePendingOrderBeforeChangingVenue);
 }
 
 } // namespace
