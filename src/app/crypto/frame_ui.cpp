@@ -72,6 +72,8 @@ void header(App& app, const paint::Ink& ink, double w) {
     ink.text(Font::mono, Weight::medium, palette.text, title, 20, 18, 18);
     if (!market) return;
     ink.text(Font::mono, Weight::medium, palette.text, paint::fixed(market->mark, 5), 20, 49, 16);
+    // Funding and the day's change are the perpetual venue's statistics.
+    if (c.venue != Venue::hyperliquid) return;
     const bool up = market->changePercent >= 0;
     std::string line;
     if (std::isfinite(market->changePercent) && std::isfinite(market->funding))

@@ -31,6 +31,7 @@ constexpr double rowHeight = 30;
 constexpr double strikeColumn = 96;
 constexpr double skewHeight = 146;
 constexpr double skewPane = 420;
+constexpr double pagerWidth = 146;
 
 std::string strikeText(double strike) {
     return ui::portfolio_draw::number(strike, strike == std::floor(strike) ? 0 : 2);
@@ -115,14 +116,15 @@ void volatilityPane(App& app, const workspace::Pane& pane, double w, double h) {
     }
     constexpr std::array<std::string_view, 2> sides = {"Calls", "Puts"};
     constexpr std::array<std::string_view, 3> bases = {"Model", "Bid", "Ask"};
-    const double choiceWidth = std::min(std::max((w - 60) / 3, 60.0), 170.0);
+    // The side and basis choices leave room for the two paging buttons.
+    const double choiceWidth = std::min(std::max((w - 60 - pagerWidth) / 2, 60.0), 170.0);
     ink.choice(sideChoice, sides, settings.puts ? 1 : 0, {20, controlsTop, choiceWidth, buttonHeight});
     ink.choice(basisChoice, bases, static_cast<std::int32_t>(settings.basis),
                {30 + choiceWidth, controlsTop, choiceWidth, buttonHeight});
 
     const OptionSurface grid = market_views::volatilityGrid(app, pane, h);
     const double pager = 40 + 2 * choiceWidth;
-    if (grid.expiryCount > 0 && w - pager >= 150) {
+    if (grid.expiryCount > 0 && w - pager >= pagerWidth) {
         const std::uint64_t offset = grid.expiryStart;
         if (offset > 0)
             button(app, expiryOffsetId + static_cast<ui::ActionId>(offset - 1), "\u2039 Earlier", false,

@@ -42,7 +42,6 @@ double drawWalletsSection(App& app, double x, double y, double w) {
     ink.text(Font::sans, Weight::semibold, p.text, "Wallets", x, r, 15);
     r += 30;
     label("Network", r);
-    label("Venue", r);
     ink.text(Font::sans, Weight::regular, p.secondaryText, "Venue", x + half + 12, r, 10);
     constexpr std::array<std::string_view, 2> networks = {"Testnet", "Live"};
     constexpr std::array<std::string_view, 2> venues = {"Hyperliquid", "Derive"};
