@@ -421,6 +421,7 @@ base::Result<bool> handleAction(App& app, ui::ActionId action, bool automated) {
         handled = general(app, c, action, automated);
     else
         return false;
+    crypto_ui::syncIndicators(app);
     if (handled && *handled) {
         ++c.revision;
         kesto_redraw();

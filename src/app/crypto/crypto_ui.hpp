@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -121,6 +122,8 @@ struct Links {
     std::function<bool()> streamConnected;
     // How many ticker names are always subscribed; none when they cannot be listed.
     std::function<std::optional<std::size_t>()> primaryTickerCount;
+    // The agent's crypto snapshot with a page of markets from `offset`, at most `limit` of them.
+    std::function<base::Result<std::string>(std::uint64_t offset, std::uint64_t limit)> snapshot;
 };
 
 // What outlives a frame of the crypto panes. Process-wide, like the controller.
@@ -167,6 +170,17 @@ void review(App& app, double x, double y, double w);
 
 void positions(App& app, bool orders, bool fills, double w, double h);
 std::uint64_t accountRowCount(const App& app);
+
+// What the sidebar shows of the account: whether a wallet is missing, the equity and how many
+// positions the account holds.
+struct AccountFigures {
+    bool walletMissing = true;
+    std::optional<double> equity;
+    std::uint64_t positions = 0;
+};
+AccountFigures accountFigures();
+// The header's environment pill follows the trading network.
+void syncIndicators(App& app);
 
 // ---- Market list ---------------------------------------------------------------------------------
 

@@ -152,6 +152,22 @@ void positionRow(App& app, const paint::Ink& ink, const json::Value& row, double
 
 } // namespace
 
+AccountFigures accountFigures() {
+    const Controller& c = controller();
+    AccountFigures figures;
+    figures.walletMissing = currentScope(c).owner.empty();
+    if (const json::Array* list = positionList(c)) figures.positions = list->size();
+    // Hyperliquid's equity depends on its account mode, which this view does not hold.
+    if (c.portfolio.account && c.venue == Venue::derive)
+        figures.equity = json::number(json::memberOrNull(*c.portfolio.account, "subaccount_value"));
+    return figures;
+}
+
+void syncIndicators(App& app) {
+    app.indicators.tradingNetwork =
+        controller().network == state::VenueNetwork::live ? TradingNetwork::live : TradingNetwork::testnet;
+}
+
 std::uint64_t accountRowCount(const App& app) {
     const Controller& c = controller();
     const json::Array* list = nullptr;
