@@ -1,6 +1,7 @@
 #include "app/crypto/actions_ui.hpp"
 
 #include "app/app.hpp"
+#include "app/crypto/account.hpp"
 #include "app/crypto/crypto_ui.hpp"
 #include "app/crypto/market_views_ui.hpp"
 #include "app/crypto/markets.hpp"
@@ -261,9 +262,11 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
     case id::disconnect:
         return linked(links.disconnect);
     case id::refreshMarkets:
-        return linked(c.refresh_markets);
+        TRY(markets::refreshMarkets(c));
+        return true;
     case id::refreshAccount:
-        return linked(c.refresh_account);
+        TRY(account::refreshAccount(c, app.clock.mediaSeconds()));
+        return true;
     case id::testWallet:
         return linked(links.createTestWallet);
     case id::buy:
