@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
+#include "app/crypto/crypto_ui.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -211,6 +212,24 @@ base::Result<workspace::Layout> mainLayout(App& app) {
     return workspace_draw::workspaceLayout(app, {0, 0, area.w, area.h / app.ui.verticalScale});
 }
 
+// A wheel over a crypto or volatility pane scrolls its body; wheel deltas are applied reversed.
+bool cryptoWheel(App& app, const workspace::Layout& layout, double x, double y, double dy) {
+    for (const workspace::GroupFrame& group : layout.groups) {
+        const ui::Rect body = workspace::workspace_controller::contentRect(group);
+        if (x < body.x || x >= body.x + body.w || y < body.y || y >= body.y + body.h) continue;
+        workspace::Pane* pane = pane_actions::paneForId(app, group.active);
+        if (!pane) return false;
+        const workspace::Pane copy = *pane;
+        pane_actions::bindPane(app, copy);
+        const bool scrolled = crypto::crypto_ui::wheel(app, copy, body.h, -dy);
+        pane_actions::syncFocused(app);
+        pane_actions::bindFocused(app);
+        if (scrolled) kesto_redraw();
+        return scrolled;
+    }
+    return false;
+}
+
 void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, double dy) {
     pane_actions::syncFocused(app);
     workspace::Workspace* ws = pane_actions::current(app);
@@ -240,6 +259,7 @@ void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, d
     } else {
         pane_actions::bindFocused(app);
     }
+    if (kind == PointerKind::scroll && cryptoWheel(app, *layout, x, y, dy)) return;
     if (outcome.forwardToChart) {
         if (const workspace::Pane* pane = ws->pane(outcome.pane)) {
             const auto& event = outcome.chart;

@@ -160,6 +160,8 @@ void bindPane(App& app, const workspace::Pane& pane);
 void syncPane(App& app, workspace::Pane& pane);
 // Clamps and moves the bound pane's scroll offset by the mode's limit; non-finite deltas do nothing.
 void scrollPortfolio(App& app, double height, double delta);
+// A wheel over the bound crypto or volatility pane of body height `height`; false for other panes.
+bool wheel(App& app, const workspace::Pane& pane, double height, double delta);
 
 // ---- Trade column ------------------------------------------------------------------------------
 

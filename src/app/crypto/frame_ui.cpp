@@ -1,6 +1,7 @@
 #include "app/crypto/crypto_ui.hpp"
 
 #include "app/app.hpp"
+#include "app/crypto/market_views_ui.hpp"
 #include "app/crypto/markets.hpp"
 #include "app/crypto/paint_ui.hpp"
 #include "app/pane_preferences.hpp"
@@ -31,6 +32,7 @@ constexpr double shortHeader = 154;
 constexpr double tallListTop = 289;
 constexpr double listBottomInset = 12;
 constexpr double marketListTop = 178;
+constexpr double strikeRowHeight = 30;
 
 const trading::crypto_model::Market* selectedMarket(const Controller& c) {
     const auto& selected = c.market_data.selected;
@@ -143,6 +145,30 @@ void scrollPortfolio(App& app, double height, double delta) {
     const double maximum = scrollMaximum(app, height);
     const double moved = std::clamp(static_cast<double>(app.panes.bound.listOffset) + delta, 0.0, maximum);
     app.panes.bound.listOffset = static_cast<std::uint64_t>(moved);
+}
+
+bool wheel(App& app, const workspace::Pane& pane, double height, double delta) {
+    switch (pane.kind) {
+    case workspace::PaneKind::markets:
+    case workspace::PaneKind::options:
+    case workspace::PaneKind::portfolio:
+        scrollPortfolio(app, height, delta);
+        return true;
+    case workspace::PaneKind::volatility: {
+        if (!std::isfinite(delta)) return true;
+        // Whole strike rows past the last one shown scroll; the grid's rows follow the offset.
+        const auto grid = market_views::volatilityGrid(app, pane, height);
+        const double rows =
+            static_cast<double>(grid.totalStrikes - std::min(grid.totalStrikes, grid.shownStrikeCount));
+        const double maximum = rows * strikeRowHeight;
+        const double moved =
+            std::clamp(static_cast<double>(app.panes.bound.listOffset) + delta, 0.0, maximum);
+        app.panes.bound.listOffset = static_cast<std::uint64_t>(moved);
+        return true;
+    }
+    default:
+        return false;
+    }
 }
 
 void bindPane(App& app, const workspace::Pane& pane) {
