@@ -91,7 +91,8 @@ std::optional<Routed> cryptoView(App& app, const Press& press) {
 }
 
 std::optional<Routed> cryptoPanes(App& app, const Press& press) {
-    if (!range::cryptoLow.contains(press.local) && !range::cryptoHigh.contains(press.local)) return std::nullopt;
+    if (!range::cryptoLow.contains(press.local) && !range::cryptoHigh.contains(press.local))
+        return std::nullopt;
     base::Result<bool> handled = crypto::crypto::handleAction(app, press.local, app.rpc.agentRequest);
     if (!handled) return done(base::fail(handled.error()));
     if (!*handled) return std::nullopt;
@@ -282,11 +283,11 @@ std::optional<Routed> window(App& app, const Press& press) {
 }
 
 constexpr std::array<Route, 22> routes = {
-    walletsSettings, cryptoView,      cryptoPanes,     securityRow,     passive,           trade,
+    walletsSettings, cryptoView,      securityRow,     passive,           trade,
     walletsForm,     settingsSection, shortcutCapture, sidebarNavigation, sidebarTarget,
     sidebarLayouts,  gridPreset,      headerCommands,  layoutTheme,       copyAgentPrompt,
     rangePreset,     interval,        openPanel,       chartView,         appToggle,
-    window,
+    window,          cryptoPanes,
 };
 
 // Focuses the pane an id belongs to; false when it is gone (or the settings window is closed).

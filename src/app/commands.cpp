@@ -153,7 +153,8 @@ base::Result<void> runCryptoWord(App& app, const CryptoWordRow& row, command::Ta
         return viewWord(app, row, words);
     case CryptoWord::crypto:
         TRY(openCryptoPane(app, CryptoView::summary));
-        if (const std::string_view second = command::take(words.rest).first; equalsIgnoringCase(second, "MARKETS")) {
+        if (const std::string_view second = command::take(words.rest).first;
+            equalsIgnoringCase(second, "MARKETS")) {
             app.commands.cryptoView = CryptoView::markets;
             crypto::crypto_ui::state().optionsOnly = false;
         } else if (!second.empty()) {

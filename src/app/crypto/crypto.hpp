@@ -47,8 +47,8 @@ inline constexpr std::uint8_t markets = 0, perpDexs = 1, optionInstruments = 2, 
                               bracketStatus = 17;
 }
 
-inline const trading::crypto_model::OrderDraft defaultTicket{
-    .slippageBps = 50, .kind = trading::crypto_model::OrderKind::limit};
+inline const trading::crypto_model::OrderDraft defaultTicket{.slippageBps = 50,
+                                                             .kind = trading::crypto_model::OrderKind::limit};
 
 // One pending venue request.
 struct Request {
