@@ -96,6 +96,17 @@ struct CancelKey {
     friend auto operator<=>(const CancelKey&, const CancelKey&) = default;
 };
 
+// The spot balance backing a unified or portfolio-margin Hyperliquid account.
+struct CollateralBalance {
+    std::string coin;
+    double total = 0;
+    double hold = 0;
+};
+
+// Hyperliquid's account abstraction modes whose collateral is shared with spot.
+inline constexpr std::uint8_t unifiedAccount = 3;
+inline constexpr std::uint8_t portfolioMargin = 4;
+
 // What the trade column calls into beyond the controller's own state: the order path's reviews,
 // submissions and proposals, the wallet connection, and the venue stream's tickers and depth.
 // A missing entry leaves its action unhandled and its card without that part.
@@ -122,6 +133,9 @@ struct Links {
     std::function<bool()> streamConnected;
     // How many ticker names are always subscribed; none when they cannot be listed.
     std::function<std::optional<std::size_t>()> primaryTickerCount;
+    // Hyperliquid's account mode once the venue told it, and the balance it shares.
+    std::function<std::optional<std::uint8_t>()> accountMode;
+    std::function<std::optional<CollateralBalance>()> collateralBalance;
     // The agent's crypto snapshot with a page of markets from `offset`, at most `limit` of them.
     std::function<base::Result<std::string>(std::uint64_t offset, std::uint64_t limit)> snapshot;
 };

@@ -50,7 +50,22 @@ bool usableId(std::string_view id) {
     return !id.empty() && state::Text<128>::from(id).has_value() && id.size() <= maxOrderIdBytes;
 }
 
+bool sharedCollateral(std::uint8_t mode) { return mode == unifiedAccount || mode == portfolioMargin; }
+
 std::string summary(const Controller& c) {
+    const Links& links = state().links;
+    if (c.venue == Venue::hyperliquid && links.accountMode) {
+        const std::optional<std::uint8_t> mode = links.accountMode();
+        if (!mode) return "Loading collateral account mode\u2026";
+        if (sharedCollateral(*mode)) {
+            const std::optional<CollateralBalance> balance =
+                links.collateralBalance ? links.collateralBalance() : std::nullopt;
+            if (!balance) return "Shared collateral \u00B7 balance unavailable";
+            std::string line = "Shared " + balance->coin + " " + fmt::format("{}", balance->total) +
+                               " \u00B7 Held " + fmt::format("{}", balance->hold);
+            return line.size() <= paint::lineCapacity ? line : std::string{"Balance unavailable"};
+        }
+    }
     if (!c.portfolio.account) return {};
     const json::Value& account = *c.portfolio.account;
     std::string line;
@@ -157,9 +172,18 @@ AccountFigures accountFigures() {
     AccountFigures figures;
     figures.walletMissing = currentScope(c).owner.empty();
     if (const json::Array* list = positionList(c)) figures.positions = list->size();
-    // Hyperliquid's equity depends on its account mode, which this view does not hold.
-    if (c.portfolio.account && c.venue == Venue::derive)
-        figures.equity = json::number(json::memberOrNull(*c.portfolio.account, "subaccount_value"));
+    if (!c.portfolio.account) return figures;
+    const json::Value& account = *c.portfolio.account;
+    if (c.venue == Venue::derive) {
+        figures.equity = json::number(json::memberOrNull(account, "subaccount_value"));
+        return figures;
+    }
+    // Hyperliquid's margin account holds the equity only outside the shared-collateral modes.
+    const Links& links = state().links;
+    const std::optional<std::uint8_t> mode = links.accountMode ? links.accountMode() : std::nullopt;
+    if (mode && !sharedCollateral(*mode))
+        figures.equity =
+            json::number(json::memberOrNull(json::memberOrNull(account, "marginSummary"), "accountValue"));
     return figures;
 }
 

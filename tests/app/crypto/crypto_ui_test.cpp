@@ -355,4 +355,55 @@ TEST_F(CryptoPanes, CryptoWordsDriveTheTicketAndTheScope) {
               Error::ReconcilePendingOrderBeforeChangingVenue);
 }
 
+TEST_F(CryptoPanes, AccountListsDrawTheVenueDocuments) {
+    authorise();
+    const auto draw = [&](app::commands::CryptoView view) {
+        app->commands.cryptoView = view;
+        recording_kesto::reset();
+        crypto_ui::positions(*app, view == app::commands::CryptoView::orders,
+                             view == app::commands::CryptoView::activity, 800, 700);
+        return texts();
+    };
+    c().portfolio.account = *json::parse(
+        R"({"marginSummary":{"accountValue":"1000.5","totalMarginUsed":"20"},"assetPositions":[{"position":)"
+        R"({"coin":"ETH","szi":"0.5","entryPx":"3000","unrealizedPnl":"5","marginUsed":"300","liquidationPx":null}}]})");
+    c().portfolio.open_orders = *json::parse(
+        R"([{"coin":"ETH","side":"B","sz":"0.2","limitPx":"2950","orderType":"Limit","oid":12345},)"
+        R"({"coin":"ETH","side":"A","sz":"1","limitPx":"3500","orderType":"Limit"}])");
+    EXPECT_THAT(draw(app::commands::CryptoView::positions), Contains("Equity 1000.5 USD   Margin 20"));
+    EXPECT_THAT(texts(), Contains("PnL 5   Margin 300   Liquidation \u2014"));
+    EXPECT_THAT(texts(), Contains("Live mark estimate \u2014"));
+
+    ui().cancelKeys[{7, 1}] = *app::crypto::state::Text<128>::from("stale");
+    const auto orders = draw(app::commands::CryptoView::orders);
+    EXPECT_THAT(orders, Contains("ETH BUY  0.2 @ 2950"));
+    EXPECT_THAT(orders, Contains("ETH SELL  1 @ 3500"));
+    EXPECT_THAT(controls(), Contains(16200));
+    EXPECT_THAT(controls(), Not(Contains(16201)));
+    ASSERT_EQ(ui().cancelKeys.size(), 1u);
+    EXPECT_EQ(ui().cancelKeys.begin()->second.view(), "12345");
+
+    std::vector<std::uint64_t> cancelled;
+    ui().links.reviewCancel = [&](std::uint64_t id) -> base::Result<void> {
+        cancelled.push_back(id);
+        return {};
+    };
+    app->panes.bound.pane = 7;
+    ASSERT_TRUE(press(16200));
+    EXPECT_EQ(press(16201).error(), Error::OpenOrderNotFoundForSelectedMarket);
+    EXPECT_THAT(cancelled, testing::ElementsAre(12345u));
+
+    std::optional<std::uint8_t> mode;
+    ui().links.accountMode = [&] { return mode; };
+    EXPECT_THAT(draw(app::commands::CryptoView::positions),
+                Contains("Loading collateral account mode\u2026"));
+    mode = crypto_ui::unifiedAccount;
+    EXPECT_THAT(draw(app::commands::CryptoView::positions),
+                Contains("Shared collateral \u00B7 balance unavailable"));
+
+    crypto::currentScope(c()).owner = {};
+    EXPECT_THAT(draw(app::commands::CryptoView::positions),
+                Contains("Connect or watch your wallet in Settings \u2192 Wallets."));
+}
+
 } // namespace
