@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/chart_actions.hpp"
 #include "app/commands.hpp"
+#include "app/crypto/actions_ui.hpp"
 #include "app/layout_actions.hpp"
 #include "app/market_panes.hpp"
 #include "app/pane_actions.hpp"
@@ -93,6 +94,15 @@ std::optional<Routed> walletsSettings(App& app, const Press& press) {
 std::optional<Routed> cryptoView(App& app, const Press& press) {
     if (!range::cryptoView.contains(press.local)) return std::nullopt;
     app.commands.cryptoView = static_cast<commands::CryptoView>(press.local & 7);
+    return done();
+}
+
+std::optional<Routed> cryptoPanes(App& app, const Press& press) {
+    if (!range::cryptoLow.contains(press.local) && !range::cryptoHigh.contains(press.local))
+        return std::nullopt;
+    base::Result<bool> handled = crypto::crypto::handleAction(app, press.local, app.rpc.agentRequest);
+    if (!handled) return done(base::fail(handled.error()));
+    if (!*handled) return std::nullopt;
     return done();
 }
 
@@ -323,11 +333,11 @@ std::optional<Routed> marketPanes(App& app, const Press& press) {
     return done(std::move(*handled));
 }
 
-constexpr std::array<Route, 27> routes = {
+constexpr std::array<Route, 28> routes = {
     walletsSettings, cryptoView, securityRow, passive, trade, walletsForm, settingsSection, shortcutCapture,
     sidebarNavigation, sidebarTarget, sidebarLayouts, gridPreset, headerCommands, layoutTheme, copyAgentPrompt,
     settingsControls, searchRow, rangePreset, interval, openPanel, chartView, appToggle, window, chartMenu,
-    marketPanes, monitorPanel, liveMarkets,
+    marketPanes, monitorPanel, liveMarkets, cryptoPanes,
 };
 
 // Focuses the pane an id belongs to; false when it is gone (or the settings window is closed).

@@ -3,6 +3,8 @@
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
 #include "app/commands_table.hpp"
+#include "app/crypto/actions_ui.hpp"
+#include "app/crypto/crypto_ui.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -102,28 +104,40 @@ base::Result<void> walletsSettings(App& app) {
 base::Result<void> viewWord(App& app, const CryptoWordRow& row, command::Taken words) {
     const command::Taken second = command::take(words.rest);
     if (equalsIgnoringCase(second.first, "SETUP")) return walletsSettings(app);
-    // Connecting a wallet and refreshing the account belong to the trading controller.
-    if (equalsIgnoringCase(second.first, "CONNECT") || equalsIgnoringCase(second.first, "REFRESH") ||
-        equalsIgnoringCase(second.first, "SYNC"))
-        return {};
+    if (equalsIgnoringCase(second.first, "CONNECT")) return crypto::crypto::runCryptoOperation(app, 16004);
+    if (equalsIgnoringCase(second.first, "REFRESH") || equalsIgnoringCase(second.first, "SYNC"))
+        return crypto::crypto::runCryptoOperation(app, 16008);
     if (row.view == CryptoView::orders && equalsIgnoringCase(second.first, "CANCEL")) {
         const std::string_view id = command::take(second.rest).first;
         if (id.empty()) return fail(Error::OrderIdRequired);
         std::uint64_t order = 0;
         const auto [end, parsed] = std::from_chars(id.data(), id.data() + id.size(), order);
         if (parsed != std::errc{} || end != id.data() + id.size()) return fail(Error::InvalidOrderId);
+        TRY(crypto::crypto::reviewCancelCommand(order));
         return openCryptoPane(app, CryptoView::summary);
     }
     return openCryptoPane(app, row.view);
 }
 
-base::Result<void> modeWord(command::Taken words) {
+base::Result<void> modeWord(App& app, command::Taken words) {
     const std::string_view network = command::take(words.rest).first;
     if (network.empty()) return fail(Error::NetworkRequired);
     const bool live = equalsIgnoringCase(network, "LIVE");
     const bool testnet = equalsIgnoringCase(network, "TESTNET") || equalsIgnoringCase(network, "PAPER") ||
                          equalsIgnoringCase(network, "DEMO");
     if (!live && !testnet) return fail(Error::InvalidNetwork);
+    TRY(crypto::crypto::handleAction(app, live ? 16001 : 16000, false));
+    return {};
+}
+
+// BUY or SELL [market [size]]: the crypto ticket of that market on that side.
+base::Result<void> tradeWord(App& app, bool sell, command::Taken words) {
+    TRY(openCryptoPane(app, CryptoView::summary));
+    const command::Taken market = command::take(words.rest);
+    if (!market.first.empty()) TRY(cryptoSelect(app, market.first));
+    TRY(crypto::crypto::handleAction(app, sell ? 16016 : 16015, false));
+    const std::string_view size = command::take(market.rest).first;
+    if (!size.empty()) TRY(crypto::crypto::field(app, "crypto.size", size));
     return {};
 }
 
@@ -131,20 +145,29 @@ base::Result<void> runCryptoWord(App& app, const CryptoWordRow& row, command::Ta
     switch (row.kind) {
     case CryptoWord::buy:
     case CryptoWord::sell:
-        return openCryptoPane(app, CryptoView::summary);
+        return tradeWord(app, row.kind == CryptoWord::sell, words);
     case CryptoWord::mode:
-        return modeWord(words);
+        return modeWord(app, words);
     case CryptoWord::demo:
         return fail(Error::UseModeTestnet);
     case CryptoWord::view:
         return viewWord(app, row, words);
     case CryptoWord::crypto:
         TRY(openCryptoPane(app, CryptoView::summary));
-        if (equalsIgnoringCase(command::take(words.rest).first, "MARKETS"))
+        if (const std::string_view second = command::take(words.rest).first;
+            equalsIgnoringCase(second, "MARKETS")) {
             app.commands.cryptoView = CryptoView::markets;
+            crypto::crypto_ui::state().optionsOnly = false;
+        } else if (!second.empty()) {
+            return cryptoSelect(app, second);
+        }
         return {};
     case CryptoWord::options:
-        return openCryptoPane(app, CryptoView::markets);
+        TRY(crypto::crypto::useVenue(crypto::state::Venue::derive));
+        TRY(openCryptoPane(app, CryptoView::markets));
+        crypto::crypto_ui::state().optionsOnly = true;
+        app.panes.bound.listOffset = 0;
+        return {};
     case CryptoWord::wallets:
         return walletsSettings(app);
     }
@@ -255,6 +278,14 @@ base::Result<void> execute(App& app, std::string_view text) {
 
     if (app.globals.settings_window_open && equalsIgnoringCase(line, "close"))
         return closeSettingsWindow(app);
+
+    if (equalsIgnoringCase(line, "esc")) {
+        if (const base::Result<bool> dropped = crypto::crypto::escapeReview(); !dropped || *dropped) {
+            if (!dropped) return fail(dropped.error());
+            kesto_redraw();
+            return {};
+        }
+    }
 
     const command::Taken words = command::take(line);
     if (const CryptoWordRow* row = cryptoWord(words.first)) {

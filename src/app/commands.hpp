@@ -44,6 +44,10 @@ base::Result<void> execute(App& app, std::string_view text);
 // What the Refresh action does for the bound panel.
 base::Result<void> refreshCurrent(App& app);
 
+// Selects a crypto market by venue contract, security key or alias, or else by contract name,
+// switching to Hyperliquid for a security. `NoCryptoContract`, and the selection's errors.
+base::Result<void> cryptoSelect(App& app, std::string_view text);
+
 // "compact", "regular", "comfortable" (density), "mono", "sf" or "sans" (interface font), in any
 // case; an unrecognised word changes nothing.
 struct AppearanceWord {

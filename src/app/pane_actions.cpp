@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
+#include "app/crypto/crypto_ui.hpp"
 #include "app/pane_preferences.hpp"
 #include "app/popouts.hpp"
 #include "app/preferences_window.hpp"
@@ -107,6 +108,7 @@ void syncFocused(App& app) {
         pane->interval = app.view.interval;
         pane->range = app.view.range;
     }
+    crypto::crypto_ui::syncPane(app, *pane);
 }
 
 void bindPane(App& app, const Pane& pane) {
@@ -123,6 +125,7 @@ void bindPane(App& app, const Pane& pane) {
         app.view.range = pane.range;
         chart_pane::bind(app, pane);
     }
+    crypto::crypto_ui::bindPane(app, pane);
 }
 
 void bindFocused(App& app) {

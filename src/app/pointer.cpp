@@ -4,6 +4,7 @@
 #include "app/chart_pane.hpp"
 #include "app/help_pane.hpp"
 #include "app/market_panes.hpp"
+#include "app/crypto/crypto_ui.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/live_markets.hpp"
 #include "app/persistence.hpp"
@@ -242,6 +243,22 @@ void scrollPaneBody(App& app, ui::PaneId id, double dy) {
     }
     pane_actions::syncFocused(app);
     pane_actions::bindFocused(app);
+// A wheel over a crypto or volatility pane scrolls its body; wheel deltas are applied reversed.
+bool cryptoWheel(App& app, const workspace::Layout& layout, double x, double y, double dy) {
+    for (const workspace::GroupFrame& group : layout.groups) {
+        const ui::Rect body = workspace::workspace_controller::contentRect(group);
+        if (x < body.x || x >= body.x + body.w || y < body.y || y >= body.y + body.h) continue;
+        workspace::Pane* pane = pane_actions::paneForId(app, group.active);
+        if (!pane) return false;
+        const workspace::Pane copy = *pane;
+        pane_actions::bindPane(app, copy);
+        const bool scrolled = crypto::crypto_ui::wheel(app, copy, body.h, -dy);
+        pane_actions::syncFocused(app);
+        pane_actions::bindFocused(app);
+        if (scrolled) kesto_redraw();
+        return scrolled;
+    }
+    return false;
 }
 
 void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, double dy) {
@@ -274,6 +291,7 @@ void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, d
     } else {
         pane_actions::bindFocused(app);
     }
+    if (kind == PointerKind::scroll && cryptoWheel(app, *layout, x, y, dy)) return;
     if (outcome.forwardToChart) {
         if (const workspace::Pane* pane = ws->pane(outcome.pane)) {
             const auto& event = outcome.chart;

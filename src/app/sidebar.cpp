@@ -1,6 +1,7 @@
 #include "app/sidebar.hpp"
 
 #include "app/app.hpp"
+#include "app/crypto/crypto_ui.hpp"
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
 #include "platform/kesto.h"
@@ -81,7 +82,10 @@ sidebar_ui::SidebarModel model(App& app) {
     if (const workspace::layout_ui::RenameState& rename = app.layouts.sidebarRename; rename.active())
         m.rename = sidebar_ui::Rename{rename.layout, rename.typed, &rename.error};
     m.unreadAlerts = app.indicators.unreadAlerts;
-    m.walletMissing = true;
+    const crypto::crypto_ui::AccountFigures figures = crypto::crypto_ui::accountFigures();
+    m.walletMissing = figures.walletMissing;
+    m.equity = figures.equity;
+    m.positionRows = figures.positions;
     return m;
 }
 

@@ -1,6 +1,7 @@
 #include "app/text_input.hpp"
 
 #include "app/app.hpp"
+#include "app/crypto/actions_ui.hpp"
 #include "app/layout_actions.hpp"
 #include "app/market_panes.hpp"
 #include "app/pane_actions.hpp"
@@ -20,6 +21,7 @@ namespace {
 using base::Error;
 using pane_actions::action::tabRename;
 using workspace::sidebar_ui::renameField;
+
 
 std::string_view cut(std::string_view text) { return base::utf8::cut(text, maxInputBytes); }
 
@@ -105,15 +107,21 @@ void input(App& app, ui::ActionId action, std::string_view text) {
         kesto_redraw();
         return;
     }
-    if (preferences_window::input(app, *owner, local, text) || search_pane::input(app, *owner, local, text))
+    // The live-markets pane's own fields come first, then the crypto controller's, then the other
+    // pane bodies'.
+    if (std::optional<base::Result<void>> live = panes::live_markets::input(app, local, text)) {
+        if (!*live) return app.globals.status.show(live->error());
+        pane_actions::syncFocused(app);
+    } else if (const base::Result<bool> taken = crypto::crypto::input(app, local, text); !taken) {
+        return app.globals.status.show(taken.error());
+    } else if (*taken) {
+        return kesto_redraw();
+    } else if (preferences_window::input(app, *owner, local, text) || search_pane::input(app, *owner, local, text)) {
         return;
-    std::optional<base::Result<void>> edited = market_panes::input(app, local, text);
-    if (!edited) edited = panes::live_markets::input(app, local, text);
-    if (std::optional<base::Result<void>> filter = std::move(edited)) {
-        if (!*filter) app.globals.status.show(filter->error());
+    } else if (std::optional<base::Result<void>> edited = market_panes::input(app, local, text)) {
+        if (!*edited) app.globals.status.show(edited->error());
         pane_actions::syncFocused(app);
     }
-    // The fields of other pane bodies reach their owners once those views exist.
     persistence::savePreferences(app);
     kesto_redraw();
 }

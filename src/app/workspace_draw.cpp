@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
 #include "app/help_pane.hpp"
+#include "app/crypto/crypto_ui.hpp"
 #include "app/pane_actions.hpp"
 #include "app/search_pane.hpp"
 #include "app/panes/book_panel.hpp"
@@ -463,6 +464,16 @@ void drawPanel(App& app, double width, double height) {
     if (market_panes::isMonitorPane(*pane)) return market_panes::draw(app, *pane, width, height);
     if (panes::live_markets::isLiveMarketsPane(*pane))
         return panes::live_markets::draw(app, *pane, width, height);
+    switch (pane->kind) {
+    case workspace::PaneKind::markets:
+    case workspace::PaneKind::portfolio:
+    case workspace::PaneKind::options:
+        return crypto::crypto_ui::draw(app, width, height);
+    case workspace::PaneKind::volatility:
+        return crypto::crypto_ui::volatilityPane(app, *pane, width, height);
+    default:
+        break;
+    }
     const Painter p{app};
     const workspace::KindInfo& info = workspace::kindInfo(pane->kind);
     std::string label{info.label};

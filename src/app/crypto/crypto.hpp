@@ -52,6 +52,9 @@ inline constexpr std::uint8_t markets = 0, perpDexs = 1, optionInstruments = 2, 
                               bracketStatus = 17;
 }
 
+inline const trading::crypto_model::OrderDraft defaultTicket{.slippageBps = 50,
+                                                             .kind = trading::crypto_model::OrderKind::limit};
+
 // One pending venue request.
 struct Request {
     std::uint64_t token = 0;
@@ -206,8 +209,8 @@ struct Controller {
     WalletApproval approval;
     std::array<ResearchEntry, researchSlots> research{};
 
-    // The order ticket of the selected market.
-    trading::crypto_model::OrderDraft ticket;
+    // The order ticket of the selected market, at its defaults: a limit order, 50 bps of slippage.
+    trading::crypto_model::OrderDraft ticket = defaultTicket;
     // The agent's staged plan, reviewed in place of the ticket while it is active.
     std::optional<trading::trade_proposal::Plan> proposal;
     ProposalLeverage proposal_leverage;

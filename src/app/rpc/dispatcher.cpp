@@ -1,5 +1,6 @@
 #include "app/app.hpp"
 #include "app/commands.hpp"
+#include "app/crypto/portfolio_ui.hpp"
 #include "app/pane_actions.hpp"
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/bars.hpp"
@@ -61,7 +62,7 @@ struct MethodRow {
 
 // In the order the names are tested. The methods of features that are not part of the core yet
 // are missing: their names are unknown until then.
-constexpr std::array<MethodRow, 14> methods = {{
+constexpr std::array<MethodRow, 15> methods = {{
     {"state", state, Typed::left, Binding::restored},
     {"command", runCommand, Typed::committed, Binding::restored},
     {"workspace", rpcWorkspace, Typed::left, Binding::restored},
@@ -76,6 +77,7 @@ constexpr std::array<MethodRow, 14> methods = {{
     {"crypto", rpcCrypto, Typed::committed, Binding::restored},
     {"prepare_trade", rpcPrepareTrade, Typed::committed, Binding::restored},
     {"execution_preview", rpcExecutionPreview, Typed::left, Binding::restored},
+    {"portfolio", crypto::portfolio_ui::rpcPortfolio, Typed::left, Binding::restored},
 }};
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "app/chart_pane.hpp"
 #include "app/layout_actions.hpp"
 #include "app/market_panes.hpp"
+#include "app/crypto/actions_ui.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -88,6 +89,12 @@ base::Result<void> setChartStudies(App& app, std::string_view, std::string_view 
     return chart->state.setStudies(studies.items());
 }
 
+// The crypto ticket's named fields.
+base::Result<void> setCryptoField(App& app, std::string_view field, std::string_view value) {
+    if (!TRY(crypto::crypto::field(app, field, value))) return fail(Error::UnknownField);
+    return {};
+}
+
 using Requirement = base::Result<void> (*)(App&);
 using Setter = base::Result<void> (*)(App&, std::string_view field, std::string_view value);
 
@@ -103,7 +110,8 @@ struct FieldRoute {
     }
 };
 
-constexpr std::array<FieldRoute, 7> routes = {{
+constexpr std::array<FieldRoute, 8> routes = {{
+    {"crypto.", anyPanel, setCryptoField},
     {"congress.", congressPanel, nullptr},
     {"news.filter", newsPanel, setNewsFilter},
     {"security.query", searchPanel, search_pane::setQueryField},

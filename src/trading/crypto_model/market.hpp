@@ -35,6 +35,19 @@ struct Market {
     // Spot: 8 price decimals instead of 6 and no trigger orders. No loader sets it yet.
     bool spot = false;
     bool active = false;
+    // What the panes show of the market, kept fresh from the venue's tickers; floats serve display
+    // only. The mark and the index are prices, funding a rate per hour, volume in USD per day.
+    double mark = 0;
+    double changePercent = 0;
+    double funding = 0;
+    double index = 0;
+    double dayVolume = 0;
+    double openInterest = 0;
+    std::optional<double> impliedVolatility;
+    std::optional<double> delta;
+    std::optional<double> gamma;
+    std::optional<double> theta;
+    std::optional<double> vega;
 
     friend bool operator==(const Market&, const Market&) = default;
 };

@@ -1,0 +1,450 @@
+#include "app/crypto/actions_ui.hpp"
+
+#include "app/app.hpp"
+#include "app/crypto/account.hpp"
+#include "app/crypto/crypto_ui.hpp"
+#include "app/crypto/market_views_ui.hpp"
+#include "app/crypto/markets.hpp"
+#include "platform/kesto.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace app::crypto::crypto {
+namespace {
+
+using base::Error;
+using base::fail;
+using state::IntentPhase;
+using trading::crypto_model::OrderDraft;
+using trading::crypto_model::OrderKind;
+using trading::crypto_model::OrderSide;
+using trading::crypto_model::TimeInForce;
+using Result = base::Result<bool>;
+
+constexpr std::string_view prefix = "crypto.";
+
+// Action ids of the crypto panes.
+namespace id {
+inline constexpr ui::ActionId volatilityFirst = 15200, calls = 15200, puts = 15201, basis = 15202,
+                              expiryOffset = 15210, skewExpiry = 15380, volatilityLast = 15399;
+inline constexpr ui::ActionId dexFirst = 15500, dexLast = 15999;
+inline constexpr ui::ActionId first = 16000, testnet = 16000, live = 16001, hyperliquid = 16002,
+                              derive = 16003, connect = 16004, watch = 16005, disconnect = 16006,
+                              refreshMarkets = 16007, refreshAccount = 16008, testWallet = 16009, buy = 16015,
+                              sell = 16016, kind = 16017, tif = 16021, reduceOnly = 16024, review = 16025,
+                              confirm = 16026, back = 16027, reconcile = 16028, enableLive = 16029,
+                              venueSite = 16030, leveragePanel = 16054, crossMargin = 16055,
+                              dismissProposal = 16056, reviewLeverage = 16057, proposalLeverage = 16058,
+                              proposalOrder = 16059, dataTestnet = 16060, dataLive = 16061,
+                              allMarkets = 16070, optionsOnly = 16071, marketRow = 16100, cancelRow = 16200,
+                              last = 16300;
+} // namespace id
+
+constexpr ui::ActionId expiryOffsets = 60;
+constexpr ui::ActionId skewColumns = 4;
+constexpr ui::ActionId listRows = 100;
+
+// The four venue sites by venue and network; Hyperliquid's testnet opens its faucet.
+constexpr std::string_view hyperliquidSite = "https://app.hyperliquid.xyz";
+constexpr std::string_view hyperliquidFaucet = "https://app.hyperliquid-testnet.xyz/drip";
+constexpr std::string_view deriveSite = "https://app.derive.xyz";
+constexpr std::string_view deriveTestnetSite = "https://testnet.app.derive.xyz";
+
+bool inFlight(const Controller& c) {
+    const IntentPhase phase = currentScope(c).intent.phase;
+    return phase == IntentPhase::submitting || phase == IntentPhase::unknown;
+}
+
+std::optional<std::uint64_t> decimal(std::string_view text) {
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+template <std::size_t N>
+base::Result<void> setText(Text<N>& target, std::string_view value) {
+    Text<N> checked;
+    TRY(checked.set(value));
+    target = checked;
+    return {};
+}
+
+base::Result<void> setSubaccount(Controller& c, std::string_view value) {
+    if (inFlight(c)) return fail(Error::OrderInFlight);
+    if (!value.empty() && !decimal(value)) return fail(Error::InvalidSubaccount);
+    Text<24> subaccount;
+    TRY(subaccount.set(value));
+    state::VenueScope& scope = currentScope(c);
+    if (scope.subaccount.view() == subaccount.view()) return {};
+    scope.subaccount = subaccount;
+    ++c.generation;
+    ++c.revision;
+    kesto_crypto_disconnect();
+    if (c.close_stream) c.close_stream();
+    if (c.reset_account) c.reset_account();
+    c.portfolio.account.reset();
+    c.portfolio.open_orders.reset();
+    c.portfolio.fills.reset();
+    return persist(c);
+}
+
+ui::PaneId boundPane(const App& app) { return app.panes.bound.pane.value_or(0); }
+
+// The bound pane when it is a volatility pane that may be acted on.
+base::Result<workspace::Pane*> volatilityPane(App& app) {
+    const std::optional<ui::PaneId> bound = app.panes.bound.pane;
+    if (!bound) return fail(Error::VolatilityPaneRequired);
+    if (*bound == workspace::settingsPaneId && !app.globals.settings_window_open)
+        return fail(Error::VolatilityPaneRequired);
+    workspace::Pane* pane = pane_actions::paneForId(app, *bound);
+    if (!pane || pane->kind != workspace::PaneKind::volatility) return fail(Error::VolatilityPaneRequired);
+    return pane;
+}
+
+// Grids asked for by the actions are sized as a pane 800 points tall would be.
+constexpr double actionGridHeight = 800;
+
+Result volatilityAction(App& app, ui::ActionId action) {
+    workspace::Pane* pane = TRY(volatilityPane(app));
+    market_views::VolatilitySettings settings = market_views::volatilitySettings(app, *pane);
+    bool resetScroll = false;
+    if (action == id::calls || action == id::puts) {
+        settings.puts = action == id::puts;
+        resetScroll = true;
+    } else if (action >= id::basis && action < id::basis + 3) {
+        settings.basis = static_cast<market_views::Basis>(action - id::basis);
+    } else if (action >= id::expiryOffset && action < id::expiryOffset + expiryOffsets) {
+        const auto offset = static_cast<std::uint64_t>(action - id::expiryOffset);
+        if (offset >= market_views::volatilityGrid(app, *pane, actionGridHeight).expiryCount)
+            return fail(Error::InvalidExpiryOffset);
+        settings.expiryOffset = offset;
+        resetScroll = true;
+    } else if (action >= id::skewExpiry && action < id::skewExpiry + skewColumns) {
+        const auto column = static_cast<std::uint64_t>(action - id::skewExpiry);
+        const auto grid = market_views::volatilityGrid(app, *pane, actionGridHeight);
+        if (column >= grid.shownExpiryCount) return fail(Error::InvalidExpiry);
+        settings.skewExpiry = grid.shownExpiries[column];
+    } else {
+        return fail(Error::UnknownVolatilityAction);
+    }
+    TRY(market_views::storeVolatilitySettings(app, *pane, settings));
+    if (resetScroll) {
+        pane->scroll = 0;
+        app.panes.bound.listOffset = 0;
+    }
+    return true;
+}
+
+Result linked(const std::function<base::Result<void>()>& call) {
+    if (!call) return false;
+    TRY(call());
+    return true;
+}
+
+Result enableLive(Controller& c, bool automated) {
+    if (automated) return fail(Error::LiveEnableRequiresUser);
+    if (c.network != state::VenueNetwork::live) return fail(Error::SelectLiveFirst);
+    const crypto_ui::Links& links = crypto_ui::state().links;
+    if (!links.liveConsentPrompt) return false;
+    // The prompt runs the event loop: its answer counts only for the scope it was asked about.
+    const std::size_t scope = scopeIndex(c);
+    const std::uint64_t generation = c.generation;
+    const bool answer = links.liveConsentPrompt();
+    if (scopeIndex(c) != scope || c.generation != generation) return fail(Error::LiveConsentScopeChanged);
+    c.live_consent = answer;
+    return true;
+}
+
+Result openVenueSite(const Controller& c) {
+    const bool live = c.network == state::VenueNetwork::live;
+    const std::string_view url = c.venue == state::Venue::derive
+                                     ? (live ? deriveSite : deriveTestnetSite)
+                                     : (live ? hyperliquidSite : hyperliquidFaucet);
+    kesto_open_url(std::string{url}.c_str());
+    return true;
+}
+
+Result reviewManualLeverage(Controller& c) {
+    const crypto_ui::State& ui = crypto_ui::state();
+    const std::optional<std::uint64_t> value = decimal(ui.leverage.view());
+    if (!value || *value > 255) return fail(Error::InvalidLeverage);
+    if (!ui.links.reviewLeverage) return false;
+    (void)c;
+    TRY(ui.links.reviewLeverage(static_cast<std::uint8_t>(*value), ui.crossMargin));
+    return true;
+}
+
+Result proposalAction(ui::ActionId action) {
+    const crypto_ui::Links& links = crypto_ui::state().links;
+    if (!links.activeProposal) return false;
+    const trading::trade_proposal::Plan* plan = links.activeProposal();
+    if (!plan) return fail(Error::PreparedTradeChanged);
+    if (action == id::proposalLeverage) {
+        if (!links.reviewLeverage) return false;
+        TRY(links.reviewLeverage(plan->leverage,
+                                 plan->marginMode == trading::trade_proposal::MarginMode::cross));
+        return true;
+    }
+    if (!links.proposalLeverageMatches || !links.review) return false;
+    if (!links.proposalLeverageMatches()) return fail(Error::VerifyPreparedLeverageFirst);
+    TRY(links.review());
+    return true;
+}
+
+Result confirm(App& app, bool automated) {
+    const crypto_ui::State& ui = crypto_ui::state();
+    if (!ui.links.submit) return false;
+    const auto shown = ui.shownReview.find(boundPane(app));
+    if (shown == ui.shownReview.end()) return fail(Error::StaleReview);
+    TRY(ui.links.submit(shown->second.view(), automated));
+    return true;
+}
+
+Result marketRow(App& app, Controller& c, std::size_t row) {
+    const std::size_t count = crypto_ui::filteredFrom(app.panes.bound.listOffset / 48);
+    if (row >= count) return true;
+    const std::uint64_t index = crypto_ui::state().visibleRows[row];
+    const std::string name{c.market_data.markets[index].name.view()};
+    TRY(markets::selectMarket(c, name));
+    app.commands.cryptoView = commands::CryptoView::summary;
+    return true;
+}
+
+Result cancelRow(App& app, const Controller& c, std::uint64_t row) {
+    const crypto_ui::State& ui = crypto_ui::state();
+    const auto target = ui.cancelKeys.find({boundPane(app), row});
+    if (target == ui.cancelKeys.end()) return fail(Error::OpenOrderNotFoundForSelectedMarket);
+    if (c.venue == state::Venue::derive) {
+        if (!ui.links.deriveReviewCancel) return false;
+        TRY(ui.links.deriveReviewCancel(target->second.view()));
+        return true;
+    }
+    const std::optional<std::uint64_t> order = decimal(target->second.view());
+    if (!order) return fail(Error::InvalidOrderId);
+    if (!ui.links.reviewCancel) return false;
+    TRY(ui.links.reviewCancel(*order));
+    return true;
+}
+
+void setDataNetwork(App& app, DataNetwork network) {
+    app.view.market_data_network = network;
+    ++controller().revision;
+}
+
+// The ids from 16000 on.
+Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
+    crypto_ui::State& ui = crypto_ui::state();
+    const crypto_ui::Links& links = ui.links;
+    OrderDraft& t = c.ticket;
+    const auto edit = [](auto&& change) {
+        change();
+        dropReview();
+        return Result{true};
+    };
+    switch (action) {
+    case id::testnet:
+    case id::live:
+        TRY(setNetwork(c, action == id::live ? state::VenueNetwork::live : state::VenueNetwork::testnet));
+        return true;
+    case id::hyperliquid:
+    case id::derive:
+        TRY(setVenue(c, action == id::derive ? state::Venue::derive : state::Venue::hyperliquid));
+        return true;
+    case id::connect:
+        return linked(links.connect);
+    case id::watch:
+        if (!links.watch) return false;
+        TRY(links.watch(ui.watchAddress.view()));
+        return true;
+    case id::disconnect:
+        return linked(links.disconnect);
+    case id::refreshMarkets:
+        TRY(markets::refreshMarkets(c));
+        return true;
+    case id::refreshAccount:
+        TRY(account::refreshAccount(c, app.clock.mediaSeconds()));
+        return true;
+    case id::testWallet:
+        return linked(links.createTestWallet);
+    case id::buy:
+    case id::sell:
+        return edit([&] { t.side = action == id::sell ? OrderSide::sell : OrderSide::buy; });
+    case id::kind:
+    case id::kind + 1:
+    case id::kind + 2:
+    case id::kind + 3:
+        return edit([&] { t.kind = static_cast<OrderKind>(action - id::kind); });
+    case id::tif:
+    case id::tif + 1:
+    case id::tif + 2:
+        return edit([&] { t.tif = static_cast<TimeInForce>(action - id::tif); });
+    case id::reduceOnly:
+        return edit([&] { t.reduceOnly = !t.reduceOnly; });
+    case id::review:
+        return linked(links.review);
+    case id::confirm:
+        return confirm(app, automated);
+    case id::back:
+        return edit([] {});
+    case id::reconcile:
+        return linked(links.reconcile);
+    case id::enableLive:
+        return enableLive(c, automated);
+    case id::venueSite:
+        return openVenueSite(c);
+    case id::leveragePanel:
+        ui.leveragePanel = !ui.leveragePanel;
+        return true;
+    case id::crossMargin:
+        return edit([&] { ui.crossMargin = !ui.crossMargin; });
+    case id::dismissProposal:
+        if (inFlight(c)) return fail(Error::ReconcilePendingOrderBeforeRetry);
+        if (!links.dismissProposal) return false;
+        links.dismissProposal();
+        return true;
+    case id::reviewLeverage:
+        return reviewManualLeverage(c);
+    case id::proposalLeverage:
+    case id::proposalOrder:
+        return proposalAction(action);
+    case id::dataTestnet:
+    case id::dataLive:
+        setDataNetwork(app, action == id::dataLive ? DataNetwork::live : DataNetwork::testnet);
+        return true;
+    case id::allMarkets:
+    case id::optionsOnly:
+        ui.optionsOnly = action == id::optionsOnly;
+        app.panes.bound.listOffset = 0;
+        return true;
+    default:
+        break;
+    }
+    if (action >= id::marketRow && action < id::marketRow + listRows)
+        return marketRow(app, c, static_cast<std::size_t>(action - id::marketRow));
+    if (action >= id::cancelRow && action < id::cancelRow + listRows)
+        return cancelRow(app, c, static_cast<std::uint64_t>(action - id::cancelRow));
+    return fail(Error::UnknownCryptoAction);
+}
+
+} // namespace
+
+void dropReview() {
+    state::OrderIntent& intent = currentScope(controller()).intent;
+    if (intent.phase == IntentPhase::reviewed) intent.phase = IntentPhase::empty;
+}
+
+base::Result<bool> escapeReview() {
+    Controller& c = controller();
+    state::OrderIntent& intent = currentScope(c).intent;
+    if (intent.phase != IntentPhase::reviewed) return false;
+    intent.phase = IntentPhase::empty;
+    ++c.revision;
+    TRY(persist(c));
+    return true;
+}
+
+base::Result<void> useVenue(state::Venue venue) { return setVenue(controller(), venue); }
+
+base::Result<void> runCryptoOperation(App& app, ui::ActionId action) {
+    TRY(handleAction(app, action, false));
+    return {};
+}
+
+base::Result<void> reviewCancelCommand(std::uint64_t orderId) {
+    const crypto_ui::Links& links = crypto_ui::state().links;
+    if (!links.reviewCancel) return {};
+    return links.reviewCancel(orderId);
+}
+
+base::Result<bool> field(App& app, std::string_view name, std::string_view value) {
+    if (name.size() < prefix.size() || !name.starts_with(prefix)) return false;
+    Controller& c = controller();
+    crypto_ui::State& ui = crypto_ui::state();
+    const std::string_view key = name.substr(prefix.size());
+    if (key == "market") {
+        TRY(setText(ui.marketFilter, value));
+        app.panes.bound.listOffset = 0;
+        return true;
+    }
+    if (key == "data_network") {
+        if (value != "live" && value != "testnet") return fail(Error::InvalidNetwork);
+        setDataNetwork(app, value == "live" ? DataNetwork::live : DataNetwork::testnet);
+        return true;
+    }
+    if (key == "size")
+        TRY(setText(c.ticket.size, value));
+    else if (key == "price")
+        TRY(setText(c.ticket.price, value));
+    else if (key == "trigger")
+        TRY(setText(c.ticket.trigger, value));
+    else if (key == "fee")
+        TRY(setText(c.ticket.maxFee, value));
+    else if (key == "leverage")
+        TRY(setText(ui.leverage, value));
+    else if (key == "owner")
+        TRY(setText(ui.watchAddress, value));
+    else if (key == "subaccount")
+        TRY(setSubaccount(c, value));
+    else
+        return fail(Error::UnknownCryptoField);
+    // An edited ticket always needs a new review.
+    dropReview();
+    return true;
+}
+
+base::Result<bool> input(App& app, ui::ActionId action, std::string_view text) {
+    static constexpr std::array<std::pair<ui::ActionId, std::string_view>, 8> fields = {{
+        {16010, "crypto.owner"},
+        {16011, "crypto.market"},
+        {16012, "crypto.size"},
+        {16013, "crypto.price"},
+        {16014, "crypto.trigger"},
+        {16050, "crypto.subaccount"},
+        {16051, "crypto.fee"},
+        {16052, "crypto.leverage"},
+    }};
+    for (const auto& [id, name] : fields)
+        if (id == action) return field(app, name, text);
+    return false;
+}
+
+base::Result<bool> handleAction(App& app, ui::ActionId action, bool automated) {
+    Controller& c = controller();
+    if (action >= id::dexFirst && action <= id::dexLast) {
+        TRY(markets::setDex(c, static_cast<std::size_t>(action - id::dexFirst)));
+        return true;
+    }
+    base::Result<bool> handled = false;
+    if (action >= id::volatilityFirst && action <= id::volatilityLast)
+        handled = volatilityAction(app, action);
+    else if (action >= id::first && action <= id::last)
+        handled = general(app, c, action, automated);
+    else
+        return false;
+    crypto_ui::syncIndicators(app);
+    if (handled && *handled) {
+        ++c.revision;
+        kesto_redraw();
+    }
+    return handled;
+}
+
+} // namespace app::crypto::crypto
+
+namespace app::commands {
+
+base::Result<void> cryptoSelect(App& app, std::string_view text) {
+    crypto::crypto::Controller& c = crypto::crypto::controller();
+    std::optional<std::size_t> found = app.registry.findContract(text);
+    if (!found) found = app.registry.find(text);
+    if (!found) return crypto::markets::selectContract(c, text);
+    const std::optional<std::string_view> contract = app.registry.record(*found).contract;
+    if (!contract) return base::fail(base::Error::NoCryptoContract);
+    TRY(crypto::crypto::useVenue(crypto::state::Venue::hyperliquid));
+    return crypto::markets::selectContract(c, *contract);
+}
+
+} // namespace app::commands

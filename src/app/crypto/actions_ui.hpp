@@ -1,0 +1,39 @@
+// The crypto panes' inputs: the named ticket fields ("crypto.*") whoever sets them, the native
+// text fields that edit them, and the table of CryptoActions the panes' buttons, switches and
+// rows raise (15200 to 15399 volatility pane, 15500 to 15999 perp dex, 16000 to 16300 the rest).
+#pragma once
+
+#include "app/crypto/state.hpp"
+#include "base/result.hpp"
+#include "ui/types.hpp"
+
+#include <string_view>
+
+namespace app {
+struct App;
+}
+
+namespace app::crypto::crypto {
+
+// Sets a named field. False when the name does not begin with "crypto." (another owner may
+// take it); `InvalidText`, `InvalidNetwork`, `InvalidSubaccount`, `OrderInFlight`,
+// `UnknownCryptoField`, or the persist failure of a subaccount change.
+base::Result<bool> field(App& app, std::string_view name, std::string_view value);
+// A native text field's edit: its field by ActionId, false for any other id.
+base::Result<bool> input(App& app, ui::ActionId action, std::string_view text);
+// One CryptoAction; false for an id outside the crypto ranges or one whose delegate is not
+// linked. `automated` is set while an agent request is dispatched.
+base::Result<bool> handleAction(App& app, ui::ActionId action, bool automated);
+
+// Drops a review waiting on the current scope: reviewed becomes empty.
+void dropReview();
+
+// The command words' share: "ESC" drops a waiting review and persists (true when there was one);
+// a venue switch that refuses while an order is in flight; the account and wallet operations by
+// their action; the cancel review of an order id.
+base::Result<bool> escapeReview();
+base::Result<void> useVenue(state::Venue venue);
+base::Result<void> runCryptoOperation(App& app, ui::ActionId action);
+base::Result<void> reviewCancelCommand(std::uint64_t orderId);
+
+} // namespace app::crypto::crypto

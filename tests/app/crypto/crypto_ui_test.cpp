@@ -1,0 +1,409 @@
+// The crypto panes: ticket fields, the action table, and what the trade column, review card,
+// market list and volatility reading show for the controller's state.
+#include "app/crypto/actions_ui.hpp"
+#include "app/crypto/crypto_ui.hpp"
+#include "app/crypto/market_views_ui.hpp"
+#include "app/crypto/volatility_ui.hpp"
+
+#include "app/app_fixture.hpp"
+#include "app/commands.hpp"
+
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace crypto = app::crypto::crypto;
+namespace crypto_ui = app::crypto::crypto_ui;
+using app::crypto::state::IntentOperation;
+using app::crypto::state::IntentPhase;
+using app::crypto::state::Venue;
+using app::crypto::state::VenueNetwork;
+using base::Error;
+using recording_kesto::Kind;
+using testing::Contains;
+using testing::Not;
+
+constexpr std::string_view owner = "0x1111111111111111111111111111111111111111";
+constexpr std::string_view agent = "0x2222222222222222222222222222222222222222";
+
+trading::crypto_model::Market market(std::string_view name, bool option = false, bool active = true) {
+    trading::crypto_model::Market m;
+    EXPECT_TRUE(m.name.set(name));
+    m.option = option;
+    m.active = active;
+    return m;
+}
+
+class CryptoPanes : public app_test::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        crypto::controller() = crypto::Controller{};
+        crypto_ui::state() = crypto_ui::State{};
+        app->ui.scope = ui::PaneScope::of(7, {0, 0, 1000, 900});
+    }
+    void TearDown() override {
+        crypto::controller() = crypto::Controller{};
+        crypto_ui::state() = crypto_ui::State{};
+    }
+
+    crypto::Controller& c() { return crypto::controller(); }
+    crypto_ui::State& ui() { return crypto_ui::state(); }
+    app::crypto::state::OrderIntent& intent() { return crypto::currentScope(c()).intent; }
+
+    void authorise() {
+        ASSERT_TRUE(crypto::currentScope(c()).owner.set(owner));
+        ASSERT_TRUE(c().agent.set(agent));
+        c().agent_verified = true;
+    }
+
+    base::Result<bool> press(ui::ActionId id, bool automated = false) {
+        return crypto::handleAction(*app, id, automated);
+    }
+
+    static std::vector<std::string> texts() { return recording_kesto::drawnTexts(); }
+    static std::vector<int> controls() {
+        std::vector<int> ids;
+        for (const auto& call : recording_kesto::callsOf(Kind::control))
+            ids.push_back((call.action - 100000) % 16384);
+        for (const auto& call : recording_kesto::callsOf(Kind::choice))
+            ids.push_back((call.action - 100000) % 16384);
+        for (const auto& call : recording_kesto::callsOf(Kind::input))
+            ids.push_back((call.action - 100000) % 16384);
+        return ids;
+    }
+    void drawTicket() {
+        recording_kesto::reset();
+        crypto_ui::ticket(*app, 700, 146, 275);
+    }
+};
+
+TEST_F(CryptoPanes, FieldsOutsideTheCryptoPrefixAreLeftToOthers) {
+    for (std::string_view name : {"crypto", "cryp", "chart.studies", "Crypto.size"})
+        EXPECT_THAT(crypto::field(*app, name, "1"), testing::Optional(false)) << name;
+    EXPECT_EQ(crypto::field(*app, "crypto.colour", "1").error(), Error::UnknownCryptoField);
+}
+
+TEST_F(CryptoPanes, FieldTextsKeepTheirBounds) {
+    const struct {
+        std::string_view name;
+        std::size_t accepted;
+    } cases[] = {{"crypto.size", 39},
+                 {"crypto.price", 39},
+                 {"crypto.leverage", 7},
+                 {"crypto.market", 95},
+                 {"crypto.owner", 43}};
+    for (const auto& [name, accepted] : cases) {
+        EXPECT_TRUE(crypto::field(*app, name, std::string(accepted, '1'))) << name;
+        EXPECT_EQ(crypto::field(*app, name, std::string(accepted + 1, '1')).error(), Error::InvalidText)
+            << name;
+    }
+    EXPECT_EQ(c().ticket.size.view(), std::string(39, '1'));
+    EXPECT_EQ(crypto::field(*app, "crypto.size", "1\x01").error(), Error::InvalidText);
+    EXPECT_EQ(crypto::field(*app, "crypto.price", "\xff").error(), Error::InvalidText);
+    EXPECT_EQ(c().ticket.price.view(), std::string(39, '1'));
+}
+
+TEST_F(CryptoPanes, EditingTheTicketDropsAWaitingReviewButTheFilterDoesNot) {
+    intent().phase = IntentPhase::reviewed;
+    ASSERT_TRUE(crypto::field(*app, "crypto.market", "eth"));
+    ASSERT_TRUE(crypto::field(*app, "crypto.data_network", "testnet"));
+    EXPECT_EQ(intent().phase, IntentPhase::reviewed);
+    ASSERT_TRUE(crypto::field(*app, "crypto.size", "0.5"));
+    EXPECT_EQ(intent().phase, IntentPhase::empty);
+
+    for (ui::ActionId id : {16015, 16016, 16017, 16020, 16021, 16024, 16027, 16055}) {
+        intent().phase = IntentPhase::reviewed;
+        EXPECT_TRUE(press(id)) << id;
+        EXPECT_EQ(intent().phase, IntentPhase::empty) << id;
+    }
+}
+
+TEST_F(CryptoPanes, SubaccountIsADecimalThatOnlyAChangeApplies) {
+    c().venue = Venue::derive;
+    EXPECT_EQ(crypto::field(*app, "crypto.subaccount", "12a").error(), Error::InvalidSubaccount);
+    ASSERT_TRUE(crypto::field(*app, "crypto.subaccount", "42"));
+    EXPECT_EQ(crypto::currentScope(c()).subaccount.view(), "42");
+    const std::uint64_t generation = c().generation;
+    EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoDisconnect).size(), 1u);
+    EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoStateWrite).size(), 1u);
+
+    ASSERT_TRUE(crypto::field(*app, "crypto.subaccount", "42"));
+    EXPECT_EQ(c().generation, generation);
+    EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoDisconnect).size(), 1u);
+    ASSERT_TRUE(crypto::field(*app, "crypto.subaccount", ""));
+    EXPECT_TRUE(crypto::currentScope(c()).subaccount.empty());
+
+    intent().phase = IntentPhase::unknown;
+    EXPECT_EQ(crypto::field(*app, "crypto.subaccount", "7").error(), Error::OrderInFlight);
+}
+
+TEST_F(CryptoPanes, ActionsRefuseWhatTheyMayNotDo) {
+    ui().leverage = *app::crypto::state::Text<8>::from("256");
+    const std::pair<ui::ActionId, Error> cases[] = {
+        {16057, Error::InvalidLeverage},        {16029, Error::SelectLiveFirst},
+        {16010, Error::UnknownCryptoAction},    {16014, Error::UnknownCryptoAction},
+        {16031, Error::UnknownCryptoAction},    {16062, Error::UnknownCryptoAction},
+        {16300, Error::UnknownCryptoAction},    {16200, Error::OpenOrderNotFoundForSelectedMarket},
+        {15201, Error::VolatilityPaneRequired}, {15399, Error::VolatilityPaneRequired},
+    };
+    for (const auto& [id, error] : cases) EXPECT_EQ(press(id).error(), error) << id;
+    ui().leverage = {};
+    EXPECT_EQ(press(16057).error(), Error::InvalidLeverage);
+    EXPECT_EQ(press(16029, true).error(), Error::LiveEnableRequiresUser);
+    EXPECT_THAT(press(15400), testing::Optional(false));
+    EXPECT_THAT(press(16301), testing::Optional(false));
+    // A row below the ones drawn does nothing.
+    EXPECT_THAT(press(16150), testing::Optional(true));
+}
+
+TEST_F(CryptoPanes, ConfirmSubmitsTheReviewThePressedCardShowed) {
+    authorise();
+    std::vector<std::string> submitted;
+    ui().links.submit = [&](std::string_view id, bool) -> base::Result<void> {
+        submitted.emplace_back(id);
+        return {};
+    };
+    app->panes.bound.pane = 7;
+    EXPECT_EQ(press(16026).error(), Error::StaleReview);
+
+    intent().phase = IntentPhase::reviewed;
+    ASSERT_TRUE(intent().id.set("0xaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
+    ASSERT_TRUE(intent().action.set(R"({"type":"order","orders":[{"b":true,"s":"1","p":"10"}]})"));
+    intent().expires_ms = crypto::millis() + 20000;
+    ui().band = {0, 10000, true};
+    drawTicket();
+    const auto tips = recording_kesto::callsOf(Kind::controlTip);
+    ASSERT_EQ(tips.size(), 1u);
+    EXPECT_EQ(tips[0].text, "0xaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+
+    // An agent replaces the review under the user's click: the shown id is what goes out.
+    ASSERT_TRUE(intent().id.set("0xbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"));
+    ASSERT_TRUE(press(16026));
+    EXPECT_THAT(submitted, testing::ElementsAre("0xaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
+}
+
+TEST_F(CryptoPanes, LiveConsentCountsOnlyForTheScopeItWasAskedFor) {
+    c().network = VenueNetwork::live;
+    ui().links.liveConsentPrompt = [&] { return true; };
+    ASSERT_TRUE(press(16029));
+    EXPECT_TRUE(c().live_consent);
+
+    c().live_consent = false;
+    ui().links.liveConsentPrompt = [&] {
+        ++c().generation;
+        return true;
+    };
+    EXPECT_EQ(press(16029).error(), Error::LiveConsentScopeChanged);
+    EXPECT_FALSE(c().live_consent);
+}
+
+TEST_F(CryptoPanes, TheTicketFollowsVenueAndOrderKind) {
+    authorise();
+    c().venue = Venue::derive;
+    drawTicket();
+    EXPECT_THAT(texts(), Contains("Maximum fee per unit \u00B7 USD"));
+    EXPECT_THAT(controls(), Not(Contains(16054)));
+    const auto kinds = recording_kesto::callsOf(Kind::choice);
+    ASSERT_GE(kinds.size(), 2u);
+    EXPECT_EQ(kinds[1].text, R"(["Market","Limit"])");
+
+    c().venue = Venue::hyperliquid;
+    c().ticket.kind = trading::crypto_model::OrderKind::stopLoss;
+    drawTicket();
+    EXPECT_THAT(texts(), Contains("Worst execution price"));
+    EXPECT_THAT(texts(), Contains("Trigger price"));
+    EXPECT_THAT(controls(), Not(Contains(16021)));
+    EXPECT_THAT(controls(), Contains(16025));
+
+    c().ticket.kind = trading::crypto_model::OrderKind::market;
+    c().ticket.slippageBps = 125;
+    drawTicket();
+    EXPECT_THAT(texts(), Contains("Slippage limit 1.25% \u00B7 IOC"));
+
+    c().agent_verified = false;
+    drawTicket();
+    EXPECT_THAT(texts(), Contains("Connect wallet to trade\u2026"));
+    EXPECT_THAT(controls(), Not(Contains(16025)));
+}
+
+TEST_F(CryptoPanes, APendingOrderOffersOnlyReconcile) {
+    authorise();
+    intent().phase = IntentPhase::unknown;
+    drawTicket();
+    EXPECT_THAT(texts(), Contains("Submission pending / uncertain"));
+    EXPECT_THAT(controls(), Contains(16028));
+    EXPECT_THAT(controls(), Not(Contains(16025)));
+}
+
+TEST_F(CryptoPanes, TheReviewCardPrintsWhatWillBeSigned) {
+    authorise();
+    c().network = VenueNetwork::live;
+    intent().phase = IntentPhase::reviewed;
+    intent().leg_count = 3;
+    ASSERT_TRUE(intent().market.set("ETH"));
+    ASSERT_TRUE(intent().action.set(
+        R"({"type":"order","orders":[{"a":1,"b":true,"p":"2000","s":"0.5","r":false,"t":{"limit":{"tif":"Gtc"}}},)"
+        R"({"a":1,"b":false,"p":"1800","s":"0.5","r":true,"t":{"trigger":{"isMarket":true,"triggerPx":"1850","tpsl":"sl"}}},)"
+        R"({"a":1,"b":false,"p":"2400","s":"0.5","r":true,"t":{"trigger":{"isMarket":true,"triggerPx":"2300","tpsl":"tp"}}}],"grouping":"normalTpsl"})"));
+    intent().expires_ms = crypto::millis() + 20000;
+    drawTicket();
+    const auto shown = texts();
+    for (std::string_view line :
+         {"REVIEW \u00B7 LIVE MONEY", "BUY / LONG 0.5", "2000", "May increase exposure  Gtc",
+          "STOP LOSS \u00B7 SELL 0.5 \u00B7 reduce only", "Mark trigger 1850 \u00B7 execution bound 1800",
+          "TAKE PROFIT \u00B7 SELL 0.5 \u00B7 reduce only", "Confirm LIVE setup", "Back to editing"})
+        EXPECT_THAT(shown, Contains(std::string{line})) << line;
+
+    // Less than a second left: no confirm, a countdown at 0 s.
+    intent().expires_ms = crypto::millis() + 500;
+    drawTicket();
+    EXPECT_THAT(texts(), Contains("Review expires in 0s"));
+    EXPECT_THAT(controls(), Not(Contains(16026)));
+    EXPECT_THAT(controls(), Contains(16027));
+
+    ASSERT_TRUE(
+        intent().action.set(R"({"type":"updateLeverage","asset":1,"isCross":false,"leverage":"20"})"));
+    intent().operation = IntentOperation::leverage;
+    drawTicket();
+    EXPECT_THAT(texts(), Contains("SET LEVERAGE 20x"));
+    EXPECT_THAT(texts(), Contains("Isolated margin"));
+
+    ASSERT_TRUE(intent().action.set("not json"));
+    drawTicket();
+    EXPECT_THAT(controls(), Not(Contains(16027)));
+}
+
+TEST_F(CryptoPanes, TheMarketFilterIsACaseBlindSubstringOverActiveMarkets) {
+    c().market_data.markets = {market("ETH-PERP"), market("BTC-PERP"), market("ETH-20270326-3000-C", true),
+                               market("ETH-OLD", false, false)};
+    const auto listed = [](bool optionsOnly) {
+        std::array<std::uint64_t, 10> out{};
+        const std::size_t n = crypto_ui::filteredInto(0, optionsOnly, out);
+        return std::vector<std::uint64_t>(out.begin(), out.begin() + n);
+    };
+    EXPECT_THAT(listed(false), testing::ElementsAre(0, 1, 2));
+    EXPECT_THAT(listed(true), testing::ElementsAre(2));
+    ASSERT_TRUE(crypto::field(*app, "crypto.market", "eth"));
+    EXPECT_THAT(listed(false), testing::ElementsAre(0, 2));
+    EXPECT_EQ(crypto_ui::filteredCount(), 2u);
+
+    app->panes.bound.listOffset = 48;
+    ASSERT_TRUE(press(16071));
+    EXPECT_TRUE(ui().optionsOnly);
+    EXPECT_EQ(app->panes.bound.listOffset, 0u);
+}
+
+TEST_F(CryptoPanes, ExpiryLabelsPadMonthAndDay) {
+    EXPECT_EQ(crypto_ui::expiryLabel(20270307), "2027-03-07");
+    EXPECT_EQ(crypto_ui::expiryLabel(20261231), "2026-12-31");
+}
+
+TEST_F(CryptoPanes, StrikeRowsFitThePaneAndTheTickerBudget) {
+    const std::pair<double, std::uint64_t> cases[] = {{161, 0}, {400, 7}, {420, 3}, {900, 19}};
+    for (const auto& [height, rows] : cases)
+        EXPECT_EQ(app::crypto::market_views::strikeRowBudget(height), rows) << height;
+}
+
+TEST_F(CryptoPanes, TheVolatilityReadingListsItsGridInOrder) {
+    c().venue = Venue::derive;
+    c().market_data.markets = {market("ETH-20270326-3000-C", true), market("ETH-20270326-3200-C", true),
+                               market("ETH-20270430-3000-C", true)};
+    ui().links.primaryTickerCount = [] { return std::optional<std::size_t>{2}; };
+    workspace::Pane pane{.id = 3, .kind = workspace::PaneKind::volatility};
+    const std::string reply = app::crypto::volatility_ui::liveView(*app, pane, 800);
+    const auto parsed = json::parse(reply);
+    ASSERT_TRUE(parsed) << reply;
+    std::vector<std::string> keys;
+    for (const auto& member : parsed->asObject()->members()) keys.push_back(member.key);
+    EXPECT_THAT(keys,
+                testing::ElementsAre("network", "venue", "active", "currency", "basis", "puts", "connected",
+                                     "expiry_offset", "available_expiries", "expiries", "strikes",
+                                     "first_strike", "total_strikes", "cells", "skew_expiry", "skew_points",
+                                     "subscription_capacity", "visible_instrument_limit",
+                                     "visible_subscription_budget", "catalog_truncated", "interpolated"));
+    EXPECT_THAT(reply, testing::HasSubstr(R"("expiries":[20270326,20270430])"));
+    EXPECT_THAT(reply, testing::HasSubstr(R"("skew_expiry":20270326)"));
+    EXPECT_THAT(reply, testing::HasSubstr(R"("visible_instrument_limit":78)"));
+    // The cell without an instrument is the all-zero point.
+    EXPECT_THAT(reply, testing::HasSubstr(
+                           R"({"contract":"","expiry":0,"strike":0,"puts":false,"basis":"model","iv":null)"));
+}
+
+TEST_F(CryptoPanes, CryptoWordsDriveTheTicketAndTheScope) {
+    ASSERT_TRUE(app::commands::execute(*app, "SELL"));
+    EXPECT_EQ(c().ticket.side, trading::crypto_model::OrderSide::sell);
+    ASSERT_TRUE(app::commands::execute(*app, "BUY"));
+    EXPECT_EQ(c().ticket.side, trading::crypto_model::OrderSide::buy);
+    ASSERT_TRUE(app::commands::execute(*app, "MODE LIVE"));
+    EXPECT_EQ(c().network, VenueNetwork::live);
+
+    intent().phase = IntentPhase::reviewed;
+    ASSERT_TRUE(app::commands::execute(*app, "esc"));
+    EXPECT_EQ(intent().phase, IntentPhase::empty);
+    EXPECT_FALSE(recording_kesto::callsOf(Kind::cryptoStateWrite).empty());
+
+    ASSERT_TRUE(app::commands::execute(*app, "OPTIONS"));
+    EXPECT_EQ(c().venue, Venue::derive);
+    EXPECT_TRUE(ui().optionsOnly);
+    intent().phase = IntentPhase::unknown;
+    EXPECT_EQ(app::commands::execute(*app, "CRYPTO AAPL").error(),
+              Error::ReconcilePendingOrderBeforeChangingVenue);
+}
+
+TEST_F(CryptoPanes, AccountListsDrawTheVenueDocuments) {
+    authorise();
+    const auto draw = [&](app::commands::CryptoView view) {
+        app->commands.cryptoView = view;
+        recording_kesto::reset();
+        crypto_ui::positions(*app, view == app::commands::CryptoView::orders,
+                             view == app::commands::CryptoView::activity, 800, 700);
+        return texts();
+    };
+    c().portfolio.account = *json::parse(
+        R"({"marginSummary":{"accountValue":"1000.5","totalMarginUsed":"20"},"assetPositions":[{"position":)"
+        R"({"coin":"ETH","szi":"0.5","entryPx":"3000","unrealizedPnl":"5","marginUsed":"300","liquidationPx":null}}]})");
+    c().portfolio.open_orders = *json::parse(
+        R"([{"coin":"ETH","side":"B","sz":"0.2","limitPx":"2950","orderType":"Limit","oid":12345},)"
+        R"({"coin":"ETH","side":"A","sz":"1","limitPx":"3500","orderType":"Limit"}])");
+    EXPECT_THAT(draw(app::commands::CryptoView::positions), Contains("Equity 1000.5 USD   Margin 20"));
+    EXPECT_THAT(texts(), Contains("PnL 5   Margin 300   Liquidation \u2014"));
+    EXPECT_THAT(texts(), Contains("Live mark estimate \u2014"));
+
+    ui().cancelKeys[{7, 1}] = *app::crypto::state::Text<128>::from("stale");
+    const auto orders = draw(app::commands::CryptoView::orders);
+    EXPECT_THAT(orders, Contains("ETH BUY  0.2 @ 2950"));
+    EXPECT_THAT(orders, Contains("ETH SELL  1 @ 3500"));
+    EXPECT_THAT(controls(), Contains(16200));
+    EXPECT_THAT(controls(), Not(Contains(16201)));
+    ASSERT_EQ(ui().cancelKeys.size(), 1u);
+    EXPECT_EQ(ui().cancelKeys.begin()->second.view(), "12345");
+
+    std::vector<std::uint64_t> cancelled;
+    ui().links.reviewCancel = [&](std::uint64_t id) -> base::Result<void> {
+        cancelled.push_back(id);
+        return {};
+    };
+    app->panes.bound.pane = 7;
+    ASSERT_TRUE(press(16200));
+    EXPECT_EQ(press(16201).error(), Error::OpenOrderNotFoundForSelectedMarket);
+    EXPECT_THAT(cancelled, testing::ElementsAre(12345u));
+
+    std::optional<std::uint8_t> mode;
+    ui().links.accountMode = [&] { return mode; };
+    EXPECT_THAT(draw(app::commands::CryptoView::positions),
+                Contains("Loading collateral account mode\u2026"));
+    mode = crypto_ui::unifiedAccount;
+    EXPECT_THAT(draw(app::commands::CryptoView::positions),
+                Contains("Shared collateral \u00B7 balance unavailable"));
+
+    crypto::currentScope(c()).owner = {};
+    EXPECT_THAT(draw(app::commands::CryptoView::positions),
+                Contains("Connect or watch your wallet in Settings \u2192 Wallets."));
+}
+
+} // namespace
