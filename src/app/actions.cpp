@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/commands.hpp"
+#include "app/congress_view.hpp"
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
@@ -172,6 +173,13 @@ std::optional<Routed> headerCommands(App& app, const Press& press) {
     return std::nullopt;
 }
 
+std::optional<Routed> disclosureRun(App& app, const Press& press) {
+    if (press.local == id::disclosureRefresh) return done(congress_view::toggleRefresh(app));
+    if (!range::congressRefresh.contains(press.local) || app.panes.bound.panel != BoundPanel::congress)
+        return std::nullopt;
+    return done(congress_view::runControl(app, press.local));
+}
+
 std::optional<Routed> layoutTheme(App& app, const Press& press) {
     if (press.local != id::layoutTheme) return std::nullopt;
     const workspace::Workspace* ws = pane_actions::current(app);
@@ -272,12 +280,12 @@ std::optional<Routed> window(App& app, const Press& press) {
     }
 }
 
-constexpr std::array<Route, 21> routes = {
+constexpr std::array<Route, 22> routes = {
     walletsSettings, cryptoView,      securityRow,     passive,           trade,
     walletsForm,     settingsSection, shortcutCapture, sidebarNavigation, sidebarTarget,
-    sidebarLayouts,  gridPreset,      headerCommands,  layoutTheme,       copyAgentPrompt,
-    rangePreset,     interval,        openPanel,       chartView,         appToggle,
-    window,
+    sidebarLayouts,  gridPreset,      headerCommands,  disclosureRun,     layoutTheme,
+    copyAgentPrompt, rangePreset,     interval,        openPanel,         chartView,
+    appToggle,       window,
 };
 
 // Focuses the pane an id belongs to; false when it is gone (or the settings window is closed).

@@ -6,9 +6,11 @@
 #include "app/actions.hpp"
 #include "app/chart_pane.hpp"
 #include "app/commands.hpp"
+#include "app/congress_view.hpp"
 #include "app/environment.hpp"
 #include "app/history_requests.hpp"
 #include "app/layout_actions.hpp"
+#include "app/notifications.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -20,6 +22,7 @@
 #include "market/watchlist.hpp"
 #include "settings/preferences.hpp"
 #include "ui/context.hpp"
+#include "ui/toasts.hpp"
 #include "workspace/sidebar_ui.hpp"
 
 #include "base/files.hpp"
@@ -163,6 +166,9 @@ struct App {
     rpc::Replies rpc;
     history_requests::State history;
     chart_pane::Charts charts;
+    congress_view::State congress;
+    notifications::State notifications;
+    ui::toasts::Queue toasts;
 };
 
 } // namespace app

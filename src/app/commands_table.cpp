@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/commands.hpp"
+#include "app/congress_view.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -339,6 +340,18 @@ base::Result<void> resize(App& app, const ParsedCommand& command) {
     return ws->setRatio(node, ratio);
 }
 
+// "CONGRESS REFRESH [house|senate] [limit]" starts a disclosure run with the words after it.
+base::Result<void> congress(App& app, const ParsedCommand& command) {
+    constexpr std::string_view refreshWord = "refresh";
+    if (command.security || !market::ascii::startsWithIgnoringCase(command.args, refreshWord)) return {};
+    std::string_view rest = std::string_view{command.args}.substr(refreshWord.size());
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+    return congress_view::startDisclosures(app, rest);
+}
+
+base::Result<void> refresh(App& app, const ParsedCommand&) { return congress_view::startDisclosures(app, {}); }
+
 // Indexed by Function; null where the panel opened first is all the function does, or where the
 // function belongs to a feature that acts through its own panes.
 constexpr std::array<Handler, command::functionCount> handlers = [] {
@@ -365,6 +378,8 @@ constexpr std::array<Handler, command::functionCount> handlers = [] {
     set(Function::resize, resize);
     set(Function::search, search);
     set(Function::timing, timing);
+    set(Function::congress, congress);
+    set(Function::refresh, refresh);
     return h;
 }();
 

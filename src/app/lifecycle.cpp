@@ -1,9 +1,11 @@
 #include "app/lifecycle.hpp"
 
 #include "app/app.hpp"
+#include "app/congress_view.hpp"
 #include "app/data_directory.hpp"
 #include "app/history_requests.hpp"
 #include "app/layout_actions.hpp"
+#include "app/notifications.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -251,12 +253,15 @@ void tick(App& app) {
         persistence::savePreferences(app);
     }
     followWallClock(app.disclosures, app.clock.unixSeconds());
+    congress_view::tick(app);
+    notifications::tickToasts(app);
     history_requests::pumpHistory(app);
     kesto_redraw();
 }
 
 void shutdown(App& app) {
     app.globals.running = false;
+    congress_view::shutdown(app);
     pane_actions::syncFocused(app);
     persistence::savePreferences(app);
 }

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
+#include "app/congress_draw.hpp"
 #include "app/pane_actions.hpp"
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
@@ -436,6 +437,8 @@ void drawPanel(App& app, double width, double height) {
     const Pane* pane = bound ? pane_actions::paneForId(app, *bound) : nullptr;
     if (!pane) return;
     if (pane->kind == workspace::PaneKind::chart) return chart_pane::draw(app, *pane, width, height);
+    if (pane_actions::panelOf(pane->kind) == pane_actions::BoundPanel::congress)
+        return congress_draw::draw(app, width, height);
     const Painter p{app};
     const workspace::KindInfo& info = workspace::kindInfo(pane->kind);
     std::string label{info.label};
