@@ -169,7 +169,7 @@ void received(App& app, std::uint64_t token, std::int32_t status, std::int32_t k
     if (state.disclosures.changed != changed) {
         // Chart markers and the sidebar's tracked rows compare this and reload.
         ++state.storeRevision;
-        notifications::pollToastAlerts(app);
+        notifications::pollNow(app);
     }
     pumpDisclosures(app);
     kesto_redraw();
@@ -192,6 +192,7 @@ void tick(App& app) {
         }
     }
     pumpDisclosures(app);
+    notifications::pollNow(app);
 }
 
 void shutdown(App&) { kesto_congress_stop(); }

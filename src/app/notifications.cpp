@@ -5,6 +5,7 @@
 
 #include "base/utf8.hpp"
 
+#include <algorithm>
 #include <vector>
 
 namespace app::notifications {
@@ -59,10 +60,17 @@ void pollToastAlerts(App& app) {
 }
 
 void pollNow(App& app) {
+    State& state = app.notifications;
     const std::int64_t now = app.clock.unixSeconds();
-    if (now >= app.notifications.lastPoll && now - app.notifications.lastPoll < alertPollSeconds) return;
-    app.notifications.lastPoll = now;
+    const bool recent = now >= state.lastPoll && now - state.lastPoll < alertPollSeconds;
+    if (recent && state.polledRevision == app.congress.storeRevision) return;
+    congress::Db* db = congress_view::database(app);
+    if (!db) return;
+    state.lastPoll = now;
+    state.polledRevision = app.congress.storeRevision;
     pollToastAlerts(app);
+    if (const auto unread = db->alertCount(congress::AlertScope::unseenOnly); unread)
+        app.indicators.unreadAlerts = static_cast<std::uint64_t>(std::max<std::int64_t>(0, *unread));
 }
 
 void tickToasts(App& app) {

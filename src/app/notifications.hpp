@@ -27,7 +27,8 @@ struct Watermark {
 
 struct State {
     Watermark watermark;
-    std::int64_t lastPoll = 0; // Unix seconds
+    std::int64_t lastPoll = 0;        // Unix seconds
+    std::uint64_t polledRevision = 0; // the store revision of the last poll
 };
 
 // Reads the newest alert's id unless already primed for this store, so that only later alerts
@@ -38,7 +39,8 @@ base::Result<void> prime(Watermark& watermark, congress::Db& db, std::uint64_t g
 // store only primes. A failure leaves the status notice "Could not read new disclosure
 // notifications"; what was queued before it stays.
 void pollToastAlerts(App& app);
-// The sidebar's poll, at most once every alertPollSeconds.
+// The tick's poll, at most once every alertPollSeconds and whenever the store changed: new alerts
+// become toasts and the header's unread count is read again, whether the sidebar is shown or not.
 void pollNow(App& app);
 
 // Ages the queue on the media clock and hands the list over when it changed.

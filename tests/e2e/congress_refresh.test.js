@@ -26,7 +26,7 @@ describe('disclosure refresh', { timeout: 12 * minutes }, () => {
 
   const requests = (part) => standin.records().requests.filter((r) => `${r.host}${r.path}`.includes(part));
   const sql = (query) =>
-    execFileSync('sqlite3', [path.join(appPaths(home).dataDirectory, 'congress.sqlite3'), query], { encoding: 'utf8' }).trim();
+    execFileSync('sqlite3', ['-cmd', '.timeout 5000', path.join(appPaths(home).dataDirectory, 'congress.sqlite3'), query], { encoding: 'utf8' }).trim();
 
   async function launch() {
     const env = {
