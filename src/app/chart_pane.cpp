@@ -1,6 +1,7 @@
 #include "app/chart_pane.hpp"
 
 #include "app/app.hpp"
+#include "app/congress_markers.hpp"
 #include "app/history_requests.hpp"
 #include "app/pane_actions.hpp"
 #include "chart/canvas.hpp"
@@ -205,6 +206,7 @@ PaneChart* bind(App& app, const Pane& pane) {
     const market::securities::Symbol& record = app.registry.record(*security);
     chart.state.securityKey = record.key;
     chart.state.securityName = record.name;
+    congress_markers::bind(app, *security, chart.state);
     return &chart;
 }
 

@@ -38,18 +38,20 @@ constexpr std::string_view termsNote = "Its reports may only be used as its term
 constexpr std::string_view emptyFeed =
     "No disclosed trades stored yet. Refresh to fetch the official filings.";
 
+// Fixed columns keep their width; the politician and the asset share what is left, 2 : 3.
 struct Column {
     std::string_view label;
-    double share; // of the table's width
+    double width; // points; 0 for a shared column
+    double share;
 };
 constexpr std::array<Column, 7> columns{{
-    {"Filed", 0.11},
-    {"Politician", 0.22},
-    {"Ticker", 0.09},
-    {"Asset", 0.28},
-    {"Side", 0.08},
-    {"Amount", 0.12},
-    {"Traded", 0.10},
+    {"Filed", 80, 0},
+    {"Politician", 0, 2},
+    {"Ticker", 58, 0},
+    {"Asset", 0, 3},
+    {"Side", 78, 0},
+    {"Amount", 96, 0},
+    {"Traded", 80, 0},
 }};
 
 class Painter {
@@ -78,7 +80,11 @@ public:
         const double top = centre * s_ - kesto_text_height(0, 0, size) / 2;
         kesto_text(static_cast<std::int32_t>(weight), 0, color, owned.c_str(), x, top, size);
     }
+    // A core-drawn face under an invisible native button.
     void button(ui::ActionId action, std::string_view label, Rect r) const {
+        const double shift = ui::draw::buttonFace(app_.ui, action, ui::draw::ButtonState::normal, r);
+        const double w = width(label, bodySize);
+        text(label, ui::Weight::semibold, palette_.text, r.x + (r.w - w) / 2, r.y + r.h / 2 + shift, bodySize);
         ui::draw::kesto_control(app_.ui, ui::surface::workspace, action, label, ui::style::none, r);
     }
 
@@ -199,13 +205,22 @@ void drawFeed(App& app, const Painter& p, double width, double top, double heigh
         p.text(emptyFeed, ui::Weight::regular, p.palette_.mutedText, pad, top + 24, bodySize, tableWidth);
         return;
     }
+    double fixed = 0;
+    double shares = 0;
+    for (const Column& column : columns) {
+        fixed += column.width;
+        shares += column.share;
+    }
+    const double shared = std::max(0.0, tableWidth - fixed) / shares;
     std::array<double, columns.size()> xs{};
+    std::array<double, columns.size()> widths{};
     double x = pad;
     for (std::size_t c = 0; c < columns.size(); ++c) {
         xs[c] = x;
-        x += columns[c].share * tableWidth;
+        widths[c] = columns[c].width > 0 ? columns[c].width : columns[c].share * shared;
+        x += widths[c];
     }
-    const auto columnWidth = [&](std::size_t c) { return columns[c].share * tableWidth - 8; };
+    const auto columnWidth = [&](std::size_t c) { return std::max(0.0, widths[c] - 8); };
     for (std::size_t c = 0; c < columns.size(); ++c)
         p.text(columns[c].label, ui::Weight::medium, p.palette_.mutedText, xs[c], top + headerRowHeight / 2,
                bodySize - 1, columnWidth(c));

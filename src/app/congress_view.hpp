@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/congress_draw.hpp"
+#include "app/congress_markers.hpp"
 #include "congress/congress.hpp"
 #include "congress/ingest.hpp"
 
@@ -45,6 +46,7 @@ struct State {
     // New disclosures were stored: chart markers and the sidebar's tracked rows reload.
     std::uint64_t storeRevision = 0;
     congress_draw::FeedCache feed;
+    congress_markers::Cache markers;
 };
 
 // Opens the database once per process; a failure sets the message and leaves it closed.
