@@ -84,7 +84,8 @@ public:
     void button(ui::ActionId action, std::string_view label, Rect r) const {
         const double shift = ui::draw::buttonFace(app_.ui, action, ui::draw::ButtonState::normal, r);
         const double w = width(label, bodySize);
-        text(label, ui::Weight::semibold, palette_.text, r.x + (r.w - w) / 2, r.y + r.h / 2 + shift, bodySize);
+        text(label, ui::Weight::semibold, palette_.text, r.x + (r.w - w) / 2, r.y + r.h / 2 + shift,
+             bodySize);
         ui::draw::kesto_control(app_.ui, ui::surface::workspace, action, label, ui::style::none, r);
     }
 

@@ -37,7 +37,8 @@ double linear(std::uint32_t channel) {
 }
 
 double luminance(Color32 color) {
-    return 0.2126 * linear(color >> 24 & 0xff) + 0.7152 * linear(color >> 16 & 0xff) + 0.0722 * linear(color >> 8 & 0xff);
+    return 0.2126 * linear(color >> 24 & 0xff) + 0.7152 * linear(color >> 16 & 0xff) +
+           0.0722 * linear(color >> 8 & 0xff);
 }
 
 Color32 blend(Color32 a, Color32 b, std::uint32_t i) {
@@ -116,7 +117,8 @@ std::string shortDollars(std::uint64_t v) {
 
 std::string amountText(const TradeMarker& marker) {
     if (!marker.amountMin) return "amount n/a";
-    if (marker.amountMax) return fmt::format("${}-${}", shortDollars(*marker.amountMin), shortDollars(*marker.amountMax));
+    if (marker.amountMax)
+        return fmt::format("${}-${}", shortDollars(*marker.amountMin), shortDollars(*marker.amountMax));
     return ">$" + shortDollars(*marker.amountMin == 0 ? 0 : *marker.amountMin - 1);
 }
 
@@ -169,7 +171,8 @@ void paint(const chart_frame::Frame& frame, ::chart::chart::State& state) {
     }
 
     std::array<MarkerStyle, 4> styles{};
-    for (std::size_t p = 0; p < styles.size(); ++p) styles[p] = markerStyle(static_cast<Party>(p), frame.palette);
+    for (std::size_t p = 0; p < styles.size(); ++p)
+        styles[p] = markerStyle(static_cast<Party>(p), frame.palette);
     const canvas::Canvas& c = frame.canvas;
     for (const PlacedMarker& placed : layer.placed) {
         const TradeMarker& marker = layer.markers[placed.marker];
@@ -185,13 +188,15 @@ void paint(const chart_frame::Frame& frame, ::chart::chart::State& state) {
         const double w0 = std::max(c.textWidth(Weight::semibold, Face::mono, "M", size0), 1.0);
         const double size = size0 * std::min(d / w0, 1.0);
         const double w = c.textWidth(Weight::semibold, Face::mono, "M", size);
-        const auto alpha = static_cast<std::uint32_t>(std::clamp((placed.scale - 0.5) * 2, 0.0, 1.0) * (style.text & 0xff));
+        const auto alpha =
+            static_cast<std::uint32_t>(std::clamp((placed.scale - 0.5) * 2, 0.0, 1.0) * (style.text & 0xff));
         c.text(Weight::semibold, Face::mono, canvas::withAlpha(style.text, alpha), sideLetter(marker.side),
                placed.x - w / 2, placed.y - c.textHeight(Weight::semibold, Face::mono, size) / 2, size);
     }
 }
 
-void paintTooltip(const chart_frame::Frame& frame, const ::chart::chart::State& state, double width, double height) {
+void paintTooltip(const chart_frame::Frame& frame, const ::chart::chart::State& state, double width,
+                  double height) {
     const Layer& layer = state.congressMarkers;
     if (!state.showCongress || !layer.hovered || *layer.hovered >= layer.markers.size()) return;
     const TradeMarker& m = layer.markers[*layer.hovered];

@@ -77,6 +77,7 @@ std::string amountText(const TradeMarker& marker);
 // Places the markers of the visible bars, picks the one under the pointer and draws them.
 void paint(const chart_frame::Frame& frame, ::chart::chart::State& state);
 // The hovered marker's tooltip, the frame's last layer; `width` and `height` of the whole chart.
-void paintTooltip(const chart_frame::Frame& frame, const ::chart::chart::State& state, double width, double height);
+void paintTooltip(const chart_frame::Frame& frame, const ::chart::chart::State& state, double width,
+                  double height);
 
 } // namespace chart::chart_markers
