@@ -4,6 +4,7 @@
 #include "app/chart_actions.hpp"
 #include "app/commands.hpp"
 #include "app/crypto/actions_ui.hpp"
+#include "app/congress_view.hpp"
 #include "app/layout_actions.hpp"
 #include "app/market_panes.hpp"
 #include "app/pane_actions.hpp"
@@ -189,6 +190,13 @@ std::optional<Routed> headerCommands(App& app, const Press& press) {
     return std::nullopt;
 }
 
+std::optional<Routed> disclosureRun(App& app, const Press& press) {
+    if (press.local == id::disclosureRefresh) return done(congress_view::toggleRefresh(app));
+    if (!range::congressRefresh.contains(press.local) || app.panes.bound.panel != BoundPanel::congress)
+        return std::nullopt;
+    return done(congress_view::runControl(app, press.local));
+}
+
 std::optional<Routed> layoutTheme(App& app, const Press& press) {
     if (press.local != id::layoutTheme) return std::nullopt;
     const workspace::Workspace* ws = pane_actions::current(app);
@@ -333,11 +341,11 @@ std::optional<Routed> marketPanes(App& app, const Press& press) {
     return done(std::move(*handled));
 }
 
-constexpr std::array<Route, 28> routes = {
+constexpr std::array<Route, 29> routes = {
     walletsSettings, cryptoView, securityRow, passive, trade, walletsForm, settingsSection, shortcutCapture,
     sidebarNavigation, sidebarTarget, sidebarLayouts, gridPreset, headerCommands, layoutTheme, copyAgentPrompt,
     settingsControls, searchRow, rangePreset, interval, openPanel, chartView, appToggle, window, chartMenu,
-    marketPanes, monitorPanel, liveMarkets, cryptoPanes,
+    marketPanes, monitorPanel, liveMarkets, cryptoPanes, disclosureRun,
 };
 
 // Focuses the pane an id belongs to; false when it is gone (or the settings window is closed).

@@ -6,11 +6,13 @@
 #include "app/actions.hpp"
 #include "app/chart_pane.hpp"
 #include "app/commands.hpp"
+#include "app/congress_view.hpp"
 #include "app/environment.hpp"
 #include "app/history_requests.hpp"
 #include "app/layout_actions.hpp"
 #include "app/palette_session.hpp"
 #include "app/market_panes.hpp"
+#include "app/notifications.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/live_markets.hpp"
 #include "app/persistence.hpp"
@@ -26,6 +28,7 @@
 #include "market/watchlist.hpp"
 #include "settings/preferences.hpp"
 #include "ui/context.hpp"
+#include "ui/toasts.hpp"
 #include "workspace/sidebar_ui.hpp"
 
 #include "base/files.hpp"
@@ -175,6 +178,9 @@ struct App {
     panes::State marketPanes;
     market_panes::Monitors monitors;
     panes::live_markets::States liveMarkets;
+    congress_view::State congress;
+    notifications::State notifications;
+    ui::toasts::Queue toasts;
 };
 
 } // namespace app

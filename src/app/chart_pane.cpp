@@ -3,6 +3,7 @@
 #include "app/actions.hpp"
 #include "app/app.hpp"
 #include "app/context_menus.hpp"
+#include "app/congress_markers.hpp"
 #include "app/history_requests.hpp"
 #include "app/pane_actions.hpp"
 #include "chart/canvas.hpp"
@@ -269,6 +270,7 @@ PaneChart* bind(App& app, const Pane& pane) {
     const market::securities::Symbol& record = app.registry.record(*security);
     chart.state.securityKey = record.key;
     chart.state.securityName = record.name;
+    congress_markers::bind(app, *security, chart.state);
     return &chart;
 }
 

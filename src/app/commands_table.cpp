@@ -4,6 +4,7 @@
 #include "app/chart_commands.hpp"
 #include "app/commands.hpp"
 #include "app/market_panes.hpp"
+#include "app/congress_view.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/market_actions.hpp"
 #include "app/persistence.hpp"
@@ -356,6 +357,18 @@ base::Result<void> news(App& app, const ParsedCommand& command) {
     return market_panes::openNews(app, command.security);
 }
 
+// "CONGRESS REFRESH [house|senate] [limit]" starts a disclosure run with the words after it.
+base::Result<void> congress(App& app, const ParsedCommand& command) {
+    constexpr std::string_view refreshWord = "refresh";
+    if (command.security || !market::ascii::startsWithIgnoringCase(command.args, refreshWord)) return {};
+    std::string_view rest = std::string_view{command.args}.substr(refreshWord.size());
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
+    return congress_view::startDisclosures(app, rest);
+}
+
+base::Result<void> refresh(App& app, const ParsedCommand&) { return congress_view::startDisclosures(app, {}); }
+
 // Indexed by Function; null where the panel opened first is all the function does, or where the
 // function belongs to a feature that acts through its own panes.
 constexpr std::array<Handler, command::functionCount> handlers = [] {
@@ -400,6 +413,8 @@ constexpr std::array<Handler, command::functionCount> handlers = [] {
     set(Function::fit, chart_commands::fit);
     set(Function::book, book);
     set(Function::tape, tape);
+    set(Function::congress, congress);
+    set(Function::refresh, refresh);
     return h;
 }();
 

@@ -171,7 +171,11 @@ void qiv_stream_received(uint64_t stream, int32_t event, const char* bytes, uint
     app::quote_feed::received(*current, stream, event,
                               bytes ? std::string_view{bytes, static_cast<std::size_t>(length)} : std::string_view{});
 }
-void qiv_congress_received(uint64_t, int32_t, int32_t, const char*, uint64_t) {}
+void qiv_congress_received(uint64_t token, int32_t status, int32_t kind, const char* bytes, uint64_t length) {
+    if (!current || !current->globals.running || (!bytes && length != 0)) return;
+    app::congress_view::received(*current, token, status, kind,
+                                 bytes ? std::string_view{bytes, length} : std::string_view{});
+}
 
 void qiv_sidebar_context(int32_t ownerAction, int32_t index) {
     if (current) app::context_menus::choose(*current, ownerAction, index);

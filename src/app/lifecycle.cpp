@@ -2,9 +2,11 @@
 
 #include "app/app.hpp"
 #include "app/crypto/runtime.hpp"
+#include "app/congress_view.hpp"
 #include "app/data_directory.hpp"
 #include "app/history_requests.hpp"
 #include "app/layout_actions.hpp"
+#include "app/notifications.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -263,6 +265,8 @@ void tick(App& app) {
     }
     followWallClock(app.disclosures, app.clock.unixSeconds());
     crypto::runtime::tick(app, app.clock.mediaSeconds());
+    congress_view::tick(app);
+    notifications::tickToasts(app);
     history_requests::pumpHistory(app);
     quote_feed::syncStreams(app);
     quote_feed::drainStreams(app);
@@ -272,6 +276,7 @@ void tick(App& app) {
 
 void shutdown(App& app) {
     app.globals.running = false;
+    congress_view::shutdown(app);
     pane_actions::syncFocused(app);
     persistence::savePreferences(app);
     crypto::runtime::shutdown(app);

@@ -4,6 +4,7 @@
 #include "app/chart_pane.hpp"
 #include "app/help_pane.hpp"
 #include "app/crypto/crypto_ui.hpp"
+#include "app/congress_draw.hpp"
 #include "app/pane_actions.hpp"
 #include "app/search_pane.hpp"
 #include "app/panes/book_panel.hpp"
@@ -474,6 +475,8 @@ void drawPanel(App& app, double width, double height) {
     default:
         break;
     }
+    if (pane_actions::panelOf(pane->kind) == pane_actions::BoundPanel::congress)
+        return congress_draw::draw(app, width, height);
     const Painter p{app};
     const workspace::KindInfo& info = workspace::kindInfo(pane->kind);
     std::string label{info.label};

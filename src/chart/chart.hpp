@@ -10,6 +10,7 @@
 
 #include "base/result.hpp"
 #include "chart/chart_drawings.hpp"
+#include "chart/chart_markers.hpp"
 #include "chart/chart_studies.hpp"
 #include "chart/range_index.hpp"
 #include "chart/study_values.hpp"
@@ -213,6 +214,8 @@ struct State {
     bool logScale = false;
     bool showVolume = true;
     bool showCongress = true;
+    // Disclosed trades of the security, set by the pane binder; placed anew every paint.
+    chart_markers::Layer congressMarkers;
     bool showHeatmap = false;
     bool showProfile = false;
     bool showDelta = false;

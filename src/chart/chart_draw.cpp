@@ -477,6 +477,7 @@ void draw(ui::Context& context, chart::State& state,
         if (const auto point = state.anchor())
             paintDrawing(frame, state, {state.pendingTool, *state.firstPoint, *point}, true);
     }
+    chart_markers::paint(frame, state);
     const Bar& lastBar = bars.back();
     const double lastPrice = state.livePrice.value_or(lastBar.close);
     const Color32 lastColor = state.neutralLastPrice      ? canvas::entry(frame.palette, secondaryText)
@@ -504,6 +505,7 @@ void draw(ui::Context& context, chart::State& state,
         paintCrosshair(frame, state);
         if (box) chart_axes::paintHoverBox(frame, *box);
     }
+    chart_markers::paintTooltip(frame, state, paneWidth, paneHeight);
 }
 
 } // namespace chart::chart_draw

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/result.hpp"
+#include "market/market_types.hpp"
 
 #include <cstdint>
 #include <string>
@@ -24,14 +25,9 @@ struct Date {
     unsigned day = 0;
 };
 
-// Unix seconds of UTC midnight; `InvalidDate` outside 1970..9999, for a month outside 1..12 or
-// a day the month does not have (Gregorian leap years).
-Result<std::int64_t> dateTimestamp(std::int64_t year, unsigned month, unsigned day);
-
-// Reads year-month-day ("2024-01-31") or month/day/year ("1/31/2024"); blanks, tabs, line breaks
-// and double quotes around the text are ignored. `InvalidNumber` for a part that is no decimal
-// number, `InvalidDate` for any other misfit.
-Result<std::int64_t> parseDate(std::string_view text);
+// Unix seconds of UTC midnight, and the reading of "2024-01-31" or "1/31/2024": the market's.
+using market::market_types::dateTimestamp;
+using market::market_types::parseDate;
 
 // The civil date of a Unix time (days counted from 1970-01-01, rounded down).
 Date civilDate(std::int64_t unixSeconds);

@@ -24,7 +24,7 @@ std::optional<std::int64_t> runDate(std::string_view run) {
     const auto year = text_util::decimal<std::uint16_t>(run.substr(second + 1));
     if (!month || !day || !year) return std::nullopt;
     constexpr unsigned century = 2000;
-    const unsigned fullYear = *year < 100 ? *year + century : *year;
+    const auto fullYear = static_cast<std::uint16_t>(*year < 100 ? *year + century : *year);
     const auto timestamp = calendar::dateTimestamp(fullYear, *month, *day);
     if (!timestamp) return std::nullopt;
     return *timestamp;

@@ -27,7 +27,8 @@ constexpr std::size_t alertCapacity = 1024;
 
 // Failures of the data rather than of the store: they skip or fail one filing, never the run.
 bool isInvalidData(Error error) {
-    return error == Error::InvalidRecord || error == Error::InvalidDate || error == Error::InvalidNumber;
+    return error == Error::InvalidRecord || error == Error::InvalidDate || error == Error::InvalidNumber ||
+           error == Error::InvalidCharacter || error == Error::Overflow;
 }
 
 Result<void> check(bool condition) {

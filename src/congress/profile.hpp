@@ -4,6 +4,7 @@
 #pragma once
 
 #include "congress/congress.hpp"
+#include "market/market_types.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -16,14 +17,7 @@
 namespace congress::profile {
 
 // A daily bar as the market history store keeps it: Unix seconds and prices, oldest first.
-struct Bar {
-    std::int64_t time = 0;
-    double open = 0;
-    double high = 0;
-    double low = 0;
-    double close = 0;
-    double volume = 0;
-};
+using Bar = market::market_types::Bar;
 static_assert(sizeof(Bar) == 48, "bars are hashed as six 8-byte fields");
 
 // The daily bars held for a ticker (possibly none), valid until the next call.

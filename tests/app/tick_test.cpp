@@ -30,7 +30,8 @@ protected:
 TEST_F(Tick, SavesWhenMarkedDirtyThenRedraws) {
     qiv_tick();
     EXPECT_TRUE(app->globals.native_ready);
-    EXPECT_EQ(kinds(), std::vector<Kind>{Kind::redraw});
+    // The first tick hands over the (empty) toast list; later ones only when it changed.
+    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::setToastsJson, Kind::redraw}));
 
     recording_kesto::reset();
     app->globals.prefs_dirty = true;

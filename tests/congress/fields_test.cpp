@@ -30,7 +30,7 @@ TEST(Calendar, ReadsAndWritesDateTexts) {
     EXPECT_EQ(calendar::parseDate(" \"2024-01-31\"\n"), calendar::dateTimestamp(2024, 1, 31));
     EXPECT_EQ(calendar::parseDate("1/31/2024"), calendar::dateTimestamp(2024, 1, 31));
     EXPECT_EQ(calendar::parseDate("2023-02-29").error(), base::Error::InvalidDate);
-    EXPECT_EQ(calendar::parseDate("2023-x-01").error(), base::Error::InvalidNumber);
+    EXPECT_EQ(calendar::parseDate("2023-x-01").error(), base::Error::InvalidCharacter);
     EXPECT_EQ(calendar::parseDate("2023-01").error(), base::Error::InvalidDate);
     EXPECT_EQ(calendar::dateText(*calendar::dateTimestamp(9999, 12, 31)), "9999-12-31");
     EXPECT_EQ(calendar::dateText(0), "1970-01-01");

@@ -1,0 +1,79 @@
+// The disclosure store as the program holds it: the one database handle, the ingest run that fills
+// it (started by commands, the refresh control and the automatic schedule; answered through
+// qiv_congress_received), and the alert toasts that new filings of tracked politicians raise.
+#pragma once
+
+#include "app/congress_draw.hpp"
+#include "app/congress_markers.hpp"
+#include "congress/congress.hpp"
+#include "congress/ingest.hpp"
+
+#include "base/result.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace app {
+struct App;
+}
+
+namespace app::congress_view {
+
+inline constexpr std::int32_t runStop = 6900;
+inline constexpr std::int32_t runReviewTerms = 6901;
+inline constexpr std::int32_t runAcceptTerms = 6902;
+inline constexpr std::int32_t runHouseOnly = 6903;
+
+inline constexpr std::string_view databaseFile = "congress.sqlite3";
+inline constexpr std::string_view noSnapshotText =
+    "No disclosure snapshot found. Import a real House/Senate database to begin.";
+
+struct State {
+    std::optional<congress::Db> db;
+    bool openTried = false;
+    // Rises with every handle opened, so a watermark knows which store it belongs to.
+    std::uint64_t generation = 0;
+    // The pane's message about the store, at most 256 bytes.
+    std::string message;
+
+    congress::ingest::Controller disclosures;
+    bool initialised = false;
+    // At most 255 bytes; shown by the pane and the agent snapshot.
+    std::string statusLine;
+
+    // New disclosures were stored: chart markers and the sidebar's tracked rows reload.
+    std::uint64_t storeRevision = 0;
+    congress_draw::FeedCache feed;
+    congress_markers::Cache markers;
+};
+
+// Opens the database once per process; a failure sets the message and leaves it closed.
+congress::Db* init(App& app);
+// The open database, without trying to open it.
+congress::Db* database(App& app);
+
+// Starts a run with an optional chamber word and limit (see congress::ingest::Controller::start).
+base::Result<void> startDisclosures(App& app, std::string_view arguments);
+// Sends the next request when due and rebuilds the status line.
+void pumpDisclosures(App& app);
+// Stops the run; the schedule counts this as an attempt.
+void cancelDisclosures(App& app);
+// The Senate terms: accept continues, decline ends the run with the House alone.
+base::Result<void> answerTerms(App& app, bool accept);
+// 3503 and the pane's refresh control: stop a running run, else start one.
+base::Result<void> toggleRefresh(App& app);
+
+// The run controls 6900 (stop), 6901 ("Review terms"), 6902 ("Accept & continue") and 6903
+// ("House only"), each followed by a pump.
+base::Result<void> runControl(App& app, std::int32_t action);
+
+// One answer of the disclosure fetcher; `kind` as qiv_congress_received gives it.
+void received(App& app, std::uint64_t token, std::int32_t status, std::int32_t kind, std::string_view bytes);
+
+// The tick's share: the automatic refresh when due, then a pump.
+void tick(App& app);
+void shutdown(App& app);
+
+} // namespace app::congress_view

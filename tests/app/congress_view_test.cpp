@@ -1,0 +1,127 @@
+#include "app/commands.hpp"
+#include "app/congress_view.hpp"
+#include "app/notifications.hpp"
+#include "platform/qiv.h"
+#include "ui/types.hpp"
+
+#include "app_fixture.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using recording_kesto::Kind;
+using ::testing::ElementsAre;
+
+class CongressView : public app_test::RunningApp {
+protected:
+    std::vector<recording_kesto::Call> requests() const {
+        std::vector<recording_kesto::Call> found;
+        for (const auto& call : recording_kesto::calls())
+            if (call.kind == Kind::congressRequest) found.push_back(call);
+        return found;
+    }
+
+    void addAlert(std::string_view message) {
+        congress::Db& db = *app::congress_view::database(*app);
+        auto politician =
+            db.upsertPolitician({"Jane Doe", congress::Chamber::house, congress::Party::democrat});
+        ASSERT_TRUE(politician);
+        auto insert = db.connection().prepare(
+            "INSERT INTO alerts(politician_id,filing_id,created_at,message,seen) VALUES(?1,?2,0,?3,0)");
+        ASSERT_TRUE(insert);
+        insert->bind(1, *politician).bind(2, "house:" + std::to_string(++alerts_)).bind(3, message);
+        ASSERT_TRUE(insert->run());
+    }
+
+    int alerts_ = 0;
+
+    std::vector<std::string> toastMessages() const {
+        std::vector<std::string> messages;
+        for (const auto& toast : app->toasts.entries()) messages.push_back(toast.message);
+        return messages;
+    }
+};
+
+TEST_F(CongressView, ARefreshCommandSendsTheFirstRequestAndStaleRepliesChangeNothing) {
+    recording_kesto::reset();
+    ASSERT_TRUE(app::commands::execute(*app, "CONGRESS REFRESH senate 5"));
+    const auto sent = requests();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].method, "GET");
+    EXPECT_EQ(sent[0].text, "https://www.senate.gov/general/contact_information/senators_cfm.xml");
+    EXPECT_EQ(sent[0].token >> 56, 0x61u);
+    EXPECT_TRUE(app->indicators.disclosureRefreshRunning);
+
+    qiv_congress_received(sent[0].token + 1, 200, 0, "x", 1);
+    EXPECT_EQ(app->congress.disclosures.pendingToken, sent[0].token);
+    // The roster fails to read: an issue, and the next request waits a second.
+    qiv_congress_received(sent[0].token, 200, 0, "<none/>", 7);
+    EXPECT_EQ(app->congress.disclosures.stage, congress::ingest::Stage::senateHome);
+    EXPECT_EQ(requests().size(), 1u);
+    app_test::unixNow += 1;
+    qiv_tick();
+    ASSERT_EQ(requests().size(), 2u);
+    EXPECT_EQ(requests()[1].text, "https://efdsearch.senate.gov/search/home/");
+
+    // Stop, as the pane's control does: nothing more is sent.
+    app::congress_view::cancelDisclosures(*app);
+    EXPECT_EQ(app->congress.disclosures.stage, congress::ingest::Stage::cancelled);
+    EXPECT_FALSE(app->indicators.disclosureRefreshRunning);
+    app_test::unixNow += 5;
+    qiv_tick();
+    EXPECT_EQ(requests().size(), 2u);
+}
+
+TEST_F(CongressView, RefusesBadRefreshArguments) {
+    const std::pair<std::string_view, base::Error> cases[] = {
+        {"CONGRESS REFRESH both", base::Error::InvalidChamber},
+        {"CONGRESS REFRESH house 0", base::Error::InvalidConfig},
+    };
+    for (const auto& [command, error] : cases) {
+        const auto run = app::commands::execute(*app, command);
+        ASSERT_FALSE(run) << command;
+        EXPECT_EQ(run.error(), error) << command;
+    }
+    EXPECT_EQ(app::congress_view::runControl(*app, app::congress_view::runAcceptTerms).error(),
+              base::Error::NoConsentPending);
+}
+
+TEST_F(CongressView, NewAlertsBecomeToastsOnceEvenWithADamagedMessage) {
+    ASSERT_NE(app::congress_view::init(*app), nullptr);
+    addAlert("Older alert");
+    app::notifications::pollToastAlerts(*app); // primes: alerts from before are not shown
+    EXPECT_TRUE(app->toasts.entries().empty());
+
+    addAlert("First");
+    addAlert("Bad \xFF byte");
+    addAlert("Third");
+    app::notifications::pollToastAlerts(*app);
+    EXPECT_THAT(toastMessages(), ElementsAre("First", "Bad \xEF\xBF\xBD byte", "Third"));
+    EXPECT_EQ(app->toasts.entries()[0].title, "Congress Alert");
+    app::notifications::pollToastAlerts(*app);
+    EXPECT_EQ(app->toasts.entries().size(), 3u);
+
+    // The header's count follows the store on the tick, whether the sidebar is drawn or not.
+    app->view.sidebar_visible = false;
+    ++app->congress.storeRevision;
+    qiv_tick();
+    EXPECT_EQ(app->indicators.unreadAlerts, 4u);
+}
+
+TEST_F(CongressView, AnUnchangedFrameReadsNothing) {
+    ASSERT_TRUE(app::commands::execute(*app, "CONG"));
+    ASSERT_TRUE(app::commands::execute(*app, "NEW CONG"));
+    qiv_draw(ui::surface::workspace, 1440, 900);
+    const std::uint64_t reads = app->congress.feed.reads;
+    EXPECT_GE(reads, 1u);
+    qiv_draw(ui::surface::workspace, 1440, 900);
+    qiv_draw(ui::surface::workspace, 1440, 900);
+    EXPECT_EQ(app->congress.feed.reads, reads);
+    ++app->congress.storeRevision;
+    qiv_draw(ui::surface::workspace, 1440, 900);
+    EXPECT_EQ(app->congress.feed.reads, reads + 1);
+}
+
+} // namespace

@@ -1,0 +1,182 @@
+// The four official disclosure hosts as a whole refresh meets them, serving the recorded
+// documents of the samples folder: both rosters, the House index archive for every year, a House
+// report PDF for every listed filing, the Senate search home with its form and terms, the search
+// results and a report page for every listed report.
+//
+// A test that starts the stand-in in its own process chooses a behaviour with `setMode`:
+//   "normal"       as above
+//   "rate-limited" every House index archive and Senate search page answers 503
+//   "expired"      the first report page asked for answers 403 (a lost Senate session)
+//   "challenge"    the House roster is an access challenge page
+//   "off-list"     the Senate roster redirects to a host off the allow-list
+//   "damaged"      the House index archive is cut short, and every PDF is damaged
+//   "explosive"    the House index archive declares a member far larger than the limit
+import { existsSync, readFileSync } from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+
+import { send } from '../routes.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const samples = process.env.QIV_SAMPLES_DIR ?? path.resolve(here, '../../../../shared/samples');
+const congress = path.join(samples, 'congress');
+
+const houseClerk = 'clerk.house.gov';
+const houseDisclosures = 'disclosures-clerk.house.gov';
+const senate = 'www.senate.gov';
+const senateSearch = 'efdsearch.senate.gov';
+
+const state = { mode: 'normal', reportsRefused: 0 };
+
+function sample(...parts) {
+  const file = path.join(congress, ...parts);
+  return existsSync(file) ? readFileSync(file) : null;
+}
+
+const senateReports = ['029f67f3-121a-406c-bddf-a9a7e7d6267b', '40fbe259-f282-4982-a53f-1c7278d041cd', '4f4d76c6-52ab-4edb-884d-b6c43e7b1bbe'];
+const housePdfs = ['2026_20033981.pdf', '2026_20034800.pdf', '2026_9115711_scanned.pdf'];
+
+function pick(list, key) {
+  let sum = 0;
+  for (const c of key) sum = (sum + c.charCodeAt(0)) % 997;
+  return list[sum % list.length];
+}
+
+function homePage(token) {
+  return `<!doctype html><html><body><form method="post" action="/search/home/">
+<input type="hidden" name="csrfmiddlewaretoken" value="${token}">
+<input type="checkbox" name="prohibition_agreement" value="1"> I understand the prohibitions
+<button type="submit">Agree</button></form></body></html>`;
+}
+
+const challengePage = '<html><body><div class="g-recaptcha" data-sitekey="x"></div>Verify you are human</body></html>';
+
+// An archive whose one member says it inflates to 4 GiB.
+function explosiveArchive() {
+  const name = Buffer.from('2025FD.xml');
+  const local = Buffer.alloc(30);
+  local.writeUInt32LE(0x04034b50, 0);
+  local.writeUInt16LE(20, 4);
+  local.writeUInt16LE(8, 8);
+  local.writeUInt32LE(0, 14);
+  local.writeUInt32LE(16, 18);
+  local.writeUInt32LE(0xfffffff0, 22);
+  local.writeUInt16LE(name.length, 26);
+  const data = Buffer.alloc(16);
+  const central = Buffer.alloc(46);
+  central.writeUInt32LE(0x02014b50, 0);
+  central.writeUInt16LE(20, 4);
+  central.writeUInt16LE(20, 6);
+  central.writeUInt16LE(8, 10);
+  central.writeUInt32LE(16, 20);
+  central.writeUInt32LE(0xfffffff0, 24);
+  central.writeUInt16LE(name.length, 28);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(1, 8);
+  end.writeUInt16LE(1, 10);
+  end.writeUInt32LE(central.length + name.length, 12);
+  end.writeUInt32LE(local.length + name.length + data.length, 16);
+  return Buffer.concat([local, name, data, central, name, end]);
+}
+
+function archive() {
+  const whole = sample('house', '2025FD.zip');
+  if (state.mode === 'damaged') return whole.subarray(0, Math.floor(whole.length / 2));
+  if (state.mode === 'explosive') return explosiveArchive();
+  return whole;
+}
+
+export function setMode(mode) {
+  state.mode = mode;
+  state.reportsRefused = 0;
+}
+
+const routes = [
+  {
+    host: houseClerk,
+    method: 'GET',
+    path: '/xml/lists/MemberData.xml',
+    handle({ response }) {
+      if (state.mode === 'challenge') send(response, 200, challengePage, { 'content-type': 'text/html' });
+      else send(response, 200, sample('house', 'MemberData.xml'), { 'content-type': 'text/xml' });
+    },
+  },
+  {
+    host: senate,
+    method: 'GET',
+    path: '/general/contact_information/senators_cfm.xml',
+    handle({ response }) {
+      if (state.mode === 'off-list') send(response, 302, '', { location: 'https://example.com/senators.xml' });
+      else send(response, 200, sample('senate', 'senators_cfm.xml'), { 'content-type': 'text/xml' });
+    },
+  },
+  {
+    host: houseDisclosures,
+    method: 'GET',
+    path: /^\/public_disc\/financial-pdfs\/(\d{4})FD\.zip$/,
+    handle({ response }) {
+      if (state.mode === 'rate-limited') send(response, 503, 'busy');
+      else send(response, 200, archive(), { 'content-type': 'application/zip' });
+    },
+  },
+  {
+    host: houseDisclosures,
+    method: 'GET',
+    path: /^\/public_disc\/ptr-pdfs\/(\d{4})\/(\d+)\.pdf$/,
+    handle({ response, match }) {
+      if (state.mode === 'damaged') {
+        send(response, 200, '%PDF-1.7\n1 0 obj << /Type /Catalog', { 'content-type': 'application/pdf' });
+        return;
+      }
+      send(response, 200, sample('house', pick(housePdfs, match[2])), { 'content-type': 'application/pdf' });
+    },
+  },
+  {
+    host: senateSearch,
+    method: 'GET',
+    path: '/search/home/',
+    handle({ response }) {
+      send(response, 200, homePage('standin-form-token'), {
+        'content-type': 'text/html',
+        'set-cookie': 'csrftoken=standin; Path=/; Secure',
+      });
+    },
+  },
+  {
+    host: senateSearch,
+    method: 'POST',
+    path: '/search/home/',
+    handle({ body, response }) {
+      const form = new URLSearchParams(body.toString('utf8'));
+      const agreed = form.get('prohibition_agreement') === '1' && form.get('csrfmiddlewaretoken') === 'standin-form-token';
+      send(response, 200, agreed ? '<html><body>Search</body></html>' : homePage('standin-form-token'), {
+        'content-type': 'text/html',
+      });
+    },
+  },
+  {
+    host: senateSearch,
+    method: 'POST',
+    path: '/search/report/data/',
+    handle({ response }) {
+      if (state.mode === 'rate-limited') send(response, 503, 'busy');
+      else send(response, 200, sample('senate', 'search.json'), { 'content-type': 'application/json' });
+    },
+  },
+  {
+    host: senateSearch,
+    method: 'GET',
+    path: /^\/search\/view\/ptr\/([0-9a-f-]{36})\/$/,
+    handle({ response, match }) {
+      if (state.mode === 'expired' && state.reportsRefused === 0) {
+        state.reportsRefused += 1;
+        send(response, 403, 'Forbidden');
+        return;
+      }
+      send(response, 200, sample('senate', `ptr_${pick(senateReports, match[1])}.html`), { 'content-type': 'text/html' });
+    },
+  },
+];
+
+export default routes;
