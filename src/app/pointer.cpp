@@ -243,6 +243,8 @@ void scrollPaneBody(App& app, ui::PaneId id, double dy) {
     }
     pane_actions::syncFocused(app);
     pane_actions::bindFocused(app);
+}
+
 // A wheel over a crypto or volatility pane scrolls its body; wheel deltas are applied reversed.
 bool cryptoWheel(App& app, const workspace::Layout& layout, double x, double y, double dy) {
     for (const workspace::GroupFrame& group : layout.groups) {
