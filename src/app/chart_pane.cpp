@@ -49,6 +49,8 @@ constexpr double optionsWidth = 26;
 constexpr double optionsGlyphSize = 14;
 constexpr double optionsHeight = 24;
 constexpr double rangeLabelSize = 11;
+// A segment row is its labels' widths and this much more.
+constexpr double segmentRowPadding = 4;
 
 constexpr std::string_view compareKey = "compare";
 
@@ -143,7 +145,7 @@ double segmentRows(App& app, const Pane& pane, const State& state, double width)
     const std::span<const double> intervalWidths{widths.data(), legend::intervalLabels.size()};
     const std::span<const double> typeWidths{widths.data() + legend::intervalLabels.size(),
                                              legend::typeLabels.size()};
-    double rows = 4 + 4 + 2 * segmentGap + rangeButtonWidth;
+    double rows = 2 * segmentRowPadding + 2 * segmentGap + rangeButtonWidth;
     for (const double w : widths) rows += w;
     const auto interval = static_cast<std::size_t>(pane.interval);
     const auto type = static_cast<std::size_t>(state.chartType);

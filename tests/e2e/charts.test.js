@@ -205,6 +205,13 @@ describe('charts offline', { timeout: 120_000 }, () => {
     assert.equal(bars.ok, true);
     await screenshot('after-restart');
   });
+
+  test('four charts share the window with their headers', async () => {
+    await command(socket, 'LAYOUT 4');
+    const workspace = await rpc(socket, { method: 'workspace' });
+    assert.equal(workspace.groups.length, 4);
+    await screenshot('layout-4');
+  });
 });
 
 // Online against the stand-in venue: candles are requested, shown and cached; a restart shows the
