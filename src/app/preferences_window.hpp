@@ -17,8 +17,8 @@ struct App;
 namespace app::preferences_window {
 
 struct State {
-    // The body's scroll offset and its last drawn content and visible heights, layout units.
-    double scroll = 0;
+    // The body's last drawn content and visible heights, layout units; the offset is the
+    // settings pane's own.
     double content = 0;
     double visible = 0;
     // The filter boxes of the settings window's and the help panes' shortcut editors.
