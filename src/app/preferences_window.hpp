@@ -49,7 +49,8 @@ base::Result<void> setField(App& app, std::string_view field, std::string_view v
 // The wheel over the window, layout units.
 void scroll(App& app, double dy);
 
-// What a new pane takes from the panel defaults: a chart its type, interval and volume.
+// What a new pane takes from the panel defaults: a chart its type, interval and volume, an order
+// book its depth.
 void applyPanelDefaults(App& app, ui::PaneId pane);
 
 } // namespace app::preferences_window
