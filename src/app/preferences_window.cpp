@@ -5,6 +5,7 @@
 #include "app/layout_actions.hpp"
 #include "app/layouts_browser.hpp"
 #include "app/pane_actions.hpp"
+#include "app/pane_preferences.hpp"
 #include "app/persistence.hpp"
 #include "base/utf8.hpp"
 #include "platform/kesto.h"
@@ -12,6 +13,7 @@
 #include "settings/preferences_ui.hpp"
 #include "settings/window_ui.hpp"
 #include "ui/draw.hpp"
+#include "json/record.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -207,8 +209,15 @@ void scroll(App& app, double dy) {
 void applyPanelDefaults(App& app, ui::PaneId id) {
     workspace::Workspace* ws = pane_actions::current(app);
     workspace::Pane* pane = ws ? ws->pane(id) : nullptr;
-    if (!pane || pane->kind != workspace::PaneKind::chart) return;
+    if (!pane) return;
     const settings::Panels& defaults = app.prefs.panels;
+    if (pane->kind == workspace::PaneKind::book && !pane->market) {
+        const pane_preferences::Market record{.depth = defaults.book_depth};
+        if (base::Result<json::Value> value = json::parse(json::writeRecordText(record)))
+            pane->market = *std::move(value);
+        return;
+    }
+    if (pane->kind != workspace::PaneKind::chart) return;
     pane->interval = defaults.timeframe;
     if (chart_pane::PaneChart* chart = chart_pane::bind(app, *pane)) {
         chart->state.chartType = static_cast<chart::chart::ChartType>(defaults.chart_type);

@@ -17,8 +17,8 @@ struct App;
 namespace app::preferences_window {
 
 struct State {
-    // The body's scroll offset and its last drawn content and visible heights, layout units.
-    double scroll = 0;
+    // The body's last drawn content and visible heights, layout units; the offset is the
+    // settings pane's own.
     double content = 0;
     double visible = 0;
     // The filter boxes of the settings window's and the help panes' shortcut editors.
@@ -49,7 +49,8 @@ base::Result<void> setField(App& app, std::string_view field, std::string_view v
 // The wheel over the window, layout units.
 void scroll(App& app, double dy);
 
-// What a new pane takes from the panel defaults: a chart its type, interval and volume.
+// What a new pane takes from the panel defaults: a chart its type, interval and volume, an order
+// book its depth.
 void applyPanelDefaults(App& app, ui::PaneId pane);
 
 } // namespace app::preferences_window

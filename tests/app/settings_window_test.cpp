@@ -102,6 +102,12 @@ TEST_F(SettingsWindow, PanelDefaultsReachTheNextNewChart) {
     const workspace::Pane* pane = ws().pane(*added);
     EXPECT_EQ(pane->interval, settings::Timeframe::h1);
     EXPECT_EQ(app::chart_pane::bind(*app, *pane)->state.chartType, chart::chart::ChartType::line);
+
+    press(8082); // 50 levels
+    const base::Result<ui::PaneId> book =
+        app::pane_actions::addDockedPane(*app, PaneKind::book, "BTCUSD", workspace::DockZone::right);
+    ASSERT_TRUE(book);
+    EXPECT_EQ(ws().pane(*book)->bookDepth(), 50u);
 }
 
 TEST_F(SettingsWindow, TheLayoutsBrowserSavesPagesAndCopiesNames) {
