@@ -3,7 +3,7 @@
 #include "app/app.hpp"
 #include "app/commands.hpp"
 #include "app/layout_actions.hpp"
-#include "app/market_panes.hpp"
+#include "app/monitor_panes.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/live_markets.hpp"
 #include "app/persistence.hpp"
@@ -215,7 +215,7 @@ std::optional<Routed> chartView(App& app, const Press& press) {
 // The news and yield-curve bodies' controls.
 std::optional<Routed> monitorPanel(App& app, const Press& press) {
     if (!range::monitorPanelLow.contains(press.local)) return std::nullopt;
-    std::optional<base::Result<void>> result = market_panes::action(app, press.local);
+    std::optional<base::Result<void>> result = monitor_panes::action(app, press.local);
     if (!result) return std::nullopt;
     return done(std::move(*result), After::syncFirst);
 }

@@ -9,7 +9,7 @@
 #include "app/environment.hpp"
 #include "app/history_requests.hpp"
 #include "app/layout_actions.hpp"
-#include "app/market_panes.hpp"
+#include "app/monitor_panes.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/live_markets.hpp"
 #include "app/persistence.hpp"
@@ -165,7 +165,7 @@ struct App {
     rpc::Replies rpc;
     history_requests::State history;
     chart_pane::Charts charts;
-    market_panes::Monitors monitors;
+    monitor_panes::Monitors monitors;
     panes::live_markets::States liveMarkets;
 };
 

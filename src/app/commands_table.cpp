@@ -2,7 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/commands.hpp"
-#include "app/market_panes.hpp"
+#include "app/monitor_panes.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -341,7 +341,7 @@ base::Result<void> resize(App& app, const ParsedCommand& command) {
 }
 
 base::Result<void> news(App& app, const ParsedCommand& command) {
-    return market_panes::openNews(app, command.security);
+    return monitor_panes::openNews(app, command.security);
 }
 
 // Indexed by Function; null where the panel opened first is all the function does, or where the

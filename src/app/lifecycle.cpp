@@ -202,7 +202,7 @@ base::Result<void> startUp(App& app, const Environment& environment) {
     TRY(history_requests::open(app));
     show(app, persistence::applyUserPreferences(app));
     TRY(loadWorkspace(app));
-    show(app, market_panes::restoreWorkspaceMonitors(app));
+    show(app, monitor_panes::restoreWorkspaceMonitors(app));
     TRY(security_lookup::ensureSlots(app));
     app.globals.started = true;
     pane_actions::bindFocused(app);
@@ -255,7 +255,7 @@ void tick(App& app) {
     }
     followWallClock(app.disclosures, app.clock.unixSeconds());
     history_requests::pumpHistory(app);
-    market_panes::tick(app);
+    monitor_panes::tick(app);
     kesto_redraw();
 }
 

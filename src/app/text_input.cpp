@@ -2,7 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/layout_actions.hpp"
-#include "app/market_panes.hpp"
+#include "app/monitor_panes.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/live_markets.hpp"
 #include "app/persistence.hpp"
@@ -103,7 +103,7 @@ void input(App& app, ui::ActionId action, std::string_view text) {
         kesto_redraw();
         return;
     }
-    std::optional<base::Result<void>> edited = market_panes::input(app, local, text);
+    std::optional<base::Result<void>> edited = monitor_panes::input(app, local, text);
     if (!edited) edited = panes::live_markets::input(app, local, text);
     if (std::optional<base::Result<void>> filter = std::move(edited)) {
         if (!*filter) app.globals.status.show(filter->error());

@@ -2,7 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
-#include "app/market_panes.hpp"
+#include "app/monitor_panes.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/live_markets.hpp"
 #include "base/hash.hpp"
@@ -438,7 +438,7 @@ void drawPanel(App& app, double width, double height) {
     const Pane* pane = bound ? pane_actions::paneForId(app, *bound) : nullptr;
     if (!pane) return;
     if (pane->kind == workspace::PaneKind::chart) return chart_pane::draw(app, *pane, width, height);
-    if (market_panes::isMonitorPane(*pane)) return market_panes::draw(app, *pane, width, height);
+    if (monitor_panes::isMonitorPane(*pane)) return monitor_panes::draw(app, *pane, width, height);
     if (panes::live_markets::isLiveMarketsPane(*pane))
         return panes::live_markets::draw(app, *pane, width, height);
     const Painter p{app};
