@@ -6,7 +6,7 @@
 #include "app/crypto/actions_ui.hpp"
 #include "app/congress_view.hpp"
 #include "app/layout_actions.hpp"
-#include "app/market_panes.hpp"
+#include "app/monitor_panes.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/market_actions.hpp"
 #include "app/panes/live_markets.hpp"
@@ -260,7 +260,7 @@ std::optional<Routed> chartMenu(App& app, const Press& press) {
 // The news and yield-curve bodies' controls.
 std::optional<Routed> monitorPanel(App& app, const Press& press) {
     if (!range::monitorPanelLow.contains(press.local)) return std::nullopt;
-    std::optional<base::Result<void>> result = market_panes::action(app, press.local);
+    std::optional<base::Result<void>> result = monitor_panes::action(app, press.local);
     if (!result) return std::nullopt;
     return done(std::move(*result), After::syncFirst);
 }

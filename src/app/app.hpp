@@ -11,7 +11,7 @@
 #include "app/history_requests.hpp"
 #include "app/layout_actions.hpp"
 #include "app/palette_session.hpp"
-#include "app/market_panes.hpp"
+#include "app/monitor_panes.hpp"
 #include "app/notifications.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/live_markets.hpp"
@@ -176,7 +176,7 @@ struct App {
     preferences_window::State settingsWindow;
     quote_feed::State feed;
     panes::State marketPanes;
-    market_panes::Monitors monitors;
+    monitor_panes::Monitors monitors;
     panes::live_markets::States liveMarkets;
     congress_view::State congress;
     notifications::State notifications;

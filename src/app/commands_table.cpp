@@ -3,7 +3,7 @@
 #include "app/app.hpp"
 #include "app/chart_commands.hpp"
 #include "app/commands.hpp"
-#include "app/market_panes.hpp"
+#include "app/monitor_panes.hpp"
 #include "app/congress_view.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/market_actions.hpp"
@@ -354,7 +354,7 @@ base::Result<void> resize(App& app, const ParsedCommand& command) {
 }
 
 base::Result<void> news(App& app, const ParsedCommand& command) {
-    return market_panes::openNews(app, command.security);
+    return monitor_panes::openNews(app, command.security);
 }
 
 // "CONGRESS REFRESH [house|senate] [limit]" starts a disclosure run with the words after it.

@@ -4,7 +4,7 @@
 #include "app/app.hpp"
 #include "app/commands.hpp"
 #include "app/layout_actions.hpp"
-#include "app/market_panes.hpp"
+#include "app/monitor_panes.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -180,7 +180,7 @@ base::Result<void> paneChoice(App& app, ui::ActionId owner, ui::PaneId pane, std
         break;
     default:
         if (std::optional<base::Result<void>> monitor =
-                market_panes::contextChoice(app, ui::localIndex(owner), index))
+                monitor_panes::contextChoice(app, ui::localIndex(owner), index))
             result = std::move(*monitor);
         break;
     }
@@ -353,7 +353,7 @@ base::Result<void> chromeRequest(App& app, const TabRequest& request) {
         TRY(popouts::popFocused(app));
         break;
     case TabRequest::Action::refreshMonitors:
-        TRY(market_panes::restoreWorkspaceMonitors(app));
+        TRY(monitor_panes::restoreWorkspaceMonitors(app));
         break;
     }
     popouts::reconcilePopouts(app);

@@ -210,7 +210,7 @@ base::Result<void> startUp(App& app, const Environment& environment) {
     show(app, crypto::runtime::start(app));
     show(app, persistence::applyUserPreferences(app));
     TRY(loadWorkspace(app));
-    show(app, market_panes::restoreWorkspaceMonitors(app));
+    show(app, monitor_panes::restoreWorkspaceMonitors(app));
     TRY(security_lookup::ensureSlots(app));
     app.globals.started = true;
     pane_actions::bindFocused(app);
@@ -270,7 +270,7 @@ void tick(App& app) {
     history_requests::pumpHistory(app);
     quote_feed::syncStreams(app);
     quote_feed::drainStreams(app);
-    market_panes::tick(app);
+    monitor_panes::tick(app);
     kesto_redraw();
 }
 

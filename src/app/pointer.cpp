@@ -3,7 +3,7 @@
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
 #include "app/help_pane.hpp"
-#include "app/market_panes.hpp"
+#include "app/monitor_panes.hpp"
 #include "app/crypto/crypto_ui.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/live_markets.hpp"
@@ -121,7 +121,7 @@ void storeScrollValue(App& app, const ui::ScrollbarKey& key, double value, bool 
         app.layouts.layout_browser.offset = value;
         break;
     case ScrollbarKind::market:
-        market_panes::scrollTo(app, value);
+        monitor_panes::scrollTo(app, value);
         break;
     default:
         // The market and congress views keep their own offsets once they exist.
@@ -232,11 +232,11 @@ void scrollPaneBody(App& app, ui::PaneId id, double dy) {
     const workspace::Workspace* ws = pane_actions::current(app);
     const workspace::Pane* pane = ws ? ws->pane(id) : nullptr;
     if (!pane || !std::isfinite(dy) || dy == 0) return;
-    const bool monitor = market_panes::isMonitorPane(*pane);
+    const bool monitor = monitor_panes::isMonitorPane(*pane);
     if (!monitor && !panes::live_markets::isLiveMarketsPane(*pane)) return;
     pane_actions::bindPane(app, *pane);
     if (monitor) {
-        market_panes::scroll(app, -dy);
+        monitor_panes::scroll(app, -dy);
     } else {
         const double moved = std::max(static_cast<double>(app.panes.bound.listOffset) - dy, 0.0);
         app.panes.bound.listOffset = static_cast<std::uint64_t>(moved);

@@ -3,7 +3,7 @@
 #include "app/app.hpp"
 #include "app/crypto/crypto.hpp"
 #include "app/history_requests.hpp"
-#include "app/market_panes.hpp"
+#include "app/monitor_panes.hpp"
 #include "history/venue_data.hpp"
 #include "platform/kesto.h"
 #include "platform/qiv.h"
@@ -141,7 +141,7 @@ void received(App& app, std::uint64_t token, std::int32_t status, std::string_vi
         kesto_redraw();
         return;
     case monitorTokenTag:
-        market_panes::received(app, token, status, body);
+        monitor_panes::received(app, token, status, body);
         kesto_redraw();
         return;
     default:

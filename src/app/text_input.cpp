@@ -3,7 +3,7 @@
 #include "app/app.hpp"
 #include "app/crypto/actions_ui.hpp"
 #include "app/layout_actions.hpp"
-#include "app/market_panes.hpp"
+#include "app/monitor_panes.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/live_markets.hpp"
 #include "app/persistence.hpp"
@@ -118,7 +118,7 @@ void input(App& app, ui::ActionId action, std::string_view text) {
         return kesto_redraw();
     } else if (preferences_window::input(app, *owner, local, text) || search_pane::input(app, *owner, local, text)) {
         return;
-    } else if (std::optional<base::Result<void>> edited = market_panes::input(app, local, text)) {
+    } else if (std::optional<base::Result<void>> edited = monitor_panes::input(app, local, text)) {
         if (!*edited) app.globals.status.show(edited->error());
         pane_actions::syncFocused(app);
     }

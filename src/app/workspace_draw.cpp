@@ -5,11 +5,11 @@
 #include "app/help_pane.hpp"
 #include "app/crypto/crypto_ui.hpp"
 #include "app/congress_draw.hpp"
+#include "app/monitor_panes.hpp"
 #include "app/pane_actions.hpp"
 #include "app/search_pane.hpp"
 #include "app/panes/book_panel.hpp"
 #include "app/panes/trade_tape.hpp"
-#include "app/market_panes.hpp"
 #include "app/panes/live_markets.hpp"
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
@@ -462,7 +462,7 @@ void drawPanel(App& app, double width, double height) {
     if (pane->kind == workspace::PaneKind::search) return search_pane::draw(app, *pane, width, height);
     if (pane->kind == workspace::PaneKind::book) return panes::book_panel::draw(app, width, height);
     if (pane->kind == workspace::PaneKind::tape) return panes::trade_tape::draw(app, width, height);
-    if (market_panes::isMonitorPane(*pane)) return market_panes::draw(app, *pane, width, height);
+    if (monitor_panes::isMonitorPane(*pane)) return monitor_panes::draw(app, *pane, width, height);
     if (panes::live_markets::isLiveMarketsPane(*pane))
         return panes::live_markets::draw(app, *pane, width, height);
     switch (pane->kind) {

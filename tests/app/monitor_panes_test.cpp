@@ -6,7 +6,7 @@
 #include "app/crypto/crypto.hpp"
 #include "app/lifecycle.hpp"
 #include "app/market_data_section.hpp"
-#include "app/market_panes.hpp"
+#include "app/monitor_panes.hpp"
 #include "app/panes/live_markets.hpp"
 
 #include <gmock/gmock.h>
@@ -36,7 +36,7 @@ protected:
     void answer(const recording_kesto::Call& request, std::int32_t status, std::string_view body) {
         qiv_received(request.token, status, body.data(), body.size());
     }
-    app::market_panes::State& panel(ui::PaneId id) { return *app->monitors.panels.at(id); }
+    app::monitor_panes::State& panel(ui::PaneId id) { return *app->monitors.panels.at(id); }
 };
 
 TEST_F(MonitorPanes, ANewsPaneFetchesOnTheTickAndKeepsItsHeadlinesWhenASourceFails) {
@@ -253,10 +253,10 @@ TEST_F(MonitorPanes, AShortPaneScrollsItsWholeBodyBelowTheHeader) {
     drawWorkspace();
     EXPECT_THAT(recording_kesto::drawnTexts(), testing::Contains("Apple rises"));
     EXPECT_FALSE(recording_kesto::callsOf(Kind::pushOrigin).empty());
-    const app::market_panes::State& state = panel(news);
+    const app::monitor_panes::State& state = panel(news);
     ASSERT_GT(state.bodyHeight, 0);
-    EXPECT_LT(state.bodyHeight, app::market_panes::compactNewsHeight);
-    EXPECT_GT(app::market_panes::scrollLimit(state, state.bodyWidth, state.bodyHeight), 0u);
+    EXPECT_LT(state.bodyHeight, app::monitor_panes::compactNewsHeight);
+    EXPECT_GT(app::monitor_panes::scrollLimit(state, state.bodyWidth, state.bodyHeight), 0u);
 }
 
 } // namespace

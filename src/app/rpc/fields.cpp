@@ -3,7 +3,7 @@
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
 #include "app/layout_actions.hpp"
-#include "app/market_panes.hpp"
+#include "app/monitor_panes.hpp"
 #include "app/crypto/actions_ui.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
@@ -42,13 +42,13 @@ base::Result<void> congressPanel(App& app) {
 
 base::Result<void> newsPanel(App& app) {
     if (app.panes.bound.panel != Panel::news) return fail(Error::WrongPanel);
-    if (!market_panes::currentMonitor(app)) return fail(Error::MarketPanelNotVisible);
+    if (!monitor_panes::currentMonitor(app)) return fail(Error::MarketPanelNotVisible);
     return {};
 }
 
 base::Result<void> setNewsFilter(App& app, std::string_view, std::string_view value) {
     std::optional<base::Result<void>> set =
-        market_panes::input(app, market::market_panels::action::filterField, value);
+        monitor_panes::input(app, market::market_panels::action::filterField, value);
     if (!set) return fail(Error::MarketPanelNotVisible);
     return *set;
 }

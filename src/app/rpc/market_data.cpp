@@ -1,7 +1,7 @@
 #include "app/rpc/market_data.hpp"
 
 #include "app/app.hpp"
-#include "app/market_panes.hpp"
+#include "app/monitor_panes.hpp"
 #include "app/pane_actions.hpp"
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/reply_writer.hpp"
@@ -110,11 +110,11 @@ void writeSnapshot(ReplyWriter& out, const market::market_panels::MonitorSnapsho
 
 base::Result<const char*> rpcMarketData(App& app, const json::Value& arguments) {
     TRY(rpcPane(app, arguments, Focus::keep));
-    const market::market_panels::State* state = market_panes::currentMonitor(app);
+    const market::market_panels::State* state = monitor_panes::currentMonitor(app);
     if (!state) return base::fail(base::Error::MarketPanelNotVisible);
     const market::market_panels::ScrollLimit limit = [](const market::market_panels::State& s, double w,
                                                         double h) {
-        return market_panes::scrollLimit(s, w, h);
+        return monitor_panes::scrollLimit(s, w, h);
     };
     const market::market_panels::MonitorSnapshot snapshot = state->snapshot(app.registry, limit);
     const std::optional<ui::PaneId> pane = app.panes.bound.pane;

@@ -20,7 +20,7 @@ namespace app {
 struct App;
 }
 
-namespace app::market_panes {
+namespace app::monitor_panes {
 
 using market::market_panels::State;
 using workspace::PaneId;
@@ -83,4 +83,4 @@ void scrollTo(App& app, double offset);
 // The largest scroll offset of a panel at its last drawn body size.
 std::uint64_t scrollLimit(const State& state, double width, double height);
 
-} // namespace app::market_panes
+} // namespace app::monitor_panes

@@ -1,4 +1,4 @@
-#include "app/market_panes.hpp"
+#include "app/monitor_panes.hpp"
 
 #include "app/app.hpp"
 #include "app/pane_actions.hpp"
@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-namespace app::market_panes {
+namespace app::monitor_panes {
 namespace {
 
 using base::Error;
@@ -382,4 +382,4 @@ void scrollTo(App& app, double offset) {
     writeBack(app, *state);
 }
 
-} // namespace app::market_panes
+} // namespace app::monitor_panes
