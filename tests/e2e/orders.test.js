@@ -11,7 +11,7 @@ import { rpcReady } from './support/app.js';
 import { exchange } from './support/agent_socket.js';
 import { desktopEnv, isolatedHome, start, waitFor } from './support/programs.js';
 
-describe('orders', { timeout: 120_000 }, () => {
+describe('orders', { timeout: 60_000 }, () => {
   let standin;
   let home;
   let app;
@@ -22,11 +22,14 @@ describe('orders', { timeout: 120_000 }, () => {
     call({ method: 'crypto', operation, expected_venue: 'hyperliquid', expected_network: 'testnet', ...args });
   const snapshot = () => call({ method: 'crypto', operation: 'state' });
 
-  const launch = async ({ markets = true } = {}) => {
+  const launch = async ({ markets = true, keyring = true } = {}) => {
+    const desktop = desktopEnv();
+    // A session bus that cannot be reached: no Secret Service answers.
+    if (!keyring) desktop.DBUS_SESSION_BUS_ADDRESS = 'unix:path=/nonexistent/qiv-no-bus';
     app = start('qiv', {
       env: {
         ...home.env,
-        ...desktopEnv(),
+        ...desktop,
         https_proxy: `http://127.0.0.1:${standin.proxyPort}`,
         SSL_CERT_FILE: standin.caFile,
       },
@@ -80,6 +83,17 @@ describe('orders', { timeout: 120_000 }, () => {
     assert.equal(venue.exchange.length, 1);
     assert.equal(venue.exchange[0].signer, settled.owner, 'ethers recovers the test wallet');
     assert.deepEqual(JSON.parse(venue.exchange[0].body).action, review.action, 'the reviewed action is what was sent');
+  });
+
+  test('without a Secret Service the rest works and trading says what is missing', async () => {
+    await app?.stop();
+    home = await isolatedHome();
+    await launch({ keyring: false });
+    const refused = await crypto('create_test_wallet');
+    assert.equal(refused.error, 'KeychainUnavailable');
+    const { message } = await snapshot();
+    assert.ok(message.length > 0 && message !== 'KeychainUnavailable', `the status says why: ${message}`);
+    assert.equal((await crypto('select', { market: 'BTC' })).ok, true, 'market data still loads');
   });
 
   for (const failure of ['drop', 'status500', 'garbage']) {
