@@ -3,6 +3,8 @@
 // order goes through review to accepted; one whose answer is lost is sent once, stands as unknown,
 // also after a restart, and is resolved by reconciling.
 import assert from 'node:assert/strict';
+import { readdir, readFile } from 'node:fs/promises';
+import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { startStandin } from '../standin/standin.mjs';
@@ -11,7 +13,19 @@ import { rpcReady } from './support/app.js';
 import { exchange } from './support/agent_socket.js';
 import { desktopEnv, isolatedHome, start, waitFor } from './support/programs.js';
 
-describe('orders', { timeout: 120_000 }, () => {
+// A secp256k1 secret written anywhere would be 64 hex digits in a row; nothing the application
+// keeps in its files, prints or replies holds one (signatures leave only in venue requests).
+const secretLike = /[0-9a-fA-F]{64}/;
+
+async function filesUnder(root) {
+  const found = [];
+  for (const entry of await readdir(root, { withFileTypes: true, recursive: true })) {
+    if (entry.isFile()) found.push(path.join(entry.parentPath ?? entry.path, entry.name));
+  }
+  return found;
+}
+
+describe('orders', { timeout: 60_000 }, () => {
   let standin;
   let home;
   let app;
@@ -22,11 +36,14 @@ describe('orders', { timeout: 120_000 }, () => {
     call({ method: 'crypto', operation, expected_venue: 'hyperliquid', expected_network: 'testnet', ...args });
   const snapshot = () => call({ method: 'crypto', operation: 'state' });
 
-  const launch = async ({ markets = true } = {}) => {
+  const launch = async ({ markets = true, keyring = true } = {}) => {
+    const desktop = desktopEnv();
+    // A session bus that cannot be reached: no Secret Service answers.
+    if (!keyring) desktop.DBUS_SESSION_BUS_ADDRESS = 'unix:path=/nonexistent/qiv-no-bus';
     app = start('qiv', {
       env: {
         ...home.env,
-        ...desktopEnv(),
+        ...desktop,
         https_proxy: `http://127.0.0.1:${standin.proxyPort}`,
         SSL_CERT_FILE: standin.caFile,
       },
@@ -80,6 +97,26 @@ describe('orders', { timeout: 120_000 }, () => {
     assert.equal(venue.exchange.length, 1);
     assert.equal(venue.exchange[0].signer, settled.owner, 'ethers recovers the test wallet');
     assert.deepEqual(JSON.parse(venue.exchange[0].body).action, review.action, 'the reviewed action is what was sent');
+
+    assert.doesNotMatch(JSON.stringify(settled), secretLike, 'no key in a reply');
+    assert.doesNotMatch(app.stderr(), secretLike, 'no key in the log');
+    const files = await filesUnder(home.root);
+    assert.ok(files.some((file) => file.endsWith('.json')), 'the state files were written');
+    for (const file of files) {
+      const text = (await readFile(file)).toString('latin1');
+      assert.doesNotMatch(text, secretLike, `no key in ${path.relative(home.root, file)}`);
+    }
+  });
+
+  test('without a Secret Service the rest works and trading says what is missing', async () => {
+    await app?.stop();
+    home = await isolatedHome();
+    await launch({ keyring: false });
+    const refused = await crypto('create_test_wallet');
+    assert.equal(refused.error, 'KeychainUnavailable');
+    const { message } = await snapshot();
+    assert.ok(message.length > 0 && message !== 'KeychainUnavailable', `the status says why: ${message}`);
+    assert.equal((await crypto('select', { market: 'BTC' })).ok, true, 'market data still loads');
   });
 
   for (const failure of ['drop', 'status500', 'garbage']) {

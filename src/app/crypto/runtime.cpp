@@ -24,6 +24,8 @@ void expireApproval(crypto::Controller& c, double now) {
 
 base::Result<void> start(App& app) {
     crypto::Controller& c = crypto::controller();
+    // One start per process; nothing of an earlier controller carries over.
+    c = crypto::Controller{};
     c.running = true;
     c.media_clock = [&app] { return app.clock.mediaSeconds(); };
     c.history = [&app](std::uint64_t token, std::int32_t status, std::string_view body) {
