@@ -347,8 +347,10 @@ TEST_F(CryptoPanes, CryptoWordsDriveTheTicketAndTheScope) {
     EXPECT_EQ(intent().phase, IntentPhase::empty);
     EXPECT_FALSE(recording_kesto::callsOf(Kind::cryptoStateWrite).empty());
 
+    c().ticket.kind = trading::crypto_model::OrderKind::stopLoss;
     ASSERT_TRUE(app::commands::execute(*app, "OPTIONS"));
     EXPECT_EQ(c().venue, Venue::derive);
+    EXPECT_EQ(c().ticket, crypto::defaultTicket);
     EXPECT_TRUE(ui().optionsOnly);
     intent().phase = IntentPhase::unknown;
     EXPECT_EQ(app::commands::execute(*app, "CRYPTO AAPL").error(),
