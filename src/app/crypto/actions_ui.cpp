@@ -248,10 +248,11 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
     case id::testnet:
     case id::live:
         TRY(setNetwork(c, action == id::live ? state::VenueNetwork::live : state::VenueNetwork::testnet));
+        resetTicket();
         return true;
     case id::hyperliquid:
     case id::derive:
-        TRY(setVenue(c, action == id::derive ? state::Venue::derive : state::Venue::hyperliquid));
+        TRY(useVenue(action == id::derive ? state::Venue::derive : state::Venue::hyperliquid));
         return true;
     case id::connect:
         return linked(links.connect);
@@ -346,7 +347,18 @@ base::Result<bool> escapeReview() {
     return true;
 }
 
-base::Result<void> useVenue(state::Venue venue) { return setVenue(controller(), venue); }
+base::Result<void> useVenue(state::Venue venue) {
+    Controller& c = controller();
+    if (c.venue == venue) return {};
+    TRY(setVenue(c, venue));
+    resetTicket();
+    return {};
+}
+
+void resetTicket() {
+    controller().ticket = defaultTicket;
+    crypto_ui::state().leverage = {};
+}
 
 base::Result<void> runCryptoOperation(App& app, ui::ActionId action) {
     TRY(handleAction(app, action, false));

@@ -27,6 +27,9 @@ base::Result<bool> handleAction(App& app, ui::ActionId action, bool automated);
 
 // Drops a review waiting on the current scope: reviewed becomes empty.
 void dropReview();
+// The ticket at its defaults, its leverage text empty: after the venue scope changed or a market
+// was selected (what the controller's reset_ticket does).
+void resetTicket();
 
 // The command words' share: "ESC" drops a waiting review and persists (true when there was one);
 // a venue switch that refuses while an order is in flight; the account and wallet operations by

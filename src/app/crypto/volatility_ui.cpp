@@ -139,7 +139,9 @@ void volatilityPane(App& app, const workspace::Pane& pane, double w, double h) {
                      pager + 156, controlsTop + 8, 10);
     }
     if (grid.shownExpiryCount == 0) {
-        const bool loading = c.market_data.markets.empty();
+        const bool loading = std::any_of(c.pending.begin(), c.pending.end(), [&](const Request& request) {
+            return request.generation == c.generation && request.kind < kind::optionTickers;
+        });
         ink.text(Font::sans, Weight::regular, p.secondaryText,
                  loading ? "Loading option markets\u2026" : "No options listed", 20, rowsTop, 12);
         return;

@@ -96,8 +96,8 @@ double drawWalletsSection(App& app, double x, double y, double w) {
     r += 26;
     const std::string_view lock = !live ? "Orders go to the testnet. Choose Live above to trade real money."
                                   : c.live_consent
-                                      ? "Live trading is unlocked for this session."
-                                      : "Live trading is locked. Only you can unlock it, for this session.";
+                                      ? "Live trading is unlocked until qiv quits."
+                                      : "Live trading is locked. Only you can unlock it, until qiv quits.";
     r += ink.paragraph(lock, live && c.live_consent ? p.negative : p.secondaryText, x, w, r) + 8;
     if (live && !c.live_consent) {
         ink.button(id::enableLive, "Enable live trading\u2026", false, x, r, half);

@@ -347,8 +347,10 @@ TEST_F(CryptoPanes, CryptoWordsDriveTheTicketAndTheScope) {
     EXPECT_EQ(intent().phase, IntentPhase::empty);
     EXPECT_FALSE(recording_kesto::callsOf(Kind::cryptoStateWrite).empty());
 
+    c().ticket.kind = trading::crypto_model::OrderKind::stopLoss;
     ASSERT_TRUE(app::commands::execute(*app, "OPTIONS"));
     EXPECT_EQ(c().venue, Venue::derive);
+    EXPECT_EQ(c().ticket, crypto::defaultTicket);
     EXPECT_TRUE(ui().optionsOnly);
     intent().phase = IntentPhase::unknown;
     EXPECT_EQ(app::commands::execute(*app, "CRYPTO AAPL").error(),
@@ -404,6 +406,55 @@ TEST_F(CryptoPanes, AccountListsDrawTheVenueDocuments) {
     crypto::currentScope(c()).owner = {};
     EXPECT_THAT(draw(app::commands::CryptoView::positions),
                 Contains("Connect or watch your wallet in Settings \u2192 Wallets."));
+}
+
+TEST_F(CryptoPanes, AMarketRowSelectsWhatTheListShowed) {
+    c().venue = Venue::derive;
+    c().market_data.markets = {market("ETH-PERP"), market("BTC-PERP", false, false),
+                               market("ETH-20270326-3000-C", true)};
+    app->commands.cryptoView = app::commands::CryptoView::markets;
+    recording_kesto::reset();
+    crypto_ui::marketList(*app, 800, 600);
+    EXPECT_THAT(controls(), Contains(16100));
+    EXPECT_THAT(controls(), Contains(16101));
+    EXPECT_THAT(controls(), Not(Contains(16102)));
+    EXPECT_THAT(texts(), Contains("IV \u2014%  \u0394 \u2014  \u0393 \u2014  \u0398 \u2014  Vega \u2014"));
+
+    ASSERT_TRUE(press(16101));
+    ASSERT_TRUE(c().market_data.selected);
+    EXPECT_EQ(*c().market_data.selected, 2u);
+    EXPECT_EQ(app->commands.cryptoView, app::commands::CryptoView::summary);
+}
+
+TEST_F(CryptoPanes, VolatilityActionsKeepTheirSettingsInThePane) {
+    ASSERT_TRUE(start());
+    c() = crypto::Controller{};
+    c().venue = Venue::derive;
+    c().market_data.markets = {market("ETH-20270326-3000-C", true), market("ETH-20270430-3000-C", true),
+                               market("ETH-20270326-3000-P", true)};
+    const auto added = app::pane_actions::addDockedPane(*app, workspace::PaneKind::volatility, "ETHUSD",
+                                                        workspace::DockZone::right);
+    ASSERT_TRUE(added);
+    workspace::Pane* pane = app::pane_actions::paneForId(*app, *added);
+    pane->scroll = 60;
+    app::pane_actions::bindPane(*app, *pane);
+
+    // Puts have one expiry, calls two.
+    ASSERT_TRUE(press(15201));
+    EXPECT_EQ(press(15211).error(), Error::InvalidExpiryOffset);
+    ASSERT_TRUE(press(15204));
+    ASSERT_TRUE(press(15200));
+    ASSERT_TRUE(press(15211));
+    EXPECT_EQ(press(15212).error(), Error::InvalidExpiryOffset);
+    EXPECT_EQ(press(15381).error(), Error::InvalidExpiry);
+    EXPECT_EQ(press(15300).error(), Error::UnknownVolatilityAction);
+    ASSERT_TRUE(press(15380));
+    const auto settings = app::crypto::market_views::volatilitySettings(*app, *pane);
+    EXPECT_FALSE(settings.puts);
+    EXPECT_EQ(settings.basis, app::crypto::market_views::Basis::ask);
+    EXPECT_EQ(settings.expiryOffset, 1u);
+    EXPECT_EQ(settings.skewExpiry, 20270430u);
+    EXPECT_EQ(app->panes.bound.listOffset, 0u);
 }
 
 } // namespace
