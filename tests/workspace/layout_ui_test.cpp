@@ -46,11 +46,12 @@ TEST(LayoutsBrowser, TakesNothingWhileClosed) {
 TEST(LayoutsBrowser, RefusesPathsWithControlCharacters) {
     State state;
     EXPECT_TRUE(state.setPath("~/layouts/desk.json"));
-    for (const std::string_view bad :
-         {std::string_view{"a\nb"}, std::string_view{"\x7f"}, std::string_view{"\xff"}})
+    const std::string tooLong(workspace::layout_ui::maxPathBytes + 1, 'a');
+    for (const std::string_view bad : {std::string_view{"a\nb"}, std::string_view{"\x7f"},
+                                       std::string_view{"\xff"}, std::string_view{tooLong}})
         EXPECT_FALSE(state.setPath(bad)) << bad;
-    EXPECT_FALSE(state.setPath(std::string(1024, 'a')));
     EXPECT_EQ(state.path, "~/layouts/desk.json");
+    EXPECT_TRUE(state.setPath(std::string(workspace::layout_ui::maxPathBytes, 'a')));
 }
 
 } // namespace
