@@ -281,11 +281,10 @@ std::optional<Routed> window(App& app, const Press& press) {
 }
 
 constexpr std::array<Route, 22> routes = {
-    walletsSettings, cryptoView,      securityRow,     passive,           trade,
-    walletsForm,     settingsSection, shortcutCapture, sidebarNavigation, sidebarTarget,
-    sidebarLayouts,  gridPreset,      headerCommands,  disclosureRun,     layoutTheme,
-    copyAgentPrompt, rangePreset,     interval,        openPanel,         chartView,
-    appToggle,       window,
+    walletsSettings, cryptoView,      securityRow,       passive,         trade,          walletsForm,
+    settingsSection, shortcutCapture, sidebarNavigation, sidebarTarget,   sidebarLayouts, gridPreset,
+    headerCommands,  disclosureRun,   layoutTheme,       copyAgentPrompt, rangePreset,    interval,
+    openPanel,       chartView,       appToggle,         window,
 };
 
 // Focuses the pane an id belongs to; false when it is gone (or the settings window is closed).
