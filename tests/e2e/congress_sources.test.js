@@ -67,7 +67,8 @@ describe('official sources that misbehave', { timeout: 10 * minutes }, () => {
     await client.connect(
       new StdioClientTransport({ command: programPath('qiv-mcp'), env: { ...home.env, QIV_KESTO_SOCKET: socket }, stderr: 'pipe' }),
     );
-    // The store is made by the first run.
+    // The congress pane shows the Senate terms; the store is made by the first run.
+    await tool('command', { command: 'CONG' });
     await run('normal', 'house 1');
   });
   after(async () => {
