@@ -45,13 +45,13 @@ struct Column {
     double share;
 };
 constexpr std::array<Column, 7> columns{{
-    {"Filed", 76, 0},
+    {"Filed", 86, 0},
     {"Politician", 0, 3},
     {"Ticker", 50, 0},
     {"Asset", 0, 2},
     {"Side", 72, 0},
-    {"Amount", 92, 0},
-    {"Traded", 76, 0},
+    {"Amount", 82, 0},
+    {"Traded", 86, 0},
 }};
 
 class Painter {
