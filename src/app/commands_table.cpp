@@ -367,7 +367,9 @@ base::Result<void> congress(App& app, const ParsedCommand& command) {
     return congress_view::startDisclosures(app, rest);
 }
 
-base::Result<void> refresh(App& app, const ParsedCommand&) { return congress_view::startDisclosures(app, {}); }
+base::Result<void> refresh(App& app, const ParsedCommand&) {
+    return congress_view::startDisclosures(app, {});
+}
 
 // Indexed by Function; null where the panel opened first is all the function does, or where the
 // function belongs to a feature that acts through its own panes.

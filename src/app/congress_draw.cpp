@@ -33,25 +33,25 @@ constexpr double termsButtonGap = 8;
 
 constexpr std::string_view title = "Congress disclosures";
 constexpr std::string_view termsTitle = "The Senate search asks you to accept its terms";
-constexpr std::string_view termsNote = "Its reports may only be used as its terms allow. Accept to search "
-                                       "the Senate, or continue with the House only.";
+constexpr std::string_view termsNote =
+    "Accept to search the Senate's reports, or go on with the House alone.";
 constexpr std::string_view emptyFeed =
     "No disclosed trades stored yet. Refresh to fetch the official filings.";
 
-// Fixed columns keep their width; the politician and the asset share what is left, 2 : 3.
+// Fixed columns keep their width; the politician and the asset share what is left, 3 : 2.
 struct Column {
     std::string_view label;
     double width; // points; 0 for a shared column
     double share;
 };
 constexpr std::array<Column, 7> columns{{
-    {"Filed", 80, 0},
-    {"Politician", 0, 2},
-    {"Ticker", 58, 0},
-    {"Asset", 0, 3},
-    {"Side", 78, 0},
-    {"Amount", 96, 0},
-    {"Traded", 80, 0},
+    {"Filed", 86, 0},
+    {"Politician", 0, 3},
+    {"Ticker", 50, 0},
+    {"Asset", 0, 2},
+    {"Side", 72, 0},
+    {"Amount", 82, 0},
+    {"Traded", 86, 0},
 }};
 
 class Painter {

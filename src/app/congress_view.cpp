@@ -197,4 +197,29 @@ void tick(App& app) {
 
 void shutdown(App&) { kesto_congress_stop(); }
 
+const congress::Rows<congress::PoliticianSummary>& trackedPoliticians(App& app) {
+    State& state = app.congress;
+    congress::Db* db = database(app);
+    if (!db) {
+        state.tracked.clear();
+        state.trackedRevision.reset();
+    } else if (state.trackedRevision != state.storeRevision) {
+        auto rows =
+            db->politicianRows({}, std::nullopt, congress::PoliticianScope::trackedOnly, std::nullopt);
+        state.tracked = rows ? std::move(*rows) : congress::Rows<congress::PoliticianSummary>{};
+        state.trackedRevision = state.storeRevision;
+    }
+    return state.tracked;
+}
+
+base::Result<void> stopTracking(App& app, std::int64_t politicianId) {
+    congress::Db* db = database(app);
+    if (!db) return fail(Error::CongressUnavailable);
+    if (readOnly(*db)) return fail(Error::ReadOnly);
+    TRY(db->setTracked(politicianId, congress::Tracking::untrack));
+    // The feed, the markers and the sidebar read the store again.
+    ++app.congress.storeRevision;
+    return {};
+}
+
 } // namespace app::congress_view

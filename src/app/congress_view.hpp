@@ -47,6 +47,9 @@ struct State {
     std::uint64_t storeRevision = 0;
     congress_draw::FeedCache feed;
     congress_markers::Cache markers;
+    // The sidebar's tracked politicians, read again when the store changed.
+    congress::Rows<congress::PoliticianSummary> tracked;
+    std::optional<std::uint64_t> trackedRevision;
 };
 
 // Opens the database once per process; a failure sets the message and leaves it closed.
@@ -75,5 +78,10 @@ void received(App& app, std::uint64_t token, std::int32_t status, std::int32_t k
 // The tick's share: the automatic refresh when due, then a pump.
 void tick(App& app);
 void shutdown(App& app);
+
+// The tracked politicians, most recently read; empty while the store is closed.
+const congress::Rows<congress::PoliticianSummary>& trackedPoliticians(App& app);
+// The sidebar's "Stop Tracking": `ReadOnly` for a read-only store.
+base::Result<void> stopTracking(App& app, std::int64_t politicianId);
 
 } // namespace app::congress_view

@@ -3,6 +3,7 @@
 #include "app/actions.hpp"
 #include "app/app.hpp"
 #include "app/commands.hpp"
+#include "app/congress_view.hpp"
 #include "app/layout_actions.hpp"
 #include "app/monitor_panes.hpp"
 #include "app/pane_actions.hpp"
@@ -264,6 +265,10 @@ base::Result<void> sidebarChoice(App& app, ui::ActionId owner, std::int32_t inde
     if (const auto* layout = std::get_if<layout_actions::LayoutTarget>(&target))
         return layoutChoice(app, layout->name, index);
     if (index == 0) return layout_actions::sidebarActivate(app, owner);
+    if (index == 1) {
+        const auto& politician = std::get<layout_actions::PoliticianTarget>(target);
+        return congress_view::stopTracking(app, static_cast<std::int64_t>(politician.id));
+    }
     return {};
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/commands.hpp"
+#include "app/congress_view.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -323,12 +324,29 @@ base::Result<void> finishSidebarRename(App& app, bool cancel) {
     return {};
 }
 
+namespace {
+
+// A tracked politician's row of the last sidebar frame, checked against the store.
+base::Result<SidebarTarget> trackedTarget(App& app, std::size_t row) {
+    congress::Db* db = congress_view::database(app);
+    if (!db) return fail(Error::CongressUnavailable);
+    const auto& tracked = app.congress.tracked;
+    if (row >= tracked.size()) return fail(Error::StaleSidebarControl);
+    const std::int64_t id = tracked[row].id;
+    const bool stillTracked = TRY(db->isTracked(id));
+    if (!stillTracked) return fail(Error::StaleSidebarControl);
+    return PoliticianTarget{static_cast<std::uint64_t>(id)};
+}
+
+} // namespace
+
 ui::ActionId layoutRowId(std::size_t row) { return -1 - 3 * static_cast<ui::ActionId>(row); }
+ui::ActionId politicianRowId(std::size_t row) { return -2 - 3 * static_cast<ui::ActionId>(row); }
 
 base::Result<SidebarTarget> sidebarTarget(App& app, ui::ActionId id) {
     if (id >= 0 || id % 3 == 0) return fail(Error::StaleSidebarControl);
     const auto position = static_cast<std::size_t>(-static_cast<std::int64_t>(id) - 1);
-    if (position % 3 == 1) return fail(Error::CongressUnavailable);
+    if (position % 3 == 1) return trackedTarget(app, position / 3);
     const layout_store::Store* folder = TRY(store(app));
     const std::vector<std::string>& names = app.layouts.layout_browser.names;
     const std::size_t row = position / 3;

@@ -88,6 +88,7 @@ base::Result<void> finishSidebarRename(App& app, bool cancel);
 
 // Sidebar rows: layout entries are −1 − 3 × row, tracked politicians −2 − 3 × row.
 ui::ActionId layoutRowId(std::size_t row);
+ui::ActionId politicianRowId(std::size_t row);
 struct LayoutTarget {
     std::string name;
 };
@@ -95,9 +96,9 @@ struct PoliticianTarget {
     std::uint64_t id = 0;
 };
 using SidebarTarget = std::variant<LayoutTarget, PoliticianTarget>;
-// What a sidebar row id names now: `StaleSidebarControl` when it names no live row or the
-// layout's file is gone, `LayoutStoreUnavailable` without the folder, `CongressUnavailable` for
-// a politician row (the disclosure database is not part of the core yet).
+// What a sidebar row id names now: `StaleSidebarControl` when it names no live row, the
+// layout's file is gone or the politician is no longer tracked, `LayoutStoreUnavailable` without
+// the folder, `CongressUnavailable` for a politician row without the disclosure database.
 base::Result<SidebarTarget> sidebarTarget(App& app, ui::ActionId id);
 // Switches to the layout entry.
 base::Result<void> sidebarActivate(App& app, ui::ActionId id);

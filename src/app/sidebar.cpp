@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/crypto/crypto_ui.hpp"
+#include "app/congress_view.hpp"
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
 #include "platform/kesto.h"
@@ -58,6 +59,22 @@ sidebar_ui::WatchRow watchRow(const App& app, std::uint64_t index, std::int64_t 
     return row;
 }
 
+// The party's dot beside a tracked politician, as the chart markers colour it.
+ui::Color32 partyColor(const App& app, congress::Party party) {
+    const ui::theme::Palette& palette = app.ui.palette;
+    switch (party) {
+    case congress::Party::democrat:
+        return palette.dark ? 0x409cffff : 0x007affff;
+    case congress::Party::republican:
+        return palette.negative;
+    case congress::Party::independent:
+        return palette.dark ? 0xbf5af2ff : 0x8c32c8ff;
+    case congress::Party::unknown:
+        break;
+    }
+    return palette.secondaryText;
+}
+
 } // namespace
 
 sidebar_ui::SidebarModel model(App& app) {
@@ -81,6 +98,17 @@ sidebar_ui::SidebarModel model(App& app) {
     m.currentLayout = ws ? std::string_view{ws->name()} : unnamedWorkspace;
     if (const workspace::layout_ui::RenameState& rename = app.layouts.sidebarRename; rename.active())
         m.rename = sidebar_ui::Rename{rename.layout, rename.typed, &rename.error};
+    const auto& tracked = congress_view::trackedPoliticians(app);
+    for (std::size_t row = 0; row < tracked.size(); ++row) {
+        const congress::PoliticianSummary& politician = tracked[row];
+        const auto trades = static_cast<std::uint64_t>(std::max<std::int64_t>(0, politician.tradeCount));
+        m.politicians.push_back({.id = static_cast<std::uint64_t>(politician.id),
+                                 .chamber = congress::chamberText(politician.chamber),
+                                 .name = politician.name,
+                                 .trades = trades,
+                                 .color = partyColor(app, politician.party),
+                                 .action = layout_actions::politicianRowId(row)});
+    }
     m.unreadAlerts = app.indicators.unreadAlerts;
     const crypto::crypto_ui::AccountFigures figures = crypto::crypto_ui::accountFigures();
     m.walletMissing = figures.walletMissing;

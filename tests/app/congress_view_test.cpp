@@ -1,5 +1,6 @@
 #include "app/commands.hpp"
 #include "app/congress_view.hpp"
+#include "app/layout_actions.hpp"
 #include "app/notifications.hpp"
 #include "platform/qiv.h"
 #include "ui/types.hpp"
@@ -122,6 +123,25 @@ TEST_F(CongressView, AnUnchangedFrameReadsNothing) {
     ++app->congress.storeRevision;
     qiv_draw(ui::surface::workspace, 1440, 900);
     EXPECT_EQ(app->congress.feed.reads, reads + 1);
+}
+
+TEST_F(CongressView, TheSidebarListsTrackedPoliticiansAndStopsTrackingOne) {
+    congress::Db& db = *app::congress_view::init(*app);
+    const auto id =
+        db.upsertPolitician({"Jane Doe", congress::Chamber::senate, congress::Party::independent});
+    ASSERT_TRUE(id);
+    ASSERT_TRUE(db.setTracked(*id, congress::Tracking::track));
+    ++app->congress.storeRevision;
+    qiv_draw(ui::surface::sidebar, 240, 900);
+    ASSERT_EQ(app::congress_view::trackedPoliticians(*app).size(), 1u);
+
+    qiv_sidebar_context(app::layout_actions::politicianRowId(0), 1);
+    EXPECT_FALSE(db.isTracked(*id).value());
+    qiv_draw(ui::surface::sidebar, 240, 900);
+    EXPECT_TRUE(app::congress_view::trackedPoliticians(*app).empty());
+    // The row is gone: choosing from its menu again is refused.
+    qiv_sidebar_context(app::layout_actions::politicianRowId(0), 1);
+    EXPECT_EQ(app->globals.status.text, "StaleSidebarControl");
 }
 
 } // namespace

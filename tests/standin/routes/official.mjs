@@ -9,7 +9,8 @@
 //   "expired"      the first report page asked for answers 403 (a lost Senate session)
 //   "challenge"    the House roster is an access challenge page
 //   "off-list"     the Senate roster redirects to a host off the allow-list
-//   "damaged"      the House index archive is cut short, and every PDF is damaged
+//   "damaged"      the House index archive is cut short
+//   "damaged-pdf"  every House report PDF is damaged
 //   "explosive"    the House index archive declares a member far larger than the limit
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
@@ -125,7 +126,7 @@ const routes = [
     method: 'GET',
     path: /^\/public_disc\/ptr-pdfs\/(\d{4})\/(\d+)\.pdf$/,
     handle({ response, match }) {
-      if (state.mode === 'damaged') {
+      if (state.mode === 'damaged-pdf') {
         send(response, 200, '%PDF-1.7\n1 0 obj << /Type /Catalog', { 'content-type': 'application/pdf' });
         return;
       }
