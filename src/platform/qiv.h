@@ -44,12 +44,12 @@ void qiv_magnify(int32_t surface, double x, double y, double magnification);
 int32_t qiv_cancel_workspace_drag(void);
 void qiv_pan_bars(int32_t bars);
 int32_t qiv_focused_is_chart(void);
-/* The chart menu of the chart under the last secondary click: its owner (a PaneActionId with local
- * index 207, 0 for none), the bound chart's menu JSON (owned by the core until the next call, or
- * null), and the fingerprint of the owner's menu (0 when there is none). */
 /* Whether the core offers the chart menu at a point of a surface; when it does, the chart pane
  * there is focused and bound, and its menu is the one the functions below describe. */
 int32_t qiv_context_target(int32_t surface, double x, double y);
+/* The chart menu of the chart under the last secondary click: its owner (a PaneActionId with local
+ * index 207, 0 for none), the bound chart's menu JSON (owned by the core until the next call, or
+ * null), and the fingerprint of the owner's menu (0 when there is none). */
 int32_t qiv_chart_menu_owner(void);
 const char* qiv_chart_menu_json(void);
 uint64_t qiv_chart_menu_fingerprint(int32_t owner);
