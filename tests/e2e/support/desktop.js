@@ -74,14 +74,19 @@ export function display(name = process.env.DISPLAY) {
     // The whole screen as PNG bytes.
     capture: () => output(name, 'import', ['-window', 'root', 'png:-'], { encoding: 'buffer' }),
 
-    // Waits until two screenshots in a row are the same and the pixel at `probe` is not the
-    // black of an unpainted window, then saves the last one as `file`.png; resolves with its path.
+    // Waits until two screenshots in a row are the same from the row of `probe` down (the
+    // header's clock above may tick between them) and the pixel at `probe` is not the black of an
+    // unpainted window, then saves the last one as `file`.png; resolves with its path.
     saveSettledScreenshot: async (file, probe) => {
       let previous = '';
       const image = await waitFor(
         async () => {
           const bytes = await self.capture();
-          const digest = createHash('sha256').update(bytes).digest('hex');
+          const below = await output(name, 'convert', ['png:-', '-crop', `+0+${probe.y}`, 'rgb:-'], {
+            encoding: 'buffer',
+            input: bytes,
+          });
+          const digest = createHash('sha256').update(below).digest('hex');
           const settled = digest === previous && (await pixel(bytes, probe)) !== '0,0,0';
           previous = digest;
           return settled && bytes;
