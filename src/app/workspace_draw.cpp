@@ -5,6 +5,7 @@
 #include "app/pane_actions.hpp"
 #include "app/panes/book_panel.hpp"
 #include "app/panes/trade_tape.hpp"
+#include "app/panes/watchlist_panel.hpp"
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
 #include "platform/kesto.h"
@@ -440,6 +441,7 @@ void drawPanel(App& app, double width, double height) {
     if (pane->kind == workspace::PaneKind::chart) return chart_pane::draw(app, *pane, width, height);
     if (pane->kind == workspace::PaneKind::book) return panes::book_panel::draw(app, width, height);
     if (pane->kind == workspace::PaneKind::tape) return panes::trade_tape::draw(app, width, height);
+    if (pane->kind == workspace::PaneKind::watchlist) return panes::watchlist_panel::draw(app, width, height);
     const Painter p{app};
     const workspace::KindInfo& info = workspace::kindInfo(pane->kind);
     std::string label{info.label};

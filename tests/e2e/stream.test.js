@@ -75,6 +75,9 @@ describe('public market stream', { timeout: 180_000 }, () => {
       control.connections.some((c) => c.subscriptions.some((s) => s.type === 'l2Book' && s.fast)),
       'the fast stream serves the top of the book',
     );
+    await command('WL');
+    const panes = (await rpc({ method: 'workspace' })).workspace.panes.map((p) => p.kind);
+    assert.deepEqual(panes, ['chart', 'book', 'tape', 'watchlist']);
     // Frames need a moment to arrive and be drawn.
     await new Promise((resolve) => setTimeout(resolve, 1500));
     await screenshot('stream-window');

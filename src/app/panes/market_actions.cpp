@@ -4,11 +4,14 @@
 #include "app/pane_actions.hpp"
 #include "app/panes/order_book.hpp"
 #include "app/panes/trade_tape.hpp"
+#include "app/panes/watchlist_panel.hpp"
 
 namespace app::panes::market_actions {
 
-std::optional<base::Result<void>> handle(App& app, ui::ActionId local, std::optional<ui::PaneId> pane) {
+std::optional<base::Result<void>> handle(App& app, ui::ActionId id, ui::ActionId local,
+                                         std::optional<ui::PaneId> pane) {
     if (!pane) return std::nullopt;
+    if (std::optional<base::Result<void>> row = watchlist_panel::action(app, id, pane)) return row;
     switch (local) {
     case order_book::pressureDetailsAction:
         order_book::toggleDetails(app, *pane);

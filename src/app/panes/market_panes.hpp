@@ -21,6 +21,9 @@ struct State {
     order_book::Paints paints;
     std::vector<DetailsFlag> details;
     trade_tape::Pool tapes;
+    // The scroll offset all workspace watchlist panes share, points; the last drawn list height.
+    double watchlistOffset = 0;
+    double watchlistHeight = 0;
 };
 
 } // namespace app::panes
