@@ -188,7 +188,7 @@ TEST_F(WatchlistPane, PagesByWholeRowsWithinTheList) {
     };
     for (const auto& [code, offset] : steps) {
         ASSERT_TRUE(app::panes::watchlist_panel::drain(*app, 0, code, 100));
-        EXPECT_EQ(app->marketPanes.watchlistOffset, offset);
+        EXPECT_EQ(static_cast<double>(app->panes.bound.listOffset), offset);
     }
 }
 

@@ -21,8 +21,7 @@ struct State {
     order_book::Paints paints;
     std::vector<DetailsFlag> details;
     trade_tape::Pool tapes;
-    // The scroll offset all workspace watchlist panes share, points; the last drawn list height.
-    double watchlistOffset = 0;
+    // The last drawn watchlist's list height, points.
     double watchlistHeight = 0;
 };
 

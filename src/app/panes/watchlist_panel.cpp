@@ -182,8 +182,8 @@ void draw(App& app, double W, double H) {
     const std::size_t n = items.size();
     const double visible = std::max(H - 50, 0.0);
     const double maximum = std::max(rowHeight * static_cast<double>(n) - std::floor(visible), 0.0);
-    double& offset = app.marketPanes.watchlistOffset;
-    offset = std::min(offset, maximum);
+    const double offset = std::min(static_cast<double>(app.panes.bound.listOffset), maximum);
+    app.panes.bound.listOffset = static_cast<std::uint64_t>(offset);
     const auto first = static_cast<std::size_t>(std::floor(offset / rowHeight));
     const std::size_t end =
         std::min(n, std::max(first, static_cast<std::size_t>(std::ceil((visible + offset) / rowHeight))));
@@ -306,9 +306,10 @@ std::optional<base::Result<void>> action(App& app, ui::ActionId id, std::optiona
 base::Result<void> drain(App& app, std::size_t security, RowAction code, double listHeight) {
     if (code == RowAction::previousPage || code == RowAction::nextPage) {
         const double page = std::max(std::floor((listHeight - 50) / rowHeight) * rowHeight, rowHeight);
-        double& offset = app.marketPanes.watchlistOffset;
+        const auto offset = static_cast<double>(app.panes.bound.listOffset);
         const double moved = code == RowAction::previousPage ? offset - page : offset + page;
-        offset = std::max(std::min(moved, maximumOffset(app.watchlist.items().size(), listHeight)), 0.0);
+        app.panes.bound.listOffset = static_cast<std::uint64_t>(
+            std::max(std::min(moved, maximumOffset(app.watchlist.items().size(), listHeight)), 0.0));
         return {};
     }
     const std::vector<std::uint64_t>& items = app.watchlist.items();
