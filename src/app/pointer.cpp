@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
 #include "app/pane_actions.hpp"
+#include "app/panes/market_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
 #include "app/render.hpp"
@@ -32,6 +33,19 @@ bool inside(const ui::Rect& r, double x, double y) {
 
 void setCursor(ui::SurfaceId surface, Cursor cursor) {
     kesto_set_cursor(surface, static_cast<std::int32_t>(cursor));
+}
+
+// A wheel over a tape or watchlist pane's body scrolls that pane.
+void scrollPaneBody(App& app, workspace::Workspace& ws, const workspace::Layout& layout, double x, double y,
+                    double dy) {
+    const double s = app.ui.verticalScale;
+    for (auto g = layout.groups.rbegin(); g != layout.groups.rend(); ++g) {
+        const ui::Rect body = workspace::workspace_controller::contentRect(*g);
+        if (!inside(body, x, y / s)) continue;
+        const workspace::Pane* pane = ws.pane(g->active);
+        if (pane) panes::market_actions::scroll(app, *pane, dy, body.h);
+        return;
+    }
 }
 
 // Which panes may own a scrollbar of a kind.
@@ -249,6 +263,7 @@ void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, d
             return;
         }
     }
+    if (kind == PointerKind::scroll) scrollPaneBody(app, *ws, *layout, x, y, dy);
     if ((kind == PointerKind::doubleClick && outcome.layoutChanged) || kind == PointerKind::release)
         persistence::savePreferences(app);
     setCursor(ui::surface::workspace, cursor);

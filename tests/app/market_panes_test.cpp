@@ -3,6 +3,7 @@
 #include "app/app_fixture.hpp"
 #include "app/commands.hpp"
 #include "app/panes/book_panel.hpp"
+#include "app/panes/market_actions.hpp"
 #include "app/panes/order_book.hpp"
 #include "app/panes/trade_tape.hpp"
 #include "app/panes/watchlist_panel.hpp"
@@ -125,6 +126,13 @@ TEST_F(MarketPanes, PausingFreezesTheTapeUntilResumed) {
     app::panes::trade_tape::pause(*app);
     app->view.market_data_network = app::DataNetwork::testnet;
     EXPECT_FALSE(app::panes::trade_tape::currentState(*app)->paused) << "another network starts live";
+
+    // Scrolling back through the trades pauses the tape first.
+    const workspace::Pane& tape = *ws().pane(*ws().focusedId());
+    app::panes::market_actions::scroll(*app, tape, 30, 400);
+    EXPECT_FALSE(app::panes::trade_tape::currentState(*app)->paused);
+    app::panes::market_actions::scroll(*app, tape, -30, 400);
+    EXPECT_TRUE(app::panes::trade_tape::currentState(*app)->paused);
 }
 
 } // namespace

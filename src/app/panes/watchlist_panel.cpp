@@ -303,6 +303,14 @@ std::optional<base::Result<void>> action(App& app, ui::ActionId id, std::optiona
     return drain(app, row->security, RowAction::openChart, height);
 }
 
+void scroll(App& app, double dy, double height) {
+    if (!std::isfinite(dy)) return;
+    const double maximum = maximumOffset(app.watchlist.items().size(), height);
+    const double offset =
+        std::max(std::min(static_cast<double>(app.panes.bound.listOffset) - dy, maximum), 0.0);
+    app.panes.bound.listOffset = static_cast<std::uint64_t>(std::round(offset));
+}
+
 base::Result<void> drain(App& app, std::size_t security, RowAction code, double listHeight) {
     if (code == RowAction::previousPage || code == RowAction::nextPage) {
         const double page = std::max(std::floor((listHeight - 50) / rowHeight) * rowHeight, rowHeight);

@@ -31,6 +31,9 @@ void draw(App& app, double width, double height);
 // A press of one of this pane's rows or paging buttons; none for every other id.
 std::optional<base::Result<void>> action(App& app, ui::ActionId id, std::optional<ui::PaneId> pane);
 
+// A wheel over the bound watchlist pane of body height `height`.
+void scroll(App& app, double dy, double height);
+
 // `StaleWatchlistRow`, `UnsupportedSecurityAction`, the command's errors.
 base::Result<void> drain(App& app, std::size_t security, RowAction code, double listHeight);
 
