@@ -75,6 +75,19 @@ describe('public market stream', { timeout: 180_000 }, () => {
       control.connections.some((c) => c.subscriptions.some((s) => s.type === 'l2Book' && s.fast)),
       'the fast stream serves the top of the book',
     );
+    // Every trade sent is recorded once.
+    const tapePane = (await rpc({ method: 'workspace' })).workspace.panes.find((p) => p.kind === 'tape').id;
+    const sent = control.sentTrades.get('BTC') ?? 0;
+    const flow = await waitFor(
+      async () => {
+        const reply = await rpc({ method: 'order_flow', pane_id: tapePane, limit: 500 });
+        return reply.ok && reply.total >= sent && sent > 0 && reply;
+      },
+      { what: 'the sent trades in the recording', timeoutMs: 10_000, intervalMs: 100 },
+    );
+    assert.equal(new Set(flow.trades.map((t) => t.id)).size, flow.trades.length, 'no trade twice');
+    assert.ok(flow.total <= control.sentTrades.get('BTC'), 'nothing recorded that was not sent');
+
     await command('WL');
     const panes = (await rpc({ method: 'workspace' })).workspace.panes.map((p) => p.kind);
     assert.deepEqual(panes, ['chart', 'book', 'tape', 'watchlist']);

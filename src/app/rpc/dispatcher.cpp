@@ -4,6 +4,7 @@
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/controls.hpp"
 #include "app/rpc/fields.hpp"
+#include "app/rpc/order_flow.hpp"
 #include "app/rpc/pointer.hpp"
 #include "app/rpc/reads.hpp"
 #include "app/rpc/rpc.hpp"
@@ -57,7 +58,7 @@ struct MethodRow {
 
 // In the order the names are tested. The methods of features that are not part of the core yet
 // are missing: their names are unknown until then.
-constexpr std::array<MethodRow, 8> methods = {{
+constexpr std::array<MethodRow, 9> methods = {{
     {"state", state, Typed::left, Binding::restored},
     {"command", runCommand, Typed::committed, Binding::restored},
     {"workspace", rpcWorkspace, Typed::left, Binding::restored},
@@ -66,6 +67,7 @@ constexpr std::array<MethodRow, 8> methods = {{
     {"set_field", rpcSetField, Typed::committed, Binding::restored},
     {"action", rpcAction, Typed::committed, Binding::restored},
     {"pointer", rpcPointerMethod, Typed::left, Binding::restored},
+    {"order_flow", rpcOrderFlow, Typed::left, Binding::restored},
 }};
 
 } // namespace
