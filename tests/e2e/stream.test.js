@@ -132,6 +132,25 @@ describe('public market stream', { timeout: 180_000 }, () => {
     });
   });
 
+  test('a silent stream goes stale, then is closed and opened again', async () => {
+    const silent = streams().at(-1);
+    const count = streams().length;
+    control.mode = 'silent';
+    await waitFor(async () => (await quotes()).some((q) => q.symbol === 'BTCUSD' && q.fresh === false), {
+      what: 'a stale BTCUSD quote',
+      timeoutMs: 30_000,
+      intervalMs: 500,
+    });
+    await screenshot('stream-stale');
+    await waitFor(() => silent.closed, { what: 'the silent stream closed', timeoutMs: 70_000, intervalMs: 250 });
+    control.mode = 'feed';
+    await waitFor(() => streams().length > count && subscribedTo(streams().at(-1), 'trades', 'BTC'), {
+      what: 'a new main stream',
+      timeoutMs: 20_000,
+      intervalMs: 100,
+    });
+  });
+
   test('small book and tape panes look finished', async () => {
     await command('LAYOUT 6');
     for (const [word, name] of [['BOOK', 'stream-small-book'], ['TAPE', 'stream-small-tape']]) {
