@@ -336,7 +336,8 @@ std::optional<Routed> window(App& app, const Press& press) {
 }
 
 std::optional<Routed> marketPanes(App& app, const Press& press) {
-    std::optional<base::Result<void>> handled = panes::market_actions::handle(app, press.local, press.pane);
+    std::optional<base::Result<void>> handled =
+        panes::market_actions::handle(app, press.id, press.local, press.pane);
     if (!handled) return std::nullopt;
     return done(std::move(*handled));
 }

@@ -17,6 +17,7 @@
 #include "app/panes/live_markets.hpp"
 #include "app/persistence.hpp"
 #include "app/panes/market_panes.hpp"
+#include "app/persistence.hpp"
 #include "app/popouts.hpp"
 #include "app/preferences_window.hpp"
 #include "app/quote_feed.hpp"

@@ -169,7 +169,8 @@ void qiv_received(uint64_t token, int32_t status, const char* body, uint64_t len
 void qiv_stream_received(uint64_t stream, int32_t event, const char* bytes, uint64_t length) {
     if (!current || !current->globals.running) return;
     app::quote_feed::received(*current, stream, event,
-                              bytes ? std::string_view{bytes, static_cast<std::size_t>(length)} : std::string_view{});
+                              bytes ? std::string_view{bytes, static_cast<std::size_t>(length)}
+                                    : std::string_view{});
 }
 void qiv_congress_received(uint64_t token, int32_t status, int32_t kind, const char* bytes, uint64_t length) {
     if (!current || !current->globals.running || (!bytes && length != 0)) return;

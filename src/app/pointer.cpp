@@ -7,6 +7,7 @@
 #include "app/crypto/crypto_ui.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/live_markets.hpp"
+#include "app/panes/market_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
 #include "app/preferences_window.hpp"
@@ -37,6 +38,19 @@ bool inside(const ui::Rect& r, double x, double y) {
 
 void setCursor(ui::SurfaceId surface, Cursor cursor) {
     kesto_set_cursor(surface, static_cast<std::int32_t>(cursor));
+}
+
+// A wheel over a tape or watchlist pane's body scrolls that pane.
+void scrollStreamPane(App& app, workspace::Workspace& ws, const workspace::Layout& layout, double x, double y,
+                    double dy) {
+    const double s = app.ui.verticalScale;
+    for (auto g = layout.groups.rbegin(); g != layout.groups.rend(); ++g) {
+        const ui::Rect body = workspace::workspace_controller::contentRect(*g);
+        if (!inside(body, x, y / s)) continue;
+        const workspace::Pane* pane = ws.pane(g->active);
+        if (pane) panes::market_actions::scroll(app, *pane, dy, body.h);
+        return;
+    }
 }
 
 // Which panes may own a scrollbar of a kind.
@@ -228,7 +242,7 @@ base::Result<workspace::Layout> mainLayout(App& app) {
 
 // The wheel over a market panel or a live-markets pane scrolls its body; a positive delta moves
 // the content down, towards its top.
-void scrollPaneBody(App& app, ui::PaneId id, double dy) {
+void scrollMonitorPane(App& app, ui::PaneId id, double dy) {
     const workspace::Workspace* ws = pane_actions::current(app);
     const workspace::Pane* pane = ws ? ws->pane(id) : nullptr;
     if (!pane || !std::isfinite(dy) || dy == 0) return;
@@ -303,7 +317,8 @@ void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, d
             return;
         }
     }
-    if (kind == PointerKind::scroll && outcome.pane != 0) scrollPaneBody(app, outcome.pane, dy);
+    if (kind == PointerKind::scroll && outcome.pane != 0) scrollMonitorPane(app, outcome.pane, dy);
+    if (kind == PointerKind::scroll) scrollStreamPane(app, *ws, *layout, x, y, dy);
     if ((kind == PointerKind::doubleClick && outcome.layoutChanged) || kind == PointerKind::release)
         persistence::savePreferences(app);
     setCursor(ui::surface::workspace, cursor);

@@ -11,6 +11,7 @@
 #include "app/panes/book_panel.hpp"
 #include "app/panes/trade_tape.hpp"
 #include "app/panes/live_markets.hpp"
+#include "app/panes/watchlist_panel.hpp"
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
 #include "platform/kesto.h"
@@ -477,6 +478,7 @@ void drawPanel(App& app, double width, double height) {
     }
     if (pane_actions::panelOf(pane->kind) == pane_actions::BoundPanel::congress)
         return congress_draw::draw(app, width, height);
+    if (pane->kind == workspace::PaneKind::watchlist) return panes::watchlist_panel::draw(app, width, height);
     const Painter p{app};
     const workspace::KindInfo& info = workspace::kindInfo(pane->kind);
     std::string label{info.label};

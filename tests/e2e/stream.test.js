@@ -75,6 +75,22 @@ describe('public market stream', { timeout: 180_000 }, () => {
       control.connections.some((c) => c.subscriptions.some((s) => s.type === 'l2Book' && s.fast)),
       'the fast stream serves the top of the book',
     );
+    // Every trade sent is recorded once.
+    const tapePane = (await rpc({ method: 'workspace' })).workspace.panes.find((p) => p.kind === 'tape').id;
+    const sent = control.sentTrades.get('BTC') ?? 0;
+    const flow = await waitFor(
+      async () => {
+        const reply = await rpc({ method: 'order_flow', pane_id: tapePane, limit: 500 });
+        return reply.ok && reply.total >= sent && sent > 0 && reply;
+      },
+      { what: 'the sent trades in the recording', timeoutMs: 10_000, intervalMs: 100 },
+    );
+    assert.equal(new Set(flow.trades.map((t) => t.id)).size, flow.trades.length, 'no trade twice');
+    assert.ok(flow.total <= control.sentTrades.get('BTC'), 'nothing recorded that was not sent');
+
+    await command('WL');
+    const panes = (await rpc({ method: 'workspace' })).workspace.panes.map((p) => p.kind);
+    assert.deepEqual(panes, ['chart', 'book', 'tape', 'watchlist']);
     // Frames need a moment to arrive and be drawn.
     await new Promise((resolve) => setTimeout(resolve, 1500));
     await screenshot('stream-window');
@@ -113,6 +129,25 @@ describe('public market stream', { timeout: 180_000 }, () => {
       what: 'quotes after the reconnect',
       timeoutMs: 20_000,
       intervalMs: 200,
+    });
+  });
+
+  test('a silent stream goes stale, then is closed and opened again', async () => {
+    const silent = streams().at(-1);
+    const count = streams().length;
+    control.mode = 'silent';
+    await waitFor(async () => (await quotes()).some((q) => q.symbol === 'BTCUSD' && q.fresh === false), {
+      what: 'a stale BTCUSD quote',
+      timeoutMs: 30_000,
+      intervalMs: 500,
+    });
+    await screenshot('stream-stale');
+    await waitFor(() => silent.closed, { what: 'the silent stream closed', timeoutMs: 70_000, intervalMs: 250 });
+    control.mode = 'feed';
+    await waitFor(() => streams().length > count && subscribedTo(streams().at(-1), 'trades', 'BTC'), {
+      what: 'a new main stream',
+      timeoutMs: 20_000,
+      intervalMs: 100,
     });
   });
 

@@ -4,11 +4,14 @@
 #include "app/pane_actions.hpp"
 #include "app/panes/order_book.hpp"
 #include "app/panes/trade_tape.hpp"
+#include "app/panes/watchlist_panel.hpp"
 
 namespace app::panes::market_actions {
 
-std::optional<base::Result<void>> handle(App& app, ui::ActionId local, std::optional<ui::PaneId> pane) {
+std::optional<base::Result<void>> handle(App& app, ui::ActionId id, ui::ActionId local,
+                                         std::optional<ui::PaneId> pane) {
     if (!pane) return std::nullopt;
+    if (std::optional<base::Result<void>> row = watchlist_panel::action(app, id, pane)) return row;
     switch (local) {
     case order_book::pressureDetailsAction:
         order_book::toggleDetails(app, *pane);
@@ -46,6 +49,19 @@ base::Result<void> openMonitor(App& app, workspace::PaneKind kind, std::optional
     }
     TRY(pane_actions::addDockedPane(app, kind, key, workspace::DockZone::right));
     return {};
+}
+
+void scroll(App& app, const workspace::Pane& pane, double dy, double height) {
+    if (pane.kind != workspace::PaneKind::tape && pane.kind != workspace::PaneKind::watchlist) return;
+    pane_actions::syncFocused(app);
+    pane_actions::bindPane(app, pane);
+    if (pane.kind == workspace::PaneKind::tape) {
+        trade_tape::scroll(app, dy, height);
+    } else {
+        watchlist_panel::scroll(app, dy, height);
+    }
+    pane_actions::syncFocused(app);
+    pane_actions::bindFocused(app);
 }
 
 } // namespace app::panes::market_actions

@@ -1,5 +1,5 @@
-// The book and tape panes' own buttons: the pressure details toggle, pausing and resuming the
-// tape, and returning to the live book and trades.
+// The book, tape and watchlist panes' own controls: the pressure details toggle, pausing and
+// resuming the tape, returning to the live book and trades, watchlist rows and paging.
 #pragma once
 
 #include "base/result.hpp"
@@ -16,11 +16,16 @@ struct App;
 
 namespace app::panes::market_actions {
 
-// None when the local id is not one of these panes' (or no pane owns it).
-std::optional<base::Result<void>> handle(App& app, ui::ActionId local, std::optional<ui::PaneId> pane);
+// The book, tape and watchlist panes' own ids (`id` as received, `local` its pane-local index);
+// none for any other id or when no pane owns it.
+std::optional<base::Result<void>> handle(App& app, ui::ActionId id, ui::ActionId local,
+                                         std::optional<ui::PaneId> pane);
 
 // BOOK and TAPE: focuses the pane of that kind (or adds one beside the focused pane) and gives it
 // the security, the selected one when none is named. `WorkspaceUnavailable`, pane errors.
 base::Result<void> openMonitor(App& app, workspace::PaneKind kind, std::optional<std::size_t> security);
+
+// A wheel over the body of a tape or watchlist pane, `height` its body height; other panes ignore it.
+void scroll(App& app, const workspace::Pane& pane, double dy, double height);
 
 } // namespace app::panes::market_actions

@@ -21,6 +21,8 @@ struct State {
     order_book::Paints paints;
     std::vector<DetailsFlag> details;
     trade_tape::Pool tapes;
+    // The last drawn watchlist's list height, points.
+    double watchlistHeight = 0;
 };
 
 } // namespace app::panes

@@ -277,7 +277,7 @@ void draw(App& app, double width, double height) {
                       y, 95, size);
     }
     kesto_unclip();
-    ui::draw::scrollbar(app.ui, ui::ScrollbarKind::market, ui::Axis::vertical, palette.mutedText,
+    ui::draw::scrollbar(app.ui, ui::ScrollbarKind::cryptoTicket, ui::Axis::vertical, palette.mutedText,
                         {width - 9, rowsTop, 7, visible}, offset, maximum, visible);
     if (flash.animating) kesto_redraw_after(flashRedrawMilliseconds);
 }

@@ -1,0 +1,407 @@
+#include "app/rpc/order_flow.hpp"
+
+#include "app/app.hpp"
+#include "app/panes/order_book.hpp"
+#include "app/panes/trade_tape.hpp"
+#include "app/quote_feed.hpp"
+#include "app/rpc/arguments.hpp"
+#include "app/rpc/live.hpp"
+#include "app/rpc/reply_writer.hpp"
+#include "base/hash.hpp"
+#include "market/book_pressure.hpp"
+
+#include <array>
+#include <string>
+
+namespace app::rpc {
+namespace {
+
+using base::Error;
+using base::fail;
+using market::book_pressure::PressureDetails;
+using market::book_pressure::PressureReport;
+using market::orderflow::FlowView;
+
+constexpr std::array<std::string_view, 5> allowedKeys = {"method", "pane_id", "offset", "limit",
+                                                         "expected_revision"};
+constexpr std::array<std::string_view, 6> statusNames = {"ready", "no_observations", "disconnected", "stale",
+                                                         "gap",   "invalid"};
+
+void appendLittleEndian(std::string& bytes, std::uint64_t value) {
+    for (int shift = 0; shift < 64; shift += 8) bytes.push_back(static_cast<char>((value >> shift) & 0xff));
+}
+
+void optionalTime(ReplyWriter& out, const std::optional<std::uint64_t>& value) {
+    out.optional(value, [&](std::uint64_t v) { out.unsignedInteger(v); });
+}
+
+void optionalNumber(ReplyWriter& out, const std::optional<double>& value) {
+    out.optional(value, [&](double v) { out.number(v); });
+}
+
+void writeCoverage(ReplyWriter& out, const FlowView& view) {
+    out.beginObject();
+    out.key("started_ms");
+    out.unsignedInteger(view.started_ms);
+    out.key("connected");
+    out.boolean(view.connected);
+    out.key("recorded_only");
+    out.boolean(true);
+    out.key("trade_from_ms");
+    optionalTime(out, view.trade_from_ms);
+    out.key("trade_to_ms");
+    optionalTime(out, view.trade_to_ms);
+    out.key("depth_from_ms");
+    optionalTime(out, view.depth_from_ms);
+    out.key("depth_to_ms");
+    optionalTime(out, view.depth_to_ms);
+    out.key("dropped_trades");
+    out.unsignedInteger(view.dropped_trades);
+    out.key("dropped_depth");
+    out.unsignedInteger(view.dropped_depth);
+    out.key("dropped_gaps");
+    out.unsignedInteger(view.dropped_gaps);
+    out.key("late_trades");
+    out.unsignedInteger(view.late_trades);
+    out.key("open_gap_ms");
+    optionalTime(out, view.open_gap_ms);
+    out.endObject();
+}
+
+void writeSide(ReplyWriter& out, const PressureDetails& side) {
+    out.beginObject();
+    out.key("added_usd");
+    out.number(side.added_usd);
+    out.key("disappeared_usd");
+    out.number(side.disappeared_usd);
+    out.key("comparable_pairs");
+    out.unsignedInteger(side.comparable_pairs);
+    out.key("refill_cycles");
+    out.unsignedInteger(side.refill_cycles);
+    out.key("refill_prices");
+    out.unsignedInteger(side.refill_prices);
+    out.key("estimated_absorption_usd");
+    optionalNumber(out, side.estimated_absorption_usd);
+    out.key("absorption_executions");
+    out.unsignedInteger(side.absorption_executions);
+    out.key("absorption_source_from_ms");
+    out.unsignedInteger(side.absorption_source_from_ms);
+    out.key("absorption_source_to_ms");
+    out.unsignedInteger(side.absorption_source_to_ms);
+    out.endObject();
+}
+
+void writePressure(ReplyWriter& out, const PressureReport& report, bool live, std::string_view contract) {
+    out.beginObject();
+    out.key("network");
+    out.text(live ? "live" : "testnet");
+    out.key("contract");
+    out.text(contract);
+    out.key("recorded");
+    out.boolean(report.pinned);
+    out.key("asof_ms");
+    out.unsignedInteger(report.asof_ms);
+    out.key("status");
+    out.text(statusNames[static_cast<std::size_t>(report.status)]);
+    const std::pair<std::string_view, std::uint64_t> times[] = {
+        {"window_ms", report.window_ms},
+        {"from_ms", report.from_ms},
+        {"observed_ms", report.observed_ms},
+        {"depth_source_ms", report.depth_source_ms},
+        {"depth_received_ms", report.depth_received_ms},
+        {"full_snapshots", report.full_snapshots},
+        {"comparison_from_ms", report.comparison_from_ms},
+        {"comparison_to_ms", report.comparison_to_ms},
+    };
+    for (const auto& [key, value] : times) {
+        out.key(key);
+        out.unsignedInteger(value);
+    }
+    out.key("limited_history");
+    out.boolean(report.limited_history);
+    out.key("bid_usd");
+    out.number(report.bid_usd);
+    out.key("ask_usd");
+    out.number(report.ask_usd);
+    out.key("bid_share");
+    optionalNumber(out, report.bid_share);
+    out.key("imbalance");
+    optionalNumber(out, report.imbalance);
+    out.key("pace");
+    out.beginObject();
+    out.key("trade_count");
+    out.unsignedInteger(report.executions);
+    out.key("buy_count");
+    out.unsignedInteger(report.buy_count);
+    out.key("sell_count");
+    out.unsignedInteger(report.sell_count);
+    const std::pair<std::string_view, double> amounts[] = {
+        {"buy_base", report.buy_base},
+        {"sell_base", report.sell_base},
+        {"buy_usd", report.buy_usd},
+        {"sell_usd", report.sell_usd},
+    };
+    for (const auto& [key, value] : amounts) {
+        out.key(key);
+        out.number(value);
+    }
+    out.key("trades_per_second");
+    optionalNumber(out, report.trades_per_second);
+    out.key("buy_per_second");
+    optionalNumber(out, report.buy_per_second);
+    out.key("sell_per_second");
+    optionalNumber(out, report.sell_per_second);
+    out.key("complete");
+    out.boolean(report.complete);
+    out.endObject();
+    out.key("bid");
+    writeSide(out, report.bid);
+    out.key("ask");
+    writeSide(out, report.ask);
+    out.endObject();
+}
+
+void writeLane(ReplyWriter& out, const market::quote_feed::LaneTiming& lane) {
+    out.beginObject();
+    out.key("source_ms");
+    out.unsignedInteger(lane.venueTime);
+    out.key("received_ms");
+    out.unsignedInteger(lane.receipt);
+    out.key("age_ms");
+    optionalTime(out, lane.receiptAge);
+    out.key("source_age_ms");
+    optionalTime(out, lane.venueAge);
+    out.key("fresh");
+    out.boolean(lane.fresh);
+    out.key("bid_levels");
+    out.unsignedInteger(lane.bidCount);
+    out.key("ask_levels");
+    out.unsignedInteger(lane.askCount);
+    out.key("two_sided");
+    out.boolean(lane.bothSides);
+    out.endObject();
+}
+
+void writeBookTiming(ReplyWriter& out, const market::quote_feed::BookTiming& timing) {
+    out.beginObject();
+    out.key("network");
+    out.text(timing.network ? "live" : "testnet");
+    out.key("main_connected");
+    out.boolean(timing.mainUsable);
+    out.key("fast_connected");
+    out.boolean(timing.fastUsable);
+    out.key("full_fresh");
+    out.boolean(timing.fullFresh);
+    out.key("fast_fresh");
+    out.boolean(timing.fastFresh);
+    out.key("top_fresh");
+    out.boolean(timing.mergedFresh);
+    const std::pair<std::string_view, const market::quote_feed::LaneTiming*> lanes[] = {
+        {"full", &timing.full}, {"fast", &timing.fast}, {"bbo", &timing.bbo}, {"top", &timing.merged}};
+    for (const auto& [key, lane] : lanes) {
+        out.key(key);
+        writeLane(out, *lane);
+    }
+    out.endObject();
+}
+
+void writeMetrics(ReplyWriter& out, const market::public_stream::Metric* metric) {
+    if (!metric || metric->time == 0) return out.null();
+    out.beginObject();
+    const std::pair<std::string_view, const std::optional<double>*> values[] = {
+        {"mark", &metric->markPx},
+        {"oracle", &metric->oraclePx},
+        {"previous_day_price", &metric->prevDayPx},
+        {"day_volume_usd", &metric->dayNtlVlm},
+        {"open_interest_base", &metric->openInterest},
+        {"funding_rate", &metric->funding},
+    };
+    for (const auto& [key, value] : values) {
+        out.key(key);
+        optionalNumber(out, *value);
+    }
+    out.key("received_ms");
+    out.unsignedInteger(metric->time);
+    out.endObject();
+}
+
+} // namespace
+
+std::uint64_t orderFlowRevision(bool live, std::string_view contract, const FlowView& view) {
+    std::string bytes{live ? "live" : "testnet"};
+    bytes += contract;
+    for (const market::orderflow::Trade& trade : view.trades) {
+        appendLittleEndian(bytes, trade.tid);
+        appendLittleEndian(bytes, trade.time);
+    }
+    return base::wyhash(bytes, 0);
+}
+
+base::Result<const char*> rpcOrderFlow(App& app, const json::Value& request) {
+    if (const json::Object* object = request.asObject()) {
+        for (const json::Member& member : object->members())
+            if (std::find(allowedKeys.begin(), allowedKeys.end(), member.key) == allowedKeys.end())
+                return fail(Error::UnexpectedArgument);
+    }
+    const workspace::Pane* pane = TRY(live::rpcExistingPane(app, request));
+    if (pane->kind != workspace::PaneKind::chart && pane->kind != workspace::PaneKind::book &&
+        pane->kind != workspace::PaneKind::tape)
+        return fail(Error::OrderFlowPaneRequired);
+    const std::optional<std::size_t> security = app.registry.find(pane->symbol);
+    if (!security) return fail(Error::UnknownSecurity);
+    const std::optional<std::string_view> contract = app.registry.record(*security).contract;
+    if (!contract) return fail(Error::NoCryptoContract);
+
+    const bool liveNetwork = app.view.market_data_network == DataNetwork::live;
+    const market::public_stream::Controller* stream =
+        app.feed.stream && app.feed.stream->active() && app.feed.stream->live() == liveNetwork
+            ? &*app.feed.stream
+            : nullptr;
+    const market::public_stream::FlowSlot* slot = stream ? stream->flow(*security) : nullptr;
+    const std::uint64_t nowMs = app.clock.unixMilliseconds();
+    FlowView view;
+    view.contract = *contract;
+    view.network = liveNetwork;
+    view.as_of_ms = nowMs;
+    if (slot && slot->flow) view = slot->flow->view(nowMs);
+    if (view.contract != *contract || view.network != liveNetwork) return fail(Error::WrongPublicMarketScope);
+
+    const std::uint64_t revision = orderFlowRevision(liveNetwork, *contract, view);
+    if (request.find("expected_revision")) {
+        const std::string_view text = TRY(jsonString(request, "expected_revision"));
+        const std::optional<std::uint64_t> expected = decimalText(text);
+        if (!expected) return fail(Error::InvalidSnapshotRevision);
+        if (*expected != revision) return fail(Error::StaleOrderFlowRevision);
+    }
+    const std::uint64_t total = view.trades.size();
+    const Page page = TRY(rpcPage(request, total));
+
+    std::optional<panes::trade_tape::TapeDisplay> tape;
+    if (pane->kind == workspace::PaneKind::tape) tape = panes::trade_tape::display(app, pane->id, *security);
+    const PressureReport pressure = tape && tape->frozenReport
+                                        ? *tape->frozenReport
+                                        : market::book_pressure::analyze(view, view.as_of_ms, false);
+
+    return buildReply(app.rpc, [&](ReplyWriter& out) {
+        out.key("pane_id");
+        out.unsignedInteger(pane->id);
+        out.key("kind");
+        out.text(paneKindNames[static_cast<std::size_t>(pane->kind)]);
+        out.key("symbol");
+        out.text(pane->symbol);
+        out.key("contract");
+        out.text(*contract);
+        out.key("network");
+        out.text(liveNetwork ? "live" : "testnet");
+        out.key("source");
+        out.text("hyperliquid_public_ws");
+        out.key("connected");
+        out.boolean(app.indicators.publicStreamActive && app.indicators.mainStreamOpen);
+        out.key("timestamp_units");
+        out.text("unix_milliseconds");
+        out.key("ordering");
+        out.text("newest_first");
+        out.key("tape");
+        if (tape) {
+            out.beginObject();
+            out.key("paused");
+            out.boolean(tape->frozen);
+            out.key("recorded");
+            out.boolean(tape->recorded);
+            out.key("retained_rows");
+            out.unsignedInteger(tape->trades.size());
+            out.key("snapshot_latest_id");
+            if (tape->trades.empty()) {
+                out.null();
+            } else {
+                out.decimal(tape->trades.back().tid);
+            }
+            out.key("scroll_offset");
+            out.unsignedInteger(pane->scroll);
+            out.endObject();
+        } else {
+            out.null();
+        }
+        out.key("trades");
+        out.beginArray();
+        for (std::uint64_t i = page.start; i < page.end; ++i) {
+            const market::orderflow::Trade& trade = view.trades[total - 1 - i];
+            out.beginObject();
+            out.key("id");
+            out.decimal(trade.tid);
+            out.key("timestamp_ms");
+            out.unsignedInteger(trade.time);
+            out.key("price");
+            out.number(trade.price);
+            out.key("size");
+            out.number(trade.size);
+            out.key("side");
+            out.text(trade.sell ? "sell" : "buy");
+            out.endObject();
+        }
+        out.endArray();
+        out.key("offset");
+        out.unsignedInteger(page.start);
+        out.key("total");
+        out.unsignedInteger(total);
+        out.key("next_offset");
+        if (page.end < total) {
+            out.unsignedInteger(page.end);
+        } else {
+            out.null();
+        }
+        out.key("revision");
+        out.decimal(revision);
+        out.key("coverage");
+        writeCoverage(out, view);
+        out.key("depth_snapshots");
+        out.unsignedInteger(view.depth.size());
+        out.key("gaps");
+        out.beginArray();
+        if (view.gaps) {
+            for (const market::orderflow::Gap& gap : *view.gaps) {
+                if (gap.open()) continue;
+                out.beginObject();
+                out.key("from_ms");
+                out.unsignedInteger(gap.start);
+                out.key("to_ms");
+                out.unsignedInteger(gap.end);
+                out.endObject();
+            }
+        }
+        out.endArray();
+        out.key("totals");
+        double buySize = 0, sellSize = 0, buyNotional = 0, sellNotional = 0;
+        for (const market::orderflow::Trade& trade : view.trades) {
+            (trade.sell ? sellSize : buySize) += trade.size;
+            (trade.sell ? sellNotional : buyNotional) += trade.price * trade.size;
+        }
+        out.beginObject();
+        out.key("trade_count");
+        out.unsignedInteger(total);
+        out.key("buy_size");
+        out.number(buySize);
+        out.key("sell_size");
+        out.number(sellSize);
+        out.key("buy_notional");
+        out.number(buyNotional);
+        out.key("sell_notional");
+        out.number(sellNotional);
+        out.endObject();
+        out.key("metrics");
+        writeMetrics(out, stream ? stream->metric(*security) : nullptr);
+        out.key("pressure");
+        writePressure(out, pressure, liveNetwork, *contract);
+        out.key("pressure_details");
+        out.boolean(panes::order_book::detailsShown(app, pane->id));
+        // The flow cursor's inspection is not kept yet.
+        out.key("inspection");
+        out.null();
+        out.key("book_timing");
+        writeBookTiming(out, stream ? market::quote_feed::bookTiming(*stream, app.registry, *security,
+                                                                     quote_feed::status(app), nowMs)
+                                    : market::quote_feed::BookTiming{});
+    });
+}
+
+} // namespace app::rpc
