@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/history_requests.hpp"
 #include "app/pane_actions.hpp"
+#include "app/panes/live_markets.hpp"
 #include "app/security_lookup.hpp"
 #include "history/venue_data.hpp"
 #include "market/endpoints.hpp"
@@ -156,8 +157,14 @@ void syncStreams(App& app) {
     const std::vector<feed::PaneWish> panes = paneWishes(app);
     if (!security_lookup::ensureSlots(app)) return;
     const std::span<const std::uint64_t> watched = app.watchlist.items();
-    const Error last = feed::syncStreams(stream, app.registry, app.feed.tokens,
-                                         {.panes = panes, .watchlist = watched}, status(app), now);
+    // The visible live-markets panes' contracts: contexts for heatmap and funding, flows for radar.
+    const panes::live_markets::Interest wanted = panes::live_markets::marketInterest(app);
+    const std::vector<std::uint64_t> contexts(wanted.contexts.begin(), wanted.contexts.end());
+    const std::vector<std::uint64_t> flows(wanted.flows.begin(), wanted.flows.end());
+    const Error last = feed::syncStreams(
+        stream, app.registry, app.feed.tokens,
+        {.panes = panes, .watchlist = watched, .contextInterest = contexts, .flowInterest = flows},
+        status(app), now);
     report(app, last);
     for (const std::uint64_t security : watched)
         if (const auto ensured =

@@ -197,7 +197,7 @@ bool Source::connected() const { return streaming() && !offline && stream->mainL
 
 Source sourceOf(const App& app) {
     Source source;
-    // The public stream reaches the pane once the program runs it.
+    source.stream = app.feed.stream ? &*app.feed.stream : nullptr;
     source.registry = &app.registry;
     source.slots = &app.securitySlots;
     source.watch = app.watchlist.items();
