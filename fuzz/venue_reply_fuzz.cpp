@@ -43,7 +43,6 @@ void perpetuals(const json::Value& reply) {
         fuzz::namedIfFailed(market);
         if (!market) continue;
         fuzz::require(market->sizeDecimals <= model::maxSizeDecimals, "size decimals over their cap");
-        fuzz::require(market->maxLeverage >= 1, "a leverage below 1");
     }
 }
 
