@@ -23,7 +23,6 @@ constexpr std::size_t negativeEntry = 7;
 constexpr std::size_t positiveEntry = 6;
 constexpr std::size_t maxComparisonLabel = 320;
 constexpr std::size_t maxSubPanes = 3;
-constexpr double nan = std::numeric_limits<double>::quiet_NaN();
 
 struct Run {
     std::array<IndexedValue, 4> points{}; // first, lowest, highest, last

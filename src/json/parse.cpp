@@ -5,6 +5,7 @@
 #include <boost/json/basic_parser_impl.hpp>
 
 #include <charconv>
+#include <cmath>
 #include <new>
 
 namespace json {
@@ -83,7 +84,12 @@ public:
             // Re-read the text so that every double round-trips exactly.
             double exact = value;
             std::from_chars(text_.data(), text_.data() + text_.size(), exact);
-            place(Value{exact});
+            // Beyond the range of a double: the digits as written, which number() refuses, rather
+            // than an infinity that would be written back as null.
+            if (std::isfinite(exact))
+                place(Value{exact});
+            else
+                place(Value{NumberText{std::move(text_)}});
         }
         text_.clear();
         return true;

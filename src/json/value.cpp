@@ -13,6 +13,8 @@ Object& Object::operator=(const Object& other) {
     if (this != &other) members_ = std::make_unique<Members>(*other.members_);
     return *this;
 }
+Object::Object(Object&&) noexcept = default;
+Object& Object::operator=(Object&&) noexcept = default;
 Object::~Object() = default;
 
 bool Object::operator==(const Object& other) const {

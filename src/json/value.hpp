@@ -54,8 +54,9 @@ public:
     Object();
     Object(const Object& other);
     Object& operator=(const Object& other);
-    Object(Object&&) noexcept = default;
-    Object& operator=(Object&&) noexcept = default;
+    // Defined where Member is complete: Clang instantiates the member's destructor here.
+    Object(Object&&) noexcept;
+    Object& operator=(Object&&) noexcept;
     ~Object();
     bool operator==(const Object& other) const;
 

@@ -10,6 +10,16 @@
 
 namespace mcp::json {
 
+Object::Object() = default;
+Object::Object(Members members) : members_(std::move(members)) {}
+Object::Object(const Object&) = default;
+Object::Object(Object&&) noexcept = default;
+Object& Object::operator=(const Object&) = default;
+Object& Object::operator=(Object&&) noexcept = default;
+Object::~Object() = default;
+std::size_t Object::size() const { return members_.size(); }
+bool Object::empty() const { return members_.empty(); }
+
 const Value* Object::find(std::string_view key) const {
     for (const Member& member : members_) {
         if (member.key == key) return &member.value;

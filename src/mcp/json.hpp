@@ -30,9 +30,15 @@ class Object {
 public:
     using Members = std::vector<Member>;
 
-    Object() = default;
+    Object();
     // Takes members whose keys are already unique.
-    explicit Object(Members members) : members_(std::move(members)) {}
+    explicit Object(Members members);
+    // Defined where Member is complete, which Clang needs of vector's constexpr members.
+    Object(const Object&);
+    Object(Object&&) noexcept;
+    Object& operator=(const Object&);
+    Object& operator=(Object&&) noexcept;
+    ~Object();
 
     const Value* find(std::string_view key) const;
     bool contains(std::string_view key) const { return find(key) != nullptr; }
@@ -42,8 +48,8 @@ public:
     void set(std::string key, Value value);
 
     const Members& members() const { return members_; }
-    std::size_t size() const { return members_.size(); }
-    bool empty() const { return members_.empty(); }
+    std::size_t size() const;
+    bool empty() const;
 
 private:
     Members members_;

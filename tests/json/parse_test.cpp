@@ -35,6 +35,15 @@ TEST(JsonParse, IntegersAreExactAndFloatsRoundTrip) {
     }
 }
 
+TEST(JsonParse, KeepsNumbersBeyondADoubleAsWritten) {
+    for (const std::string_view text : {"1e999", "-1E400", "6E266652"}) {
+        const json::Value value = json::parse(text).value();
+        ASSERT_NE(value.asNumberText(), nullptr) << text;
+        EXPECT_EQ(json::write(value), text);
+        EXPECT_EQ(json::number(value), std::nullopt) << text;
+    }
+}
+
 TEST(JsonParse, RejectsBadDocuments) {
     const std::pair<std::string_view, Error> cases[] = {
         {"", Error::UnexpectedEndOfInput},    {"{\"a\":", Error::UnexpectedEndOfInput},

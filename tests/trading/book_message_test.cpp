@@ -91,6 +91,18 @@ TEST(BookMessage, KeepsCoinAndFastFlag) {
     EXPECT_FALSE(readBookMessage(R"({"channel":"l2Book","data":{"fast":1}})")->fast);
 }
 
+TEST(BookMessage, ReadsKeysWrittenWithEscapes) {
+    const auto message = readBookMessage(
+        R"({"ch\u0061nnel":"l2Book","d\u0061ta":{"c\u006fin":"BTC","t\u0069me":5,"levels":[[{"p\u0078":"101","s\u007a":"2"}],[]]}})");
+    ASSERT_TRUE(message);
+    EXPECT_EQ(message->channel, BookChannel::l2Book);
+    EXPECT_EQ(message->coin, "BTC");
+    EXPECT_EQ(message->data.time, 5u);
+    ASSERT_EQ(message->data.bids.count, 1u);
+    EXPECT_EQ(message->data.bids.levels[0].price.view(), "101");
+    EXPECT_EQ(message->data.bids.levels[0].size.view(), "2");
+}
+
 TEST(BookMessage, LeavesOtherChannelsToTheTreeReader) {
     const std::string_view others[] = {
         R"({"channel":"trades","data":[{"coin":"BTC"}]})",

@@ -35,6 +35,8 @@ TEST(HyperliquidMarket, NumbersAssetsOfAdditionalDexes) {
     EXPECT_EQ(hyperliquidMarket(parsed(R"({"name":"xyz:GOLD"})"), 7, 2)->assetIndex, 120007u);
     EXPECT_THAT(hyperliquidMarket(parsed(R"({"name":"A"})"), 0, 500000), FailsWith(Error::Overflow));
     EXPECT_THAT(hyperliquidMarket(parsed(R"({"name":"tab\there"})"), 0), FailsWith(Error::InvalidText));
+    // No name at all sets the empty text, from a view without data.
+    EXPECT_EQ(hyperliquidMarket(parsed(R"({"maxLeverage":3})"), 0)->name, "");
 }
 
 TEST(HyperliquidMarket, ReadsTheRecordedUniverse) {

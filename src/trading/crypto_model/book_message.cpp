@@ -60,13 +60,11 @@ public:
         key_ += part;
         return true;
     }
+    // Always copied: a key written with escapes comes from a buffer of the parser's own that ends
+    // with this call.
     bool on_key(std::string_view part, std::size_t, bj::error_code&) {
-        if (key_.empty()) {
-            keyView_ = part;
-        } else {
-            key_ += part;
-            keyView_ = key_;
-        }
+        key_ += part;
+        keyView_ = key_;
         return true;
     }
 

@@ -49,7 +49,8 @@ public:
     // stays.
     base::Result<void> set(std::string_view text) {
         if (!acceptableText(text, capacity)) return base::fail(base::Error::InvalidText);
-        std::memcpy(bytes_.data(), text.data(), text.size());
+        // An empty view may have no data at all, which memcpy must not be given.
+        if (!text.empty()) std::memcpy(bytes_.data(), text.data(), text.size());
         std::memset(bytes_.data() + text.size(), 0, N - text.size());
         len_ = text.size();
         return {};
