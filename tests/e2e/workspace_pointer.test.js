@@ -63,6 +63,11 @@ describe('the workspace by pointer', { timeout: 120_000 }, () => {
     await pointer('mousedown', 1);
     for (let step = 1; step <= 8; ++step)
       await moveTo([from[0] + ((to[0] - from[0]) * step) / 8, from[1] + ((to[1] - from[1]) * step) / 8].map(Math.round));
+    // A busy machine may show the drop target a frame late: rest on it, then move within it once
+    // more so the last move is judged against what is shown.
+    await settle();
+    await moveTo([to[0] + 1, to[1]]);
+    await moveTo(to);
     await settle();
     if (!hold) {
       await pointer('mouseup', 1);
