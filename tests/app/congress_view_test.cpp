@@ -115,14 +115,14 @@ TEST_F(CongressView, AnUnchangedFrameReadsNothing) {
     ASSERT_TRUE(app::commands::execute(*app, "CONG"));
     ASSERT_TRUE(app::commands::execute(*app, "NEW CONG"));
     qiv_draw(ui::surface::workspace, 1440, 900);
-    const std::uint64_t reads = app->congress.feed.reads;
+    const std::uint64_t reads = app->congress.views.reads;
     EXPECT_GE(reads, 1u);
     qiv_draw(ui::surface::workspace, 1440, 900);
     qiv_draw(ui::surface::workspace, 1440, 900);
-    EXPECT_EQ(app->congress.feed.reads, reads);
+    EXPECT_EQ(app->congress.views.reads, reads);
     ++app->congress.storeRevision;
     qiv_draw(ui::surface::workspace, 1440, 900);
-    EXPECT_EQ(app->congress.feed.reads, reads + 1);
+    EXPECT_EQ(app->congress.views.reads, reads + 2) << "each pane reads the changed store once";
 }
 
 TEST_F(CongressView, TheSidebarListsTrackedPoliticiansAndStopsTrackingOne) {

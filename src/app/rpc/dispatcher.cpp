@@ -1,5 +1,6 @@
 #include "app/app.hpp"
 #include "app/commands.hpp"
+#include "app/congress_rpc.hpp"
 #include "app/crypto/portfolio_ui.hpp"
 #include "app/pane_actions.hpp"
 #include "app/rpc/arguments.hpp"
@@ -62,7 +63,7 @@ struct MethodRow {
 
 // In the order the names are tested. The methods of features that are not part of the core yet
 // are missing: their names are unknown until then.
-constexpr std::array<MethodRow, 15> methods = {{
+constexpr std::array<MethodRow, 16> methods = {{
     {"state", state, Typed::left, Binding::restored},
     {"command", runCommand, Typed::committed, Binding::restored},
     {"workspace", rpcWorkspace, Typed::left, Binding::restored},
@@ -78,6 +79,7 @@ constexpr std::array<MethodRow, 15> methods = {{
     {"prepare_trade", rpcPrepareTrade, Typed::committed, Binding::restored},
     {"execution_preview", rpcExecutionPreview, Typed::left, Binding::restored},
     {"portfolio", crypto::portfolio_ui::rpcPortfolio, Typed::left, Binding::restored},
+    {"congress", congress_rpc::rpcCongress, Typed::left, Binding::restored},
 }};
 
 } // namespace
