@@ -148,6 +148,41 @@ std::span<const congress::profile::Bar> heldBars(const App& app, std::string_vie
     return best;
 }
 
+// A window of trades from `start`. A window next to the held one is read from the held row beside
+// it, so that scrolling deep into a large store costs what it does near the top; a jump is read
+// by offset.
+base::Result<congress::Rows<congress::TradeRow>> tradeWindow(congress::Db& db, const Live& state,
+                                                             std::int64_t start) {
+    congress::TradeFilter filter = viewFilter(state);
+    filter.limit = state.windowSize;
+    filter.offset = start;
+    const congress::Rows<congress::TradeRow>& held = state.trades;
+    const auto count = static_cast<std::int64_t>(held.size());
+    const congress::TradeOrder order = congress::tradeOrder(filter);
+    if (count > 0 && start > state.windowStart && start - state.windowStart <= count) {
+        const congress::TradeRow& anchor = held[static_cast<std::size_t>(start - state.windowStart - 1)];
+        filter.offset = 0;
+        filter.seek = congress::TradeSeek{congress::tradeKey(anchor, order), congress::SeekDirection::older};
+        return db.queryTrades(filter);
+    }
+    if (count > 0 && start < state.windowStart && state.windowStart - start <= filter.limit) {
+        congress::TradeFilter newer = filter;
+        newer.offset = 0;
+        newer.limit = state.windowStart - start;
+        newer.seek =
+            congress::TradeSeek{congress::tradeKey(held.front(), order), congress::SeekDirection::newer};
+        congress::Rows<congress::TradeRow> rows = TRY(db.queryTrades(newer));
+        if (static_cast<std::int64_t>(rows.size()) == newer.limit) {
+            for (const congress::TradeRow& row : held) {
+                if (static_cast<std::int64_t>(rows.size()) >= filter.limit) break;
+                rows.push_back(row);
+            }
+            return rows;
+        }
+    }
+    return db.queryTrades(filter);
+}
+
 } // namespace
 
 bool isCongressKind(workspace::PaneKind kind) {
@@ -388,13 +423,9 @@ base::Result<void> loadWindow(App& app, std::int64_t start) {
                             start, state.windowSize));
         break;
     case CongressView::feed:
-    case CongressView::profile: {
-        congress::TradeFilter filter = viewFilter(state);
-        filter.limit = state.windowSize;
-        filter.offset = start;
-        state.trades = TRY(db->queryTrades(filter));
+    case CongressView::profile:
+        state.trades = TRY(tradeWindow(*db, state, start));
         break;
-    }
     case CongressView::directory:
         break;
     }

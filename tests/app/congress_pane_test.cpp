@@ -122,6 +122,31 @@ TEST_F(CongressPane, RowActionsApplyOnlyToTheRowThatWasDrawn) {
     EXPECT_FALSE(app::congress_ui::tradeAt(live(), 1)) << "a row that changed since it was drawn";
 }
 
+TEST_F(CongressPane, AScrolledWindowHoldsTheRowsOfItsOffset) {
+    ASSERT_TRUE(app::commands::execute(*app, "CONG"));
+    frame();
+    congress::Db& db = *app::congress_view::database(*app);
+    const auto idsAt = [&](std::int64_t offset) {
+        congress::TradeFilter filter;
+        filter.limit = 2;
+        filter.offset = offset;
+        std::vector<std::int64_t> ids;
+        const auto rows = db.queryTrades(filter);
+        for (const auto& row : *rows) ids.push_back(row.id);
+        return ids;
+    };
+    const auto held = [&] {
+        std::vector<std::int64_t> ids;
+        for (const auto& row : live().trades) ids.push_back(row.id);
+        return ids;
+    };
+    live().rowsPerPage = 0; // windows of two rows
+    for (const std::int64_t start : {0, 1, 2, 1, 0}) {
+        ASSERT_TRUE(app::congress_ui::loadWindow(*app, start));
+        EXPECT_EQ(held(), idsAt(start)) << start;
+    }
+}
+
 TEST_F(CongressPane, PoliticianWordsOpenProfileDirectoryAndAlertsAndTrack) {
     ASSERT_TRUE(app::commands::execute(*app, "POL pelosi"));
     const workspace::Pane* pane = app::pane_actions::focusedPane(*app);
