@@ -1,7 +1,9 @@
 #include "app/commands.hpp"
+#include "app/congress_ui.hpp"
 #include "app/congress_view.hpp"
 #include "app/layout_actions.hpp"
 #include "app/notifications.hpp"
+#include "app/pane_actions.hpp"
 #include "platform/qiv.h"
 #include "ui/types.hpp"
 
@@ -134,6 +136,13 @@ TEST_F(CongressView, TheSidebarListsTrackedPoliticiansAndStopsTrackingOne) {
     ++app->congress.storeRevision;
     qiv_draw(ui::surface::sidebar, 240, 900);
     ASSERT_EQ(app::congress_view::trackedPoliticians(*app).size(), 1u);
+
+    // "Open Profile" opens the politician's profile pane.
+    qiv_sidebar_context(app::layout_actions::politicianRowId(0), 0);
+    const workspace::Pane* profile = app::pane_actions::focusedPane(*app);
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->kind, workspace::PaneKind::profile);
+    EXPECT_EQ(app::congress_ui::live(*app).profileId, *id);
 
     qiv_sidebar_context(app::layout_actions::politicianRowId(0), 1);
     EXPECT_FALSE(db.isTracked(*id).value());
