@@ -114,6 +114,11 @@ describe('congress panes', { timeout: 10 * minutes }, () => {
       assert.ok(filtered.state.trades.every((t) => t.party === 'democrat' && t.tx_type === 'purchase'));
       await shoot(`congress-${theme}-filters`);
       await pressLabel('ALL');
+      await tool('command', { command: 'TTD CONG' });
+      const ticker = await tool('congress');
+      assert.equal(ticker.state.filter.ticker, 'TTD');
+      assert.ok(ticker.state.trades.length > 0 && ticker.state.trades.every((t) => t.ticker === 'TTD'));
+      await shoot(`congress-${theme}-ticker`);
       await tool('command', { command: 'POL' });
       await shoot(`congress-${theme}-directory`);
       await tool('command', { command: `POL ${politician}` });
