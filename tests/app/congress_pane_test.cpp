@@ -217,6 +217,30 @@ TEST_F(CongressPane, TheAgentReadPagesTradesFromTheStore) {
     }
 }
 
+TEST_F(CongressPane, TheAgentSetsTheQueryAndTheTicker) {
+    ASSERT_TRUE(app::commands::execute(*app, "CONG"));
+    const std::string longTicker(32, 'A');
+    const std::pair<std::string, std::string_view> cases[] = {
+        {R"({"method":"set_field","field":"congress.ticker","value":"NVDA"})", ""},
+        {R"({"method":"set_field","field":"congress.ticker","value":")" + longTicker + R"("})",
+         "InvalidInput"},
+        {R"({"method":"set_field","field":"congress.bogus","value":"x"})", "UnknownField"},
+    };
+    for (const auto& [request, error] : cases) {
+        const json::Value reply = rpc(request);
+        EXPECT_EQ(json::memberText(reply, "error"), error) << request;
+    }
+    frame();
+    EXPECT_EQ(live().filter.ticker, "NVDA");
+    EXPECT_THAT(tickers(), ElementsAre("NVDA", "NVDA"));
+    EXPECT_EQ(live().tickerSummary.politicians, 2);
+    ASSERT_EQ(
+        json::memberText(rpc(R"({"method":"set_field","field":"congress.ticker","value":""})"), "error"), "");
+    frame();
+    EXPECT_EQ(live().filter.ticker, std::nullopt);
+    EXPECT_EQ(live().total, 3);
+}
+
 TEST(CongressText, FormatsCellsAsTheTableShowsThem) {
     const std::pair<std::optional<congress::AmountRange>, std::string_view> amounts[] = {
         {congress::AmountRange{1001, 15000}, "$1K-$15K"},
