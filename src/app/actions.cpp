@@ -4,6 +4,7 @@
 #include "app/chart_actions.hpp"
 #include "app/commands.hpp"
 #include "app/crypto/actions_ui.hpp"
+#include "app/congress_actions.hpp"
 #include "app/congress_view.hpp"
 #include "app/layout_actions.hpp"
 #include "app/monitor_panes.hpp"
@@ -197,6 +198,13 @@ std::optional<Routed> disclosureRun(App& app, const Press& press) {
     return done(congress_view::runControl(app, press.local));
 }
 
+std::optional<Routed> congressPane(App& app, const Press& press) {
+    if (!range::congress.contains(press.local) || app.panes.bound.panel != BoundPanel::congress) return std::nullopt;
+    std::optional<base::Result<void>> handled = congress_actions::dispatch(app, press.local);
+    if (!handled) return std::nullopt;
+    return done(std::move(*handled), After::syncFirst);
+}
+
 std::optional<Routed> layoutTheme(App& app, const Press& press) {
     if (press.local != id::layoutTheme) return std::nullopt;
     const workspace::Workspace* ws = pane_actions::current(app);
@@ -342,11 +350,11 @@ std::optional<Routed> marketPanes(App& app, const Press& press) {
     return done(std::move(*handled));
 }
 
-constexpr std::array<Route, 29> routes = {
+constexpr std::array<Route, 30> routes = {
     walletsSettings, cryptoView, securityRow, passive, trade, walletsForm, settingsSection, shortcutCapture,
     sidebarNavigation, sidebarTarget, sidebarLayouts, gridPreset, headerCommands, layoutTheme, copyAgentPrompt,
     settingsControls, searchRow, rangePreset, interval, openPanel, chartView, appToggle, window, chartMenu,
-    marketPanes, monitorPanel, liveMarkets, cryptoPanes, disclosureRun,
+    marketPanes, monitorPanel, liveMarkets, cryptoPanes, disclosureRun, congressPane,
 };
 
 // Focuses the pane an id belongs to; false when it is gone (or the settings window is closed).

@@ -4,6 +4,8 @@
 #include "app/chart_commands.hpp"
 #include "app/commands.hpp"
 #include "app/monitor_panes.hpp"
+#include "app/congress_actions.hpp"
+#include "app/congress_ui.hpp"
 #include "app/congress_view.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/market_actions.hpp"
@@ -358,13 +360,47 @@ base::Result<void> news(App& app, const ParsedCommand& command) {
 }
 
 // "CONGRESS REFRESH [house|senate] [limit]" starts a disclosure run with the words after it.
+// "CONG" opens the feed; "AAPL CONG" a ticker pane of the security.
 base::Result<void> congress(App& app, const ParsedCommand& command) {
     constexpr std::string_view refreshWord = "refresh";
-    if (command.security || !market::ascii::startsWithIgnoringCase(command.args, refreshWord)) return {};
+    if (command.security) {
+        const std::string_view key = app.registry.record(*command.security).key;
+        if (key.empty() || key.size() > congress::congress_prefs::maxTickerBytes) return fail(Error::InvalidTicker);
+        congress::congress_prefs::Congress document;
+        document.ticker = std::string{key};
+        return congress_actions::openCongressPane(app, workspace::PaneKind::ticker, std::move(document),
+                                                  congress_actions::Placement::focusOrAdd);
+    }
+    if (!market::ascii::startsWithIgnoringCase(command.args, refreshWord)) {
+        congress_ui::openFeed(app);
+        return {};
+    }
     std::string_view rest = std::string_view{command.args}.substr(refreshWord.size());
     while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
     while (!rest.empty() && rest.back() == ' ') rest.remove_suffix(1);
     return congress_view::startDisclosures(app, rest);
+}
+
+// "POL" opens the directory, "POL <name or id>" the politician's profile.
+base::Result<void> politicians(App& app, const ParsedCommand& command) {
+    const std::string_view args = command::trim(command.args);
+    if (args.empty())
+        return congress_actions::openCongressPane(app, workspace::PaneKind::politicians, {},
+                                                  congress_actions::Placement::focusOrAdd);
+    congress::congress_prefs::Congress document = TRY(congress_actions::profilePreferences(args));
+    return congress_actions::openCongressPane(app, workspace::PaneKind::profile, std::move(document),
+                                              congress_actions::Placement::focusOrAdd);
+}
+
+base::Result<void> track(App& app, const ParsedCommand& command) {
+    return congress_actions::track(app, command::trim(command.args), command.function == Function::track);
+}
+
+base::Result<void> alerts(App& app, const ParsedCommand&) {
+    congress::congress_prefs::Congress document;
+    document.view = congress::congress_prefs::CongressView::alerts;
+    return congress_actions::openCongressPane(app, workspace::PaneKind::alerts, std::move(document),
+                                              congress_actions::Placement::focusOrAdd);
 }
 
 base::Result<void> refresh(App& app, const ParsedCommand&) {
@@ -417,6 +453,10 @@ constexpr std::array<Handler, command::functionCount> handlers = [] {
     set(Function::tape, tape);
     set(Function::congress, congress);
     set(Function::refresh, refresh);
+    set(Function::politicians, politicians);
+    set(Function::track, track);
+    set(Function::untrack, track);
+    set(Function::alerts, alerts);
     return h;
 }();
 

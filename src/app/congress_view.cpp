@@ -49,9 +49,9 @@ void rebuildStatusLine(App& app) {
     app.indicators.disclosureRefreshRunning = app.congress.disclosures.running();
 }
 
-bool readOnly(congress::Db& db) { return sqlite3_db_readonly(db.connection().handle(), "main") == 1; }
-
 } // namespace
+
+bool readOnly(congress::Db& db) { return sqlite3_db_readonly(db.connection().handle(), "main") == 1; }
 
 congress::Db* database(App& app) { return app.congress.db ? &*app.congress.db : nullptr; }
 

@@ -3,8 +3,8 @@
 // qiv_congress_received), and the alert toasts that new filings of tracked politicians raise.
 #pragma once
 
-#include "app/congress_draw.hpp"
 #include "app/congress_markers.hpp"
+#include "app/congress_ui.hpp"
 #include "congress/congress.hpp"
 #include "congress/ingest.hpp"
 
@@ -45,7 +45,8 @@ struct State {
 
     // New disclosures were stored: chart markers and the sidebar's tracked rows reload.
     std::uint64_t storeRevision = 0;
-    congress_draw::FeedCache feed;
+    // The congress panes' own states.
+    congress_ui::State views;
     congress_markers::Cache markers;
     // The sidebar's tracked politicians, read again when the store changed.
     congress::Rows<congress::PoliticianSummary> tracked;
@@ -56,6 +57,7 @@ struct State {
 congress::Db* init(App& app);
 // The open database, without trying to open it.
 congress::Db* database(App& app);
+bool readOnly(congress::Db& db);
 
 // Starts a run with an optional chamber word and limit (see congress::ingest::Controller::start).
 base::Result<void> startDisclosures(App& app, std::string_view arguments);

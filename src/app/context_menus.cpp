@@ -3,6 +3,7 @@
 #include "app/actions.hpp"
 #include "app/app.hpp"
 #include "app/commands.hpp"
+#include "app/congress_actions.hpp"
 #include "app/congress_view.hpp"
 #include "app/layout_actions.hpp"
 #include "app/monitor_panes.hpp"
@@ -180,7 +181,13 @@ base::Result<void> paneChoice(App& app, ui::ActionId owner, ui::PaneId pane, std
         }
         break;
     default:
-        if (std::optional<base::Result<void>> monitor =
+        if (std::optional<base::Result<void>> congressChoice =
+                app.panes.bound.panel == pane_actions::BoundPanel::congress
+                    ? congress_actions::contextAction(app, ui::localIndex(owner), index)
+                    : std::nullopt) {
+            result = std::move(*congressChoice);
+            if (result) result = congress_actions::drain(app);
+        } else if (std::optional<base::Result<void>> monitor =
                 monitor_panes::contextChoice(app, ui::localIndex(owner), index))
             result = std::move(*monitor);
         break;

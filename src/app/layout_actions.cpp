@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/commands.hpp"
+#include "app/congress_actions.hpp"
 #include "app/congress_view.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
@@ -362,6 +363,14 @@ base::Result<SidebarTarget> sidebarTarget(App& app, ui::ActionId id) {
 base::Result<void> sidebarActivate(App& app, ui::ActionId id) {
     const SidebarTarget target = TRY(sidebarTarget(app, id));
     const LayoutTarget* layout = std::get_if<LayoutTarget>(&target);
+    if (const auto* politician = std::get_if<PoliticianTarget>(&target)) {
+        // A tracked politician's row opens the profile.
+        congress::congress_prefs::Congress profile;
+        profile.view = congress::congress_prefs::CongressView::profile;
+        profile.profileId = static_cast<std::int64_t>(politician->id);
+        return congress_actions::openCongressPane(app, workspace::PaneKind::profile, std::move(profile),
+                                                  congress_actions::Placement::focusOrAdd);
+    }
     if (!layout) return fail(Error::CongressUnavailable);
     if (isCurrent(app, layout->name)) return {};
     return loadStoredLayout(app, layout->name);

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
+#include "app/congress_ui.hpp"
 #include "app/crypto/crypto_ui.hpp"
 #include "app/pane_preferences.hpp"
 #include "app/popouts.hpp"
@@ -109,6 +110,7 @@ void syncFocused(App& app) {
         pane->range = app.view.range;
     }
     crypto::crypto_ui::syncPane(app, *pane);
+    congress_ui::syncPane(app, *pane);
 }
 
 void bindPane(App& app, const Pane& pane) {
@@ -126,6 +128,7 @@ void bindPane(App& app, const Pane& pane) {
         chart_pane::bind(app, pane);
     }
     crypto::crypto_ui::bindPane(app, pane);
+    congress_ui::bindPane(app, pane);
 }
 
 void bindFocused(App& app) {

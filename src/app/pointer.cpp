@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
+#include "app/congress_ui.hpp"
 #include "app/help_pane.hpp"
 #include "app/monitor_panes.hpp"
 #include "app/crypto/crypto_ui.hpp"
@@ -136,6 +137,10 @@ void storeScrollValue(App& app, const ui::ScrollbarKey& key, double value, bool 
         break;
     case ScrollbarKind::market:
         monitor_panes::scrollTo(app, value);
+        break;
+    case ScrollbarKind::congressVertical:
+    case ScrollbarKind::congressHorizontal:
+        congress_ui::scrollTo(app, key.kind == ScrollbarKind::congressVertical, value);
         break;
     default:
         // The market and congress views keep their own offsets once they exist.
@@ -277,6 +282,24 @@ bool cryptoWheel(App& app, const workspace::Layout& layout, double x, double y, 
     return false;
 }
 
+// A wheel over a congress pane scrolls its table; wheel deltas are applied reversed.
+bool congressWheel(App& app, const workspace::Layout& layout, double x, double y, double dx, double dy) {
+    for (const workspace::GroupFrame& group : layout.groups) {
+        const ui::Rect body = workspace::workspace_controller::contentRect(group);
+        if (x < body.x || x >= body.x + body.w || y < body.y || y >= body.y + body.h) continue;
+        const workspace::Pane* pane = pane_actions::paneForId(app, group.active);
+        if (!pane || !congress_ui::isCongressKind(pane->kind)) return false;
+        const workspace::Pane copy = *pane;
+        pane_actions::bindPane(app, copy);
+        congress_ui::scrollBy(app, -dx, -dy);
+        pane_actions::syncFocused(app);
+        pane_actions::bindFocused(app);
+        kesto_redraw();
+        return true;
+    }
+    return false;
+}
+
 void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, double dy) {
     pane_actions::syncFocused(app);
     workspace::Workspace* ws = pane_actions::current(app);
@@ -308,6 +331,7 @@ void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, d
         pane_actions::bindFocused(app);
     }
     if (kind == PointerKind::scroll && cryptoWheel(app, *layout, x, y, dy)) return;
+    if (kind == PointerKind::scroll && congressWheel(app, *layout, x, y, dx, dy)) return;
     if (outcome.forwardToChart) {
         if (const workspace::Pane* pane = ws->pane(outcome.pane)) {
             const auto& event = outcome.chart;

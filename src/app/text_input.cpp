@@ -1,6 +1,8 @@
 #include "app/text_input.hpp"
 
 #include "app/app.hpp"
+#include "app/congress_actions.hpp"
+#include "app/congress_ui.hpp"
 #include "app/crypto/actions_ui.hpp"
 #include "app/layout_actions.hpp"
 #include "app/monitor_panes.hpp"
@@ -118,6 +120,11 @@ void input(App& app, ui::ActionId action, std::string_view text) {
         return kesto_redraw();
     } else if (preferences_window::input(app, *owner, local, text) || search_pane::input(app, *owner, local, text)) {
         return;
+    } else if (local == congress_actions::id::searchInput &&
+               app.panes.bound.panel == pane_actions::BoundPanel::congress) {
+        if (const base::Result<void> set = congress_ui::setField(app, "congress.query", text); !set)
+            app.globals.status.show(set.error());
+        pane_actions::syncFocused(app);
     } else if (std::optional<base::Result<void>> edited = monitor_panes::input(app, local, text)) {
         if (!*edited) app.globals.status.show(edited->error());
         pane_actions::syncFocused(app);

@@ -1,7 +1,9 @@
 #include "app/commands.hpp"
+#include "app/congress_ui.hpp"
 #include "app/congress_view.hpp"
 #include "app/layout_actions.hpp"
 #include "app/notifications.hpp"
+#include "app/pane_actions.hpp"
 #include "platform/qiv.h"
 #include "ui/types.hpp"
 
@@ -115,14 +117,14 @@ TEST_F(CongressView, AnUnchangedFrameReadsNothing) {
     ASSERT_TRUE(app::commands::execute(*app, "CONG"));
     ASSERT_TRUE(app::commands::execute(*app, "NEW CONG"));
     qiv_draw(ui::surface::workspace, 1440, 900);
-    const std::uint64_t reads = app->congress.feed.reads;
+    const std::uint64_t reads = app->congress.views.reads;
     EXPECT_GE(reads, 1u);
     qiv_draw(ui::surface::workspace, 1440, 900);
     qiv_draw(ui::surface::workspace, 1440, 900);
-    EXPECT_EQ(app->congress.feed.reads, reads);
+    EXPECT_EQ(app->congress.views.reads, reads);
     ++app->congress.storeRevision;
     qiv_draw(ui::surface::workspace, 1440, 900);
-    EXPECT_EQ(app->congress.feed.reads, reads + 1);
+    EXPECT_EQ(app->congress.views.reads, reads + 2) << "each pane reads the changed store once";
 }
 
 TEST_F(CongressView, TheSidebarListsTrackedPoliticiansAndStopsTrackingOne) {
@@ -134,6 +136,13 @@ TEST_F(CongressView, TheSidebarListsTrackedPoliticiansAndStopsTrackingOne) {
     ++app->congress.storeRevision;
     qiv_draw(ui::surface::sidebar, 240, 900);
     ASSERT_EQ(app::congress_view::trackedPoliticians(*app).size(), 1u);
+
+    // "Open Profile" opens the politician's profile pane.
+    qiv_sidebar_context(app::layout_actions::politicianRowId(0), 0);
+    const workspace::Pane* profile = app::pane_actions::focusedPane(*app);
+    ASSERT_TRUE(profile);
+    EXPECT_EQ(profile->kind, workspace::PaneKind::profile);
+    EXPECT_EQ(app::congress_ui::live(*app).profileId, *id);
 
     qiv_sidebar_context(app::layout_actions::politicianRowId(0), 1);
     EXPECT_FALSE(db.isTracked(*id).value());

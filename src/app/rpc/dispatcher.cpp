@@ -1,5 +1,6 @@
 #include "app/app.hpp"
 #include "app/commands.hpp"
+#include "app/congress_rpc.hpp"
 #include "app/crypto/portfolio_ui.hpp"
 #include "app/pane_actions.hpp"
 #include "app/rpc/arguments.hpp"
@@ -63,7 +64,7 @@ struct MethodRow {
 
 // In the order the names are tested. The methods of features that are not part of the core yet
 // are missing: their names are unknown until then.
-constexpr std::array<MethodRow, 16> methods = {{
+constexpr std::array<MethodRow, 17> methods = {{
     {"state", state, Typed::left, Binding::restored},
     {"command", runCommand, Typed::committed, Binding::restored},
     {"workspace", rpcWorkspace, Typed::left, Binding::restored},
@@ -80,6 +81,7 @@ constexpr std::array<MethodRow, 16> methods = {{
     {"execution_preview", rpcExecutionPreview, Typed::left, Binding::restored},
     {"portfolio", crypto::portfolio_ui::rpcPortfolio, Typed::left, Binding::restored},
     {"order_flow", rpcOrderFlow, Typed::left, Binding::restored},
+    {"congress", congress_rpc::rpcCongress, Typed::left, Binding::restored},
 }};
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
+#include "app/congress_ui.hpp"
 #include "app/layout_actions.hpp"
 #include "app/monitor_panes.hpp"
 #include "app/crypto/actions_ui.hpp"
@@ -112,7 +113,7 @@ struct FieldRoute {
 
 constexpr std::array<FieldRoute, 8> routes = {{
     {"crypto.", anyPanel, setCryptoField},
-    {"congress.", congressPanel, nullptr},
+    {"congress.", congressPanel, congress_ui::setFieldRoute},
     {"news.filter", newsPanel, setNewsFilter},
     {"security.query", searchPanel, search_pane::setQueryField},
     {"pane.title", focusedBoundPane, setPaneTitle},

@@ -1,0 +1,262 @@
+#include "app/commands.hpp"
+#include "app/congress_actions.hpp"
+#include "app/congress_draw.hpp"
+#include "app/congress_ui.hpp"
+#include "app/congress_view.hpp"
+#include "app/pane_actions.hpp"
+#include "platform/qiv.h"
+#include "ui/types.hpp"
+#include "json/value.hpp"
+
+#include "app_fixture.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fmt/format.h>
+
+namespace {
+
+using app::congress_ui::CongressView;
+using ::testing::ElementsAre;
+namespace ids = app::congress_actions::id;
+
+// Three politicians and a few trades, newest filing first: ids follow insertion.
+class CongressPane : public app_test::RunningApp {
+protected:
+    void SetUp() override {
+        RunningApp::SetUp();
+        congress::Db& db = *app::congress_view::init(*app);
+        const std::int64_t pelosi =
+            *db.upsertPolitician({"Nancy Pelosi", congress::Chamber::house, congress::Party::democrat, "CA"});
+        const std::int64_t cruz =
+            *db.upsertPolitician({"Ted Cruz", congress::Chamber::senate, congress::Party::republican, "TX"});
+        ASSERT_TRUE(db.upsertPolitician(
+            {"Bernie Sanders", congress::Chamber::senate, congress::Party::independent, "VT"}));
+        trade(db, "house:1", pelosi, "NVDA", "P", "2024-01-02", "2024-02-20", 1001, 15000);
+        trade(db, "house:2", pelosi, "AAPL", "S", "2024-01-05", "2024-02-10", 50'000'001, std::nullopt);
+        trade(db, "senate:1", cruz, "NVDA", "P", "2024-01-08", "2024-01-30", 15001, 50000);
+        ++app->congress.storeRevision;
+    }
+
+    static void trade(congress::Db& db, const std::string& filing, std::int64_t politician,
+                      std::string_view ticker, std::string_view side, std::string_view traded,
+                      std::string_view filed, std::int64_t low, std::optional<std::int64_t> high) {
+        auto f = db.connection().prepare(
+            "INSERT INTO filings(id,chamber,politician_id,filed_date,url,kind,status,fetched_at) "
+            "VALUES(?1,'House',?2,?3,'https://disclosures-clerk.house.gov/x.pdf','electronic','parsed',0)");
+        ASSERT_TRUE(f);
+        f->bind(1, filing).bind(2, politician).bind(3, std::string{filed});
+        ASSERT_TRUE(f->run());
+        auto t = db.connection().prepare(
+            "INSERT INTO "
+            "trades(filing_id,row_idx,politician_id,ticker,asset_name,tx_type,amount_min,amount_max,"
+            "tx_date,filed_date) VALUES(?1,1,?2,?3,'Asset',?4,?5,?6,?7,?8)");
+        ASSERT_TRUE(t);
+        t->bind(1, filing)
+            .bind(2, politician)
+            .bind(3, std::string{ticker})
+            .bind(4, std::string{side})
+            .bind(5, low);
+        if (high) t->bind(6, *high);
+        t->bind(7, std::string{traded}).bind(8, std::string{filed});
+        ASSERT_TRUE(t->run());
+    }
+
+    app::congress_ui::Live& live() { return app::congress_ui::live(*app); }
+
+    void frame() { qiv_draw(ui::surface::workspace, 1440, 900); }
+
+    std::vector<std::string> tickers() {
+        std::vector<std::string> out;
+        for (const auto& row : live().trades) out.push_back(row.ticker.value_or(""));
+        return out;
+    }
+
+    json::Value rpc(std::string_view request) {
+        return *json::parse(std::string{qiv_rpc(request.data(), request.size())});
+    }
+};
+
+TEST_F(CongressPane, FilterButtonsNarrowTheFeedAndPressingOneTwiceClearsIt) {
+    ASSERT_TRUE(app::commands::execute(*app, "CONG"));
+    frame();
+    EXPECT_THAT(tickers(), ElementsAre("NVDA", "AAPL", "NVDA"));
+    app::congress_actions::action(*app, ids::senate);
+    frame();
+    EXPECT_THAT(tickers(), ElementsAre("NVDA"));
+    app::congress_actions::action(*app, ids::senate);
+    frame();
+    EXPECT_EQ(live().filter.chamber, std::nullopt);
+    app::congress_actions::action(*app, ids::sells);
+    frame();
+    EXPECT_THAT(tickers(), ElementsAre("AAPL"));
+    // The cycle runs through the three parties back to none.
+    for (int i = 0; i < 4; ++i) app::congress_actions::action(*app, ids::cycleParty);
+    EXPECT_EQ(live().filter.party, std::nullopt);
+}
+
+TEST_F(CongressPane, ThePaneRecordKeepsTheFilterAcrossBinding) {
+    ASSERT_TRUE(app::commands::execute(*app, "CONG"));
+    app::congress_actions::action(*app, ids::democrat);
+    frame();
+    app::pane_actions::syncFocused(*app);
+    const workspace::Pane* pane = app::pane_actions::focusedPane(*app);
+    ASSERT_TRUE(pane && pane->congress);
+    EXPECT_EQ(json::memberText(*pane->congress, "party"), "democrat");
+
+    // A fresh live state reads the record back.
+    app->congress.views.panes.clear();
+    app->congress.views.bound.reset();
+    app::pane_actions::bindFocused(*app);
+    EXPECT_EQ(live().filter.party, congress::Party::democrat);
+}
+
+TEST_F(CongressPane, RowActionsApplyOnlyToTheRowThatWasDrawn) {
+    ASSERT_TRUE(app::commands::execute(*app, "CONG"));
+    frame();
+    ASSERT_EQ(live().drawnIds.size(), 3u);
+    EXPECT_TRUE(app::congress_ui::tradeAt(live(), 1));
+    EXPECT_FALSE(app::congress_ui::tradeAt(live(), 3)) << "beyond the drawn rows";
+    live().drawnIds[1] = 999;
+    EXPECT_FALSE(app::congress_ui::tradeAt(live(), 1)) << "a row that changed since it was drawn";
+}
+
+TEST_F(CongressPane, AScrolledWindowHoldsTheRowsOfItsOffset) {
+    ASSERT_TRUE(app::commands::execute(*app, "CONG"));
+    frame();
+    congress::Db& db = *app::congress_view::database(*app);
+    const auto idsAt = [&](std::int64_t offset) {
+        congress::TradeFilter filter;
+        filter.limit = 2;
+        filter.offset = offset;
+        std::vector<std::int64_t> ids;
+        const auto rows = db.queryTrades(filter);
+        for (const auto& row : *rows) ids.push_back(row.id);
+        return ids;
+    };
+    const auto held = [&] {
+        std::vector<std::int64_t> ids;
+        for (const auto& row : live().trades) ids.push_back(row.id);
+        return ids;
+    };
+    live().rowsPerPage = 0; // windows of two rows
+    for (const std::int64_t start : {0, 1, 2, 1, 0}) {
+        ASSERT_TRUE(app::congress_ui::loadWindow(*app, start));
+        EXPECT_EQ(held(), idsAt(start)) << start;
+    }
+}
+
+TEST_F(CongressPane, PoliticianWordsOpenProfileDirectoryAndAlertsAndTrack) {
+    ASSERT_TRUE(app::commands::execute(*app, "POL pelosi"));
+    const workspace::Pane* pane = app::pane_actions::focusedPane(*app);
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->kind, workspace::PaneKind::profile);
+    frame();
+    EXPECT_EQ(live().view, CongressView::profile);
+    EXPECT_EQ(live().profileName, "Nancy Pelosi");
+    EXPECT_EQ(live().total, 2);
+
+    ASSERT_TRUE(app::commands::execute(*app, "TRACK cruz"));
+    congress::Db& db = *app::congress_view::database(*app);
+    EXPECT_TRUE(*db.isTracked(2));
+    ASSERT_TRUE(app::commands::execute(*app, "UNTRACK 2"));
+    EXPECT_FALSE(*db.isTracked(2));
+    EXPECT_FALSE(app::commands::execute(*app, "TRACK nobody"));
+
+    ASSERT_TRUE(app::commands::execute(*app, "POL"));
+    EXPECT_EQ(app::pane_actions::focusedPane(*app)->kind, workspace::PaneKind::politicians);
+    frame();
+    EXPECT_EQ(live().total, 3);
+    ASSERT_TRUE(app::commands::execute(*app, "ALRT"));
+    EXPECT_EQ(app::pane_actions::focusedPane(*app)->kind, workspace::PaneKind::alerts);
+}
+
+TEST_F(CongressPane, AProfileRequestDrainedAfterTheFocusMovedIsStale) {
+    ASSERT_TRUE(app::commands::execute(*app, "CONG"));
+    const workspace::PaneId congressPane = *app->panes.bound.pane;
+    ASSERT_TRUE(app::commands::execute(*app, "NEW CHART"));
+    app->congress.views.requests.profile =
+        app::congress_ui::Requests::Profile{congressPane, 1, "Nancy Pelosi"};
+    const base::Result<void> drained = app::congress_actions::drain(*app);
+    ASSERT_FALSE(drained);
+    EXPECT_EQ(drained.error(), base::Error::StaleCongressNavigation);
+    EXPECT_FALSE(app->congress.views.requests.profile);
+}
+
+TEST_F(CongressPane, WatchlistTickersAreChecked) {
+    EXPECT_FALSE(app::congress_actions::requestWatchTicker(*app, "BRK/B"));
+    ASSERT_TRUE(app::congress_actions::requestWatchTicker(*app, "BRK.B"));
+    EXPECT_EQ(app->congress.views.requests.watchCommand, "WL ADD BRK.B US Equity");
+}
+
+TEST_F(CongressPane, TheAgentReadPagesTradesFromTheStore) {
+    const json::Value all = rpc(R"({"method":"congress"})");
+    EXPECT_EQ(json::memberText(all, "scope"), "database");
+    const json::Value* trades = all.find("trades");
+    ASSERT_TRUE(trades && trades->asArray());
+    EXPECT_EQ(trades->asArray()->size(), 3u);
+    const json::Value& open = (*trades->asArray())[1];
+    EXPECT_TRUE(json::memberOrNull(*open.find("amount"), "max").isNull());
+
+    const std::pair<std::string_view, bool> cases[] = {
+        {R"({"method":"congress","limit":200})", true},
+        {R"({"method":"congress","limit":201})", false},
+        {R"({"method":"congress","limit":0})", false},
+        {R"({"method":"congress","offset":10000000})", true},
+        {R"({"method":"congress","offset":10000001})", false},
+        {R"({"method":"congress","offset":-1})", false},
+        {R"({"method":"congress","limit":2.5})", false},
+    };
+    for (const auto& [request, ok] : cases) {
+        const json::Value reply = rpc(request);
+        EXPECT_EQ(*reply.find("ok")->asBool(), ok) << request;
+        if (!ok) {
+            EXPECT_EQ(json::memberText(reply, "error"), "InvalidPagination") << request;
+        }
+    }
+}
+
+TEST_F(CongressPane, TheAgentSetsTheQueryAndTheTicker) {
+    ASSERT_TRUE(app::commands::execute(*app, "CONG"));
+    const std::string longTicker(32, 'A');
+    const std::pair<std::string, std::string_view> cases[] = {
+        {R"({"method":"set_field","field":"congress.ticker","value":"NVDA"})", ""},
+        {R"({"method":"set_field","field":"congress.ticker","value":")" + longTicker + R"("})",
+         "InvalidInput"},
+        {R"({"method":"set_field","field":"congress.bogus","value":"x"})", "UnknownField"},
+    };
+    for (const auto& [request, error] : cases) {
+        const json::Value reply = rpc(request);
+        EXPECT_EQ(json::memberText(reply, "error"), error) << request;
+    }
+    frame();
+    EXPECT_EQ(live().filter.ticker, "NVDA");
+    EXPECT_THAT(tickers(), ElementsAre("NVDA", "NVDA"));
+    EXPECT_EQ(live().tickerSummary.politicians, 2);
+    ASSERT_EQ(
+        json::memberText(rpc(R"({"method":"set_field","field":"congress.ticker","value":""})"), "error"), "");
+    frame();
+    EXPECT_EQ(live().filter.ticker, std::nullopt);
+    EXPECT_EQ(live().total, 3);
+}
+
+TEST(CongressText, FormatsCellsAsTheTableShowsThem) {
+    const std::pair<std::optional<congress::AmountRange>, std::string_view> amounts[] = {
+        {congress::AmountRange{1001, 15000}, "$1K-$15K"},
+        {congress::AmountRange{1'000'001, 5'000'000}, "$1M-$5M"},
+        {congress::AmountRange{50'000'001, std::nullopt}, ">$50M"},
+        {congress::AmountRange{0, std::nullopt}, ">$0"},
+        {std::nullopt, "n/a"},
+    };
+    for (const auto& [amount, text] : amounts) EXPECT_EQ(app::congress_draw::amountText(amount), text);
+    EXPECT_EQ(app::congress_draw::shortDollars(1'500'000), "1500K");
+    EXPECT_EQ(app::congress_draw::dateText("2024-03-07"), "03/07/24");
+    EXPECT_EQ(app::congress_draw::dateText("2024-3"), "\u2014");
+    EXPECT_EQ(app::congress_draw::alertTime(1'700'000'000), "2023-11-14 22:13");
+    EXPECT_EQ(app::congress_draw::shortText("Nancy Pelosi", 5), "Nanc\u2026");
+    EXPECT_EQ(app::congress_draw::shortText("Nancy", 5), "Nancy");
+    EXPECT_EQ(app::congress_draw::shortText("\xff", 5), "\u2014");
+}
+
+} // namespace
