@@ -88,6 +88,28 @@ TEST_F(Frame, OpacityIsClampedAndEndsWithTheFrame) {
     EXPECT_EQ(kesto::DrawOpacity(), 1);
 }
 
+// Slanted segments are held and stroked together: whatever is drawn next still lands on top, and
+// a clip or origin change ends the run where it stands.
+TEST_F(Frame, HeldSegmentsKeepTheOrderOfDrawing) {
+    const auto covered = [](const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) > 0; };
+    const QImage over = render(10, 10, [] {
+        kesto_line(red, 0, 0, 10, 10, 3);
+        kesto_rect(blue, 3, 3, 4, 4, 0);
+        kesto_line(blue, 0, 10, 10, 0, 3);
+    });
+    EXPECT_EQ(over.pixel(5, 5), qRgba(0, 0, 255, 255)); // the rect, then the second line, over the first
+    EXPECT_EQ(over.pixel(1, 1) & 0xFF0000u, 0xFF0000u); // the first line where nothing covers it
+    const QImage clipped = render(10, 10, [] {
+        kesto_line(red, 0, 5, 10, 4, 2); // drawn before the clip narrows the canvas
+        kesto_clip(0, 0, 5, 10);
+        kesto_line(red, 0, 8, 10, 7, 2);
+        kesto_unclip();
+    });
+    EXPECT_TRUE(covered(clipped, 8, 4));
+    EXPECT_TRUE(covered(clipped, 2, 7));
+    EXPECT_FALSE(covered(clipped, 8, 7));
+}
+
 TEST_F(Frame, OneLaidOutTextServesEveryColour) {
     const double width = kesto_text_width(2, 0, "MM", 14);
     const QImage image = render(static_cast<int>(std::ceil(width * 2 + 4)), 20, [width] {

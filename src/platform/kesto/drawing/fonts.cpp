@@ -104,7 +104,7 @@ QFont MakeFont(std::int32_t weight, std::int32_t mono, double size) {
     }
     if (!interfaceInstalled) interfaceInstalled = installed(interfaceFamilyName);
     QFont font(*interfaceInstalled ? QString::fromUtf8(interfaceFamilyName)
-                   : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+                                   : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     font.setPointSizeF(points);
     font.setWeight(qtWeight(clamped));
     font.setStyleHint(QFont::SansSerif);

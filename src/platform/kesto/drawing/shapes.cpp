@@ -86,7 +86,8 @@ void fillDevice(QPainter& painter, const QTransform& device, double x0, double y
 }
 
 // Fills an upright rectangle snapped to the device pixel grid.
-template <class Fill> void fillSnapped(QPainter& painter, const QRectF& rect, const Fill& fill) {
+template <class Fill>
+void fillSnapped(QPainter& painter, const QRectF& rect, const Fill& fill) {
     const QTransform& device = painter.deviceTransform();
     const QRectF pixels = device.mapRect(rect);
     double x0 = pixels.left(), x1 = pixels.right(), y0 = pixels.top(), y1 = pixels.bottom();
@@ -95,7 +96,8 @@ template <class Fill> void fillSnapped(QPainter& painter, const QRectF& rect, co
     fillDevice(painter, device, x0, y0, x1, y1, fill);
 }
 
-template <class Fill> void fillRounded(QPainter& painter, const QRectF& rect, double radius, const Fill& fill) {
+template <class Fill>
+void fillRounded(QPainter& painter, const QRectF& rect, double radius, const Fill& fill) {
     if (radius <= 0 && upright(painter.deviceTransform())) {
         fillSnapped(painter, rect, fill);
         return;
