@@ -72,6 +72,16 @@ void snapSpan(double& low, double& high) {
     high = b;
 }
 
+// Device rows a translucent fill covers in one call. Qt hands a blend of more than 95 rows to its
+// thread pool, whose hand-off costs far more than blending a thin rule or a bar; bands of this
+// height are blended in place, and each pixel is still filled once, so the result is the same.
+constexpr double bandRows = 64;
+
+bool opaque(const QPainter& painter, const QColor& colour) {
+    return colour.alpha() == 255 && painter.opacity() >= 1;
+}
+bool opaque(const QPainter&, const QBrush&) { return false; }
+
 // Fills a rectangle given in device pixels, through an upright transform, which is inverted here
 // by hand. `Fill` is a QColor (the painter's solid fill, no brush made) or a QBrush.
 template <class Fill>
@@ -79,10 +89,17 @@ void fillDevice(QPainter& painter, const QTransform& device, double x0, double y
                 const Fill& fill) {
     const double sx = device.m11(), sy = device.m22(), dx = device.dx(), dy = device.dy();
     if (sx == 0 || sy == 0) return;
-    const double lx0 = (x0 - dx) / sx, lx1 = (x1 - dx) / sx, ly0 = (y0 - dy) / sy, ly1 = (y1 - dy) / sy;
-    painter.fillRect(QRectF(QPointF(std::min(lx0, lx1), std::min(ly0, ly1)),
-                            QPointF(std::max(lx0, lx1), std::max(ly0, ly1))),
-                     fill);
+    const double left = std::min(x0, x1), right = std::max(x0, x1);
+    const double top = std::min(y0, y1), bottom = std::max(y0, y1);
+    const double step = opaque(painter, fill) ? bottom - top : bandRows;
+    for (double band = top; band < bottom; band += step) {
+        const double end = std::min(band + step, bottom);
+        const double lx0 = (left - dx) / sx, lx1 = (right - dx) / sx, ly0 = (band - dy) / sy,
+                     ly1 = (end - dy) / sy;
+        painter.fillRect(QRectF(QPointF(std::min(lx0, lx1), std::min(ly0, ly1)),
+                                QPointF(std::max(lx0, lx1), std::max(ly0, ly1))),
+                         fill);
+    }
 }
 
 // Fills an upright rectangle snapped to the device pixel grid.
