@@ -102,6 +102,36 @@ void fillDevice(QPainter& painter, const QTransform& device, double x0, double y
     }
 }
 
+// Runs `draw`, an antialiased translucent shape within `bounds`, once for each band of bandRows
+// device rows, clipped to the band: the rasterizer then hands over few rows at a time. Each pixel
+// lies in one band and takes its coverage from the whole shape.
+template <class Draw>
+void drawInBands(QPainter& painter, const QRectF& bounds, bool opaqueFill, const Draw& draw) {
+    const QTransform& device = painter.deviceTransform();
+    if (opaqueFill || !upright(device) || device.m11() == 0 || device.m22() == 0) {
+        draw();
+        return;
+    }
+    const QRectF pixels = device.mapRect(bounds);
+    // One row and two columns of room for the antialiased edge.
+    const double top = std::floor(pixels.top()) - 1, bottom = std::ceil(pixels.bottom()) + 1;
+    if (bottom - top <= bandRows) {
+        draw();
+        return;
+    }
+    const double sx = device.m11(), sy = device.m22(), dx = device.dx(), dy = device.dy();
+    const double lx0 = (pixels.left() - 2 - dx) / sx, lx1 = (pixels.right() + 2 - dx) / sx;
+    for (double band = top; band < bottom; band += bandRows) {
+        const double ly0 = (band - dy) / sy, ly1 = (std::min(band + bandRows, bottom) - dy) / sy;
+        painter.save();
+        painter.setClipRect(QRectF(QPointF(std::min(lx0, lx1), std::min(ly0, ly1)),
+                                   QPointF(std::max(lx0, lx1), std::max(ly0, ly1))),
+                            Qt::IntersectClip);
+        draw();
+        painter.restore();
+    }
+}
+
 // Fills an upright rectangle snapped to the device pixel grid.
 template <class Fill>
 void fillSnapped(QPainter& painter, const QRectF& rect, const Fill& fill) {
@@ -120,11 +150,13 @@ void fillRounded(QPainter& painter, const QRectF& rect, double radius, const Fil
         return;
     }
     const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(rect, r, r);
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    drawInBands(painter, rect, opaque(painter, fill), [&] {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(rect, r, r);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    });
 }
 
 // The outline of an upright rectangle as four snapped bands between its outer and inner edges,
@@ -208,11 +240,16 @@ extern "C" void kesto_stroke(uint32_t color, double x, double y, double w, doubl
         return;
     }
     const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(ToColor(color), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    painter->drawRoundedRect(rect, r, r);
-    painter->setRenderHint(QPainter::Antialiasing, false);
+    const QColor colour = ToColor(color);
+    const QPen pen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    const double half = width / 2;
+    drawInBands(*painter, rect.adjusted(-half, -half, half, half), opaque(*painter, colour), [&] {
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(pen);
+        painter->drawRoundedRect(rect, r, r);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+    });
 }
 
 extern "C" void kesto_line(uint32_t color, double x1, double y1, double x2, double y2, double lineWidth) {
