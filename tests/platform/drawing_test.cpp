@@ -135,6 +135,13 @@ TEST_F(Frame, TallTranslucentShapesMatchOneDraw) {
              p.setBrush(colour);
              p.drawRoundedRect(QRectF(2.5, 3.25, 20, 280), 6, 6);
          }},
+        {"rounded fill on whole columns", [] { kesto_rect(veil, 2, 3.25, 20, 280, 6); },
+         [&](QPainter& p) {
+             p.setRenderHint(QPainter::Antialiasing);
+             p.setPen(Qt::NoPen);
+             p.setBrush(colour);
+             p.drawRoundedRect(QRectF(2, 3.25, 20, 280), 6, 6);
+         }},
         {"rounded outline", [] { kesto_stroke(veil, 2.5, 3.25, 20, 280, 6, 1.2); },
          [&](QPainter& p) {
              p.setRenderHint(QPainter::Antialiasing);

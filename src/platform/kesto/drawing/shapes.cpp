@@ -102,25 +102,13 @@ void fillDevice(QPainter& painter, const QTransform& device, double x0, double y
     }
 }
 
-// Runs `draw`, an antialiased translucent shape within `bounds`, once for each band of bandRows
-// device rows, clipped to the band: the rasterizer then hands over few rows at a time. Each pixel
-// lies in one band and takes its coverage from the whole shape.
+// Runs `draw`, an antialiased shape, once for each band of bandRows device rows from `top` to
+// `bottom` (whole rows), clipped to the band and to the columns `left` to `right`.
 template <class Draw>
-void drawInBands(QPainter& painter, const QRectF& bounds, bool opaqueFill, const Draw& draw) {
+void drawRows(QPainter& painter, double left, double right, double top, double bottom, const Draw& draw) {
     const QTransform& device = painter.deviceTransform();
-    if (opaqueFill || !upright(device) || device.m11() == 0 || device.m22() == 0) {
-        draw();
-        return;
-    }
-    const QRectF pixels = device.mapRect(bounds);
-    // One row and two columns of room for the antialiased edge.
-    const double top = std::floor(pixels.top()) - 1, bottom = std::ceil(pixels.bottom()) + 1;
-    if (bottom - top <= bandRows) {
-        draw();
-        return;
-    }
     const double sx = device.m11(), sy = device.m22(), dx = device.dx(), dy = device.dy();
-    const double lx0 = (pixels.left() - 2 - dx) / sx, lx1 = (pixels.right() + 2 - dx) / sx;
+    const double lx0 = (left - dx) / sx, lx1 = (right - dx) / sx;
     for (double band = top; band < bottom; band += bandRows) {
         const double ly0 = (band - dy) / sy, ly1 = (std::min(band + bandRows, bottom) - dy) / sy;
         painter.save();
@@ -130,6 +118,30 @@ void drawInBands(QPainter& painter, const QRectF& bounds, bool opaqueFill, const
         draw();
         painter.restore();
     }
+}
+
+bool bandable(const QPainter& painter, bool opaqueFill) {
+    const QTransform& device = painter.deviceTransform();
+    return !opaqueFill && upright(device) && device.m11() != 0 && device.m22() != 0;
+}
+
+// Runs `draw`, an antialiased translucent shape within `bounds`, band by band (drawRows): the
+// rasterizer then hands over few rows at a time. Each pixel lies in one band and takes its
+// coverage from the whole shape.
+template <class Draw>
+void drawInBands(QPainter& painter, const QRectF& bounds, bool opaqueFill, const Draw& draw) {
+    if (!bandable(painter, opaqueFill)) {
+        draw();
+        return;
+    }
+    const QRectF pixels = painter.deviceTransform().mapRect(bounds);
+    // One row and two columns of room for the antialiased edge.
+    const double top = std::floor(pixels.top()) - 1, bottom = std::ceil(pixels.bottom()) + 1;
+    if (bottom - top <= bandRows) {
+        draw();
+        return;
+    }
+    drawRows(painter, pixels.left() - 2, pixels.right() + 2, top, bottom, draw);
 }
 
 // Fills an upright rectangle snapped to the device pixel grid.
@@ -150,13 +162,32 @@ void fillRounded(QPainter& painter, const QRectF& rect, double radius, const Fil
         return;
     }
     const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
-    drawInBands(painter, rect, opaque(painter, fill), [&] {
+    const auto draw = [&] {
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(Qt::NoPen);
         painter.setBrush(fill);
         painter.drawRoundedRect(rect, r, r);
         painter.setRenderHint(QPainter::Antialiasing, false);
-    });
+    };
+    const bool opaqueFill = opaque(painter, fill);
+    if (bandable(painter, opaqueFill)) {
+        // On whole device columns, the rows between the corners are an upright rectangle: they
+        // are filled as one, and only the corner rows go through the rasterizer.
+        const QTransform& device = painter.deviceTransform();
+        const QRectF pixels = device.mapRect(rect);
+        const double corner = r * std::max(std::abs(device.m11()), std::abs(device.m22()));
+        const double middleTop = std::ceil(pixels.top() + corner);
+        const double middleBottom = std::floor(pixels.bottom() - corner);
+        if (std::floor(pixels.left()) == pixels.left() && std::floor(pixels.right()) == pixels.right() &&
+            middleBottom - middleTop > bandRows) {
+            const double left = pixels.left() - 2, right = pixels.right() + 2;
+            drawRows(painter, left, right, std::floor(pixels.top()) - 1, middleTop, draw);
+            fillDevice(painter, device, pixels.left(), middleTop, pixels.right(), middleBottom, fill);
+            drawRows(painter, left, right, middleBottom, std::ceil(pixels.bottom()) + 1, draw);
+            return;
+        }
+    }
+    drawInBands(painter, rect, opaqueFill, draw);
 }
 
 // The outline of an upright rectangle as four snapped bands between its outer and inner edges,
