@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QPainter>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -86,6 +91,79 @@ TEST_F(Frame, OpacityIsClampedAndEndsWithTheFrame) {
     });
     EXPECT_EQ(seen, (std::vector<double>{0, 1, 1, 0.25}));
     EXPECT_EQ(kesto::DrawOpacity(), 1);
+}
+
+// Slanted segments are held and stroked together: whatever is drawn next still lands on top, and
+// a clip or origin change ends the run where it stands.
+TEST_F(Frame, HeldSegmentsKeepTheOrderOfDrawing) {
+    const auto covered = [](const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) > 0; };
+    const QImage over = render(10, 10, [] {
+        kesto_line(red, 0, 0, 10, 10, 3);
+        kesto_rect(blue, 3, 3, 4, 4, 0);
+        kesto_line(blue, 0, 10, 10, 0, 3);
+    });
+    EXPECT_EQ(over.pixel(5, 5), qRgba(0, 0, 255, 255)); // the rect, then the second line, over the first
+    EXPECT_EQ(over.pixel(1, 1) & 0xFF0000u, 0xFF0000u); // the first line where nothing covers it
+    const QImage clipped = render(10, 10, [] {
+        kesto_line(red, 0, 5, 10, 4, 2); // drawn before the clip narrows the canvas
+        kesto_clip(0, 0, 5, 10);
+        kesto_line(red, 0, 8, 10, 7, 2);
+        kesto_unclip();
+    });
+    EXPECT_TRUE(covered(clipped, 8, 4));
+    EXPECT_TRUE(covered(clipped, 2, 7));
+    EXPECT_FALSE(covered(clipped, 8, 7));
+}
+
+// Tall translucent shapes are blended band by band: no row may be left out or blended twice where
+// two bands meet, so each matches the shape drawn in one go to within rounding.
+TEST_F(Frame, TallTranslucentShapesMatchOneDraw) {
+    constexpr uint32_t veil = 0x3060C080;
+    const QColor colour(0x30, 0x60, 0xC0, 0x80);
+    struct Case {
+        const char* name;
+        std::function<void()> draw;
+        std::function<void(QPainter&)> expected;
+    };
+    const std::vector<Case> cases = {
+        {"rule", [] { kesto_line(veil, 5, 2, 5, 290, 1); },
+         [&](QPainter& p) { p.fillRect(QRectF(5, 2, 1, 288), colour); }},
+        {"rounded fill", [] { kesto_rect(veil, 2.5, 3.25, 20, 280, 6); },
+         [&](QPainter& p) {
+             p.setRenderHint(QPainter::Antialiasing);
+             p.setPen(Qt::NoPen);
+             p.setBrush(colour);
+             p.drawRoundedRect(QRectF(2.5, 3.25, 20, 280), 6, 6);
+         }},
+        {"rounded fill on whole columns", [] { kesto_rect(veil, 2, 3.25, 20, 280, 6); },
+         [&](QPainter& p) {
+             p.setRenderHint(QPainter::Antialiasing);
+             p.setPen(Qt::NoPen);
+             p.setBrush(colour);
+             p.drawRoundedRect(QRectF(2, 3.25, 20, 280), 6, 6);
+         }},
+        {"rounded outline", [] { kesto_stroke(veil, 2.5, 3.25, 20, 280, 6, 1.2); },
+         [&](QPainter& p) {
+             p.setRenderHint(QPainter::Antialiasing);
+             p.setPen(QPen(colour, 1.2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+             p.drawRoundedRect(QRectF(2.5, 3.25, 20, 280), 6, 6);
+         }},
+    };
+    for (const Case& c : cases) {
+        const QImage drawn = render(26, 300, c.draw).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QImage expected(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            c.expected(painter);
+        }
+        int worst = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x)
+                worst = std::max(worst, std::abs(qAlpha(drawn.pixel(x, y)) - qAlpha(expected.pixel(x, y))));
+        }
+        EXPECT_LE(worst, 2) << c.name;
+    }
 }
 
 TEST_F(Frame, OneLaidOutTextServesEveryColour) {

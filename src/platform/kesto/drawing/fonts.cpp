@@ -9,10 +9,12 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <optional>
+#include <utility>
+#include <vector>
 
 namespace kesto::fonts {
 
@@ -28,14 +30,20 @@ constexpr std::array<const char*, dataFamilyCount> dataFamilyNames = {nullptr, "
 
 Settings settings;
 
-constexpr std::size_t fontSlotCount = 128;
+// Fonts of the styles in use, most recently used first. A frame uses a dozen or so styles; past
+// the bound the least recently used one makes way.
+constexpr std::size_t maxCachedFonts = 128;
 struct FontSlot {
     double size = 0;
     std::int32_t weight = 0;
     std::int32_t mono = 0;
-    std::optional<CachedFont> font;
+    CachedFont font;
 };
-std::array<FontSlot, fontSlotCount> fontSlots;
+std::vector<FontSlot> fontSlots;
+
+// Whether the interface family is installed, asked once until the fonts change: the question
+// goes to the font configuration and costs far more than making the font.
+std::optional<bool> interfaceInstalled;
 
 QFont::Weight qtWeight(std::int32_t weight) {
     static constexpr QFont::Weight weights[] = {QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold};
@@ -67,14 +75,6 @@ bool registerBundled(const char* fileName) {
     return false;
 }
 
-std::size_t slotIndex(std::int32_t weight, std::int32_t mono, double size) {
-    const std::uint64_t sizeBits = std::bit_cast<std::uint64_t>(size);
-    const auto style =
-        static_cast<std::uint64_t>(static_cast<std::int64_t>((weight << 1) | (mono != 0 ? 1 : 0)));
-    const std::uint64_t h = style ^ (sizeBits >> 29) ^ sizeBits;
-    return static_cast<std::size_t>(((h * 0x397F4A7C15ull) >> 32) & (fontSlotCount - 1));
-}
-
 } // namespace
 
 const Settings& CurrentSettings() { return settings; }
@@ -102,9 +102,9 @@ QFont MakeFont(std::int32_t weight, std::int32_t mono, double size) {
         font.setWeight(qtWeight(clamped));
         return font;
     }
-    QFont font(installed(interfaceFamilyName)
-                   ? QString::fromUtf8(interfaceFamilyName)
-                   : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+    if (!interfaceInstalled) interfaceInstalled = installed(interfaceFamilyName);
+    QFont font(*interfaceInstalled ? QString::fromUtf8(interfaceFamilyName)
+                                   : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
     font.setPointSizeF(points);
     font.setWeight(qtWeight(clamped));
     font.setStyleHint(QFont::SansSerif);
@@ -113,12 +113,20 @@ QFont MakeFont(std::int32_t weight, std::int32_t mono, double size) {
 
 const CachedFont& Cached(std::int32_t weight, std::int32_t mono, double size) {
     EnsureApplication();
-    FontSlot& slot = fontSlots[slotIndex(weight, mono, size)];
-    if (!slot.font || slot.size != size || slot.weight != weight || slot.mono != mono) {
-        QFont font = MakeFont(weight, mono, size);
-        slot = {size, weight, mono, CachedFont{font, QFontMetricsF(font)}};
+    const auto found = std::find_if(fontSlots.begin(), fontSlots.end(), [&](const FontSlot& slot) {
+        return slot.size == size && slot.weight == weight && slot.mono == mono;
+    });
+    if (found != fontSlots.end()) {
+        // Moved one place forward on each use, so the styles of every frame gather at the front.
+        if (found == fontSlots.begin()) return found->font;
+        std::iter_swap(found, found - 1);
+        return (found - 1)->font;
     }
-    return *slot.font;
+    if (fontSlots.size() == maxCachedFonts) fontSlots.pop_back();
+    QFont font = MakeFont(weight, mono, size);
+    QFontMetricsF metrics(font);
+    fontSlots.push_back(FontSlot{size, weight, mono, CachedFont{std::move(font), metrics}});
+    return fontSlots.back().font;
 }
 
 bool FamilyAvailable(std::int32_t family) {
@@ -137,7 +145,8 @@ bool FamilyAvailable(std::int32_t family) {
 }
 
 void FontsChanged() {
-    for (FontSlot& slot : fontSlots) slot = FontSlot{};
+    fontSlots.clear();
+    interfaceInstalled.reset();
     ClearTextCache();
 }
 

@@ -10,7 +10,8 @@ class QPainter;
 
 namespace kesto::drawing {
 
-// The painter of the frame being drawn, or null outside a frame.
+// The painter of the frame being drawn, or null outside a frame. Segments the line calls hold are
+// stroked first, so whatever the caller draws lands on top of them.
 QPainter* Painter();
 
 // Makes `painter` the frame's painter for the scope's life. Frames nest (a frame may flush

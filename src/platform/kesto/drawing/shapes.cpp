@@ -1,6 +1,8 @@
 // Shapes, clips and opacity. Most shapes are upright rectangles and straight rules: those are
 // filled on the device pixel grid without antialiasing, which is both crisp and fast; only round
-// and slanted shapes go through antialiased paths.
+// and slanted shapes go through antialiased paths. Slanted segments in a row of one colour and
+// width (a study line, point to point) are held and stroked in one call; any other drawing or
+// state change strokes what is held first, so the order of drawing stands.
 #include "platform/kesto.h"
 #include "platform/kesto/canvas.hpp"
 #include "platform/kesto/drawing/frame.hpp"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace kesto::drawing {
 
@@ -18,6 +21,39 @@ namespace {
 QPainter* framePainter = nullptr;
 // Saves made by clip and origin calls in the current frame.
 int saveDepth = 0;
+
+// The slanted segments held for the frame's painter, all of one colour and width. They are
+// stroked in one call, each still as its own segment (Qt's line rasterizer, the fast path for
+// flat-capped lines, so the pixels are those of one call a segment). Their storage is kept.
+struct LineRun {
+    std::uint32_t colour = 0;
+    double width = 0;
+    std::vector<QLineF> lines;
+};
+LineRun heldRun;
+
+// Strokes the held run, antialiased, and empties it.
+void strokeRun(QPainter& painter) {
+    const QPen pen(ToColor(heldRun.colour), heldRun.width, Qt::SolidLine, Qt::FlatCap);
+    if (painter.pen() != pen) painter.setPen(pen);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.drawLines(heldRun.lines.data(), static_cast<int>(heldRun.lines.size()));
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    heldRun.lines.clear();
+}
+
+void flushRun() {
+    if (!heldRun.lines.empty() && framePainter != nullptr) strokeRun(*framePainter);
+    heldRun.lines.clear();
+}
+
+// Adds a segment to the held run, or strokes the run and starts another with it.
+void holdSegment(QPainter& painter, std::uint32_t colour, double width, const QLineF& line) {
+    if (!heldRun.lines.empty() && (heldRun.colour != colour || heldRun.width != width)) strokeRun(painter);
+    heldRun.colour = colour;
+    heldRun.width = width;
+    heldRun.lines.push_back(line);
+}
 
 bool finite(double a, double b, double c, double d) {
     return std::isfinite(a) && std::isfinite(b) && std::isfinite(c) && std::isfinite(d);
@@ -36,40 +72,128 @@ void snapSpan(double& low, double& high) {
     high = b;
 }
 
-// Fills a rectangle given in device pixels.
+// Device rows a translucent fill covers in one call. Qt hands a blend of more than 95 rows to its
+// thread pool, whose hand-off costs far more than blending a thin rule or a bar; bands of this
+// height are blended in place, and each pixel is still filled once, so the result is the same.
+constexpr double bandRows = 64;
+
+bool opaque(const QPainter& painter, const QColor& colour) {
+    return colour.alpha() == 255 && painter.opacity() >= 1;
+}
+bool opaque(const QPainter&, const QBrush&) { return false; }
+
+// Fills a rectangle given in device pixels, through an upright transform, which is inverted here
+// by hand. `Fill` is a QColor (the painter's solid fill, no brush made) or a QBrush.
+template <class Fill>
 void fillDevice(QPainter& painter, const QTransform& device, double x0, double y0, double x1, double y1,
-                const QBrush& brush) {
-    const QRectF logical = device.inverted().mapRect(QRectF(QPointF(x0, y0), QPointF(x1, y1)));
-    painter.fillRect(logical, brush);
+                const Fill& fill) {
+    const double sx = device.m11(), sy = device.m22(), dx = device.dx(), dy = device.dy();
+    if (sx == 0 || sy == 0) return;
+    const double left = std::min(x0, x1), right = std::max(x0, x1);
+    const double top = std::min(y0, y1), bottom = std::max(y0, y1);
+    const double step = opaque(painter, fill) ? bottom - top : bandRows;
+    for (double band = top; band < bottom; band += step) {
+        const double end = std::min(band + step, bottom);
+        const double lx0 = (left - dx) / sx, lx1 = (right - dx) / sx, ly0 = (band - dy) / sy,
+                     ly1 = (end - dy) / sy;
+        painter.fillRect(QRectF(QPointF(std::min(lx0, lx1), std::min(ly0, ly1)),
+                                QPointF(std::max(lx0, lx1), std::max(ly0, ly1))),
+                         fill);
+    }
+}
+
+// Runs `draw`, an antialiased shape, once for each band of bandRows device rows from `top` to
+// `bottom` (whole rows), clipped to the band and to the columns `left` to `right`.
+template <class Draw>
+void drawRows(QPainter& painter, double left, double right, double top, double bottom, const Draw& draw) {
+    const QTransform& device = painter.deviceTransform();
+    const double sx = device.m11(), sy = device.m22(), dx = device.dx(), dy = device.dy();
+    const double lx0 = (left - dx) / sx, lx1 = (right - dx) / sx;
+    for (double band = top; band < bottom; band += bandRows) {
+        const double ly0 = (band - dy) / sy, ly1 = (std::min(band + bandRows, bottom) - dy) / sy;
+        painter.save();
+        painter.setClipRect(QRectF(QPointF(std::min(lx0, lx1), std::min(ly0, ly1)),
+                                   QPointF(std::max(lx0, lx1), std::max(ly0, ly1))),
+                            Qt::IntersectClip);
+        draw();
+        painter.restore();
+    }
+}
+
+bool bandable(const QPainter& painter, bool opaqueFill) {
+    const QTransform& device = painter.deviceTransform();
+    return !opaqueFill && upright(device) && device.m11() != 0 && device.m22() != 0;
+}
+
+// Runs `draw`, an antialiased translucent shape within `bounds`, band by band (drawRows): the
+// rasterizer then hands over few rows at a time. Each pixel lies in one band and takes its
+// coverage from the whole shape.
+template <class Draw>
+void drawInBands(QPainter& painter, const QRectF& bounds, bool opaqueFill, const Draw& draw) {
+    if (!bandable(painter, opaqueFill)) {
+        draw();
+        return;
+    }
+    const QRectF pixels = painter.deviceTransform().mapRect(bounds);
+    // One row and two columns of room for the antialiased edge.
+    const double top = std::floor(pixels.top()) - 1, bottom = std::ceil(pixels.bottom()) + 1;
+    if (bottom - top <= bandRows) {
+        draw();
+        return;
+    }
+    drawRows(painter, pixels.left() - 2, pixels.right() + 2, top, bottom, draw);
 }
 
 // Fills an upright rectangle snapped to the device pixel grid.
-void fillSnapped(QPainter& painter, const QRectF& rect, const QBrush& brush) {
-    const QTransform device = painter.deviceTransform();
+template <class Fill>
+void fillSnapped(QPainter& painter, const QRectF& rect, const Fill& fill) {
+    const QTransform& device = painter.deviceTransform();
     const QRectF pixels = device.mapRect(rect);
     double x0 = pixels.left(), x1 = pixels.right(), y0 = pixels.top(), y1 = pixels.bottom();
     snapSpan(x0, x1);
     snapSpan(y0, y1);
-    fillDevice(painter, device, x0, y0, x1, y1, brush);
+    fillDevice(painter, device, x0, y0, x1, y1, fill);
 }
 
-void fillRounded(QPainter& painter, const QRectF& rect, double radius, const QBrush& brush) {
+template <class Fill>
+void fillRounded(QPainter& painter, const QRectF& rect, double radius, const Fill& fill) {
     if (radius <= 0 && upright(painter.deviceTransform())) {
-        fillSnapped(painter, rect, brush);
+        fillSnapped(painter, rect, fill);
         return;
     }
     const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(brush);
-    painter.drawRoundedRect(rect, r, r);
-    painter.setRenderHint(QPainter::Antialiasing, false);
+    const auto draw = [&] {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(rect, r, r);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    };
+    const bool opaqueFill = opaque(painter, fill);
+    if (bandable(painter, opaqueFill)) {
+        // On whole device columns, the rows between the corners are an upright rectangle: they
+        // are filled as one, and only the corner rows go through the rasterizer.
+        const QTransform& device = painter.deviceTransform();
+        const QRectF pixels = device.mapRect(rect);
+        const double corner = r * std::max(std::abs(device.m11()), std::abs(device.m22()));
+        const double middleTop = std::ceil(pixels.top() + corner);
+        const double middleBottom = std::floor(pixels.bottom() - corner);
+        if (std::floor(pixels.left()) == pixels.left() && std::floor(pixels.right()) == pixels.right() &&
+            middleBottom - middleTop > bandRows) {
+            const double left = pixels.left() - 2, right = pixels.right() + 2;
+            drawRows(painter, left, right, std::floor(pixels.top()) - 1, middleTop, draw);
+            fillDevice(painter, device, pixels.left(), middleTop, pixels.right(), middleBottom, fill);
+            drawRows(painter, left, right, middleBottom, std::ceil(pixels.bottom()) + 1, draw);
+            return;
+        }
+    }
+    drawInBands(painter, rect, opaqueFill, draw);
 }
 
 // The outline of an upright rectangle as four snapped bands between its outer and inner edges,
 // which never overlap, so translucent outlines are even.
 void strokeSnapped(QPainter& painter, const QRectF& rect, double lineWidth, const QColor& colour) {
-    const QTransform device = painter.deviceTransform();
+    const QTransform& device = painter.deviceTransform();
     const double half = lineWidth / 2;
     const QRectF outer = device.mapRect(rect.adjusted(-half, -half, half, half));
     const QRectF inner = device.mapRect(rect.adjusted(half, half, -half, -half));
@@ -80,28 +204,32 @@ void strokeSnapped(QPainter& painter, const QRectF& rect, double lineWidth, cons
     const double ix1 = std::min(std::round(inner.right()), ox1 - 1);
     const double iy0 = std::max(std::round(inner.top()), oy0 + 1);
     const double iy1 = std::min(std::round(inner.bottom()), oy1 - 1);
-    const QBrush brush(colour);
     if (ix1 <= ix0 || iy1 <= iy0) {
-        fillDevice(painter, device, ox0, oy0, ox1, oy1, brush);
+        fillDevice(painter, device, ox0, oy0, ox1, oy1, colour);
         return;
     }
-    fillDevice(painter, device, ox0, oy0, ox1, iy0, brush);
-    fillDevice(painter, device, ox0, iy1, ox1, oy1, brush);
-    fillDevice(painter, device, ox0, iy0, ix0, iy1, brush);
-    fillDevice(painter, device, ix1, iy0, ox1, iy1, brush);
+    fillDevice(painter, device, ox0, oy0, ox1, iy0, colour);
+    fillDevice(painter, device, ox0, iy1, ox1, oy1, colour);
+    fillDevice(painter, device, ox0, iy0, ix0, iy1, colour);
+    fillDevice(painter, device, ix1, iy0, ox1, iy1, colour);
 }
 
 } // namespace
 
-QPainter* Painter() { return framePainter; }
+QPainter* Painter() {
+    flushRun();
+    return framePainter;
+}
 
 FrameScope::FrameScope(QPainter& painter)
     : previousPainter_(framePainter), previousDepth_(saveDepth), previousOpacity_(painter.opacity()) {
+    flushRun();
     framePainter = &painter;
     saveDepth = 0;
 }
 
 FrameScope::~FrameScope() {
+    flushRun();
     while (saveDepth > 0) RestoreState();
     framePainter->setOpacity(previousOpacity_);
     framePainter = previousPainter_;
@@ -109,11 +237,13 @@ FrameScope::~FrameScope() {
 }
 
 void SaveState() {
+    flushRun();
     framePainter->save();
     ++saveDepth;
 }
 
 void RestoreState() {
+    flushRun();
     if (framePainter == nullptr || saveDepth == 0) return;
     framePainter->restore();
     --saveDepth;
@@ -141,19 +271,25 @@ extern "C" void kesto_stroke(uint32_t color, double x, double y, double w, doubl
         return;
     }
     const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setBrush(Qt::NoBrush);
-    painter->setPen(QPen(ToColor(color), width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    painter->drawRoundedRect(rect, r, r);
-    painter->setRenderHint(QPainter::Antialiasing, false);
+    const QColor colour = ToColor(color);
+    const QPen pen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    const double half = width / 2;
+    drawInBands(*painter, rect.adjusted(-half, -half, half, half), opaque(*painter, colour), [&] {
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(pen);
+        painter->drawRoundedRect(rect, r, r);
+        painter->setRenderHint(QPainter::Antialiasing, false);
+    });
 }
 
 extern "C" void kesto_line(uint32_t color, double x1, double y1, double x2, double y2, double lineWidth) {
-    QPainter* painter = Painter();
+    QPainter* painter = framePainter;
     if (painter == nullptr || !finite(x1, y1, x2, y2) || !std::isfinite(lineWidth)) return;
     const double width = std::max(lineWidth, 0.0);
     const bool straight = (x1 == x2) != (y1 == y2);
     if (straight && upright(painter->deviceTransform())) {
+        flushRun();
         // A rule with butt ends is the rectangle it covers.
         const QRectF band = y1 == y2 ? QRectF(std::min(x1, x2), y1 - width / 2, std::abs(x2 - x1), width)
                                      : QRectF(x1 - width / 2, std::min(y1, y2), width, std::abs(y2 - y1));
@@ -161,10 +297,7 @@ extern "C" void kesto_line(uint32_t color, double x1, double y1, double x2, doub
         return;
     }
     if (x1 == x2 && y1 == y2) return;
-    painter->setRenderHint(QPainter::Antialiasing, true);
-    painter->setPen(QPen(ToColor(color), width, Qt::SolidLine, Qt::FlatCap));
-    painter->drawLine(QLineF(x1, y1, x2, y2));
-    painter->setRenderHint(QPainter::Antialiasing, false);
+    holdSegment(*painter, color, width, QLineF(x1, y1, x2, y2));
 }
 
 extern "C" void kesto_gradient(uint32_t top, uint32_t bottom, double x, double y, double w, double h,
@@ -174,7 +307,7 @@ extern "C" void kesto_gradient(uint32_t top, uint32_t bottom, double x, double y
     QLinearGradient gradient(QPointF(0, y), QPointF(0, y + h));
     gradient.setColorAt(0, ToColor(top));
     gradient.setColorAt(1, ToColor(bottom));
-    fillRounded(*painter, QRectF(x, y, w, h), std::isfinite(radius) ? radius : 0, gradient);
+    fillRounded(*painter, QRectF(x, y, w, h), std::isfinite(radius) ? radius : 0, QBrush(gradient));
 }
 
 extern "C" void kesto_clip(double x, double y, double w, double h) {

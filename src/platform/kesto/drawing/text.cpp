@@ -118,12 +118,24 @@ Size measureText(const char* text, std::int32_t weight, std::int32_t mono, doubl
     return {line->width, line->height};
 }
 
+// Setting the painter's pen or font makes a new one and marks the state for the paint engine;
+// texts in a row mostly share both, so they are set only when they differ.
+void usePen(QPainter& painter, const QColor& colour) {
+    const QPen& pen = painter.pen();
+    if (pen.style() != Qt::SolidLine || pen.brush().style() != Qt::SolidPattern || pen.color() != colour)
+        painter.setPen(colour);
+}
+
+void useFont(QPainter& painter, const QFont& font) {
+    if (painter.font() != font) painter.setFont(font);
+}
+
 // Draws through the layout engine each time: multi-line text, tabs and texts too long to keep.
 void drawPlain(QPainter& painter, std::string_view text, std::int32_t weight, std::int32_t mono,
                const QColor& colour, double x, double y, double size) {
     if (!base::utf8::valid(text)) return;
-    painter.setFont(Cached(weight, mono, size).font);
-    painter.setPen(colour);
+    useFont(painter, Cached(weight, mono, size).font);
+    usePen(painter, colour);
     painter.drawText(QRectF(x, y, 1e6, 1e6), Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs,
                      QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
 }
@@ -164,13 +176,22 @@ extern "C" void kesto_text(int32_t weight, int32_t mono, uint32_t color, const c
         }
     }
     if (!line->line) return;
-    const QTransform device = painter->deviceTransform();
-    const double deviceTop = device.map(QPointF(x, y)).y();
-    const double snapped =
-        device.m22() < 0 ? std::floor(deviceTop + rowNudge) : std::ceil(deviceTop - rowNudge);
-    const double top = device.inverted().map(QPointF(0, snapped)).y();
-    painter->setFont(Cached(weight, mono, size).font);
-    painter->setPen(colour);
+    const QTransform& device = painter->deviceTransform();
+    double top = y;
+    if (device.type() <= QTransform::TxScale && device.m22() != 0) {
+        // Upright, the common case: the row is found without inverting the transform.
+        const double deviceTop = y * device.m22() + device.dy();
+        const double snapped =
+            device.m22() < 0 ? std::floor(deviceTop + rowNudge) : std::ceil(deviceTop - rowNudge);
+        top = (snapped - device.dy()) / device.m22();
+    } else {
+        const double deviceTop = device.map(QPointF(x, y)).y();
+        const double snapped =
+            device.m22() < 0 ? std::floor(deviceTop + rowNudge) : std::ceil(deviceTop - rowNudge);
+        top = device.inverted().map(QPointF(0, snapped)).y();
+    }
+    usePen(*painter, colour);
+    useFont(*painter, Cached(weight, mono, size).font);
     painter->drawStaticText(QPointF(x, top), *line->line);
 }
 
