@@ -7,7 +7,9 @@
 #include "app/rpc/controls.hpp"
 #include "app/rpc/crypto.hpp"
 #include "app/rpc/fields.hpp"
+#include "app/rpc/flow_cursor.hpp"
 #include "app/rpc/native_ui.hpp"
+#include "app/rpc/live_view.hpp"
 #include "app/rpc/market_data.hpp"
 #include "app/rpc/order_flow.hpp"
 #include "app/rpc/pointer.hpp"
@@ -63,7 +65,7 @@ struct MethodRow {
 
 // In the order the names are tested. The methods of features that are not part of the core yet
 // are missing: their names are unknown until then.
-constexpr std::array<MethodRow, 16> methods = {{
+constexpr std::array<MethodRow, 18> methods = {{
     {"state", state, Typed::left, Binding::restored},
     {"command", runCommand, Typed::committed, Binding::restored},
     {"workspace", rpcWorkspace, Typed::left, Binding::restored},
@@ -80,6 +82,8 @@ constexpr std::array<MethodRow, 16> methods = {{
     {"execution_preview", rpcExecutionPreview, Typed::left, Binding::restored},
     {"portfolio", crypto::portfolio_ui::rpcPortfolio, Typed::left, Binding::restored},
     {"order_flow", rpcOrderFlow, Typed::left, Binding::restored},
+    {"live_view", live::rpcLiveView, Typed::left, Binding::restored},
+    {"flow_cursor", live::rpcFlowCursor, Typed::committed, Binding::restored},
 }};
 
 } // namespace
