@@ -55,7 +55,11 @@ std::unique_ptr<Flow> fullFlow() {
     return flow;
 }
 
-void paint(benchmark::State& run, bool layers) {
+struct Layers {
+    bool heatmap = false, profile = false, delta = false, footprint = false;
+};
+
+void paint(benchmark::State& run, Layers layers) {
     const auto series = minuteBars();
     const auto flow = fullFlow();
     ui::Context context;
@@ -63,7 +67,10 @@ void paint(benchmark::State& run, bool layers) {
     state.intervalSeconds = 60;
     state.initialBarCount = 160;
     state.reduceMotion = true;
-    state.showHeatmap = state.showProfile = state.showDelta = state.showFootprint = layers;
+    state.showHeatmap = layers.heatmap;
+    state.showProfile = layers.profile;
+    state.showDelta = layers.delta;
+    state.showFootprint = layers.footprint;
     const market::orderflow::FlowView view = flow->view(endMs);
     state.flowView = &view;
     chart::chart_draw::draw(context, state, series, paneWidth, paneHeight);
@@ -74,11 +81,20 @@ void paint(benchmark::State& run, bool layers) {
     run.counters["calls"] = static_cast<double>(recording_kesto::calls().size());
 }
 
-void plainChart(benchmark::State& run) { paint(run, false); }
-void orderFlowChart(benchmark::State& run) { paint(run, true); }
+void plainChart(benchmark::State& run) { paint(run, {}); }
+void orderFlowChart(benchmark::State& run) { paint(run, {true, true, true, true}); }
+// Each layer alone, to see where the time goes.
+void heatmapOnly(benchmark::State& run) { paint(run, {.heatmap = true}); }
+void profileOnly(benchmark::State& run) { paint(run, {.profile = true}); }
+void deltaOnly(benchmark::State& run) { paint(run, {.delta = true}); }
+void footprintOnly(benchmark::State& run) { paint(run, {.footprint = true}); }
 
 } // namespace
 
 BENCHMARK(plainChart);
 BENCHMARK(orderFlowChart);
+BENCHMARK(heatmapOnly);
+BENCHMARK(profileOnly);
+BENCHMARK(deltaOnly);
+BENCHMARK(footprintOnly);
 BENCHMARK_MAIN();

@@ -470,7 +470,8 @@ void draw(ui::Context& context, chart::State& state,
 
     c.clip(chart::plotLeft, frame.plotTop, frame.plotWidth, frame.priceHeight);
     if (state.showVolume) paintVolume(frame);
-    chart_orderflow::paintPrice(frame, state);
+    const auto footprint = chart_orderflow::frameFootprint(state, bars);
+    chart_orderflow::paintPrice(frame, state, footprint);
     paintBars(frame, state);
     study_draw::paintOverlays(frame, state);
     if (factor) study_draw::paintComparison(frame, state, *factor);
@@ -505,7 +506,7 @@ void draw(ui::Context& context, chart::State& state,
     }
     study_draw::paintFailure(frame, state);
     c.unclip();
-    chart_orderflow::paintLabels(frame, state);
+    chart_orderflow::paintLabels(frame, state, footprint);
 
     if (frame.hovering) {
         paintCrosshair(frame, state);

@@ -96,13 +96,28 @@ void paintHeatmap(const chart_frame::Frame& frame, const Projection& p, const Fl
     if (!(maximum > 0)) return;
     const Color32 bid = canvas::entry(frame.palette, buyEntry);
     const Color32 ask = canvas::entry(frame.palette, sellEntry);
+    // A level that looks the same in neighbouring buckets is one rectangle across them.
+    struct Run {
+        Color32 color = 0;
+        double x0 = 0, x1 = 0, y = 0, h = 0;
+        bool open = false;
+    };
+    std::array<Run, 2 * market::orderflow::maxDepthLevels> runs{};
+    const auto flush = [&](Run& run) {
+        if (run.open) frame.canvas.rect(run.color, run.x0, run.y - run.h / 2, run.x1 - run.x0, run.h, 0);
+        run.open = false;
+    };
     const auto side = [&](const std::array<market::orderflow::Level, 20>& levels, std::uint64_t levelCount,
-                          Color32 color, double x0, double x1) {
+                          Color32 color, double x0, double x1, Run* sideRuns) {
         const std::size_t m = std::min<std::uint64_t>(levelCount, 20);
-        for (std::size_t l = 0; l < m; ++l) {
+        for (std::size_t l = 0; l < market::orderflow::maxDepthLevels; ++l) {
+            Run& run = sideRuns[l];
             const auto& level = levels[l];
-            if (!std::isfinite(level.price) || !std::isfinite(level.size) || !(level.size > 0)) continue;
-            if (level.price < p.low || level.price > p.high) continue;
+            if (l >= m || !std::isfinite(level.price) || !std::isfinite(level.size) || !(level.size > 0) ||
+                level.price < p.low || level.price > p.high) {
+                flush(run);
+                continue;
+            }
             const double y = p.y(level.price);
             double h = 2;
             if (m > 1) {
@@ -110,7 +125,13 @@ void paintHeatmap(const chart_frame::Frame& frame, const Projection& p, const Fl
                 h = std::clamp(std::abs(other - y) * 0.7, 1.0, 7.0);
             }
             const double f = std::sqrt(std::clamp(level.size / maximum, 0.0, 1.0)) * 0.34 + 0.08;
-            frame.canvas.rect(fade(color, f), x0, y - h / 2, x1 - x0, h, 0);
+            const Color32 shade = fade(color, f);
+            if (run.open && run.color == shade && run.y == y && run.h == h && x0 <= run.x1 + 0.5) {
+                run.x1 = std::max(run.x1, x1);
+                continue;
+            }
+            flush(run);
+            run = {shade, x0, x1, y, h, true};
         }
     };
     for (std::size_t k = 0; k < n; ++k) {
@@ -118,9 +139,11 @@ void paintHeatmap(const chart_frame::Frame& frame, const Projection& p, const Fl
         if (!bucket.slice) continue;
         const double x0 = std::max(p.left, p.timeX(bucket.start));
         const double x1 = std::min(p.left + p.width, p.timeX(bucket.end));
-        side(bucket.slice->bids, bucket.slice->bidCount, bid, x0, x1);
-        side(bucket.slice->asks, bucket.slice->askCount, ask, x0, x1);
+        side(bucket.slice->bids, bucket.slice->bidCount, bid, x0, x1, runs.data());
+        side(bucket.slice->asks, bucket.slice->askCount, ask, x0, x1,
+             runs.data() + market::orderflow::maxDepthLevels);
     }
+    for (Run& run : runs) flush(run);
 }
 
 void paintProfile(const chart_frame::Frame& frame, const Projection& p, const FlowView& view) {
@@ -334,15 +357,20 @@ std::optional<chart_footprint::Hit> footprintHover(const chart::State& state,
                                 [&](double price) { return p.y(price); });
 }
 
-void paintPrice(const chart_frame::Frame& frame, const chart::State& state) {
+std::optional<base::Result<Footprint>> frameFootprint(const chart::State& state,
+                                                      std::span<const market::market_types::Bar> bars) {
+    if (!state.showFootprint || !state.flowView) return std::nullopt;
+    return footprintData(state, bars, *state.flowView);
+}
+
+void paintPrice(const chart_frame::Frame& frame, const chart::State& state,
+                const std::optional<base::Result<Footprint>>& footprint) {
     const FlowView* view = state.flowView;
     if (!view) return;
     const Projection p = projection(frame, state);
     if (state.showHeatmap) paintHeatmap(frame, p, *view);
     if (state.showProfile) paintProfile(frame, p, *view);
-    if (state.showFootprint)
-        if (const base::Result<Footprint> footprint = footprintData(state, frame.bars, *view))
-            paintFootprint(frame, p, *footprint);
+    if (footprint && *footprint) paintFootprint(frame, p, **footprint);
 }
 
 void paintDelta(const chart_frame::Frame& frame, const chart::State& state, double top) {
@@ -433,28 +461,41 @@ void paintDelta(const chart_frame::Frame& frame, const chart::State& state, doub
         c.line(canvas::entry(frame.palette, gridEntry), p.left, yOf(0), p.left + p.width, yOf(0), 0.6);
         const Color32 up = canvas::entry(frame.palette, buyEntry);
         const Color32 down = canvas::entry(frame.palette, sellEntry);
+        // A dot or joint within half a point of the last one drawn in its colour adds nothing visible.
+        const auto near = [](double ax, double ay, double bx, double by) {
+            return std::abs(ax - bx) < 0.5 && std::abs(ay - by) < 0.5;
+        };
+        std::optional<std::pair<double, double>> lastDot;
+        Color32 lastColor = 0;
         for (std::size_t i = 0; i < points.size(); ++i) {
             const Point& point = points[i];
             const Color32 color = point.sum >= 0 ? up : down;
+            const double y = yOf(point.sum);
             if (i > 0 && points[i - 1].segment == point.segment && point.x > p.left &&
-                points[i - 1].x < p.left + p.width)
-                c.line(color, points[i - 1].x, yOf(points[i - 1].sum), point.x, yOf(point.sum), 1.3);
-            if (point.x >= p.left && point.x <= p.left + p.width)
-                c.rect(color, point.x - 1.5, yOf(point.sum) - 1.5, 3, 3, 1.5);
+                points[i - 1].x < p.left + p.width) {
+                const double y0 = yOf(points[i - 1].sum);
+                if (!near(points[i - 1].x, y0, point.x, y))
+                    c.line(color, points[i - 1].x, y0, point.x, y, 1.3);
+            }
+            if (point.x >= p.left && point.x <= p.left + p.width &&
+                !(lastDot && lastColor == color && near(lastDot->first, lastDot->second, point.x, y))) {
+                c.rect(color, point.x - 1.5, y - 1.5, 3, 3, 1.5);
+                lastDot = {point.x, y};
+                lastColor = color;
+            }
         }
     }
     c.unclip();
 }
 
-void paintLabels(const chart_frame::Frame& frame, const chart::State& state) {
+void paintLabels(const chart_frame::Frame& frame, const chart::State& state,
+                 const std::optional<base::Result<Footprint>>& footprint) {
     if (state.flowMark.present) return paintInspection(frame, state, projection(frame, state));
     if (state.pendingTool != chart::DrawTool::none) return;
     const bool footprintLabel = state.showFootprint && frame.plotWidth >= 30 && frame.priceHeight >= 16;
     const bool flowLabel = !state.showFootprint && (state.showHeatmap || state.showProfile) &&
                            frame.plotWidth >= 20 && frame.priceHeight >= 16;
     if (!footprintLabel && !flowLabel) return;
-    std::optional<base::Result<Footprint>> footprint;
-    if (state.showFootprint && state.flowView) footprint = footprintData(state, frame.bars, *state.flowView);
     const std::string text =
         statusText(state, state.flowView, footprint ? &*footprint : nullptr, frame.plotWidth);
     frame.canvas.clip(chart::plotLeft, frame.plotTop, frame.plotWidth, frame.priceHeight);

@@ -48,11 +48,18 @@ std::optional<chart_footprint::Hit> footprintHover(const chart::State& state,
 // Whether the layers reserve the CVD sub-pane.
 inline std::size_t deltaPanes(const chart::State& state) { return state.showDelta ? 1 : 0; }
 
+// The footprint a paint draws and labels, built once per frame: none unless the footprint is on
+// and a FlowView exists.
+std::optional<base::Result<chart_footprint::Footprint>>
+frameFootprint(const chart::State& state, std::span<const market::market_types::Bar> bars);
+
 // The layers under the price series, inside the price pane's clip: heatmap, profile, footprint.
-void paintPrice(const chart_frame::Frame& frame, const chart::State& state);
+void paintPrice(const chart_frame::Frame& frame, const chart::State& state,
+                const std::optional<base::Result<chart_footprint::Footprint>>& footprint);
 // The CVD sub-pane at `top`.
 void paintDelta(const chart_frame::Frame& frame, const chart::State& state, double top);
 // The status label, or the inspection overlay when a cursor applies.
-void paintLabels(const chart_frame::Frame& frame, const chart::State& state);
+void paintLabels(const chart_frame::Frame& frame, const chart::State& state,
+                 const std::optional<base::Result<chart_footprint::Footprint>>& footprint);
 
 } // namespace chart::chart_orderflow
