@@ -55,7 +55,7 @@ describe('flow cursor', { timeout: 180_000 }, () => {
 
   test('an agent pins a recorded window for every pane of a link group', async () => {
     await command('BTCUSD GP');
-    await command('1M');
+    await command('1MIN');
     for (const flag of ['FOOTPRINT', 'HEATMAP', 'VPROFILE', 'DELTA']) await command(flag);
     await command('LINK RED');
     await command('BTCUSD BOOK');
@@ -81,8 +81,14 @@ describe('flow cursor', { timeout: 180_000 }, () => {
     // Let the overlays gather a little more flow before the first picture.
     await new Promise((resolve) => setTimeout(resolve, 3000));
     await screenshot('flow-overlays');
-    const footprint = await rpc({ method: 'live_view', pane_id: chart });
-    assert.equal(footprint.ok, true, footprint.error);
+    // The chart's footprint answers once its candles are drawn.
+    const footprint = await waitFor(
+      async () => {
+        const reply = await rpc({ method: 'live_view', pane_id: chart });
+        return reply.ok && reply;
+      },
+      { what: 'the chart footprint', timeoutMs: 20_000, intervalMs: 250 },
+    );
     assert.equal(footprint.kind, 'footprint');
     assert.equal(footprint.enabled, true);
 
