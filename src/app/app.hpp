@@ -14,6 +14,7 @@
 #include "app/monitor_panes.hpp"
 #include "app/notifications.hpp"
 #include "app/pane_actions.hpp"
+#include "app/panes/flow_cursor.hpp"
 #include "app/panes/live_markets.hpp"
 #include "app/persistence.hpp"
 #include "app/panes/market_panes.hpp"
@@ -179,6 +180,7 @@ struct App {
     panes::State marketPanes;
     monitor_panes::Monitors monitors;
     panes::live_markets::States liveMarkets;
+    panes::flow_cursor::Table flowCursor;
     congress_view::State congress;
     notifications::State notifications;
     ui::toasts::Queue toasts;

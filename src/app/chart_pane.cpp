@@ -6,6 +6,7 @@
 #include "app/congress_markers.hpp"
 #include "app/history_requests.hpp"
 #include "app/pane_actions.hpp"
+#include "app/panes/chart_flow.hpp"
 #include "chart/canvas.hpp"
 #include "chart/chart_document.hpp"
 #include "chart/chart_draw.hpp"
@@ -307,7 +308,10 @@ void draw(App& app, const Pane& pane, double width, double height) {
     state.bottomInset = footerHeight;
     drawHeader(app, pane, *chart, entry, width);
     chartOptions(app, *chart, width - headerMargin - optionsWidth, headerTitleY - 5, optionsHeight);
+    market::orderflow::FlowView flow;
+    panes::chart_flow::prepare(app, pane, state, flow);
     chart::chart_draw::draw(app.ui, state, series, width, height);
+    state.flowView = nullptr;
     if (state.needsFrame) kesto_redraw_after(frameRedrawMilliseconds);
 }
 
@@ -316,6 +320,7 @@ void pointer(App& app, const Pane& pane, std::int32_t surface, PointerKind kind,
     PaneChart* chart = bind(app, pane);
     if (!chart) return;
     chart->state.pointer(kind, x, y, dx, dy);
+    panes::chart_flow::flowPointer(app, pane, chart->state, kind);
     kesto_set_cursor(surface, static_cast<std::int32_t>(chart->state.cursorAt(x, y)));
     if (kind == PointerKind::release && chart->series) history_requests::requestOlderFor(app, pane.id);
     kesto_redraw();

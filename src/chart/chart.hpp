@@ -28,7 +28,22 @@
 #include <string_view>
 #include <vector>
 
+namespace market::orderflow {
+struct FlowView;
+}
+
 namespace chart::chart {
+
+// The flow cursor's window as the chart marks it: the instant, and the price band when present.
+struct FlowMark {
+    std::uint64_t from_ms = 0;
+    std::uint64_t to_ms = 0;
+    std::uint64_t selected_ms = 0;
+    std::optional<double> price_low;
+    std::optional<double> price_high;
+    bool pinned = false;
+    bool present = false;
+};
 
 using base::Error;
 using base::Result;
@@ -220,6 +235,10 @@ struct State {
     bool showProfile = false;
     bool showDelta = false;
     bool showFootprint = false;
+    // The recorded flow of the chart's contract and the flow cursor's mark, set by the pane renderer
+    // before each paint and valid only for it.
+    const market::orderflow::FlowView* flowView = nullptr;
+    FlowMark flowMark;
     bool magnet = false;
     IndicatorFlags indicators = {true, true, false, false, false, false, false};
     std::optional<chart_studies::List> studies;

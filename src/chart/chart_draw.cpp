@@ -2,6 +2,7 @@
 
 #include "chart/chart_axes.hpp"
 #include "chart/chart_legend.hpp"
+#include "chart/chart_orderflow.hpp"
 #include "chart/study_draw.hpp"
 
 #include <algorithm>
@@ -424,7 +425,8 @@ void draw(ui::Context& context, chart::State& state,
     std::size_t oscillators = 0;
     if (state.studyCache.valid)
         for (const auto& spec : state.studyCache.studies.items()) oscillators += isOscillator(spec);
-    frame.subCount = std::min<std::size_t>(oscillators, 3);
+    const std::size_t oscillatorPanes = std::min<std::size_t>(oscillators, 3);
+    frame.subCount = oscillatorPanes + chart_orderflow::deltaPanes(state);
     frame.subHeight = std::clamp(frame.plotHeight * 0.2, 50.0, 160.0);
     frame.priceHeight =
         std::max(frame.plotHeight - static_cast<double>(frame.subCount) * frame.subHeight, 1.0);
@@ -468,6 +470,8 @@ void draw(ui::Context& context, chart::State& state,
 
     c.clip(chart::plotLeft, frame.plotTop, frame.plotWidth, frame.priceHeight);
     if (state.showVolume) paintVolume(frame);
+    const auto footprint = chart_orderflow::frameFootprint(state, bars);
+    chart_orderflow::paintPrice(frame, state, footprint);
     paintBars(frame, state);
     study_draw::paintOverlays(frame, state);
     if (factor) study_draw::paintComparison(frame, state, *factor);
@@ -489,6 +493,8 @@ void draw(ui::Context& context, chart::State& state,
 
     chart_legend::paintLegend(frame, state, factor);
     study_draw::paintSubPanes(frame, state);
+    chart_orderflow::paintDelta(frame, state,
+                                frame.priceBottom() + static_cast<double>(oscillatorPanes) * frame.subHeight);
 
     c.clip(chart::plotLeft, frame.plotTop, frame.plotWidth, frame.priceHeight);
     if (state.pendingTool != DrawTool::none) {
@@ -500,6 +506,7 @@ void draw(ui::Context& context, chart::State& state,
     }
     study_draw::paintFailure(frame, state);
     c.unclip();
+    chart_orderflow::paintLabels(frame, state, footprint);
 
     if (frame.hovering) {
         paintCrosshair(frame, state);

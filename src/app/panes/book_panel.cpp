@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/pane_actions.hpp"
+#include "app/panes/flow_cursor.hpp"
 #include "app/panes/order_book.hpp"
 #include "app/quote_feed.hpp"
 #include "platform/kesto.h"
@@ -105,12 +106,19 @@ void draw(App& app, double w, double h) {
     const double s = app.ui.verticalScale;
     const double bw = std::max(w - 24, 1.0);
     const Book* book = quote_feed::bookFor(app, *security);
+    // While a flow cursor applies, the ladder shows the book recorded at its instant.
+    const std::optional<flow_cursor::Inspection> inspection = flow_cursor::inspect(app, *pane);
+    std::optional<Book> recorded;
+    if (inspection) {
+        if (inspection->book) recorded = flow_cursor::recordedBook(*inspection->book);
+        book = recorded ? &*recorded : nullptr;
+    }
 
     // Header: the symbol, and the network with the book's state at the right.
     const double lw = std::min(std::max(0.55 * (w - 36), 1.0), 150.0);
     ui::portfolio_draw::fittedMono(app.ui, ui::Weight::medium, palette.text, pane->symbol, 18, 18,
                                    std::max(w - 44 - lw, 1.0), 15);
-    const std::string label = statusLabel(app, book, *security);
+    const std::string label = inspection ? flow_cursor::bookLabel(*inspection) : statusLabel(app, book, *security);
     double labelSize = 10;
     double labelWidth = kesto_text_width(regular, monospaced, label.c_str(), labelSize);
     if (labelWidth > lw && labelWidth > 0) {
@@ -126,8 +134,9 @@ void draw(App& app, double w, double h) {
                                         std::max(h - top - 110, 0.0));
 
     if (!book) {
-        const std::string text =
-            app.indicators.mainStreamOpen ? "Loading order book\u2026" : "Connecting\u2026";
+        const std::string text = inspection                      ? "No recorded book at this instant"
+                                 : app.indicators.mainStreamOpen ? "Loading order book\u2026"
+                                                                 : "Connecting\u2026";
         if (h >= top + 22)
             ui::portfolio_draw::fittedMono(app.ui, ui::Weight::regular, palette.secondaryText, text, 18,
                                            top + 10, std::max(w - 36, 1.0), 11);
@@ -143,6 +152,7 @@ void draw(App& app, double w, double h) {
     }
 
     const std::string key =
+        std::string{inspection ? "recorded/" : ""} +
         std::string{app.view.market_data_network == DataNetwork::live ? "live" : "testnet"} +
         "/hyperliquid/" + std::string{contract};
     bool fresh = false;

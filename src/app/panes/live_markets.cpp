@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/commands.hpp"
 #include "app/pane_actions.hpp"
+#include "app/panes/flow_cursor.hpp"
 #include "app/persistence.hpp"
 #include "base/utf8.hpp"
 #include "command/command.hpp"
@@ -554,7 +555,7 @@ std::optional<base::Result<void>> action(App& app, ui::ActionId local) {
     } else if (local == id::clearQuery) {
         pane->query.clear();
     } else if (local == id::live) {
-        // The flow cursor belongs to the charts' order flow; this pane has nothing recorded to leave.
+        flow_cursor::clear(app, *pane);
     } else if (local >= id::firstTarget && local < id::firstTarget + static_cast<ui::ActionId>(maxTargets)) {
         const auto number = static_cast<std::size_t>(local - id::firstTarget);
         if (number >= state.targets.size()) return base::Result<void>{};
@@ -593,7 +594,23 @@ base::Result<void> inspectRadarEvent(App& app, const Pane& pane, const Target& t
     if (!target.event) return base::fail(Error::MissingRadarEvent);
     workspace::Workspace* ws = pane_actions::current(app);
     if (!ws) return base::fail(Error::WorkspaceUnavailable);
-    // The flow cursor is not part of the program yet: the event's contract opens in a trade tape.
+    const Event& event = *target.event;
+    // A burst is measured over the 10 s before it; every other event is one instant.
+    constexpr std::uint64_t burstWindowMs = 10000;
+    const std::uint64_t from =
+        event.kind == EventKind::volume_burst ? std::max<std::uint64_t>(event.time, burstWindowMs + 1) - burstWindowMs
+                                              : event.time;
+    const flow_cursor::Request window{target.contract, from, event.time + 1, event.time, {}, {}, target.live};
+    if (pane.link) {
+        for (const Pane& other : ws->panes()) {
+            const bool shows = other.kind == PaneKind::chart || other.kind == PaneKind::book || other.kind == PaneKind::tape;
+            if (other.id == pane.id || !shows || other.link != pane.link) continue;
+            TRY(flow_cursor::jumpLinked(app, pane, window));
+            const Pane* radar = ws->pane(pane.id);
+            if (!radar) return base::fail(Error::UnknownPane);
+            return flow_cursor::select(app, *radar, window, true);
+        }
+    }
     const std::string key{app.registry.record(target.security).key};
     std::optional<PaneId> tape;
     for (const Pane& other : ws->panes())
@@ -605,7 +622,10 @@ base::Result<void> inspectRadarEvent(App& app, const Pane& pane, const Target& t
         const std::optional<PaneId> anchor = pane.floating ? std::nullopt : std::optional{pane.id};
         tape = TRY(pane_actions::addDockedPane(app, PaneKind::tape, key, workspace::DockZone::right, anchor));
     }
-    if (Pane* shown = ws->pane(*tape)) TRY(shown->setSymbol(key));
+    Pane* shown = ws->pane(*tape);
+    if (!shown) return base::fail(Error::UnknownPane);
+    TRY(shown->setSymbol(key));
+    TRY(flow_cursor::select(app, *shown, window, true));
     TRY(pane_actions::focusPane(app, *tape));
     return {};
 }

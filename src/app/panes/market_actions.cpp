@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/pane_actions.hpp"
+#include "app/panes/flow_cursor.hpp"
 #include "app/panes/order_book.hpp"
 #include "app/panes/trade_tape.hpp"
 #include "app/panes/watchlist_panel.hpp"
@@ -24,7 +25,7 @@ std::optional<base::Result<void>> handle(App& app, ui::ActionId id, ui::ActionId
         }
         return base::Result<void>{};
     case order_book::returnLiveAction:
-        // The flow cursor's recorded windows are not kept yet: returning live resumes the tape.
+        if (const workspace::Pane* shown = pane_actions::paneForId(app, *pane)) flow_cursor::clear(app, *shown);
         trade_tape::resume(app);
         app.panes.bound.listOffset = 0;
         return base::Result<void>{};

@@ -1,6 +1,8 @@
 #include "app/panes/trade_tape.hpp"
 
 #include "app/app.hpp"
+#include "app/pane_actions.hpp"
+#include "app/panes/flow_cursor.hpp"
 #include "app/panes/order_book.hpp"
 #include "app/quote_feed.hpp"
 #include "platform/kesto.h"
@@ -137,6 +139,15 @@ TapeDisplay display(App& app, ui::PaneId pane, std::uint64_t security) {
             shown.frozenReport->contract = state->frozenContract;
         }
         return shown;
+    }
+    // While a flow cursor applies, the tape shows the recorded trades of its window.
+    if (const workspace::Pane* shownPane = pane_actions::paneForId(app, pane)) {
+        if (const std::optional<flow_cursor::Inspection> inspection = flow_cursor::inspect(app, *shownPane)) {
+            shown.recorded = true;
+            for (std::size_t i = 0; i < inspection->tradeCount; ++i)
+                shown.trades.push_back(inspection->view.trades[inspection->firstTrade + i]);
+            return shown;
+        }
     }
     if (const market::orderflow::Flow* flow = flowOf(app, security))
         for (const market::orderflow::Trade& trade : flow->trades()) shown.trades.push_back(trade);

@@ -8,7 +8,9 @@
 #include "app/rpc/controls.hpp"
 #include "app/rpc/crypto.hpp"
 #include "app/rpc/fields.hpp"
+#include "app/rpc/flow_cursor.hpp"
 #include "app/rpc/native_ui.hpp"
+#include "app/rpc/live_view.hpp"
 #include "app/rpc/market_data.hpp"
 #include "app/rpc/order_flow.hpp"
 #include "app/rpc/pointer.hpp"
@@ -64,7 +66,7 @@ struct MethodRow {
 
 // In the order the names are tested. The methods of features that are not part of the core yet
 // are missing: their names are unknown until then.
-constexpr std::array<MethodRow, 17> methods = {{
+constexpr std::array<MethodRow, 19> methods = {{
     {"state", state, Typed::left, Binding::restored},
     {"command", runCommand, Typed::committed, Binding::restored},
     {"workspace", rpcWorkspace, Typed::left, Binding::restored},
@@ -82,6 +84,8 @@ constexpr std::array<MethodRow, 17> methods = {{
     {"portfolio", crypto::portfolio_ui::rpcPortfolio, Typed::left, Binding::restored},
     {"order_flow", rpcOrderFlow, Typed::left, Binding::restored},
     {"congress", congress_rpc::rpcCongress, Typed::left, Binding::restored},
+    {"live_view", live::rpcLiveView, Typed::left, Binding::restored},
+    {"flow_cursor", live::rpcFlowCursor, Typed::committed, Binding::restored},
 }};
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/rpc/order_flow.hpp"
 
 #include "app/app.hpp"
+#include "app/panes/flow_cursor.hpp"
 #include "app/panes/order_book.hpp"
 #include "app/panes/trade_tape.hpp"
 #include "app/quote_feed.hpp"
@@ -267,6 +268,7 @@ base::Result<const char*> rpcOrderFlow(App& app, const json::Value& request) {
     if (view.contract != *contract || view.network != liveNetwork) return fail(Error::WrongPublicMarketScope);
 
     const std::uint64_t revision = orderFlowRevision(liveNetwork, *contract, view);
+    const std::optional<json::Value> inspection = TRY(panes::flow_cursor::snapshot(app, *pane));
     if (request.find("expected_revision")) {
         const std::string_view text = TRY(jsonString(request, "expected_revision"));
         const std::optional<std::uint64_t> expected = decimalText(text);
@@ -394,9 +396,8 @@ base::Result<const char*> rpcOrderFlow(App& app, const json::Value& request) {
         writePressure(out, pressure, liveNetwork, *contract);
         out.key("pressure_details");
         out.boolean(panes::order_book::detailsShown(app, pane->id));
-        // The flow cursor's inspection is not kept yet.
         out.key("inspection");
-        out.null();
+        out.optional(inspection, [&](const json::Value& value) { out.value(value); });
         out.key("book_timing");
         writeBookTiming(out, stream ? market::quote_feed::bookTiming(*stream, app.registry, *security,
                                                                      quote_feed::status(app), nowMs)

@@ -1,0 +1,496 @@
+#include "app/rpc/live_view.hpp"
+
+#include "app/app.hpp"
+#include "app/chart_pane.hpp"
+#include "app/crypto/volatility_ui.hpp"
+#include "app/pane_actions.hpp"
+#include "app/panes/flow_cursor.hpp"
+#include "app/panes/live_markets.hpp"
+#include "app/render.hpp"
+#include "app/rpc/arguments.hpp"
+#include "app/rpc/live.hpp"
+#include "app/rpc/order_flow.hpp"
+#include "app/rpc/reply_writer.hpp"
+#include "app/workspace_draw.hpp"
+#include "chart/chart_orderflow.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+namespace app::rpc::live {
+namespace {
+
+using base::Error;
+using base::fail;
+using workspace::PaneKind;
+
+// The pane's tab strip and border take this much of its group's height, points.
+constexpr double paneChromeHeight = 26;
+constexpr double paneBorder = 2;
+
+using panes::live_markets::EventKind;
+using panes::live_markets::Metric;
+using panes::live_markets::Window;
+
+constexpr std::array<std::string_view, 4> metricNames = {"change", "volume", "open_interest", "funding"};
+constexpr std::array<std::string_view, 3> windowNames = {"m1", "m5", "h24"};
+constexpr std::array<std::string_view, 5> filterNames = {"all", "large_trade", "volume_burst", "wide_spread",
+                                                         "depth_drop"};
+constexpr std::array<std::string_view, 4> eventNames = {"large_trade", "volume_burst", "wide_spread",
+                                                        "depth_drop"};
+constexpr std::array<std::string_view, 4> eventUnits = {"USD notional", "USD notional", "basis points",
+                                                        "percent of previous full top20 USD depth"};
+constexpr std::array<std::string_view, 3> coverageNames = {"unknown", "partial", "complete"};
+
+void optionalNumber(ReplyWriter& out, const std::optional<double>& value) {
+    out.optional(value, [&](double v) { out.number(v); });
+}
+
+void optionalTime(ReplyWriter& out, const std::optional<std::uint64_t>& value) {
+    out.optional(value, [&](std::uint64_t v) { out.unsignedInteger(v); });
+}
+
+void writeCoverage(ReplyWriter& out, const market::orderflow::FlowView& view) {
+    out.beginObject();
+    out.key("started_ms");
+    out.unsignedInteger(view.started_ms);
+    out.key("connected");
+    out.boolean(view.connected);
+    out.key("recorded_only");
+    out.boolean(true);
+    const std::pair<std::string_view, const std::optional<std::uint64_t>*> times[] = {
+        {"trade_from_ms", &view.trade_from_ms},
+        {"trade_to_ms", &view.trade_to_ms},
+        {"depth_from_ms", &view.depth_from_ms},
+        {"depth_to_ms", &view.depth_to_ms},
+    };
+    for (const auto& [key, value] : times) {
+        out.key(key);
+        optionalTime(out, *value);
+    }
+    const std::pair<std::string_view, std::uint64_t> counts[] = {
+        {"dropped_trades", view.dropped_trades},
+        {"dropped_depth", view.dropped_depth},
+        {"dropped_gaps", view.dropped_gaps},
+        {"late_trades", view.late_trades},
+    };
+    for (const auto& [key, value] : counts) {
+        out.key(key);
+        out.unsignedInteger(value);
+    }
+    out.key("open_gap_ms");
+    optionalTime(out, view.open_gap_ms);
+    out.endObject();
+}
+
+std::optional<double> metricValue(const panes::live_markets::Row& row,
+                                  const panes::live_markets::Settings& settings) {
+    switch (settings.metric) {
+    case Metric::change:
+        return row.change(settings.window);
+    case Metric::volume:
+        return row.dayVolume;
+    case Metric::open_interest:
+        return row.openInterest;
+    case Metric::funding:
+        return row.funding ? std::optional{*row.funding * 100} : std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// The recorded flow of a row's security, when the public stream keeps it on this network.
+const market::orderflow::Flow* flowOf(const App& app, std::uint64_t security) {
+    if (!app.feed.stream || !app.feed.stream->active() ||
+        app.feed.stream->live() != panes::flow_cursor::liveNetwork(app))
+        return nullptr;
+    const market::public_stream::FlowSlot* slot = app.feed.stream->flow(security);
+    return slot && slot->flow ? slot->flow.get() : nullptr;
+}
+
+void writeRow(ReplyWriter& out, const App& app, const panes::live_markets::Row& row,
+              const panes::live_markets::Settings& settings, std::uint64_t nowMs) {
+    out.beginObject();
+    out.key("security_index");
+    out.unsignedInteger(row.security);
+    out.key("symbol");
+    out.text(row.security < app.registry.count() ? app.registry.record(row.security).key
+                                                 : std::string_view{});
+    out.key("contract");
+    out.text(std::string_view{row.contract}.substr(0, 96));
+    out.key("network");
+    out.text(row.live ? "live" : "testnet");
+    out.key("fresh");
+    out.boolean(row.fresh);
+    out.key("mark_timestamp_ms");
+    out.unsignedInteger(row.markTimestampMs);
+    out.key("context_received_ms");
+    out.unsignedInteger(row.contextReceivedMs);
+    out.key("mark");
+    optionalNumber(out, row.mark);
+    out.key("metric_value");
+    optionalNumber(out, metricValue(row, settings));
+    const std::pair<std::string_view, const std::optional<double>*> values[] = {
+        {"change_1m_percent", &row.change1m},      {"change_5m_percent", &row.change5m},
+        {"change_24h_percent", &row.change24h},    {"day_volume_usd", &row.dayVolume},
+        {"open_interest_base", &row.openInterest}, {"funding_rate_hourly", &row.funding},
+    };
+    for (const auto& [key, value] : values) {
+        out.key(key);
+        optionalNumber(out, *value);
+    }
+    out.key("samples");
+    out.beginArray();
+    for (const panes::live_markets::Sample& sample : row.samples) {
+        out.beginObject();
+        out.key("timestamp_ms");
+        out.unsignedInteger(sample.sample.time);
+        out.key("mark");
+        optionalNumber(out, sample.sample.mark);
+        out.key("funding_rate");
+        optionalNumber(out, sample.sample.funding);
+        out.key("open_interest_base");
+        optionalNumber(out, sample.sample.openInterest);
+        out.key("day_volume_usd");
+        optionalNumber(out, sample.sample.dayVolume);
+        out.endObject();
+    }
+    out.endArray();
+    out.key("gap_before_sample");
+    out.beginArray();
+    for (const panes::live_markets::Sample& sample : row.samples) out.boolean(sample.gapBeforeSample);
+    out.endArray();
+    out.key("flow_coverage");
+    if (const market::orderflow::Flow* flow = flowOf(app, row.security)) {
+        writeCoverage(out, flow->view(nowMs));
+    } else {
+        out.null();
+    }
+    out.key("coverage");
+    out.beginObject();
+    out.key("from_ms");
+    optionalTime(out, row.fromMs);
+    out.key("to_ms");
+    optionalTime(out, row.toMs);
+    out.key("retained_samples");
+    out.unsignedInteger(row.retainedSamples);
+    out.key("dropped_samples");
+    out.unsignedInteger(row.droppedSamples);
+    out.key("gap_count");
+    out.unsignedInteger(row.gapCount);
+    out.endObject();
+    out.endObject();
+}
+
+void writeEvent(ReplyWriter& out, const panes::live_markets::EventRow& row) {
+    const market::activity::Event& event = row.event;
+    std::array<char, 17> hex{};
+    std::snprintf(hex.data(), hex.size(), "%016llx", static_cast<unsigned long long>(event.id));
+    const auto kind = static_cast<std::size_t>(event.kind);
+    out.beginObject();
+    out.key("id");
+    out.text(hex.data());
+    out.key("security_index");
+    out.unsignedInteger(row.security);
+    out.key("contract");
+    out.text(row.contract);
+    out.key("network");
+    out.text(row.live ? "live" : "testnet");
+    out.key("kind");
+    out.text(eventNames[kind]);
+    out.key("source_timestamp_ms");
+    out.unsignedInteger(event.time);
+    out.key("received_ms");
+    out.unsignedInteger(event.received);
+    out.key("value");
+    out.number(event.value);
+    out.key("units");
+    out.text(eventUnits[kind]);
+    out.key("previous_value");
+    optionalNumber(out, event.previousValue);
+    out.key("price");
+    optionalNumber(out, event.price);
+    out.key("size_base");
+    optionalNumber(out, event.size);
+    out.key("side");
+    if (event.hasSide) {
+        out.text(event.sell ? "sell" : "buy");
+    } else {
+        out.null();
+    }
+    out.endObject();
+}
+
+base::Result<const char*> liveMarketsReply(App& app, const workspace::Pane& pane, double height) {
+    const panes::live_markets::Source source = panes::live_markets::sourceOf(app);
+    const std::vector<panes::live_markets::Row> rows =
+        panes::live_markets::rowsFor(app.liveMarkets, source, pane);
+    const std::vector<panes::live_markets::EventRow> events =
+        panes::live_markets::eventsFor(app.liveMarkets, source, pane);
+    const panes::live_markets::Settings settings = panes::live_markets::settingsOf(pane);
+    const panes::live_markets::State& state = panes::live_markets::stateOf(app.liveMarkets, source, pane.id);
+    const bool frozen = settings.paused && state.captured;
+    const std::uint64_t nowMs = app.clock.unixMilliseconds();
+    return buildReply(app.rpc, [&](ReplyWriter& out) {
+        out.key("pane_id");
+        out.unsignedInteger(pane.id);
+        out.key("kind");
+        out.text(paneKindNames[static_cast<std::size_t>(pane.kind)]);
+        out.key("venue");
+        out.text("hyperliquid");
+        out.key("network");
+        out.text(source.liveNetwork ? "live" : "testnet");
+        out.key("connected");
+        out.boolean(source.connected());
+        out.key("recorded_only");
+        out.boolean(true);
+        out.key("context_clock");
+        out.text("receipt");
+        out.key("trade_and_depth_clock");
+        out.text("venue");
+        out.key("paused");
+        out.boolean(settings.paused);
+        out.key("freeze_pending");
+        out.boolean(settings.paused && !frozen);
+        out.key("frozen_at_ms");
+        out.unsignedInteger(frozen ? state.captureTime : 0);
+        out.key("query");
+        out.text(std::string_view{pane.query}.substr(0, 192));
+        out.key("prefs");
+        out.beginObject();
+        out.key("metric");
+        out.text(metricNames[static_cast<std::size_t>(settings.metric)]);
+        out.key("window");
+        out.text(windowNames[static_cast<std::size_t>(settings.window)]);
+        out.key("paused");
+        out.boolean(settings.paused);
+        out.key("event_filter");
+        out.text(filterNames[static_cast<std::size_t>(settings.event_filter)]);
+        const std::pair<std::string_view, double> thresholds[] = {
+            {"large_trade_usd", settings.large_trade_usd},
+            {"volume_burst_usd", settings.volume_burst_usd},
+            {"spread_bps", settings.spread_bps},
+            {"depth_drop_percent", settings.depth_drop_percent},
+        };
+        for (const auto& [key, value] : thresholds) {
+            out.key(key);
+            out.number(value);
+        }
+        out.endObject();
+        out.key("interest_limit");
+        out.unsignedInteger(panes::live_markets::maxContracts);
+        out.key("offset");
+        out.unsignedInteger(pane.scroll);
+        out.key("height");
+        out.number(height);
+        out.key("rows");
+        out.beginArray();
+        for (std::size_t i = 0; i < std::min(rows.size(), panes::live_markets::maxRows); ++i)
+            writeRow(out, app, rows[i], settings, nowMs);
+        out.endArray();
+        out.key("events");
+        out.beginArray();
+        for (std::size_t i = 0; i < std::min(events.size(), panes::live_markets::maxEvents); ++i)
+            writeEvent(out, events[i]);
+        out.endArray();
+        const std::pair<std::string_view, std::uint64_t> limits[] = {
+            {"volume_burst_window_ms", 10000},
+            {"volume_burst_min_multiple", 3},
+            {"history_sample_limit", 1800},
+            {"radar_events_per_kind_per_contract", panes::live_markets::maxEventsPerKind},
+            {"radar_retention_ms", panes::live_markets::eventAgeMs},
+        };
+        for (const auto& [key, value] : limits) {
+            out.key(key);
+            out.unsignedInteger(value);
+        }
+        out.key("large_trade_retention");
+        out.text("largest observed executions within retention window");
+    });
+}
+
+base::Result<const char*> footprintReply(App& app, const workspace::Pane& pane) {
+    const std::optional<std::size_t> security = app.registry.find(pane.symbol);
+    if (!security) return fail(Error::UnknownSecurity);
+    const std::optional<std::string_view> contract = app.registry.record(*security).contract;
+    if (!contract || contract->empty()) return fail(Error::NoCryptoContract);
+    const bool live = panes::flow_cursor::liveNetwork(app);
+    const std::uint64_t nowMs = app.clock.unixMilliseconds();
+    market::orderflow::FlowView view;
+    view.contract = *contract;
+    view.network = live;
+    view.as_of_ms = nowMs;
+    if (const market::orderflow::Flow* flow = flowOf(app, *security)) view = flow->view(nowMs);
+    if (view.contract != *contract || view.network != live) return fail(Error::WrongPublicMarketScope);
+    chart_pane::PaneChart* chart = chart_pane::bind(app, pane);
+    if (!chart) return fail(Error::UnknownSecurity);
+    const chart::chart::State& state = chart->state;
+    const chart::chart_footprint::Footprint footprint =
+        TRY(chart::chart_orderflow::footprintData(state, state.barView(), view));
+    const std::optional<json::Value> inspection = TRY(panes::flow_cursor::snapshot(app, pane));
+    return buildReply(app.rpc, [&](ReplyWriter& out) {
+        out.key("pane_id");
+        out.unsignedInteger(pane.id);
+        out.key("kind");
+        out.text("footprint");
+        out.key("symbol");
+        out.text(pane.symbol);
+        out.key("contract");
+        out.text(*contract);
+        out.key("network");
+        out.text(view.network ? "live" : "testnet");
+        out.key("enabled");
+        out.boolean(state.showFootprint);
+        out.key("data");
+        out.beginObject();
+        out.key("visible_config");
+        out.beginObject();
+        out.key("first");
+        out.unsignedInteger(footprint.firstBar);
+        out.key("count");
+        out.unsignedInteger(footprint.barCount);
+        out.key("interval_ms");
+        out.unsignedInteger(footprint.interval_ms);
+        out.key("price_step");
+        out.number(footprint.priceStep);
+        out.key("price_low");
+        optionalNumber(out, footprint.priceLow);
+        out.key("price_high");
+        optionalNumber(out, footprint.priceHigh);
+        out.endObject();
+        out.key("network");
+        out.text(footprint.network ? "live" : "testnet");
+        out.key("contract");
+        out.text(footprint.contract);
+        out.key("coverage");
+        writeCoverage(out, view);
+        out.key("gaps");
+        out.beginArray();
+        for (const market::orderflow::Gap& gap : footprint.gaps) {
+            out.beginObject();
+            out.key("from_ms");
+            out.unsignedInteger(gap.start);
+            out.key("to_ms");
+            out.unsignedInteger(gap.end);
+            out.endObject();
+        }
+        out.endArray();
+        out.key("now_ms");
+        out.unsignedInteger(footprint.now_ms);
+        out.key("candles");
+        out.beginArray();
+        for (const chart::chart_footprint::Column& column : footprint.columns) {
+            out.beginObject();
+            out.key("bar_index");
+            out.unsignedInteger(column.bar);
+            out.key("from_ms");
+            out.unsignedInteger(column.from_ms);
+            out.key("to_ms");
+            out.unsignedInteger(column.to_ms);
+            out.key("coverage");
+            out.text(coverageNames[static_cast<std::size_t>(column.coverage)]);
+            out.key("buy");
+            out.number(column.buy);
+            out.key("sell");
+            out.number(column.sell);
+            out.key("trades");
+            out.unsignedInteger(column.trades);
+            out.key("cell_start");
+            out.unsignedInteger(column.cellStart);
+            out.key("cell_count");
+            out.unsignedInteger(column.cellCount);
+            out.endObject();
+        }
+        out.endArray();
+        out.key("cells");
+        out.beginArray();
+        for (const chart::chart_footprint::Cell& cell : footprint.cells) {
+            out.beginObject();
+            out.key("bar_index");
+            out.unsignedInteger(cell.bar);
+            out.key("price_low");
+            out.number(cell.price_low);
+            out.key("price_high");
+            out.number(cell.price_high);
+            out.key("buy");
+            out.number(cell.buy);
+            out.key("sell");
+            out.number(cell.sell);
+            out.key("trades");
+            out.unsignedInteger(cell.trades);
+            out.key("buy_imbalance");
+            out.boolean(cell.buyImbalance);
+            out.key("sell_imbalance");
+            out.boolean(cell.sellImbalance);
+            out.endObject();
+        }
+        out.endArray();
+        out.key("truncated");
+        out.boolean(footprint.truncated);
+        out.key("unassigned_trades");
+        out.unsignedInteger(footprint.unassigned);
+        out.endObject();
+        out.key("inspection");
+        out.optional(inspection, [&](const json::Value& value) { out.value(value); });
+    });
+}
+
+} // namespace
+
+base::Result<void> liveReadArguments(const json::Value& request, bool acceptPaneId) {
+    const json::Object* object = request.asObject();
+    if (!object) return fail(Error::ExpectedObject);
+    for (const json::Member& member : object->members())
+        if (member.key != "method" && !(acceptPaneId && member.key == "pane_id"))
+            return fail(Error::UnexpectedArgument);
+    return {};
+}
+
+base::Result<double> paneContentHeight(App& app, const workspace::Pane& pane) {
+    if (!pane_actions::current(app)) return fail(Error::WorkspaceUnavailable);
+    const render::SurfaceLayout surfaces = render::layout(app, app.window.width, app.window.height);
+    const ui::Rect& area = surfaces[ui::surface::workspace];
+    const workspace::Layout layout =
+        TRY(workspace_draw::workspaceLayout(app, {0, 0, area.w, area.h / app.ui.verticalScale}));
+    for (const workspace::GroupFrame& group : layout.groups)
+        if (group.active == pane.id)
+            return std::max(group.frame.h - paneBorder / app.ui.verticalScale - paneChromeHeight, 0.0);
+    for (const workspace::FloatingFrame& floating : layout.floating)
+        if (floating.pane == pane.id)
+            return std::max(floating.frame.height - paneBorder / app.ui.verticalScale - paneChromeHeight,
+                            0.0);
+    return 0.0;
+}
+
+base::Result<const char*> rpcLiveView(App& app, const json::Value& request) {
+    TRY(liveReadArguments(request, true));
+    const workspace::Pane* pane = TRY(rpcExistingPane(app, request));
+    const double height = TRY(paneContentHeight(app, *pane));
+    switch (pane->kind) {
+    case PaneKind::heatmap:
+    case PaneKind::radar:
+    case PaneKind::funding:
+        return liveMarketsReply(app, *pane, height);
+    case PaneKind::chart:
+        return footprintReply(app, *pane);
+    case PaneKind::book:
+    case PaneKind::tape:
+        return rpcOrderFlow(app, request);
+    case PaneKind::volatility: {
+        const json::Value data = TRY(json::parse(crypto::volatility_ui::liveView(app, *pane, height)));
+        const workspace::PaneId id = pane->id;
+        return buildReply(app.rpc, [&](ReplyWriter& out) {
+            out.key("pane_id");
+            out.unsignedInteger(id);
+            out.key("kind");
+            out.text("volatility");
+            out.key("data");
+            out.value(data);
+        });
+    }
+    default:
+        return fail(Error::LiveViewPaneRequired);
+    }
+}
+
+} // namespace app::rpc::live

@@ -1,0 +1,510 @@
+#include "chart/chart_orderflow.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <string>
+
+namespace chart::chart_orderflow {
+namespace {
+
+using canvas::Face;
+using canvas::fade;
+using chart_footprint::Footprint;
+using market::orderflow::DepthSlice;
+using market::orderflow::FlowView;
+using market::orderflow::Gap;
+using market::orderflow::Trade;
+using ui::Color32;
+using ui::Weight;
+
+constexpr std::size_t panelEntry = 1;
+constexpr std::size_t textEntry = 3;
+constexpr std::size_t accentEntry = 5;
+constexpr std::size_t buyEntry = 6;
+constexpr std::size_t sellEntry = 7;
+constexpr std::size_t separatorEntry = 8;
+constexpr std::size_t gridEntry = 9;
+constexpr std::size_t usedTrades = 2048;
+constexpr double minFittedSize = 7.5;
+
+// Inside a kept gap: start <= time <= end - 1, an open gap holding everything from its start.
+bool inGap(const FlowView& view, std::uint64_t time) {
+    for (std::size_t i = 0; i < view.gapCount(); ++i) {
+        const Gap& gap = (*view.gaps)[i];
+        if (gap.start <= time && (gap.open() || time <= gap.end - 1)) return true;
+    }
+    return false;
+}
+
+bool usable(const Trade& trade, std::uint64_t now) {
+    return trade.time <= now && std::isfinite(trade.price) && std::isfinite(trade.size) && trade.price > 0 &&
+           trade.size > 0;
+}
+
+// The monospace text shrunk to fit `maxWidth`, and not drawn below `smallest`.
+void fitted(const canvas::Canvas& c, Weight weight, Color32 color, std::string_view text, double x, double y,
+            double maxWidth, double size, double smallest) {
+    const double width = c.textWidth(weight, Face::mono, text, size);
+    if (width > maxWidth && width > 0) size = size * std::max(maxWidth, 1.0) / width;
+    if (size < smallest) return;
+    c.text(weight, Face::mono, color, text, x, y, size);
+}
+
+void paintHeatmap(const chart_frame::Frame& frame, const Projection& p, const FlowView& view) {
+    const std::size_t n =
+        std::min<std::size_t>(static_cast<std::size_t>(std::max(std::ceil(p.width), 1.0)), maxHeatmapBuckets);
+    struct Bucket {
+        const DepthSlice* slice = nullptr;
+        std::uint64_t start = 0;
+        std::uint64_t end = 0;
+    };
+    std::array<Bucket, maxHeatmapBuckets> buckets{};
+    const std::uint64_t now = view.as_of_ms;
+    const std::size_t count = view.depth.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const DepthSlice& slice = view.depth[i];
+        if (slice.time > now || inGap(view, slice.time)) continue;
+        std::uint64_t end =
+            std::min({slice.validUntil, slice.time + market::orderflow::sliceLifetimeMs, now});
+        if (i + 1 < count) end = std::min(end, view.depth[i + 1].time);
+        for (std::size_t g = 0; g < view.gapCount(); ++g)
+            if ((*view.gaps)[g].start > slice.time) end = std::min(end, (*view.gaps)[g].start);
+        if (slice.time >= end) continue;
+        const double x0 = p.timeX(slice.time);
+        const double x1 = p.timeX(end);
+        if (x1 < p.left || x0 > p.left + p.width) continue;
+        const auto k = static_cast<std::size_t>(
+            std::clamp(std::floor(static_cast<double>(n) * (x0 - p.left) / std::max(p.width, 1.0)), 0.0,
+                       static_cast<double>(n - 1)));
+        Bucket& bucket = buckets[k];
+        if (!bucket.slice || bucket.end < slice.time) bucket.start = slice.time;
+        bucket.slice = &slice;
+        bucket.end = end;
+    }
+    double maximum = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        if (!buckets[k].slice) continue;
+        const DepthSlice& s = *buckets[k].slice;
+        for (std::size_t l = 0; l < std::min<std::uint64_t>(s.bidCount, 20); ++l)
+            if (std::isfinite(s.bids[l].size)) maximum = std::max(maximum, s.bids[l].size);
+        for (std::size_t l = 0; l < std::min<std::uint64_t>(s.askCount, 20); ++l)
+            if (std::isfinite(s.asks[l].size)) maximum = std::max(maximum, s.asks[l].size);
+    }
+    if (!(maximum > 0)) return;
+    const Color32 bid = canvas::entry(frame.palette, buyEntry);
+    const Color32 ask = canvas::entry(frame.palette, sellEntry);
+    // A level that looks the same in neighbouring buckets is one rectangle across them.
+    struct Run {
+        Color32 color = 0;
+        double x0 = 0, x1 = 0, y = 0, h = 0;
+        bool open = false;
+    };
+    std::array<Run, 2 * market::orderflow::maxDepthLevels> runs{};
+    const auto flush = [&](Run& run) {
+        if (run.open) frame.canvas.rect(run.color, run.x0, run.y - run.h / 2, run.x1 - run.x0, run.h, 0);
+        run.open = false;
+    };
+    const auto side = [&](const std::array<market::orderflow::Level, 20>& levels, std::uint64_t levelCount,
+                          Color32 color, double x0, double x1, Run* sideRuns) {
+        const std::size_t m = std::min<std::uint64_t>(levelCount, 20);
+        for (std::size_t l = 0; l < market::orderflow::maxDepthLevels; ++l) {
+            Run& run = sideRuns[l];
+            const auto& level = levels[l];
+            if (l >= m || !std::isfinite(level.price) || !std::isfinite(level.size) || !(level.size > 0) ||
+                level.price < p.low || level.price > p.high) {
+                flush(run);
+                continue;
+            }
+            const double y = p.y(level.price);
+            double h = 2;
+            if (m > 1) {
+                const double other = p.y(levels[l + 1 < m ? l + 1 : l - 1].price);
+                h = std::clamp(std::abs(other - y) * 0.7, 1.0, 7.0);
+            }
+            const double f = std::sqrt(std::clamp(level.size / maximum, 0.0, 1.0)) * 0.34 + 0.08;
+            const Color32 shade = fade(color, f);
+            if (run.open && run.color == shade && run.y == y && run.h == h && x0 <= run.x1 + 0.5) {
+                run.x1 = std::max(run.x1, x1);
+                continue;
+            }
+            flush(run);
+            run = {shade, x0, x1, y, h, true};
+        }
+    };
+    for (std::size_t k = 0; k < n; ++k) {
+        const Bucket& bucket = buckets[k];
+        if (!bucket.slice) continue;
+        const double x0 = std::max(p.left, p.timeX(bucket.start));
+        const double x1 = std::min(p.left + p.width, p.timeX(bucket.end));
+        side(bucket.slice->bids, bucket.slice->bidCount, bid, x0, x1, runs.data());
+        side(bucket.slice->asks, bucket.slice->askCount, ask, x0, x1,
+             runs.data() + market::orderflow::maxDepthLevels);
+    }
+    for (Run& run : runs) flush(run);
+}
+
+void paintProfile(const chart_frame::Frame& frame, const Projection& p, const FlowView& view) {
+    if (!(p.low < p.high)) return;
+    std::array<double, profileBuckets> buy{}, sell{};
+    const std::uint64_t now = view.as_of_ms;
+    for (const Trade& trade : view.trades) {
+        if (!usable(trade, now) || trade.price < p.low || trade.price > p.high) continue;
+        const double x = p.timeX(trade.time);
+        if (x < p.left || x > p.left + p.width) continue;
+        const auto k = static_cast<std::size_t>(
+            std::clamp(std::floor((trade.price - p.low) / (p.high - p.low) * profileBuckets), 0.0, 31.0));
+        (trade.sell ? sell : buy)[k] += trade.size;
+    }
+    double maximum = 0;
+    for (std::size_t k = 0; k < profileBuckets; ++k) maximum = std::max(maximum, buy[k] + sell[k]);
+    if (!(maximum > 0)) return;
+    const double longest = std::min(p.width * 0.24, 120.0);
+    const double right = p.left + p.width;
+    const Color32 buyColor = fade(canvas::entry(frame.palette, buyEntry), 0.36);
+    const Color32 sellColor = fade(canvas::entry(frame.palette, sellEntry), 0.36);
+    for (std::size_t k = 0; k < profileBuckets; ++k) {
+        if (buy[k] + sell[k] <= 0) continue;
+        const double top = p.y(p.low + (p.high - p.low) * static_cast<double>(k + 1) / profileBuckets);
+        const double bottom = p.y(p.low + (p.high - p.low) * static_cast<double>(k) / profileBuckets);
+        const double h = std::max(bottom - top - 1, 0.5);
+        const double buyLength = longest * buy[k] / maximum;
+        const double sellLength = longest * sell[k] / maximum;
+        if (buyLength > 0) frame.canvas.rect(buyColor, right - buyLength, top, buyLength, h, 0);
+        if (sellLength > 0)
+            frame.canvas.rect(sellColor, right - buyLength - sellLength, top, sellLength, h, 0);
+    }
+}
+
+void paintVolume(const canvas::Canvas& c, Color32 color, bool imbalance, double x, double y, double maxWidth,
+                 double volume) {
+    fitted(c, imbalance ? Weight::medium : Weight::regular, color, chart_footprint::volumeText(volume), x, y,
+           maxWidth, 9, minFittedSize);
+}
+
+void paintFootprint(const chart_frame::Frame& frame, const Projection& p, const Footprint& footprint) {
+    const double c = p.width / std::max(p.visible, 1e-9);
+    if (c < chart_footprint::minColumnPoints) return;
+    const chart_footprint::ColumnGeometry g = chart_footprint::geometry(c);
+    const Color32 buyColor = canvas::entry(frame.palette, buyEntry);
+    const Color32 sellColor = canvas::entry(frame.palette, sellEntry);
+    for (const chart_footprint::Column& column : footprint.columns) {
+        if (column.cellCount == 0) continue;
+        const double x = p.left + p.width * ((static_cast<double>(column.bar) - p.first + 0.5) / p.visible);
+        if (x + g.width / 2 < p.left || x - g.width / 2 > p.left + p.width) continue;
+        double maximum = 0;
+        for (const chart_footprint::Cell& cell : footprint.cellsOf(column))
+            maximum = std::max({maximum, cell.buy, cell.sell});
+        if (!(maximum > 0)) continue;
+        for (const chart_footprint::Cell& cell : footprint.cellsOf(column)) {
+            if (cell.price_high <= p.low || cell.price_low >= p.high) continue;
+            const double top = p.y(std::min(p.high, cell.price_high));
+            const double h = std::max(p.y(std::max(p.low, cell.price_low)) - top - 1, 0.0);
+            if (h == 0) continue;
+            if (cell.sell > 0) {
+                const double f = cell.sellImbalance ? 0.42 : std::sqrt(cell.sell / maximum) * 0.16 + 0.1;
+                frame.canvas.rect(fade(sellColor, f), x - g.width / 2, top, g.half, h, 1);
+            }
+            if (cell.buy > 0) {
+                const double f = cell.buyImbalance ? 0.42 : std::sqrt(cell.buy / maximum) * 0.16 + 0.1;
+                frame.canvas.rect(fade(buyColor, f), x + 2, top, g.half, h, 1);
+            }
+            if (g.half >= 18 && h >= 13) {
+                const double y = top + (h - 11) * 0.5;
+                const double width = std::max(g.half - 4, 1.0);
+                frame.canvas.clip(x - g.width / 2, top, g.half, h);
+                paintVolume(frame.canvas, sellColor, cell.sellImbalance, x - g.width / 2 + 2, y, width,
+                            cell.sell);
+                frame.canvas.clip(x + 2, top, g.half, h);
+                paintVolume(frame.canvas, buyColor, cell.buyImbalance, x + 4, y, width, cell.buy);
+                frame.canvas.clip(p.left, p.top, p.width, p.height);
+            }
+        }
+    }
+}
+
+std::string timeOfDay(std::uint64_t ms) {
+    const std::uint64_t day = ms % 86400000;
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u.%03u", static_cast<unsigned>(day / 3600000),
+                  static_cast<unsigned>(day / 60000 % 60), static_cast<unsigned>(day / 1000 % 60),
+                  static_cast<unsigned>(day % 1000));
+    return buffer;
+}
+
+void paintLabel(const chart_frame::Frame& frame, std::string_view text, double bottom, double height,
+                double perByte, double pad, double alpha, std::size_t color, double size) {
+    const auto& c = frame.canvas;
+    const double w = std::min(frame.plotWidth - 4, static_cast<double>(text.size()) * perByte + pad);
+    c.rect(fade(canvas::entry(frame.palette, panelEntry), alpha), chart::plotLeft + 2, bottom - height, w,
+           height, 2);
+    fitted(c, Weight::regular, canvas::entry(frame.palette, color), text, chart::plotLeft + 5,
+           bottom - height + (height == 17 ? 3 : 1), std::max(frame.plotWidth - 10, 1.0), size, 0);
+}
+
+void paintInspection(const chart_frame::Frame& frame, const chart::State& state, const Projection& p) {
+    const chart::FlowMark& mark = state.flowMark;
+    const auto& c = frame.canvas;
+    const double x = p.timeX(mark.selected_ms);
+    const bool inView = p.left <= x && x <= p.left + p.width;
+    const double bottom = frame.plotBottom();
+    c.clip(chart::plotLeft, frame.plotTop, frame.plotWidth, frame.plotHeight);
+    if (inView) {
+        const Color32 accent = fade(canvas::entry(frame.palette, accentEntry), 0.85);
+        for (double y = frame.plotTop; y < bottom; y += 7)
+            c.line(accent, x, y, x, std::min(y + 4, bottom), 0.8);
+        if (mark.price_low && mark.price_high) {
+            const double top = p.y(std::min(*mark.price_high, p.high));
+            const double low = p.y(std::max(*mark.price_low, p.low));
+            const double w = p.width / std::max(p.visible, 1.0);
+            c.rect(fade(canvas::entry(frame.palette, accentEntry), 0.14), p.timeX(mark.from_ms) - w / 2, top,
+                   w, low - top, 1);
+        }
+    }
+    if (frame.plotHeight >= 17 && frame.plotWidth >= 80) {
+        std::string label = std::string{mark.pinned ? "Pinned" : "Inspect"} + " " +
+                            timeOfDay(mark.selected_ms) + " UTC" + (inView ? "" : " \u00b7 outside view");
+        if (label.size() > 111) label = "Inspect venue time";
+        paintLabel(frame, label, bottom, 17, 5.2, 8, 0.92, accentEntry, 9);
+    }
+    c.unclip();
+}
+
+std::string statusText(const chart::State& state, const FlowView* view,
+                       const base::Result<Footprint>* footprint, double plotWidth) {
+    if (state.showFootprint) {
+        if (!view || !footprint || !*footprint) return "Footprint \u00b7 waiting for executions";
+        const Footprint& f = **footprint;
+        if (f.cells.empty()) return "Footprint \u00b7 no recorded executions in view";
+        bool partial = f.truncated;
+        for (const auto& column : f.columns)
+            if (column.cellCount > 0 && column.coverage != chart_footprint::Coverage::complete)
+                partial = true;
+        if (plotWidth < 300)
+            return partial ? "Sell \u00d7 Buy \u00b7 partial" : "Sell \u00d7 Buy \u00b7 recorded";
+        return partial ? "Footprint \u00b7 Sell \u00d7 Buy \u00b7 3:1 \u00b7 partial session"
+                       : "Footprint \u00b7 Sell \u00d7 Buy \u00b7 3:1 \u00b7 recorded session";
+    }
+    if (!view) return "Collecting session flow";
+    const bool whole = view->connected && view->gapCount() == 0 && view->dropped_trades == 0 &&
+                       view->dropped_depth == 0 && view->dropped_gaps == 0;
+    return whole ? "Session flow" : "Session flow \u00b7 partial";
+}
+
+} // namespace
+
+double Projection::timeX(std::uint64_t ms) const {
+    if (bars.empty()) return left;
+    const double t = static_cast<double>(ms);
+    const auto after = std::upper_bound(bars.begin(), bars.end(), t, [](double time, const auto& bar) {
+        return time < static_cast<double>(bar.time) * 1000;
+    });
+    const std::size_t index = after == bars.begin() ? 0 : static_cast<std::size_t>(after - bars.begin()) - 1;
+    const double start = static_cast<double>(bars[index].time) * 1000;
+    const double length =
+        index + 1 < bars.size() ? static_cast<double>(bars[index + 1].time) * 1000 - start : barMs;
+    return left + width * ((static_cast<double>(index) + 0.5 + (t - start) / std::max(length, 1.0) - first) /
+                           std::max(visible, 1e-9));
+}
+
+double Projection::y(double price) const {
+    if (!log) return top + height * (high - price) / std::max(high - low, 1e-15);
+    const auto ln = [](double v) { return std::log(std::max(v, std::numeric_limits<double>::min())); };
+    return top + height * (ln(high) - ln(price)) / std::max(ln(high) - ln(low), 1e-15);
+}
+
+Projection projection(const chart_frame::Frame& frame, const chart::State& state) {
+    return {
+        frame.bars,      frame.first,    frame.visible,   static_cast<double>(state.intervalSeconds) * 1000,
+        chart::plotLeft, frame.plotTop,  frame.plotWidth, frame.priceHeight,
+        frame.scale.lo,  frame.scale.hi, frame.scale.log};
+}
+
+base::Result<Footprint> footprintData(const chart::State& state,
+                                      std::span<const market::market_types::Bar> bars, const FlowView& view) {
+    const double priceHeight =
+        state.plotHeight > 0 ? state.plotHeight : std::numeric_limits<double>::quiet_NaN();
+    return chart_footprint::build(
+        {state.first, state.visible, state.intervalSeconds, state.scale.lo, state.scale.hi, priceHeight},
+        bars, view);
+}
+
+std::optional<chart_footprint::Hit> footprintHover(const chart::State& state,
+                                                   std::span<const market::market_types::Bar> bars,
+                                                   const FlowView& view) {
+    if (!state.showFootprint || !state.hoverInPlot || state.pendingTool != chart::DrawTool::none ||
+        !(state.plotHeight > 0))
+        return std::nullopt;
+    const base::Result<Footprint> footprint = footprintData(state, bars, view);
+    if (!footprint) return std::nullopt;
+    const double top = std::max(state.topInset, 0.0);
+    const chart_footprint::Plot plot{chart::plotLeft,  top,         state.plotWidth,
+                                     state.plotHeight, state.first, state.visible};
+    const Projection p{bars,
+                       state.first,
+                       state.visible,
+                       static_cast<double>(state.intervalSeconds) * 1000,
+                       chart::plotLeft,
+                       top,
+                       state.plotWidth,
+                       state.plotHeight,
+                       state.scale.lo,
+                       state.scale.hi,
+                       state.scale.log};
+    return chart_footprint::hit(*footprint, plot, view, state.hoverX, state.hoverY,
+                                [&](double price) { return p.y(price); });
+}
+
+std::optional<base::Result<Footprint>> frameFootprint(const chart::State& state,
+                                                      std::span<const market::market_types::Bar> bars) {
+    if (!state.showFootprint || !state.flowView) return std::nullopt;
+    return footprintData(state, bars, *state.flowView);
+}
+
+void paintPrice(const chart_frame::Frame& frame, const chart::State& state,
+                const std::optional<base::Result<Footprint>>& footprint) {
+    const FlowView* view = state.flowView;
+    if (!view) return;
+    const Projection p = projection(frame, state);
+    if (state.showHeatmap) paintHeatmap(frame, p, *view);
+    if (state.showProfile) paintProfile(frame, p, *view);
+    if (footprint && *footprint) paintFootprint(frame, p, **footprint);
+}
+
+void paintDelta(const chart_frame::Frame& frame, const chart::State& state, double top) {
+    if (!state.showDelta) return;
+    const auto& c = frame.canvas;
+    const double height = frame.subHeight;
+    c.line(canvas::entry(frame.palette, separatorEntry), chart::plotLeft, top, frame.plotRight(), top, 0.6);
+    c.clip(chart::plotLeft, top, frame.plotWidth, height);
+    const Color32 text = canvas::entry(frame.palette, textEntry);
+    const double maxWidth = std::max(frame.plotWidth - 10, 1.0);
+    const FlowView* view = state.flowView;
+    if (!view) {
+        fitted(c, Weight::regular, text, "CVD \u00b7 waiting for recorded executions", chart::plotLeft + 5,
+               top + 4, maxWidth, 9, 0);
+        return c.unclip();
+    }
+    const Projection p = projection(frame, state);
+    std::optional<std::uint64_t> start;
+    if (view->dropped_gaps > 0) {
+        if (view->gapCount() > 0 && !(*view->gaps)[0].open()) start = (*view->gaps)[0].end;
+    } else {
+        start = 0;
+    }
+    struct Point {
+        double x, sum;
+        std::size_t segment;
+    };
+    std::vector<Point> points;
+    if (start) {
+        const std::uint64_t now = view->as_of_ms;
+        const std::size_t total = view->trades.size();
+        double sum = 0;
+        std::size_t segment = 0;
+        bool previousInGap = false;
+        std::optional<std::uint64_t> previous;
+        points.reserve(std::min(total, maxDeltaPoints));
+        for (std::size_t i = total > usedTrades ? total - usedTrades : 0; i < total; ++i) {
+            const Trade& trade = view->trades[i];
+            if (trade.time < *start || !usable(trade, now)) continue;
+            const bool gapHere = inGap(*view, trade.time);
+            bool gapBetween = false;
+            if (previous)
+                for (std::size_t g = 0; g < view->gapCount(); ++g) {
+                    const Gap& gap = (*view->gaps)[g];
+                    if (gap.start <= trade.time && (gap.open() || gap.end - 1 >= *previous))
+                        gapBetween = true;
+                }
+            if (gapHere || previousInGap || gapBetween) {
+                sum = 0;
+                ++segment;
+            }
+            previousInGap = gapHere;
+            previous = trade.time;
+            sum += trade.sell ? -trade.size : trade.size;
+            if (std::isfinite(sum) && points.size() < maxDeltaPoints)
+                points.push_back({p.timeX(trade.time), sum, segment});
+        }
+    }
+    double low = 0, high = 0;
+    const Point* newest = nullptr;
+    for (const Point& point : points) {
+        if (point.x < p.left || point.x > p.left + p.width) continue;
+        low = std::min(low, point.sum);
+        high = std::max(high, point.sum);
+        newest = &point;
+    }
+    if (!newest) {
+        fitted(c, Weight::regular, text, "CVD \u00b7 no recorded executions in view", chart::plotLeft + 5,
+               top + 4, maxWidth, 9, 0);
+        return c.unclip();
+    }
+    char buffer[96];
+    const bool partial = view->gapCount() > 0 || view->dropped_trades > 0;
+    const int written =
+        std::snprintf(buffer, sizeof buffer, "CVD %s%.4f \u00b7 session%s", newest->sum >= 0 ? "+" : "",
+                      newest->sum, partial ? " \u00b7 gaps / retained" : "");
+    const std::string_view label = written > 0 && static_cast<std::size_t>(written) < sizeof buffer
+                                       ? std::string_view{buffer, static_cast<std::size_t>(written)}
+                                       : std::string_view{"CVD \u00b7 session"};
+    fitted(c, Weight::regular, text, label, chart::plotLeft + 5, top + 4, maxWidth, 9, 0);
+    if (height >= 30) {
+        const double pad = std::max(high - low, 1e-9) * 0.1;
+        low -= pad;
+        high += pad;
+        const double areaTop = top + 19;
+        const double areaHeight = std::max(height - 25, 1.0);
+        const auto yOf = [&](double v) { return areaTop + areaHeight * (high - v) / (high - low); };
+        c.line(canvas::entry(frame.palette, gridEntry), p.left, yOf(0), p.left + p.width, yOf(0), 0.6);
+        const Color32 up = canvas::entry(frame.palette, buyEntry);
+        const Color32 down = canvas::entry(frame.palette, sellEntry);
+        // A dot or joint within half a point of the last one drawn in its colour adds nothing visible.
+        const auto near = [](double ax, double ay, double bx, double by) {
+            return std::abs(ax - bx) < 0.5 && std::abs(ay - by) < 0.5;
+        };
+        std::optional<std::pair<double, double>> lastDot;
+        Color32 lastColor = 0;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const Point& point = points[i];
+            const Color32 color = point.sum >= 0 ? up : down;
+            const double y = yOf(point.sum);
+            if (i > 0 && points[i - 1].segment == point.segment && point.x > p.left &&
+                points[i - 1].x < p.left + p.width) {
+                const double y0 = yOf(points[i - 1].sum);
+                if (!near(points[i - 1].x, y0, point.x, y))
+                    c.line(color, points[i - 1].x, y0, point.x, y, 1.3);
+            }
+            if (point.x >= p.left && point.x <= p.left + p.width &&
+                !(lastDot && lastColor == color && near(lastDot->first, lastDot->second, point.x, y))) {
+                c.rect(color, point.x - 1.5, y - 1.5, 3, 3, 1.5);
+                lastDot = {point.x, y};
+                lastColor = color;
+            }
+        }
+    }
+    c.unclip();
+}
+
+void paintLabels(const chart_frame::Frame& frame, const chart::State& state,
+                 const std::optional<base::Result<Footprint>>& footprint) {
+    if (state.flowMark.present) return paintInspection(frame, state, projection(frame, state));
+    if (state.pendingTool != chart::DrawTool::none) return;
+    const bool footprintLabel = state.showFootprint && frame.plotWidth >= 30 && frame.priceHeight >= 16;
+    const bool flowLabel = !state.showFootprint && (state.showHeatmap || state.showProfile) &&
+                           frame.plotWidth >= 20 && frame.priceHeight >= 16;
+    if (!footprintLabel && !flowLabel) return;
+    const std::string text =
+        statusText(state, state.flowView, footprint ? &*footprint : nullptr, frame.plotWidth);
+    frame.canvas.clip(chart::plotLeft, frame.plotTop, frame.plotWidth, frame.priceHeight);
+    const double bottom = frame.priceBottom();
+    frame.canvas.rect(fade(canvas::entry(frame.palette, panelEntry), 0.88), chart::plotLeft + 2, bottom - 16,
+                      std::min(frame.plotWidth - 4, static_cast<double>(text.size()) * 5 + 10), 15, 2);
+    fitted(frame.canvas, Weight::regular, canvas::entry(frame.palette, textEntry), text, chart::plotLeft + 5,
+           bottom - 15, std::max(frame.plotWidth - 10, 1.0), 8, 0);
+    frame.canvas.unclip();
+}
+
+} // namespace chart::chart_orderflow

@@ -1,0 +1,65 @@
+// The chart's order-flow layers over the recorded public flow of its contract: the liquidity
+// heatmap, the executed volume profile, the footprint cells, the CVD sub-pane, the status label
+// and the inspection overlay of a flow cursor. Everything is rebuilt from the FlowView each paint.
+#pragma once
+
+#include "chart/chart.hpp"
+#include "chart/chart_footprint.hpp"
+#include "chart/chart_frame.hpp"
+#include "market/orderflow.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace chart::chart_orderflow {
+
+inline constexpr std::size_t maxHeatmapBuckets = 512;
+inline constexpr std::size_t profileBuckets = 32;
+inline constexpr std::size_t maxDeltaPoints = 2048;
+
+// Times to x over the chart's bars: a bar's start maps to the centre of its slot, and times
+// between bars advance linearly within the slot.
+struct Projection {
+    std::span<const market::market_types::Bar> bars;
+    double first = 0;
+    double visible = 1;
+    double barMs = 60000; // the chart's bar interval, for the last bar
+    double left = chart::plotLeft;
+    double top = 0, width = 1, height = 1;
+    double low = 0, high = 1;
+    bool log = false;
+
+    double timeX(std::uint64_t ms) const;
+    double y(double price) const;
+};
+
+Projection projection(const chart_frame::Frame& frame, const chart::State& state);
+
+// The footprint of the chart over the view, with the chart's interval.
+base::Result<chart_footprint::Footprint> footprintData(const chart::State& state,
+                                                       std::span<const market::market_types::Bar> bars,
+                                                       const market::orderflow::FlowView& view);
+// The cell under the chart's pointer, for the hover cursor.
+std::optional<chart_footprint::Hit> footprintHover(const chart::State& state,
+                                                   std::span<const market::market_types::Bar> bars,
+                                                   const market::orderflow::FlowView& view);
+
+// Whether the layers reserve the CVD sub-pane.
+inline std::size_t deltaPanes(const chart::State& state) { return state.showDelta ? 1 : 0; }
+
+// The footprint a paint draws and labels, built once per frame: none unless the footprint is on
+// and a FlowView exists.
+std::optional<base::Result<chart_footprint::Footprint>>
+frameFootprint(const chart::State& state, std::span<const market::market_types::Bar> bars);
+
+// The layers under the price series, inside the price pane's clip: heatmap, profile, footprint.
+void paintPrice(const chart_frame::Frame& frame, const chart::State& state,
+                const std::optional<base::Result<chart_footprint::Footprint>>& footprint);
+// The CVD sub-pane at `top`.
+void paintDelta(const chart_frame::Frame& frame, const chart::State& state, double top);
+// The status label, or the inspection overlay when a cursor applies.
+void paintLabels(const chart_frame::Frame& frame, const chart::State& state,
+                 const std::optional<base::Result<chart_footprint::Footprint>>& footprint);
+
+} // namespace chart::chart_orderflow

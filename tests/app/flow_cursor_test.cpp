@@ -1,0 +1,183 @@
+// The flow cursor through the agent: pinning a window of recorded flow, reading it from the
+// panes that share it, and returning them to live.
+#include "app/app_fixture.hpp"
+#include "app/commands.hpp"
+#include "app/panes/flow_cursor.hpp"
+#include "app/rpc_fixture.hpp"
+#include "market/request_token.hpp"
+#include "platform/qiv.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using recording_kesto::Kind;
+
+class FlowCursor : public rpc_test::RpcApp {
+protected:
+    void SetUp() override {
+        RpcApp::SetUp();
+        ASSERT_TRUE(app::commands::execute(*app, "BTCUSD TAPE"));
+        tape = *app::pane_actions::current(*app)->focusedId();
+        for (const auto& call : recording_kesto::callsOf(Kind::streamOpen))
+            if (market::request_token::tagOf(call.token) == market::request_token::TokenTag::publicStream)
+                stream = call.token;
+        qiv_stream_received(stream, 1, "", 0);
+        qiv_tick();
+        now = static_cast<std::uint64_t>(app_test::unixNow) * 1000;
+        trade(1, now - 3000, "100", false);
+        trade(2, now - 2000, "101", true);
+        trade(3, now - 1000, "102", false);
+    }
+    void trade(std::uint64_t tid, std::uint64_t time, std::string_view price, bool sell) {
+        const std::string text = R"({"channel":"trades","data":[{"coin":"BTC","side":")" +
+                                 std::string{sell ? "A" : "B"} + R"(","px":")" + std::string{price} +
+                                 R"(","sz":"2","time":)" + std::to_string(time) + R"(,"tid":)" +
+                                 std::to_string(tid) + "}]}";
+        qiv_stream_received(stream, 2, text.data(), text.size());
+    }
+    std::string cursor(std::string_view operation, std::string_view extra = "") const {
+        return R"({"method":"flow_cursor","operation":")" + std::string{operation} + R"(","pane_id":)" +
+               std::to_string(tape) + std::string{extra} + "}";
+    }
+    std::string window(std::uint64_t from, std::uint64_t selected, std::uint64_t to,
+                       std::string_view extra = "") const {
+        return R"(,"network":"live","contract":"BTC","from_ms":)" + std::to_string(from) +
+               R"(,"selected_ms":)" + std::to_string(selected) + R"(,"to_ms":)" + std::to_string(to) +
+               std::string{extra};
+    }
+
+    std::uint64_t stream = 0;
+    ui::PaneId tape = 0;
+    std::uint64_t now = 0;
+};
+
+TEST_F(FlowCursor, PinsAWindowAndReturnsToLive) {
+    EXPECT_EQ(reply(cursor("state")).find("inspection")->isNull(), true) << call(cursor("state"));
+
+    const json::Value pinned = reply(
+        cursor("select", window(now - 2500, now - 2000, now - 500, R"(,"price_low":101,"price_high":103)")));
+    const json::Value* inspection = pinned.find("inspection");
+    ASSERT_NE(inspection, nullptr) << call(cursor("state"));
+    ASSERT_NE(inspection->asObject(), nullptr) << call(cursor("state"));
+    EXPECT_EQ(*inspection->find("owner")->asInteger(), static_cast<std::int64_t>(tape));
+    EXPECT_TRUE(inspection->find("link")->isNull());
+    EXPECT_EQ(*inspection->find("mode")->asString(), "pinned");
+    EXPECT_EQ(*inspection->find("window_trade_count")->asInteger(), 2);
+    EXPECT_EQ(*inspection->find("selected_trade_count")->asInteger(), 2);
+    const json::Array& trades = *inspection->find("trades")->asArray();
+    ASSERT_EQ(trades.size(), 2u);
+    EXPECT_EQ(*trades[0].find("id")->asString(), "2");
+    EXPECT_EQ(*trades[0].find("side")->asString(), "sell");
+    EXPECT_TRUE(inspection->find("book")->isNull());
+    EXPECT_EQ(*inspection->find("book_status")->asString(), "unrecorded");
+
+    // The tape's own order flow carries the same inspection, and shows the window's trades.
+    const json::Value flow = reply(R"({"method":"order_flow","pane_id":)" + std::to_string(tape) + "}");
+    EXPECT_EQ(*flow.find("inspection")->find("window_trade_count")->asInteger(), 2);
+    EXPECT_EQ(app::panes::trade_tape::display(*app, tape, *app->registry.findContract("BTC")).trades.size(),
+              2u);
+
+    EXPECT_TRUE(reply(cursor("clear")).find("inspection")->isNull());
+    EXPECT_TRUE(reply(cursor("state")).find("inspection")->isNull());
+}
+
+TEST_F(FlowCursor, RefusesBadArguments) {
+    const std::pair<std::string, std::string_view> cases[] = {
+        {cursor("peek"), "InvalidCursorOperation"},
+        {R"({"method":"flow_cursor","operation":"state"})", "PaneIdRequired"},
+        {cursor("state", R"(,"from_ms":1)"), "UnexpectedArgument"},
+        {cursor("select", R"(,"network":"main","contract":"BTC","from_ms":1,"selected_ms":1,"to_ms":2)"),
+         "InvalidPublicNetwork"},
+        {cursor("select", window(1, 1, 2).replace(window(1, 1, 2).find("BTC"), 3, std::string(96, 'X'))),
+         "InvalidPublicContract"},
+        {cursor("select", window(1, 1, 2).replace(window(1, 1, 2).find("BTC"), 3, "B C")),
+         "InvalidPublicContract"},
+        {cursor("select", window(now - 10, now, now)), "InvalidCursorTime"},
+        {cursor("select", window(0, 1, 2)), "InvalidCursorTime"},
+        {cursor("select", window(1, 1, 2, R"(,"price_high":3)")), "InvalidCursorPrice"},
+        {cursor("select", window(1, 1, 2, R"(,"price_low":0,"price_high":0)")), "InvalidCursorPrice"},
+        {cursor("select", window(1, 1, 2).replace(window(1, 1, 2).find("live"), 4, "testnet")),
+         "InspectionNetworkMismatch"},
+        {cursor("select", window(1, 1, 2).replace(window(1, 1, 2).find("BTC"), 3, "NOPE")),
+         "UnknownPublicContract"},
+    };
+    for (const auto& [text, name] : cases) EXPECT_EQ(error(text), name) << text;
+    EXPECT_EQ(
+        *reply(cursor("select", window(1, 1, 2, R"(,"price_low":0,"price_high":1)"))).find("ok")->asBool(),
+        true);
+    // 95 bytes pass the argument check and reach the registry.
+    EXPECT_EQ(error(cursor("select",
+                           window(1, 1, 2).replace(window(1, 1, 2).find("BTC"), 3, std::string(95, 'X')))),
+              "UnknownPublicContract");
+
+    ASSERT_TRUE(app::commands::execute(*app, "NEWS"));
+    const ui::PaneId news = *app::pane_actions::current(*app)->focusedId();
+    EXPECT_EQ(error(R"({"method":"flow_cursor","operation":"state","pane_id":)" + std::to_string(news) + "}"),
+              "FlowCursorPaneRequired");
+    EXPECT_EQ(error(R"({"method":"live_view","pane_id":)" + std::to_string(news) + "}"),
+              "LiveViewPaneRequired");
+}
+
+TEST_F(FlowCursor, LinkedPanesShareOneCursor) {
+    ASSERT_TRUE(app::commands::execute(*app, "BTCUSD BOOK"));
+    const ui::PaneId book = *app::pane_actions::current(*app)->focusedId();
+    for (const ui::PaneId id : {tape, book})
+        ASSERT_TRUE(app::pane_actions::setLink(*app, id, workspace::LinkGroup::blue));
+    reply(cursor("select", window(now - 2500, now - 2000, now - 500)));
+    const std::string bookState =
+        R"({"method":"flow_cursor","operation":"state","pane_id":)" + std::to_string(book) + "}";
+    const json::Value shared = reply(bookState);
+    ASSERT_NE(shared.find("inspection")->asObject(), nullptr) << call(bookState);
+    EXPECT_EQ(*shared.find("inspection")->find("link")->asString(), "blue");
+
+    // Clearing from the book returns the tape to live too.
+    reply(R"({"method":"flow_cursor","operation":"clear","pane_id":)" + std::to_string(book) + "}");
+    EXPECT_TRUE(reply(cursor("state")).find("inspection")->isNull());
+}
+
+TEST_F(FlowCursor, LiveViewOfATapeAnswersAsOrderFlow) {
+    const std::string view = R"({"method":"live_view","pane_id":)" + std::to_string(tape) + "}";
+    const json::Value reply = rpc_test::RpcApp::reply(view);
+    ASSERT_EQ(*reply.find("ok")->asBool(), true) << call(view);
+    EXPECT_EQ(*reply.find("total")->asInteger(), 3);
+    EXPECT_EQ(error(R"({"method":"live_view","offset":0,"pane_id":)" + std::to_string(tape) + "}"),
+              "UnexpectedArgument");
+    EXPECT_EQ(error(R"({"method":"live_view","pane_id":130001})"), "InvalidPaneId");
+}
+
+TEST_F(FlowCursor, LiveViewReadsARadarAndAChartsFootprint) {
+    ASSERT_TRUE(app::commands::execute(*app, "RADAR"));
+    const ui::PaneId radar = *app::pane_actions::current(*app)->focusedId();
+    const std::string radarView = R"({"method":"live_view","pane_id":)" + std::to_string(radar) + "}";
+    const json::Value radarReply = reply(radarView);
+    ASSERT_EQ(*radarReply.find("ok")->asBool(), true) << call(radarView);
+    EXPECT_EQ(*radarReply.find("kind")->asString(), "radar");
+    EXPECT_EQ(*radarReply.find("interest_limit")->asInteger(), 80);
+    EXPECT_EQ(*radarReply.find("prefs")->find("metric")->asString(), "change");
+    EXPECT_NE(radarReply.find("rows")->asArray(), nullptr);
+
+    // A radar in the tape's scope shows its cursor whatever contract it names.
+    reply(cursor("select", window(now - 2500, now - 2000, now - 500)));
+    for (const ui::PaneId id : {tape, radar})
+        ASSERT_TRUE(app::pane_actions::setLink(*app, id, workspace::LinkGroup::green));
+    reply(cursor("select", window(now - 2500, now - 2000, now - 500)));
+    const json::Value radarCursor =
+        reply(R"({"method":"flow_cursor","operation":"state","pane_id":)" + std::to_string(radar) + "}");
+    EXPECT_NE(radarCursor.find("inspection")->asObject(), nullptr);
+
+    ASSERT_TRUE(app::commands::execute(*app, "BTCUSD GP"));
+    const ui::PaneId chart = *app::pane_actions::current(*app)->focusedId();
+    const std::string chartView = R"({"method":"live_view","pane_id":)" + std::to_string(chart) + "}";
+    const json::Value footprint = reply(chartView);
+    ASSERT_EQ(*footprint.find("ok")->asBool(), true) << call(chartView);
+    EXPECT_EQ(*footprint.find("kind")->asString(), "footprint");
+    EXPECT_EQ(*footprint.find("contract")->asString(), "BTC");
+    EXPECT_EQ(*footprint.find("enabled")->asBool(), false);
+    EXPECT_NE(footprint.find("data")->find("cells")->asArray(), nullptr);
+    EXPECT_TRUE(footprint.find("inspection")->isNull());
+}
+
+} // namespace
