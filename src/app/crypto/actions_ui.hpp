@@ -25,18 +25,15 @@ base::Result<bool> input(App& app, ui::ActionId action, std::string_view text);
 // linked. `automated` is set while an agent request is dispatched.
 base::Result<bool> handleAction(App& app, ui::ActionId action, bool automated);
 
-// Drops a review waiting on the current scope: reviewed becomes empty.
-void dropReview();
-// The ticket at its defaults, its leverage text empty: after the venue scope changed or a market
-// was selected (what the controller's reset_ticket does).
-void resetTicket();
+// The ticket at its defaults, without a staged plan and with its leverage text empty: after the
+// venue scope changed or a market was selected (the controller's reset_ticket).
+void resetTicket(App& app);
 
 // The command words' share: "ESC" drops a waiting review and persists (true when there was one);
 // a venue switch that refuses while an order is in flight; the account and wallet operations by
-// their action; the cancel review of an order id.
+// their action.
 base::Result<bool> escapeReview();
-base::Result<void> useVenue(state::Venue venue);
+base::Result<void> useVenue(App& app, state::Venue venue);
 base::Result<void> runCryptoOperation(App& app, ui::ActionId action);
-base::Result<void> reviewCancelCommand(std::uint64_t orderId);
 
 } // namespace app::crypto::crypto

@@ -3,6 +3,7 @@
 #include "app/crypto/crypto_ui.hpp"
 
 #include "app/crypto/paint_ui.hpp"
+#include "app/crypto/proposal.hpp"
 
 #include <algorithm>
 
@@ -117,7 +118,6 @@ void proposal(App& app, const Plan& plan, double x, double y, double w) {
     col.paragraph(plan.evidence.view(), p.secondaryText);
 
     const state::OrderIntent& intent = currentScope(c).intent;
-    const Links& links = state().links;
     if (pending(intent.phase)) {
         col.paragraph("Submission pending or uncertain. Reconcile before continuing; never resubmit blindly.",
                       p.negative);
@@ -135,7 +135,7 @@ void proposal(App& app, const Plan& plan, double x, double y, double w) {
     } else if (live && !c.live_consent) {
         col.paragraph("Live trading is locked. Enable it yourself in Wallets, then return here.",
                       p.secondaryText);
-    } else if (links.proposalLeverageMatches && links.proposalLeverageMatches()) {
+    } else if (crypto::proposalLeverageMatches(c)) {
         col.paragraph("Venue leverage verified. Review current prices before confirming the order.",
                       p.secondaryText);
         ink.button(id::proposalOrder, exits ? "Review complete setup\u2026" : "Review prepared order\u2026",
@@ -149,12 +149,12 @@ void proposal(App& app, const Plan& plan, double x, double y, double w) {
     }
     const double dismiss = col.r + buttonGap;
     ink.button(id::dismiss, exits ? "Edit entry \u00B7 remove exits" : "Edit order", false, x, dismiss, w);
-    state().tradeContentHeight = std::max(dismiss - y + tradeTop + 50, minTradeContent);
+    app.cryptoUi.tradeContentHeight = std::max(dismiss - y + tradeTop + 50, minTradeContent);
 }
 
 void leveragePanel(App& app, double x, double y, double w) {
     const Controller& c = controller();
-    const State& s = state();
+    const State& s = app.cryptoUi;
     const paint::Ink ink{app};
     const auto& p = ink.palette();
     ink.text(Font::mono, Weight::medium, p.text, "LEVERAGE & MARGIN", x, y, 12);
@@ -234,12 +234,11 @@ void orderTicket(App& app, double x, double y, double w) {
 } // namespace
 
 void ticket(App& app, double x, double y, double w) {
-    State& s = state();
+    State& s = app.cryptoUi;
     s.tradeContentHeight = minTradeContent;
     const Controller& c = controller();
     if (currentScope(c).intent.phase == IntentPhase::reviewed) return review(app, x, y, w);
-    if (s.links.activeProposal)
-        if (const Plan* plan = s.links.activeProposal()) return proposal(app, *plan, x, y, w);
+    if (const Plan* plan = crypto::activeProposal(c)) return proposal(app, *plan, x, y, w);
     if (c.venue == Venue::hyperliquid && s.leveragePanel) return leveragePanel(app, x, y, w);
     orderTicket(app, x, y, w);
 }

@@ -27,7 +27,7 @@ constexpr double inputHeight = 28;
 
 double drawWalletsSection(App& app, double x, double y, double w) {
     const Controller& c = crypto::controller();
-    const crypto_ui::State& s = crypto_ui::state();
+    const crypto_ui::State& s = app.cryptoUi;
     const paint::Ink ink{app};
     const auto& p = ink.palette();
     const bool live = c.network == VenueNetwork::live;

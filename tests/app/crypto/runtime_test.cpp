@@ -9,10 +9,15 @@ using app_test::AppTest;
 using recording_kesto::Kind;
 
 TEST_F(AppTest, CryptoControllerStartsTicksAndStopsWithTheCore) {
+    firstRun = true;
     ASSERT_TRUE(start());
     crypto::Controller& c = crypto::controller();
     EXPECT_TRUE(c.running);
+    // Without a crypto state file the portfolio panel opens.
     EXPECT_TRUE(app->globals.crypto_state_absent);
+    const workspace::Pane* focused = app::pane_actions::focusedPane(*app);
+    ASSERT_NE(focused, nullptr);
+    EXPECT_EQ(focused->kind, workspace::PaneKind::portfolio);
     const auto requests = recording_kesto::callsOf(Kind::cryptoRequest);
     const bool marketsAsked =
         std::any_of(requests.begin(), requests.end(), [](const recording_kesto::Call& call) {
