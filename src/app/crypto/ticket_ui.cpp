@@ -4,6 +4,7 @@
 
 #include "app/crypto/paint_ui.hpp"
 #include "app/crypto/proposal.hpp"
+#include "app/crypto/review.hpp"
 
 #include <algorithm>
 
@@ -15,6 +16,7 @@ using state::IntentPhase;
 using trading::crypto_model::OrderDraft;
 using trading::crypto_model::OrderKind;
 using trading::crypto_model::OrderSide;
+using trading::execution_preview::ExecutionPreview;
 using trading::trade_proposal::Plan;
 using ui::Weight;
 
@@ -168,6 +170,88 @@ void leveragePanel(App& app, double x, double y, double w) {
     ink.button(id::leveragePanel, "Back to order", false, x, y + 188, w);
 }
 
+// The status line of an estimate without fills.
+std::string_view previewStatusLine(const ExecutionPreview& preview) {
+    using trading::execution_preview::PreviewStatus;
+    switch (preview.status) {
+    case PreviewStatus::enterSize:
+        return "Enter size for a received-depth estimate";
+    case PreviewStatus::invalidDraft:
+        return "Enter a valid size and execution price";
+    case PreviewStatus::disconnected:
+        return "Execution stream disconnected";
+    case PreviewStatus::wrongScope:
+        return "Waiting for this execution market's depth";
+    case PreviewStatus::stale:
+        return "Waiting for fresh execution depth";
+    case PreviewStatus::invalidBook:
+        return "Received depth is invalid";
+    case PreviewStatus::oneSided:
+        return "Two-sided execution depth unavailable";
+    case PreviewStatus::venueLimitsUnavailable:
+        return "Waiting for fresh venue matching limits";
+    case PreviewStatus::venuePostOnly:
+        return preview.venuePostOnlyWouldCross ? "Venue band requires post only \u00B7 would reject"
+                                               : "Venue band requires post only \u00B7 no immediate fill";
+    case PreviewStatus::conditional:
+        return "Conditional order \u00B7 no immediate fill forecast";
+    case PreviewStatus::postOnlyWouldCross:
+        return "Post only would cross \u00B7 no immediate fill";
+    case PreviewStatus::notMarketable:
+        return "No received liquidity within this price cap";
+    case PreviewStatus::complete:
+    case PreviewStatus::partial:
+        break;
+    }
+    return "No immediate fill estimate";
+}
+
+// The live execution estimate of the ticket at e; nothing without a selected market.
+void estimateBlock(const paint::Ink& ink, const Controller& c, double x, double e, double w) {
+    const std::optional<ExecutionPreview> preview = crypto::executionPreview(c);
+    if (!preview) return;
+    const auto& p = ink.palette();
+    const bool live = preview->network == trading::crypto_protocol::Network::live;
+    const bool derive = preview->venue == trading::execution_preview::PreviewVenue::derive;
+    ink.text(Font::mono, Weight::medium, p.secondaryText, "LIVE EXECUTION ESTIMATE", x, e, 10);
+    ink.text(Font::mono, Weight::regular, p.secondaryText,
+             std::string{live ? "live" : "testnet"} + " \u00B7 " + (derive ? "derive" : "hyperliquid") +
+                 " \u00B7 received depth",
+             x, e + 19, 10);
+    const auto orZero = [](const std::optional<double>& value, int digits) {
+        return paint::fixed(value.value_or(0), digits);
+    };
+    if (preview->filledQty > 0) {
+        ink.fitted(Weight::medium, p.text,
+                   "Avg " + orZero(preview->averagePrice, 6) + " \u00B7 Value $" +
+                       orZero(preview->quoteValue, 2),
+                   x, e + 41, w, 12);
+        ink.text(Font::mono, Weight::regular, p.secondaryText,
+                 "Fill " + paint::fixed(preview->filledQty, 6) + " \u00B7 Unfilled " +
+                     orZero(preview->unfilledQty, 6),
+                 x, e + 64, 10);
+        ink.text(Font::mono, Weight::regular, p.secondaryText,
+                 "Impact " + orZero(preview->impactBps, 2) + " bps \u00B7 Spread " +
+                     orZero(preview->spreadBps, 2) + " bps",
+                 x, e + 84, 10);
+        std::string_view note = "Immediate fill estimate \u00B7 fees excluded";
+        paint::Color32 color = p.secondaryText;
+        if (preview->depthExhausted) {
+            note = "Insufficient received depth \u00B7 fees excluded";
+            color = p.negative;
+        } else if (preview->priceCapped) {
+            note = preview->venuePriceCapped ? "Venue matching band \u00B7 fees excluded"
+                                             : "Remainder beyond price cap \u00B7 fees excluded";
+        }
+        ink.text(Font::sans, Weight::regular, color, note, x, e + 105, 10);
+        return;
+    }
+    ink.fitted(Weight::regular, p.secondaryText, previewStatusLine(*preview), x, e + 44, w, 11);
+    if (preview->spreadBps)
+        ink.text(Font::mono, Weight::regular, p.secondaryText,
+                 "Spread " + paint::fixed(*preview->spreadBps, 2) + " bps", x, e + 66, 10);
+}
+
 void orderTicket(App& app, double x, double y, double w) {
     const Controller& c = controller();
     const OrderDraft& t = c.ticket;
@@ -221,6 +305,7 @@ void orderTicket(App& app, double x, double y, double w) {
     // The live execution estimate sits between e and the bottom buttons.
     const double e = r + 40;
     const double b = e + 138;
+    estimateBlock(ink, c, x, e, w);
     if (walletMissing(c)) {
         ink.button(id::connect, "Connect wallet to trade\u2026", false, x, b, w);
     } else if (pending(currentScope(c).intent.phase)) {
