@@ -77,25 +77,6 @@ base::Result<void> setText(Text<N>& target, std::string_view value) {
     return {};
 }
 
-base::Result<void> setSubaccount(Controller& c, std::string_view value) {
-    if (inFlight(c)) return fail(Error::OrderInFlight);
-    if (!value.empty() && !decimal(value)) return fail(Error::InvalidSubaccount);
-    Text<24> subaccount;
-    TRY(subaccount.set(value));
-    state::VenueScope& scope = currentScope(c);
-    if (scope.subaccount.view() == subaccount.view()) return {};
-    scope.subaccount = subaccount;
-    ++c.generation;
-    ++c.revision;
-    kesto_crypto_disconnect();
-    if (c.close_stream) c.close_stream();
-    if (c.reset_account) c.reset_account();
-    c.portfolio.account.reset();
-    c.portfolio.open_orders.reset();
-    c.portfolio.fills.reset();
-    return persist(c);
-}
-
 ui::PaneId boundPane(const App& app) { return app.panes.bound.pane.value_or(0); }
 
 // The bound pane when it is a volatility pane that may be acted on.
@@ -313,6 +294,25 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
 }
 
 } // namespace
+
+base::Result<void> setSubaccount(Controller& c, std::string_view value) {
+    if (inFlight(c)) return fail(Error::OrderInFlight);
+    if (!value.empty() && !decimal(value)) return fail(Error::InvalidSubaccount);
+    Text<24> subaccount;
+    TRY(subaccount.set(value));
+    state::VenueScope& scope = currentScope(c);
+    if (scope.subaccount.view() == subaccount.view()) return {};
+    scope.subaccount = subaccount;
+    ++c.generation;
+    ++c.revision;
+    kesto_crypto_disconnect();
+    if (c.close_stream) c.close_stream();
+    if (c.reset_account) c.reset_account();
+    c.portfolio.account.reset();
+    c.portfolio.open_orders.reset();
+    c.portfolio.fills.reset();
+    return persist(c);
+}
 
 base::Result<bool> escapeReview() {
     Controller& c = controller();

@@ -3,6 +3,7 @@
 // rows raise (15200 to 15399 volatility pane, 15500 to 15999 perp dex, 16000 to 16300 the rest).
 #pragma once
 
+#include "app/crypto/crypto.hpp"
 #include "app/crypto/state.hpp"
 #include "base/result.hpp"
 #include "ui/types.hpp"
@@ -19,6 +20,10 @@ namespace app::crypto::crypto {
 // take it); `InvalidText`, `InvalidNetwork`, `InvalidSubaccount`, `OrderInFlight`,
 // `UnknownCryptoField`, or the persist failure of a subaccount change.
 base::Result<bool> field(App& app, std::string_view name, std::string_view value);
+// The Derive subaccount of the current scope, a decimal text or empty: a change starts a new
+// request generation, ends the wallet session and the stream, forgets the account and persists.
+// `OrderInFlight`, `InvalidSubaccount`, `InvalidText`, the persist failure.
+base::Result<void> setSubaccount(Controller& c, std::string_view value);
 // A native text field's edit: its field by ActionId, false for any other id.
 base::Result<bool> input(App& app, ui::ActionId action, std::string_view text);
 // One CryptoAction; false for an id outside the crypto ranges or one whose delegate is not
