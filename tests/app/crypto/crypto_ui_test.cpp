@@ -204,6 +204,26 @@ TEST_F(CryptoPanes, LiveConsentCountsOnlyForTheScopeItWasAskedFor) {
     EXPECT_FALSE(c().live_consent);
 }
 
+TEST_F(CryptoPanes, TheTicketShowsItsExecutionEstimateForASelectedMarket) {
+    drawTicket();
+    EXPECT_THAT(texts(), Not(Contains("LIVE EXECUTION ESTIMATE")));
+
+    c().market_data.markets = {market("ETH")};
+    c().market_data.selected = 0;
+    c().selected_market = *app::crypto::state::Text<96>::from("ETH");
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"", "Enter size for a received-depth estimate"},
+        {"0.5", "Execution stream disconnected"},
+    };
+    for (const auto& [size, line] : cases) {
+        ASSERT_TRUE(c().ticket.size.set(size));
+        drawTicket();
+        EXPECT_THAT(texts(), Contains("LIVE EXECUTION ESTIMATE")) << size;
+        EXPECT_THAT(texts(), Contains("testnet \u00B7 hyperliquid \u00B7 received depth")) << size;
+        EXPECT_THAT(texts(), Contains(std::string{line})) << size;
+    }
+}
+
 TEST_F(CryptoPanes, TheTicketFollowsVenueAndOrderKind) {
     authorise();
     c().venue = Venue::derive;
