@@ -62,7 +62,7 @@ struct MethodRow {
 
 // In the order the names are tested. The methods of features that are not part of the core yet
 // are missing: their names are unknown until then.
-constexpr std::array<MethodRow, 15> methods = {{
+constexpr std::array<MethodRow, 16> methods = {{
     {"state", state, Typed::left, Binding::restored},
     {"command", runCommand, Typed::committed, Binding::restored},
     {"workspace", rpcWorkspace, Typed::left, Binding::restored},
@@ -75,6 +75,7 @@ constexpr std::array<MethodRow, 15> methods = {{
     {"ui", rpcUI, Typed::left, Binding::restored},
     {"market_data", rpcMarketData, Typed::left, Binding::restored},
     {"crypto", rpcCrypto, Typed::committed, Binding::restored},
+    {"show_market", rpcShowMarket, Typed::left, Binding::kept},
     {"prepare_trade", rpcPrepareTrade, Typed::committed, Binding::restored},
     {"execution_preview", rpcExecutionPreview, Typed::left, Binding::restored},
     {"portfolio", crypto::portfolio_ui::rpcPortfolio, Typed::left, Binding::restored},
