@@ -210,7 +210,6 @@ base::Result<void> startUp(App& app, const Environment& environment) {
     show(app, crypto::runtime::start(app));
     show(app, persistence::applyUserPreferences(app));
     TRY(loadWorkspace(app));
-    show(app, crypto::runtime::showFirstRun(app));
     show(app, monitor_panes::restoreWorkspaceMonitors(app));
     TRY(security_lookup::ensureSlots(app));
     app.globals.started = true;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include "app/app.hpp"
-#include "app/crypto/state.hpp"
 #include "app/exports.hpp"
 #include "app/lifecycle.hpp"
 #include "app/pane_actions.hpp"
@@ -40,11 +39,7 @@ protected:
                       [] { return static_cast<std::uint64_t>(unixNow) * 1000 + unixMillisecond; }};
     }
 
-    // Starts as after an earlier run: a crypto state file is present (a first run opens the
-    // portfolio panel), unless the test wrote its own or set `firstRun`.
     base::Result<void> start(const app::Environment& environment = {}) {
-        if (!firstRun && !recording_kesto::cryptoState())
-            recording_kesto::cryptoState() = app::crypto::state::write(app::crypto::state::Saved{});
         return app::lifecycle::startUp(*app, environment);
     }
 
@@ -60,7 +55,6 @@ protected:
     }
 
     std::unique_ptr<app::App> app;
-    bool firstRun = false;
 };
 
 // An application that has started and is reachable through the exported entry points, as after

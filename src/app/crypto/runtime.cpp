@@ -50,16 +50,6 @@ base::Result<void> start(App& app) {
     return {};
 }
 
-base::Result<void> showFirstRun(App& app) {
-    if (!app.globals.crypto_state_absent) return {};
-    const workspace::Workspace* ws = pane_actions::current(app);
-    const std::optional<ui::PaneId> focused = ws ? ws->focusedId() : std::nullopt;
-    TRY(pane_actions::openPanel(app, pane_actions::BoundPanel::portfolio));
-    // The portfolio opens beside the restored layout, which keeps its focus.
-    if (focused) return pane_actions::focusPane(app, *focused);
-    return {};
-}
-
 void tick(App& app, double now) {
     crypto::Controller& c = crypto::controller();
     if (app.globals.workspace_loaded && app.panes.workspace) {

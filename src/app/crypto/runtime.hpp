@@ -17,9 +17,6 @@ inline constexpr std::string_view approvalExpired = "Wallet approval expired \xc
 
 // Connects the controller's hooks to the application and loads the crypto state.
 base::Result<void> start(App& app);
-// Once the workspace is loaded: a first run (no crypto state file) opens the portfolio panel
-// beside the focused pane, which keeps the focus.
-base::Result<void> showFirstRun(App& app);
 // The controller's timers, run by the tick while online; `now` in media seconds.
 void tick(App& app, double now);
 // Ends the wallet session and writes the journal; its failure goes to the status line.

@@ -9,18 +9,10 @@ using app_test::AppTest;
 using recording_kesto::Kind;
 
 TEST_F(AppTest, CryptoControllerStartsTicksAndStopsWithTheCore) {
-    firstRun = true;
     ASSERT_TRUE(start());
     crypto::Controller& c = crypto::controller();
     EXPECT_TRUE(c.running);
-    // Without a crypto state file the portfolio panel opens; the layout keeps its focus.
     EXPECT_TRUE(app->globals.crypto_state_absent);
-    const auto& panes = app::pane_actions::current(*app)->panes();
-    EXPECT_TRUE(
-        std::ranges::any_of(panes, [](const auto& p) { return p.kind == workspace::PaneKind::portfolio; }));
-    const workspace::Pane* focused = app::pane_actions::focusedPane(*app);
-    ASSERT_NE(focused, nullptr);
-    EXPECT_EQ(focused->kind, workspace::PaneKind::chart);
     const auto requests = recording_kesto::callsOf(Kind::cryptoRequest);
     const bool marketsAsked =
         std::any_of(requests.begin(), requests.end(), [](const recording_kesto::Call& call) {
