@@ -7,6 +7,7 @@
 #include "app/chart_pane.hpp"
 #include "app/commands.hpp"
 #include "app/congress_view.hpp"
+#include "app/crypto/crypto_ui.hpp"
 #include "app/environment.hpp"
 #include "app/history_requests.hpp"
 #include "app/layout_actions.hpp"
@@ -182,6 +183,7 @@ struct App {
     panes::live_markets::States liveMarkets;
     panes::flow_cursor::Table flowCursor;
     congress_view::State congress;
+    crypto::crypto_ui::State cryptoUi;
     notifications::State notifications;
     ui::toasts::Queue toasts;
 };

@@ -5,6 +5,7 @@
 #include "app/commands_table.hpp"
 #include "app/crypto/actions_ui.hpp"
 #include "app/crypto/crypto_ui.hpp"
+#include "app/crypto/review.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -113,7 +114,7 @@ base::Result<void> viewWord(App& app, const CryptoWordRow& row, command::Taken w
         std::uint64_t order = 0;
         const auto [end, parsed] = std::from_chars(id.data(), id.data() + id.size(), order);
         if (parsed != std::errc{} || end != id.data() + id.size()) return fail(Error::InvalidOrderId);
-        TRY(crypto::crypto::reviewCancelCommand(order));
+        TRY(crypto::crypto::reviewCancel(crypto::crypto::controller(), order));
         return openCryptoPane(app, CryptoView::summary);
     }
     return openCryptoPane(app, row.view);
@@ -157,15 +158,15 @@ base::Result<void> runCryptoWord(App& app, const CryptoWordRow& row, command::Ta
         if (const std::string_view second = command::take(words.rest).first;
             equalsIgnoringCase(second, "MARKETS")) {
             app.commands.cryptoView = CryptoView::markets;
-            crypto::crypto_ui::state().optionsOnly = false;
+            app.cryptoUi.optionsOnly = false;
         } else if (!second.empty()) {
             return cryptoSelect(app, second);
         }
         return {};
     case CryptoWord::options:
-        TRY(crypto::crypto::useVenue(crypto::state::Venue::derive));
+        TRY(crypto::crypto::useVenue(app, crypto::state::Venue::derive));
         TRY(openCryptoPane(app, CryptoView::markets));
-        crypto::crypto_ui::state().optionsOnly = true;
+        app.cryptoUi.optionsOnly = true;
         app.panes.bound.listOffset = 0;
         return {};
     case CryptoWord::wallets:

@@ -2,8 +2,10 @@
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
+#include "app/crypto/wallets_ui.hpp"
 #include "app/layout_actions.hpp"
 #include "app/layouts_browser.hpp"
+#include "app/market_data_section.hpp"
 #include "app/pane_actions.hpp"
 #include "app/pane_preferences.hpp"
 #include "app/persistence.hpp"
@@ -33,8 +35,29 @@ constexpr double scrollbarInset = 3;
 constexpr std::size_t promptBytes = 4096;
 constexpr std::size_t scaleTextBytes = 32;
 
-// The settings sections the application paints; market data and wallets are the live-data and
-// trading features' to fill, and until they do they show their title alone.
+// Left edge of the sections the trading and live-data features draw, layout units.
+constexpr double sectionMargin = 18;
+
+// A section that draws as it lays out: it is drawn scrolled, its controls only inside the visible
+// body, and the measuring pass answers its last drawn height.
+double drawnSection(App& app, const settings::help_ui::Canvas& canvas, double top, Section section) {
+    double& height = app.settingsWindow.drawnSection;
+    if (!canvas.draw) return top + height;
+    const double y = top - canvas.scroll;
+    const double width = std::max(canvas.width - 2 * sectionMargin, 1.0);
+    if (section == Section::wallets) {
+        crypto::crypto_ui::ControlBand& band = app.cryptoUi.band;
+        const crypto::crypto_ui::ControlBand saved = band;
+        band = {settings::help_ui::bodyTop, canvas.height, true};
+        height = crypto::wallets_ui::drawWalletsSection(app, sectionMargin, y, width);
+        band = saved;
+    } else {
+        height = market_data_section::drawMarketDataSection(app, sectionMargin, y, width);
+    }
+    return top + height;
+}
+
+// The settings sections the application paints.
 double body(App& app, const settings::help_ui::Canvas& canvas, Section section) {
     const double top = settings::help_ui::bodyTop + 6;
     switch (section) {
@@ -53,7 +76,7 @@ double body(App& app, const settings::help_ui::Canvas& canvas, Section section) 
         return window_ui::agents(canvas, top);
     case Section::wallets:
     case Section::trading:
-        break;
+        return drawnSection(app, canvas, top, section);
     }
     return top;
 }

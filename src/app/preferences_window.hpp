@@ -21,6 +21,9 @@ struct State {
     // settings pane's own.
     double content = 0;
     double visible = 0;
+    // The height the Wallets or Market data section took when last drawn; those sections only
+    // draw, so their measuring pass answers this.
+    double drawnSection = 0;
     // The filter boxes of the settings window's and the help panes' shortcut editors.
     std::string shortcutFilter;
     std::string helpFilter;

@@ -256,6 +256,9 @@ void kesto_crypto_request(int32_t venue, int32_t network, const char* path, cons
 int32_t kesto_crypto_connect(const char* request, const char* page, const char* script, uint64_t generation);
 /* Ends the wallet session (window, server and time-out); no result is delivered. */
 void kesto_crypto_disconnect(void);
+/* The modal prompt that asks the user to enable live trading; 1 only when the user agreed. It runs
+ * the event loop. */
+int32_t kesto_crypto_live_consent(void);
 
 /* ---- Popout windows and the settings window ------------------------------------------------- */
 

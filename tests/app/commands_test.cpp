@@ -95,9 +95,8 @@ TEST_F(Commands, CryptoWordsOpenTheCryptoPaneWithoutBeingRecorded) {
     const std::pair<std::string_view, commands::CryptoView> cases[] = {
         {"BUY BTC 0.5", commands::CryptoView::summary},    {"pos", commands::CryptoView::positions},
         {"POS CANCEL 5", commands::CryptoView::positions}, // only orders can be cancelled
-        {"ORDERS", commands::CryptoView::orders},          {"ORD CANCEL 12", commands::CryptoView::summary},
-        {"ACTV", commands::CryptoView::activity},          {"CRYPTO MARKETS", commands::CryptoView::markets},
-        {"OPTIONS", commands::CryptoView::markets},
+        {"ORDERS", commands::CryptoView::orders},          {"ACTV", commands::CryptoView::activity},
+        {"CRYPTO MARKETS", commands::CryptoView::markets}, {"OPTIONS", commands::CryptoView::markets},
     };
     for (const auto& [text, view] : cases) {
         app->commands.cryptoView = commands::CryptoView::book;
@@ -105,6 +104,8 @@ TEST_F(Commands, CryptoWordsOpenTheCryptoPaneWithoutBeingRecorded) {
         EXPECT_EQ(focused().kind, PaneKind::portfolio) << text;
         EXPECT_EQ(app->commands.cryptoView, view) << text;
     }
+    // A cancel goes to the order path's review, which wants an approved wallet first.
+    EXPECT_THAT(run("ORD CANCEL 12"), FailsWith(Error::WalletApprovalRequired));
     EXPECT_TRUE(run("MODE paper"));
     EXPECT_TRUE(run("mode live"));
     EXPECT_EQ(ws().panes().size(), 2u) << "the crypto pane is reused";

@@ -1,5 +1,6 @@
 // Screenshots of the crypto panes for a person to look at: the order ticket on both venues, the
-// account lists, the market lists and the volatility pane, in a wide pane and beside a chart.
+// account lists, the market lists and the volatility pane, in a wide pane and beside a chart, and
+// the settings window's Wallets and Market data sections.
 // Driven through the agent socket; saved under $QIV_E2E_ARTIFACTS.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
@@ -78,5 +79,12 @@ describe('crypto panes', { timeout: 120_000, skip: !artifactsDir && 'QIV_E2E_ART
     await command('PORT');
     await command('ETHUSD GP');
     await shown.saveSettledScreenshot('tradeui-narrow', probe);
+  });
+
+  test('the Wallets and Market data settings', async () => {
+    await command('WALLETS');
+    await shown.saveSettledScreenshot('tradeui-settings-wallets', probe);
+    await press('Market data');
+    await shown.saveSettledScreenshot('tradeui-settings-market-data', probe);
   });
 });

@@ -758,4 +758,11 @@ int32_t kesto_crypto_connect(const char* request, const char* page, const char* 
 
 void kesto_crypto_disconnect(void) { record(Kind::cryptoDisconnect); }
 
+int32_t kesto_crypto_live_consent(void) {
+    record(Kind::cryptoLiveConsent);
+    // A copy: the answer may replace the recorder's answers while it runs.
+    const std::function<bool()> answer = state().answers.liveConsent;
+    return answer && answer() ? 1 : 0;
+}
+
 } // extern "C"

@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -118,6 +119,7 @@ enum class Kind {
     uiAction,
     cryptoConnect,
     cryptoDisconnect,
+    cryptoLiveConsent,
 };
 
 // One recorded call. Members a function has no use for stay at their defaults.
@@ -209,6 +211,9 @@ struct Answers {
     std::string keychainReason = "The Secret Service is unavailable";
     // kesto_crypto_connect answers 1 while true.
     bool walletConnectAccepted = true;
+    // kesto_crypto_live_consent's answer, asked at the call (a prompt runs the event loop); none
+    // declines.
+    std::function<bool()> liveConsent;
     // When false kesto_crypto_random fails; else it fills with 0x01, 0x02, ... across calls.
     bool randomAvailable = true;
     // What kesto_crypto_sign (for a stored key) and kesto_crypto_sign_raw write.

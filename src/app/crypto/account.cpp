@@ -241,6 +241,8 @@ void install(crypto::Controller& c) {
             c.portfolio.open_orders.reset();
             c.portfolio.fills.reset();
             c.portfolio.account_time = 0;
+            c.portfolio.account_mode.reset();
+            c.portfolio.collateral_coin.reset();
         };
 }
 

@@ -5,6 +5,11 @@
 #include "app/crypto/crypto_ui.hpp"
 #include "app/crypto/market_views_ui.hpp"
 #include "app/crypto/markets.hpp"
+#include "app/crypto/proposal.hpp"
+#include "app/crypto/reconcile.hpp"
+#include "app/crypto/review.hpp"
+#include "app/crypto/submission.hpp"
+#include "app/crypto/wallet_scope.hpp"
 #include "platform/kesto.h"
 
 #include <array>
@@ -72,25 +77,6 @@ base::Result<void> setText(Text<N>& target, std::string_view value) {
     return {};
 }
 
-base::Result<void> setSubaccount(Controller& c, std::string_view value) {
-    if (inFlight(c)) return fail(Error::OrderInFlight);
-    if (!value.empty() && !decimal(value)) return fail(Error::InvalidSubaccount);
-    Text<24> subaccount;
-    TRY(subaccount.set(value));
-    state::VenueScope& scope = currentScope(c);
-    if (scope.subaccount.view() == subaccount.view()) return {};
-    scope.subaccount = subaccount;
-    ++c.generation;
-    ++c.revision;
-    kesto_crypto_disconnect();
-    if (c.close_stream) c.close_stream();
-    if (c.reset_account) c.reset_account();
-    c.portfolio.account.reset();
-    c.portfolio.open_orders.reset();
-    c.portfolio.fills.reset();
-    return persist(c);
-}
-
 ui::PaneId boundPane(const App& app) { return app.panes.bound.pane.value_or(0); }
 
 // The bound pane when it is a volatility pane that may be acted on.
@@ -138,24 +124,20 @@ Result volatilityAction(App& app, ui::ActionId action) {
     return true;
 }
 
-Result linked(const std::function<base::Result<void>()>& call) {
-    if (!call) return false;
-    TRY(call());
+Result done(base::Result<void> result) {
+    TRY(std::move(result));
     return true;
 }
+
+Origin originOf(bool automated) { return automated ? Origin::agent : Origin::user; }
 
 Result enableLive(Controller& c, bool automated) {
     if (automated) return fail(Error::LiveEnableRequiresUser);
     if (c.network != state::VenueNetwork::live) return fail(Error::SelectLiveFirst);
-    const crypto_ui::Links& links = crypto_ui::state().links;
-    if (!links.liveConsentPrompt) return false;
     // The prompt runs the event loop: its answer counts only for the scope it was asked about.
-    const std::size_t scope = scopeIndex(c);
-    const std::uint64_t generation = c.generation;
-    const bool answer = links.liveConsentPrompt();
-    if (scopeIndex(c) != scope || c.generation != generation) return fail(Error::LiveConsentScopeChanged);
-    c.live_consent = answer;
-    return true;
+    const ConsentScope asked = consentScope(c);
+    const bool agreed = kesto_crypto_live_consent() != 0;
+    return done(applyLiveConsent(c, asked, agreed, Origin::user));
 }
 
 Result openVenueSite(const Controller& c) {
@@ -167,66 +149,51 @@ Result openVenueSite(const Controller& c) {
     return true;
 }
 
-Result reviewManualLeverage(Controller& c) {
-    const crypto_ui::State& ui = crypto_ui::state();
+Result reviewManualLeverage(const App& app, Controller& c) {
+    const crypto_ui::State& ui = app.cryptoUi;
     const std::optional<std::uint64_t> value = decimal(ui.leverage.view());
     if (!value || *value > 255) return fail(Error::InvalidLeverage);
-    if (!ui.links.reviewLeverage) return false;
-    (void)c;
-    TRY(ui.links.reviewLeverage(static_cast<std::uint8_t>(*value), ui.crossMargin));
-    return true;
+    return done(reviewLeverage(c, static_cast<std::uint8_t>(*value), ui.crossMargin));
 }
 
-Result proposalAction(ui::ActionId action) {
-    const crypto_ui::Links& links = crypto_ui::state().links;
-    if (!links.activeProposal) return false;
-    const trading::trade_proposal::Plan* plan = links.activeProposal();
+Result proposalAction(Controller& c, ui::ActionId action) {
+    const trading::trade_proposal::Plan* plan = activeProposal(c);
     if (!plan) return fail(Error::PreparedTradeChanged);
-    if (action == id::proposalLeverage) {
-        if (!links.reviewLeverage) return false;
-        TRY(links.reviewLeverage(plan->leverage,
-                                 plan->marginMode == trading::trade_proposal::MarginMode::cross));
-        return true;
-    }
-    if (!links.proposalLeverageMatches || !links.review) return false;
-    if (!links.proposalLeverageMatches()) return fail(Error::VerifyPreparedLeverageFirst);
-    TRY(links.review());
-    return true;
+    if (action == id::proposalLeverage)
+        return done(reviewLeverage(c, plan->leverage,
+                                   plan->marginMode == trading::trade_proposal::MarginMode::cross));
+    if (!proposalLeverageMatches(c)) return fail(Error::VerifyPreparedLeverageFirst);
+    return done(review(c));
 }
 
-Result confirm(App& app, bool automated) {
-    const crypto_ui::State& ui = crypto_ui::state();
-    if (!ui.links.submit) return false;
+// The pressed card's review id goes out, never whichever review is current by now.
+Result confirm(App& app, Controller& c, bool automated) {
+    const crypto_ui::State& ui = app.cryptoUi;
     const auto shown = ui.shownReview.find(boundPane(app));
     if (shown == ui.shownReview.end()) return fail(Error::StaleReview);
-    TRY(ui.links.submit(shown->second.view(), automated));
-    return true;
+    const std::string id{shown->second.view()};
+    return done(submitReview(c, id, originOf(automated)));
 }
 
 Result marketRow(App& app, Controller& c, std::size_t row) {
-    const std::size_t count = crypto_ui::filteredFrom(app.panes.bound.listOffset / 48);
+    const std::size_t count = crypto_ui::filteredFrom(app, app.panes.bound.listOffset / 48);
     if (row >= count) return true;
-    const std::uint64_t index = crypto_ui::state().visibleRows[row];
+    const std::uint64_t index = app.cryptoUi.visibleRows[row];
     const std::string name{c.market_data.markets[index].name.view()};
     TRY(markets::selectMarket(c, name));
     app.commands.cryptoView = commands::CryptoView::summary;
     return true;
 }
 
-Result cancelRow(App& app, const Controller& c, std::uint64_t row) {
-    const crypto_ui::State& ui = crypto_ui::state();
-    const auto target = ui.cancelKeys.find({boundPane(app), row});
-    if (target == ui.cancelKeys.end()) return fail(Error::OpenOrderNotFoundForSelectedMarket);
-    if (c.venue == state::Venue::derive) {
-        if (!ui.links.deriveReviewCancel) return false;
-        TRY(ui.links.deriveReviewCancel(target->second.view()));
-        return true;
-    }
-    const std::optional<std::uint64_t> order = decimal(target->second.view());
+Result cancelRow(App& app, Controller& c, std::uint64_t row) {
+    const std::optional<std::string_view> target = cancelTarget(c, boundPane(app), row);
+    if (!target) return fail(Error::OpenOrderNotFoundForSelectedMarket);
+    // A review may redraw and replace the buttons' map, so the id is copied first.
+    const std::string orderId{*target};
+    if (c.venue == state::Venue::derive) return done(reviewDeriveCancel(c, orderId));
+    const std::optional<std::uint64_t> order = decimal(orderId);
     if (!order) return fail(Error::InvalidOrderId);
-    if (!ui.links.reviewCancel) return false;
-    TRY(ui.links.reviewCancel(*order));
-    return true;
+    return done(reviewCancel(c, *order));
 }
 
 void setDataNetwork(App& app, DataNetwork network) {
@@ -236,32 +203,31 @@ void setDataNetwork(App& app, DataNetwork network) {
 
 // The ids from 16000 on.
 Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
-    crypto_ui::State& ui = crypto_ui::state();
-    const crypto_ui::Links& links = ui.links;
+    crypto_ui::State& ui = app.cryptoUi;
     OrderDraft& t = c.ticket;
-    const auto edit = [](auto&& change) {
+    const auto edit = [&c](auto&& change) {
         change();
-        dropReview();
+        ticketChanged(c);
         return Result{true};
     };
     switch (action) {
     case id::testnet:
     case id::live:
         TRY(setNetwork(c, action == id::live ? state::VenueNetwork::live : state::VenueNetwork::testnet));
-        resetTicket();
+        resetTicket(app);
         return true;
     case id::hyperliquid:
     case id::derive:
-        TRY(useVenue(action == id::derive ? state::Venue::derive : state::Venue::hyperliquid));
+        TRY(useVenue(app, action == id::derive ? state::Venue::derive : state::Venue::hyperliquid));
         return true;
     case id::connect:
-        return linked(links.connect);
-    case id::watch:
-        if (!links.watch) return false;
-        TRY(links.watch(ui.watchAddress.view()));
-        return true;
+        return false;
+    case id::watch: {
+        const std::string address{ui.watchAddress.view()};
+        return done(watch(c, address));
+    }
     case id::disconnect:
-        return linked(links.disconnect);
+        return done(disconnect(c));
     case id::refreshMarkets:
         TRY(markets::refreshMarkets(c));
         return true;
@@ -269,7 +235,7 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
         TRY(account::refreshAccount(c, app.clock.mediaSeconds()));
         return true;
     case id::testWallet:
-        return linked(links.createTestWallet);
+        return done(createTestWallet(c));
     case id::buy:
     case id::sell:
         return edit([&] { t.side = action == id::sell ? OrderSide::sell : OrderSide::buy; });
@@ -285,13 +251,13 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
     case id::reduceOnly:
         return edit([&] { t.reduceOnly = !t.reduceOnly; });
     case id::review:
-        return linked(links.review);
+        return done(review(c));
     case id::confirm:
-        return confirm(app, automated);
+        return confirm(app, c, automated);
     case id::back:
         return edit([] {});
     case id::reconcile:
-        return linked(links.reconcile);
+        return done(reconcile(c));
     case id::enableLive:
         return enableLive(c, automated);
     case id::venueSite:
@@ -302,15 +268,12 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
     case id::crossMargin:
         return edit([&] { ui.crossMargin = !ui.crossMargin; });
     case id::dismissProposal:
-        if (inFlight(c)) return fail(Error::ReconcilePendingOrderBeforeRetry);
-        if (!links.dismissProposal) return false;
-        links.dismissProposal();
-        return true;
+        return done(dismissProposal(c));
     case id::reviewLeverage:
-        return reviewManualLeverage(c);
+        return reviewManualLeverage(app, c);
     case id::proposalLeverage:
     case id::proposalOrder:
-        return proposalAction(action);
+        return proposalAction(c, action);
     case id::dataTestnet:
     case id::dataLive:
         setDataNetwork(app, action == id::dataLive ? DataNetwork::live : DataNetwork::testnet);
@@ -332,9 +295,23 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
 
 } // namespace
 
-void dropReview() {
-    state::OrderIntent& intent = currentScope(controller()).intent;
-    if (intent.phase == IntentPhase::reviewed) intent.phase = IntentPhase::empty;
+base::Result<void> setSubaccount(Controller& c, std::string_view value) {
+    if (inFlight(c)) return fail(Error::OrderInFlight);
+    if (!value.empty() && !decimal(value)) return fail(Error::InvalidSubaccount);
+    Text<24> subaccount;
+    TRY(subaccount.set(value));
+    state::VenueScope& scope = currentScope(c);
+    if (scope.subaccount.view() == subaccount.view()) return {};
+    scope.subaccount = subaccount;
+    ++c.generation;
+    ++c.revision;
+    kesto_crypto_disconnect();
+    if (c.close_stream) c.close_stream();
+    if (c.reset_account) c.reset_account();
+    c.portfolio.account.reset();
+    c.portfolio.open_orders.reset();
+    c.portfolio.fills.reset();
+    return persist(c);
 }
 
 base::Result<bool> escapeReview() {
@@ -347,17 +324,20 @@ base::Result<bool> escapeReview() {
     return true;
 }
 
-base::Result<void> useVenue(state::Venue venue) {
+base::Result<void> useVenue(App& app, state::Venue venue) {
     Controller& c = controller();
     if (c.venue == venue) return {};
     TRY(setVenue(c, venue));
-    resetTicket();
+    resetTicket(app);
     return {};
 }
 
-void resetTicket() {
-    controller().ticket = defaultTicket;
-    crypto_ui::state().leverage = {};
+void resetTicket(App& app) {
+    Controller& c = controller();
+    c.ticket = defaultTicket;
+    c.proposal.reset();
+    app.cryptoUi.leverage = {};
+    ticketChanged(c);
 }
 
 base::Result<void> runCryptoOperation(App& app, ui::ActionId action) {
@@ -365,16 +345,10 @@ base::Result<void> runCryptoOperation(App& app, ui::ActionId action) {
     return {};
 }
 
-base::Result<void> reviewCancelCommand(std::uint64_t orderId) {
-    const crypto_ui::Links& links = crypto_ui::state().links;
-    if (!links.reviewCancel) return {};
-    return links.reviewCancel(orderId);
-}
-
 base::Result<bool> field(App& app, std::string_view name, std::string_view value) {
     if (name.size() < prefix.size() || !name.starts_with(prefix)) return false;
     Controller& c = controller();
-    crypto_ui::State& ui = crypto_ui::state();
+    crypto_ui::State& ui = app.cryptoUi;
     const std::string_view key = name.substr(prefix.size());
     if (key == "market") {
         TRY(setText(ui.marketFilter, value));
@@ -403,7 +377,7 @@ base::Result<bool> field(App& app, std::string_view name, std::string_view value
     else
         return fail(Error::UnknownCryptoField);
     // An edited ticket always needs a new review.
-    dropReview();
+    ticketChanged(c);
     return true;
 }
 
@@ -455,7 +429,7 @@ base::Result<void> cryptoSelect(App& app, std::string_view text) {
     if (!found) return crypto::markets::selectContract(c, text);
     const std::optional<std::string_view> contract = app.registry.record(*found).contract;
     if (!contract) return base::fail(base::Error::NoCryptoContract);
-    TRY(crypto::crypto::useVenue(crypto::state::Venue::hyperliquid));
+    TRY(crypto::crypto::useVenue(app, crypto::state::Venue::hyperliquid));
     return crypto::markets::selectContract(c, *contract);
 }
 

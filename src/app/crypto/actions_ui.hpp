@@ -3,6 +3,7 @@
 // rows raise (15200 to 15399 volatility pane, 15500 to 15999 perp dex, 16000 to 16300 the rest).
 #pragma once
 
+#include "app/crypto/crypto.hpp"
 #include "app/crypto/state.hpp"
 #include "base/result.hpp"
 #include "ui/types.hpp"
@@ -19,24 +20,25 @@ namespace app::crypto::crypto {
 // take it); `InvalidText`, `InvalidNetwork`, `InvalidSubaccount`, `OrderInFlight`,
 // `UnknownCryptoField`, or the persist failure of a subaccount change.
 base::Result<bool> field(App& app, std::string_view name, std::string_view value);
+// The Derive subaccount of the current scope, a decimal text or empty: a change starts a new
+// request generation, ends the wallet session and the stream, forgets the account and persists.
+// `OrderInFlight`, `InvalidSubaccount`, `InvalidText`, the persist failure.
+base::Result<void> setSubaccount(Controller& c, std::string_view value);
 // A native text field's edit: its field by ActionId, false for any other id.
 base::Result<bool> input(App& app, ui::ActionId action, std::string_view text);
 // One CryptoAction; false for an id outside the crypto ranges or one whose delegate is not
 // linked. `automated` is set while an agent request is dispatched.
 base::Result<bool> handleAction(App& app, ui::ActionId action, bool automated);
 
-// Drops a review waiting on the current scope: reviewed becomes empty.
-void dropReview();
-// The ticket at its defaults, its leverage text empty: after the venue scope changed or a market
-// was selected (what the controller's reset_ticket does).
-void resetTicket();
+// The ticket at its defaults, without a staged plan and with its leverage text empty: after the
+// venue scope changed or a market was selected (the controller's reset_ticket).
+void resetTicket(App& app);
 
 // The command words' share: "ESC" drops a waiting review and persists (true when there was one);
 // a venue switch that refuses while an order is in flight; the account and wallet operations by
-// their action; the cancel review of an order id.
+// their action.
 base::Result<bool> escapeReview();
-base::Result<void> useVenue(state::Venue venue);
+base::Result<void> useVenue(App& app, state::Venue venue);
 base::Result<void> runCryptoOperation(App& app, ui::ActionId action);
-base::Result<void> reviewCancelCommand(std::uint64_t orderId);
 
 } // namespace app::crypto::crypto

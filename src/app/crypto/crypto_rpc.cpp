@@ -1,5 +1,6 @@
 #include "app/crypto/crypto_rpc.hpp"
 
+#include "app/crypto/actions_ui.hpp"
 #include "app/crypto/markets.hpp"
 #include "app/crypto/reconcile.hpp"
 #include "app/crypto/review.hpp"
@@ -187,10 +188,16 @@ base::Result<void> watch(Controller& c, const json::Value& request) {
 base::Result<void> disconnect(Controller& c, const json::Value&) { return crypto::disconnect(c); }
 base::Result<void> createTestWallet(Controller& c, const json::Value&) { return crypto::createTestWallet(c); }
 
+base::Result<void> subaccount(Controller& c, const json::Value& request) {
+    if (c.venue != crypto::Venue::derive) return fail(Error::SubaccountIsDeriveOnly);
+    TRY(crypto::setSubaccount(c, text(request, "subaccount_id")));
+    crypto::ticketChanged(c);
+    return {};
+}
+
 base::Result<void> nothing(Controller&, const json::Value&) { return {}; }
 
-// Connecting an outside wallet and the Derive subaccount field are not part of the controller
-// yet; their names are unknown until then.
+// Connecting an outside wallet is not part of the controller yet; its name is unknown until then.
 const Operation operations[] = {
     {"state", false, {}, nothing},
     {"markets", false, {"offset", "limit"}, nothing},
@@ -198,6 +205,7 @@ const Operation operations[] = {
     {"venue", true, {"venue"}, venue},
     {"watch", true, {"address"}, watch},
     {"dex", true, {"dex"}, dex},
+    {"subaccount", true, {"subaccount_id"}, subaccount},
     {"create_test_wallet", true, {}, createTestWallet},
     {"disconnect", true, {}, disconnect},
     {"refresh", true, {}, refresh},

@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -88,13 +87,8 @@ struct MarketPulse {
     bool used = false;
 };
 
-// An open-order row's cancel button: the pane it was drawn in (0 outside one) and its position.
-struct CancelKey {
-    ui::PaneId pane = 0;
-    std::uint64_t row = 0;
-
-    friend auto operator<=>(const CancelKey&, const CancelKey&) = default;
-};
+// An open-order row's cancel button: the controller keeps the order id behind each one.
+using crypto::CancelKey;
 
 // The spot balance backing a unified or portfolio-margin Hyperliquid account.
 struct CollateralBalance {
@@ -107,40 +101,7 @@ struct CollateralBalance {
 inline constexpr std::uint8_t unifiedAccount = 3;
 inline constexpr std::uint8_t portfolioMargin = 4;
 
-// What the trade column calls into beyond the controller's own state: the order path's reviews,
-// submissions and proposals, the wallet connection, and the venue stream's tickers and depth.
-// A missing entry leaves its action unhandled and its card without that part.
-struct Links {
-    std::function<base::Result<void>()> review;
-    // Submits the reviewed intent whose id the pressed card showed; another id is `StaleReview`.
-    std::function<base::Result<void>(std::string_view reviewId, bool automated)> submit;
-    std::function<base::Result<void>()> reconcile;
-    std::function<base::Result<void>(std::uint8_t leverage, bool cross)> reviewLeverage;
-    std::function<base::Result<void>(std::uint64_t orderId)> reviewCancel;
-    std::function<base::Result<void>(std::string_view orderId)> deriveReviewCancel;
-    std::function<base::Result<void>()> connect;
-    std::function<base::Result<void>(std::string_view address)> watch;
-    std::function<base::Result<void>()> disconnect;
-    std::function<base::Result<void>()> createTestWallet;
-    std::function<void()> dismissProposal;
-    // The staged plan while it is still active.
-    std::function<const trading::trade_proposal::Plan*()> activeProposal;
-    std::function<bool()> proposalLeverageMatches;
-    // The native live-trading consent prompt; it runs the event loop.
-    std::function<bool()> liveConsentPrompt;
-    // The venue tickers while they belong to the current stream and network.
-    std::function<const trading::live_tickers::State*()> tickers;
-    std::function<bool()> streamConnected;
-    // How many ticker names are always subscribed; none when they cannot be listed.
-    std::function<std::optional<std::size_t>()> primaryTickerCount;
-    // Hyperliquid's account mode once the venue told it, and the balance it shares.
-    std::function<std::optional<std::uint8_t>()> accountMode;
-    std::function<std::optional<CollateralBalance>()> collateralBalance;
-    // The agent's crypto snapshot with a page of markets from `offset`, at most `limit` of them.
-    std::function<base::Result<std::string>(std::uint64_t offset, std::uint64_t limit)> snapshot;
-};
-
-// What outlives a frame of the crypto panes. Process-wide, like the controller.
+// What outlives a frame of the crypto panes; the App holds it.
 struct State {
     ControlBand band;
     // Set by the trade column every frame it draws; the scroll limit of Trade mode.
@@ -154,13 +115,9 @@ struct State {
     // The market indices of the rows the market list drew last.
     std::vector<std::uint64_t> visibleRows;
     std::array<MarketPulse, pulseSlots> pulses{};
-    std::map<CancelKey, Text<128>> cancelKeys;
     // The review id each pane's confirm button showed last; a confirm carries it.
     std::map<ui::PaneId, Text<36>> shownReview;
-    Links links;
 };
-
-State& state();
 
 // ---- Frame (pane body of markets, portfolio and options panes) ---------------------------------
 
@@ -202,9 +159,9 @@ void syncIndicators(App& app);
 
 void marketList(App& app, double width, double height);
 // Passing markets from `start` on, at most out.size(); their count.
-std::size_t filteredInto(std::uint64_t start, bool optionsOnly, std::span<std::uint64_t> out);
-std::size_t filteredFrom(std::uint64_t start);
-std::uint64_t filteredCount();
+std::size_t filteredInto(const App& app, std::uint64_t start, bool optionsOnly, std::span<std::uint64_t> out);
+std::size_t filteredFrom(App& app, std::uint64_t start);
+std::uint64_t filteredCount(const App& app);
 // Market indices of one pane that want tickers, at most 80.
 std::size_t collectMarketInterest(App& app, const workspace::Pane& pane, std::span<std::uint64_t> out,
                                   double height);

@@ -43,10 +43,10 @@ const trading::crypto_model::Market* selectedMarket(const Controller& c) {
 double scrollMaximum(const App& app, double h) {
     switch (app.commands.cryptoView) {
     case CryptoView::summary:
-        return std::max(state().tradeContentHeight - h, 0.0);
+        return std::max(app.cryptoUi.tradeContentHeight - h, 0.0);
     case CryptoView::markets:
-        return std::max(marketPitch * static_cast<double>(filteredCount()) - std::max(h - marketListTop, 0.0),
-                        0.0);
+        return std::max(
+            marketPitch * static_cast<double>(filteredCount(app)) - std::max(h - marketListTop, 0.0), 0.0);
     case CryptoView::positions:
     case CryptoView::orders:
     case CryptoView::activity: {
@@ -88,7 +88,7 @@ void header(App& app, const paint::Ink& ink, double w) {
     (void)app;
 }
 
-TradingView viewOf(CryptoView mode) {
+TradingView viewOf(const App& app, CryptoView mode) {
     switch (mode) {
     case CryptoView::summary:
         return TradingView::summary;
@@ -97,7 +97,7 @@ TradingView viewOf(CryptoView mode) {
     case CryptoView::orders:
         return TradingView::orders;
     case CryptoView::markets:
-        return state().optionsOnly ? TradingView::crypto_options : TradingView::markets;
+        return app.cryptoUi.optionsOnly ? TradingView::crypto_options : TradingView::markets;
     case CryptoView::activity:
         return TradingView::activity;
     case CryptoView::book:
@@ -108,13 +108,8 @@ TradingView viewOf(CryptoView mode) {
 
 } // namespace
 
-State& state() {
-    static State instance;
-    return instance;
-}
-
 void button(App& app, ui::ActionId id, std::string_view label, bool active, double x, double y, double w) {
-    if (!state().band.holds(y, buttonHeight)) return;
+    if (!app.cryptoUi.band.holds(y, buttonHeight)) return;
     w = std::max(w, 1.0);
     const ui::Rect face{x, y, w, buttonHeight};
     const double offset = ui::draw::buttonFace(
@@ -172,7 +167,7 @@ bool wheel(App& app, const workspace::Pane& pane, double height, double delta) {
 }
 
 void bindPane(App& app, const workspace::Pane& pane) {
-    State& s = state();
+    State& s = app.cryptoUi;
     switch (pane.kind) {
     case workspace::PaneKind::markets:
     case workspace::PaneKind::options:
@@ -223,7 +218,7 @@ void syncPane(App& app, workspace::Pane& pane) {
         if (!stored) return;
         record = *stored;
     }
-    const TradingView view = viewOf(app.commands.cryptoView);
+    const TradingView view = viewOf(app, app.commands.cryptoView);
     if (pane.portfolio && record.view == view) return;
     record.view = view;
     if (base::Result<json::Value> value = json::parse(json::writeRecordText(record)))
@@ -238,7 +233,7 @@ void draw(App& app, double w, double h) {
     if (mode == CryptoView::markets) return marketList(app, w, h);
 
     const paint::Ink ink{app};
-    State& s = state();
+    State& s = app.cryptoUi;
     header(app, ink, w);
     if (w >= wideTrade) dexChoice(app, w - 330, 20, 305);
     ink.choice(modeSwitch, modeLabels, static_cast<std::int32_t>(mode), {20, 94, std::max(w - 40, 1.0), 28});

@@ -1,6 +1,7 @@
 #include "app/crypto/market_views_ui.hpp"
 
 #include "app/app.hpp"
+#include "app/crypto/markets.hpp"
 #include "json/record.hpp"
 
 #include <algorithm>
@@ -21,18 +22,8 @@ constexpr double gridChrome = 162;
 constexpr double skewBlock = 146;
 constexpr double skewPaneHeight = 420;
 
-const trading::live_tickers::State* tickers() {
-    const crypto_ui::Links& links = crypto_ui::state().links;
-    return links.tickers ? links.tickers() : nullptr;
-}
-
-bool streamConnected() {
-    const crypto_ui::Links& links = crypto_ui::state().links;
-    return links.streamConnected && links.streamConnected();
-}
-
 const Quote* quoteOf(std::string_view name) {
-    const trading::live_tickers::State* state = tickers();
+    const trading::live_tickers::State* state = venueTickers();
     if (!state) return nullptr;
     for (const trading::live_tickers::TickerSlot& slot : state->slots)
         if (slot.name.view() == name) return &slot.quote;
@@ -93,7 +84,7 @@ MarketDataView marketData(const App& app, std::size_t index) {
         view.day_volume_usd = quote->volume;
         view.open_interest = quote->openInterest;
         view.funding_rate = quote->funding;
-        view.fresh = streamConnected() && quote->fresh(crypto::millis(), now);
+        view.fresh = venueStreamConnected() && quote->fresh(crypto::millis(), now);
         return view;
     }
     if (market.mark > 0) {
@@ -118,7 +109,7 @@ PositionMark positionData(const App& app, const json::Value& row) {
     result.mark_clock = derive ? "venue" : "receipt";
     const double now = app.clock.mediaSeconds();
     const double updated = c.portfolio.account_updated;
-    if (!streamConnected() || updated <= 0 || now - updated > accountFreshSeconds) return result;
+    if (!venueStreamConnected() || updated <= 0 || now - updated > accountFreshSeconds) return result;
     const Quote* quote = quoteOf(result.contract);
     if (!quote || !quote->fresh(crypto::millis(), now)) return result;
     result.fresh = true;
@@ -157,9 +148,7 @@ trading::options_surface::OptionSurface volatilityGrid(const App& app, const wor
     const surface::OptionSurface columns = surface::build(markets, side, settings.expiryOffset, 0, 0);
     std::uint64_t rows = 0;
     if (columns.shownExpiryCount > 0) {
-        const crypto_ui::Links& links = crypto_ui::state().links;
-        const std::optional<std::size_t> always =
-            links.primaryTickerCount ? links.primaryTickerCount() : std::optional<std::size_t>{0};
+        const std::optional<std::size_t> always = primaryTickerCount(c);
         if (always && *always <= crypto_ui::interestCapacity) {
             const std::uint64_t budget = (crypto_ui::interestCapacity - *always) / columns.shownExpiryCount;
             rows = std::min(
@@ -196,7 +185,7 @@ VolatilityPoint volatilityPoint(const App& app, std::size_t index, Basis basis) 
     point.timestamp_ms = quote->venueTime;
     const double now = app.clock.mediaSeconds();
     if (quote->receivedAt > 0) point.age_ms = ageMs(now, quote->receivedAt);
-    point.fresh = streamConnected() && !app.globals.offline && quote->fresh(crypto::millis(), now);
+    point.fresh = venueStreamConnected() && !app.globals.offline && quote->fresh(crypto::millis(), now);
     return point;
 }
 
@@ -206,6 +195,16 @@ std::optional<std::uint32_t> skewExpiry(const trading::options_surface::OptionSu
     for (std::uint64_t i = 0; i < grid.shownExpiryCount; ++i)
         if (grid.shownExpiries[i] == settings.skewExpiry) return settings.skewExpiry;
     return grid.shownExpiries[0];
+}
+
+const trading::live_tickers::State* venueTickers() { return nullptr; }
+
+bool venueStreamConnected() { return false; }
+
+std::optional<std::size_t> primaryTickerCount(const crypto::Controller& c) {
+    const base::Result<std::vector<std::string>> names = markets::primaryTickerNames(c);
+    if (!names) return std::nullopt;
+    return names->size();
 }
 
 } // namespace app::crypto::market_views

@@ -72,6 +72,14 @@ VolatilityPoint volatilityPoint(const App& app, std::size_t index, Basis basis);
 std::optional<std::uint32_t> skewExpiry(const trading::options_surface::OptionSurface& grid,
                                         const VolatilitySettings& settings);
 
+// The venue tickers of the current stream and network, and whether that stream is connected. The
+// controller opens no venue stream yet, so there are no tickers and it is never connected.
+const trading::live_tickers::State* venueTickers();
+bool venueStreamConnected();
+// How many ticker names are always wanted (markets::primaryTickerNames); none when they cannot
+// be listed.
+std::optional<std::size_t> primaryTickerCount(const crypto::Controller& c);
+
 // The rows that fit a pane of this height, 30 points each, before the ticker budget.
 std::uint64_t strikeRowBudget(double height);
 

@@ -302,6 +302,26 @@ base::Result<void> receiveExecutionDepth(Controller& c, const json::Value& data)
     return {};
 }
 
+base::Result<std::vector<std::string>> primaryTickerNames(const crypto::Controller& c) {
+    std::vector<std::string> names;
+    if (c.selected_market) names.emplace_back(c.selected_market->view());
+    if (!c.portfolio.account) return names;
+    const bool derive = c.venue == crypto::Venue::derive;
+    const json::Array* positions =
+        json::memberOrNull(*c.portfolio.account, derive ? "positions" : "assetPositions").asArray();
+    if (positions == nullptr) return names;
+    for (const json::Value& entry : *positions) {
+        if (names.size() >= maxPrimaryTickers) break;
+        const json::Value& name = derive ? json::memberOrNull(entry, "instrument_name")
+                                         : json::memberOrNull(json::memberOrNull(entry, "position"), "coin");
+        const std::string* text = name.asString();
+        if (text == nullptr || text->empty() || std::ranges::find(names, *text) != names.end()) continue;
+        if (!trading::crypto_protocol::acceptableText(*text, 95)) return base::fail(base::Error::InvalidText);
+        names.push_back(*text);
+    }
+    return names;
+}
+
 void install(Controller& c) {
     c.handlers[kind::markets] = [&c](const crypto::Request&, const json::Value& reply) {
         return receiveHyperliquidMarkets(c, reply);

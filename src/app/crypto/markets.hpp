@@ -4,6 +4,9 @@
 
 #include "app/crypto/crypto.hpp"
 
+#include <string>
+#include <vector>
+
 namespace app::crypto::markets {
 
 inline constexpr std::size_t maxCandles = 500;
@@ -40,6 +43,11 @@ base::Result<void> receiveDeriveMarkets(crypto::Controller& c, const json::Value
 // Kind 5 on Hyperliquid: the selected market's l2Book, merged with the newer best levels of the
 // held book. `BookContractMismatch`, `InvalidBook` and the book's own errors.
 base::Result<void> receiveExecutionDepth(crypto::Controller& c, const json::Value& data);
+// The ticker names always wanted, at most 80: the selected market, then the account's positions
+// in order, each once. `InvalidText` for a position name that is not a venue text.
+inline constexpr std::size_t maxPrimaryTickers = 80;
+base::Result<std::vector<std::string>> primaryTickerNames(const crypto::Controller& c);
+
 // Installs the handlers above in the controller.
 void install(crypto::Controller& c);
 

@@ -51,7 +51,7 @@ std::optional<double> scaled(const std::optional<double>& value, double factor) 
 // The row's change pulse; true when a flash was started or is still running.
 bool pulse(App& app, const trading::crypto_model::Market& market, const MarketDataView& view, ui::Rect row,
            double now, bool reduceMotion) {
-    State& s = state();
+    State& s = app.cryptoUi;
     const Venue venue = controller().venue;
     MarketPulse* found = nullptr;
     MarketPulse* oldest = &s.pulses[0];
@@ -111,9 +111,10 @@ std::string detailText(const MarketDataView& v, bool derive, double w) {
 
 } // namespace
 
-std::size_t filteredInto(std::uint64_t start, bool optionsOnly, std::span<std::uint64_t> out) {
+std::size_t filteredInto(const App& app, std::uint64_t start, bool optionsOnly,
+                         std::span<std::uint64_t> out) {
     const Controller& c = controller();
-    const std::string_view filter = state().marketFilter.view();
+    const std::string_view filter = app.cryptoUi.marketFilter.view();
     std::size_t written = 0;
     std::uint64_t passing = 0;
     for (std::size_t i = 0; i < c.market_data.markets.size() && written < out.size(); ++i) {
@@ -123,17 +124,17 @@ std::size_t filteredInto(std::uint64_t start, bool optionsOnly, std::span<std::u
     return written;
 }
 
-std::size_t filteredFrom(std::uint64_t start) {
-    State& s = state();
+std::size_t filteredFrom(App& app, std::uint64_t start) {
+    State& s = app.cryptoUi;
     s.visibleRows.resize(visibleRowCapacity);
-    const std::size_t count = filteredInto(start, s.optionsOnly, s.visibleRows);
+    const std::size_t count = filteredInto(app, start, s.optionsOnly, s.visibleRows);
     s.visibleRows.resize(count);
     return count;
 }
 
-std::uint64_t filteredCount() {
+std::uint64_t filteredCount(const App& app) {
     const Controller& c = controller();
-    const State& s = state();
+    const State& s = app.cryptoUi;
     return static_cast<std::uint64_t>(
         std::count_if(c.market_data.markets.begin(), c.market_data.markets.end(), [&](const auto& market) {
             return passes(market, s.optionsOnly, s.marketFilter.view());
@@ -174,12 +175,13 @@ std::size_t collectMarketInterest(App& app, const workspace::Pane& pane, std::sp
     if (height <= 173) return 0;
     const auto count = std::min<std::size_t>(
         static_cast<std::size_t>(std::ceil((height - listTop) / marketPitch)) + 1, out.size());
-    return filteredInto(pane.scroll / static_cast<std::uint64_t>(marketPitch), optionsOnly, out.first(count));
+    return filteredInto(app, pane.scroll / static_cast<std::uint64_t>(marketPitch), optionsOnly,
+                        out.first(count));
 }
 
 void marketList(App& app, double w, double h) {
     const Controller& c = controller();
-    State& s = state();
+    State& s = app.cryptoUi;
     const paint::Ink ink{app};
     const auto& p = ink.palette();
     const bool derive = c.venue == Venue::derive;
@@ -207,7 +209,7 @@ void marketList(App& app, double w, double h) {
     const bool reduceMotion = kesto_reduce_motion() != 0;
     ink.clip({12, listTop, std::max(w - 24, 1.0), std::max(h - 173, 1.0)});
     const std::uint64_t scroll = app.panes.bound.listOffset;
-    const std::size_t count = filteredFrom(scroll / static_cast<std::uint64_t>(marketPitch));
+    const std::size_t count = filteredFrom(app, scroll / static_cast<std::uint64_t>(marketPitch));
     const std::optional<std::size_t> selected = c.market_data.selected;
     bool flashing = false;
     const double rowWidth = std::max(w - 32, 1.0);
@@ -245,7 +247,7 @@ void marketList(App& app, double w, double h) {
         ink.unclip();
     }
     ink.unclip();
-    const std::uint64_t total = filteredCount();
+    const std::uint64_t total = filteredCount(app);
     if (total == 0) {
         const bool loading = std::any_of(c.pending.begin(), c.pending.end(), [&](const Request& request) {
             return request.generation == c.generation && request.kind < kind::optionTickers;

@@ -40,7 +40,7 @@ double Ink::width(Font font, Weight weight, std::string_view line, double size) 
 }
 
 double Ink::paragraph(std::string_view line, Color32 color, double x, double w, double y) const {
-    const crypto_ui::ControlBand& band = crypto_ui::state().band;
+    const crypto_ui::ControlBand& band = app_.cryptoUi.band;
     const double top = band.top;
     const double bottom = band.active ? band.bottom : paragraphBottom;
     // wrappedText wraps to its outer width less 28 points.
@@ -60,13 +60,13 @@ void Ink::clip(ui::Rect r) const { kesto_clip(r.x, r.y * s_, r.w, r.h * s_); }
 void Ink::unclip() const { kesto_unclip(); }
 
 void Ink::input(ui::ActionId id, std::string_view text, std::string_view placeholder, ui::Rect r) const {
-    if (!crypto_ui::state().band.holds(r.y, r.h)) return;
+    if (!app_.cryptoUi.band.holds(r.y, r.h)) return;
     ui::draw::input(ui_, ui_.surface, id, text, placeholder, r);
 }
 
 void Ink::choice(ui::ActionId base, std::span<const std::string_view> labels, std::int32_t selected,
                  ui::Rect r) const {
-    if (!crypto_ui::state().band.holds(r.y, r.h)) return;
+    if (!app_.cryptoUi.band.holds(r.y, r.h)) return;
     ui::draw::choice(ui_, base, labels, selected, r);
 }
 

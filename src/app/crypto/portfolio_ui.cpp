@@ -1,15 +1,15 @@
 #include "app/crypto/portfolio_ui.hpp"
 
 #include "app/app.hpp"
+#include "app/crypto/crypto_rpc.hpp"
 #include "app/crypto/crypto_ui.hpp"
 #include "app/pane_actions.hpp"
 #include "app/rpc/arguments.hpp"
+#include "json/write.hpp"
 
 namespace app::crypto::portfolio_ui {
 
 base::Result<const char*> rpcPortfolio(App& app, const json::Value& arguments) {
-    const crypto_ui::Links& links = crypto_ui::state().links;
-    if (!links.snapshot) return base::fail(base::Error::UnknownMethod);
     TRY(rpc::rpcPane(app, arguments, rpc::Focus::keep));
     if (arguments.find("pane_id")) {
         const std::optional<ui::PaneId> bound = app.panes.bound.pane;
@@ -18,8 +18,10 @@ base::Result<const char*> rpcPortfolio(App& app, const json::Value& arguments) {
             return base::fail(base::Error::PortfolioNotVisible);
     }
     // The snapshot without markets: offset 0, limit 0.
-    std::string snapshot = TRY(links.snapshot(0, 0));
-    return rpc::storeReply(app.rpc, std::move(snapshot));
+    const std::string_view dataNetwork =
+        app.view.market_data_network == DataNetwork::live ? "live" : "testnet";
+    const json::Value snapshot = TRY(crypto_rpc::snapshot(crypto::controller(), 0, 0, dataNetwork));
+    return rpc::storeReply(app.rpc, json::write(snapshot));
 }
 
 } // namespace app::crypto::portfolio_ui

@@ -52,14 +52,29 @@ bool usableId(std::string_view id) {
 
 bool sharedCollateral(std::uint8_t mode) { return mode == unifiedAccount || mode == portfolioMargin; }
 
+// The spot balance of the collateral coin, when both are known.
+std::optional<CollateralBalance> collateralBalance(const Controller& c) {
+    if (!c.portfolio.collateral_coin || !c.portfolio.spot) return std::nullopt;
+    const json::Value& balances = json::memberOrNull(*c.portfolio.spot, "balances");
+    const json::Array* list = balances.asArray();
+    if (list == nullptr) return std::nullopt;
+    for (const json::Value& entry : *list) {
+        const std::string* coin = json::memberOrNull(entry, "coin").asString();
+        if (coin == nullptr || *coin != c.portfolio.collateral_coin->view()) continue;
+        const std::optional<double> total = json::number(json::memberOrNull(entry, "total"));
+        const std::optional<double> hold = json::number(json::memberOrNull(entry, "hold"));
+        if (!total || !hold) return std::nullopt;
+        return CollateralBalance{.coin = *coin, .total = *total, .hold = *hold};
+    }
+    return std::nullopt;
+}
+
 std::string summary(const Controller& c) {
-    const Links& links = state().links;
-    if (c.venue == Venue::hyperliquid && links.accountMode) {
-        const std::optional<std::uint8_t> mode = links.accountMode();
+    if (c.venue == Venue::hyperliquid) {
+        const std::optional<std::uint8_t> mode = c.portfolio.account_mode;
         if (!mode) return "Loading collateral account mode\u2026";
         if (sharedCollateral(*mode)) {
-            const std::optional<CollateralBalance> balance =
-                links.collateralBalance ? links.collateralBalance() : std::nullopt;
+            const std::optional<CollateralBalance> balance = collateralBalance(c);
             if (!balance) return "Shared collateral \u00B7 balance unavailable";
             std::string line = "Shared " + balance->coin + " " + fmt::format("{}", balance->total) +
                                " \u00B7 Held " + fmt::format("{}", balance->hold);
@@ -111,14 +126,14 @@ void orderRow(App& app, const paint::Ink& ink, const json::Value& row, std::size
     if (details.size() > paint::lineCapacity) details = "Order details unavailable";
     ink.fitted(Weight::regular, p.secondaryText, details, 20, y + 20, fit, 10);
 
-    State& s = state();
+    auto& targets = controller().cancel_targets;
     const CancelKey key{app.ui.scope.active ? app.ui.scope.pane : 0, k};
     const std::string id = rowId(row, derive ? "order_id" : "oid");
     if (!usableId(id)) {
-        s.cancelKeys.erase(key);
+        targets.erase(key);
         return;
     }
-    s.cancelKeys[key] = *state::Text<128>::from(id);
+    targets[key] = *state::Text<128>::from(id);
     ink.button(cancelId + static_cast<ui::ActionId>(k), "Review cancel\u2026", false, 20, y + 40,
                std::min(std::max(w - 40, 1.0), 170.0));
 }
@@ -179,8 +194,7 @@ AccountFigures accountFigures() {
         return figures;
     }
     // Hyperliquid's margin account holds the equity only outside the shared-collateral modes.
-    const Links& links = state().links;
-    const std::optional<std::uint8_t> mode = links.accountMode ? links.accountMode() : std::nullopt;
+    const std::optional<std::uint8_t> mode = c.portfolio.account_mode;
     if (mode && !sharedCollateral(*mode))
         figures.equity =
             json::number(json::memberOrNull(json::memberOrNull(account, "marginSummary"), "accountValue"));
@@ -213,7 +227,7 @@ std::uint64_t accountRowCount(const App& app) {
 
 void positions(App& app, bool orders, bool fills, double w, double h) {
     const Controller& c = controller();
-    State& s = state();
+    State& s = app.cryptoUi;
     const paint::Ink ink{app};
     const auto& p = ink.palette();
     const double pitch = orders ? 80 : fills ? 29 : 86;

@@ -3,6 +3,7 @@
 #include "app/crypto/crypto_ui.hpp"
 
 #include "app/crypto/paint_ui.hpp"
+#include "app/crypto/proposal.hpp"
 #include "platform/kesto.h"
 
 #include <algorithm>
@@ -129,7 +130,7 @@ double body(const paint::Ink& ink, const state::OrderIntent& intent, Venue venue
 
 void review(App& app, double x, double y, double w) {
     const Controller& c = controller();
-    State& s = state();
+    State& s = app.cryptoUi;
     const state::OrderIntent& intent = currentScope(c).intent;
     const paint::Ink ink{app};
     const auto& p = ink.palette();
@@ -175,7 +176,7 @@ void review(App& app, double x, double y, double w) {
         }
         r += 35;
     }
-    const bool staged = s.links.activeProposal && s.links.activeProposal();
+    const bool staged = crypto::activeProposal(c) != nullptr;
     button(app, backId, staged ? "Back to prepared setup" : "Back to editing", false, x, r, w);
     s.tradeContentHeight = std::max(r - y + tradeTop + 60, minTradeContent);
 }

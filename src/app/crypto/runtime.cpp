@@ -2,7 +2,9 @@
 
 #include "app/app.hpp"
 #include "app/crypto/account.hpp"
+#include "app/crypto/actions_ui.hpp"
 #include "app/crypto/crypto.hpp"
+#include "app/crypto/crypto_ui.hpp"
 #include "app/crypto/proposal.hpp"
 #include "app/crypto/review.hpp"
 #include "app/pane_actions.hpp"
@@ -33,17 +35,18 @@ base::Result<void> start(App& app) {
     };
     // A new market or scope starts from the ticket's defaults, without the plan staged for the
     // previous one.
-    c.reset_ticket = [&c] {
-        c.ticket = {};
-        c.proposal.reset();
-        crypto::ticketChanged(c);
+    c.reset_ticket = [&app] { crypto::resetTicket(app); };
+    // A stored review is shown in the crypto pane's Trade mode, which the focused pane keeps.
+    c.show_review = [&app] {
+        app.commands.cryptoView = commands::CryptoView::summary;
+        pane_actions::syncFocused(app);
     };
-    c.show_review = [&app] { pane_actions::syncFocused(app); };
     TRY(crypto::init(c, app.globals.status, app.globals.offline));
     // Without a usable Keychain everything but trading works; the crypto status says why.
     if (const char* reason = kesto_crypto_keychain_reason(); reason != nullptr && *reason != '\0')
         crypto::notice(c, reason);
     app.globals.crypto_state_absent = c.first_run;
+    crypto_ui::syncIndicators(app);
     return {};
 }
 
@@ -53,6 +56,8 @@ void tick(App& app, double now) {
         const workspace::Workspace& ws = *app.panes.workspace;
         crypto::pruneCancelTargets(c, [&](std::uint64_t pane) { return ws.pane(pane) != nullptr; });
     }
+    // Agent operations and venue replies can change the network between actions.
+    crypto_ui::syncIndicators(app);
     if (c.offline) return;
     crypto::proposalTick(c, now);
     expireApproval(c, now);

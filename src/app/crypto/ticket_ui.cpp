@@ -3,6 +3,8 @@
 #include "app/crypto/crypto_ui.hpp"
 
 #include "app/crypto/paint_ui.hpp"
+#include "app/crypto/proposal.hpp"
+#include "app/crypto/review.hpp"
 
 #include <algorithm>
 
@@ -14,6 +16,7 @@ using state::IntentPhase;
 using trading::crypto_model::OrderDraft;
 using trading::crypto_model::OrderKind;
 using trading::crypto_model::OrderSide;
+using trading::execution_preview::ExecutionPreview;
 using trading::trade_proposal::Plan;
 using ui::Weight;
 
@@ -117,7 +120,6 @@ void proposal(App& app, const Plan& plan, double x, double y, double w) {
     col.paragraph(plan.evidence.view(), p.secondaryText);
 
     const state::OrderIntent& intent = currentScope(c).intent;
-    const Links& links = state().links;
     if (pending(intent.phase)) {
         col.paragraph("Submission pending or uncertain. Reconcile before continuing; never resubmit blindly.",
                       p.negative);
@@ -135,7 +137,7 @@ void proposal(App& app, const Plan& plan, double x, double y, double w) {
     } else if (live && !c.live_consent) {
         col.paragraph("Live trading is locked. Enable it yourself in Wallets, then return here.",
                       p.secondaryText);
-    } else if (links.proposalLeverageMatches && links.proposalLeverageMatches()) {
+    } else if (crypto::proposalLeverageMatches(c)) {
         col.paragraph("Venue leverage verified. Review current prices before confirming the order.",
                       p.secondaryText);
         ink.button(id::proposalOrder, exits ? "Review complete setup\u2026" : "Review prepared order\u2026",
@@ -149,12 +151,12 @@ void proposal(App& app, const Plan& plan, double x, double y, double w) {
     }
     const double dismiss = col.r + buttonGap;
     ink.button(id::dismiss, exits ? "Edit entry \u00B7 remove exits" : "Edit order", false, x, dismiss, w);
-    state().tradeContentHeight = std::max(dismiss - y + tradeTop + 50, minTradeContent);
+    app.cryptoUi.tradeContentHeight = std::max(dismiss - y + tradeTop + 50, minTradeContent);
 }
 
 void leveragePanel(App& app, double x, double y, double w) {
     const Controller& c = controller();
-    const State& s = state();
+    const State& s = app.cryptoUi;
     const paint::Ink ink{app};
     const auto& p = ink.palette();
     ink.text(Font::mono, Weight::medium, p.text, "LEVERAGE & MARGIN", x, y, 12);
@@ -166,6 +168,88 @@ void leveragePanel(App& app, double x, double y, double w) {
                w);
     ink.button(id::reviewLeverage, "Review leverage change\u2026", false, x, y + 145, w);
     ink.button(id::leveragePanel, "Back to order", false, x, y + 188, w);
+}
+
+// The status line of an estimate without fills.
+std::string_view previewStatusLine(const ExecutionPreview& preview) {
+    using trading::execution_preview::PreviewStatus;
+    switch (preview.status) {
+    case PreviewStatus::enterSize:
+        return "Enter size for a received-depth estimate";
+    case PreviewStatus::invalidDraft:
+        return "Enter a valid size and execution price";
+    case PreviewStatus::disconnected:
+        return "Execution stream disconnected";
+    case PreviewStatus::wrongScope:
+        return "Waiting for this execution market's depth";
+    case PreviewStatus::stale:
+        return "Waiting for fresh execution depth";
+    case PreviewStatus::invalidBook:
+        return "Received depth is invalid";
+    case PreviewStatus::oneSided:
+        return "Two-sided execution depth unavailable";
+    case PreviewStatus::venueLimitsUnavailable:
+        return "Waiting for fresh venue matching limits";
+    case PreviewStatus::venuePostOnly:
+        return preview.venuePostOnlyWouldCross ? "Venue band requires post only \u00B7 would reject"
+                                               : "Venue band requires post only \u00B7 no immediate fill";
+    case PreviewStatus::conditional:
+        return "Conditional order \u00B7 no immediate fill forecast";
+    case PreviewStatus::postOnlyWouldCross:
+        return "Post only would cross \u00B7 no immediate fill";
+    case PreviewStatus::notMarketable:
+        return "No received liquidity within this price cap";
+    case PreviewStatus::complete:
+    case PreviewStatus::partial:
+        break;
+    }
+    return "No immediate fill estimate";
+}
+
+// The live execution estimate of the ticket at e; nothing without a selected market.
+void estimateBlock(const paint::Ink& ink, const Controller& c, double x, double e, double w) {
+    const std::optional<ExecutionPreview> preview = crypto::executionPreview(c);
+    if (!preview) return;
+    const auto& p = ink.palette();
+    const bool live = preview->network == trading::crypto_protocol::Network::live;
+    const bool derive = preview->venue == trading::execution_preview::PreviewVenue::derive;
+    ink.text(Font::mono, Weight::medium, p.secondaryText, "LIVE EXECUTION ESTIMATE", x, e, 10);
+    ink.text(Font::mono, Weight::regular, p.secondaryText,
+             std::string{live ? "live" : "testnet"} + " \u00B7 " + (derive ? "derive" : "hyperliquid") +
+                 " \u00B7 received depth",
+             x, e + 19, 10);
+    const auto orZero = [](const std::optional<double>& value, int digits) {
+        return paint::fixed(value.value_or(0), digits);
+    };
+    if (preview->filledQty > 0) {
+        ink.fitted(Weight::medium, p.text,
+                   "Avg " + orZero(preview->averagePrice, 6) + " \u00B7 Value $" +
+                       orZero(preview->quoteValue, 2),
+                   x, e + 41, w, 12);
+        ink.text(Font::mono, Weight::regular, p.secondaryText,
+                 "Fill " + paint::fixed(preview->filledQty, 6) + " \u00B7 Unfilled " +
+                     orZero(preview->unfilledQty, 6),
+                 x, e + 64, 10);
+        ink.text(Font::mono, Weight::regular, p.secondaryText,
+                 "Impact " + orZero(preview->impactBps, 2) + " bps \u00B7 Spread " +
+                     orZero(preview->spreadBps, 2) + " bps",
+                 x, e + 84, 10);
+        std::string_view note = "Immediate fill estimate \u00B7 fees excluded";
+        paint::Color32 color = p.secondaryText;
+        if (preview->depthExhausted) {
+            note = "Insufficient received depth \u00B7 fees excluded";
+            color = p.negative;
+        } else if (preview->priceCapped) {
+            note = preview->venuePriceCapped ? "Venue matching band \u00B7 fees excluded"
+                                             : "Remainder beyond price cap \u00B7 fees excluded";
+        }
+        ink.text(Font::sans, Weight::regular, color, note, x, e + 105, 10);
+        return;
+    }
+    ink.fitted(Weight::regular, p.secondaryText, previewStatusLine(*preview), x, e + 44, w, 11);
+    if (preview->spreadBps)
+        ink.text(Font::mono, Weight::regular, p.secondaryText,
+                 "Spread " + paint::fixed(*preview->spreadBps, 2) + " bps", x, e + 66, 10);
 }
 
 void orderTicket(App& app, double x, double y, double w) {
@@ -221,6 +305,7 @@ void orderTicket(App& app, double x, double y, double w) {
     // The live execution estimate sits between e and the bottom buttons.
     const double e = r + 40;
     const double b = e + 138;
+    estimateBlock(ink, c, x, e, w);
     if (walletMissing(c)) {
         ink.button(id::connect, "Connect wallet to trade\u2026", false, x, b, w);
     } else if (pending(currentScope(c).intent.phase)) {
@@ -234,12 +319,11 @@ void orderTicket(App& app, double x, double y, double w) {
 } // namespace
 
 void ticket(App& app, double x, double y, double w) {
-    State& s = state();
+    State& s = app.cryptoUi;
     s.tradeContentHeight = minTradeContent;
     const Controller& c = controller();
     if (currentScope(c).intent.phase == IntentPhase::reviewed) return review(app, x, y, w);
-    if (s.links.activeProposal)
-        if (const Plan* plan = s.links.activeProposal()) return proposal(app, *plan, x, y, w);
+    if (const Plan* plan = crypto::activeProposal(c)) return proposal(app, *plan, x, y, w);
     if (c.venue == Venue::hyperliquid && s.leveragePanel) return leveragePanel(app, x, y, w);
     orderTicket(app, x, y, w);
 }

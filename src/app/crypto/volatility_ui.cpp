@@ -255,10 +255,8 @@ std::string liveView(const App& app, const workspace::Pane& pane, double height)
     const crypto::Controller& c = crypto::controller();
     const market_views::VolatilitySettings settings = market_views::volatilitySettings(app, pane);
     const auto grid = market_views::volatilityGrid(app, pane, height);
-    const crypto_ui::Links& links = crypto_ui::state().links;
     const bool derive = c.venue == state::Venue::derive;
-    const std::optional<std::size_t> always =
-        links.primaryTickerCount ? links.primaryTickerCount() : std::optional<std::size_t>{};
+    const std::optional<std::size_t> always = market_views::primaryTickerCount(c);
     const std::uint64_t budget =
         always && *always <= crypto_ui::interestCapacity ? crypto_ui::interestCapacity - *always : 0;
     const std::optional<std::uint32_t> skew = market_views::skewExpiry(grid, settings);
@@ -274,7 +272,7 @@ std::string liveView(const App& app, const workspace::Pane& pane, double height)
     out.key("puts");
     out.boolean(settings.puts);
     out.key("connected");
-    out.boolean(derive && links.streamConnected && links.streamConnected() && !app.globals.offline);
+    out.boolean(derive && market_views::venueStreamConnected() && !app.globals.offline);
     out.key("expiry_offset");
     out.unsignedInteger(settings.expiryOffset);
     u32Array(out, "available_expiries", std::span{grid.expiries}.first(grid.expiryCount));

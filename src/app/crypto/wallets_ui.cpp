@@ -27,7 +27,7 @@ constexpr double inputHeight = 28;
 
 double drawWalletsSection(App& app, double x, double y, double w) {
     const Controller& c = crypto::controller();
-    const crypto_ui::State& s = crypto_ui::state();
+    const crypto_ui::State& s = app.cryptoUi;
     const paint::Ink ink{app};
     const auto& p = ink.palette();
     const bool live = c.network == VenueNetwork::live;
@@ -39,8 +39,7 @@ double drawWalletsSection(App& app, double x, double y, double w) {
     };
     double r = y;
 
-    ink.text(Font::sans, Weight::semibold, p.text, "Wallets", x, r, 15);
-    r += 30;
+    // The window's title already names the section.
     label("Network", r);
     ink.text(Font::sans, Weight::regular, p.secondaryText, "Venue", x + half + 12, r, 10);
     constexpr std::array<std::string_view, 2> networks = {"Testnet", "Live"};

@@ -7,7 +7,11 @@
 #include "app/crypto/review.hpp"
 #include "app/crypto/snapshot_writers.hpp"
 #include "app/pane_actions.hpp"
+#include "app/popouts.hpp"
+#include "app/preferences_window.hpp"
+#include "app/rpc/arguments.hpp"
 #include "app/rpc/reply_writer.hpp"
+#include "app/security_lookup.hpp"
 #include "platform/kesto.h"
 
 namespace app::rpc {
@@ -77,6 +81,117 @@ base::Result<const char*> rpcPrepareTrade(App& app, const json::Value& arguments
         writer.boolean(c.live_consent);
         writer.key("note");
         writer.text(preparedNote);
+    });
+}
+
+namespace {
+
+constexpr std::string_view shownNote =
+    "Visible public evidence pane. Read terminal_bars, terminal_order_flow or terminal_live_view using this "
+    "pane_id. Stream values change; compare source timestamps. Historical API windows may exceed the chart's "
+    "visible range.";
+constexpr std::size_t maxTitleBytes = 128;
+constexpr std::uint64_t lastRangePreset = rangePresetCount - 1;
+constexpr std::array researchPanes = {workspace::PaneKind::chart, workspace::PaneKind::book,
+                                      workspace::PaneKind::tape, workspace::PaneKind::funding};
+
+// What the agent asked to see: a pane kind on a security, and for a chart its interval and range.
+struct ShownMarket {
+    workspace::PaneKind kind = workspace::PaneKind::chart;
+    std::string_view symbol;
+    market::market_types::Timeframe interval = market::market_types::Timeframe::h1;
+    std::uint8_t range = defaultRange;
+};
+
+std::string_view kindName(workspace::PaneKind kind) { return paneKindNames[static_cast<std::size_t>(kind)]; }
+
+base::Result<ShownMarket> shownMarket(const App& app, const json::Value& arguments) {
+    TRY(crypto::research::only(arguments, {"contract", "network", "pane", "interval", "range_index"}));
+    const std::string_view network = TRY(crypto::research::text(arguments, "network"));
+    if (network != (app.view.market_data_network == DataNetwork::live ? "live" : "testnet"))
+        return base::fail(Error::PublicNetworkChanged);
+    const std::string_view contract = TRY(crypto::research::text(arguments, "contract"));
+    const std::optional<std::size_t> security = app.registry.findContract(contract);
+    if (!security) return base::fail(Error::UnknownVenueContract);
+    ShownMarket shown{.symbol = app.registry.record(*security).key};
+    const std::string_view pane = TRY(crypto::research::text(arguments, "pane"));
+    const auto kind = std::ranges::find(researchPanes, pane, kindName);
+    if (kind == researchPanes.end()) return base::fail(Error::InvalidResearchPane);
+    shown.kind = *kind;
+    const json::Value* interval = arguments.find("interval");
+    if (interval != nullptr) {
+        const std::string_view label = TRY(crypto::research::text(arguments, "interval"));
+        shown.interval = TRY(market::market_types::parseTimeframe(label));
+    }
+    const json::Value* range = arguments.find("range_index");
+    const bool ranged = range != nullptr && !range->isNull();
+    if (ranged) {
+        const std::uint64_t index = TRY(crypto::research::integer(arguments, "range_index"));
+        if (index > lastRangePreset) return base::fail(Error::InvalidResearchPaneArguments);
+        shown.range = static_cast<std::uint8_t>(index);
+    }
+    if (shown.kind != workspace::PaneKind::chart && (interval != nullptr || range != nullptr))
+        return base::fail(Error::InvalidResearchPaneArguments);
+    return shown;
+}
+
+bool showsMarket(const workspace::Pane& pane, const ShownMarket& shown) {
+    if (pane.kind != shown.kind || pane.symbol != shown.symbol) return false;
+    return pane.kind != workspace::PaneKind::chart ||
+           (pane.interval == shown.interval && pane.range == shown.range);
+}
+
+base::Result<ui::PaneId> addMarketPane(App& app, const ShownMarket& shown, std::string_view contract) {
+    TRY(security_lookup::ensureSlots(app));
+    const ui::PaneId id =
+        TRY(pane_actions::addDockedPane(app, shown.kind, shown.symbol, workspace::DockZone::right));
+    preferences_window::applyPanelDefaults(app, id);
+    workspace::Pane* pane = pane_actions::paneForId(app, id);
+    if (pane == nullptr) return base::fail(Error::UnknownPane);
+    if (shown.kind == workspace::PaneKind::chart) {
+        // The new pane is the bound one, whose view state is written back into it on the next bind.
+        pane->interval = app.view.interval = shown.interval;
+        pane->range = app.view.range = shown.range;
+    }
+    std::string title =
+        "Agent \u00B7 " + std::string{contract} + " \u00B7 " +
+        std::string{shown.kind == workspace::PaneKind::chart ? market::market_types::label(shown.interval)
+                                                             : kindName(shown.kind)};
+    if (title.size() > maxTitleBytes) return base::fail(Error::NoSpaceLeft);
+    TRY(pane->setTitle(title));
+    return id;
+}
+
+} // namespace
+
+base::Result<const char*> rpcShowMarket(App& app, const json::Value& arguments) {
+    const ShownMarket shown = TRY(shownMarket(app, arguments));
+    workspace::Workspace* ws = pane_actions::current(app);
+    if (!app.globals.workspace_loaded || ws == nullptr) return base::fail(Error::WorkspaceUnavailable);
+    pane_actions::syncFocused(app);
+    const std::string contract{*arguments.find("contract")->asString()};
+    const auto found =
+        std::ranges::find_if(ws->panes(), [&](const auto& pane) { return showsMarket(pane, shown); });
+    const ui::PaneId id = found != ws->panes().end() ? found->id : TRY(addMarketPane(app, shown, contract));
+    pane_actions::current(app)->focus(id);
+    pane_actions::activateFocused(app);
+    history_requests::pumpHistory(app);
+    popouts::raiseFocusedPane(app);
+    kesto_redraw();
+    return buildReply(app.rpc, [&](ReplyWriter& writer) {
+        writer.key("pane_id");
+        writer.unsignedInteger(id);
+        writer.key("contract");
+        writer.text(contract);
+        writer.key("network");
+        writer.text(app.view.market_data_network == DataNetwork::live ? "live" : "testnet");
+        writer.key("pane");
+        writer.text(kindName(shown.kind));
+        writer.key("interval");
+        writer.text(shown.kind == workspace::PaneKind::chart ? market::market_types::label(shown.interval)
+                                                             : "");
+        writer.key("note");
+        writer.text(shownNote);
     });
 }
 

@@ -66,7 +66,7 @@ struct MethodRow {
 
 // In the order the names are tested. The methods of features that are not part of the core yet
 // are missing: their names are unknown until then.
-constexpr std::array<MethodRow, 19> methods = {{
+constexpr std::array<MethodRow, 20> methods = {{
     {"state", state, Typed::left, Binding::restored},
     {"command", runCommand, Typed::committed, Binding::restored},
     {"workspace", rpcWorkspace, Typed::left, Binding::restored},
@@ -79,6 +79,7 @@ constexpr std::array<MethodRow, 19> methods = {{
     {"ui", rpcUI, Typed::left, Binding::restored},
     {"market_data", rpcMarketData, Typed::left, Binding::restored},
     {"crypto", rpcCrypto, Typed::committed, Binding::restored},
+    {"show_market", rpcShowMarket, Typed::left, Binding::kept},
     {"prepare_trade", rpcPrepareTrade, Typed::committed, Binding::restored},
     {"execution_preview", rpcExecutionPreview, Typed::left, Binding::restored},
     {"portfolio", crypto::portfolio_ui::rpcPortfolio, Typed::left, Binding::restored},

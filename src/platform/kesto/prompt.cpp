@@ -1,4 +1,5 @@
-// The modal text prompt ("Save" and "Cancel") the core uses to ask for a name.
+// The modal prompts of the core: a text prompt ("Save" and "Cancel") that asks for a name, and the
+// question that unlocks live trading.
 #include "platform/kesto.h"
 #include "platform/kesto/native.hpp"
 
@@ -6,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -47,4 +49,19 @@ extern "C" int32_t kesto_prompt(const char* title, const char* defaultText, char
     std::memcpy(out, answer.constData(), static_cast<size_t>(answer.size()));
     out[answer.size()] = '\0';
     return 1;
+}
+
+extern "C" int32_t kesto_crypto_live_consent(void) {
+    kesto::EnsureApplication();
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Enable live trading"),
+                    QStringLiteral("Enable live trading?"), QMessageBox::NoButton);
+    box.setTextFormat(Qt::PlainText);
+    box.setInformativeText(
+        QStringLiteral("Orders you confirm will be signed and sent to the venue with real funds."));
+    QPushButton* enable = box.addButton(QStringLiteral("Enable live trading"), QMessageBox::AcceptRole);
+    QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    return box.clickedButton() == enable ? 1 : 0;
 }

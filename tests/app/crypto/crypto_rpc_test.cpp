@@ -55,6 +55,18 @@ TEST_F(AgentCrypto, ChecksTheRequestBeforeAnythingChanges) {
     EXPECT_TRUE(run(R"("operation":"markets","limit":800)"));
 }
 
+TEST_F(AgentCrypto, SetsTheDeriveSubaccountOnly) {
+    EXPECT_EQ(run(scoped("subaccount", R"("subaccount_id":"7")")).error(), Error::SubaccountIsDeriveOnly);
+    c().venue = state::Venue::derive;
+    const std::string derive =
+        R"("operation":"subaccount","expected_venue":"derive","expected_network":"testnet")";
+    EXPECT_EQ(run(derive + R"(,"subaccount_id":"x7")").error(), Error::InvalidSubaccount);
+    const std::uint64_t generation = c().generation;
+    ASSERT_TRUE(run(derive + R"(,"subaccount_id":"7")"));
+    EXPECT_EQ(crypto::currentScope(c()).subaccount.view(), "7");
+    EXPECT_GT(c().generation, generation);
+}
+
 TEST_F(AgentCrypto, ReviewWritesTheTicketInOrderAndStopsAtTheFirstBadField) {
     EXPECT_EQ(run(scoped("review", R"("side":"sell","tif":"day")")).error(), Error::InvalidTimeInForce);
     EXPECT_EQ(c().ticket.side, trading::crypto_model::OrderSide::sell);

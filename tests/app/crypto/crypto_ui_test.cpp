@@ -43,16 +43,15 @@ protected:
     void SetUp() override {
         AppTest::SetUp();
         crypto::controller() = crypto::Controller{};
-        crypto_ui::state() = crypto_ui::State{};
         app->ui.scope = ui::PaneScope::of(7, {0, 0, 1000, 900});
     }
     void TearDown() override {
         crypto::controller() = crypto::Controller{};
-        crypto_ui::state() = crypto_ui::State{};
+        recording_kesto::answers().liveConsent = {};
     }
 
     crypto::Controller& c() { return crypto::controller(); }
-    crypto_ui::State& ui() { return crypto_ui::state(); }
+    crypto_ui::State& ui() { return app->cryptoUi; }
     app::crypto::state::OrderIntent& intent() { return crypto::currentScope(c()).intent; }
 
     void authorise() {
@@ -163,11 +162,6 @@ TEST_F(CryptoPanes, ActionsRefuseWhatTheyMayNotDo) {
 
 TEST_F(CryptoPanes, ConfirmSubmitsTheReviewThePressedCardShowed) {
     authorise();
-    std::vector<std::string> submitted;
-    ui().links.submit = [&](std::string_view id, bool) -> base::Result<void> {
-        submitted.emplace_back(id);
-        return {};
-    };
     app->panes.bound.pane = 7;
     EXPECT_EQ(press(16026).error(), Error::StaleReview);
 
@@ -181,25 +175,53 @@ TEST_F(CryptoPanes, ConfirmSubmitsTheReviewThePressedCardShowed) {
     ASSERT_EQ(tips.size(), 1u);
     EXPECT_EQ(tips[0].text, "0xaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
 
-    // An agent replaces the review under the user's click: the shown id is what goes out.
+    // The submission's checks all hold up to the review's id.
+    c().media_clock = [] { return 100.0; };
+    c().portfolio.last_refresh = 100;
+    ASSERT_TRUE(intent().owner.set(owner));
+    ASSERT_TRUE(intent().agent.set(agent));
+    // An agent replaces the review under the user's click: the card's review is not the one held,
+    // so nothing is signed or sent and the new review waits for its own card.
     ASSERT_TRUE(intent().id.set("0xbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"));
-    ASSERT_TRUE(press(16026));
-    EXPECT_THAT(submitted, testing::ElementsAre("0xaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
+    recording_kesto::reset();
+    EXPECT_EQ(press(16026).error(), Error::StaleReview);
+    EXPECT_TRUE(recording_kesto::callsOf(Kind::cryptoRequest).empty());
+    EXPECT_EQ(intent().phase, IntentPhase::reviewed);
 }
 
 TEST_F(CryptoPanes, LiveConsentCountsOnlyForTheScopeItWasAskedFor) {
     c().network = VenueNetwork::live;
-    ui().links.liveConsentPrompt = [&] { return true; };
+    recording_kesto::answers().liveConsent = [] { return true; };
     ASSERT_TRUE(press(16029));
     EXPECT_TRUE(c().live_consent);
 
     c().live_consent = false;
-    ui().links.liveConsentPrompt = [&] {
+    recording_kesto::answers().liveConsent = [&] {
         ++c().generation;
         return true;
     };
     EXPECT_EQ(press(16029).error(), Error::LiveConsentScopeChanged);
     EXPECT_FALSE(c().live_consent);
+}
+
+TEST_F(CryptoPanes, TheTicketShowsItsExecutionEstimateForASelectedMarket) {
+    drawTicket();
+    EXPECT_THAT(texts(), Not(Contains("LIVE EXECUTION ESTIMATE")));
+
+    c().market_data.markets = {market("ETH")};
+    c().market_data.selected = 0;
+    c().selected_market = *app::crypto::state::Text<96>::from("ETH");
+    const std::pair<std::string_view, std::string_view> cases[] = {
+        {"", "Enter size for a received-depth estimate"},
+        {"0.5", "Execution stream disconnected"},
+    };
+    for (const auto& [size, line] : cases) {
+        ASSERT_TRUE(c().ticket.size.set(size));
+        drawTicket();
+        EXPECT_THAT(texts(), Contains("LIVE EXECUTION ESTIMATE")) << size;
+        EXPECT_THAT(texts(), Contains("testnet \u00B7 hyperliquid \u00B7 received depth")) << size;
+        EXPECT_THAT(texts(), Contains(std::string{line})) << size;
+    }
 }
 
 TEST_F(CryptoPanes, TheTicketFollowsVenueAndOrderKind) {
@@ -281,16 +303,16 @@ TEST_F(CryptoPanes, TheReviewCardPrintsWhatWillBeSigned) {
 TEST_F(CryptoPanes, TheMarketFilterIsACaseBlindSubstringOverActiveMarkets) {
     c().market_data.markets = {market("ETH-PERP"), market("BTC-PERP"), market("ETH-20270326-3000-C", true),
                                market("ETH-OLD", false, false)};
-    const auto listed = [](bool optionsOnly) {
+    const auto listed = [&](bool optionsOnly) {
         std::array<std::uint64_t, 10> out{};
-        const std::size_t n = crypto_ui::filteredInto(0, optionsOnly, out);
+        const std::size_t n = crypto_ui::filteredInto(*app, 0, optionsOnly, out);
         return std::vector<std::uint64_t>(out.begin(), out.begin() + n);
     };
     EXPECT_THAT(listed(false), testing::ElementsAre(0, 1, 2));
     EXPECT_THAT(listed(true), testing::ElementsAre(2));
     ASSERT_TRUE(crypto::field(*app, "crypto.market", "eth"));
     EXPECT_THAT(listed(false), testing::ElementsAre(0, 2));
-    EXPECT_EQ(crypto_ui::filteredCount(), 2u);
+    EXPECT_EQ(crypto_ui::filteredCount(*app), 2u);
 
     app->panes.bound.listOffset = 48;
     ASSERT_TRUE(press(16071));
@@ -313,7 +335,9 @@ TEST_F(CryptoPanes, TheVolatilityReadingListsItsGridInOrder) {
     c().venue = Venue::derive;
     c().market_data.markets = {market("ETH-20270326-3000-C", true), market("ETH-20270326-3200-C", true),
                                market("ETH-20270430-3000-C", true)};
-    ui().links.primaryTickerCount = [] { return std::optional<std::size_t>{2}; };
+    // Two names are always wanted: the selected market and the account's position.
+    c().selected_market = *app::crypto::state::Text<96>::from("ETH-20270326-3000-C");
+    c().portfolio.account = *json::parse(R"({"positions":[{"instrument_name":"ETH-PERP"}]})");
     workspace::Pane pane{.id = 3, .kind = workspace::PaneKind::volatility};
     const std::string reply = app::crypto::volatility_ui::liveView(*app, pane, 800);
     const auto parsed = json::parse(reply);
@@ -372,34 +396,29 @@ TEST_F(CryptoPanes, AccountListsDrawTheVenueDocuments) {
     c().portfolio.open_orders = *json::parse(
         R"([{"coin":"ETH","side":"B","sz":"0.2","limitPx":"2950","orderType":"Limit","oid":12345},)"
         R"({"coin":"ETH","side":"A","sz":"1","limitPx":"3500","orderType":"Limit"}])");
+    c().portfolio.account_mode = 1;
     EXPECT_THAT(draw(app::commands::CryptoView::positions), Contains("Equity 1000.5 USD   Margin 20"));
     EXPECT_THAT(texts(), Contains("PnL 5   Margin 300   Liquidation \u2014"));
     EXPECT_THAT(texts(), Contains("Live mark estimate \u2014"));
 
-    ui().cancelKeys[{7, 1}] = *app::crypto::state::Text<128>::from("stale");
+    c().cancel_targets[{7, 1}] = *app::crypto::state::Text<128>::from("stale");
     const auto orders = draw(app::commands::CryptoView::orders);
     EXPECT_THAT(orders, Contains("ETH BUY  0.2 @ 2950"));
     EXPECT_THAT(orders, Contains("ETH SELL  1 @ 3500"));
     EXPECT_THAT(controls(), Contains(16200));
     EXPECT_THAT(controls(), Not(Contains(16201)));
-    ASSERT_EQ(ui().cancelKeys.size(), 1u);
-    EXPECT_EQ(ui().cancelKeys.begin()->second.view(), "12345");
+    ASSERT_EQ(c().cancel_targets.size(), 1u);
+    EXPECT_EQ(c().cancel_targets.begin()->second.view(), "12345");
 
-    std::vector<std::uint64_t> cancelled;
-    ui().links.reviewCancel = [&](std::uint64_t id) -> base::Result<void> {
-        cancelled.push_back(id);
-        return {};
-    };
+    // The drawn row's cancel goes to the order path's review, which first wants a fresh account.
     app->panes.bound.pane = 7;
-    ASSERT_TRUE(press(16200));
+    EXPECT_EQ(press(16200).error(), Error::RefreshAccountBeforeTrading);
     EXPECT_EQ(press(16201).error(), Error::OpenOrderNotFoundForSelectedMarket);
-    EXPECT_THAT(cancelled, testing::ElementsAre(12345u));
 
-    std::optional<std::uint8_t> mode;
-    ui().links.accountMode = [&] { return mode; };
+    c().portfolio.account_mode.reset();
     EXPECT_THAT(draw(app::commands::CryptoView::positions),
                 Contains("Loading collateral account mode\u2026"));
-    mode = crypto_ui::unifiedAccount;
+    c().portfolio.account_mode = crypto_ui::unifiedAccount;
     EXPECT_THAT(draw(app::commands::CryptoView::positions),
                 Contains("Shared collateral \u00B7 balance unavailable"));
 
