@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
 #include "app/pane_actions.hpp"
+#include "app/rpc/flow_coverage.hpp"
 #include "base/utf8.hpp"
 #include "json/write.hpp"
 
@@ -150,14 +151,6 @@ BookStatus bookAt(const FlowView& view, std::uint64_t selected, std::uint64_t no
     return BookStatus::recorded;
 }
 
-void optionalTime(json::Writer& out, const std::optional<std::uint64_t>& value) {
-    if (value) {
-        out.unsignedInteger(*value);
-    } else {
-        out.null();
-    }
-}
-
 void optionalPrice(json::Writer& out, const std::optional<double>& value) {
     if (value) {
         out.plainDecimal(*value);
@@ -178,39 +171,6 @@ void writeLevels(json::Writer& out, const std::array<market::orderflow::Level, 2
         out.endObject();
     }
     out.endArray();
-}
-
-void writeCoverage(json::Writer& out, const FlowView& view) {
-    out.beginObject();
-    out.key("started_ms");
-    out.unsignedInteger(view.started_ms);
-    out.key("connected");
-    out.boolean(view.connected);
-    out.key("recorded_only");
-    out.boolean(true);
-    const std::pair<std::string_view, const std::optional<std::uint64_t>*> times[] = {
-        {"trade_from_ms", &view.trade_from_ms},
-        {"trade_to_ms", &view.trade_to_ms},
-        {"depth_from_ms", &view.depth_from_ms},
-        {"depth_to_ms", &view.depth_to_ms},
-    };
-    for (const auto& [key, value] : times) {
-        out.key(key);
-        optionalTime(out, *value);
-    }
-    const std::pair<std::string_view, std::uint64_t> counts[] = {
-        {"dropped_trades", view.dropped_trades},
-        {"dropped_depth", view.dropped_depth},
-        {"dropped_gaps", view.dropped_gaps},
-        {"late_trades", view.late_trades},
-    };
-    for (const auto& [key, value] : counts) {
-        out.key(key);
-        out.unsignedInteger(value);
-    }
-    out.key("open_gap_ms");
-    optionalTime(out, view.open_gap_ms);
-    out.endObject();
 }
 
 bool keptTrade(const Trade& trade, const Cursor& cursor) {
@@ -491,7 +451,7 @@ base::Result<std::optional<json::Value>> snapshot(const App& app, const Pane& pa
     }
     out.member("trade_coverage", coverageNames[static_cast<std::size_t>(inspection->tradeCoverage)]);
     out.key("coverage");
-    writeCoverage(out, view);
+    rpc::writeFlowCoverage(out, view);
     out.key("window_trade_count");
     out.unsignedInteger(inspection->tradeCount);
     std::size_t selected = 0;

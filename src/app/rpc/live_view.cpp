@@ -8,6 +8,7 @@
 #include "app/panes/live_markets.hpp"
 #include "app/render.hpp"
 #include "app/rpc/arguments.hpp"
+#include "app/rpc/flow_coverage.hpp"
 #include "app/rpc/live.hpp"
 #include "app/rpc/order_flow.hpp"
 #include "app/rpc/reply_writer.hpp"
@@ -42,47 +43,6 @@ constexpr std::array<std::string_view, 4> eventNames = {"large_trade", "volume_b
 constexpr std::array<std::string_view, 4> eventUnits = {"USD notional", "USD notional", "basis points",
                                                         "percent of previous full top20 USD depth"};
 constexpr std::array<std::string_view, 3> coverageNames = {"unknown", "partial", "complete"};
-
-void optionalNumber(ReplyWriter& out, const std::optional<double>& value) {
-    out.optional(value, [&](double v) { out.number(v); });
-}
-
-void optionalTime(ReplyWriter& out, const std::optional<std::uint64_t>& value) {
-    out.optional(value, [&](std::uint64_t v) { out.unsignedInteger(v); });
-}
-
-void writeCoverage(ReplyWriter& out, const market::orderflow::FlowView& view) {
-    out.beginObject();
-    out.key("started_ms");
-    out.unsignedInteger(view.started_ms);
-    out.key("connected");
-    out.boolean(view.connected);
-    out.key("recorded_only");
-    out.boolean(true);
-    const std::pair<std::string_view, const std::optional<std::uint64_t>*> times[] = {
-        {"trade_from_ms", &view.trade_from_ms},
-        {"trade_to_ms", &view.trade_to_ms},
-        {"depth_from_ms", &view.depth_from_ms},
-        {"depth_to_ms", &view.depth_to_ms},
-    };
-    for (const auto& [key, value] : times) {
-        out.key(key);
-        optionalTime(out, *value);
-    }
-    const std::pair<std::string_view, std::uint64_t> counts[] = {
-        {"dropped_trades", view.dropped_trades},
-        {"dropped_depth", view.dropped_depth},
-        {"dropped_gaps", view.dropped_gaps},
-        {"late_trades", view.late_trades},
-    };
-    for (const auto& [key, value] : counts) {
-        out.key(key);
-        out.unsignedInteger(value);
-    }
-    out.key("open_gap_ms");
-    optionalTime(out, view.open_gap_ms);
-    out.endObject();
-}
 
 std::optional<double> metricValue(const panes::live_markets::Row& row,
                                   const panes::live_markets::Settings& settings) {
@@ -127,9 +87,9 @@ void writeRow(ReplyWriter& out, const App& app, const panes::live_markets::Row& 
     out.key("context_received_ms");
     out.unsignedInteger(row.contextReceivedMs);
     out.key("mark");
-    optionalNumber(out, row.mark);
+    out.optionalNumber(row.mark);
     out.key("metric_value");
-    optionalNumber(out, metricValue(row, settings));
+    out.optionalNumber(metricValue(row, settings));
     const std::pair<std::string_view, const std::optional<double>*> values[] = {
         {"change_1m_percent", &row.change1m},      {"change_5m_percent", &row.change5m},
         {"change_24h_percent", &row.change24h},    {"day_volume_usd", &row.dayVolume},
@@ -137,7 +97,7 @@ void writeRow(ReplyWriter& out, const App& app, const panes::live_markets::Row& 
     };
     for (const auto& [key, value] : values) {
         out.key(key);
-        optionalNumber(out, *value);
+        out.optionalNumber(*value);
     }
     out.key("samples");
     out.beginArray();
@@ -146,13 +106,13 @@ void writeRow(ReplyWriter& out, const App& app, const panes::live_markets::Row& 
         out.key("timestamp_ms");
         out.unsignedInteger(sample.sample.time);
         out.key("mark");
-        optionalNumber(out, sample.sample.mark);
+        out.optionalNumber(sample.sample.mark);
         out.key("funding_rate");
-        optionalNumber(out, sample.sample.funding);
+        out.optionalNumber(sample.sample.funding);
         out.key("open_interest_base");
-        optionalNumber(out, sample.sample.openInterest);
+        out.optionalNumber(sample.sample.openInterest);
         out.key("day_volume_usd");
-        optionalNumber(out, sample.sample.dayVolume);
+        out.optionalNumber(sample.sample.dayVolume);
         out.endObject();
     }
     out.endArray();
@@ -162,16 +122,16 @@ void writeRow(ReplyWriter& out, const App& app, const panes::live_markets::Row& 
     out.endArray();
     out.key("flow_coverage");
     if (const market::orderflow::Flow* flow = flowOf(app, row.security)) {
-        writeCoverage(out, flow->view(nowMs));
+        writeFlowCoverage(out, flow->view(nowMs));
     } else {
         out.null();
     }
     out.key("coverage");
     out.beginObject();
     out.key("from_ms");
-    optionalTime(out, row.fromMs);
+    out.optionalUnsigned(row.fromMs);
     out.key("to_ms");
-    optionalTime(out, row.toMs);
+    out.optionalUnsigned(row.toMs);
     out.key("retained_samples");
     out.unsignedInteger(row.retainedSamples);
     out.key("dropped_samples");
@@ -207,11 +167,11 @@ void writeEvent(ReplyWriter& out, const panes::live_markets::EventRow& row) {
     out.key("units");
     out.text(eventUnits[kind]);
     out.key("previous_value");
-    optionalNumber(out, event.previousValue);
+    out.optionalNumber(event.previousValue);
     out.key("price");
-    optionalNumber(out, event.price);
+    out.optionalNumber(event.price);
     out.key("size_base");
-    optionalNumber(out, event.size);
+    out.optionalNumber(event.size);
     out.key("side");
     if (event.hasSide) {
         out.text(event.sell ? "sell" : "buy");
@@ -354,16 +314,16 @@ base::Result<const char*> footprintReply(App& app, const workspace::Pane& pane) 
         out.key("price_step");
         out.number(footprint.priceStep);
         out.key("price_low");
-        optionalNumber(out, footprint.priceLow);
+        out.optionalNumber(footprint.priceLow);
         out.key("price_high");
-        optionalNumber(out, footprint.priceHigh);
+        out.optionalNumber(footprint.priceHigh);
         out.endObject();
         out.key("network");
         out.text(footprint.network ? "live" : "testnet");
         out.key("contract");
         out.text(footprint.contract);
         out.key("coverage");
-        writeCoverage(out, view);
+        writeFlowCoverage(out, view);
         out.key("gaps");
         out.beginArray();
         for (const market::orderflow::Gap& gap : footprint.gaps) {

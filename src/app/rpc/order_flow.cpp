@@ -6,6 +6,7 @@
 #include "app/panes/trade_tape.hpp"
 #include "app/quote_feed.hpp"
 #include "app/rpc/arguments.hpp"
+#include "app/rpc/flow_coverage.hpp"
 #include "app/rpc/live.hpp"
 #include "app/rpc/reply_writer.hpp"
 #include "base/hash.hpp"
@@ -32,43 +33,6 @@ void appendLittleEndian(std::string& bytes, std::uint64_t value) {
     for (int shift = 0; shift < 64; shift += 8) bytes.push_back(static_cast<char>((value >> shift) & 0xff));
 }
 
-void optionalTime(ReplyWriter& out, const std::optional<std::uint64_t>& value) {
-    out.optional(value, [&](std::uint64_t v) { out.unsignedInteger(v); });
-}
-
-void optionalNumber(ReplyWriter& out, const std::optional<double>& value) {
-    out.optional(value, [&](double v) { out.number(v); });
-}
-
-void writeCoverage(ReplyWriter& out, const FlowView& view) {
-    out.beginObject();
-    out.key("started_ms");
-    out.unsignedInteger(view.started_ms);
-    out.key("connected");
-    out.boolean(view.connected);
-    out.key("recorded_only");
-    out.boolean(true);
-    out.key("trade_from_ms");
-    optionalTime(out, view.trade_from_ms);
-    out.key("trade_to_ms");
-    optionalTime(out, view.trade_to_ms);
-    out.key("depth_from_ms");
-    optionalTime(out, view.depth_from_ms);
-    out.key("depth_to_ms");
-    optionalTime(out, view.depth_to_ms);
-    out.key("dropped_trades");
-    out.unsignedInteger(view.dropped_trades);
-    out.key("dropped_depth");
-    out.unsignedInteger(view.dropped_depth);
-    out.key("dropped_gaps");
-    out.unsignedInteger(view.dropped_gaps);
-    out.key("late_trades");
-    out.unsignedInteger(view.late_trades);
-    out.key("open_gap_ms");
-    optionalTime(out, view.open_gap_ms);
-    out.endObject();
-}
-
 void writeSide(ReplyWriter& out, const PressureDetails& side) {
     out.beginObject();
     out.key("added_usd");
@@ -82,7 +46,7 @@ void writeSide(ReplyWriter& out, const PressureDetails& side) {
     out.key("refill_prices");
     out.unsignedInteger(side.refill_prices);
     out.key("estimated_absorption_usd");
-    optionalNumber(out, side.estimated_absorption_usd);
+    out.optionalNumber(side.estimated_absorption_usd);
     out.key("absorption_executions");
     out.unsignedInteger(side.absorption_executions);
     out.key("absorption_source_from_ms");
@@ -125,9 +89,9 @@ void writePressure(ReplyWriter& out, const PressureReport& report, bool live, st
     out.key("ask_usd");
     out.number(report.ask_usd);
     out.key("bid_share");
-    optionalNumber(out, report.bid_share);
+    out.optionalNumber(report.bid_share);
     out.key("imbalance");
-    optionalNumber(out, report.imbalance);
+    out.optionalNumber(report.imbalance);
     out.key("pace");
     out.beginObject();
     out.key("trade_count");
@@ -147,11 +111,11 @@ void writePressure(ReplyWriter& out, const PressureReport& report, bool live, st
         out.number(value);
     }
     out.key("trades_per_second");
-    optionalNumber(out, report.trades_per_second);
+    out.optionalNumber(report.trades_per_second);
     out.key("buy_per_second");
-    optionalNumber(out, report.buy_per_second);
+    out.optionalNumber(report.buy_per_second);
     out.key("sell_per_second");
-    optionalNumber(out, report.sell_per_second);
+    out.optionalNumber(report.sell_per_second);
     out.key("complete");
     out.boolean(report.complete);
     out.endObject();
@@ -169,9 +133,9 @@ void writeLane(ReplyWriter& out, const market::quote_feed::LaneTiming& lane) {
     out.key("received_ms");
     out.unsignedInteger(lane.receipt);
     out.key("age_ms");
-    optionalTime(out, lane.receiptAge);
+    out.optionalUnsigned(lane.receiptAge);
     out.key("source_age_ms");
-    optionalTime(out, lane.venueAge);
+    out.optionalUnsigned(lane.venueAge);
     out.key("fresh");
     out.boolean(lane.fresh);
     out.key("bid_levels");
@@ -219,7 +183,7 @@ void writeMetrics(ReplyWriter& out, const market::public_stream::Metric* metric)
     };
     for (const auto& [key, value] : values) {
         out.key(key);
-        optionalNumber(out, *value);
+        out.optionalNumber(*value);
     }
     out.key("received_ms");
     out.unsignedInteger(metric->time);
@@ -355,7 +319,7 @@ base::Result<const char*> rpcOrderFlow(App& app, const json::Value& request) {
         out.key("revision");
         out.decimal(revision);
         out.key("coverage");
-        writeCoverage(out, view);
+        writeFlowCoverage(out, view);
         out.key("depth_snapshots");
         out.unsignedInteger(view.depth.size());
         out.key("gaps");

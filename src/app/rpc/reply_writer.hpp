@@ -49,6 +49,14 @@ public:
         }
     }
 
+    // The value, or null.
+    void optionalUnsigned(const std::optional<std::uint64_t>& value) {
+        optional(value, [this](std::uint64_t v) { unsignedInteger(v); });
+    }
+    void optionalNumber(const std::optional<double>& value) {
+        optional(value, [this](double v) { number(v); });
+    }
+
     // Closes the reply object and hands its text over.
     std::string finish();
 
