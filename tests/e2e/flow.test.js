@@ -3,24 +3,17 @@
 // every linked pane inspects it, and clearing returns them all to live. Screenshots of the window
 // with the overlays and of the book and tape while inspecting are saved for a person to look at.
 import assert from 'node:assert/strict';
-import { mkdir, writeFile } from 'node:fs/promises';
-import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { startStandin } from '../standin/standin.mjs';
 import { reset } from '../standin/routes/hyperliquid.mjs';
-import { startListening } from './support/app.js';
-import { exchange } from './support/agent_socket.js';
-import { artifactsDir, display } from './support/desktop.js';
-import { isolatedHome, waitFor } from './support/programs.js';
+import { saveScreenshot } from './support/desktop.js';
+import { startOnline } from './support/online.js';
+import { waitFor } from './support/programs.js';
 
 describe('flow cursor', { timeout: 180_000 }, () => {
-  let standin;
-  let home;
-  let app;
-  let socket;
+  let online;
+  let rpc;
 
-  const rpc = async (request) => JSON.parse(await exchange(socket, `${JSON.stringify(request)}\n`));
   const command = async (text) => {
     const reply = await rpc({ method: 'command', command: text });
     assert.equal(reply.ok, true, `${text}: ${reply.error}`);
@@ -29,28 +22,15 @@ describe('flow cursor', { timeout: 180_000 }, () => {
   const panes = async () => (await rpc({ method: 'workspace' })).workspace.panes;
   const cursorOf = async (pane) => (await rpc({ method: 'flow_cursor', operation: 'state', pane_id: pane })).inspection;
 
-  const screenshot = async (name) => {
-    if (!artifactsDir) return;
-    const bytes = await display().capture();
-    await mkdir(artifactsDir, { recursive: true });
-    await writeFile(path.join(artifactsDir, `${name}.png`), bytes);
-  };
+  const screenshot = saveScreenshot;
 
   before(async () => {
     reset();
-    standin = await startStandin({ routeSets: ['hyperliquid'] });
-    home = await isolatedHome();
-    const env = {
-      QIV_KESTO_OFFLINE: '0',
-      https_proxy: `http://127.0.0.1:${standin.proxyPort}`,
-      SSL_CERT_FILE: standin.caFile,
-    };
-    ({ app, socket } = await startListening(home, { env }));
+    online = await startOnline({ routeSets: ['hyperliquid'] });
+    ({ rpc } = online);
   });
   after(async () => {
-    if (app) assert.deepEqual(await app.stop(), { code: 0, signal: null });
-    await home?.cleanup();
-    await standin?.close();
+    await online?.stop();
   });
 
   test('an agent pins a recorded window for every pane of a link group', async () => {

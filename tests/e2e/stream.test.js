@@ -3,24 +3,17 @@
 // and subscribes again, and bad messages have their stated outcome. Screenshots of the window and
 // of a small book pane are saved for a person to look at.
 import assert from 'node:assert/strict';
-import { mkdir, writeFile } from 'node:fs/promises';
-import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { startStandin } from '../standin/standin.mjs';
 import { control, dropAll, reset, send } from '../standin/routes/hyperliquid.mjs';
-import { startListening } from './support/app.js';
-import { exchange } from './support/agent_socket.js';
-import { artifactsDir, display } from './support/desktop.js';
-import { isolatedHome, waitFor } from './support/programs.js';
+import { saveScreenshot } from './support/desktop.js';
+import { startOnline } from './support/online.js';
+import { waitFor } from './support/programs.js';
 
 describe('public market stream', { timeout: 180_000 }, () => {
-  let standin;
-  let home;
-  let app;
-  let socket;
+  let online;
+  let rpc;
 
-  const rpc = async (request) => JSON.parse(await exchange(socket, `${JSON.stringify(request)}\n`));
   const command = (text) => rpc({ method: 'command', command: text });
   const quotes = async () => (await rpc({ method: 'quotes' })).quotes ?? [];
   // The main streams, in order: each subscribes the all-markets contexts once it is open.
@@ -29,28 +22,15 @@ describe('public market stream', { timeout: 180_000 }, () => {
   const subscribedTo = (connection, type, coin) =>
     connection.subscriptions.some((s) => s.method === 'subscribe' && s.type === type && s.coin === coin);
 
-  const screenshot = async (name) => {
-    if (!artifactsDir) return;
-    const bytes = await display().capture();
-    await mkdir(artifactsDir, { recursive: true });
-    await writeFile(path.join(artifactsDir, `${name}.png`), bytes);
-  };
+  const screenshot = saveScreenshot;
 
   before(async () => {
     reset();
-    standin = await startStandin({ routeSets: ['hyperliquid'] });
-    home = await isolatedHome();
-    const env = {
-      QIV_KESTO_OFFLINE: '0',
-      https_proxy: `http://127.0.0.1:${standin.proxyPort}`,
-      SSL_CERT_FILE: standin.caFile,
-    };
-    ({ app, socket } = await startListening(home, { env }));
+    online = await startOnline({ routeSets: ['hyperliquid'] });
+    ({ rpc } = online);
   });
   after(async () => {
-    if (app) assert.deepEqual(await app.stop(), { code: 0, signal: null });
-    await home?.cleanup();
-    await standin?.close();
+    await online?.stop();
   });
 
   test('streamed prices reach the quotes and the book and tape panes subscribe', async () => {

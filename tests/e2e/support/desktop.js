@@ -138,3 +138,12 @@ export async function startDisplay({ width, height }) {
   }
   throw new Error('no free X display');
 }
+
+// The whole screen of the test display, saved as `name`.png under $QIV_E2E_ARTIFACTS when that
+// is set.
+export async function saveScreenshot(name) {
+  if (!artifactsDir) return;
+  const bytes = await display().capture();
+  await mkdir(artifactsDir, { recursive: true });
+  await writeFile(path.join(artifactsDir, `${name}.png`), bytes);
+}
