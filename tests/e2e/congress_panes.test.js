@@ -7,14 +7,12 @@ import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { Client } from '@modelcontextprotocol/sdk/client/index.js';
-import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
-
 import { setMode } from '../standin/routes/official.mjs';
 import { startStandin } from '../standin/standin.mjs';
 import { appPaths, startListening } from './support/app.js';
 import { artifactsDir, display } from './support/desktop.js';
-import { isolatedHome, programPath, waitFor } from './support/programs.js';
+import { agentClient, standinEnv } from './support/online.js';
+import { isolatedHome, waitFor } from './support/programs.js';
 
 const minutes = 60_000;
 
@@ -33,24 +31,9 @@ describe('congress panes', { timeout: 10 * minutes }, () => {
     standin = await startStandin({ routeSets: ['official'] });
     setMode('normal');
     const socket = `${home.env.XDG_RUNTIME_DIR}/agent/rpc.sock`;
-    const env = {
-      QIV_KESTO_OFFLINE: '',
-      QIV_KESTO_SOCKET: socket,
-      TR_CONGRESS_REFRESH_MIN: '0',
-      https_proxy: `http://127.0.0.1:${standin.proxyPort}`,
-      SSL_CERT_FILE: standin.caFile,
-    };
+    const env = { QIV_KESTO_OFFLINE: '', QIV_KESTO_SOCKET: socket, TR_CONGRESS_REFRESH_MIN: '0', ...standinEnv(standin) };
     const { app } = await startListening(home, { env });
-    const client = new Client({ name: 'qiv-e2e', version: '1.0.0' });
-    await client.connect(
-      new StdioClientTransport({ command: programPath('qiv-mcp'), env: { ...home.env, QIV_KESTO_SOCKET: socket }, stderr: 'pipe' }),
-    );
-    const tool = async (name, args = {}) => {
-      const result = await client.callTool({ name: `terminal_${name}`, arguments: args });
-      assert.equal(result.isError ?? false, false, `${name}: ${result.content?.[0]?.text}`);
-      return result.structuredContent;
-    };
-    running = { app, client, tool };
+    running = { app, ...(await agentClient(home, socket)) };
   });
 
   after(async () => {

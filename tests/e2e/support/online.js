@@ -3,22 +3,20 @@
 // of its socket, and everything stopped again.
 import assert from 'node:assert/strict';
 
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
+
 import { startStandin } from '../../standin/standin.mjs';
 import { exchange } from './agent_socket.js';
 import { startListening } from './app.js';
-import { isolatedHome } from './programs.js';
+import { isolatedHome, programPath } from './programs.js';
 
 // Resolves with { app, home, standin, rpc, stop }; `rpc` sends one request object and resolves
 // with the parsed reply; `stop` quits the program (asserting a clean exit) and removes the rest.
 export async function startOnline({ routeSets }) {
   const standin = await startStandin({ routeSets });
   const home = await isolatedHome();
-  const env = {
-    QIV_KESTO_OFFLINE: '0',
-    https_proxy: `http://127.0.0.1:${standin.proxyPort}`,
-    SSL_CERT_FILE: standin.caFile,
-  };
-  const { app, socket } = await startListening(home, { env });
+  const { app, socket } = await startListening(home, { env: { QIV_KESTO_OFFLINE: '0', ...standinEnv(standin) } });
   return {
     app,
     home,
@@ -30,4 +28,24 @@ export async function startOnline({ routeSets }) {
       await standin.close();
     },
   };
+}
+
+// What sends the program's HTTPS through the stand-in and makes it trust the stand-in's authority.
+export function standinEnv(standin) {
+  return { https_proxy: `http://127.0.0.1:${standin.proxyPort}`, SSL_CERT_FILE: standin.caFile };
+}
+
+// The official MCP client on qiv-mcp for the program listening on `socket`: resolves with the
+// client and `tool`, which calls terminal_<name> and resolves with its reply, asserting success.
+export async function agentClient(home, socket) {
+  const client = new Client({ name: 'qiv-e2e', version: '1.0.0' });
+  await client.connect(
+    new StdioClientTransport({ command: programPath('qiv-mcp'), env: { ...home.env, QIV_KESTO_SOCKET: socket }, stderr: 'pipe' }),
+  );
+  const tool = async (name, args = {}) => {
+    const result = await client.callTool({ name: `terminal_${name}`, arguments: args });
+    assert.equal(result.isError ?? false, false, `${name}: ${result.content?.[0]?.text}`);
+    return result.structuredContent;
+  };
+  return { client, tool };
 }
