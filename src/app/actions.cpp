@@ -3,14 +3,14 @@
 #include "app/app.hpp"
 #include "app/chart_actions.hpp"
 #include "app/commands.hpp"
-#include "app/crypto/actions_ui.hpp"
 #include "app/congress_actions.hpp"
 #include "app/congress_view.hpp"
+#include "app/crypto/actions_ui.hpp"
 #include "app/layout_actions.hpp"
 #include "app/monitor_panes.hpp"
 #include "app/pane_actions.hpp"
-#include "app/panes/market_actions.hpp"
 #include "app/panes/live_markets.hpp"
+#include "app/panes/market_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
 #include "app/preferences_window.hpp"
@@ -199,7 +199,8 @@ std::optional<Routed> disclosureRun(App& app, const Press& press) {
 }
 
 std::optional<Routed> congressPane(App& app, const Press& press) {
-    if (!range::congress.contains(press.local) || app.panes.bound.panel != BoundPanel::congress) return std::nullopt;
+    if (!range::congress.contains(press.local) || app.panes.bound.panel != BoundPanel::congress)
+        return std::nullopt;
     std::optional<base::Result<void>> handled = congress_actions::dispatch(app, press.local);
     if (!handled) return std::nullopt;
     return done(std::move(*handled), After::syncFirst);
@@ -351,10 +352,11 @@ std::optional<Routed> marketPanes(App& app, const Press& press) {
 }
 
 constexpr std::array<Route, 30> routes = {
-    walletsSettings, cryptoView, securityRow, passive, trade, walletsForm, settingsSection, shortcutCapture,
-    sidebarNavigation, sidebarTarget, sidebarLayouts, gridPreset, headerCommands, layoutTheme, copyAgentPrompt,
-    settingsControls, searchRow, rangePreset, interval, openPanel, chartView, appToggle, window, chartMenu,
-    marketPanes, monitorPanel, liveMarkets, cryptoPanes, disclosureRun, congressPane,
+    walletsSettings, cryptoView,      securityRow,       passive,          trade,          walletsForm,
+    settingsSection, shortcutCapture, sidebarNavigation, sidebarTarget,    sidebarLayouts, gridPreset,
+    headerCommands,  layoutTheme,     copyAgentPrompt,   settingsControls, searchRow,      rangePreset,
+    interval,        openPanel,       chartView,         appToggle,        window,         chartMenu,
+    marketPanes,     monitorPanel,    liveMarkets,       cryptoPanes,      disclosureRun,  congressPane,
 };
 
 // Focuses the pane an id belongs to; false when it is gone (or the settings window is closed).

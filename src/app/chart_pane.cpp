@@ -2,8 +2,8 @@
 
 #include "app/actions.hpp"
 #include "app/app.hpp"
-#include "app/context_menus.hpp"
 #include "app/congress_markers.hpp"
+#include "app/context_menus.hpp"
 #include "app/history_requests.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/chart_flow.hpp"

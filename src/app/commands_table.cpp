@@ -3,10 +3,10 @@
 #include "app/app.hpp"
 #include "app/chart_commands.hpp"
 #include "app/commands.hpp"
-#include "app/monitor_panes.hpp"
 #include "app/congress_actions.hpp"
 #include "app/congress_ui.hpp"
 #include "app/congress_view.hpp"
+#include "app/monitor_panes.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/market_actions.hpp"
 #include "app/persistence.hpp"
@@ -365,7 +365,8 @@ base::Result<void> congress(App& app, const ParsedCommand& command) {
     constexpr std::string_view refreshWord = "refresh";
     if (command.security) {
         const std::string_view key = app.registry.record(*command.security).key;
-        if (key.empty() || key.size() > congress::congress_prefs::maxTickerBytes) return fail(Error::InvalidTicker);
+        if (key.empty() || key.size() > congress::congress_prefs::maxTickerBytes)
+            return fail(Error::InvalidTicker);
         congress::congress_prefs::Congress document;
         document.ticker = std::string{key};
         return congress_actions::openCongressPane(app, workspace::PaneKind::ticker, std::move(document),

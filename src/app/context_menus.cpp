@@ -188,7 +188,7 @@ base::Result<void> paneChoice(App& app, ui::ActionId owner, ui::PaneId pane, std
             result = std::move(*congressChoice);
             if (result) result = congress_actions::drain(app);
         } else if (std::optional<base::Result<void>> monitor =
-                monitor_panes::contextChoice(app, ui::localIndex(owner), index))
+                       monitor_panes::contextChoice(app, ui::localIndex(owner), index))
             result = std::move(*monitor);
         break;
     }

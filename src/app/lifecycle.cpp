@@ -1,8 +1,8 @@
 #include "app/lifecycle.hpp"
 
 #include "app/app.hpp"
-#include "app/crypto/runtime.hpp"
 #include "app/congress_view.hpp"
+#include "app/crypto/runtime.hpp"
 #include "app/data_directory.hpp"
 #include "app/history_requests.hpp"
 #include "app/layout_actions.hpp"

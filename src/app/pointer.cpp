@@ -3,9 +3,9 @@
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
 #include "app/congress_ui.hpp"
+#include "app/crypto/crypto_ui.hpp"
 #include "app/help_pane.hpp"
 #include "app/monitor_panes.hpp"
-#include "app/crypto/crypto_ui.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/live_markets.hpp"
 #include "app/panes/market_actions.hpp"
@@ -43,7 +43,7 @@ void setCursor(ui::SurfaceId surface, Cursor cursor) {
 
 // A wheel over a tape or watchlist pane's body scrolls that pane.
 void scrollStreamPane(App& app, workspace::Workspace& ws, const workspace::Layout& layout, double x, double y,
-                    double dy) {
+                      double dy) {
     const double s = app.ui.verticalScale;
     for (auto g = layout.groups.rbegin(); g != layout.groups.rend(); ++g) {
         const ui::Rect body = workspace::workspace_controller::contentRect(*g);

@@ -1,8 +1,8 @@
 #include "app/sidebar.hpp"
 
 #include "app/app.hpp"
-#include "app/crypto/crypto_ui.hpp"
 #include "app/congress_view.hpp"
+#include "app/crypto/crypto_ui.hpp"
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
 #include "platform/kesto.h"

@@ -24,7 +24,6 @@ using base::Error;
 using pane_actions::action::tabRename;
 using workspace::sidebar_ui::renameField;
 
-
 std::string_view cut(std::string_view text) { return base::utf8::cut(text, maxInputBytes); }
 
 void finishLayoutRename(App& app, bool cancel) {
@@ -118,7 +117,8 @@ void input(App& app, ui::ActionId action, std::string_view text) {
         return app.globals.status.show(taken.error());
     } else if (*taken) {
         return kesto_redraw();
-    } else if (preferences_window::input(app, *owner, local, text) || search_pane::input(app, *owner, local, text)) {
+    } else if (preferences_window::input(app, *owner, local, text) ||
+               search_pane::input(app, *owner, local, text)) {
         return;
     } else if (local == congress_actions::id::searchInput &&
                app.panes.bound.panel == pane_actions::BoundPanel::congress) {

@@ -118,7 +118,8 @@ void draw(App& app, double w, double h) {
     const double lw = std::min(std::max(0.55 * (w - 36), 1.0), 150.0);
     ui::portfolio_draw::fittedMono(app.ui, ui::Weight::medium, palette.text, pane->symbol, 18, 18,
                                    std::max(w - 44 - lw, 1.0), 15);
-    const std::string label = inspection ? flow_cursor::bookLabel(*inspection) : statusLabel(app, book, *security);
+    const std::string label =
+        inspection ? flow_cursor::bookLabel(*inspection) : statusLabel(app, book, *security);
     double labelSize = 10;
     double labelWidth = kesto_text_width(regular, monospaced, label.c_str(), labelSize);
     if (labelWidth > lw && labelWidth > 0) {

@@ -597,13 +597,14 @@ base::Result<void> inspectRadarEvent(App& app, const Pane& pane, const Target& t
     const Event& event = *target.event;
     // A burst is measured over the 10 s before it; every other event is one instant.
     constexpr std::uint64_t burstWindowMs = 10000;
-    const std::uint64_t from =
-        event.kind == EventKind::volume_burst ? std::max<std::uint64_t>(event.time, burstWindowMs + 1) - burstWindowMs
-                                              : event.time;
+    const std::uint64_t from = event.kind == EventKind::volume_burst
+                                   ? std::max<std::uint64_t>(event.time, burstWindowMs + 1) - burstWindowMs
+                                   : event.time;
     const flow_cursor::Request window{target.contract, from, event.time + 1, event.time, {}, {}, target.live};
     if (pane.link) {
         for (const Pane& other : ws->panes()) {
-            const bool shows = other.kind == PaneKind::chart || other.kind == PaneKind::book || other.kind == PaneKind::tape;
+            const bool shows =
+                other.kind == PaneKind::chart || other.kind == PaneKind::book || other.kind == PaneKind::tape;
             if (other.id == pane.id || !shows || other.link != pane.link) continue;
             TRY(flow_cursor::jumpLinked(app, pane, window));
             const Pane* radar = ws->pane(pane.id);

@@ -25,7 +25,8 @@ std::optional<base::Result<void>> handle(App& app, ui::ActionId id, ui::ActionId
         }
         return base::Result<void>{};
     case order_book::returnLiveAction:
-        if (const workspace::Pane* shown = pane_actions::paneForId(app, *pane)) flow_cursor::clear(app, *shown);
+        if (const workspace::Pane* shown = pane_actions::paneForId(app, *pane))
+            flow_cursor::clear(app, *shown);
         trade_tape::resume(app);
         app.panes.bound.listOffset = 0;
         return base::Result<void>{};
