@@ -211,6 +211,9 @@ base::Result<void> startUp(App& app, const Environment& environment) {
     show(app, persistence::applyUserPreferences(app));
     TRY(loadWorkspace(app));
     show(app, monitor_panes::restoreWorkspaceMonitors(app));
+    // A first run shows where balances and positions will be once a wallet is connected.
+    if (app.globals.crypto_state_absent)
+        show(app, pane_actions::openPanel(app, pane_actions::BoundPanel::portfolio));
     TRY(security_lookup::ensureSlots(app));
     app.globals.started = true;
     pane_actions::bindFocused(app);

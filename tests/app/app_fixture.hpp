@@ -2,6 +2,7 @@
 #pragma once
 
 #include "app/app.hpp"
+#include "app/crypto/state.hpp"
 #include "app/exports.hpp"
 #include "app/lifecycle.hpp"
 #include "app/pane_actions.hpp"
@@ -26,6 +27,8 @@ class AppTest : public testing::Test {
 protected:
     void SetUp() override {
         recording_kesto::reset();
+        // As after an earlier run: a first run would open the portfolio pane beside the defaults.
+        recording_kesto::cryptoState() = app::crypto::state::write({});
         unixNow = 1'700'000'000;
         mediaNow = 100;
         unixMillisecond = 0;

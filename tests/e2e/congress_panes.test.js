@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { setMode } from '../standin/routes/official.mjs';
+import { samplesPresent, setMode } from '../standin/routes/official.mjs';
 import { startStandin } from '../standin/standin.mjs';
 import { appPaths, startListening } from './support/app.js';
 import { artifactsDir, display } from './support/desktop.js';
@@ -16,7 +16,7 @@ import { isolatedHome, waitFor } from './support/programs.js';
 
 const minutes = 60_000;
 
-describe('congress panes', { timeout: 10 * minutes }, () => {
+describe('congress panes', { timeout: 10 * minutes, skip: !samplesPresent() && 'the samples folder is absent' }, () => {
   let home;
   let standin;
   let running;

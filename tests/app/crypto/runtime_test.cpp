@@ -2,6 +2,8 @@
 #include "app/crypto/crypto.hpp"
 #include "app/lifecycle.hpp"
 
+#include <algorithm>
+
 namespace {
 
 namespace crypto = app::crypto::crypto;
@@ -9,6 +11,7 @@ using app_test::AppTest;
 using recording_kesto::Kind;
 
 TEST_F(AppTest, CryptoControllerStartsTicksAndStopsWithTheCore) {
+    recording_kesto::cryptoState().reset();
     ASSERT_TRUE(start());
     crypto::Controller& c = crypto::controller();
     EXPECT_TRUE(c.running);
@@ -31,6 +34,24 @@ TEST_F(AppTest, CryptoControllerStartsTicksAndStopsWithTheCore) {
     EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoDisconnect).size(), 1u);
     EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoStateWrite).size(), 1u);
     EXPECT_FALSE(c.running);
+}
+
+// Only a run without a crypto state file adds the portfolio pane to the workspace it shows.
+TEST_F(AppTest, OnlyAFirstRunOpensThePortfolioPane) {
+    const auto portfolioPanes = [this] {
+        const auto& panes = app->panes.workspace->panes();
+        return std::count_if(panes.begin(), panes.end(),
+                             [](const auto& pane) { return pane.kind == workspace::PaneKind::portfolio; });
+    };
+    ASSERT_TRUE(start());
+    EXPECT_EQ(portfolioPanes(), 0);
+    app::lifecycle::shutdown(*app);
+
+    recording_kesto::cryptoState().reset();
+    fresh();
+    ASSERT_TRUE(start());
+    EXPECT_EQ(portfolioPanes(), 1);
+    EXPECT_TRUE(app->globals.crypto_state_absent);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The application under test: starting `qiv` offline on the test's display, where it keeps its
 // files in a throw-away home, and snapshots of a folder tree to prove what a run changed.
 import { createHash } from 'node:crypto';
+import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { lstat, mkdir, readdir, readFile, utimes, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 
@@ -23,8 +24,22 @@ export function appPaths(home) {
   };
 }
 
-// Starts qiv offline with the home's variables, the desktop's and `env`.
-export function startApp(home, { env = {}, cwd } = {}) {
+// The crypto state an earlier run leaves behind. Without any the program takes the run for its
+// first and opens the portfolio pane beside the default workspace.
+const earlierRunState = '{"version":1,"scopes":[{},{},{},{}]}';
+
+function seedEarlierRun(home) {
+  const { dataDirectory } = appPaths(home);
+  const file = path.join(dataDirectory, 'crypto-v1.json');
+  if (existsSync(file)) return;
+  mkdirSync(dataDirectory, { recursive: true, mode: 0o700 });
+  writeFileSync(file, earlierRunState, { mode: 0o600 });
+}
+
+// Starts qiv offline with the home's variables, the desktop's and `env`; as after an earlier run
+// unless `firstRun` is set.
+export function startApp(home, { env = {}, cwd, firstRun = false } = {}) {
+  if (!firstRun && !env.QIV_KESTO_DATA_DIR) seedEarlierRun(home);
   return start('qiv', { env: { ...home.env, ...desktopEnv(), QIV_KESTO_OFFLINE: '1', ...env }, cwd });
 }
 

@@ -22,6 +22,12 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const samples = process.env.QIV_SAMPLES_DIR ?? path.resolve(here, '../../../../shared/samples');
 const congress = path.join(samples, 'congress');
 
+// The recorded reports this stand-in serves; without them the disclosure tests have nothing to
+// ingest and are skipped.
+export function samplesPresent() {
+  return existsSync(congress);
+}
+
 const houseClerk = 'clerk.house.gov';
 const houseDisclosures = 'disclosures-clerk.house.gov';
 const senate = 'www.senate.gov';
