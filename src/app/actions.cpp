@@ -409,6 +409,14 @@ void dispatch(App& app, ui::ActionId action) {
     }
     if (std::ranges::find(id::endsEditing, press.local) != id::endsEditing.end()) kesto_end_input_editing();
     app.globals.status.clear();
+    // The crypto venue follows the pane that was pressed; closing a pane is no reason to change it.
+    if (press.pane && press.local != id::closePane) {
+        if (const base::Result<void> activated = pane_actions::activateFocusedCrypto(app); !activated) {
+            app.globals.status.show(activated.error());
+            close(app, After::quiet);
+            return;
+        }
+    }
 
     for (const Route route : routes) {
         if (std::optional<Routed> routed = route(app, press)) {

@@ -128,7 +128,7 @@ base::Result<void> modeWord(App& app, command::Taken words) {
                          equalsIgnoringCase(network, "DEMO");
     if (!live && !testnet) return fail(Error::InvalidNetwork);
     TRY(crypto::crypto::handleAction(app, live ? 16001 : 16000, false));
-    return {};
+    return pane_actions::activateFocusedCrypto(app);
 }
 
 // BUY or SELL [market [size]]: the crypto ticket of that market on that side.
@@ -239,6 +239,7 @@ void select(App& app, std::size_t security) {
     if (const base::Result<void> set = ws->setSymbol(*target, app.registry.record(security).key); !set)
         app.globals.status.show(set.error());
     pane_actions::bindFocused(app);
+    pane_actions::followFocusedCrypto(app);
     popouts::raiseFocusedPane(app);
 }
 

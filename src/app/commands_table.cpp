@@ -311,6 +311,11 @@ base::Result<void> focus(App& app, const ParsedCommand& command) {
     return {};
 }
 
+// The volatility pane shows Derive's options: the venue follows it.
+base::Result<void> volatility(App& app, const ParsedCommand&) {
+    return pane_actions::activateFocusedCrypto(app);
+}
+
 struct ZoneWord {
     std::string_view word;
     workspace::DockZone zone;
@@ -435,6 +440,7 @@ constexpr std::array<Handler, command::functionCount> handlers = [] {
     set(Function::resize, resize);
     set(Function::search, search);
     set(Function::timing, timing);
+    set(Function::volatility, volatility);
     for (const Function f : {Function::candles, Function::ohlc, Function::line, Function::area})
         set(f, chart_commands::chartType);
     for (const Function f :

@@ -106,6 +106,7 @@ base::Result<void> request(App& app, const TabRequest& tab) {
     const base::Result<void> result = chromeRequest(app, tab);
     app.panes.bound.pane.reset();
     pane_actions::bindFocused(app);
+    pane_actions::followFocusedCrypto(app);
     pane_actions::syncFocused(app);
     return result;
 }
@@ -160,6 +161,7 @@ base::Result<void> paneChoice(App& app, ui::ActionId owner, ui::PaneId pane, std
     if (!ws || !ws->focus(pane)) return {};
     app.globals.settings_window_focused = false;
     pane_actions::bindFocused(app);
+    pane_actions::followFocusedCrypto(app);
 
     base::Result<void> result;
     const bool chart = app.panes.bound.panel == pane_actions::BoundPanel::chart;

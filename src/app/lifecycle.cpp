@@ -217,6 +217,7 @@ base::Result<void> startUp(App& app, const Environment& environment) {
     TRY(security_lookup::ensureSlots(app));
     app.globals.started = true;
     pane_actions::bindFocused(app);
+    pane_actions::followFocusedCrypto(app);
     quote_feed::start(app);
     quote_feed::syncStreams(app);
     history_requests::pumpHistory(app);

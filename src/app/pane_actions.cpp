@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
 #include "app/congress_ui.hpp"
+#include "app/crypto/crypto.hpp"
 #include "app/crypto/crypto_ui.hpp"
 #include "app/pane_preferences.hpp"
 #include "app/popouts.hpp"
@@ -145,6 +146,19 @@ void bindFocused(App& app) {
     syncFocused(app);
     const Pane copy = *focused;
     bindPane(app, copy);
+}
+
+base::Result<void> activateFocusedCrypto(App& app) {
+    const Pane* focused = focusedPane(app);
+    if (!focused || (focused->kind != PaneKind::options && focused->kind != PaneKind::volatility)) return {};
+    crypto::crypto::Controller& c = crypto::crypto::controller();
+    if (c.venue != crypto::state::Venue::hyperliquid) return {};
+    return crypto::crypto::setVenue(c, crypto::state::Venue::derive);
+}
+
+void followFocusedCrypto(App& app) {
+    if (const base::Result<void> activated = activateFocusedCrypto(app); !activated)
+        app.globals.status.show(activated.error());
 }
 
 void activateFocused(App& app) {

@@ -102,6 +102,12 @@ void bindFocused(App& app);
 void syncFocused(App& app);
 // bindFocused, then brings a floating focused pane's window forward.
 void activateFocused(App& app);
+// The crypto venue follows the focused pane: options and volatility panes show Derive, the venue
+// with options, so focusing one while Hyperliquid is active changes the venue (and locks live
+// trading again). `ReconcilePendingOrderBeforeChangingVenue` while an order there is unresolved.
+base::Result<void> activateFocusedCrypto(App& app);
+// activateFocusedCrypto, its error shown in the status notice.
+void followFocusedCrypto(App& app);
 
 // Focuses a workspace pane (the settings window loses the focus) and binds it. `UnknownPane`.
 base::Result<void> focusPane(App& app, PaneId id);

@@ -125,6 +125,7 @@ base::Result<void> popFocused(App& app) {
     }
     app.globals.settings_window_focused = false;
     pane_actions::bindFocused(app);
+    pane_actions::followFocusedCrypto(app);
     reconcilePopouts(app);
     if (const PopoutRecord* record = recordOfPane(app, *focused)) kesto_popout_focus(record->surface);
     return {};
@@ -138,6 +139,7 @@ base::Result<void> dockFocused(App& app) {
     if (!focused) return fail(Error::NoFocusedPane);
     TRY(ws->dockBack(*focused));
     pane_actions::bindFocused(app);
+    pane_actions::followFocusedCrypto(app);
     reconcilePopouts(app);
     raiseFocusedPane(app);
     return {};
@@ -186,6 +188,7 @@ void windowFocused(App& app, ui::SurfaceId surface) {
         return;
     }
     pane_actions::bindFocused(app);
+    pane_actions::followFocusedCrypto(app);
     app.globals.prefs_dirty = true;
     kesto_redraw();
 }

@@ -79,6 +79,7 @@ base::Result<void> rpcPane(App& app, const json::Value& arguments, Focus focus) 
     using workspace::settingsPaneId;
     if (!arguments.find("pane_id")) {
         pane_actions::bindFocused(app);
+        if (focus == Focus::move) return pane_actions::activateFocusedCrypto(app);
         return {};
     }
     const auto id = static_cast<workspace::PaneId>(
@@ -99,6 +100,7 @@ base::Result<void> rpcPane(App& app, const json::Value& arguments, Focus focus) 
     // A copy: binding writes the previously bound pane back first, which may be this record.
     const workspace::Pane pane = *pane_actions::paneForId(app, id);
     pane_actions::bindPane(app, pane);
+    if (focus == Focus::move) return pane_actions::activateFocusedCrypto(app);
     return {};
 }
 

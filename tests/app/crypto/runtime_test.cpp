@@ -1,6 +1,8 @@
 #include "app/app_fixture.hpp"
+#include "app/commands.hpp"
 #include "app/crypto/crypto.hpp"
 #include "app/lifecycle.hpp"
+#include "app/pane_actions.hpp"
 
 #include <algorithm>
 
@@ -52,6 +54,26 @@ TEST_F(AppTest, OnlyAFirstRunOpensThePortfolioPane) {
     ASSERT_TRUE(start());
     EXPECT_EQ(portfolioPanes(), 1);
     EXPECT_TRUE(app->globals.crypto_state_absent);
+}
+
+// The venue follows the focused pane: a volatility pane shows Derive's options, unless an order
+// on Hyperliquid still waits for reconciliation.
+TEST_F(AppTest, FocusingAVolatilityPaneTurnsTheVenueToDerive) {
+    using app::crypto::state::IntentPhase;
+    using app::crypto::state::Venue;
+    ASSERT_TRUE(start());
+    crypto::Controller& c = crypto::controller();
+    ASSERT_EQ(c.venue, Venue::hyperliquid);
+    crypto::currentScope(c).intent.phase = IntentPhase::unknown;
+    EXPECT_EQ(app::commands::execute(*app, "VOLMAP").error(),
+              base::Error::ReconcilePendingOrderBeforeChangingVenue);
+    EXPECT_EQ(c.venue, Venue::hyperliquid);
+
+    crypto::currentScope(c).intent.phase = IntentPhase::empty;
+    ASSERT_TRUE(app::pane_actions::focusPane(*app, 1));
+    EXPECT_EQ(c.venue, Venue::hyperliquid) << "a chart leaves the venue alone";
+    ASSERT_TRUE(app::commands::execute(*app, "VOLMAP"));
+    EXPECT_EQ(c.venue, Venue::derive);
 }
 
 } // namespace
