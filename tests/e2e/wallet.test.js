@@ -267,6 +267,30 @@ describe('wallet connection', { timeout: 180_000 }, () => {
     }
   });
 
+  test('closing the wallet window before the wallet answers cancels the approval', async () => {
+    // Without an owner nothing asks the venue about the agent, which it still lists for the old
+    // owner and would otherwise end the approval as verified.
+    await press('Disconnect wallet');
+    const before = await windowsNow();
+    await press('Connect wallet\u2026');
+    const reopened = await snapshot();
+    assert.equal(reopened.wallet_pending, true, JSON.stringify(reopened));
+    const walletWindow = await waitFor(async () => (await windowsNow()).find((id) => !before.includes(id)), {
+      what: 'the wallet window',
+      timeoutMs: 60_000,
+    });
+    await shown.xdotool('windowactivate', '--sync', walletWindow);
+    await shown.xdotool('key', 'alt+F4');
+    const canceled = await waitFor(async () => {
+      const state = await snapshot();
+      return !state.wallet_pending && state;
+    }, { what: 'the approval given up' });
+    assert.equal(canceled.message, 'WalletConnectionCanceled');
+    assert.equal(canceled.owner, '');
+    assert.equal(wallet.approvals.length, 1, 'nothing more reached the venue');
+    await waitFor(async () => (await listeningPorts(app.child.pid)).length === 0, { what: 'the bridge stopped' });
+  });
+
   // The program's visible top-level windows, oldest first.
   async function windowsNow() {
     const ids = await shown.xdotool('search', '--onlyvisible', '--pid', app.child.pid).catch(() => '');
