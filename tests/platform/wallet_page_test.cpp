@@ -159,7 +159,8 @@ TEST_F(WalletPage, SignsADeriveSessionWithTimestampAndAuthSignature) {
     ASSERT_TRUE(posted);
     const json::Object& result = *posted->asObject();
     EXPECT_EQ(*result.find("address")->asString(), account);
-    EXPECT_EQ(*json::number(*result.find("signing_chain")), 957);
+    EXPECT_EQ(*result.find("signing_chain")->asString(), "0x3bd")
+        << "the wallet's chain, as hexadecimal text";
     const std::string timestamp = *result.find("timestamp")->asString();
     EXPECT_EQ(timestamp.find_first_not_of("0123456789"), std::string::npos);
     EXPECT_EQ(*result.find("auth_signature")->asString(), signature);
@@ -215,8 +216,9 @@ TEST_F(WalletPage, InABrowserWithoutAWalletExtensionSaysSo) {
 
 TEST_F(WalletPage, TheBundledWalletScriptLoadsUnderThePagePolicy) {
     const std::string bundle = ReadFile(QIV_WALLET_SCRIPT);
-    if (bundle.empty())
-        GTEST_SKIP() << "the wallet script is not bundled here (web/wallet/node_modules missing)";
+    // The program embeds this bundle; without it the wallet window cannot pair any wallet.
+    ASSERT_FALSE(bundle.empty()) << "the wallet script was not bundled: run scripts/setup, which installs "
+                                    "web/wallet/node_modules";
     EXPECT_LE(bundle.size(), wallet::maxScriptBytes);
     open(Request(""), bundle, false);
     ASSERT_TRUE(WaitFor([&] { return text("typeof window.qivWalletConnect") == "function"; }, 20s))

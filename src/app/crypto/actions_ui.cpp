@@ -9,6 +9,7 @@
 #include "app/crypto/reconcile.hpp"
 #include "app/crypto/review.hpp"
 #include "app/crypto/submission.hpp"
+#include "app/crypto/wallet_connect.hpp"
 #include "app/crypto/wallet_scope.hpp"
 #include "platform/kesto.h"
 
@@ -221,7 +222,7 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
         TRY(useVenue(app, action == id::derive ? state::Venue::derive : state::Venue::hyperliquid));
         return true;
     case id::connect:
-        return false;
+        return done(connect(c));
     case id::watch: {
         const std::string address{ui.watchAddress.view()};
         return done(watch(c, address));

@@ -257,9 +257,6 @@ struct Controller {
     // Shows a stored review: the crypto pane switches to its trade view and the focused pane
     // keeps that view.
     std::function<void()> show_review;
-    // The rest of a Derive wallet reply once the common checks passed: the reply and the
-    // lower-case owner address.
-    std::function<base::Result<void>(const json::Value& reply, std::string_view address)> derive_wallet;
 };
 
 // The process's controller.

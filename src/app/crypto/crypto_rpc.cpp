@@ -5,6 +5,7 @@
 #include "app/crypto/reconcile.hpp"
 #include "app/crypto/review.hpp"
 #include "app/crypto/submission.hpp"
+#include "app/crypto/wallet_connect.hpp"
 #include "app/crypto/wallet_scope.hpp"
 
 #include <algorithm>
@@ -186,6 +187,7 @@ base::Result<void> watch(Controller& c, const json::Value& request) {
     return crypto::watch(c, text(request, "address"));
 }
 base::Result<void> disconnect(Controller& c, const json::Value&) { return crypto::disconnect(c); }
+base::Result<void> connect(Controller& c, const json::Value&) { return crypto::connect(c); }
 base::Result<void> createTestWallet(Controller& c, const json::Value&) { return crypto::createTestWallet(c); }
 
 base::Result<void> subaccount(Controller& c, const json::Value& request) {
@@ -197,7 +199,6 @@ base::Result<void> subaccount(Controller& c, const json::Value& request) {
 
 base::Result<void> nothing(Controller&, const json::Value&) { return {}; }
 
-// Connecting an outside wallet is not part of the controller yet; its name is unknown until then.
 const Operation operations[] = {
     {"state", false, {}, nothing},
     {"markets", false, {"offset", "limit"}, nothing},
@@ -207,6 +208,7 @@ const Operation operations[] = {
     {"dex", true, {"dex"}, dex},
     {"subaccount", true, {"subaccount_id"}, subaccount},
     {"create_test_wallet", true, {}, createTestWallet},
+    {"connect", true, {}, connect},
     {"disconnect", true, {}, disconnect},
     {"refresh", true, {}, refresh},
     {"select", true, {"market"}, select},

@@ -70,9 +70,11 @@ base::Result<U256> signingChain(const json::Value& value) {
     return chain;
 }
 
+// The approval is over: nothing more is awaited and the wallet page closes.
 void endApproval(crypto::Controller& c) {
     c.awaiting_verification = false;
     c.approval.nonce = 0;
+    kesto_crypto_disconnect();
 }
 
 base::Result<void> sendApproveAgent(crypto::Controller& c, std::string_view chain,
@@ -110,7 +112,7 @@ base::Result<void> acceptWalletReply(crypto::Controller& c, std::uint64_t genera
         return fail(Error::StaleWalletApproval);
     const bool derive = c.venue == crypto::Venue::derive;
     if (derive) {
-        if (c.approval.derive_nonce == 0 || c.approval.derive_deadline <= crypto::millis() / 1000)
+        if (c.approval.derive_nonce == 0 || c.approval.derive_deadline <= crypto::wallNow(c) / 1000)
             return fail(Error::StaleWalletApproval);
         const std::string_view digits = crypto::currentScope(c).subaccount.view();
         std::uint64_t subaccount = 0;
@@ -131,10 +133,7 @@ base::Result<void> acceptWalletReply(crypto::Controller& c, std::uint64_t genera
     const auto& owner = crypto::currentScope(c).owner;
     if (!owner.empty() && owner.view() != address) return fail(Error::WrongWalletSelected);
 
-    if (derive) {
-        if (!c.derive_wallet) return {};
-        return c.derive_wallet(reply, address);
-    }
+    if (derive) return acceptDeriveReply(c, reply, address);
     const auto signature = TRY(signatureBytes(json::memberOrNull(reply, "signature")));
     const U256 chain = TRY(signingChain(json::memberOrNull(reply, "signing_chain")));
     const auto network = c.network == crypto::VenueNetwork::live ? trading::crypto_protocol::Network::live
@@ -194,7 +193,8 @@ base::Result<void> receiveAgents(crypto::Controller& c, const json::Value& reply
     kesto_redraw_after(crypto::redrawDelayMs);
     if (!c.agent_verified || (!c.awaiting_verification && before)) return {};
     endApproval(c);
-    crypto::notice(c, c.network == crypto::VenueNetwork::live ? verifiedLive : verifiedTestnet);
+    // Also in the status strip, which still says that the agent is being verified.
+    crypto::status(c, c.network == crypto::VenueNetwork::live ? verifiedLive : verifiedTestnet, false);
     return {};
 }
 

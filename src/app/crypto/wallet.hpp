@@ -19,6 +19,10 @@ inline constexpr std::string_view verifiedLive =
 void walletReceived(crypto::Controller& c, std::uint64_t generation, std::string_view reply);
 // The checks and steps of a wallet reply, failing with the first error.
 base::Result<void> acceptWalletReply(crypto::Controller& c, std::uint64_t generation, std::string_view reply);
+// The Derive steps after the common checks: the registration and timestamp signatures of the
+// lower-case `address`, the owner, then the session-key registration.
+base::Result<void> acceptDeriveReply(crypto::Controller& c, const json::Value& reply,
+                                     std::string_view address);
 // {"r": "0x" + 64 digits, "s": the same, "v": the last byte}.
 json::Value signatureObject(const std::array<std::uint8_t, 65>& signature);
 // Whether an agent list holds the agent, letters compared without case, still valid at `nowMs`.

@@ -5,6 +5,7 @@
 #include "platform/kesto/wallet_bridge_navigation.hpp"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QScreen>
@@ -54,6 +55,27 @@ private:
     bool detached_ = false;
 };
 
+#ifdef QIV_WALLET_TEST_HOOK
+// Builds with tests only: the end-to-end tests play a browser-extension wallet with a user script
+// that QIV_WALLET_TEST_SCRIPT names, injected before the page's own scripts as an extension's
+// would be. Builds without tests have no such hook.
+void InsertTestWallet(QWebEnginePage* page) {
+    const QString path = qEnvironmentVariable("QIV_WALLET_TEST_SCRIPT");
+    if (path.isEmpty()) return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return;
+    QWebEngineScript wallet;
+    wallet.setName(QStringLiteral("qivTestWallet"));
+    wallet.setSourceCode(QString::fromUtf8(file.readAll()));
+    wallet.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    wallet.setWorldId(QWebEngineScript::MainWorld);
+    wallet.setRunsOnSubFrames(false);
+    page->scripts().insert(wallet);
+}
+#else
+void InsertTestWallet(QWebEnginePage*) {}
+#endif
+
 class QivWalletWindow final : public QWidget {
 public:
     QivWalletWindow(const QUrl& url, int port, QivWalletWindowEvents events) : events_(events) {
@@ -71,6 +93,7 @@ public:
         flag.setWorldId(QWebEngineScript::MainWorld);
         flag.setRunsOnSubFrames(false);
         page_->scripts().insert(flag);
+        InsertTestWallet(page_);
         view_ = new QWebEngineView(this);
         view_->setPage(page_);
         auto* layout = new QVBoxLayout(this);

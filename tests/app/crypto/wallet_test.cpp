@@ -127,6 +127,7 @@ TEST_F(WalletApproval, AgentVerificationIsAnnouncedOnce) {
     ASSERT_TRUE(wallet::receiveAgents(c(), *json::parse(listed)));
     EXPECT_TRUE(c().agent_verified);
     EXPECT_EQ(c().status, wallet::verifiedTestnet);
+    EXPECT_EQ(notice.text, wallet::verifiedTestnet);
     crypto::notice(c(), "other");
     ASSERT_TRUE(wallet::receiveAgents(c(), *json::parse(listed)));
     EXPECT_EQ(c().status, "other");

@@ -1,0 +1,225 @@
+#include "controller_fixture.hpp"
+
+#include "app/crypto/wallet.hpp"
+#include "app/crypto/wallet_connect.hpp"
+#include "app/crypto/wallet_page.hpp"
+#include "trading/crypto_protocol/digest.hpp"
+#include "trading/derive_protocol.hpp"
+#include "json/value.hpp"
+
+#include <cstring>
+
+namespace {
+
+namespace crypto = app::crypto::crypto;
+namespace wallet = app::crypto::wallet;
+namespace state = app::crypto::state;
+namespace protocol = trading::crypto_protocol;
+using base::Error;
+using recording_kesto::Kind;
+
+constexpr std::uint64_t nowMs = 1'750'000'000'123;
+
+class WalletConnect : public crypto_fixture::Controller {
+protected:
+    void SetUp() override {
+        Controller::SetUp();
+        recording_kesto::cryptoKeys()[{0, 0}] = agent;
+        recording_kesto::cryptoKeys()[{2, 0}] = agent;
+        start(true);
+        c().offline = false;
+        c().media_clock = [this] { return clock; };
+        c().wall_clock = [] { return nowMs; };
+        std::array<std::uint8_t, 65> key{};
+        key[0] = 0x04;
+        for (std::size_t i = 1; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i);
+        recording_kesto::answers().recoveredKey = key;
+        std::array<std::uint8_t, 20> signer{};
+        crypto::addressFromPublicKey(key.data(), signer.data());
+        owner = protocol::hex(signer);
+    }
+
+    void useDerive(std::string_view subaccount) {
+        c().offline = true;
+        ASSERT_TRUE(crypto::setVenue(c(), state::Venue::derive));
+        ASSERT_TRUE(crypto::currentScope(c()).subaccount.set(subaccount));
+        c().offline = false;
+    }
+
+    // The request the last connect handed to the bridge.
+    json::Value shownRequest() {
+        const auto& calls = recording_kesto::calls();
+        const auto found = std::find_if(calls.rbegin(), calls.rend(),
+                                        [](const auto& call) { return call.kind == Kind::cryptoConnect; });
+        EXPECT_NE(found, calls.rend());
+        return found != calls.rend() ? json::parse(found->text).value_or(json::Value{}) : json::Value{};
+    }
+
+    static std::string text(const json::Value& value, std::initializer_list<std::string_view> path) {
+        const json::Value* at = &value;
+        for (const std::string_view name : path) at = &json::memberOrNull(*at, name);
+        if (const auto* s = at->asString()) return *s;
+        if (const auto i = json::integer(*at)) return std::to_string(*i);
+        return "<missing>";
+    }
+
+    const std::string agent = "0x" + std::string(40, 'a');
+    std::string owner;
+    double clock = 500;
+};
+
+TEST_F(WalletConnect, HyperliquidArmsTheApprovalAndShowsThePageWithItsNonceAndAgent) {
+    ASSERT_TRUE(crypto::connect(c()));
+    const auto& calls = recording_kesto::calls();
+    const auto shown = std::find_if(calls.begin(), calls.end(),
+                                    [](const auto& call) { return call.kind == Kind::cryptoConnect; });
+    ASSERT_NE(shown, calls.end());
+    EXPECT_EQ(shown->text2, app::crypto::wallet_page::page());
+    EXPECT_EQ(shown->script, app::crypto::wallet_page::script());
+    EXPECT_NE(shown->text2.find("<title>Connect wallet to qiv</title>"), std::string::npos);
+    EXPECT_EQ(shown->token, c().generation);
+
+    EXPECT_TRUE(c().awaiting_verification);
+    EXPECT_EQ(c().approval.nonce, nowMs) << "the signing nonce, floored at the wall clock";
+    EXPECT_EQ(c().approval.generation, c().generation);
+    EXPECT_EQ(c().approval.page_deadline, clock + 300);
+    EXPECT_EQ(c().agent.view(), agent);
+    EXPECT_FALSE(c().agent_verified);
+    EXPECT_EQ(c().status, crypto::scanHyperliquid);
+
+    const json::Value request = shownRequest();
+    EXPECT_EQ(text(request, {"venue"}), "Hyperliquid");
+    EXPECT_EQ(text(request, {"network"}), "testnet");
+    EXPECT_EQ(text(request, {"expected_owner"}), "") << "any wallet may approve a scope without an owner";
+    EXPECT_EQ(text(request, {"typed_data", "domain", "chainId"}), "421614");
+    EXPECT_EQ(text(request, {"typed_data", "primaryType"}), "HyperliquidTransaction:ApproveAgent");
+    EXPECT_EQ(text(request, {"typed_data", "message", "hyperliquidChain"}), "Testnet");
+    EXPECT_EQ(text(request, {"typed_data", "message", "agentAddress"}), agent);
+    EXPECT_EQ(text(request, {"typed_data", "message", "nonce"}), std::to_string(nowMs));
+    EXPECT_EQ(*json::memberOrNull(request, "dynamic_signing_chain").asBool(), true);
+}
+
+TEST_F(WalletConnect, AWatchedOwnerIsTheOneExpectedAndASecondConnectTakesAFreshNonce) {
+    ASSERT_TRUE(crypto::acceptOwner(c(), owner));
+    ASSERT_TRUE(crypto::connect(c()));
+    EXPECT_EQ(text(shownRequest(), {"expected_owner"}), owner);
+    const std::uint64_t first = c().approval.nonce;
+    clock += 10;
+    ASSERT_TRUE(crypto::connect(c()));
+    EXPECT_GT(c().approval.nonce, first);
+    EXPECT_EQ(c().approval.page_deadline, clock + 300);
+}
+
+TEST_F(WalletConnect, RefusesWithoutArmingAnything) {
+    const struct {
+        std::string_view name;
+        std::function<void()> arrange;
+        Error error;
+    } cases[] = {
+        {"offline", [this] { c().offline = true; }, Error::Offline},
+        {"order in flight", [this] { crypto::currentScope(c()).intent.phase = state::IntentPhase::unknown; },
+         Error::ReconcilePendingOrderBeforeConnecting},
+        {"no keychain", [] { recording_kesto::answers().keychainAvailable = false; },
+         Error::KeychainUnavailable},
+        {"Derive subaccount 0", [this] { useDerive("0"); }, Error::ExplicitSubaccountRequired},
+    };
+    for (const auto& k : cases) {
+        SetUp();
+        k.arrange();
+        EXPECT_EQ(crypto::connect(c()).error(), k.error) << k.name;
+        EXPECT_FALSE(c().awaiting_verification) << k.name;
+        EXPECT_EQ(c().approval.nonce, 0u) << k.name;
+        EXPECT_EQ(count(Kind::cryptoConnect), 0u) << k.name;
+        crypto::deinit(c());
+    }
+}
+
+TEST_F(WalletConnect, AWindowThatCannotOpenDisarmsTheApproval) {
+    recording_kesto::answers().walletConnectAccepted = false;
+    EXPECT_EQ(crypto::connect(c()).error(), Error::WalletWindowUnavailable);
+    EXPECT_FALSE(c().awaiting_verification);
+    EXPECT_EQ(c().approval.nonce, 0u);
+}
+
+class DeriveWallet : public WalletConnect {
+protected:
+    void SetUp() override {
+        WalletConnect::SetUp();
+        useDerive("7");
+        ASSERT_TRUE(crypto::connect(c()));
+    }
+
+    std::string reply(std::string_view timestamp) const {
+        const std::string signature = "0x" + std::string(128, '1') + "1b";
+        return R"({"address":")" + owner + R"(","signature":")" + signature + R"(","timestamp":")" +
+               std::string{timestamp} + R"(","auth_signature":")" + signature + R"("})";
+    }
+};
+
+TEST_F(DeriveWallet, TheRequestCarriesTheSessionRegistrationToSign) {
+    const std::uint64_t nowSec = nowMs / 1000;
+    EXPECT_EQ(c().approval.nonce, 1u);
+    EXPECT_EQ(c().approval.derive_nonce, nowMs * 1'000'000);
+    EXPECT_EQ(c().approval.derive_subaccount, 7u);
+    EXPECT_EQ(c().approval.derive_deadline, nowSec + 300);
+    EXPECT_EQ(c().approval.session_expiry, nowSec + 3600);
+    EXPECT_EQ(c().status, crypto::scanDerive);
+
+    const json::Value request = shownRequest();
+    const auto data = *trading::derive_protocol::sessionData(agent, nowSec + 3600, 7);
+    EXPECT_EQ(text(request, {"mode"}), "derive_session");
+    EXPECT_EQ(text(request, {"subaccount"}), "7");
+    EXPECT_EQ(text(request, {"owner_field"}), "owner");
+    EXPECT_EQ(text(request, {"typed_data", "domain", "chainId"}), "11155111");
+    EXPECT_EQ(text(request, {"typed_data", "message", "subaccountId"}), "0");
+    EXPECT_EQ(text(request, {"typed_data", "message", "nonce"}),
+              protocol::hex(protocol::word(protocol::U256{nowMs * 1'000'000})));
+    EXPECT_EQ(text(request, {"typed_data", "message", "data"}),
+              protocol::hex(std::span<const std::uint8_t>{data}));
+    EXPECT_EQ(text(request, {"typed_data", "message", "owner"}), "0x" + std::string(40, '0'));
+    EXPECT_EQ(text(request, {"typed_data", "message", "expiry"}), std::to_string(nowSec + 300));
+}
+
+TEST_F(DeriveWallet, AnAcceptedReplyRegistersTheSessionKeyUnderTheOwnersOwnHeaders) {
+    const std::string r = reply(std::to_string(nowMs + 4000));
+    wallet::walletReceived(c(), c().generation, r);
+    EXPECT_EQ(crypto::owner(c()), owner) << c().status;
+    const auto& calls = recording_kesto::calls();
+    const auto sent = std::find_if(calls.rbegin(), calls.rend(),
+                                   [](const auto& call) { return call.kind == Kind::cryptoRequest; });
+    ASSERT_NE(sent, calls.rend());
+    EXPECT_EQ(sent->text, "/private/set_session_key");
+    const auto body = json::parse(sent->text2);
+    ASSERT_TRUE(body);
+    EXPECT_EQ(text(*body, {"wallet"}), owner);
+    EXPECT_EQ(text(*body, {"public_session_key"}), agent);
+    EXPECT_EQ(text(*body, {"nonce"}), std::to_string(nowMs * 1'000'000));
+    EXPECT_EQ(text(*body, {"signature"}), "0x" + std::string(128, '1') + "1b");
+    const auto headers = json::parse(sent->headers);
+    ASSERT_TRUE(headers);
+    EXPECT_EQ(text(*headers, {"X-DeriveWallet"}), owner);
+    EXPECT_EQ(text(*headers, {"X-DeriveTimestamp"}), std::to_string(nowMs + 4000));
+    EXPECT_TRUE(c().awaiting_verification) << "until the venue answers the registration";
+}
+
+TEST_F(DeriveWallet, RefusesAStaleOrMalformedTimestampAndClosesThePage) {
+    const std::pair<std::string, Error> cases[] = {
+        {std::string(12, '1'), Error::InvalidAuthenticationTimestamp},
+        {std::to_string(nowMs) + "x", Error::InvalidAuthenticationTimestamp},
+        {std::to_string(nowMs - 61'000), Error::AuthenticationExpired},
+        {std::to_string(nowMs + 6'000), Error::AuthenticationExpired},
+        {std::string(20, '9'), Error::AuthenticationExpired},
+    };
+    for (const auto& [timestamp, error] : cases) {
+        ASSERT_TRUE(crypto::connect(c()));
+        const std::size_t closed = count(Kind::cryptoDisconnect);
+        wallet::walletReceived(c(), c().generation, reply(timestamp));
+        EXPECT_EQ(c().status, base::errorName(error)) << timestamp;
+        EXPECT_TRUE(crypto::owner(c()).empty()) << timestamp;
+        EXPECT_EQ(c().approval.nonce, 0u) << timestamp;
+        EXPECT_GT(count(Kind::cryptoDisconnect), closed) << timestamp;
+    }
+    EXPECT_EQ(count(Kind::cryptoRequest), 0u);
+}
+
+} // namespace
