@@ -284,6 +284,12 @@ TEST_F(WatchlistPanel, SecuritiesWithoutQuotesReportTheirHistory) {
     info = app::rpc::panelDataInfo(*app);
     EXPECT_EQ(info.source, "hyperliquid");
     EXPECT_FALSE(info.simulated);
+    // Once quoted, a security's failed history no longer speaks for the pane.
+    app->securitySlots.at(btc)->streamed = app->securitySlots.at(btc)->live = true;
+    info = app::rpc::panelDataInfo(*app);
+    EXPECT_EQ(info.source, "hyperliquid");
+    EXPECT_FALSE(info.fetchFailed);
+    EXPECT_FALSE(info.simulated);
     watch({eth});
     drawSide(400, 300);
     EXPECT_THAT(frameTexts(), testing::Contains("12.50"));

@@ -77,13 +77,17 @@ RowSnapshot snapshot(const App& app, std::size_t index, std::int64_t now) {
         row.last = record.sampleLevel;
     }
     if (slot) row.reference = slot->referencePrice ? slot->referencePrice : slot->previousDayPrice;
+    // A streamed quote is the venue's; without one the row shows its history's bars.
     market::data_source::Source source = market::data_source::Source::sample;
-    if (series && !series->series->empty()) {
+    if (slot && slot->sourceOverride) {
+        source = *slot->sourceOverride;
+    } else if (live) {
+        source = market::data_source::Source::hyperliquid;
+    } else if (series && !series->series->empty()) {
         source = series->source;
     } else if (slot) {
         source = slot->source;
     }
-    if (slot && slot->sourceOverride) source = *slot->sourceOverride;
     row.source = sourceText(source);
     row.sample = source == market::data_source::Source::sample && !live;
     if (live) {

@@ -95,7 +95,8 @@ PaneDataInfo watchlist(const App& app) {
         const bool quoted = slot && isQuoteMember(*slot);
         std::optional<Source> source;
         if (quoted) {
-            source = slotSource(*slot);
+            // A streamed quote is the venue's unless the slot names another source.
+            source = slot->sourceOverride.value_or(Source::hyperliquid);
         } else if (const history::history_store::Entry* entry = quote_feed::watchSeries(app, index)) {
             // Without a quote the row shows its history: how that load goes is the pane's too.
             loading = loading || entry->pending;
