@@ -211,8 +211,9 @@ void row(App& app, const RowFrame& f, const RowSnapshot& snap) {
                11.5);
     const std::string_view classWord = market::securities::classTexts(record.securityClass).word;
     const double wordWidth = kesto_text_width(regular, proportional, std::string{classWord}.c_str(), 10.5);
-    const std::string word =
-        wl::fitText(classWord, std::max(std::min(wordWidth, W - 8 - kw - 8), 0.0), 10.5, false);
+    // Kept clear of the Last column in a narrow pane as well.
+    const std::string word = wl::fitText(
+        classWord, std::max(std::min({wordWidth, W - 8 - kw - 8, a - kw - 24}), 0.0), 10.5, false);
     if (!word.empty() && word != ellipsis)
         kesto_text(regular, proportional, palette.secondaryText, word.c_str(), kw + 16, (t + 5) * s, 10.5);
 
