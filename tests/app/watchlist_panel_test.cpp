@@ -143,6 +143,14 @@ TEST_F(WatchlistPanel, SidePanelScrollbarDragsItsOwnOffset) {
     qiv_pointer(ui::surface::watchlistPanel, press, 395, 22, 0, 0);
     EXPECT_EQ(app->marketPanes.sidePanel.offset, 0u);
     qiv_pointer(ui::surface::watchlistPanel, release, 395, 22, 0, 0);
+
+    // The wheel scrolls the panel's list, as tall as the window's workspace (871 points here, so
+    // 59 points of rows are hidden); the panel is laid out with no width, so nothing is hovered.
+    for (const auto& [dy, offset] : {std::pair{-44.0, 44u}, std::pair{-44.0, 59u}, std::pair{100.0, 0u}}) {
+        qiv_pointer(ui::surface::watchlistPanel, scroll, 10, 50, 0, dy);
+        EXPECT_EQ(app->marketPanes.sidePanel.offset, offset) << dy;
+    }
+    EXPECT_FALSE(app->marketPanes.watchlistHover.pane);
 }
 
 TEST_F(WatchlistPanel, RowMenusFollowTheClassAndRefuseStaleRows) {
