@@ -11,6 +11,7 @@
 #include "app/pane_actions.hpp"
 #include "app/panes/live_markets.hpp"
 #include "app/panes/market_actions.hpp"
+#include "app/panes/watchlist_panel.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
 #include "app/preferences_window.hpp"
@@ -110,8 +111,13 @@ std::optional<Routed> cryptoPanes(App& app, const Press& press) {
 
 std::optional<Routed> securityRow(App& app, const Press& press) {
     if (!ui::security_actions::isSecurityRowAction(press.id)) return std::nullopt;
-    // A row that is no longer drawn does nothing; the live ones are their panes' to handle.
-    if (!ui::draw::securityAction(app.ui, press.id)) return done({}, After::quiet);
+    // A row that is no longer drawn does nothing; rows that open their security do so here, the
+    // other live ones are their panes' to handle.
+    const std::optional<ui::draw::SecurityRow> row = ui::draw::securityAction(app.ui, press.id);
+    if (!row) return done({}, After::quiet);
+    const ui::security_actions::Record* record = app.ui.securityRows.find(press.id);
+    if (record && panes::watchlist_panel::opensSecurity(record->kind))
+        return done(panes::watchlist_panel::securityAction(app, *row, record->kind), After::syncFirst);
     return std::nullopt;
 }
 
@@ -304,6 +310,8 @@ std::optional<Routed> appToggle(App& app, const Press& press) {
         app.globals.sidebar_right = !app.globals.sidebar_right;
         clearSidebarTransients(app);
         break;
+    case id::toggleWatchlist:
+        return done(pane_actions::toggleWatchlist(app), After::syncFirst);
     default:
         return std::nullopt;
     }

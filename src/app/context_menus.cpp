@@ -8,6 +8,7 @@
 #include "app/layout_actions.hpp"
 #include "app/monitor_panes.hpp"
 #include "app/pane_actions.hpp"
+#include "app/panes/watchlist_panel.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
 #include "command/command.hpp"
@@ -183,10 +184,13 @@ base::Result<void> paneChoice(App& app, ui::ActionId owner, ui::PaneId pane, std
         }
         break;
     default:
-        if (std::optional<base::Result<void>> congressChoice =
-                app.panes.bound.panel == pane_actions::BoundPanel::congress
-                    ? congress_actions::contextAction(app, ui::localIndex(owner), index)
-                    : std::nullopt) {
+        if (std::optional<base::Result<void>> row =
+                panes::watchlist_panel::contextChoice(app, owner, index)) {
+            result = std::move(*row);
+        } else if (std::optional<base::Result<void>> congressChoice =
+                       app.panes.bound.panel == pane_actions::BoundPanel::congress
+                           ? congress_actions::contextAction(app, ui::localIndex(owner), index)
+                           : std::nullopt) {
             result = std::move(*congressChoice);
             if (result) result = congress_actions::drain(app);
         } else if (std::optional<base::Result<void>> monitor =
@@ -287,6 +291,8 @@ base::Result<void> route(App& app, ui::ActionId owner, std::int32_t index) {
     if (const std::optional<ui::PaneId> pane = ui::draw::actionPane(app.ui, owner))
         return paneChoice(app, owner, *pane, index);
     if (owner >= 0) return {};
+    if (std::optional<base::Result<void>> side = panes::watchlist_panel::contextChoice(app, owner, index))
+        return std::move(*side);
     if (ui::security_actions::isSecurityRowAction(owner)) {
         if (const std::optional<ui::draw::SecurityRow> row = ui::draw::securityAction(app.ui, owner))
             return watchRowChoice(app, *row, index);

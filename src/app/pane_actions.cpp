@@ -215,6 +215,20 @@ base::Result<void> openPanel(App& app, BoundPanel panel) {
     return {};
 }
 
+base::Result<void> toggleWatchlist(App& app) {
+    workspace::Workspace* ws = current(app);
+    if (!ws) {
+        app.view.watchlist_visible = !app.view.watchlist_visible;
+        return {};
+    }
+    for (const Pane& pane : ws->panes()) {
+        if (pane.kind == PaneKind::watchlist) return closePane(app, pane.id);
+    }
+    TRY(addDockedPane(app, PaneKind::watchlist, app.registry.record(app.globals.selected).key,
+                      workspace::DockZone::right));
+    return {};
+}
+
 base::Result<PaneId> splitFocused(App& app, workspace::DockZone zone) {
     workspace::Workspace* ws = current(app);
     if (!ws) return fail(Error::WorkspaceUnavailable);

@@ -122,6 +122,9 @@ base::Result<PaneId> addDockedPane(App& app, PaneKind kind, std::string_view sym
 // Splits the focused pane with a new pane of its kind and symbol (right or bottom).
 base::Result<PaneId> splitFocused(App& app, workspace::DockZone zone);
 base::Result<void> closePane(App& app, PaneId id);
+// Closes the workspace's watchlist pane, or adds one for the selected security when there is
+// none; without a workspace only the view state's watchlist flag flips.
+base::Result<void> toggleWatchlist(App& app);
 // Closes the other tabs of the pane's group and focuses it.
 base::Result<void> closeOtherTabs(App& app, PaneId id);
 base::Result<void> dockPane(App& app, PaneId id, PaneId target, workspace::DockZone zone);

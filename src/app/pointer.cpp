@@ -9,6 +9,7 @@
 #include "app/pane_actions.hpp"
 #include "app/panes/live_markets.hpp"
 #include "app/panes/market_actions.hpp"
+#include "app/panes/watchlist_panel.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
 #include "app/preferences_window.hpp"
@@ -105,6 +106,8 @@ Along along(const ui::Rect& track, ui::Axis axis, double x, double y) {
 void storeScrollValue(App& app, const ui::ScrollbarKey& key, double value, bool press) {
     if (key.owner == 0) {
         if (key.kind == ScrollbarKind::sidebar) app.sidebar.offset = value;
+        if (key.kind == ScrollbarKind::watchlist)
+            app.marketPanes.sidePanel.offset = static_cast<std::uint64_t>(value);
         return;
     }
     if (key.owner == workspace::settingsPaneId) {
@@ -221,6 +224,20 @@ void popoutEvent(App& app, ui::SurfaceId surface, PointerKind kind, double x, do
     pane_actions::syncFocused(app);
     if (kind == PointerKind::press) ws->focus(pane->id);
     pane_actions::bindPane(app, *pane);
+    if (pane->kind == PaneKind::watchlist && kind >= PointerKind::move && kind <= PointerKind::scroll) {
+        panes::watchlist_panel::clearChartHover(app);
+        const double bodyHeight =
+            std::max(record->height / app.ui.verticalScale - popouts::headerHeight, 1.0);
+        market::watchlist_ui::pointer(app.marketPanes.watchlistHover, pane->id,
+                                      static_cast<std::int32_t>(kind), app.panes.bound.listOffset,
+                                      app.watchlist.items().size(), x, y - popouts::headerHeight, dy,
+                                      record->width, bodyHeight);
+        pane_actions::syncFocused(app);
+        pane_actions::bindFocused(app);
+        kesto_redraw();
+        setCursor(surface, Cursor::arrow);
+        return;
+    }
     pane_actions::syncFocused(app);
     if (kind == PointerKind::press) {
         pane_actions::activateFocused(app);
@@ -300,6 +317,44 @@ bool congressWheel(App& app, const workspace::Layout& layout, double x, double y
     return false;
 }
 
+// The side watchlist panel: its list is as tall as the workspace below the header, layout units.
+void watchlistPanelEvent(App& app, PointerKind kind, double x, double y, double dy) {
+    double header = 38;
+    double inset = 76;
+    kesto_chrome_metrics(&header, &inset);
+    const double s = app.ui.verticalScale;
+    const double r = render::pad(s);
+    const double height =
+        std::max(app.window.height - header - r - render::statusStripHeight - r / 2, 0.0) / s;
+    market::watchlist_ui::pointer(app.marketPanes.watchlistHover, market::watchlist_ui::sidePanel,
+                                  static_cast<std::int32_t>(kind), app.marketPanes.sidePanel.offset,
+                                  app.watchlist.items().size(), x, y, dy, 0, height);
+    panes::watchlist_panel::clearChartHover(app);
+    kesto_redraw();
+}
+
+// A move or wheel over the body of a watchlist pane: its hovered row and its own offset.
+bool watchlistPaneEvent(App& app, workspace::Workspace& ws, const workspace::Layout& layout, PointerKind kind,
+                        double x, double y, double dy) {
+    if (app.panes.controller.gestureInProgress() ||
+        (kind != PointerKind::move && kind != PointerKind::scroll))
+        return false;
+    const workspace::GroupFrame* group = workspace::workspace_controller::groupAt(layout, x, y);
+    workspace::Pane* pane = group ? ws.pane(group->active) : nullptr;
+    if (!pane || pane->kind != PaneKind::watchlist) return false;
+    const ui::Rect body = workspace::workspace_controller::contentRect(*group);
+    if (!(body.w > 0) || !(body.h > 0) || !inside(body, x, y)) return false;
+    panes::watchlist_panel::clearChartHover(app);
+    market::watchlist_ui::pointer(app.marketPanes.watchlistHover, pane->id, static_cast<std::int32_t>(kind),
+                                  pane->scroll, app.watchlist.items().size(), x - body.x, y - body.y, dy,
+                                  body.w, body.h);
+    if (app.panes.bound.pane == pane->id) app.panes.bound.listOffset = pane->scroll;
+    pane_actions::bindFocused(app);
+    kesto_redraw();
+    setCursor(ui::surface::workspace, app.panes.controller.cursor(layout, x, y));
+    return true;
+}
+
 void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, double dy) {
     pane_actions::syncFocused(app);
     workspace::Workspace* ws = pane_actions::current(app);
@@ -312,6 +367,7 @@ void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, d
         app.globals.status.show(layout.error());
         return;
     }
+    if (watchlistPaneEvent(app, *ws, *layout, kind, x, y, dy)) return;
     if (kind == PointerKind::scroll && help_pane::wheel(app, *layout, x, y, dy)) return;
     workspace::workspace_controller::Controller& controller = app.panes.controller;
     const bool wasResizing = controller.resizing();
@@ -355,6 +411,8 @@ bool scrollbarOwnerValid(const App& app, const ui::ScrollbarKey& key) {
     if (key.owner == 0) {
         if (key.kind == ScrollbarKind::sidebar)
             return key.surface == ui::surface::sidebar && app.view.sidebar_visible;
+        if (key.kind == ScrollbarKind::watchlist)
+            return key.surface == ui::surface::watchlistPanel && app.view.watchlist_visible;
         return false;
     }
     if (key.owner == workspace::settingsPaneId) {
@@ -412,11 +470,13 @@ void route(App& app, ui::SurfaceId surface, std::int32_t rawKind, double x, doub
         kesto_redraw();
         return;
     }
+    if (kind == PointerKind::move || kind == PointerKind::leave) app.marketPanes.watchlistHover = {};
     if (surface == ui::surface::sidebar) {
         if (kind == PointerKind::scroll) sidebarScroll(app, dy);
         return;
     }
     y /= s;
+    if (surface == ui::surface::watchlistPanel) return watchlistPanelEvent(app, kind, x, y, dy);
     if (surface >= ui::surface::firstPopout) return popoutEvent(app, surface, kind, x, y, dx, dy);
     if (surface == ui::surface::workspace) workspaceEvent(app, kind, x, y, dx, dy);
 }

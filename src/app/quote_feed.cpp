@@ -233,4 +233,12 @@ std::string quoteDetail(const App& app, std::uint64_t security) {
                              app.clock.unixSeconds());
 }
 
+const history::history_store::Entry* watchSeries(const App& app, std::uint64_t security) {
+    const market::securities::Symbol* record = app.registry.at(security);
+    if (!record || !app.history.ready()) return nullptr;
+    const std::optional<history::history_store::Handle> handle =
+        app.history.store->find(record->key, watchRange, market::market_types::Timeframe::d1);
+    return handle ? app.history.store->entry(*handle) : nullptr;
+}
+
 } // namespace app::quote_feed

@@ -3,6 +3,7 @@
 // streamed candles into the candle history store and latest prices into the security slots.
 #pragma once
 
+#include "history/history_store.hpp"
 #include "market/public_stream.hpp"
 #include "market/quote_feed.hpp"
 #include "market/request_token.hpp"
@@ -55,5 +56,8 @@ market::quote_feed::FeedStatus status(const App& app);
 const trading::crypto_model::Book* bookFor(const App& app, std::uint64_t security);
 bool bookFresh(const App& app, std::uint64_t security);
 std::string quoteDetail(const App& app, std::uint64_t security);
+
+// The daily series a watchlist entry keeps its closes in, when the store has it.
+const history::history_store::Entry* watchSeries(const App& app, std::uint64_t security);
 
 } // namespace app::quote_feed

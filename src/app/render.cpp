@@ -4,6 +4,7 @@
 #include "app/backdrop.hpp"
 #include "app/header_toolbar.hpp"
 #include "app/pane_actions.hpp"
+#include "app/panes/watchlist_panel.hpp"
 #include "app/popout_surface.hpp"
 #include "app/popouts.hpp"
 #include "app/preferences_window.hpp"
@@ -48,6 +49,9 @@ void paint(App& app, ui::SurfaceId surface, double width, double height) {
         break;
     case ui::surface::header:
         header_toolbar::draw(app, width, height);
+        break;
+    case ui::surface::watchlistPanel:
+        panes::watchlist_panel::watchlist(app, width, height);
         break;
     default:
         break;

@@ -478,7 +478,8 @@ void drawPanel(App& app, double width, double height) {
     }
     if (pane_actions::panelOf(pane->kind) == pane_actions::BoundPanel::congress)
         return congress_draw::draw(app, width, height);
-    if (pane->kind == workspace::PaneKind::watchlist) return panes::watchlist_panel::draw(app, width, height);
+    if (pane->kind == workspace::PaneKind::watchlist)
+        return panes::watchlist_panel::watchlist(app, width, height);
     const Painter p{app};
     const workspace::KindInfo& info = workspace::kindInfo(pane->kind);
     std::string label{info.label};

@@ -131,26 +131,6 @@ Result<ParsedCommand> parseWith(const Registry& registry, Registry* registering,
     return command;
 }
 
-// The class word securityCommand puts after a market key; every one is a sector key.
-std::string_view classWord(securities::SecurityClass securityClass) {
-    using C = securities::SecurityClass;
-    switch (securityClass) {
-    case C::equity:
-    case C::etf:
-        return "US Equity";
-    case C::index:
-        return "Index";
-    case C::fx:
-    case C::crypto:
-        return "Curncy";
-    case C::govt:
-        return "Govt";
-    case C::cmdty:
-        return "Comdty";
-    }
-    return "";
-}
-
 } // namespace
 
 std::string_view trim(std::string_view text) {
@@ -295,7 +275,7 @@ std::string securityCommand(const Registry& registry, std::size_t index) {
     // A record without a contract has its class in its market key already ("SPX Index").
     if (record.contract) {
         text += ' ';
-        text += classWord(record.securityClass);
+        text += securities::classTexts(record.securityClass).marketKey;
     }
     return text;
 }

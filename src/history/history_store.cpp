@@ -120,6 +120,15 @@ Result<Store> Store::attach(base::sqlite::Database database, Connectivity connec
     return Store{std::move(database), connectivity, network};
 }
 
+std::optional<Handle> Store::find(std::string_view keyText, std::size_t rangeIndex,
+                                  Timeframe timeframe) const {
+    if (rangeIndex > maxRangeIndex) return std::nullopt;
+    const Key key{std::string{keyText}, static_cast<std::uint8_t>(rangeIndex), network_, timeframe};
+    const auto found = handles_.find(key);
+    if (found == handles_.end()) return std::nullopt;
+    return found->second;
+}
+
 Result<Handle> Store::getOrCreate(std::string_view keyText, std::size_t rangeIndex, Timeframe timeframe) {
     if (!validKeyText(keyText) || rangeIndex > maxRangeIndex) return base::fail(Error::InvalidKey);
     Key key{std::string{keyText}, static_cast<std::uint8_t>(rangeIndex), network_, timeframe};

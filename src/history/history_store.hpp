@@ -112,6 +112,8 @@ public:
     // database when new. `InvalidKey`, `TooManyBars`, `Sqlite`, `OutOfMemory`. Rows that cannot be
     // read, and sample rows while online, are deleted: the series then starts empty.
     Result<Handle> getOrCreate(std::string_view keyText, std::size_t rangeIndex, Timeframe timeframe);
+    // The series of (key text, range, timeframe) on the store's network when it exists already.
+    std::optional<Handle> find(std::string_view keyText, std::size_t rangeIndex, Timeframe timeframe) const;
     const Entry* entry(Handle handle) const { return handle < entries_.size() ? &entries_[handle] : nullptr; }
     std::size_t size() const { return entries_.size(); }
 

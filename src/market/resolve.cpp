@@ -30,25 +30,6 @@ constexpr std::string_view fiatCodes[] = {"USD", "EUR", "JPY", "GBP", "CHF", "AU
                                           "NOK", "DKK", "CNH", "CNY", "HKD", "SGD", "MXN", "BRL", "ZAR",
                                           "TRY", "INR", "KRW", "PLN", "HUF", "CZK", "ILS", "THB"};
 
-// What a class gives in the command language after the key: "SPX Index", "US10Y Govt".
-std::string_view marketKeyClassText(SecurityClass securityClass) {
-    switch (securityClass) {
-    case SecurityClass::equity:
-    case SecurityClass::etf:
-        return "US Equity";
-    case SecurityClass::index:
-        return "Index";
-    case SecurityClass::fx:
-    case SecurityClass::crypto:
-        return "Curncy";
-    case SecurityClass::govt:
-        return "Govt";
-    case SecurityClass::cmdty:
-        return "Comdty";
-    }
-    return "";
-}
-
 // The record with a venue contract that a name spells in any case, by contract or by key.
 // A contractless record found first (a placeholder from a mistyped command, say) must not hide
 // the venue's market for good.
@@ -162,6 +143,24 @@ SecurityGroup groupOf(SecurityClass securityClass) {
     return SecurityGroup::stocks;
 }
 
+ClassTexts classTexts(SecurityClass securityClass) {
+    switch (securityClass) {
+    case SecurityClass::equity:
+    case SecurityClass::etf:
+        return {"US Equity", "Equity"};
+    case SecurityClass::index:
+        return {"Index", "Index"};
+    case SecurityClass::fx:
+    case SecurityClass::crypto:
+        return {"Curncy", "Curncy"};
+    case SecurityClass::govt:
+        return {"Govt", "Govt"};
+    case SecurityClass::cmdty:
+        return {"Comdty", "Comdty"};
+    }
+    return {};
+}
+
 Result<OwnedSymbol> resolve(const Registry& registry, std::string_view text) try {
     // The accepted shapes: a name, any number of "US", then at most one sector word.
     ascii::Tokens tokens{text};
@@ -217,7 +216,7 @@ std::string marketKey(const Registry& registry, const Symbol& record) {
     }
     std::string text{record.key};
     text += ' ';
-    text += marketKeyClassText(record.securityClass);
+    text += classTexts(record.securityClass).marketKey;
     return text;
 }
 

@@ -159,6 +159,14 @@ bool isFiat(std::string_view text);
 bool isFiatPair(std::string_view text);
 SecurityGroup groupOf(SecurityClass securityClass);
 
+// The two texts that name a class: the one a market key carries after the key ("SPX Index",
+// "AAPL US Equity") and the short word a watchlist row shows beside the key ("Equity").
+struct ClassTexts {
+    std::string_view marketKey;
+    std::string_view word;
+};
+ClassTexts classTexts(SecurityClass securityClass);
+
 // Free text ("aapl", "SPX Index", "eur/usd curncy") to a registry record, or a new record made
 // from the name. Changes nothing. Errors: `InvalidSymbol`, `OutOfMemory`.
 Result<OwnedSymbol> resolve(const Registry& registry, std::string_view text);

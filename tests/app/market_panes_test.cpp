@@ -6,7 +6,6 @@
 #include "app/panes/market_actions.hpp"
 #include "app/panes/order_book.hpp"
 #include "app/panes/trade_tape.hpp"
-#include "app/panes/watchlist_panel.hpp"
 #include "market/result_matchers.hpp"
 
 #include <gmock/gmock.h>
@@ -133,71 +132,6 @@ TEST_F(MarketPanes, PausingFreezesTheTapeUntilResumed) {
     EXPECT_FALSE(app::panes::trade_tape::currentState(*app)->paused);
     app::panes::market_actions::scroll(*app, tape, -30, 400);
     EXPECT_TRUE(app::panes::trade_tape::currentState(*app)->paused);
-}
-
-} // namespace
-
-namespace {
-
-using app::panes::watchlist_panel::RowAction;
-using market::securities::SecurityClass;
-using market::testing::FailsWith;
-
-TEST(WatchlistCells, DecimalsAndChanges) {
-    using app::panes::watchlist_panel::changeText;
-    using app::panes::watchlist_panel::decimals;
-    EXPECT_EQ(decimals("USDJPY", SecurityClass::fx, 150), 3u);
-    EXPECT_EQ(decimals("EURUSD", SecurityClass::fx, 1.1), 4u);
-    EXPECT_EQ(decimals("US10Y", SecurityClass::govt, 4.2), 3u);
-    EXPECT_EQ(decimals("X", SecurityClass::crypto, 0.5), 4u);
-    EXPECT_EQ(decimals("X", SecurityClass::crypto, 0.005), 6u);
-    EXPECT_EQ(decimals("X", SecurityClass::crypto, std::nullopt), 6u);
-    EXPECT_EQ(changeText(0.052, SecurityClass::govt, 3), "+5.2bp");
-    EXPECT_EQ(changeText(-1.5, SecurityClass::equity, 2), "-1.50");
-}
-
-class WatchlistPane : public app_test::RunningApp {
-protected:
-    std::size_t index(std::string_view key) { return *app->registry.find(key); }
-};
-
-TEST_F(WatchlistPane, RowOpensItsSecurityWhateverItIsCalled) {
-    // LINK is also the command word that links panes: run as command text it would fail.
-    ASSERT_TRUE(app::commands::execute(*app, "WL ADD LINKUSD"));
-    ASSERT_TRUE(app::panes::watchlist_panel::drain(*app, index("LINKUSD"), RowAction::openChart, 300));
-    const workspace::Pane* focused = ws().pane(*ws().focusedId());
-    EXPECT_EQ(focused->kind, workspace::PaneKind::chart);
-    EXPECT_EQ(focused->symbol, "LINKUSD");
-}
-
-TEST_F(WatchlistPane, RefusesStaleAndUnsupportedRows) {
-    const std::size_t btc = index("BTCUSD");
-    EXPECT_THAT(app::panes::watchlist_panel::drain(*app, index("US10Y"), RowAction::openChart, 300),
-                FailsWith(base::Error::StaleWatchlistRow));
-    EXPECT_THAT(app::panes::watchlist_panel::drain(*app, btc, RowAction::congress, 300),
-                FailsWith(base::Error::UnsupportedSecurityAction));
-    ASSERT_TRUE(app::panes::watchlist_panel::drain(*app, btc, RowAction::remove, 300));
-    EXPECT_THAT(app::panes::watchlist_panel::drain(*app, btc, RowAction::openChart, 300),
-                FailsWith(base::Error::StaleWatchlistRow));
-}
-
-TEST_F(WatchlistPane, PagesByWholeRowsWithinTheList) {
-    for (const char* key : {"LINKUSD", "SOLUSD"})
-        ASSERT_TRUE(app::commands::execute(*app, std::string{"WL ADD "} + key));
-    const double rows = static_cast<double>(app->watchlist.items().size());
-    ASSERT_GE(rows, 7);
-    // A list 100 points high shows 50 points of rows: a page is two whole rows.
-    const std::pair<RowAction, double> steps[] = {
-        {RowAction::nextPage, 44},
-        {RowAction::nextPage, 88},
-        {RowAction::nextPage, std::min(132.0, 22 * rows - 50)},
-        {RowAction::nextPage, 22 * rows - 50},
-        {RowAction::previousPage, 22 * rows - 94},
-    };
-    for (const auto& [code, offset] : steps) {
-        ASSERT_TRUE(app::panes::watchlist_panel::drain(*app, 0, code, 100));
-        EXPECT_EQ(static_cast<double>(app->panes.bound.listOffset), offset);
-    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
+#include "app/history_requests.hpp"
 #include "app/pane_actions.hpp"
 #include "app/rpc/flow_coverage.hpp"
 #include "base/utf8.hpp"
@@ -383,21 +384,42 @@ base::Result<void> jumpLinked(App& app, const Pane& pane, const Request& request
         Pane& target = *ws.pane(id);
         target.scroll = 0;
         if (target.kind == PaneKind::tape) target.query.clear();
-        if (target.kind != PaneKind::chart) continue;
-        target.interval = market::market_types::Timeframe::m1;
-        target.range = 0;
-        if (chart_pane::PaneChart* chart = chart_pane::find(app, id)) {
-            chart::chart::State& state = chart->state;
-            state.intervalSeconds = jumpIntervalSeconds;
-            state.rangeFit.reset();
-            state.fitAll = false;
-            state.animation = {};
-            state.initialFitPending = true;
-            state.initialBarCount = jumpBarCount;
-            state.focusTime = request.selected_ms;
+        if (target.kind == PaneKind::chart) {
+            target.interval = market::market_types::Timeframe::m1;
+            target.range = 0;
         }
+        // The bound pane's live state is what binding and writing back read: it follows too.
+        pane_actions::Bound& bound = app.panes.bound;
+        if (bound.pane == id) {
+            bound.listOffset = 0;
+            if (bound.security) {
+                bound.security = security;
+                app.globals.selected = security;
+            }
+            if (target.kind == PaneKind::chart) {
+                app.view.interval = target.interval;
+                app.view.range = target.range;
+            }
+        }
+        if (target.kind != PaneKind::chart) continue;
+        // Binding starts the chart over on the new series; the jump's own fit is set after it, and
+        // the bars already cached are shown at once.
+        chart_pane::PaneChart* chart = chart_pane::bind(app, target);
+        if (!chart) continue;
+        chart::chart::State& state = chart->state;
+        state.intervalSeconds = jumpIntervalSeconds;
+        state.rangeFit.reset();
+        state.fitAll = false;
+        state.animation = {};
+        state.initialFitPending = true;
+        state.initialBarCount = jumpBarCount;
+        state.focusTime = request.selected_ms;
+        const history::history_store::Entry* entry =
+            chart->series && app.history.ready() ? app.history.store->entry(*chart->series) : nullptr;
+        if (entry) state.bindInitialBars(entry->bars(), true);
     }
     pane_actions::bindFocused(app);
+    history_requests::pumpHistory(app);
     return {};
 }
 

@@ -11,8 +11,8 @@ namespace app::panes::market_actions {
 
 std::optional<base::Result<void>> handle(App& app, ui::ActionId id, ui::ActionId local,
                                          std::optional<ui::PaneId> pane) {
+    if (std::optional<base::Result<void>> row = watchlist_panel::watchlistAction(app, id)) return row;
     if (!pane) return std::nullopt;
-    if (std::optional<base::Result<void>> row = watchlist_panel::action(app, id, pane)) return row;
     switch (local) {
     case order_book::pressureDetailsAction:
         order_book::toggleDetails(app, *pane);
@@ -54,14 +54,10 @@ base::Result<void> openMonitor(App& app, workspace::PaneKind kind, std::optional
 }
 
 void scroll(App& app, const workspace::Pane& pane, double dy, double height) {
-    if (pane.kind != workspace::PaneKind::tape && pane.kind != workspace::PaneKind::watchlist) return;
+    if (pane.kind != workspace::PaneKind::tape) return;
     pane_actions::syncFocused(app);
     pane_actions::bindPane(app, pane);
-    if (pane.kind == workspace::PaneKind::tape) {
-        trade_tape::scroll(app, dy, height);
-    } else {
-        watchlist_panel::scroll(app, dy, height);
-    }
+    trade_tape::scroll(app, dy, height);
     pane_actions::syncFocused(app);
     pane_actions::bindFocused(app);
 }

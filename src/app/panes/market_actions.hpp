@@ -17,7 +17,7 @@ struct App;
 namespace app::panes::market_actions {
 
 // The book, tape and watchlist panes' own ids (`id` as received, `local` its pane-local index);
-// none for any other id or when no pane owns it.
+// none for any other id. The side watchlist panel's ids need no pane.
 std::optional<base::Result<void>> handle(App& app, ui::ActionId id, ui::ActionId local,
                                          std::optional<ui::PaneId> pane);
 
@@ -25,7 +25,7 @@ std::optional<base::Result<void>> handle(App& app, ui::ActionId id, ui::ActionId
 // the security, the selected one when none is named. `WorkspaceUnavailable`, pane errors.
 base::Result<void> openMonitor(App& app, workspace::PaneKind kind, std::optional<std::size_t> security);
 
-// A wheel over the body of a tape or watchlist pane, `height` its body height; other panes ignore it.
+// A wheel over the body of a tape pane, `height` its body height; other panes ignore it.
 void scroll(App& app, const workspace::Pane& pane, double dy, double height);
 
 } // namespace app::panes::market_actions

@@ -1,9 +1,11 @@
-// What the book and tape panes keep between frames: the ladder slots, each pane's pressure
-// details toggle and each tape pane's state.
+// What the book, tape and watchlist panes keep between frames: the ladder slots, each pane's
+// pressure details toggle, each tape pane's state, and the watchlist's hover and side panel.
 #pragma once
 
 #include "app/panes/order_book.hpp"
 #include "app/panes/trade_tape.hpp"
+#include "app/panes/watchlist_panel.hpp"
+#include "market/watchlist_ui.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -21,8 +23,9 @@ struct State {
     order_book::Paints paints;
     std::vector<DetailsFlag> details;
     trade_tape::Pool tapes;
-    // The last drawn watchlist's list height, points.
-    double watchlistHeight = 0;
+    // The watchlist table under the pointer, and the side panel's own scroll.
+    market::watchlist_ui::Hover watchlistHover;
+    watchlist_panel::SidePanel sidePanel;
 };
 
 } // namespace app::panes

@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
 #include "app/pane_actions.hpp"
+#include "app/quote_feed.hpp"
 #include "app/rpc/reads.hpp"
 #include "chart/chart.hpp"
 #include "history/history_store.hpp"
@@ -86,13 +87,29 @@ PaneDataInfo watchlist(const App& app) {
     std::optional<Source> kind;
     bool mixed = false;
     bool simulated = false;
+    bool loading = false;
+    bool failed = false;
+    std::optional<std::string> errorText;
     for (const std::uint64_t index : app.watchlist.items()) {
         const SecuritySlot* slot = app.securitySlots.at(index);
-        // A security with neither a quote nor history says nothing about the source.
-        if (!slot || (!isQuoteMember(*slot) && slot->bars.empty())) continue;
-        const Source source = slotSource(*slot);
-        simulated = simulated || source == Source::sample;
-        if (kind && *kind != source) mixed = true;
+        const bool quoted = slot && isQuoteMember(*slot);
+        std::optional<Source> source;
+        if (quoted) {
+            // A streamed quote is the venue's unless the slot names another source.
+            source = slot->sourceOverride.value_or(Source::hyperliquid);
+        } else if (const history::history_store::Entry* entry = quote_feed::watchSeries(app, index)) {
+            // Without a quote the row shows its history: how that load goes is the pane's too.
+            loading = loading || entry->pending;
+            if (entry->failed && !failed)
+                errorText = std::string{fetchErrorNames[static_cast<std::size_t>(entry->failReason)]};
+            failed = failed || entry->failed;
+            if (!entry->series->empty()) source = entry->source;
+        } else if (slot && !slot->bars.empty()) {
+            source = slotSource(*slot);
+        }
+        if (!source) continue;
+        simulated = simulated || *source == Source::sample;
+        if (kind && *kind != *source) mixed = true;
         kind = source;
     }
     PaneDataInfo out = info(!kind   ? unavailable
@@ -100,6 +117,9 @@ PaneDataInfo watchlist(const App& app) {
                                     : sourceName(*kind),
                             watchlistDetail, true);
     out.simulated = simulated;
+    out.loading = loading;
+    out.fetchFailed = failed;
+    out.errorText = std::move(errorText);
     return out;
 }
 
