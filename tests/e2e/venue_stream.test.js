@@ -34,8 +34,9 @@ describe('venue stream', { timeout: 90_000 }, () => {
   };
 
   before(async () => {
-    // The venue stream's stand-in serves the host's /ws before any other set could.
-    online = await startOnline({ routeSets: ['venue_stream', 'venues'] });
+    // The venue stream's stand-in serves the test host's /ws before the public market data's
+    // stand-in, which serves the live host.
+    online = await startOnline({ routeSets: ['venue_stream', 'venues', 'hyperliquid'] });
     if (artifactsDir) {
       const window = await shown.geometry(await shown.windowOf(online.app.child.pid));
       probe = { x: window.x + Math.floor(window.width / 2), y: window.y + Math.floor(window.height / 2) };
@@ -60,11 +61,14 @@ describe('venue stream', { timeout: 90_000 }, () => {
     );
     const streamed = await snapshot();
     assert.deepEqual(streamed.stream.ticker_subscriptions, [streamed.selected_market]);
-    const account = stream.connections.at(-1).subscriptions.filter((s) => s.user?.toLowerCase() === owner.toLowerCase());
+    const account = stream.connections
+      .at(-1)
+      .subscriptions.filter((s) => s.method === 'subscribe' && s.user?.toLowerCase() === owner.toLowerCase());
     assert.deepEqual(
       account.map((s) => s.type),
       ['webData3', 'spotState', 'clearinghouseState', 'openOrders', 'orderUpdates', 'userFills'],
     );
+    await command('PORT');
     await command('CRYPTO MARKETS');
     await screenshot('venue-stream-markets');
 
@@ -80,7 +84,30 @@ describe('venue stream', { timeout: 90_000 }, () => {
     assert.equal(filled.fills[0].coin, streamed.selected_market);
     assert.equal(filled.account.assetPositions[0].position.szi, '0.01');
     assert.equal(filled.account_stream.last_fill_ms, filled.fills[0].time);
+    // The account-mode channel was dropped once it had answered.
+    const last = stream.connections.at(-1).subscriptions.at(-1);
+    assert.deepEqual([last.method, last.type], ['unsubscribe', 'webData3']);
     await command('POS');
     await screenshot('venue-stream-positions');
+  });
+
+  test('subscribes the tickers of the options the markets pane shows', async () => {
+    const switched = await crypto('venue', { venue: 'derive' });
+    assert.equal(switched.ok, true, JSON.stringify(switched));
+    await command('PORT');
+    await command('OPTIONS');
+    const state = await waitFor(
+      async () => {
+        const now = await snapshot();
+        return now.venue === 'derive' && now.stream.connected && now.stream.ticker_subscriptions.length > 4 && now;
+      },
+      { what: 'ticker subscriptions of the shown options', timeoutMs: 30_000 },
+    );
+    assert.equal(state.stream.ticker_subscriptions[0], state.selected_market);
+    assert.ok(state.stream.ticker_subscriptions.slice(1).every((name) => /^ETH-20270326-\d+-[CP]$/.test(name)));
+    await waitFor(async () => (await snapshot()).stream.ticker_updates > state.stream.ticker_subscriptions.length, {
+      what: 'streamed tickers',
+    });
+    await screenshot('venue-stream-options');
   });
 });
