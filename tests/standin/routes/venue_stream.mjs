@@ -36,7 +36,8 @@ export function dropAll() {
   for (const { socket } of open) socket.terminate();
 }
 
-const mid = (coin, now) => (basePrices[coin] ?? 100) * (1 + 0.0005 * Math.sin(now / 3000));
+// A small wave keeps the feed changing while the book stays where the REST stand-in has it.
+const mid = (coin, now) => (basePrices[coin] ?? 100) * (1 + 0.00001 * Math.sin(now / 3000));
 const price = (value) => value.toFixed(1);
 
 function marketFrame(subscription, now) {
