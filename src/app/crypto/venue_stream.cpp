@@ -261,7 +261,9 @@ bool orderUpdates(Controller& c, const json::Value& data, double) {
     for (const json::Value& element : *list) {
         const auto applied =
             receiveOrderEvent(c, json::memberOrNull(element, "order"), json::memberText(element, "status"),
-                              json::integer(json::memberOrNull(element, "statusTimestamp")).value_or(0));
+                              trading::venue_json::unsignedInteger(
+                                  element.isObject() ? element.find("statusTimestamp") : nullptr)
+                                  .value_or(0));
         if (!applied) crypto::showError(c, applied.error());
     }
     return true;

@@ -536,6 +536,10 @@ TEST_F(Derive, PrivateChannelsApplyEventsAndAskForOneRefreshASecond) {
     EXPECT_EQ(refreshes, 1);
     stream::tickTickers(c(), now + 1, {});
     EXPECT_EQ(refreshes, 2);
+
+    crypto::currentScope(c()).subaccount = *state::Text<24>::from("0");
+    const auto order = *json::parse(R"({"instrument_name":"ETH-PERP","subaccount_id":0,"order_id":"c"})");
+    EXPECT_EQ(stream::receiveOrderEvent(c(), order, "open", 20).error(), Error::ExplicitSubaccountRequired);
 }
 
 TEST_F(Derive, VisibleMarketsFillTheTickerBudget) {
