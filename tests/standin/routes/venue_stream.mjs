@@ -86,6 +86,7 @@ export function pushFill({ user, coin = 'BTC', px = '100000.0', sz = '0.01', sid
       returnOnEquity: '0.0', liquidationPx: null, marginUsed: '100.0', leverage: { type: 'cross', value: 10 }, maxTradeSzs: ['1', '1'],
     },
   }];
+  venue.marginUsed = '100.0';
   const account = {
     assetPositions: venue.positions,
     marginSummary: { accountValue: '1000.0', totalNtlPos: '1000.0', totalRawUsd: '0.0', totalMarginUsed: '100.0' },
