@@ -6,6 +6,7 @@
 #include "app/commands.hpp"
 #include "app/context_menus.hpp"
 #include "app/context_target.hpp"
+#include "app/crypto/venue_stream.hpp"
 #include "app/layout_actions.hpp"
 #include "app/lifecycle.hpp"
 #include "app/palette_session.hpp"
@@ -16,6 +17,7 @@
 #include "app/render.hpp"
 #include "app/replies.hpp"
 #include "app/text_input.hpp"
+#include "market/request_token.hpp"
 #include "platform/kesto.h"
 #include "platform/qiv.h"
 
@@ -168,6 +170,12 @@ void qiv_received(uint64_t token, int32_t status, const char* body, uint64_t len
 
 void qiv_stream_received(uint64_t stream, int32_t event, const char* bytes, uint64_t length) {
     if (!current || !current->globals.running) return;
+    if (market::request_token::tagOf(stream) == market::request_token::TokenTag::cryptoStream) {
+        app::crypto::venue_stream::received(app::crypto::crypto::controller(), stream, event,
+                                            bytes ? std::string_view{bytes, static_cast<std::size_t>(length)}
+                                                  : std::string_view{});
+        return;
+    }
     app::quote_feed::received(*current, stream, event,
                               bytes ? std::string_view{bytes, static_cast<std::size_t>(length)}
                                     : std::string_view{});

@@ -30,14 +30,21 @@ protected:
 TEST_F(Tick, SavesWhenMarkedDirtyThenRedraws) {
     qiv_tick();
     EXPECT_TRUE(app->globals.native_ready);
-    // The first tick hands over the (empty) toast list; later ones only when it changed.
-    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::setToastsJson, Kind::redraw}));
+    // The crypto step lays the workspace out to find the markets its panes show; the first tick
+    // hands over the (empty) toast list, later ones only when it changed.
+    const std::vector<Kind> layout = {Kind::sidebarProgress, Kind::chromeMetrics, Kind::reduceMotion};
+    std::vector<Kind> expected = layout;
+    expected.insert(expected.end(), {Kind::setToastsJson, Kind::redraw});
+    EXPECT_EQ(kinds(), expected);
 
     recording_kesto::reset();
     app->globals.prefs_dirty = true;
     qiv_tick();
     EXPECT_FALSE(app->globals.prefs_dirty);
-    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::prefWrite, Kind::prefWrite, Kind::prefWrite, Kind::redraw}));
+    expected = {Kind::prefWrite, Kind::prefWrite, Kind::prefWrite};
+    expected.insert(expected.end(), layout.begin(), layout.end());
+    expected.push_back(Kind::redraw);
+    EXPECT_EQ(kinds(), expected);
     EXPECT_EQ(recording_kesto::calls()[0].text, "user-settings");
     EXPECT_EQ(recording_kesto::calls()[1].text, "workspace");
     EXPECT_EQ(recording_kesto::calls()[2].text, "dock-workspace");

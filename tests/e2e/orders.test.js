@@ -76,7 +76,8 @@ describe('orders', { timeout: 60_000 }, () => {
   };
 
   before(async () => {
-    standin = await startStandin({ routeSets: ['venues'] });
+    // The venue stream keeps the book fresh; without it each failed connection would drop it.
+    standin = await startStandin({ routeSets: ['venue_stream', 'venues'] });
   });
 
   after(async () => {

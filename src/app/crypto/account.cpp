@@ -214,6 +214,10 @@ base::Result<void> receiveFillsSnapshot(crypto::Controller& c, const json::Value
 
 void resetAccountEvents(crypto::Controller& c) {
     c.portfolio.seen_orders = {};
+    c.stream.seen_fills = {};
+    c.stream.events = {};
+    c.stream.latest_order_ms = 0;
+    c.stream.latest_fill_ms = 0;
     c.portfolio.venue = c.venue;
     c.portfolio.network = c.network;
     c.event_counters = {};

@@ -7,6 +7,7 @@
 #include "app/crypto/journal.hpp"
 #include "app/crypto/markets.hpp"
 #include "app/crypto/proposal.hpp"
+#include "app/crypto/venue_stream.hpp"
 #include "app/crypto/wallet.hpp"
 #include "base/utf8.hpp"
 #include "market/request_token.hpp"
@@ -186,6 +187,7 @@ base::Result<void> init(Controller& c, StatusNotice& notice, bool offline) {
     account::install(c);
     if (!c.derive_response) derive::install(c);
     wallet::install(c);
+    venue_stream::install(c);
     kesto_crypto_init(receivedCallback, walletCallback, addressFromPublicKey);
     auto buffer = std::make_unique<char[]>(state::readCapacity);
     const std::uint64_t n = kesto_crypto_state_read(buffer.get(), state::readCapacity);

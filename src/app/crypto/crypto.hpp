@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/crypto/state.hpp"
+#include "app/crypto/venue_stream_state.hpp"
 #include "base/result.hpp"
 #include "trading/crypto_model/book.hpp"
 #include "trading/crypto_model/market.hpp"
@@ -220,6 +221,8 @@ struct Controller {
     ProposalLeverage proposal_leverage;
     // The selected market's book that orders are priced and checked against.
     trading::crypto_model::Book book;
+    // The venue's WebSocket for the current scope and what it delivered.
+    VenueStream stream;
     // Moves with every change of the journal the agent snapshot reports.
     std::uint64_t revision = 0;
     // Order id texts (at most 127 bytes) behind the cancel buttons drawn last.

@@ -52,15 +52,54 @@ json::Value levels(std::span<const trading::crypto_model::BookLevel> side) {
 json::Value stream(const Controller& c) {
     const auto& book = c.book;
     json::Object out;
-    // No venue stream is opened by this controller yet: nothing is subscribed or connected.
-    out.add("connected", false);
-    out.add("ticker_subscriptions", json::Array{});
-    out.add("ticker_updates", 0);
+    out.add("connected", c.stream.connected);
+    json::Array subscribed;
+    for (const auto& slot : c.stream.tickers.slots) subscribed.emplace_back(slot.name.view());
+    out.add("ticker_subscriptions", std::move(subscribed));
+    out.add("ticker_updates", static_cast<std::int64_t>(c.stream.ticker_updates));
     out.add("book_fresh", crypto::freshBook(c));
     out.add("book_age_ms", ageMs(book.receivedAt, crypto::mediaNow(c)));
     out.add("source_timestamp_ms", static_cast<std::int64_t>(book.venueTime));
     out.add("bids", levels(book.bidLevels()));
     out.add("asks", levels(book.askLevels()));
+    return out;
+}
+
+json::Value trades(const Controller& c) {
+    json::Array out;
+    for (const auto& trade : c.stream.trades) {
+        json::Object entry;
+        entry.add("price", trade.price);
+        entry.add("size", trade.size);
+        entry.add("buy", trade.buy);
+        entry.add("ts", static_cast<std::int64_t>(trade.time));
+        out.emplace_back(std::move(entry));
+    }
+    return out;
+}
+
+json::Value accountStream(const Controller& c) {
+    const crypto::VenueStream& s = c.stream;
+    json::Object out;
+    out.add("network", c.network == crypto::VenueNetwork::live ? "live" : "testnet");
+    out.add("venue", c.venue == crypto::Venue::derive ? "derive" : "hyperliquid");
+    out.add("connected", s.connected);
+    out.add("account_age_ms", ageMs(c.portfolio.account_updated, crypto::mediaNow(c)));
+    out.add("revision", static_cast<std::int64_t>(s.events.version));
+    out.add("last_order_ms", static_cast<std::int64_t>(s.latest_order_ms));
+    out.add("last_fill_ms", static_cast<std::int64_t>(s.latest_fill_ms));
+    json::Array events;
+    for (std::size_t i = 0; i < s.events.count; ++i) {
+        const auto& event = s.events.events[i];
+        json::Object entry;
+        entry.add("kind", event.kind == trading::live_account::EventKind::fill ? "fill" : "order");
+        entry.add("id", event.id.view());
+        entry.add("contract", event.market.view());
+        entry.add("status", event.status.view());
+        entry.add("timestamp_ms", static_cast<std::int64_t>(event.time));
+        events.emplace_back(std::move(entry));
+    }
+    out.add("events", std::move(events));
     return out;
 }
 
@@ -143,7 +182,8 @@ base::Result<json::Value> snapshot(const Controller& c, std::uint64_t offset, st
 
     out.add("stream", stream(c));
     out.add("candles", candles(c));
-    out.add("trades", json::Array{});
+    out.add("trades", trades(c));
+    out.add("account_stream", accountStream(c));
     out.add("account", document(c.portfolio.account));
     out.add("spot_account", document(c.portfolio.spot));
     out.add("spot_account_age_ms", ageMs(c.portfolio.spot_updated, crypto::mediaNow(c)));

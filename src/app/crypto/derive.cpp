@@ -2,6 +2,7 @@
 
 #include "app/crypto/account.hpp"
 #include "app/crypto/journal.hpp"
+#include "app/crypto/venue_stream.hpp"
 #include "platform/kesto.h"
 #include "trading/crypto_protocol/digest.hpp"
 #include "json/write.hpp"
@@ -82,7 +83,8 @@ base::Result<void> sessionCheck(crypto::Controller& c, const json::Value& result
                           (scope(1) == "trade:orderbook:perp" && scope(0) == "trade:orderbook:option");
         if (!both) continue;
         c.agent_verified = true;
-        return {};
+        // A stream opened before the session was known logs in now.
+        return venue_stream::loginStream(c);
     }
     return {};
 }

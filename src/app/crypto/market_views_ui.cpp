@@ -197,9 +197,14 @@ std::optional<std::uint32_t> skewExpiry(const trading::options_surface::OptionSu
     return grid.shownExpiries[0];
 }
 
-const trading::live_tickers::State* venueTickers() { return nullptr; }
+const trading::live_tickers::State* venueTickers() {
+    const crypto::Controller& c = crypto::controller();
+    const auto network = c.network == VenueNetwork::live ? trading::crypto_protocol::Network::live
+                                                         : trading::crypto_protocol::Network::testnet;
+    return c.stream.tickers.network == network ? &c.stream.tickers : nullptr;
+}
 
-bool venueStreamConnected() { return false; }
+bool venueStreamConnected() { return crypto::controller().stream.connected; }
 
 std::optional<std::size_t> primaryTickerCount(const crypto::Controller& c) {
     const base::Result<std::vector<std::string>> names = markets::primaryTickerNames(c);

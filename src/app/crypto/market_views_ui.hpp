@@ -72,8 +72,8 @@ VolatilityPoint volatilityPoint(const App& app, std::size_t index, Basis basis);
 std::optional<std::uint32_t> skewExpiry(const trading::options_surface::OptionSurface& grid,
                                         const VolatilitySettings& settings);
 
-// The venue tickers of the current stream and network, and whether that stream is connected. The
-// controller opens no venue stream yet, so there are no tickers and it is never connected.
+// The venue tickers of the current network (none while they are bound to the other one), and
+// whether the venue stream is connected.
 const trading::live_tickers::State* venueTickers();
 bool venueStreamConnected();
 // How many ticker names are always wanted (markets::primaryTickerNames); none when they cannot

@@ -1,5 +1,6 @@
 #include "app/crypto/markets.hpp"
 
+#include "app/crypto/venue_stream.hpp"
 #include "platform/kesto.h"
 #include "json/write.hpp"
 
@@ -229,7 +230,11 @@ base::Result<void> receiveHyperliquidMarkets(Controller& c, const json::Value& r
         for (std::size_t i = 0; i < entries.size(); ++i)
             data.markets.push_back(TRY(trading::crypto_model::hyperliquidMarket(entries[i], i, data.dex)));
     }
-    (void)contexts;
+    // The contexts come in the universe's order: each gives its market's figures until the venue
+    // stream's tickers take over.
+    if (contexts != nullptr)
+        for (std::size_t i = 0; i < std::min(contexts->size(), data.markets.size()); ++i)
+            venue_stream::updateContext(data.markets[i], (*contexts)[i]);
     if (remembered) {
         if (dexOf(*remembered) == dexName(data)) {
             data.pending_contract.clear();

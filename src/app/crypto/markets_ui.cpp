@@ -48,6 +48,16 @@ std::optional<double> scaled(const std::optional<double>& value, double factor) 
     return value ? std::optional<double>{*value * factor} : std::nullopt;
 }
 
+// What a pulse compares: the network, the source and the twelve values, not the quote's age or
+// timestamp, which move with every frame.
+bool sameQuote(const MarketDataView& a, const MarketDataView& b) {
+    return a.network == b.network && a.source == b.source && a.bid == b.bid && a.ask == b.ask &&
+           a.mark == b.mark && a.change_percent == b.change_percent && a.iv == b.iv && a.delta == b.delta &&
+           a.gamma == b.gamma && a.theta == b.theta && a.vega == b.vega &&
+           a.day_volume_usd == b.day_volume_usd && a.open_interest == b.open_interest &&
+           a.funding_rate == b.funding_rate;
+}
+
 // The row's change pulse; true when a flash was started or is still running.
 bool pulse(App& app, const trading::crypto_model::Market& market, const MarketDataView& view, ui::Rect row,
            double now, bool reduceMotion) {
@@ -72,7 +82,7 @@ bool pulse(App& app, const trading::crypto_model::Market& market, const MarketDa
         (void)oldest->name.set(market.name.view());
         return false;
     }
-    if (found->view.fresh && view.fresh && !(found->view == view)) {
+    if (found->view.fresh && view.fresh && !sameQuote(found->view, view)) {
         found->pulse_start = now;
         found->direction = found->view.mark && view.mark && *view.mark < *found->view.mark ? -1 : 1;
     }

@@ -223,7 +223,7 @@ std::optional<trading::execution_preview::ExecutionPreview> executionPreview(con
                    .receivedAt = c.book.receivedAt},
          .network = network,
          .venue = venue,
-         .connected = false,
+         .connected = c.stream.connected,
          .offline = c.offline,
          .now = mediaNow(c),
          .nowMs = wallNow(c)});

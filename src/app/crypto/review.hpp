@@ -48,8 +48,7 @@ base::Result<std::string> randomId();
 bool freshBook(const Controller& c);
 
 // What the ticket's order would fill now against the held book; none without a selected market.
-// No venue stream feeds the controller yet, so the preview reports itself disconnected until one
-// does.
+// Disconnected while the venue stream is not.
 std::optional<trading::execution_preview::ExecutionPreview> executionPreview(const Controller& c);
 
 // The five checks that open both review and submission, first failure wins: `LiveTradingLocked`,

@@ -7,9 +7,16 @@
 #include "app/crypto/crypto_ui.hpp"
 #include "app/crypto/proposal.hpp"
 #include "app/crypto/review.hpp"
+#include "app/crypto/venue_stream.hpp"
 #include "app/pane_actions.hpp"
+#include "app/popouts.hpp"
+#include "app/render.hpp"
 #include "app/replies.hpp"
+#include "app/workspace_draw.hpp"
 #include "platform/kesto.h"
+
+#include <algorithm>
+#include <array>
 
 namespace app::crypto::runtime {
 namespace {
@@ -20,6 +27,40 @@ void expireApproval(crypto::Controller& c, double now) {
     c.approval = {};
     c.awaiting_verification = false;
     crypto::status(c, approvalExpired, true);
+}
+
+// Tab headers and the frame above a docked pane's rows, and a popout's title bar, in points.
+constexpr double tabHeader = 26;
+constexpr double popoutHeader = 28;
+
+// The names of the venue markets the crypto panes show now: the active pane of every tab group,
+// then every floating pane, each market once and at most 80.
+std::vector<std::string> visibleMarkets(App& app) {
+    std::vector<std::string> names;
+    const workspace::Workspace* ws = app.panes.workspace ? &*app.panes.workspace : nullptr;
+    if (!app.globals.workspace_loaded || ws == nullptr) return names;
+    const crypto::Controller& c = crypto::controller();
+    std::array<std::uint64_t, crypto_ui::interestCapacity> indices{};
+    const auto collect = [&](const workspace::Pane& pane, double rows) {
+        const std::size_t n = crypto_ui::collectMarketInterest(app, pane, indices, std::max(rows, 0.0));
+        for (std::size_t i = 0; i < n && names.size() < crypto_ui::interestCapacity; ++i) {
+            if (indices[i] >= c.market_data.markets.size()) continue;
+            std::string name{c.market_data.markets[indices[i]].name.view()};
+            if (std::find(names.begin(), names.end(), name) == names.end()) names.push_back(std::move(name));
+        }
+    };
+    const double scale = app.ui.verticalScale > 0 ? app.ui.verticalScale : 1.0;
+    const render::SurfaceLayout surfaces = render::layout(app, app.window.width, app.window.height);
+    const ui::Rect& area = surfaces[ui::surface::workspace];
+    if (const auto layout = workspace_draw::workspaceLayout(app, {0, 0, area.w, area.h / scale})) {
+        for (const workspace::GroupFrame& group : layout->groups)
+            if (const workspace::Pane* pane = ws->pane(group.active))
+                collect(*pane, std::max(group.frame.h - 2 / scale, 0.0) - tabHeader);
+    }
+    for (const popouts::PopoutRecord& record : app.popouts.records)
+        if (const workspace::Pane* pane = ws->pane(record.pane); pane != nullptr && pane->floating)
+            collect(*pane, record.height / scale - popoutHeader);
+    return names;
 }
 
 } // namespace
@@ -60,7 +101,9 @@ void tick(App& app, double now) {
     crypto_ui::syncIndicators(app);
     if (c.offline) return;
     crypto::proposalTick(c, now);
+    venue_stream::tickTickers(c, now, visibleMarkets(app));
     expireApproval(c, now);
+    venue_stream::tickStream(c, now);
     account::tick(c, now);
 }
 

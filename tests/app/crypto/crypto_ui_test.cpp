@@ -445,6 +445,36 @@ TEST_F(CryptoPanes, AMarketRowSelectsWhatTheListShowed) {
     EXPECT_EQ(app->commands.cryptoView, app::commands::CryptoView::summary);
 }
 
+// The media clock of the pulse test, in seconds.
+double pulseClock = 1000;
+
+TEST_F(CryptoPanes, AStreamedRowPulsesOnlyWhenItsQuoteChanges) {
+    c().venue = Venue::derive;
+    c().market_data.markets = {market("ETH-PERP")};
+    app->commands.cryptoView = app::commands::CryptoView::markets;
+    app->clock.mediaSeconds = [] { return pulseClock; };
+    c().stream.connected = true;
+    trading::live_tickers::TickerSlot slot{*app::crypto::state::Text<96>::from("ETH-PERP"), {}};
+    slot.quote.mark = 3000;
+    c().stream.tickers.slots = {slot};
+    const auto flashes = [&](double mark) {
+        pulseClock += 0.5;
+        // An unchanged quote only grows older.
+        auto& quote = c().stream.tickers.slots[0].quote;
+        if (quote.venueTime == 0 || quote.mark != mark) {
+            quote.mark = mark;
+            quote.venueTime = crypto::millis();
+            quote.receivedAt = pulseClock;
+        }
+        recording_kesto::reset();
+        crypto_ui::marketList(*app, 800, 600);
+        return recording_kesto::callsOf(Kind::flash).size();
+    };
+    EXPECT_EQ(flashes(3000), 0u);
+    EXPECT_EQ(flashes(3000), 0u);
+    EXPECT_EQ(flashes(3001), 1u);
+}
+
 TEST_F(CryptoPanes, VolatilityActionsKeepTheirSettingsInThePane) {
     ASSERT_TRUE(start());
     c() = crypto::Controller{};

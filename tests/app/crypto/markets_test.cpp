@@ -59,6 +59,8 @@ TEST_F(VenueMarkets, DexListIsFollowedByTheDefaultDexMarkets) {
     EXPECT_EQ(c().market_data.markets.size(), 228u);
     ASSERT_TRUE(c().selected_market);
     EXPECT_EQ(c().selected_market->view(), "BTC");
+    EXPECT_EQ(c().market_data.markets[0].mark, 66344.0);
+    EXPECT_EQ(c().market_data.markets[0].index, 66383.0);
     EXPECT_EQ(c().status, markets::hyperliquidLoaded);
     const auto bodies = requestBodies();
     ASSERT_EQ(bodies.size(), 4u);

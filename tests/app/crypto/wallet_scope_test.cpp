@@ -24,6 +24,8 @@ TEST_F(WalletScope, TestWalletOwnsAndSignsForTheTestScopeOnly) {
     EXPECT_EQ(crypto::createTestWallet(c()).error(), Error::DisconnectWalletFirst);
 
     c().portfolio.last_refresh = media;
+    // The owner's new stream starts without a book; its first one arrives.
+    book("100", "101");
     ASSERT_TRUE(crypto::review(c()));
     ASSERT_TRUE(crypto::submit(c(), reviewId(), crypto::Origin::user));
     const auto signs = recording_kesto::callsOf(recording_kesto::Kind::cryptoSign);

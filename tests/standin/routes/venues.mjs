@@ -16,15 +16,20 @@ const exchangeDomain = { name: 'Exchange', version: '1', chainId: 1337, verifyin
 const agentTypes = { Agent: [{ name: 'source', type: 'string' }, { name: 'connectionId', type: 'bytes32' }] };
 
 // What the exchange saw, for the test to read: every request with its recovered signer, and the
-// orders it took by client order id.
+// orders it took by client order id. `positions` is the account's "assetPositions" and `marginUsed`
+// its margin, which a test (or the venue stream's stand-in, after a fill) may set.
 export const venue = {
   next: 'accept',
   exchange: [],
   orders: new Map(),
+  positions: [],
+  marginUsed: '0.0',
   reset() {
     this.next = 'accept';
     this.exchange = [];
     this.orders = new Map();
+    this.positions = [];
+    this.marginUsed = '0.0';
   },
 };
 
@@ -58,7 +63,7 @@ const info = {
   ],
   l2Book: book,
   candleSnapshot: () => [],
-  clearinghouseState: () => ({ assetPositions: [], marginSummary: { accountValue: '1000' }, time: Date.now() }),
+  clearinghouseState: () => ({ assetPositions: venue.positions, marginSummary: { accountValue: '1000', totalMarginUsed: venue.marginUsed }, time: Date.now() }),
   spotClearinghouseState: () => ({ balances: [] }),
   frontendOpenOrders: () => [],
   userFills: () => [],

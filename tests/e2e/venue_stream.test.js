@@ -1,0 +1,113 @@
+// The trading controller's venue stream end to end: the real program against a stand-in of the
+// Hyperliquid test network whose WebSocket feeds the selected market and, when the test says so,
+// a fill of the account's owner. The stream connects and subscribes on its own; its tickers,
+// trades and book reach the controller, and the streamed fill shows up in the fills and, with the
+// account snapshot that follows it, in the positions.
+import assert from 'node:assert/strict';
+import { after, before, describe, test } from 'node:test';
+
+import { pushFill, stream } from '../standin/routes/venue_stream.mjs';
+import { artifactsDir, display } from './support/desktop.js';
+import { startOnline } from './support/online.js';
+import { waitFor } from './support/programs.js';
+
+describe('venue stream', { timeout: 90_000 }, () => {
+  let online;
+  let probe;
+  const shown = display();
+
+  const crypto = (operation, args = {}) =>
+    online.rpc({ method: 'crypto', operation, expected_venue: 'hyperliquid', expected_network: 'testnet', ...args });
+  const snapshot = () => online.rpc({ method: 'crypto', operation: 'state' });
+  const command = async (text) => {
+    const reply = await online.rpc({ method: 'command', command: text });
+    assert.equal(reply.ok, true, `${text}: ${JSON.stringify(reply)}`);
+  };
+  const screenshot = async (name) => {
+    if (!artifactsDir) return;
+    stream.paused = true;
+    try {
+      await shown.saveSettledScreenshot(name, probe);
+    } finally {
+      stream.paused = false;
+    }
+  };
+
+  before(async () => {
+    // The venue stream's stand-in serves the test host's /ws before the public market data's
+    // stand-in, which serves the live host.
+    online = await startOnline({ routeSets: ['venue_stream', 'venues', 'hyperliquid'] });
+    if (artifactsDir) {
+      const window = await shown.geometry(await shown.windowOf(online.app.child.pid));
+      probe = { x: window.x + Math.floor(window.width / 2), y: window.y + Math.floor(window.height / 2) };
+    }
+  });
+  after(async () => {
+    await online?.stop();
+  });
+
+  test('streams the selected market and the owner’s fills into the panes', async () => {
+    await waitFor(async () => (await snapshot()).markets_total > 0, { what: 'the venue markets', timeoutMs: 30_000 });
+    const wallet = await crypto('create_test_wallet');
+    assert.equal(wallet.ok, true, JSON.stringify(wallet));
+    const owner = wallet.owner;
+
+    await waitFor(
+      async () => {
+        const state = await snapshot();
+        return state.stream.connected && state.stream.ticker_updates > 0 && state.trades.length > 0 && state.stream.book_fresh;
+      },
+      { what: 'streamed tickers, trades and a fresh book', timeoutMs: 30_000 },
+    );
+    const streamed = await snapshot();
+    assert.deepEqual(streamed.stream.ticker_subscriptions, [streamed.selected_market]);
+    const account = stream.connections
+      .at(-1)
+      .subscriptions.filter((s) => s.method === 'subscribe' && s.user?.toLowerCase() === owner.toLowerCase());
+    assert.deepEqual(
+      account.map((s) => s.type),
+      ['webData3', 'spotState', 'clearinghouseState', 'openOrders', 'orderUpdates', 'userFills'],
+    );
+    await command('PORT');
+    await command('CRYPTO MARKETS');
+    await screenshot('venue-stream-markets');
+
+    await waitFor(() => pushFill({ user: owner, coin: streamed.selected_market }) > 0, { what: 'a stream that takes the fill' });
+    const filled = await waitFor(
+      async () => {
+        const state = await snapshot();
+        const positions = state.account?.assetPositions ?? [];
+        return positions.length === 1 && state.account_stream.events.some((e) => e.kind === 'fill') && state;
+      },
+      { what: 'the streamed fill in the account', timeoutMs: 20_000 },
+    );
+    assert.equal(filled.fills[0].coin, streamed.selected_market);
+    assert.equal(filled.account.assetPositions[0].position.szi, '0.01');
+    assert.equal(filled.account_stream.last_fill_ms, filled.fills[0].time);
+    // The account-mode channel was dropped once it had answered.
+    const last = stream.connections.at(-1).subscriptions.at(-1);
+    assert.deepEqual([last.method, last.type], ['unsubscribe', 'webData3']);
+    await command('POS');
+    await screenshot('venue-stream-positions');
+  });
+
+  test('subscribes the tickers of the options the markets pane shows', async () => {
+    const switched = await crypto('venue', { venue: 'derive' });
+    assert.equal(switched.ok, true, JSON.stringify(switched));
+    await command('PORT');
+    await command('OPTIONS');
+    const state = await waitFor(
+      async () => {
+        const now = await snapshot();
+        return now.venue === 'derive' && now.stream.connected && now.stream.ticker_subscriptions.length > 4 && now;
+      },
+      { what: 'ticker subscriptions of the shown options', timeoutMs: 30_000 },
+    );
+    assert.equal(state.stream.ticker_subscriptions[0], state.selected_market);
+    assert.ok(state.stream.ticker_subscriptions.slice(1).every((name) => /^ETH-20270326-\d+-[CP]$/.test(name)));
+    await waitFor(async () => (await snapshot()).stream.ticker_updates > state.stream.ticker_subscriptions.length, {
+      what: 'streamed tickers',
+    });
+    await screenshot('venue-stream-options');
+  });
+});
