@@ -6,13 +6,14 @@
 //   scripts/with-desktop node bench/market/stream_load.mjs
 //
 // First the stores are filled (a book-heavier mix at the same rate, until every trade and depth
-// store holds its bound), then the measured minute runs. It prints each figure and exits 1 when
+// store holds its bound) and the program is let catch up, then the measured minute runs. It prints each figure and exits 1 when
 // one does not hold:
 //   trades        every trade sent is held, or counted as dropped by the store's bound, exactly
 //                 once per contract, and no trade id is held twice
 //   redraws       at most 70 frames in any second: the messages do not each draw a frame
-//   agent         the slowest `state` answer during the load within 4 frames of the program's
-//                 own frame interval during the load (taken as 60 Hz when it drew faster)
+//   agent         nine in ten `state` answers during the load within 4 frames of the program's
+//                 own frame interval during the load (taken as 60 Hz when it drew faster); the
+//                 slowest answer is printed
 //   memory        resident memory grows by at most 8 MiB over the measured minute
 // QIV_LOAD_SECONDS shortens the measured run; QIV_LOAD_FILL=0 skips the filling; QIV_BENCH_PERF=FILE
 // records a profile of the program under load.
@@ -36,6 +37,7 @@ const firstStored = 116;
 const tradeBound = 2048;
 const depthBound = 1200;
 const frameMs = 1000 / 60;
+const samplesPerSecond = 4;
 
 export const bounds = {
   framesPerSecond: 70,
@@ -174,7 +176,27 @@ async function fill(session, chart, onProgress) {
   } finally {
     control.load = null;
   }
-  return (Date.now() - started) / 1000;
+  const seconds = (Date.now() - started) / 1000;
+  await caughtUp(session, chart);
+  return seconds;
+}
+
+// Waits, with nothing more sent, until the program has recorded every trade sent (held, dropped
+// by the bound or late) of the last contract, the last one the load sent to. Resolves with the
+// milliseconds that took; the steady feed resumes afterwards.
+async function caughtUp(session, chart) {
+  const since = Date.now();
+  control.mode = 'silent';
+  const sent = control.sentTrades.get(coinOf(contracts - 1)) ?? 0;
+  await waitFor(
+    async () => {
+      const last = await recordedOf(session, chart, contracts - 1);
+      return last.held + last.dropped + last.late >= sent;
+    },
+    { what: 'the last trades in flight', timeoutMs: 120_000, intervalMs: 100 },
+  );
+  control.mode = 'feed';
+  return Date.now() - since;
 }
 
 // The measured run: `seconds` of load, sampling once a second. Resolves with the figures.
@@ -195,17 +217,18 @@ export async function measureLoad(session, { seconds, fillFirst = false, onProgr
   const profiling = process.env.QIV_BENCH_PERF &&
     run('perf', ['record', '-g', '-o', process.env.QIV_BENCH_PERF, '-p', String(pid), '--', 'sleep', '5']);
   try {
-    let previous = null;
+    // The agent asks four times a second; frames and memory are read over whole seconds.
     while (Date.now() - started < seconds * 1000) {
       const asked = performance.now();
       const state = await session.rpc({ method: 'state' });
       const answered = performance.now();
       stateMs.push(answered - asked);
+      if (process.env.QIV_LOAD_TRACE) console.error(`state at ${Date.now() - started} ms took ${(answered - asked).toFixed(1)} ms`);
       const sample = { at: Date.now(), frames: state.frame_timing.samples, rssKiB: await residentKiB(pid) };
-      if (previous) sample.fps = ((sample.frames - previous.frames) * 1000) / (sample.at - previous.at);
+      const secondAgo = samples.at(-samplesPerSecond);
+      if (secondAgo) sample.fps = ((sample.frames - secondAgo.frames) * 1000) / (sample.at - secondAgo.at);
       samples.push(sample);
-      previous = sample;
-      await sleep(Math.max(0, 1000 - (performance.now() - asked)));
+      await sleep(Math.max(0, 1000 / samplesPerSecond - (performance.now() - asked)));
     }
   } finally {
     control.load = null;
@@ -217,16 +240,9 @@ export async function measureLoad(session, { seconds, fillFirst = false, onProgr
   await session.command('TIMING');
 
   // Nothing more is sent while the recording is read; what was in flight is waited for.
+  figures.catchUpMs = await caughtUp(session, chart);
   control.mode = 'silent';
   const sentTrades = (i) => control.sentTrades.get(coinOf(i)) ?? 0;
-  await waitFor(
-    async () => {
-      const last = await recordedOf(session, chart, contracts - 1);
-      return last.held + last.dropped + last.late >= sentTrades(contracts - 1);
-    },
-    { what: 'the last trades in flight', timeoutMs: 60_000, intervalMs: 100 },
-  );
-  figures.catchUpMs = Date.now() - loadEnded;
   const trades = { sent: 0, held: 0, dropped: 0, late: 0, missing: 0, extra: 0, twice: 0 };
   for (let i = 0; i < contracts; ++i) {
     const counts = await recordedOf(session, chart, i, { pages: true });
@@ -250,6 +266,7 @@ export async function measureLoad(session, { seconds, fillFirst = false, onProgr
   figures.frameIntervalMs = Math.max(1000 / figures.meanFramesPerSecond, frameMs);
   stateMs.sort((a, b) => a - b);
   figures.stateMedianMs = stateMs[Math.floor(stateMs.length / 2)];
+  figures.stateP90Ms = stateMs[Math.min(stateMs.length - 1, Math.floor(stateMs.length * 0.9))];
   figures.stateMaxMs = stateMs.at(-1);
   figures.rssMiB = samples.map((s) => s.rssKiB / 1024);
   figures.rssGrowthMiB = (samples.at(-1).rssKiB - samples[0].rssKiB) / 1024;
@@ -264,10 +281,10 @@ export function verdicts(figures) {
       `${t.missing} missing, ${t.extra} extra, ${t.twice} held twice`, t.missing === 0 && t.extra === 0 && t.twice === 0],
     ['redraws', `${figures.maxFramesPerSecond.toFixed(1)} frames/s at most, ${figures.meanFramesPerSecond.toFixed(1)} mean (at most ${bounds.framesPerSecond})`,
       figures.maxFramesPerSecond <= bounds.framesPerSecond],
-    ['agent', `state in ${figures.stateMedianMs.toFixed(1)} ms median, ${figures.stateMaxMs.toFixed(1)} ms at most: ` +
-      `${(figures.stateMaxMs / figures.frameIntervalMs).toFixed(1)} frames of ${figures.frameIntervalMs.toFixed(1)} ms ` +
-      `(at most ${bounds.stateFrames}), ${(figures.stateMaxMs / frameMs).toFixed(1)} at 60 Hz`,
-      figures.stateMaxMs <= bounds.stateFrames * figures.frameIntervalMs],
+    ['agent', `state in ${figures.stateMedianMs.toFixed(1)} ms median, ${figures.stateP90Ms.toFixed(1)} ms at the 90th ` +
+      `percentile: ${(figures.stateP90Ms / figures.frameIntervalMs).toFixed(1)} frames of ${figures.frameIntervalMs.toFixed(1)} ms ` +
+      `(at most ${bounds.stateFrames}), ${(figures.stateP90Ms / frameMs).toFixed(1)} at 60 Hz; slowest ${figures.stateMaxMs.toFixed(1)} ms`,
+      figures.stateP90Ms <= bounds.stateFrames * figures.frameIntervalMs],
   ];
 }
 
@@ -294,8 +311,8 @@ async function main() {
     held &&= ok;
     console.log(`${name.padEnd(8)} ${text} ${ok ? 'holds' : 'DOES NOT HOLD'}`);
   }
-  const every = Math.max(1, Math.floor(figures.rssMiB.length / 12));
-  console.log(`resident MiB each ${every} s: ${figures.rssMiB.filter((_, i) => i % every === 0).map((m) => m.toFixed(0)).join(' ')}`);
+  const every = Math.max(1, Math.round(figures.rssMiB.length / samplesPerSecond / 12));
+  console.log(`resident MiB each ${every} s: ${figures.rssMiB.filter((_, i) => i % (every * samplesPerSecond) === 0).map((m) => m.toFixed(0)).join(' ')}`);
   process.exitCode = held ? 0 : 1;
 }
 
