@@ -1,6 +1,7 @@
 // The chart with the liquidity heatmap, volume profile, CVD and footprint all on, over full
 // order-flow stores, against the same chart with the layers off, in one run: the core's share of
-// the frame, every native call recorded. orderflow_paint_bench times the frame as it is painted.
+// the frame, every native call recorded and every layer drawn. orderflow_paint_bench times the
+// frame as it is painted, and holds it to the budget.
 #include "orderflow_fixture.hpp"
 #include "support/recording_kesto.hpp"
 
@@ -43,4 +44,8 @@ BENCHMARK(profileOnly);
 BENCHMARK(deltaOnly);
 BENCHMARK(footprintOnly);
 
-int main(int argc, char** argv) { return orderflow_fixture::runWithRatio(argc, argv); }
+// Every native call is recorded and no layer is kept, so the ratios say where the core's own time
+// goes; the budget is judged on the painted frame.
+int main(int argc, char** argv) {
+    return orderflow_fixture::runWithRatio(argc, argv, orderflow_fixture::RatioReporter::Judged::no);
+}

@@ -128,15 +128,21 @@ public:
             if (!added) at->second = std::min(at->second, run.GetAdjustedRealTime());
         }
     }
-    // 0 when the ratio holds.
-    int verdict(const std::string& plain, const std::string& layered) const {
+    // 0 when the ratio holds; with Judged::no the ratio is only shown.
+    enum class Judged : bool { no, yes };
+    int verdict(const std::string& plain, const std::string& layered, Judged judged = Judged::yes) const {
         const auto p = times_.find(plain);
         const auto l = times_.find(layered);
         if (p == times_.end() || l == times_.end() || !(p->second > 0)) return 0;
         const double ratio = l->second / p->second;
         const bool holds = ratio <= budget;
-        std::printf("fastest %s %.1f, %s %.1f: ratio %.2f (at most %.0f) %s\n", plain.c_str(), p->second,
-                    layered.c_str(), l->second, ratio, budget, holds ? "holds" : "DOES NOT HOLD");
+        std::printf("fastest %s %.1f, %s %.1f: ratio %.2f", plain.c_str(), p->second, layered.c_str(),
+                    l->second, ratio);
+        if (judged == Judged::no) {
+            std::printf("\n");
+            return 0;
+        }
+        std::printf(" (at most %.0f) %s\n", budget, holds ? "holds" : "DOES NOT HOLD");
         return holds ? 0 : 1;
     }
 
@@ -144,7 +150,8 @@ private:
     std::map<std::string, double> times_;
 };
 
-inline int runWithRatio(int argc, char** argv) {
+// Runs the benchmarks and shows both ratios; `judged` says whether they are held to the budget.
+inline int runWithRatio(int argc, char** argv, RatioReporter::Judged judged) {
     std::vector<char*> args{argv, argv + argc};
     std::string repetitions = "--benchmark_repetitions=7";
     std::string interleaving = "--benchmark_enable_random_interleaving=true";
@@ -154,8 +161,8 @@ inline int runWithRatio(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const int unchanged = reporter.verdict("plainChart", "orderFlowChart");
-    const int streaming = reporter.verdict("plainChart", "orderFlowStreaming");
+    const int unchanged = reporter.verdict("plainChart", "orderFlowChart", judged);
+    const int streaming = reporter.verdict("plainChart", "orderFlowStreaming", judged);
     return unchanged | streaming;
 }
 

@@ -50,4 +50,6 @@ BENCHMARK(profileOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(deltaOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(footprintOnly)->Unit(benchmark::kMicrosecond);
 
-int main(int argc, char** argv) { return orderflow_fixture::runWithRatio(argc, argv); }
+int main(int argc, char** argv) {
+    return orderflow_fixture::runWithRatio(argc, argv, orderflow_fixture::RatioReporter::Judged::yes);
+}

@@ -273,8 +273,11 @@ export async function measureLoad(session, { seconds, fillFirst = false, onProgr
   return figures;
 }
 
-// Each figure against its bound: [name, value text, holds].
-export function verdicts(figures) {
+// Each figure against its bound: [name, value text, holds]. The agent's answers are judged at the
+// 90th percentile, or with `agentAt: 'median'` at the median (for a run of a few seconds, where a
+// single slow answer on a busy machine is already the 90th percentile).
+export function verdicts(figures, { agentAt = 'p90' } = {}) {
+  const agentMs = agentAt === 'median' ? figures.stateMedianMs : figures.stateP90Ms;
   const t = figures.trades;
   return [
     ['trades', `${t.sent} sent, ${t.held} held, ${t.dropped} dropped by the bound, ${t.late} late; ` +
@@ -282,9 +285,10 @@ export function verdicts(figures) {
     ['redraws', `${figures.maxFramesPerSecond.toFixed(1)} frames/s at most, ${figures.meanFramesPerSecond.toFixed(1)} mean (at most ${bounds.framesPerSecond})`,
       figures.maxFramesPerSecond <= bounds.framesPerSecond],
     ['agent', `state in ${figures.stateMedianMs.toFixed(1)} ms median, ${figures.stateP90Ms.toFixed(1)} ms at the 90th ` +
-      `percentile: ${(figures.stateP90Ms / figures.frameIntervalMs).toFixed(1)} frames of ${figures.frameIntervalMs.toFixed(1)} ms ` +
-      `(at most ${bounds.stateFrames}), ${(figures.stateP90Ms / frameMs).toFixed(1)} at 60 Hz; slowest ${figures.stateMaxMs.toFixed(1)} ms`,
-      figures.stateP90Ms <= bounds.stateFrames * figures.frameIntervalMs],
+      `percentile, slowest ${figures.stateMaxMs.toFixed(1)} ms; judged at the ${agentAt === 'median' ? 'median' : '90th percentile'}: ` +
+      `${(agentMs / figures.frameIntervalMs).toFixed(1)} frames of ${figures.frameIntervalMs.toFixed(1)} ms ` +
+      `(at most ${bounds.stateFrames}), ${(agentMs / frameMs).toFixed(1)} at 60 Hz`,
+      agentMs <= bounds.stateFrames * figures.frameIntervalMs],
   ];
 }
 

@@ -21,7 +21,7 @@ describe('public stream under load', { timeout: 240_000 }, () => {
   test('80 contracts at 5,000 messages a second', async () => {
     const figures = await measureLoad(session, { seconds: 8 });
     await saveScreenshot('stream-load-radar');
-    for (const [name, text, holds] of verdicts(figures)) assert.ok(holds, `${name}: ${text}`);
+    for (const [name, text, holds] of verdicts(figures, { agentAt: 'median' })) assert.ok(holds, `${name}: ${text}`);
     assert.ok(figures.trades.held > 0, 'trades were recorded');
     const { status } = await session.rpc({ method: 'state' });
     assert.equal(status, '', 'no message was refused');

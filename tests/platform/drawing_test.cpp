@@ -187,7 +187,7 @@ TEST_F(Frame, OneLaidOutTextServesEveryColour) {
 }
 
 // A layer lands on the pixels its shapes would have covered, in the colours they would have
-// given one by one over what lies beneath; its copy is drawn again under the same key only.
+// given one by one over what lies beneath, however it is drawn; its copy serves the same key only.
 TEST_F(Frame, LayersMatchTheirShapesAndAreCopiedUnderTheirKey) {
     const auto background = [] { kesto_rect(0x202020FF, 0, 0, 40, 30, 0); };
     const auto shapes = [] {
@@ -210,11 +210,14 @@ TEST_F(Frame, LayersMatchTheirShapesAndAreCopiedUnderTheirKey) {
             kesto_layer_end();
         });
     };
+    // Drawn straight in, then into a copy once asked for twice, then from the copy; a new key is
+    // drawn straight in again.
     const QImage first = layered(7);
-    const QImage again = layered(7);
-    layered(8);
-    EXPECT_EQ(begun, (std::vector<int>{0, 1, 0}));
-    for (const QImage* image : {&first, &again}) {
+    const QImage copying = layered(7);
+    const QImage copied = layered(7);
+    const QImage changed = layered(8);
+    EXPECT_EQ(begun, (std::vector<int>{0, 0, 1, 0}));
+    for (const QImage* image : {&first, &copying, &copied, &changed}) {
         int worst = 0;
         for (int y = 0; y < 30; ++y)
             for (int x = 0; x < 40; ++x) {

@@ -1,8 +1,8 @@
 // Layers: a run of drawing calls the core expects to repeat unchanged over many frames (a chart's
-// liquidity heatmap between book snapshots) is drawn once into an image of its own, kept under the
-// core's fingerprint and copied onto later frames. The image covers whole device pixels and is
-// painted through the frame's own device transform, so every shape lands on the same pixels; it is
-// composited with source-over, which gives the colours the shapes would have given one by one.
+// liquidity heatmap between book snapshots) is drawn into an image of its own once it is asked for
+// twice running under the core's fingerprint, and that copy is drawn on later frames. The image covers whole
+// device pixels and is painted through the frame's own device transform, so every shape lands on the same
+// pixels; it is composited with source-over, which gives the colours the shapes would have given one by one.
 #include "platform/kesto/drawing/frame.hpp"
 #include "platform/kesto_layers.h"
 
@@ -23,21 +23,21 @@ namespace {
 constexpr std::size_t keptLayers = 8;
 constexpr qint64 largestLayerPixels = 4096LL * 2048;
 
+// What is known of one place (device rectangle and transform): the key last asked for there and,
+// once that key was asked for twice running, the copy of its layer.
 struct Kept {
     std::uint64_t key = 0;
     QTransform transform;
     QRect device;
-    QImage image;
+    QImage image; // its pixels are reused by the next copy made at the place
+    bool copied = false;
     std::uint64_t used = 0;
 };
 
 // The layer being drawn: its image, the painter drawing into it and the frame painter it is
 // copied onto at the end.
 struct Open {
-    std::uint64_t key = 0;
-    QTransform transform;
-    QRect device;
-    QImage image;
+    Kept place;
     std::unique_ptr<QPainter> painter;
     std::unique_ptr<FrameScope> scope;
     QPainter* frame = nullptr;
@@ -54,13 +54,20 @@ void copyOnto(QPainter& painter, const QRect& device, const QImage& image) {
     painter.restore();
 }
 
-void keep(Open& layer) {
-    auto slot = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) { return k.key == layer.key; });
-    if (slot == kept.end() && kept.size() >= keptLayers)
-        slot = std::min_element(kept.begin(), kept.end(),
-                                [](const Kept& a, const Kept& b) { return a.used < b.used; });
-    if (slot == kept.end()) slot = kept.insert(kept.end(), Kept{});
-    *slot = {layer.key, layer.transform, layer.device, std::move(layer.image), ++uses};
+// The place's entry, made (dropping the least recently used) when there is none.
+Kept& placeOf(const QTransform& transform, const QRect& device) {
+    auto at = std::find_if(kept.begin(), kept.end(),
+                           [&](const Kept& k) { return k.device == device && k.transform == transform; });
+    if (at != kept.end()) return *at;
+    if (kept.size() >= keptLayers)
+        at = std::min_element(kept.begin(), kept.end(),
+                              [](const Kept& a, const Kept& b) { return a.used < b.used; });
+    else
+        at = kept.insert(kept.end(), Kept{});
+    *at = Kept{};
+    at->transform = transform;
+    at->device = device;
+    return *at;
 }
 
 } // namespace
@@ -81,20 +88,27 @@ extern "C" int32_t kesto_layer_begin(uint64_t key, double x, double y, double w,
     if (device.isEmpty() || static_cast<qint64>(device.width()) * device.height() > largestLayerPixels)
         return 0;
 
-    for (Kept& k : kept) {
-        if (k.key != key || k.transform != transform || k.device != device) continue;
-        k.used = ++uses;
-        copyOnto(*frame, device, k.image);
+    Kept& place = placeOf(transform, device);
+    const bool known = place.used != 0;
+    place.used = ++uses;
+    if (place.key == key && place.copied) {
+        copyOnto(*frame, device, place.image);
         return 1;
     }
+    // A layer that changed since the last frame may change every frame: it is drawn straight
+    // into the frame, and copied only once it is asked for twice running.
+    if (!known || place.key != key) {
+        place.key = key;
+        place.copied = false;
+        return 0;
+    }
     Open& layer = open.emplace();
-    layer.key = key;
-    layer.transform = transform;
-    layer.device = device;
+    layer.place = std::move(place);
     layer.frame = frame;
-    layer.image = QImage(device.size(), QImage::Format_ARGB32_Premultiplied);
-    layer.image.fill(Qt::transparent);
-    layer.painter = std::make_unique<QPainter>(&layer.image);
+    QImage& image = layer.place.image;
+    if (image.size() != device.size()) image = QImage(device.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    layer.painter = std::make_unique<QPainter>(&image);
     layer.painter->setTransform(transform * QTransform::fromTranslate(-device.x(), -device.y()));
     layer.scope = std::make_unique<FrameScope>(*layer.painter);
     return 0;
@@ -106,7 +120,10 @@ extern "C" void kesto_layer_end(void) {
     layer.scope.reset();
     layer.painter->end();
     layer.painter.reset();
-    if (Painter() == layer.frame) copyOnto(*layer.frame, layer.device, layer.image);
-    keep(layer);
+    Kept& place = layer.place;
+    if (Painter() == layer.frame) copyOnto(*layer.frame, place.device, place.image);
+    place.copied = true;
+    Kept& into = placeOf(place.transform, place.device);
+    into = std::move(place);
     open.reset();
 }
