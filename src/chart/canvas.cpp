@@ -2,6 +2,7 @@
 
 #include "base/utf8.hpp"
 #include "platform/kesto.h"
+#include "platform/kesto_layers.h"
 #include "ui/frame.hpp"
 
 #include <fmt/format.h>
@@ -76,5 +77,11 @@ double Canvas::textHeight(Weight weight, Face face, double size) const {
 void Canvas::clip(double x, double y, double w, double h) const { kesto_clip(x, y * scale_, w, h * scale_); }
 
 void Canvas::unclip() const { kesto_unclip(); }
+
+bool Canvas::layerBegin(std::uint64_t key, double x, double y, double w, double h) const {
+    return kesto_layer_begin(key, x, y * scale_, w, h * scale_) != 0;
+}
+
+void Canvas::layerEnd() const { kesto_layer_end(); }
 
 } // namespace chart::canvas

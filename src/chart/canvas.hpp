@@ -49,6 +49,11 @@ public:
     double textHeight(Weight weight, Face face, double size) const;
     void clip(double x, double y, double w, double h) const;
     void unclip() const;
+    // A layer the native side keeps a copy of under `key`, a fingerprint of all it shows: true
+    // when the copy was drawn and the caller draws nothing; otherwise the caller draws the layer
+    // and ends it.
+    bool layerBegin(std::uint64_t key, double x, double y, double w, double h) const;
+    void layerEnd() const;
 
 private:
     double scale_;

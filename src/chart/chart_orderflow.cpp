@@ -1,7 +1,10 @@
 #include "chart/chart_orderflow.hpp"
 
+#include "base/hash.hpp"
+
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -53,6 +56,19 @@ void fitted(const canvas::Canvas& c, Weight weight, Color32 color, std::string_v
     c.text(weight, Face::mono, color, text, x, y, size);
 }
 
+// The fingerprint of what the projection puts on screen, for the layers' keys.
+void printProjection(base::Hasher& print, const Projection& p, const chart_frame::Frame& frame) {
+    for (const double value : {p.first, p.visible, p.barMs, p.left, p.top, p.width, p.height, p.low, p.high,
+                               frame.canvas.verticalScale()})
+        print.u64(std::bit_cast<std::uint64_t>(value));
+    print.u64(p.log);
+    print.u64(p.bars.size());
+    if (!p.bars.empty()) {
+        print.u64(static_cast<std::uint64_t>(p.bars.front().time));
+        print.u64(static_cast<std::uint64_t>(p.bars.back().time));
+    }
+}
+
 void paintHeatmap(const chart_frame::Frame& frame, const Projection& p, const FlowView& view) {
     const std::size_t n =
         std::min<std::size_t>(static_cast<std::size_t>(std::max(std::ceil(p.width), 1.0)), maxHeatmapBuckets);
@@ -63,6 +79,7 @@ void paintHeatmap(const chart_frame::Frame& frame, const Projection& p, const Fl
     };
     std::array<Bucket, maxHeatmapBuckets> buckets{};
     const std::uint64_t now = view.as_of_ms;
+    TimeWalk starts{p}, ends{p};
     const std::size_t count = view.depth.size();
     for (std::size_t i = 0; i < count; ++i) {
         const DepthSlice& slice = view.depth[i];
@@ -73,8 +90,8 @@ void paintHeatmap(const chart_frame::Frame& frame, const Projection& p, const Fl
         for (std::size_t g = 0; g < view.gapCount(); ++g)
             if ((*view.gaps)[g].start > slice.time) end = std::min(end, (*view.gaps)[g].start);
         if (slice.time >= end) continue;
-        const double x0 = p.timeX(slice.time);
-        const double x1 = p.timeX(end);
+        const double x0 = starts.x(slice.time);
+        const double x1 = ends.x(end);
         if (x1 < p.left || x0 > p.left + p.width) continue;
         const auto k = static_cast<std::size_t>(
             std::clamp(std::floor(static_cast<double>(n) * (x0 - p.left) / std::max(p.width, 1.0)), 0.0,
@@ -96,6 +113,36 @@ void paintHeatmap(const chart_frame::Frame& frame, const Projection& p, const Fl
     if (!(maximum > 0)) return;
     const Color32 bid = canvas::entry(frame.palette, buyEntry);
     const Color32 ask = canvas::entry(frame.palette, sellEntry);
+
+    // The picture is a function of the buckets' slices and spans, the maximum, the projection and
+    // the colours: their fingerprint keys the native copy, so a frame between book snapshots
+    // copies the layer instead of drawing every level again.
+    std::array<double, maxHeatmapBuckets> left{}, right{};
+    double from = p.left + p.width, to = p.left;
+    base::Hasher print;
+    print.bytes(view.contract);
+    printProjection(print, p, frame);
+    print.u64(std::bit_cast<std::uint64_t>(maximum));
+    for (const std::uint64_t value :
+         {std::uint64_t{view.network}, std::uint64_t{bid}, std::uint64_t{ask}, std::uint64_t{n}})
+        print.u64(value);
+    TimeWalk bucketStarts{p}, bucketEnds{p};
+    for (std::size_t k = 0; k < n; ++k) {
+        const Bucket& bucket = buckets[k];
+        if (!bucket.slice) continue;
+        left[k] = std::max(p.left, bucketStarts.x(bucket.start));
+        right[k] = std::min(p.left + p.width, bucketEnds.x(bucket.end));
+        from = std::min(from, left[k]);
+        to = std::max(to, right[k]);
+        for (const std::uint64_t value : {std::uint64_t{k}, bucket.start, bucket.end, bucket.slice->time})
+            print.u64(value);
+    }
+    // A point of room each side for the snapping of the edges to device pixels.
+    from = std::max(p.left, from - 1);
+    to = std::min(p.left + p.width, to + 1);
+    if (!(from < to)) return;
+    if (frame.canvas.layerBegin(print.value(), from, p.top, to - from, p.height)) return;
+
     // A level that looks the same in neighbouring buckets is one rectangle across them.
     struct Run {
         Color32 color = 0;
@@ -110,6 +157,8 @@ void paintHeatmap(const chart_frame::Frame& frame, const Projection& p, const Fl
     const auto side = [&](const std::array<market::orderflow::Level, 20>& levels, std::uint64_t levelCount,
                           Color32 color, double x0, double x1, Run* sideRuns) {
         const std::size_t m = std::min<std::uint64_t>(levelCount, 20);
+        std::array<double, market::orderflow::maxDepthLevels> ys{};
+        for (std::size_t l = 0; l < m; ++l) ys[l] = p.y(levels[l].price);
         for (std::size_t l = 0; l < market::orderflow::maxDepthLevels; ++l) {
             Run& run = sideRuns[l];
             const auto& level = levels[l];
@@ -118,10 +167,10 @@ void paintHeatmap(const chart_frame::Frame& frame, const Projection& p, const Fl
                 flush(run);
                 continue;
             }
-            const double y = p.y(level.price);
+            const double y = ys[l];
             double h = 2;
             if (m > 1) {
-                const double other = p.y(levels[l + 1 < m ? l + 1 : l - 1].price);
+                const double other = ys[l + 1 < m ? l + 1 : l - 1];
                 h = std::clamp(std::abs(other - y) * 0.7, 1.0, 7.0);
             }
             const double f = std::sqrt(std::clamp(level.size / maximum, 0.0, 1.0)) * 0.34 + 0.08;
@@ -137,22 +186,22 @@ void paintHeatmap(const chart_frame::Frame& frame, const Projection& p, const Fl
     for (std::size_t k = 0; k < n; ++k) {
         const Bucket& bucket = buckets[k];
         if (!bucket.slice) continue;
-        const double x0 = std::max(p.left, p.timeX(bucket.start));
-        const double x1 = std::min(p.left + p.width, p.timeX(bucket.end));
-        side(bucket.slice->bids, bucket.slice->bidCount, bid, x0, x1, runs.data());
-        side(bucket.slice->asks, bucket.slice->askCount, ask, x0, x1,
+        side(bucket.slice->bids, bucket.slice->bidCount, bid, left[k], right[k], runs.data());
+        side(bucket.slice->asks, bucket.slice->askCount, ask, left[k], right[k],
              runs.data() + market::orderflow::maxDepthLevels);
     }
     for (Run& run : runs) flush(run);
+    frame.canvas.layerEnd();
 }
 
 void paintProfile(const chart_frame::Frame& frame, const Projection& p, const FlowView& view) {
     if (!(p.low < p.high)) return;
     std::array<double, profileBuckets> buy{}, sell{};
     const std::uint64_t now = view.as_of_ms;
+    TimeWalk times{p};
     for (const Trade& trade : view.trades) {
         if (!usable(trade, now) || trade.price < p.low || trade.price > p.high) continue;
-        const double x = p.timeX(trade.time);
+        const double x = times.x(trade.time);
         if (x < p.left || x > p.left + p.width) continue;
         const auto k = static_cast<std::size_t>(
             std::clamp(std::floor((trade.price - p.low) / (p.high - p.low) * profileBuckets), 0.0, 31.0));
@@ -184,16 +233,45 @@ void paintVolume(const canvas::Canvas& c, Color32 color, bool imbalance, double 
            maxWidth, 9, minFittedSize);
 }
 
+double columnX(const Projection& p, const chart_footprint::Column& column) {
+    return p.left + p.width * ((static_cast<double>(column.bar) - p.first + 0.5) / p.visible);
+}
+
 void paintFootprint(const chart_frame::Frame& frame, const Projection& p, const Footprint& footprint) {
     const double c = p.width / std::max(p.visible, 1e-9);
     if (c < chart_footprint::minColumnPoints) return;
     const chart_footprint::ColumnGeometry g = chart_footprint::geometry(c);
     const Color32 buyColor = canvas::entry(frame.palette, buyEntry);
     const Color32 sellColor = canvas::entry(frame.palette, sellEntry);
+    const auto shown = [&](double x) {
+        return !(x + g.width / 2 < p.left || x - g.width / 2 > p.left + p.width);
+    };
+
+    // The cells change only with new trades: between them a frame copies the layer.
+    base::Hasher print;
+    printProjection(print, p, frame);
+    print.u64(buyColor);
+    print.u64(sellColor);
+    double from = p.left + p.width, to = p.left;
     for (const chart_footprint::Column& column : footprint.columns) {
-        if (column.cellCount == 0) continue;
-        const double x = p.left + p.width * ((static_cast<double>(column.bar) - p.first + 0.5) / p.visible);
-        if (x + g.width / 2 < p.left || x - g.width / 2 > p.left + p.width) continue;
+        const double x = columnX(p, column);
+        if (column.cellCount == 0 || !shown(x)) continue;
+        from = std::min(from, x - g.width / 2);
+        to = std::max(to, x + g.width / 2);
+        print.u64(column.bar);
+        for (const chart_footprint::Cell& cell : footprint.cellsOf(column)) {
+            for (const double value : {cell.price_low, cell.price_high, cell.buy, cell.sell})
+                print.u64(std::bit_cast<std::uint64_t>(value));
+            print.u64(std::uint64_t{cell.buyImbalance} << 1 | std::uint64_t{cell.sellImbalance});
+        }
+    }
+    from = std::max(p.left, from - 1);
+    to = std::min(p.left + p.width, to + 1);
+    if (!(from < to) || frame.canvas.layerBegin(print.value(), from, p.top, to - from, p.height)) return;
+
+    for (const chart_footprint::Column& column : footprint.columns) {
+        const double x = columnX(p, column);
+        if (column.cellCount == 0 || !shown(x)) continue;
         double maximum = 0;
         for (const chart_footprint::Cell& cell : footprint.cellsOf(column))
             maximum = std::max({maximum, cell.buy, cell.sell});
@@ -212,17 +290,20 @@ void paintFootprint(const chart_frame::Frame& frame, const Projection& p, const 
                 frame.canvas.rect(fade(buyColor, f), x + 2, top, g.half, h, 1);
             }
             if (g.half >= 18 && h >= 13) {
+                // Each half's text is clipped to that half alone, and the clip closed again.
                 const double y = top + (h - 11) * 0.5;
                 const double width = std::max(g.half - 4, 1.0);
                 frame.canvas.clip(x - g.width / 2, top, g.half, h);
                 paintVolume(frame.canvas, sellColor, cell.sellImbalance, x - g.width / 2 + 2, y, width,
                             cell.sell);
+                frame.canvas.unclip();
                 frame.canvas.clip(x + 2, top, g.half, h);
                 paintVolume(frame.canvas, buyColor, cell.buyImbalance, x + 4, y, width, cell.buy);
-                frame.canvas.clip(p.left, p.top, p.width, p.height);
+                frame.canvas.unclip();
             }
         }
     }
+    frame.canvas.layerEnd();
 }
 
 std::string timeOfDay(std::uint64_t ms) {
@@ -302,11 +383,31 @@ double Projection::timeX(std::uint64_t ms) const {
         return time < static_cast<double>(bar.time) * 1000;
     });
     const std::size_t index = after == bars.begin() ? 0 : static_cast<std::size_t>(after - bars.begin()) - 1;
+    return slotX(index, t);
+}
+
+double Projection::slotX(std::size_t index, double t) const {
     const double start = static_cast<double>(bars[index].time) * 1000;
     const double length =
         index + 1 < bars.size() ? static_cast<double>(bars[index + 1].time) * 1000 - start : barMs;
     return left + width * ((static_cast<double>(index) + 0.5 + (t - start) / std::max(length, 1.0) - first) /
                            std::max(visible, 1e-9));
+}
+
+double TimeWalk::x(std::uint64_t ms) {
+    const std::span<const market::market_types::Bar> bars = p_.bars;
+    if (bars.empty()) return p_.left;
+    const double t = static_cast<double>(ms);
+    if (!last_ || ms < *last_) {
+        index_ = 0;
+        const auto after = std::upper_bound(bars.begin(), bars.end(), t, [](double time, const auto& bar) {
+            return time < static_cast<double>(bar.time) * 1000;
+        });
+        if (after != bars.begin()) index_ = static_cast<std::size_t>(after - bars.begin()) - 1;
+    }
+    last_ = ms;
+    while (index_ + 1 < bars.size() && static_cast<double>(bars[index_ + 1].time) * 1000 <= t) ++index_;
+    return p_.slotX(index_, t);
 }
 
 double Projection::y(double price) const {
@@ -406,6 +507,7 @@ void paintDelta(const chart_frame::Frame& frame, const chart::State& state, doub
         std::size_t segment = 0;
         bool previousInGap = false;
         std::optional<std::uint64_t> previous;
+        TimeWalk times{p};
         points.reserve(std::min(total, maxDeltaPoints));
         for (std::size_t i = total > usedTrades ? total - usedTrades : 0; i < total; ++i) {
             const Trade& trade = view->trades[i];
@@ -426,7 +528,7 @@ void paintDelta(const chart_frame::Frame& frame, const chart::State& state, doub
             previous = trade.time;
             sum += trade.sell ? -trade.size : trade.size;
             if (std::isfinite(sum) && points.size() < maxDeltaPoints)
-                points.push_back({p.timeX(trade.time), sum, segment});
+                points.push_back({times.x(trade.time), sum, segment});
         }
     }
     double low = 0, high = 0;

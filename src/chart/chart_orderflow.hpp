@@ -32,6 +32,22 @@ struct Projection {
 
     double timeX(std::uint64_t ms) const;
     double y(double price) const;
+    // x of `ms` in the slot of bar `index`, the bar whose start is the last at or before it.
+    double slotX(std::size_t index, double ms) const;
+};
+
+// timeX for times that mostly come in increasing order, as the stores keep them: each bar is
+// found by stepping on from the last one, and a time earlier than the last asked for searches
+// again. The same x as timeX.
+class TimeWalk {
+public:
+    explicit TimeWalk(const Projection& projection) : p_(projection) {}
+    double x(std::uint64_t ms);
+
+private:
+    const Projection& p_;
+    std::size_t index_ = 0;
+    std::optional<std::uint64_t> last_;
 };
 
 Projection projection(const chart_frame::Frame& frame, const chart::State& state);

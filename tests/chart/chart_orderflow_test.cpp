@@ -1,11 +1,16 @@
-// The footprint builder, its hit test and volume texts, and the time projection the order-flow
-// layers share.
+// The footprint builder, its hit test and volume texts, the time projection the order-flow
+// layers share, and what the heatmap and footprint layers paint.
+#include "chart/chart_draw.hpp"
 #include "chart/chart_footprint.hpp"
 #include "chart/chart_orderflow.hpp"
+#include "chart_fixture.hpp"
+#include "support/recording_kesto.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -15,6 +20,7 @@ using market::market_types::Bar;
 using market::orderflow::Flow;
 using market::orderflow::Identity;
 using market::orderflow::Trade;
+using recording_kesto::Kind;
 
 constexpr std::uint64_t start = 1'700'000'000'000; // ms
 constexpr std::uint64_t now = start + 10 * 60'000;
@@ -158,6 +164,124 @@ TEST(Projection, MapsTimesIntoBarSlots) {
     EXPECT_DOUBLE_EQ(p.timeX(start + 150'000), 320); // past the last bar: its default length
     const chart::chart_orderflow::Projection empty{{}, 0, 3, 60000, 20, 0, 300, 100, 90, 110, false};
     EXPECT_DOUBLE_EQ(empty.timeX(start), 20);
+}
+
+TEST(Projection, WalksIncreasingTimesToTheSameXAsTheSearch) {
+    const std::vector<Bar> bars = minuteBars(5);
+    const chart::chart_orderflow::Projection p{bars, 0.5, 4, 60000, 20, 0, 400, 100, 90, 110, false};
+    chart::chart_orderflow::TimeWalk walk{p};
+    // Forwards within and across bars, before and past them all, and back again.
+    const std::uint64_t times[] = {start - 5'000,  start,           start + 59'999,  start + 60'000,
+                                   start + 61'000, start + 250'000, start + 400'000, start + 30'000,
+                                   start + 30'000, start + 130'000};
+    for (const std::uint64_t t : times) EXPECT_DOUBLE_EQ(walk.x(t), p.timeX(t)) << t - start;
+}
+
+// The painted layers over a recorded flow: a chart of one-minute bars, the last few in view.
+class OrderFlowLayers : public ::testing::Test {
+protected:
+    // Few enough in view for the footprint's cells to write their volumes.
+    static constexpr std::size_t bars = 8;
+    static constexpr std::uint64_t end = start + bars * 60'000;
+
+    void SetUp() override {
+        recording_kesto::reset();
+        for (std::size_t i = 0; i < bars; ++i) {
+            series->bars.push_back({static_cast<std::int64_t>(start / 1000 + i * 60), 100, 104, 99, 103, 1});
+            series->sources.push_back(market::data_source::Source::hyperliquid);
+        }
+        series->revision = 1;
+        state.intervalSeconds = 60;
+        state.reduceMotion = true;
+    }
+
+    void slice(std::uint64_t time, double size) {
+        market::orderflow::DepthSlice depth;
+        depth.time = time;
+        for (std::size_t l = 0; l < 5; ++l) {
+            depth.bids[l] = {101.5 - static_cast<double>(l) * 0.5, size + static_cast<double>(l)};
+            depth.asks[l] = {102 + static_cast<double>(l) * 0.5, size};
+        }
+        depth.bidCount = depth.askCount = 5;
+        ASSERT_TRUE(recorded.flow->recordDepth(depth, time));
+    }
+
+    void draw() {
+        view = recorded.flow->view(end);
+        state.flowView = &view;
+        recording_kesto::reset();
+        chart::chart_draw::draw(context, state, series, chart::testing::paneWidth,
+                                chart::testing::paneHeight);
+    }
+
+    // The calls between the layer's begin and its end.
+    static std::vector<recording_kesto::Call> layered(std::size_t which = 0) {
+        std::vector<recording_kesto::Call> inside;
+        std::size_t seen = 0;
+        bool open = false;
+        for (const recording_kesto::Call& call : recording_kesto::calls()) {
+            if (call.kind == Kind::layerBegin)
+                open = seen++ == which;
+            else if (call.kind == Kind::layerEnd)
+                open = false;
+            else if (open)
+                inside.push_back(call);
+        }
+        return inside;
+    }
+
+    std::shared_ptr<history::series::Series> series = std::make_shared<history::series::Series>();
+    Recorded recorded;
+    market::orderflow::FlowView view;
+    ui::Context context;
+    chart::chart::State state;
+};
+
+TEST_F(OrderFlowLayers, KeysTheHeatmapByWhatItShows) {
+    state.showHeatmap = true;
+    for (std::uint64_t t = end - 170'000; t < end - 50'000; t += 5'000) slice(t, 2);
+    draw();
+    const std::vector<recording_kesto::Call> begins = recording_kesto::callsOf(Kind::layerBegin);
+    ASSERT_EQ(begins.size(), 1u);
+    EXPECT_EQ(recording_kesto::callsOf(Kind::layerEnd).size(), 1u);
+    const std::vector<recording_kesto::Call> cells = layered();
+    ASSERT_FALSE(cells.empty());
+    for (const recording_kesto::Call& cell : cells) {
+        EXPECT_EQ(cell.kind, Kind::rect);
+        EXPECT_GE(cell.x, begins[0].x);
+        EXPECT_LE(cell.x + cell.w, begins[0].x + begins[0].w + 1e-9);
+    }
+    const std::uint64_t key = begins[0].pane;
+    draw();
+    EXPECT_EQ(recording_kesto::callsOf(Kind::layerBegin).at(0).pane, key) << "nothing changed";
+    slice(end - 40'000, 3);
+    draw();
+    EXPECT_NE(recording_kesto::callsOf(Kind::layerBegin).at(0).pane, key) << "a new snapshot";
+}
+
+// Zoomed in, the cells write their volumes, each clipped to its own half.
+TEST_F(OrderFlowLayers, FootprintTextsCloseTheirClips) {
+    state.showFootprint = true;
+    for (std::uint64_t t = end - 170'000; t < end; t += 60'000) { // one of each in each of three bars
+        recorded.trade(t, 101.2, 1.5, true);
+        recorded.trade(t + 1, 102.4, 2.5, false);
+    }
+    draw();
+    const std::vector<recording_kesto::Call> footprint = layered();
+    ASSERT_FALSE(footprint.empty());
+    std::size_t clips = 0, unclips = 0, texts = 0;
+    for (const recording_kesto::Call& call : footprint) {
+        clips += call.kind == Kind::clip;
+        unclips += call.kind == Kind::unclip;
+        texts += call.kind == Kind::text;
+        EXPECT_LE(clips, unclips + 1) << "a clip inside another";
+    }
+    EXPECT_GT(texts, 0u);
+    EXPECT_EQ(clips, unclips);
+    // Both sides' volumes are written, each inside the clip of its half.
+    const std::vector<std::string> written = recording_kesto::drawnTexts();
+    EXPECT_NE(std::find(written.begin(), written.end(), "1.5"), written.end());
+    EXPECT_NE(std::find(written.begin(), written.end(), "2.5"), written.end());
 }
 
 } // namespace

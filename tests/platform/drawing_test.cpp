@@ -1,6 +1,7 @@
 #include "platform/core_stub.hpp"
 #include "platform/kesto.h"
 #include "platform/kesto/canvas.hpp"
+#include "platform/kesto_layers.h"
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,49 @@ TEST_F(Frame, OneLaidOutTextServesEveryColour) {
     }
     EXPECT_GT(reds, 10);
     EXPECT_GT(blues, 10);
+}
+
+// A layer lands on the pixels its shapes would have covered, in the colours they would have
+// given one by one over what lies beneath, however it is drawn; its copy serves the same key only.
+TEST_F(Frame, LayersMatchTheirShapesAndAreCopiedUnderTheirKey) {
+    const auto background = [] { kesto_rect(0x202020FF, 0, 0, 40, 30, 0); };
+    const auto shapes = [] {
+        kesto_rect(0xFF000080, 3.3, 2.6, 10.2, 7.1, 0);
+        kesto_rect(0x00FF0060, 8.5, 5.2, 12, 9, 0); // over the first
+        kesto_rect(0x0000FFC0, 20, 12, 9, 9, 2);
+    };
+    const QImage direct = render(40, 30, [&] {
+        background();
+        shapes();
+    });
+    std::vector<int> begun;
+    const auto layered = [&](std::uint64_t key) {
+        return render(40, 30, [&] {
+            background();
+            const int copied = kesto_layer_begin(key, 2, 1, 30, 25);
+            begun.push_back(copied);
+            if (copied) return;
+            shapes();
+            kesto_layer_end();
+        });
+    };
+    // Drawn straight in, then into a copy once asked for twice, then from the copy; a new key is
+    // drawn straight in again.
+    const QImage first = layered(7);
+    const QImage copying = layered(7);
+    const QImage copied = layered(7);
+    const QImage changed = layered(8);
+    EXPECT_EQ(begun, (std::vector<int>{0, 0, 1, 0}));
+    for (const QImage* image : {&first, &copying, &copied, &changed}) {
+        int worst = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const QRgb a = direct.pixel(x, y), b = image->pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b)), std::abs(qAlpha(a) - qAlpha(b))});
+            }
+        EXPECT_LE(worst, 2) << "rounding only";
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "base/utf8.hpp"
 #include "platform/kesto.h"
+#include "platform/kesto_layers.h"
 
 #include <algorithm>
 #include <cmath>
@@ -287,6 +288,12 @@ void kesto_push_origin(double x, double y, double w, double h) {
 void kesto_pop_origin(void) { record(Kind::popOrigin); }
 
 void kesto_set_opacity(double opacity) { record(Kind::setOpacity).size = opacity; }
+// Keeps no copies: every layer is drawn.
+int32_t kesto_layer_begin(uint64_t key, double x, double y, double w, double h) {
+    recordRect(Kind::layerBegin, 0, x, y, w, h).pane = key;
+    return 0;
+}
+void kesto_layer_end(void) { record(Kind::layerEnd); }
 
 int32_t kesto_reduce_motion(void) {
     record(Kind::reduceMotion);

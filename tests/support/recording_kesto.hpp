@@ -43,6 +43,8 @@ enum class Kind {
     pushOrigin,
     popOrigin,
     setOpacity,
+    layerBegin,
+    layerEnd,
     reduceMotion,
     fontAvailable,
     setFrameTiming,
@@ -145,7 +147,7 @@ struct Call {
     std::string text;
     // Input placeholder, preference value, prompt default text, panel path, summary value.
     std::string text2;
-    // Pane id of a popout or of kesto_forget_pane.
+    // Pane id of a popout or of kesto_forget_pane; the key of kesto_layer_begin.
     std::uint64_t pane = 0;
     // Rectangle (a popout's requested geometry), or for a line its first point in x, y and its
     // second in x2, y2.

@@ -5,8 +5,12 @@
 //
 // Tests steer it through `control`:
 //   control.mode      'feed' (default), 'silent' (accept, answer nothing), 'refuse' (close at once)
-//   control.load      { contracts, perSecond } sends that many messages a second over the subscribed
-//                     trade coins, counting every trade sent in `control.sentTrades` by coin
+//   control.load      { perSecond, bookShare } sends that many messages a second in place of the
+//                     steady feed, spread over the subscribed trade coins: full books for the share
+//                     (0.1 unless given), trades of one execution for the rest. The rate is kept
+//                     against the clock, so a late timer sends what is owed.
+//                     Every trade sent is counted in `control.sentTrades` by coin, every message of
+//                     the load in `control.sentLoad`
 //   send(text, c)     writes one text frame to the stream of connection c, or to every open one
 //   dropAll()         ends every open stream abruptly
 // and read what happened in `control.connections` (opened, closed, subscriptions of each stream).
@@ -20,6 +24,9 @@ const samplesDir =
 const feedEveryMs = 250;
 const loadTickMs = 10;
 const bookLevels = 20;
+// The load's share of full books among its messages, in tenths.
+const defaultBookShare = 0.1;
+const shareRounds = 10;
 
 // The sample frame of each channel the stream reads, by channel name.
 function sampleFrames() {
@@ -44,6 +51,7 @@ export const control = {
   mode: 'feed',
   load: null,
   sentTrades: new Map(),
+  sentLoad: 0,
   connections: [],
 };
 const open = new Set();
@@ -62,6 +70,7 @@ export function reset() {
   control.mode = 'feed';
   control.load = null;
   control.sentTrades = new Map();
+  control.sentLoad = 0;
   control.connections = [];
 }
 
@@ -215,17 +224,25 @@ function streamRoute() {
       }, feedEveryMs);
       // The load: messages spread over the subscribed trade coins, most of them trades.
       let spent = 0;
+      let since = null; // { load, at, sent } when this stream's share of the load began
       const load = setInterval(() => {
-        if (!control.load) return;
+        if (!control.load) return (since = null);
         const coins = [...wanted.values()].filter((s) => s.type === 'trades').map((s) => s.coin);
         if (coins.length === 0) return;
-        const count = Math.round((control.load.perSecond * loadTickMs) / 1000);
         const now = Date.now();
-        for (let i = 0; i < count; ++i) {
-          const coin = coins[spent++ % coins.length];
-          const frame = spent % 10 === 0 ? l2Book(coin, now) : trades(coin, now, 1);
+        if (since?.load !== control.load) since = { load: control.load, at: now, sent: 0 };
+        const owed = Math.floor(((now - since.at) * control.load.perSecond) / 1000) - since.sent;
+        for (let i = 0; i < owed; ++i) {
+          // Every coin in turn, whole rounds of books among the rounds of trades, so that every
+          // coin gets its share of both.
+          const coin = coins[spent % coins.length];
+          const bookRounds = Math.round((control.load.bookShare ?? defaultBookShare) * shareRounds);
+          const book = Math.floor(spent++ / coins.length) % shareRounds < bookRounds;
+          const frame = book ? l2Book(coin, now) : trades(coin, now, 1);
           socket.send(JSON.stringify(frame));
         }
+        since.sent += Math.max(owed, 0);
+        control.sentLoad += Math.max(owed, 0);
       }, loadTickMs);
       socket.on('close', () => {
         connection.closed = Date.now();

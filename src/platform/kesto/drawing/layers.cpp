@@ -1,0 +1,129 @@
+// Layers: a run of drawing calls the core expects to repeat unchanged over many frames (a chart's
+// liquidity heatmap between book snapshots) is drawn into an image of its own once it is asked for
+// twice running under the core's fingerprint, and that copy is drawn on later frames. The image covers whole
+// device pixels and is painted through the frame's own device transform, so every shape lands on the same
+// pixels; it is composited with source-over, which gives the colours the shapes would have given one by one.
+#include "platform/kesto/drawing/frame.hpp"
+#include "platform/kesto_layers.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace kesto::drawing {
+namespace {
+
+// Copies kept, the least recently used dropped first, and the largest copy kept, device pixels.
+constexpr std::size_t keptLayers = 8;
+constexpr qint64 largestLayerPixels = 4096LL * 2048;
+
+// What is known of one place (device rectangle and transform): the key last asked for there and,
+// once that key was asked for twice running, the copy of its layer.
+struct Kept {
+    std::uint64_t key = 0;
+    QTransform transform;
+    QRect device;
+    QImage image; // its pixels are reused by the next copy made at the place
+    bool copied = false;
+    std::uint64_t used = 0;
+};
+
+// The layer being drawn: its image, the painter drawing into it and the frame painter it is
+// copied onto at the end.
+struct Open {
+    Kept place;
+    std::unique_ptr<QPainter> painter;
+    std::unique_ptr<FrameScope> scope;
+    QPainter* frame = nullptr;
+};
+
+std::vector<Kept> kept;
+std::optional<Open> open;
+std::uint64_t uses = 0;
+
+void copyOnto(QPainter& painter, const QRect& device, const QImage& image) {
+    painter.save();
+    painter.resetTransform();
+    painter.drawImage(device.topLeft(), image);
+    painter.restore();
+}
+
+// The place's entry, made (dropping the least recently used) when there is none.
+Kept& placeOf(const QTransform& transform, const QRect& device) {
+    auto at = std::find_if(kept.begin(), kept.end(),
+                           [&](const Kept& k) { return k.device == device && k.transform == transform; });
+    if (at != kept.end()) return *at;
+    if (kept.size() >= keptLayers)
+        at = std::min_element(kept.begin(), kept.end(),
+                              [](const Kept& a, const Kept& b) { return a.used < b.used; });
+    else
+        at = kept.insert(kept.end(), Kept{});
+    *at = Kept{};
+    at->transform = transform;
+    at->device = device;
+    return *at;
+}
+
+} // namespace
+} // namespace kesto::drawing
+
+using namespace kesto::drawing;
+
+extern "C" int32_t kesto_layer_begin(uint64_t key, double x, double y, double w, double h) {
+    QPainter* frame = Painter();
+    // Without a copy to make, the caller draws straight into the frame and its end does nothing.
+    if (frame == nullptr || open || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) ||
+        !std::isfinite(h) || w <= 0 || h <= 0)
+        return 0;
+    const QTransform transform = frame->deviceTransform();
+    // A frame faded as a whole would fade the copy as one, not shape by shape.
+    if (transform.type() > QTransform::TxScale || frame->opacity() < 1) return 0;
+    const QRect device = transform.mapRect(QRectF(x, y, w, h)).toAlignedRect();
+    if (device.isEmpty() || static_cast<qint64>(device.width()) * device.height() > largestLayerPixels)
+        return 0;
+
+    Kept& place = placeOf(transform, device);
+    const bool known = place.used != 0;
+    place.used = ++uses;
+    if (place.key == key && place.copied) {
+        copyOnto(*frame, device, place.image);
+        return 1;
+    }
+    // A layer that changed since the last frame may change every frame: it is drawn straight
+    // into the frame, and copied only once it is asked for twice running.
+    if (!known || place.key != key) {
+        place.key = key;
+        place.copied = false;
+        return 0;
+    }
+    Open& layer = open.emplace();
+    layer.place = std::move(place);
+    layer.frame = frame;
+    QImage& image = layer.place.image;
+    if (image.size() != device.size()) image = QImage(device.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    layer.painter = std::make_unique<QPainter>(&image);
+    layer.painter->setTransform(transform * QTransform::fromTranslate(-device.x(), -device.y()));
+    layer.scope = std::make_unique<FrameScope>(*layer.painter);
+    return 0;
+}
+
+extern "C" void kesto_layer_end(void) {
+    if (!open) return;
+    Open& layer = *open;
+    layer.scope.reset();
+    layer.painter->end();
+    layer.painter.reset();
+    Kept& place = layer.place;
+    if (Painter() == layer.frame) copyOnto(*layer.frame, place.device, place.image);
+    place.copied = true;
+    Kept& into = placeOf(place.transform, place.device);
+    into = std::move(place);
+    open.reset();
+}
