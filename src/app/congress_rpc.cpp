@@ -83,7 +83,8 @@ void writeTrade(ReplyWriter& out, const congress::TradeRow& row) {
     out.endObject();
 }
 
-void writeIdentity(ReplyWriter& out, const congress::PoliticianSummary& p) {
+// One flat object: who the politician is, then their trade count, last filing and tracking.
+void writePolitician(ReplyWriter& out, const congress::PoliticianSummary& p) {
     out.beginObject();
     out.key("id");
     out.integer(p.id);
@@ -99,13 +100,6 @@ void writeIdentity(ReplyWriter& out, const congress::PoliticianSummary& p) {
     optionalText(out, p.district);
     out.key("bioguide");
     optionalText(out, p.bioguide);
-    out.endObject();
-}
-
-void writePolitician(ReplyWriter& out, const congress::PoliticianSummary& p) {
-    out.beginObject();
-    out.key("politician");
-    writeIdentity(out, p);
     out.key("trades");
     out.integer(p.tradeCount);
     out.key("last_filed");

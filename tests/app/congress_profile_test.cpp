@@ -114,6 +114,9 @@ TEST_F(CongressProfile, ScoresTradesAsTheirPricesArrive) {
     const json::Value& profile = *before.find("state")->find("profile");
     EXPECT_EQ(*json::memberOrNull(profile, "performance").find("scored")->asInteger(), 0);
     EXPECT_EQ(*profile.find("history_symbols_total")->asInteger(), 4);
+    const json::Value& identity = *profile.find("identity");
+    EXPECT_EQ(json::memberText(identity, "name"), "Nancy Pelosi");
+    EXPECT_EQ(*identity.find("trades")->asInteger(), 5);
 
     // Closes 10, 5 and 0 days back: the purchase gains 10%, the sale gains 1/12.
     const std::map<std::string, std::map<std::int64_t, double>> closes{

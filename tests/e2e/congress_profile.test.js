@@ -98,16 +98,23 @@ describe('congress profile', { timeout: 10 * minutes }, () => {
 
   // The profile's reply once every trade whose prices were asked for is scored.
   async function scoredProfile(id) {
+    let last;
     return waitFor(
       async () => {
         const reply = await running.tool('congress', { limit: 200 });
+        last = reply;
         const profile = reply.state.profile;
         if (reply.state.view !== 'profile' || profile?.identity.id !== id || !profile.performance) return false;
         const expected = expectedReturns(reply.trades, requestedCoins());
         return expected.size > 0 && profile.performance.scored === expected.size && { reply, expected };
       },
       { what: `the scored profile of politician ${id}`, timeoutMs: 2 * minutes, intervalMs: 250 },
-    );
+    ).catch((error) => {
+      const { view, profile, error_message: message } = last?.state ?? {};
+      const trades = last?.trades.map((t) => `${t.ticker} ${t.tx_type} ${t.tx_date}`);
+      const coins = [...requestedCoins().entries()];
+      throw new Error(`${error.message}: ${JSON.stringify({ view, message, profile, trades, coins })}`);
+    });
   }
 
   function checkStatistics({ reply, expected }) {
