@@ -260,6 +260,7 @@ base::Result<void> act(App& app, std::int32_t action) {
     switch (action) {
     case id::refresh:
         congress_ui::refresh(app);
+        congress_ui::refreshProfileHistory(app);
         return {};
     case id::promptQuery:
     case id::promptTicker:
@@ -479,6 +480,7 @@ base::Result<void> openCongressPane(App& app, PaneKind kind, Congress record, Pl
     // Bound afresh, so the new record is taken.
     if (app.congress.views.bound == *id) app.congress.views.bound.reset();
     pane_actions::bindFocused(app);
+    if (kind == PaneKind::profile) congress_ui::refreshProfileHistory(app);
     pane_actions::syncFocused(app);
     popouts::raiseFocusedPane(app);
     return {};

@@ -69,11 +69,13 @@ base::Result<std::optional<std::size_t>> stockFor(App& app, std::string_view tic
 }
 
 // The daily whole-history series of a ticker's stock, requested once when never asked for; none
-// before start-up opened the store or for a ticker that is no stock.
+// before start-up opened the store, for a ticker that is no stock, or for a stock the venue lists
+// no market of (most of them: there is nothing to ask for, which is no failure).
 base::Result<std::optional<Handle>> priceSeries(App& app, std::string_view ticker) {
     State& history = app.history;
     const std::optional<std::size_t> security = TRY(stockFor(app, ticker));
-    if (!security || !history.ready()) return std::optional<Handle>{};
+    if (!security || !history.ready() || !app.registry.record(*security).contract)
+        return std::optional<Handle>{};
     const Handle handle =
         TRY(history.store->getOrCreate(app.registry.record(*security).key, allRange, Timeframe::d1));
     const bool requested = TRY(history.controller->fetchState(*history.store, handle))->requested;
