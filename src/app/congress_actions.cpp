@@ -4,6 +4,7 @@
 #include "app/commands.hpp"
 #include "app/congress_ui.hpp"
 #include "app/congress_view.hpp"
+#include "app/history_requests.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -309,6 +310,8 @@ base::Result<void> openChart(App& app, std::string_view ticker) {
     TRY(security_lookup::ensureSlots(app));
     app.globals.selected = security;
     TRY(pane_actions::openPanel(app, pane_actions::BoundPanel::chart));
+    // The chart that opened shows what it showed before until the security is selected into it.
+    history_requests::select(app, security);
     pane_actions::syncFocused(app);
     return {};
 }

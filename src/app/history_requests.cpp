@@ -2,6 +2,8 @@
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
+#include "app/pane_actions.hpp"
+#include "app/popouts.hpp"
 #include "app/security_lookup.hpp"
 #include "market/securities.hpp"
 #include "platform/kesto.h"
@@ -142,6 +144,40 @@ void refreshCongressPriceHistory(App& app, std::string_view ticker) {
             !sent)
             app.globals.status.show(sent.error());
     pumpHistory(app);
+}
+
+void select(App& app, std::size_t security) {
+    if (const base::Result<void> grown = security_lookup::ensureSlots(app); !grown)
+        app.globals.status.show(grown.error());
+    workspace::Workspace* ws = pane_actions::current(app);
+    std::optional<workspace::PaneId> target;
+    if (ws) {
+        if (const workspace::Pane* focused = ws->focusedPane())
+            target = focused->id;
+        else if (!ws->panes().empty())
+            target = ws->panes().front().id;
+        if (target && ws->pane(*target)->kind != workspace::PaneKind::chart) {
+            for (const workspace::Pane& pane : ws->panes()) {
+                if (pane.kind != workspace::PaneKind::chart) continue;
+                target = pane.id;
+                break;
+            }
+        }
+    }
+    if (!target) {
+        app.globals.selected = security;
+        return;
+    }
+    // The target is bound before the selection changes, so that no other pane takes it.
+    pane_actions::syncFocused(app);
+    ws->focus(*target);
+    app.globals.settings_window_focused = false;
+    pane_actions::bindFocused(app);
+    app.globals.selected = security;
+    if (const base::Result<void> set = ws->setSymbol(*target, app.registry.record(security).key); !set)
+        app.globals.status.show(set.error());
+    pane_actions::bindFocused(app);
+    popouts::raiseFocusedPane(app);
 }
 
 bool requestOlderFor(App&, std::uint64_t) { return false; }

@@ -50,6 +50,10 @@ base::Result<std::optional<Handle>> ensure(App& app, std::size_t security, std::
 // A forced new request for a series (a refresh supersedes one in flight).
 base::Result<void> refresh(App& app, Handle handle);
 
+// Shows a security in the focused pane, or in the first chart when that pane is no chart; without
+// a chart it only becomes the selection. Failures go to the status notice.
+void select(App& app, std::size_t security);
+
 // Older pages are never requested; callers may ask freely. Always false.
 bool requestOlderFor(App& app, std::uint64_t pane);
 

@@ -1,6 +1,8 @@
 #include "app/commands.hpp"
+#include "app/congress_actions.hpp"
 #include "app/congress_ui.hpp"
 #include "app/congress_view.hpp"
+#include "app/pane_actions.hpp"
 #include "app/replies.hpp"
 #include "congress/calendar.hpp"
 #include "platform/qiv.h"
@@ -167,6 +169,16 @@ TEST_F(CongressProfile, ARefreshAsksAgainForSettledPrices) {
     app::congress_ui::refreshProfileHistory(*app);
     EXPECT_EQ(nvdaRequests(), 2);
     EXPECT_EQ(app->globals.status.text, "") << "a stock the venue lists no market of is no failure";
+}
+
+TEST_F(CongressProfile, AMostTradedTickerOpensItsChart) {
+    frame();
+    // Most traded first: NVDA, with two trades.
+    ASSERT_TRUE(app::congress_actions::dispatch(*app, app::congress_actions::id::profileTicker));
+    const workspace::Pane* chart = app::pane_actions::focusedPane(*app);
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->kind, workspace::PaneKind::chart);
+    EXPECT_EQ(chart->symbol, "NVDA");
 }
 
 } // namespace

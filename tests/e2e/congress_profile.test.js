@@ -168,6 +168,16 @@ describe('congress profile', { timeout: 10 * minutes }, () => {
       await shoot(`congress-profile-${theme}`);
     }
 
+    // A most-traded ticker opens its chart, with the politicians' trades marked on it.
+    const msft = byPointer.reply.state.profile.top_tickers.find((t) => t.ticker === 'MSFT');
+    await shown.xdotool('mousemove', ...(await onScreen(await controlLabelled(`MSFT(${msft.count})`))));
+    await shown.xdotool('click', 1);
+    let seen;
+    await waitFor(async () => ((seen = await tool('state')), seen.symbol === 'MSFT'), { what: 'the MSFT chart' }).catch((e) => {
+      throw new Error(`${e.message}: ${JSON.stringify({ symbol: seen.symbol, panel: seen.panel, status: seen.status })}`);
+    });
+    await shoot('congress-profile-chart');
+
     // By agent: the same name pressed by its token, from the feed again.
     await tool('command', { command: 'MSFT CONG' });
     const control = await controlLabelled(name);
