@@ -6,6 +6,7 @@
 #include "app/crypto/actions_ui.hpp"
 #include "app/crypto/crypto_ui.hpp"
 #include "app/crypto/review.hpp"
+#include "app/history_requests.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -206,43 +207,6 @@ bool cancelWorkspaceDrag(App& app) {
     return true;
 }
 
-// The target is the focused pane, else the first; a pane that is no chart gives way to the first
-// chart. Failures go to the status notice.
-void select(App& app, std::size_t security) {
-    if (const base::Result<void> grown = security_lookup::ensureSlots(app); !grown)
-        app.globals.status.show(grown.error());
-    workspace::Workspace* ws = pane_actions::current(app);
-    std::optional<workspace::PaneId> target;
-    if (ws) {
-        if (const workspace::Pane* focused = ws->focusedPane())
-            target = focused->id;
-        else if (!ws->panes().empty())
-            target = ws->panes().front().id;
-        if (target && ws->pane(*target)->kind != workspace::PaneKind::chart) {
-            for (const workspace::Pane& pane : ws->panes()) {
-                if (pane.kind != workspace::PaneKind::chart) continue;
-                target = pane.id;
-                break;
-            }
-        }
-    }
-    if (!target) {
-        app.globals.selected = security;
-        return;
-    }
-    // The target is bound before the selection changes, so that no other pane takes it.
-    pane_actions::syncFocused(app);
-    ws->focus(*target);
-    app.globals.settings_window_focused = false;
-    pane_actions::bindFocused(app);
-    app.globals.selected = security;
-    if (const base::Result<void> set = ws->setSymbol(*target, app.registry.record(security).key); !set)
-        app.globals.status.show(set.error());
-    pane_actions::bindFocused(app);
-    pane_actions::followFocusedCrypto(app);
-    popouts::raiseFocusedPane(app);
-}
-
 base::Result<void> runParsed(App& app, std::string_view text, std::string_view normalised) {
     app.ui.scrollbars.endDrag();
     text_input::commitInputs(app);
@@ -256,7 +220,8 @@ base::Result<void> runParsed(App& app, std::string_view text, std::string_view n
     if (const std::optional<BoundPanel> panel = table::panelFirst(parsed))
         TRY(pane_actions::openPanel(app, *panel));
     app.globals.status.clear();
-    if (parsed.security && table::selectsSecurity(parsed.function)) select(app, *parsed.security);
+    if (parsed.security && table::selectsSecurity(parsed.function))
+        history_requests::select(app, *parsed.security);
     TRY(table::apply(app, parsed));
     // Starting a disclosure refresh answers for itself and is not recorded.
     if (parsed.function == Function::congress &&

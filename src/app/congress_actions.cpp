@@ -4,6 +4,7 @@
 #include "app/commands.hpp"
 #include "app/congress_ui.hpp"
 #include "app/congress_view.hpp"
+#include "app/history_requests.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -260,6 +261,7 @@ base::Result<void> act(App& app, std::int32_t action) {
     switch (action) {
     case id::refresh:
         congress_ui::refresh(app);
+        congress_ui::refreshProfileHistory(app);
         return {};
     case id::promptQuery:
     case id::promptTicker:
@@ -308,6 +310,8 @@ base::Result<void> openChart(App& app, std::string_view ticker) {
     TRY(security_lookup::ensureSlots(app));
     app.globals.selected = security;
     TRY(pane_actions::openPanel(app, pane_actions::BoundPanel::chart));
+    // The chart that opened shows what it showed before until the security is selected into it.
+    history_requests::select(app, security);
     pane_actions::syncFocused(app);
     return {};
 }
@@ -479,6 +483,7 @@ base::Result<void> openCongressPane(App& app, PaneKind kind, Congress record, Pl
     // Bound afresh, so the new record is taken.
     if (app.congress.views.bound == *id) app.congress.views.bound.reset();
     pane_actions::bindFocused(app);
+    if (kind == PaneKind::profile) congress_ui::refreshProfileHistory(app);
     pane_actions::syncFocused(app);
     popouts::raiseFocusedPane(app);
     return {};

@@ -83,7 +83,8 @@ void writeTrade(ReplyWriter& out, const congress::TradeRow& row) {
     out.endObject();
 }
 
-void writeIdentity(ReplyWriter& out, const congress::PoliticianSummary& p) {
+// One flat object: who the politician is, then their trade count, last filing and tracking.
+void writePolitician(ReplyWriter& out, const congress::PoliticianSummary& p) {
     out.beginObject();
     out.key("id");
     out.integer(p.id);
@@ -99,13 +100,6 @@ void writeIdentity(ReplyWriter& out, const congress::PoliticianSummary& p) {
     optionalText(out, p.district);
     out.key("bioguide");
     optionalText(out, p.bioguide);
-    out.endObject();
-}
-
-void writePolitician(ReplyWriter& out, const congress::PoliticianSummary& p) {
-    out.beginObject();
-    out.key("politician");
-    writeIdentity(out, p);
     out.key("trades");
     out.integer(p.tradeCount);
     out.key("last_filed");
@@ -160,18 +154,20 @@ void writeProfile(ReplyWriter& out, const congress::profile::Model& model) {
     }
     out.endArray();
     out.key("performance");
-    out.beginObject();
-    out.key("scored");
-    out.unsignedInteger(s.scored);
-    out.key("unscored");
-    out.unsignedInteger(s.unscored);
-    out.key("weighted_return");
-    out.number(s.weightedReturn);
-    out.key("hit_rate");
-    out.number(s.hitRate);
-    out.key("avg_lag_days");
-    out.number(s.averageLag);
-    out.endObject();
+    out.optional(model.statistics, [&](const congress::profile::Statistics& stats) {
+        out.beginObject();
+        out.key("scored");
+        out.unsignedInteger(stats.scored);
+        out.key("unscored");
+        out.unsignedInteger(stats.unscored);
+        out.key("weighted_return");
+        out.number(stats.weightedReturn);
+        out.key("hit_rate");
+        out.number(stats.hitRate);
+        out.key("avg_lag_days");
+        out.number(stats.averageLag);
+        out.endObject();
+    });
     out.key("returns");
     out.beginArray();
     for (const congress::profile::TradeReturn& r : s.returns) {
@@ -379,6 +375,12 @@ base::Result<const char*> rpcCongress(App& app, const json::Value& arguments) {
     if (disclosurePane)
         if (const base::Result<void> reloaded = congress_ui::reload(app); !reloaded)
             congress_ui::setFailure(st, reloaded.error());
+    if (disclosurePane && st.view == CongressView::profile) {
+        if (const base::Result<congress::profile::Model*> model = congress_ui::ensureProfile(app))
+            congress_ui::updateProfileStatistics(app, **model);
+        else
+            congress_ui::setFailure(st, model.error());
+    }
     congress::TradeFilter filter;
     if (st.view == CongressView::profile && st.profileId) {
         filter.politicianId = st.profileId;

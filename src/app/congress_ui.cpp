@@ -2,8 +2,6 @@
 
 #include "app/app.hpp"
 #include "app/congress_view.hpp"
-#include "history/history_store.hpp"
-#include "market/securities.hpp"
 
 #include "base/utf8.hpp"
 
@@ -124,28 +122,6 @@ base::Result<void> reloadAlerts(App& app, congress::Db& db, Live& state) {
     state.unread = TRY(db.alertCount(congress::AlertScope::unseenOnly));
     state.windowStart = clampedStart(state.windowStart, state.total);
     return loadWindow(app, state.windowStart);
-}
-
-// Bars of a ticker held for a security of class equity or etf: a coin of the same name is not
-// the stock.
-std::span<const congress::profile::Bar> heldBars(const App& app, std::string_view ticker) {
-    const std::optional<std::size_t> index = app.registry.find(ticker);
-    if (!index) return {};
-    const market::securities::Symbol& record = app.registry.record(*index);
-    if (record.securityClass != market::securities::SecurityClass::equity &&
-        record.securityClass != market::securities::SecurityClass::etf)
-        return {};
-    if (!app.history.store) return {};
-    const history::history_store::Store& store = *app.history.store;
-    std::span<const congress::profile::Bar> best;
-    for (std::size_t h = 0; h < store.size(); ++h) {
-        const history::history_store::Entry* entry = store.entry(h);
-        if (!entry || entry->key.text != record.key ||
-            entry->key.timeframe != market::market_types::Timeframe::d1)
-            continue;
-        if (entry->series->bars.size() > best.size()) best = entry->series->view();
-    }
-    return best;
 }
 
 // A window of trades from `start`. A window next to the held one is read from the held row beside
@@ -497,7 +473,6 @@ base::Result<congress::profile::Model*> ensureProfile(App& app) {
         return &*state.profile;
     }
     state.profile.reset();
-    state.profileHistorySeries.reset();
     congress::Db* db = congress_view::database(app);
     if (!db) return fail(Error::DatabaseOpenFailed);
     congress::profile::Model model;
@@ -517,8 +492,6 @@ base::Result<congress::profile::Model*> ensureProfile(App& app) {
     }
     std::ranges::stable_sort(model.topTickers,
                              [](const auto& a, const auto& b) { return a.trades > b.trades; });
-    if (model.tickers.size() > congress::profile::maxConsultedTickers)
-        model.tickers.resize(congress::profile::maxConsultedTickers);
     state.profileName = cut(model.politician.name, prefs::maxNameBytes);
     const base::Result<bool> tracked = db->isTracked(model.politician.id);
     state.profileTracked = tracked && *tracked;
@@ -528,13 +501,25 @@ base::Result<congress::profile::Model*> ensureProfile(App& app) {
 }
 
 void updateProfileStatistics(App& app, congress::profile::Model& model) {
+    const PriceHistoryProvider provider = app.congress.views.priceHistory;
+    const congress::profile::HistoryLookup lookup = [&app, provider](std::string_view ticker) {
+        return provider.lookup ? provider.lookup(app, ticker) : congress::profile::PriceHistory{};
+    };
+    if (const base::Result<void> updated = model.update(lookup, app.clock.unixSeconds()); !updated)
+        setFailure(live(app), updated.error());
+}
+
+void refreshProfileHistory(App& app) {
     Live& state = live(app);
-    const std::size_t series = app.history.store ? app.history.store->size() : 0;
-    // Hashing the held bars is the costly part of an update; it is done again only when the
-    // store holds other series than last time.
-    if (model.statistics && state.profileHistorySeries == series) return;
-    state.profileHistorySeries = series;
-    model.update([&app](std::string_view ticker) { return heldBars(app, ticker); }, app.clock.unixSeconds());
+    const PriceHistoryProvider provider = app.congress.views.priceHistory;
+    if (state.view != CongressView::profile || !provider.refresh) return;
+    const base::Result<congress::profile::Model*> model = ensureProfile(app);
+    if (!model) return setFailure(state, model.error());
+    // Copied: a refresh may answer at once, and an answer may reload the profile.
+    std::vector<std::string> tickers = (*model)->tickers;
+    if (tickers.size() > congress::profile::maxConsultedTickers)
+        tickers.resize(congress::profile::maxConsultedTickers);
+    for (const std::string& ticker : tickers) provider.refresh(app, ticker);
 }
 
 void scrollTo(App& app, bool vertical, double value) {

@@ -88,8 +88,6 @@ struct Live {
 
     std::optional<congress::profile::Model> profile;
     bool profileTracked = false;
-    // The count of held price series when the statistics were last brought up to date.
-    std::optional<std::size_t> profileHistorySeries;
 
     std::string failure; // at most 256 bytes
     std::string notice;  // at most 256 bytes
@@ -110,12 +108,19 @@ struct Live {
     std::optional<congress::congress_prefs::Congress> record;
 };
 
+// Where the profile's prices come from; start-up hands over the market history's two functions.
+struct PriceHistoryProvider {
+    congress::profile::PriceHistory (*lookup)(App&, std::string_view ticker) = nullptr;
+    void (*refresh)(App&, std::string_view ticker) = nullptr;
+};
+
 struct State {
     std::map<workspace::PaneId, Live> panes;
     // The state of the pane bound now; a scratch state outside any congress pane.
     std::optional<workspace::PaneId> bound;
     Live scratch;
     Requests requests;
+    PriceHistoryProvider priceHistory;
     // Row-cache rebuilds, which read the store; for the frame-cost measurements.
     std::uint64_t reads = 0;
 };
@@ -150,8 +155,11 @@ void deinit(App& app);
 
 base::Result<congress::Rows<congress::PoliticianSummary>> selectedPolitician(App& app, std::string_view name);
 base::Result<congress::profile::Model*> ensureProfile(App& app);
-// Recomputes the profile's statistics when the held price history changed since the last time.
+// Brings the profile's statistics up to date with the held price history; a failure becomes the
+// failure message.
 void updateProfileStatistics(App& app, congress::profile::Model& model);
+// In the profile view, asks anew for the price history of the profile's first 40 tickers.
+void refreshProfileHistory(App& app);
 
 // A scrollbar drag or a wheel: points along the axis, clamped to the laid-out content.
 void scrollTo(App& app, bool vertical, double value);

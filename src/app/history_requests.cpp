@@ -2,6 +2,10 @@
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
+#include "app/pane_actions.hpp"
+#include "app/popouts.hpp"
+#include "app/security_lookup.hpp"
+#include "market/securities.hpp"
 #include "platform/kesto.h"
 
 #include <cerrno>
@@ -46,6 +50,42 @@ base::Result<void> makeOwnerOnly(const std::string& path, bool create) {
     return {};
 }
 
+constexpr std::size_t allRange = 8;
+
+bool isStock(market::securities::SecurityClass securityClass) {
+    using market::securities::SecurityClass;
+    return securityClass == SecurityClass::equity || securityClass == SecurityClass::etf;
+}
+
+// The security a disclosed ticker names, when it is a stock. A record of another class is never
+// taken, nor replaced by a registration: a stock ticker that spells a coin (LTC, LINK) is not
+// the coin.
+base::Result<std::optional<std::size_t>> stockFor(App& app, std::string_view ticker) {
+    std::optional<std::size_t> index = app.registry.find(ticker);
+    if (!index) {
+        index = TRY(market::securities::registerText(app.registry, std::string{ticker} + " US Equity"));
+        TRY(security_lookup::ensureSlots(app));
+    }
+    if (!isStock(app.registry.record(*index).securityClass)) return std::optional<std::size_t>{};
+    return index;
+}
+
+// The daily whole-history series of a ticker's stock, requested once when never asked for; none
+// before start-up opened the store, for a ticker that is no stock, or for a stock the venue lists
+// no market of (most of them: there is nothing to ask for, which is no failure).
+base::Result<std::optional<Handle>> priceSeries(App& app, std::string_view ticker) {
+    State& history = app.history;
+    const std::optional<std::size_t> security = TRY(stockFor(app, ticker));
+    if (!security || !history.ready() || !app.registry.record(*security).contract)
+        return std::optional<Handle>{};
+    const Handle handle =
+        TRY(history.store->getOrCreate(app.registry.record(*security).key, allRange, Timeframe::d1));
+    const bool requested = TRY(history.controller->fetchState(*history.store, handle))->requested;
+    if (!requested)
+        TRY(history.controller->refresh(*history.store, app.registry, handle, app.clock.unixSeconds()));
+    return std::optional<Handle>{handle};
+}
+
 } // namespace
 
 base::Result<void> open(App& app) {
@@ -82,6 +122,63 @@ base::Result<void> refresh(App& app, Handle handle) {
     State& history = app.history;
     if (!history.ready()) return {};
     return history.controller->refresh(*history.store, app.registry, handle, app.clock.unixSeconds());
+}
+
+congress::profile::PriceHistory congressPriceHistory(App& app, std::string_view ticker) {
+    const base::Result<std::optional<Handle>> handle = priceSeries(app, ticker);
+    pumpHistory(app);
+    if (!handle || !*handle) return {};
+    // The transport may have answered inside the pump, so the entry is read afterwards.
+    const history::history_store::Entry* entry = app.history.store->entry(**handle);
+    if (!entry || entry->source == market::data_source::Source::sample) return {};
+    return {entry->series->view(), entry->series->revision};
+}
+
+void refreshCongressPriceHistory(App& app, std::string_view ticker) {
+    State& history = app.history;
+    const base::Result<std::optional<Handle>> handle = priceSeries(app, ticker);
+    if (!handle) app.globals.status.show(handle.error());
+    if (handle && *handle && !history.store->entry(**handle)->pending)
+        if (const base::Result<void> sent =
+                history.controller->refresh(*history.store, app.registry, **handle, app.clock.unixSeconds());
+            !sent)
+            app.globals.status.show(sent.error());
+    pumpHistory(app);
+}
+
+void select(App& app, std::size_t security) {
+    if (const base::Result<void> grown = security_lookup::ensureSlots(app); !grown)
+        app.globals.status.show(grown.error());
+    workspace::Workspace* ws = pane_actions::current(app);
+    std::optional<workspace::PaneId> target;
+    if (ws) {
+        if (const workspace::Pane* focused = ws->focusedPane())
+            target = focused->id;
+        else if (!ws->panes().empty())
+            target = ws->panes().front().id;
+        if (target && ws->pane(*target)->kind != workspace::PaneKind::chart) {
+            for (const workspace::Pane& pane : ws->panes()) {
+                if (pane.kind != workspace::PaneKind::chart) continue;
+                target = pane.id;
+                break;
+            }
+        }
+    }
+    if (!target) {
+        app.globals.selected = security;
+        return;
+    }
+    // The target is bound before the selection changes, so that no other pane takes it.
+    pane_actions::syncFocused(app);
+    ws->focus(*target);
+    app.globals.settings_window_focused = false;
+    pane_actions::bindFocused(app);
+    app.globals.selected = security;
+    if (const base::Result<void> set = ws->setSymbol(*target, app.registry.record(security).key); !set)
+        app.globals.status.show(set.error());
+    pane_actions::bindFocused(app);
+    pane_actions::followFocusedCrypto(app);
+    popouts::raiseFocusedPane(app);
 }
 
 bool requestOlderFor(App&, std::uint64_t) { return false; }

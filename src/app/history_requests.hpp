@@ -3,12 +3,14 @@
 #pragma once
 
 #include "base/result.hpp"
+#include "congress/profile.hpp"
 #include "history/history_store.hpp"
 #include "history/venue_candles.hpp"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace app {
 struct App;
@@ -48,8 +50,20 @@ base::Result<std::optional<Handle>> ensure(App& app, std::size_t security, std::
 // A forced new request for a series (a refresh supersedes one in flight).
 base::Result<void> refresh(App& app, Handle handle);
 
+// Shows a security in the focused pane, or in the first chart when that pane is no chart; without
+// a chart it only becomes the selection. Failures go to the status notice.
+void select(App& app, std::size_t security);
+
 // Older pages are never requested; callers may ask freely. Always false.
 bool requestOlderFor(App& app, std::uint64_t pane);
+
+// The daily bars a disclosed ticker is scored against: its security's whole daily history, found
+// by key or registered as an equity. A request goes out the first time a series is asked for
+// (never offline); until bars arrive, and for sample bars or a security of any class but equity
+// or etf, there are none. Errors give no bars.
+congress::profile::PriceHistory congressPriceHistory(App& app, std::string_view ticker);
+// The same series asked for anew unless a request is in flight; errors go to the status notice.
+void refreshCongressPriceHistory(App& app, std::string_view ticker);
 
 // The store's replaced callback: every chart showing the series keeps its view on the same bars.
 void historyReplaced(App& app, const history::history_store::Change& change);

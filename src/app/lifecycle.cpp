@@ -207,6 +207,8 @@ base::Result<void> startUp(App& app, const Environment& environment) {
     persistence::readUserSettings(app);
     TRY(dropUntradable(app));
     TRY(history_requests::open(app));
+    app.congress.views.priceHistory = {history_requests::congressPriceHistory,
+                                       history_requests::refreshCongressPriceHistory};
     show(app, crypto::runtime::start(app));
     show(app, persistence::applyUserPreferences(app));
     TRY(loadWorkspace(app));

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace congress::profile {
 namespace {
@@ -69,30 +70,50 @@ std::optional<double> tradeReturn(const TradeRow& trade, std::span<const Bar> ba
 
 } // namespace
 
-void Model::update(const HistoryLookup& history, std::int64_t now) {
+base::Result<void> Model::update(const HistoryLookup& history, std::int64_t now) try {
     const std::size_t window = windowDays(trades, now);
     const std::size_t consulted = std::min(tickers.size(), maxConsultedTickers);
 
+    // A frame asks for the numbers again and again: while every series reports the revision it
+    // had, the kept bars are the ones hashed last time, and they are not read at all.
+    if (fingerprint && sources_ && sources_->window == window && sources_->revisions.size() == consulted) {
+        bool same = true;
+        for (std::size_t i = 0; i < consulted && same; ++i) {
+            const PriceHistory held = history(tickers[i]);
+            same = (held.bars.empty() ? 0 : held.revision) == sources_->revisions[i];
+        }
+        if (same) return {};
+    }
+
+    // Each ticker's bars are hashed before the lookup runs again: a later lookup may start a
+    // request whose answer changes an earlier ticker's bars.
     base::Hasher hasher;
-    std::uint64_t historySymbols = 0;
+    Sources sources{window, {}};
+    bool vouched = true;
     for (std::size_t i = 0; i < consulted; ++i) {
-        const std::span<const Bar> kept = lastBars(history(tickers[i]), window);
+        const PriceHistory held = history(tickers[i]);
+        const std::span<const Bar> kept = lastBars(held.bars, window);
         hasher.bytes(tickers[i]);
         hasher.u64(kept.size());
         hasher.bytes({reinterpret_cast<const char*>(kept.data()), kept.size_bytes()});
-        if (!kept.empty()) ++historySymbols;
+        sources.revisions.push_back(held.bars.empty() ? 0 : held.revision);
+        if (!held.bars.empty() && held.revision == 0) vouched = false;
     }
-    if (fingerprint == hasher.value()) return;
+    const std::optional<Sources> seen = vouched ? std::optional{std::move(sources)} : std::nullopt;
+    if (fingerprint == hasher.value()) {
+        sources_ = seen;
+        return {};
+    }
 
-    // The lookup's bars are only valid until its next call, so the scoring pass keeps copies.
+    // The same bars, copied for the scoring pass.
     std::vector<Priced> priced;
     for (std::size_t i = 0; i < consulted; ++i) {
-        const std::span<const Bar> kept = lastBars(history(tickers[i]), window);
+        const std::span<const Bar> kept = lastBars(history(tickers[i]).bars, window);
         if (!kept.empty()) priced.push_back({tickers[i], {kept.begin(), kept.end()}});
     }
 
     Statistics next;
-    next.historySymbols = historySymbols;
+    next.historySymbols = priced.size();
     double lagDays = 0;
     double weightedSum = 0;
     double weights = 0;
@@ -122,6 +143,10 @@ void Model::update(const HistoryLookup& history, std::int64_t now) {
     next.averageLag = trades.empty() ? 0 : lagDays / static_cast<double>(trades.size());
     statistics = std::move(next);
     fingerprint = hasher.value();
+    sources_ = seen;
+    return {};
+} catch (const std::bad_alloc&) {
+    return base::fail(base::Error::OutOfMemory);
 }
 
 } // namespace congress::profile

@@ -3,6 +3,7 @@
 // `update` recomputes only when the price data behind the numbers changed.
 #pragma once
 
+#include "base/result.hpp"
 #include "congress/congress.hpp"
 #include "market/market_types.hpp"
 
@@ -20,8 +21,14 @@ namespace congress::profile {
 using Bar = market::market_types::Bar;
 static_assert(sizeof(Bar) == 48, "bars are hashed as six 8-byte fields");
 
-// The daily bars held for a ticker (possibly none), valid until the next call.
-using HistoryLookup = std::function<std::span<const Bar>(std::string_view ticker)>;
+// The daily bars held for a ticker (possibly none), valid until the next call of the lookup.
+// The revision changes whenever the bars do, so an unchanged revision spares hashing them again;
+// 0 vouches for nothing and the bars are hashed on every update.
+struct PriceHistory {
+    std::span<const Bar> bars;
+    std::uint64_t revision = 0;
+};
+using HistoryLookup = std::function<PriceHistory(std::string_view ticker)>;
 
 struct TickerCount {
     std::string ticker;
@@ -55,8 +62,18 @@ struct Model {
     std::optional<std::uint64_t> fingerprint; // of the price data `statistics` came from
 
     // Recomputes the statistics unless the kept bars of the consulted tickers are unchanged.
-    // `now` is Unix seconds.
-    void update(const HistoryLookup& history, std::int64_t now);
+    // `now` is Unix seconds. `OutOfMemory` leaves the previous statistics standing.
+    base::Result<void> update(const HistoryLookup& history, std::int64_t now);
+
+private:
+    // What the fingerprint was last taken over: the window in days and each consulted ticker's
+    // revision (0 for no bars). Equal sources mean equal kept bars, so nothing is hashed.
+    struct Sources {
+        std::size_t window = 0;
+        std::vector<std::uint64_t> revisions;
+        friend bool operator==(const Sources&, const Sources&) = default;
+    };
+    std::optional<Sources> sources_;
 };
 
 } // namespace congress::profile

@@ -39,17 +39,22 @@ std::vector<Bar> closes(std::initializer_list<double> prices, std::int64_t first
     return bars;
 }
 
+// Bars by ticker; a revision of 0 (the default) makes every update hash them.
 struct History {
     std::map<std::string, std::vector<Bar>, std::less<>> bars;
+    std::uint64_t revision = 0;
     std::vector<std::string> asked;
     HistoryLookup lookup() {
-        return [this](std::string_view ticker) -> std::span<const Bar> {
+        return [this](std::string_view ticker) -> PriceHistory {
             asked.emplace_back(ticker);
             const auto found = bars.find(ticker);
-            return found == bars.end() ? std::span<const Bar>{} : std::span<const Bar>{found->second};
+            if (found == bars.end()) return {};
+            return {found->second, revision};
         };
     }
 };
+
+void must(const base::Result<void>& updated) { ASSERT_TRUE(updated.has_value()); }
 
 std::vector<double> returns(const Statistics& statistics) {
     std::vector<double> values;
@@ -67,7 +72,7 @@ TEST(ProfileUpdate, ScoresDirectionalReturns) {
                     trade(3, "MSFT", TxType::salePartial, 0, AmountRange{50000000, {}}),
                     trade(4, "MSFT", TxType::exchange, 0),
                     trade(5, "AAPL", TxType::purchase, 2, std::nullopt)};
-    model.update(history.lookup(), now);
+    must(model.update(history.lookup(), now));
 
     ASSERT_TRUE(model.statistics);
     const Statistics& s = *model.statistics;
@@ -97,7 +102,7 @@ TEST(ProfileUpdate, LeavesTradesWithoutPricesUnscored) {
     early.filedTimestamp = early.txTimestamp - 3 * day;
     model.trades = {trade(1, std::nullopt, TxType::purchase, 0), early, trade(3, "AAPL", TxType::purchase, 2),
                     trade(4, "LATE", TxType::purchase, 3), trade(5, "NONE", TxType::sale, 0)};
-    model.update(history.lookup(), now);
+    must(model.update(history.lookup(), now));
 
     ASSERT_TRUE(model.statistics);
     // Only the purchase on AAPL's last day is scored: day 2 has no bar at or after it and
@@ -109,7 +114,7 @@ TEST(ProfileUpdate, LeavesTradesWithoutPricesUnscored) {
 
     Model empty;
     empty.trades = {trade(1, std::nullopt, TxType::purchase, 0)};
-    empty.update(history.lookup(), now);
+    must(empty.update(history.lookup(), now));
     EXPECT_EQ(empty.statistics->scored, 0u);
     EXPECT_EQ(empty.statistics->hitRate, 0.0);
     EXPECT_EQ(empty.statistics->weightedReturn, 0.0);
@@ -122,17 +127,42 @@ TEST(ProfileUpdate, RecomputesOnlyWhenBarsChange) {
     Model model;
     model.tickers = {"AAPL"};
     model.trades = {trade(1, "AAPL", TxType::purchase, 0)};
-    model.update(history.lookup(), now);
+    must(model.update(history.lookup(), now));
     ASSERT_EQ(model.statistics->scored, 1u);
 
     model.trades.push_back(trade(2, "AAPL", TxType::purchase, 0));
-    model.update(history.lookup(), now);
+    must(model.update(history.lookup(), now));
     EXPECT_EQ(model.statistics->scored, 1u); // the same bars: the statistics stand
 
     history.bars["AAPL"].push_back({start + 2 * day, 120, 120, 120, 120, 1});
-    model.update(history.lookup(), now);
+    must(model.update(history.lookup(), now));
     EXPECT_EQ(model.statistics->scored, 2u);
     EXPECT_NEAR(model.statistics->returns.at(0).value, 0.2, tolerance);
+}
+
+TEST(ProfileUpdate, AnUnchangedRevisionSparesReadingTheBars) {
+    History history;
+    history.revision = 7;
+    history.bars["AAPL"] = closes({100, 110});
+    Model model;
+    model.tickers = {"AAPL", "NONE"};
+    model.trades = {trade(1, "AAPL", TxType::purchase, 0)};
+    must(model.update(history.lookup(), now));
+    ASSERT_NEAR(model.statistics->returns.at(0).value, 0.10, tolerance);
+
+    // The revision vouches for the bars: a change it does not report goes unread.
+    history.bars["AAPL"].back().close = 120;
+    must(model.update(history.lookup(), now));
+    EXPECT_NEAR(model.statistics->returns.at(0).value, 0.10, tolerance);
+
+    history.revision = 8;
+    must(model.update(history.lookup(), now));
+    EXPECT_NEAR(model.statistics->returns.at(0).value, 0.20, tolerance);
+
+    // A later day that lengthens the window reads the bars again.
+    history.bars["AAPL"].back().close = 130;
+    must(model.update(history.lookup(), now + 20 * day));
+    EXPECT_NEAR(model.statistics->returns.at(0).value, 0.30, tolerance);
 }
 
 TEST(ProfileUpdate, ConsultsFortyTickersAtMost) {
@@ -144,7 +174,7 @@ TEST(ProfileUpdate, ConsultsFortyTickersAtMost) {
         history.bars[ticker] = closes({100, 110});
     }
     model.trades = {trade(1, "T40", TxType::purchase, 0), trade(2, "T39", TxType::purchase, 0)};
-    model.update(history.lookup(), now);
+    must(model.update(history.lookup(), now));
     EXPECT_EQ(std::count(history.asked.begin(), history.asked.end(), "T40"), 0);
     EXPECT_EQ(model.statistics->historySymbols, 40u);
     EXPECT_EQ(model.statistics->scored, 1u);
@@ -159,13 +189,13 @@ TEST(ProfileUpdate, KeepsTheWindowOfTheOldestTrade) {
     Model model;
     model.tickers = {"AAPL"};
     model.trades = {trade(1, "AAPL", TxType::purchase, 500)};
-    model.update(history.lookup(), start + 510 * day);
+    must(model.update(history.lookup(), start + 510 * day));
     EXPECT_NEAR(model.statistics->returns.at(0).value, 0.10, tolerance);
 
     // A trade 600 days back widens the window to hold the old bar as its entry.
     model.trades.push_back(trade(2, "AAPL", TxType::sale, 0));
     model.fingerprint.reset();
-    model.update(history.lookup(), start + 510 * day);
+    must(model.update(history.lookup(), start + 510 * day));
     EXPECT_THAT(returns(*model.statistics),
                 ElementsAre(DoubleNear(0.10, tolerance), DoubleNear(-(110.0 / 999 - 1), tolerance)));
 }

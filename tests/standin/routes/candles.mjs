@@ -14,7 +14,8 @@ export const candles = {
 const intervalSeconds = { '1m': 60, '5m': 300, '15m': 900, '30m': 1800, '1h': 3600, '4h': 14400, '1d': 86400, '1w': 604800 };
 
 // `count` candles of the interval ending with the one now falls in, a gentle deterministic wave.
-function snapshot(coin, interval, count) {
+// Exported so that a test can work out what a program should make of them.
+export function snapshot(coin, interval, count) {
   const step = intervalSeconds[interval] ?? 86400;
   const last = Math.floor(Date.now() / 1000 / step) * step;
   const rows = [];
