@@ -152,6 +152,8 @@ base::Result<bool> response(crypto::Controller& c, const crypto::Request& reques
         if (request.kind == kind::approval) {
             c.awaiting_verification = false;
             c.approval.nonce = 0;
+            // The wallet page has nothing left to do once the venue answered its registration.
+            kesto_crypto_disconnect();
         }
         if (request.kind == kind::submission) {
             crypto::currentScope(c).intent.phase = submissionPhase(error);
@@ -185,6 +187,7 @@ base::Result<bool> response(crypto::Controller& c, const crypto::Request& reques
     case kind::approval:
         c.awaiting_verification = false;
         c.approval = {};
+        kesto_crypto_disconnect();
         if (c.refresh_account) TRY(c.refresh_account());
         crypto::status(c, sessionRegistered, false);
         return true;

@@ -91,6 +91,23 @@ TEST_F(DeriveSession, SubmissionErrorsSayWhetherTheOrderMayExist) {
     EXPECT_EQ(c().status, "Insufficient funds");
 }
 
+TEST_F(DeriveSession, RegistrationAnswerEndsTheApprovalAndClosesTheWalletBridge) {
+    using recording_kesto::Kind;
+    for (const std::string answer : {R"({"error":{"code":14000,"message":"Invalid signature"}})",
+                                     R"({"result":{"public_session_key":"0x"}})"}) {
+        const std::size_t before = recording_kesto::callsOf(Kind::cryptoDisconnect).size();
+        c().awaiting_verification = true;
+        c().approval.nonce = 1;
+        c().approval.derive_nonce = 5;
+        ASSERT_TRUE(*reply(crypto::kind::approval, answer));
+        EXPECT_FALSE(c().awaiting_verification) << answer;
+        EXPECT_EQ(c().approval.nonce, 0u) << answer;
+        EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoDisconnect).size(), before + 1) << answer;
+    }
+    EXPECT_EQ(c().approval.derive_nonce, 0u) << "a registered session clears the Derive approval";
+    EXPECT_EQ(c().status, derive::sessionRegistered);
+}
+
 TEST_F(DeriveSession, AccountAndOrdersBelongToTheSubaccount) {
     EXPECT_EQ(reply(crypto::kind::account, R"({"result":{"subaccount_id":1}})").error(),
               Error::InvalidAccountResponse);
