@@ -120,6 +120,7 @@ describe('derive orders', { timeout: 300_000, skip: !samplesAvailable && 'the sh
       assert.deepEqual(problems, [], `${route} fits its schema`);
       assert.equal(signer, session.address.toLowerCase(), `${route} is signed by the session key`);
     }
+    assert.deepEqual(venue.replyProblems, [], 'the stand-in answered in the venue shapes');
   };
 
   before(async () => {

@@ -120,6 +120,13 @@ export function requestProblems(route, body) {
   return schemaProblems(schema, body);
 }
 
+// The problems of a result against its path's published reply schema: the stand-in's own
+// answers are held to the venue's shapes too.
+function replyProblems(route, result) {
+  const schema = openapi.paths[route]?.post?.responses?.['200']?.content?.['application/json']?.schema;
+  return schema ? schemaProblems(schema, result, `${route} result`) : [`no published reply schema for ${route}`];
+}
+
 // ---- The venue's state. ----
 
 const instruments = [
@@ -147,6 +154,37 @@ const instruments = [
   },
 ];
 
+// The subaccount's one position: a long in the perpetual, a little in profit.
+const position = () => ({
+  instrument_name: 'ETH-PERP',
+  instrument_type: 'perp',
+  amount: '0.5',
+  amount_step: '0.001',
+  average_price: '2950',
+  average_price_excl_fees: '2949.7',
+  creation_timestamp: Date.now() - 3_600_000,
+  cumulative_funding: '-0.12',
+  pending_funding: '0',
+  delta: '0.5',
+  gamma: '0',
+  theta: '0',
+  vega: '0',
+  index_price: '3000.4',
+  mark_price: '3000',
+  mark_value: '1500',
+  initial_margin: '150',
+  maintenance_margin: '75',
+  open_orders_margin: '0',
+  leverage: '10',
+  liquidation_price: '2710.5',
+  net_settlements: '0',
+  realized_pnl: '0',
+  realized_pnl_excl_fees: '0.15',
+  total_fees: '0.15',
+  unrealized_pnl: '25',
+  unrealized_pnl_excl_fees: '25.15',
+});
+
 // What the venue holds and saw, for the test to set and read.
 export const venue = {
   next: 'accept',
@@ -154,6 +192,8 @@ export const venue = {
   calls: [],
   // Orders and cancels as they arrived, with their recovered signers.
   exchange: [],
+  // Problems of the stand-in's own results against the reply schemas; none are expected.
+  replyProblems: [],
   // Orders by id, in the Order schema.
   orders: new Map(),
   sessions: [],
@@ -165,6 +205,7 @@ export const venue = {
     this.next = 'accept';
     this.calls = [];
     this.exchange = [];
+    this.replyProblems = [];
     this.orders = new Map();
     this.sessions = [];
     this.subaccounts = new Map();
@@ -199,7 +240,7 @@ function ticker(instrument) {
   const mark = Number(instrument.mark);
   const pricing =
     instrument.instrument_type === 'option'
-      ? { ask_iv: '0.62', bid_iv: '0.58', delta: '0.52', gamma: '0.0011', theta: '-3.1', vega: '6.2', iv: '0.6', rho: '1.1', mark_price: instrument.mark, forward_price: '3010', discount_factor: '1' }
+      ? { ai: '0.62', bi: '0.58', i: '0.6', d: '0.52', g: '0.0011', t: '-3.1', v: '6.2', r: '1.1', m: instrument.mark, f: '3010', df: '1' }
       : null;
   return {
     t: Date.now(),
@@ -241,6 +282,11 @@ function instrumentRow(instrument) {
 
 const rpcError = (id, code, message) => ({ id, error: { code, message } });
 const rpcResult = (id, result) => ({ id, result });
+// A result of `route`, checked against its reply schema first.
+const checkedResult = (route, id, result) => {
+  venue.replyProblems.push(...replyProblems(route, result));
+  return rpcResult(id, result);
+};
 
 function orderRow(body, status) {
   const now = Date.now();
@@ -371,18 +417,18 @@ function subaccountRow(id) {
     collaterals_value: '10000',
     collaterals_initial_margin: '0',
     collaterals_maintenance_margin: '0',
-    positions_value: '0',
+    positions_value: '1500',
     positions_initial_margin: '0',
     positions_maintenance_margin: '0',
     collaterals: [],
-    positions: [],
+    positions: [position()],
     open_orders: openOrdersOf(id),
     vault_deposit_holds: [],
   };
 }
 
 const answers = {
-  accept: ({ response, id, result }) => sendJson(response, 200, rpcResult(id, result())),
+  accept: ({ response, id, result, route }) => sendJson(response, 200, checkedResult(route, id, result())),
   reject: ({ response, id }) => sendJson(response, 200, rpcError(id, 11000, 'Insufficient funds to place order')),
   drop: ({ raw, result }) => {
     result();
@@ -403,36 +449,36 @@ function exchangeCall({ raw, response, id, entry, result }) {
   venue.onOrder?.(entry);
   const next = venue.next;
   venue.next = 'accept';
-  answers[next]({ raw, response, id, result });
+  answers[next]({ raw, response, id, result, route: entry.path });
 }
 
 const privateCalls = {
-  '/private/session_keys': ({ auth, body, id }) => {
+  '/private/session_keys': ({ auth, body, id, route }) => {
     if (body.wallet.toLowerCase() !== auth.wallet) return rpcError(id, 14000, 'Wallet does not match the signed headers');
     const keys = liveSessions(auth.wallet).map(({ wallet, ...key }) => key);
-    return rpcResult(id, { public_session_keys: keys });
+    return checkedResult(route, id, { public_session_keys: keys });
   },
-  '/private/get_subaccount': ({ auth, body, id }) =>
-    ownsSubaccount(auth.wallet, body.subaccount_id) ? rpcResult(id, subaccountRow(body.subaccount_id)) : rpcError(id, 14001, 'Subaccount not found'),
-  '/private/get_open_orders': ({ auth, body, id }) =>
+  '/private/get_subaccount': ({ auth, body, id, route }) =>
+    ownsSubaccount(auth.wallet, body.subaccount_id) ? checkedResult(route, id, subaccountRow(body.subaccount_id)) : rpcError(id, 14001, 'Subaccount not found'),
+  '/private/get_open_orders': ({ auth, body, id, route }) =>
     ownsSubaccount(auth.wallet, body.subaccount_id)
-      ? rpcResult(id, { subaccount_id: body.subaccount_id, orders: openOrdersOf(body.subaccount_id) })
+      ? checkedResult(route, id, { subaccount_id: body.subaccount_id, orders: openOrdersOf(body.subaccount_id) })
       : rpcError(id, 14001, 'Subaccount not found'),
-  '/private/get_trade_history': ({ auth, body, id }) =>
+  '/private/get_trade_history': ({ auth, body, id, route }) =>
     ownsSubaccount(auth.wallet, body.subaccount_id)
-      ? rpcResult(id, { subaccount_id: body.subaccount_id, trades: [], pagination: { count: 0, num_pages: 0 } })
+      ? checkedResult(route, id, { subaccount_id: body.subaccount_id, trades: [], pagination: { count: 0, num_pages: 0 } })
       : rpcError(id, 14001, 'Subaccount not found'),
-  '/private/get_order': ({ auth, body, id }) => {
+  '/private/get_order': ({ auth, body, id, route }) => {
     const order = venue.orders.get(body.order_id);
     if (!ownsSubaccount(auth.wallet, body.subaccount_id) || !order || order.subaccount_id !== body.subaccount_id)
       return rpcError(id, 11006, 'Order does not exist');
-    return rpcResult(id, order);
+    return checkedResult(route, id, order);
   },
-  '/private/get_order_history': ({ auth, body, id }) => {
+  '/private/get_order_history': ({ auth, body, id, route }) => {
     if (!ownsSubaccount(auth.wallet, body.subaccount_id)) return rpcError(id, 14001, 'Subaccount not found');
     const from = body.from_timestamp ?? 0;
     const orders = [...venue.orders.values()].filter((o) => o.subaccount_id === body.subaccount_id && o.creation_timestamp >= from);
-    return rpcResult(id, { subaccount_id: body.subaccount_id, orders, pagination: { count: orders.length, num_pages: 1 } });
+    return checkedResult(route, id, { subaccount_id: body.subaccount_id, orders, pagination: { count: orders.length, num_pages: 1 } });
   },
 };
 
@@ -498,7 +544,7 @@ function privateRoute(route) {
         });
         return;
       }
-      sendJson(response, 200, privateCalls[route]({ auth, body, id }));
+      sendJson(response, 200, privateCalls[route]({ auth, body, id, route }));
     },
   };
 }
@@ -540,7 +586,7 @@ function publicRoute(route) {
         return;
       }
       const result = publicCalls[route](body);
-      sendJson(response, 200, result ? rpcResult(id, result) : rpcError(id, 12001, 'Instrument not found'));
+      sendJson(response, 200, result ? checkedResult(route, id, result) : rpcError(id, 12001, 'Instrument not found'));
     },
   };
 }
