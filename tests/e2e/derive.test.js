@@ -195,12 +195,48 @@ describe('derive orders', { timeout: 300_000, skip: !samplesAvailable && 'the sh
   });
 
   test('trigger orders are refused before anything is signed', async () => {
+    if (!app) await freshApp();
     const sent = venue.exchange.length;
     for (const kind of ['stop_loss', 'take_profit']) {
       const refused = await crypto('review', { ...limitBuy, kind, trigger: '2900' });
       assert.equal(refused.error, 'DeriveV1SupportsLimitAndMarket', kind);
     }
     assert.equal(venue.exchange.length, sent, 'nothing more reached the venue');
+  });
+
+  test('an order the venue refuses is rejected and the status says why', async () => {
+    await freshApp();
+    venue.next = 'reject';
+    const review = await reviewOrder();
+    assert.equal((await crypto('submit', { review_id: review.id })).ok, true);
+    const rejected = await settledPhase('rejected');
+    assert.equal(rejected.message, 'Insufficient funds to place order');
+    assert.equal(venue.orders.size, 0);
+    assert.ok((await crypto('review', limitBuy)).ok, 'a rejected order leaves the scope free to review again');
+  });
+
+  // A cancel carries the venue's order id, so reconciling asks for that order itself.
+  test('a cancel whose answer is lost is reconciled through its order id', async () => {
+    await freshApp();
+    const review = await reviewOrder();
+    assert.equal((await crypto('submit', { review_id: review.id })).ok, true);
+    await settledPhase('accepted');
+    const [placed] = [...venue.orders.values()];
+    await waitFor(async () => (await snapshot()).open_orders?.some((row) => row.order_id === placed.order_id), {
+      what: 'the placed order among the open orders',
+    });
+    const cancel = await crypto('cancel', { order_id: placed.order_id });
+    assert.equal(cancel.ok, true, JSON.stringify(cancel));
+    venue.next = 'drop';
+    assert.equal((await crypto('submit', { review_id: cancel.review.id })).ok, true);
+    await settledPhase('unknown');
+    assert.equal((await crypto('reconcile')).ok, true);
+    await settledPhase('resolved');
+    const query = venue.calls.find((c) => c.path === '/private/get_order');
+    assert.deepEqual(query.body, { subaccount_id: subaccount, order_id: placed.order_id });
+    assert.equal(placed.order_status, 'cancelled');
+    assert.equal(venue.exchange.filter((e) => e.path === '/private/cancel').length, 1, 'the cancel was sent once');
+    assertCallsSound();
   });
 
   const failures = [
