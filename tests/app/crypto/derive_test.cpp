@@ -39,8 +39,20 @@ TEST_F(DeriveSession, HeadersAreSignedByTheScopeKey) {
     EXPECT_EQ(*parsed->find("X-DeriveWallet")->asString(), owner);
     EXPECT_EQ(*parsed->find("X-DeriveSignature")->asString(), "0x" + std::string(128, '1') + "1b");
     EXPECT_EQ(headers->rfind(R"({"X-DeriveWallet":")", 0), 0u);
+
+    // The stream login is signed the same way, its time a number rather than a text.
+    const auto login = derive::loginMessage(c());
+    ASSERT_TRUE(login);
+    const auto message = json::parse(*login);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(login->rfind(R"({"id":90,"method":"public/login","params":{"wallet":")" + owner, 0), 0u);
+    const json::Value& params = *message->find("params");
+    EXPECT_NE(params.find("timestamp")->asInteger(), nullptr);
+    EXPECT_EQ(*params.find("signature")->asString(), "0x" + std::string(128, '1') + "1b");
+
     crypto::currentScope(c()).owner.clear();
     EXPECT_EQ(derive::authHeaders(c()).error(), Error::WalletApprovalRequired);
+    EXPECT_EQ(derive::loginMessage(c()).error(), Error::WalletApprovalRequired);
 }
 
 TEST_F(DeriveSession, SessionKeyMustCoverTheSubaccountAndBothScopes) {
