@@ -11,6 +11,7 @@
 import assert from 'node:assert/strict';
 import { execFile } from 'node:child_process';
 import { readFileSync } from 'node:fs';
+import { readdir } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
@@ -93,10 +94,11 @@ describe('derive orders', { timeout: 300_000, skip: !samplesAvailable && 'the sh
       const reply = await crypto(operation, args);
       assert.equal(reply.ok, true, `${operation}: ${JSON.stringify(reply)}`);
     }
+    let last;
     await waitFor(async () => {
-      const state = await snapshot();
-      return state.agent_approved && state.selected_market === 'ETH-PERP' && state.account?.subaccount_id === subaccount;
-    }, { what: async () => `the Derive session and account: ${JSON.stringify(await snapshot())}` });
+      last = await snapshot();
+      return last.agent_approved && last.selected_market === 'ETH-PERP' && last.account?.subaccount_id === subaccount;
+    }, { timeoutMs: 30_000, what: () => `the Derive session and account: ${last?.message}` });
   };
 
   const limitBuy = { side: 'buy', kind: 'limit', tif: 'gtc', size: '0.1', price: '2990', max_fee: '10' };
@@ -106,7 +108,7 @@ describe('derive orders', { timeout: 300_000, skip: !samplesAvailable && 'the sh
     assert.equal(reviewed.review.phase, 'reviewed');
     return reviewed.review;
   };
-  const settledPhase = (wanted, timeoutMs) =>
+  const settledPhase = (wanted, timeoutMs = 20_000) =>
     waitFor(async () => {
       const state = await snapshot();
       return state.review.phase === wanted && state;
@@ -171,6 +173,11 @@ describe('derive orders', { timeout: 300_000, skip: !samplesAvailable && 'the sh
 
     assert.doesNotMatch(JSON.stringify(accepted), secretLike, 'no key in a reply');
     assert.doesNotMatch(app.stderr(), secretLike, 'no key in the log');
+    for (const entry of await readdir(home.root, { withFileTypes: true, recursive: true })) {
+      if (!entry.isFile()) continue;
+      const file = path.join(entry.parentPath ?? entry.path, entry.name);
+      assert.doesNotMatch(readFileSync(file).toString('latin1'), secretLike, `no key in ${path.relative(home.root, file)}`);
+    }
   });
 
   // A market order is priced from the streamed book: the best ask moved by the slippage allowance
