@@ -201,13 +201,15 @@ describe('derive orders', { timeout: 300_000, skip: !samplesAvailable && 'the sh
     assertCallsSound();
   });
 
-  test('trigger orders are refused before anything is signed', async () => {
+  // Derive takes limit and market orders only, and sets leverage from the account's margin.
+  test('trigger orders and leverage changes are refused before anything is signed', async () => {
     if (!app) await freshApp();
     const sent = venue.exchange.length;
     for (const kind of ['stop_loss', 'take_profit']) {
       const refused = await crypto('review', { ...limitBuy, kind, trigger: '2900' });
       assert.equal(refused.error, 'DeriveV1SupportsLimitAndMarket', kind);
     }
+    assert.equal((await crypto('leverage', { leverage: '5', cross: 'true' })).error, 'DeriveLeverageSetByVenueMargin');
     assert.equal(venue.exchange.length, sent, 'nothing more reached the venue');
   });
 
