@@ -15,8 +15,8 @@ using crypto_protocol::Word;
 constexpr std::uint8_t gridScale = 12;
 constexpr std::uint8_t wordScale = 18;
 constexpr std::uint64_t bpsPerUnit = 10000;
-constexpr std::uint64_t scopeListOffset = 0x80;
-constexpr std::uint64_t subaccountListOffset = 0xE0;
+// signer, expiry and the offsets of the two lists.
+constexpr std::size_t headWords = 4;
 // The session key's permission scopes the venue grants for trading.
 constexpr std::array<std::uint64_t, 2> sessionScopes{5, 6};
 
@@ -38,20 +38,34 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 } // namespace
 
+Result<std::vector<std::uint8_t>> sessionKeyData(std::string_view sessionKey, std::uint64_t expiry,
+                                                 std::span<const std::uint64_t> scopes,
+                                                 std::span<const std::uint64_t> subaccounts) {
+    const Word signer = TRY(crypto_protocol::addressWord(sessionKey));
+    std::vector<std::uint8_t> data;
+    data.reserve((headWords + 2 + scopes.size() + subaccounts.size()) * 32);
+    const auto append = [&](const Word& word) { data.insert(data.end(), word.begin(), word.end()); };
+    const auto number = [&](std::uint64_t value) { append(crypto_protocol::word(U256{value})); };
+    append(signer);
+    number(expiry);
+    // Each list's offset counts bytes from the start of the data.
+    number(headWords * 32);
+    number((headWords + 1 + scopes.size()) * 32);
+    for (const auto list : {scopes, subaccounts}) {
+        number(list.size());
+        for (const std::uint64_t value : list) number(value);
+    }
+    return data;
+}
+
 Result<SessionData> sessionData(std::string_view sessionKey, std::uint64_t expiry,
                                 std::uint64_t subaccountId) {
     if (subaccountId == 0) return base::fail(Error::ExplicitSubaccountRequired);
-    const Word signer = TRY(crypto_protocol::addressWord(sessionKey));
+    const std::array<std::uint64_t, 1> subaccounts{subaccountId};
+    const std::vector<std::uint8_t> words =
+        TRY(sessionKeyData(sessionKey, expiry, sessionScopes, subaccounts));
     SessionData data{};
-    putWord(data, 0, signer);
-    putWord(data, 1, crypto_protocol::word(U256{expiry}));
-    putWord(data, 2, crypto_protocol::word(U256{scopeListOffset}));
-    putWord(data, 3, crypto_protocol::word(U256{subaccountListOffset}));
-    putWord(data, 4, crypto_protocol::word(U256{sessionScopes.size()}));
-    putWord(data, 5, crypto_protocol::word(U256{sessionScopes[0]}));
-    putWord(data, 6, crypto_protocol::word(U256{sessionScopes[1]}));
-    putWord(data, 7, crypto_protocol::word(U256{1}));
-    putWord(data, 8, crypto_protocol::word(U256{subaccountId}));
+    std::copy(words.begin(), words.end(), data.begin());
     return data;
 }
 

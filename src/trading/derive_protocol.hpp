@@ -8,8 +8,10 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace trading::derive_protocol {
 
@@ -23,6 +25,13 @@ using TradeData = std::array<std::uint8_t, 7 * 32>;
 
 enum class TradeSide : std::uint8_t { buy, sell };
 
+// The session-key registration's ABI words for any scope and subaccount lists: the head of four
+// words, then each list as its length and its elements. `InvalidWalletAddress`.
+Result<std::vector<std::uint8_t>> sessionKeyData(std::string_view sessionKey, std::uint64_t expiry,
+                                                 std::span<const std::uint64_t> scopes,
+                                                 std::span<const std::uint64_t> subaccounts);
+
+// The registration qiv asks for: both trading scopes on one explicit subaccount.
 // `ExplicitSubaccountRequired` for subaccount 0, `InvalidWalletAddress` for a bad session key.
 Result<SessionData> sessionData(std::string_view sessionKey, std::uint64_t expiry,
                                 std::uint64_t subaccountId);

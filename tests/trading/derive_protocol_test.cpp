@@ -45,6 +45,25 @@ TEST(SessionData, BindsOneExplicitSubaccount) {
         EXPECT_EQ(wordHex(*data, i + 1), wordOf(U256{expected[i]})) << "word " << i + 1;
 }
 
+TEST(SessionData, MatchesTheVenueVectors) {
+    QIV_SAMPLE_OR_SKIP(vectors, "derive/server_checked_vectors.json");
+    const auto numbers = [](const json::Value& list) {
+        std::vector<std::uint64_t> out;
+        for (const json::Value& value : *list.asArray()) out.push_back(*json::integer(value));
+        return out;
+    };
+    int checked = 0;
+    for (const json::Value& c : *vectors->find("session_key_data")->asArray()) {
+        const auto data =
+            sessionKeyData(*c.find("session_key")->asString(), *json::integer(*c.find("expiry")),
+                           numbers(*c.find("scopes")), numbers(*c.find("subaccounts")));
+        ASSERT_TRUE(data);
+        EXPECT_EQ(crypto_protocol::hex(std::span<const std::uint8_t>{*data}), *c.find("data")->asString());
+        ++checked;
+    }
+    EXPECT_EQ(checked, 2);
+}
+
 TEST(TradeData, EncodesExactScaledWords) {
     const auto data = tradeData(instrument(), "1.5", "250.5", "10", 12, TradeSide::buy);
     ASSERT_TRUE(data);

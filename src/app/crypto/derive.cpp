@@ -101,16 +101,42 @@ std::string writeHeaders(std::string_view wallet, std::string_view timestamp, st
     return out.take();
 }
 
-base::Result<std::string> authHeaders(const crypto::Controller& c) {
+base::Result<SignedTime> signNow(const crypto::Controller& c) {
     const auto& scope = crypto::currentScope(c);
     if (scope.owner.empty() || c.agent.empty()) return fail(Error::WalletApprovalRequired);
-    const std::string timestamp = std::to_string(crypto::millis());
+    SignedTime out{.milliseconds = crypto::wallNow(c)};
+    const std::string timestamp = std::to_string(out.milliseconds);
     const auto digest = TRY(trading::crypto_protocol::personalDigest(timestamp));
     std::array<std::uint8_t, 65> signature{};
     if (kesto_crypto_sign(static_cast<std::int32_t>(crypto::scopeIndex(c)), scope.local ? 1 : 0,
                           digest.data(), signature.data()) == 0)
         return fail(Error::KeychainSigningFailed);
-    return writeHeaders(scope.owner.view(), timestamp, trading::crypto_protocol::hex(signature));
+    out.signature = trading::crypto_protocol::hex(signature);
+    return out;
+}
+
+base::Result<std::string> authHeaders(const crypto::Controller& c) {
+    const SignedTime now = TRY(signNow(c));
+    return writeHeaders(crypto::currentScope(c).owner.view(), std::to_string(now.milliseconds),
+                        now.signature);
+}
+
+base::Result<std::string> loginMessage(const crypto::Controller& c) {
+    const SignedTime now = TRY(signNow(c));
+    json::Writer out;
+    out.beginObject();
+    out.key("id");
+    out.integer(loginRequestId);
+    out.member("method", "public/login");
+    out.key("params");
+    out.beginObject();
+    out.member("wallet", crypto::currentScope(c).owner.view());
+    out.key("timestamp");
+    out.unsignedInteger(now.milliseconds);
+    out.member("signature", now.signature);
+    out.endObject();
+    out.endObject();
+    return out.take();
 }
 
 base::Result<std::uint64_t> subaccount(const crypto::Controller& c) {
@@ -154,6 +180,7 @@ base::Result<bool> response(crypto::Controller& c, const crypto::Request& reques
         if (request.kind == kind::approval) {
             c.awaiting_verification = false;
             c.approval.nonce = 0;
+            // The wallet page has nothing left to do once the venue answered its registration.
             kesto_crypto_disconnect();
         }
         if (request.kind == kind::submission) {

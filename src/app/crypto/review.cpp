@@ -147,7 +147,10 @@ base::Result<void> reviewDerive(Controller& c) {
     const std::uint64_t subaccount = TRY(derive::subaccount(c));
     TRY(trading::derive_protocol::tradeData(*market, ticket.size.view(), price, ticket.maxFee.view(),
                                             subaccount, side));
-    TRY(trading::crypto_model::notional(price, ticket.size.view(), valueLimit(c)));
+    // A limit order needs no book, so the bid floor of a sell's value applies only while one is fresh.
+    const std::optional<std::string_view> bid = freshBook(c) ? bestBid(c) : std::nullopt;
+    const std::string_view judged = TRY(trading::crypto_model::valuationPrice(ticket.side, price, bid));
+    TRY(trading::crypto_model::notional(judged, ticket.size.view(), valueLimit(c)));
     TRY(trading::crypto_model::notional(ticket.maxFee.view(), ticket.size.view(), deriveFeeCap));
     const std::string label = TRY(randomId());
 

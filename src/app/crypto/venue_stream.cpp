@@ -231,29 +231,11 @@ base::Result<void> tickerChannels(Controller& c, const std::vector<std::string>&
 base::Result<void> loginStream(Controller& c) {
     VenueStream& s = c.stream;
     if (!c.agent_verified || !derive(c) || !s.connected || s.login_stream == s.token) return {};
-    const std::uint64_t timestamp = crypto::wallNow(c);
-    const auto digest = TRY(trading::crypto_protocol::personalDigest(std::to_string(timestamp)));
-    const auto& scope = crypto::currentScope(c);
-    std::array<std::uint8_t, 65> signature{};
-    if (kesto_crypto_sign(static_cast<std::int32_t>(crypto::scopeIndex(c)), scope.local ? 1 : 0,
-                          digest.data(), signature.data()) == 0)
-        return fail(Error::KeychainSigningFailed);
+    static_assert(request_id::login == derive::loginRequestId);
+    std::string login = TRY(derive::loginMessage(c));
     // Marked first: whatever happens next, this stream is not logged in twice.
     s.login_stream = s.token;
-    json::Writer out;
-    out.beginObject();
-    out.key("id");
-    out.unsignedInteger(request_id::login);
-    out.member("method", "public/login");
-    out.key("params");
-    out.beginObject();
-    out.member("wallet", scope.owner.view());
-    out.key("timestamp");
-    out.unsignedInteger(timestamp);
-    out.member("signature", trading::crypto_protocol::hex(signature));
-    out.endObject();
-    out.endObject();
-    send(c, out.take());
+    send(c, std::move(login));
     return {};
 }
 

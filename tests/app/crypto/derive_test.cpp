@@ -39,8 +39,20 @@ TEST_F(DeriveSession, HeadersAreSignedByTheScopeKey) {
     EXPECT_EQ(*parsed->find("X-DeriveWallet")->asString(), owner);
     EXPECT_EQ(*parsed->find("X-DeriveSignature")->asString(), "0x" + std::string(128, '1') + "1b");
     EXPECT_EQ(headers->rfind(R"({"X-DeriveWallet":")", 0), 0u);
+
+    // The stream login is signed the same way, its time a number rather than a text.
+    const auto login = derive::loginMessage(c());
+    ASSERT_TRUE(login);
+    const auto message = json::parse(*login);
+    ASSERT_TRUE(message);
+    EXPECT_EQ(login->rfind(R"({"id":90,"method":"public/login","params":{"wallet":")" + owner, 0), 0u);
+    const json::Value& params = *message->find("params");
+    EXPECT_NE(params.find("timestamp")->asInteger(), nullptr);
+    EXPECT_EQ(*params.find("signature")->asString(), "0x" + std::string(128, '1') + "1b");
+
     crypto::currentScope(c()).owner.clear();
     EXPECT_EQ(derive::authHeaders(c()).error(), Error::WalletApprovalRequired);
+    EXPECT_EQ(derive::loginMessage(c()).error(), Error::WalletApprovalRequired);
 }
 
 TEST_F(DeriveSession, SessionKeyMustCoverTheSubaccountAndBothScopes) {
@@ -89,6 +101,23 @@ TEST_F(DeriveSession, SubmissionErrorsSayWhetherTheOrderMayExist) {
         EXPECT_EQ(state::read(*recording_kesto::cryptoState())->scopes[2].intent.phase, k.phase);
     }
     EXPECT_EQ(c().status, "Insufficient funds");
+}
+
+TEST_F(DeriveSession, RegistrationAnswerEndsTheApprovalAndClosesTheWalletBridge) {
+    using recording_kesto::Kind;
+    for (const std::string answer : {R"({"error":{"code":14000,"message":"Invalid signature"}})",
+                                     R"({"result":{"public_session_key":"0x"}})"}) {
+        const std::size_t before = recording_kesto::callsOf(Kind::cryptoDisconnect).size();
+        c().awaiting_verification = true;
+        c().approval.nonce = 1;
+        c().approval.derive_nonce = 5;
+        ASSERT_TRUE(*reply(crypto::kind::approval, answer));
+        EXPECT_FALSE(c().awaiting_verification) << answer;
+        EXPECT_EQ(c().approval.nonce, 0u) << answer;
+        EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoDisconnect).size(), before + 1) << answer;
+    }
+    EXPECT_EQ(c().approval.derive_nonce, 0u) << "a registered session clears the Derive approval";
+    EXPECT_EQ(c().status, derive::sessionRegistered);
 }
 
 TEST_F(DeriveSession, AccountAndOrdersBelongToTheSubaccount) {

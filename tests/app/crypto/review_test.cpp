@@ -221,6 +221,16 @@ TEST_F(Review, DeriveRefusals) {
     }
 }
 
+TEST_F(Review, DeriveSellFarUnderTheMarketIsValuedAtTheBid) {
+    useDerive();
+    ticket("3000", "0.5", trading::crypto_model::OrderSide::sell);
+    ASSERT_TRUE(c().ticket.maxFee.set("0.01"));
+    EXPECT_EQ(crypto::review(c()).error(), Error::OrderValueLimit) << "3000 at the bid of 100";
+    media += 10;
+    c().portfolio.last_refresh = media;
+    EXPECT_TRUE(crypto::review(c())) << "without a fresh book the sell is valued at its limit";
+}
+
 TEST_F(Review, DeriveCancel) {
     useDerive();
     c().portfolio.open_orders =
