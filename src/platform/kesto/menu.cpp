@@ -173,7 +173,9 @@ std::optional<std::string> menuCommand(const Item& item) {
     case Handler::focusCommand:
         return "COMMAND";
     case Handler::refresh:
-        return "REFRESH";
+        // The bindings' "REFRESH" refreshes the disclosure filings; this item refreshes market
+        // data and keeps its own keys.
+        return std::nullopt;
     case Handler::resetChart:
         return "RESET";
     default:
