@@ -67,6 +67,19 @@ TEST_F(Docking, OpeningAPanelReusesAPaneOfItsKind) {
     EXPECT_TRUE(app->globals.settings_window_open);
 }
 
+TEST_F(Docking, OpeningAPanelKeepsTheFocusedPaneOfItsKind) {
+    // With two panes of a kind, a command for that kind acts on the one in view.
+    ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::news));
+    ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
+    ASSERT_TRUE(pane_actions::focusPane(*app, 1));
+    ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::news));
+    EXPECT_EQ(ws().focusedId(), 2u);
+    ASSERT_TRUE(pane_actions::focusPane(*app, 3));
+    ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::news));
+    EXPECT_EQ(ws().focusedId(), 3u);
+    EXPECT_EQ(ws().panes().size(), 3u);
+}
+
 TEST_F(Docking, BindingWritesTheLeftPaneBack) {
     app->panes.bound.listOffset = 40;
     ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::news));

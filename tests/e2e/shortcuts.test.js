@@ -88,6 +88,8 @@ const opened = (kind) => ({
   check: (was, now) => now.focused?.kind === kind && count(now, kind) >= Math.max(1, count(was, kind)),
 });
 const toggled = (read) => ({ check: (was, now) => read(now) !== read(was) });
+// A chart command acts on the focused chart and leaves the focus there.
+const onChart = (check) => (was, now) => now.workspace.focused === was.workspace.focused && check(was, now);
 
 describe('every shortcut and menu item', { timeout: 600_000 }, () => {
   const shown = display();
@@ -158,10 +160,11 @@ describe('every shortcut and menu item', { timeout: 600_000 }, () => {
     await shown.xdotool('windowactivate', '--sync', window);
     return now;
   };
+  // The last docked chart gets the focus, so that a chart command for the first would show.
   const focusChart = async () => {
     const now = await look();
-    if (now.focused?.kind === 'chart' && !now.focused.floating) return;
-    const chart = docked(now).find((pane) => pane.kind === 'chart');
+    const chart = docked(now).findLast((pane) => pane.kind === 'chart');
+    if (chart && now.focused?.id === chart.id) return;
     await run(chart ? `FOCUS ${chart.id}` : 'NEW CHART');
   };
   const saveNamed = async (names) => {
@@ -234,10 +237,10 @@ describe('every shortcut and menu item', { timeout: 600_000 }, () => {
     'NEW ALRT': added('alerts'),
     'NEW SECF': added('search'),
     'NEW OMON': added('options'),
-    TREND: { prepare: focusChart, check: (_, now) => now.state.chart.tool === 'trend' },
-    HL: { prepare: focusChart, check: (_, now) => now.state.chart.tool === 'horizontal' },
-    VL: { prepare: focusChart, check: (_, now) => now.state.chart.tool === 'vertical' },
-    FIB: { prepare: focusChart, check: (_, now) => now.state.chart.tool === 'fib' },
+    TREND: { prepare: focusChart, check: onChart((_, now) => now.state.chart.tool === 'trend') },
+    HL: { prepare: focusChart, check: onChart((_, now) => now.state.chart.tool === 'horizontal') },
+    VL: { prepare: focusChart, check: onChart((_, now) => now.state.chart.tool === 'vertical') },
+    FIB: { prepare: focusChart, check: onChart((_, now) => now.state.chart.tool === 'fib') },
     RESET: {
       prepare: async () => {
         await focusChart();
@@ -245,10 +248,10 @@ describe('every shortcut and menu item', { timeout: 600_000 }, () => {
         await key('equal');
         await becomes(was, (w, n) => n.state.chart.count < w.state.chart.count, 'the chart zoomed in');
       },
-      check: (was, now) => now.state.chart.count > was.state.chart.count,
+      check: onChart((was, now) => now.state.chart.count > was.state.chart.count),
     },
-    LOG: { prepare: focusChart, ...toggled((look) => look.state.chart.log) },
-    MAGNET: { prepare: focusChart, ...toggled((look) => look.state.chart.magnet) },
+    LOG: { prepare: focusChart, check: onChart(toggled((look) => look.state.chart.log).check) },
+    MAGNET: { prepare: focusChart, check: onChart(toggled((look) => look.state.chart.magnet).check) },
     COMMAND: { check: (_, now) => now.state.native_ui.command.focused === 1 },
   };
   // Saved layout n is the nth of the layouts folder's list.
@@ -307,6 +310,38 @@ describe('every shortcut and menu item', { timeout: 600_000 }, () => {
       await becomes(was, effect.check, `${row.label} (${row.default_chord}, ${row.command})`);
       if (effect.window) await closeWindow(await newWindow(windowsBefore));
     }
+  });
+
+  test('the menu items keep the keys that no default shortcut takes', async () => {
+    const mainOf = (look) => mainWindow(look);
+    const cases = [
+      ['ctrl+alt+1', (_, now) => now.groups.length === 1],
+      ['ctrl+alt+2', (_, now) => now.groups.length === 2],
+      ['ctrl+alt+4', (_, now) => now.groups.length === 4],
+      ['ctrl+plus', (was, now) => now.state.chart.count < was.state.chart.count, focusChart],
+      ['ctrl+minus', (was, now) => now.state.chart.count > was.state.chart.count, focusChart],
+      ['super+ctrl+f', (_, now) => mainOf(now).fullscreen === 1],
+      ['super+ctrl+f', (_, now) => mainOf(now).fullscreen === 0],
+      ['ctrl+m', (_, now) => mainOf(now).minimized],
+    ];
+    for (const [keys, check, prepare] of cases) {
+      await calm();
+      await prepare?.();
+      const was = await look();
+      await key(keys);
+      await becomes(was, check, keys);
+    }
+    await shown.xdotool('windowactivate', '--sync', window);
+    await becomes(null, (_, now) => !mainOf(now).minimized, 'the window back');
+
+    // Save Workspace As asks for the name in a window of its own.
+    await calm();
+    const before = await windowIds();
+    await key('ctrl+shift+s');
+    await newWindow(before);
+    await shown.xdotool('type', '--delay', 30, 'KeyDesk');
+    await shown.xdotool('key', 'Return');
+    await becomes(null, (_, now) => now.workspace.name === 'KeyDesk' && saved(now), 'the workspace saved as KeyDesk');
   });
 
   test('each menu item does what it says', async () => {
