@@ -189,7 +189,7 @@ base::Result<void> openPanel(App& app, BoundPanel panel) {
     const std::optional<PaneKind> kind = kindOf(panel);
     if (!kind) return fail(Error::UnknownPanel);
     // A focused pane of that kind is the one meant, whichever of its kind comes first.
-    if (const Pane* focused = ws->focusedPane(); focused && panelOf(focused->kind) == panel)
+    if (const Pane* focused = ws->focusedPane(); focused && focused->kind == *kind)
         return focusPane(app, focused->id);
     for (const Pane& pane : ws->panes()) {
         if (panelOf(pane.kind) == panel) return focusPane(app, pane.id);
