@@ -312,6 +312,22 @@ describe('every shortcut and menu item', { timeout: 600_000 }, () => {
     }
   });
 
+  test('a shortcut pressed in a pane window acts on that pane', async () => {
+    await calm();
+    await focusChart();
+    const before = await windowIds();
+    await run('POP');
+    const popout = await newWindow(before);
+    const was = await look();
+    assert.equal(was.focused.floating, true);
+    await key('alt+l', popout);
+    await becomes(was, onChart((w, n) => n.state.chart.log !== w.state.chart.log), 'a log scale on the chart of the pane window');
+    await key('F1', popout);
+    await becomes(was, (_, now) => now.focused?.kind === 'help', 'help from the pane window');
+    await closeWindow(popout);
+    await becomes(was, (_, now) => docked(now).length === now.workspace.panes.length, 'the pane docked back');
+  });
+
   test('the menu items keep the keys that no default shortcut takes', async () => {
     const mainOf = (look) => mainWindow(look);
     const cases = [
