@@ -28,7 +28,7 @@ const f5 = 0xf708;
 describe('the shortcut editor', { timeout: 240_000 }, () => {
   const shown = display();
   let home;
-  let session;
+  let running;
   // The bindings of a first run.
   let defaults;
 
@@ -38,16 +38,16 @@ describe('the shortcut editor', { timeout: 240_000 }, () => {
     const rpc = async (method, args = {}) => JSON.parse(await exchange(socket, `${JSON.stringify({ method, ...args })}\n`));
     return { app, window, rpc };
   };
-  const rpc = (method, args) => session.rpc(method, args);
+  const rpc = (method, args) => running.rpc(method, args);
   const state = () => rpc('state');
   const hotkeys = async () => (await state()).preferences.hotkeys;
-  const key = async (keys, into = session.window) => {
+  const key = async (keys, into = running.window) => {
     await shown.xdotool('windowactivate', '--sync', into);
     await shown.xdotool('key', '--clearmodifiers', keys);
   };
   const settingsWindow = async () => {
-    const ids = (await shown.xdotool('search', '--onlyvisible', '--pid', session.app.child.pid)).trim().split('\n');
-    return ids.find((id) => id !== session.window);
+    const ids = (await shown.xdotool('search', '--onlyvisible', '--pid', running.app.child.pid)).trim().split('\n');
+    return ids.find((id) => id !== running.window);
   };
   const visibleControl = (action) =>
     waitFor(
@@ -120,11 +120,11 @@ describe('the shortcut editor', { timeout: 240_000 }, () => {
 
   before(async () => {
     home = await isolatedHome();
-    session = await start();
+    running = await start();
     defaults = await hotkeys();
   });
   after(async () => {
-    await session?.app.stop();
+    await running?.app.stop();
     await home?.cleanup();
   });
 
@@ -166,8 +166,8 @@ describe('the shortcut editor', { timeout: 240_000 }, () => {
     assert.deepEqual((await hotkeys())[watchlist], { key: 'j'.charCodeAt(0), modifiers: cmd });
     await key('alt+F4', await settingsWindow());
 
-    assert.deepEqual(await session.app.stop(), { code: 0, signal: null });
-    session = await start();
+    assert.deepEqual(await running.app.stop(), { code: 0, signal: null });
+    running = await start();
     const restarted = await hotkeys();
     assert.deepEqual(restarted[watchlist], { key: 'j'.charCodeAt(0), modifiers: cmd });
     assert.equal(restarted[newWatchlist], null);
