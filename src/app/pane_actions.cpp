@@ -202,8 +202,8 @@ base::Result<void> openPanel(App& app, BoundPanel panel) {
     if (panel == BoundPanel::settings) return preferences_window::show(app);
     const std::optional<PaneKind> kind = kindOf(panel);
     if (!kind) return fail(Error::UnknownPanel);
-    // The focused pane is reused first: a chart command typed into the second chart is for it.
-    if (const Pane* focused = ws->focusedPane(); focused && panelOf(focused->kind) == panel)
+    // A focused pane of that kind is the one meant, whichever of its kind comes first.
+    if (const Pane* focused = ws->focusedPane(); focused && focused->kind == *kind)
         return focusPane(app, focused->id);
     for (const Pane& pane : ws->panes()) {
         if (panelOf(pane.kind) == panel) return focusPane(app, pane.id);

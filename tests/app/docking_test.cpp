@@ -61,17 +61,23 @@ TEST_F(Docking, OpeningAPanelReusesAPaneOfItsKind) {
     EXPECT_EQ(ws().panes().size(), 2u);
     EXPECT_EQ(ws().focusedId(), 2u);
     EXPECT_EQ(app->panes.bound.panel, pane_actions::BoundPanel::news);
-    // Of two panes of the kind, the focused one is reused, not the first.
-    ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
-    const workspace::PaneId second = *ws().focusedId();
-    ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::news));
-    EXPECT_EQ(ws().focusedId(), second);
-    EXPECT_EQ(app->panes.bound.pane, second);
-    ASSERT_TRUE(pane_actions::closePane(*app, second));
     // The settings panel is a window of its own, not a pane of the workspace.
     ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::settings));
     EXPECT_EQ(ws().panes().size(), 2u);
     EXPECT_TRUE(app->globals.settings_window_open);
+}
+
+TEST_F(Docking, OpeningAPanelKeepsTheFocusedPaneOfItsKind) {
+    // With two panes of a kind, a command for that kind acts on the one in view.
+    ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::news));
+    ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
+    ASSERT_TRUE(pane_actions::focusPane(*app, 1));
+    ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::news));
+    EXPECT_EQ(ws().focusedId(), 2u);
+    ASSERT_TRUE(pane_actions::focusPane(*app, 3));
+    ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::news));
+    EXPECT_EQ(ws().focusedId(), 3u);
+    EXPECT_EQ(ws().panes().size(), 3u);
 }
 
 TEST_F(Docking, BindingWritesTheLeftPaneBack) {

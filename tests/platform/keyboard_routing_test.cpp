@@ -3,12 +3,14 @@
 #include "platform/kesto.h"
 #include "platform/kesto/command_bar.hpp"
 #include "platform/kesto/keyboard.hpp"
+#include "platform/kesto/menu.hpp"
 #include "platform/kesto/palette_window.hpp"
 #include "platform/keyboard_test_support.hpp"
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 
 #include <gmock/gmock.h>
 
@@ -163,6 +165,27 @@ TEST(ShortcutMenus, BindingsMoveACommandsKeysAndTakeTheirChordAway) {
     ApplyShortcutMenus(&menu);
     EXPECT_EQ(palette->text(), "Command Palette");
     EXPECT_EQ(window->text(), "New Window\tCtrl+N");
+}
+
+// The main menu's items show the keys that run them: the bindings' "REFRESH" is the disclosure
+// refresh, so the market data item keeps its own keys, while "RESET" is the chart reset it runs.
+TEST(ShortcutMenus, TheMainMenuShowsTheKeysThatRunEachItem) {
+    using namespace kesto::keyboard;
+    kesto::EnsureApplication();
+    QWidget window;
+    QMenuBar* bar = kesto::BuildMenuBar(&window);
+    const auto text = [bar](const QString& title) {
+        for (QAction* menu : bar->actions())
+            for (QAction* item : menu->menu()->actions())
+                if (item->text().section(QLatin1Char('\t'), 0, 0) == title) return item->text();
+        return QString{};
+    };
+    ASSERT_EQ(kesto_set_shortcuts(R"([{"command":"REFRESH","key":63241,"modifiers":0},
+        {"command":"RESET","key":114,"modifiers":4}])"),
+              1);
+    ApplyShortcutMenus(bar);
+    EXPECT_EQ(text("Refresh Market Data"), "Refresh Market Data\tCtrl+R");
+    EXPECT_EQ(text("Reset Chart"), "Reset Chart\tAlt+R");
 }
 
 class Capture : public KeyboardTest {

@@ -95,6 +95,7 @@ private:
         FocusState& focus = Focus();
         const bool expected = TakeExpectedActivation(this);
         if (focus.transferringCommandFocus || nativeShuttingDown || NativeConfirmationOpen()) return;
+        if (focus.activeSurface != surface::workspace) focus.popoutBeforeMain = focus.activeSurface;
         focus.activeSurface = surface::workspace;
         focus.commandSurface = surface::workspace;
         if (focus.programmaticFocusDepth == 0 && !expected) qiv_popout_focused(surface::workspace);

@@ -101,6 +101,7 @@ void ActivateSurface(std::int32_t surface) {
     focus.activeSurface = surface;
     focus.commandSurface = surface;
     focus.transferringCommandFocus = false;
+    focus.popoutBeforeMain = 0;
     if (!nativeShuttingDown && focus.programmaticFocusDepth == 0) qiv_popout_focused(surface);
 }
 

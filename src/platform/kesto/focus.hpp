@@ -17,6 +17,10 @@ struct FocusState {
     bool transferringCommandFocus = false;
     // Non-zero while the native layer itself moves focus inside one call.
     int programmaticFocusDepth = 0;
+    // The popout that had the focus when the main window took it, until the user works in the
+    // main window; 0 for none. The menu bar lives in the main window, so opening it takes the
+    // focus from a popout, and "Dock Back" then docks the popout the user came from.
+    std::int32_t popoutBeforeMain = 0;
 };
 FocusState& Focus();
 

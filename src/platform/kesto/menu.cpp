@@ -3,7 +3,10 @@
 #include "platform/kesto.h"
 #include "platform/kesto/application.hpp"
 #include "platform/kesto/canvas.hpp"
+#include "platform/kesto/controls_registry.hpp"
+#include "platform/kesto/focus.hpp"
 #include "platform/kesto/keyboard.hpp"
+#include "platform/kesto/native.hpp"
 #include "platform/qiv.h"
 
 #include <QActionGroup>
@@ -33,6 +36,7 @@ constexpr std::int32_t themeChanged = 9000;
 
 constexpr std::size_t saveAsBufferBytes = 384;
 constexpr std::string_view saveAsCommand = "LAYOUT SAVEAS";
+constexpr std::string_view dockBackCommand = "DOCK BACK";
 
 // Modifier bits of a key equivalent, as chords store them: Cmd is the Ctrl key, Control the Super key.
 enum Modifier : unsigned {
@@ -86,7 +90,7 @@ constexpr Item items[] = {
     {"File", "Split Right", "d", command, Handler::runCommand, "SPLIT RIGHT"},
     {"File", "Split Down", "d", command | shift, Handler::runCommand, "SPLIT DOWN"},
     {"File", "Pop Out Pane", "p", command | shift, Handler::runCommand, "POP"},
-    {"File", "Dock Back", "", none, Handler::runCommand, "DOCK BACK"},
+    {"File", "Dock Back", "", none, Handler::runCommand, dockBackCommand},
     {"File", "Close Pane", "w", command, Handler::runCommand, "CLOSE"},
     {"File", "", "", none, Handler::separator},
     {"File", "Save Workspace", "s", command, Handler::runCommand, "LAYOUT SAVE"},
@@ -169,7 +173,9 @@ std::optional<std::string> menuCommand(const Item& item) {
     case Handler::focusCommand:
         return "COMMAND";
     case Handler::refresh:
-        return "REFRESH";
+        // The bindings' "REFRESH" refreshes the disclosure filings; this item refreshes market
+        // data and keeps its own keys.
+        return std::nullopt;
     case Handler::resetChart:
         return "RESET";
     default:
@@ -187,8 +193,18 @@ void send(std::string_view command) {
     qiv_search(command.data(), command.size());
 }
 
+// Opening the main window's menu bar took the focus from the popout whose pane is to dock: that
+// pane gets the focus back first.
+void focusPopoutBeforeMain() {
+    const std::int32_t popout = Focus().popoutBeforeMain;
+    if (popout < surface::firstFloating || popout == surface::settings || CanvasForSurface(popout) == nullptr)
+        return;
+    ActivateSurface(popout);
+}
+
 void runCommand(const QAction& entry, std::string_view command) {
     if (!keyboard::MenuShortcutAllowed(&entry, command)) return;
+    if (command == dockBackCommand) focusPopoutBeforeMain();
     if (std::find(chartOnlyCommands.begin(), chartOnlyCommands.end(), upper(command)) !=
             chartOnlyCommands.end() &&
         qiv_focused_is_chart() == 0) {
