@@ -188,6 +188,9 @@ base::Result<void> openPanel(App& app, BoundPanel panel) {
     if (panel == BoundPanel::settings) return preferences_window::show(app);
     const std::optional<PaneKind> kind = kindOf(panel);
     if (!kind) return fail(Error::UnknownPanel);
+    // A focused pane of the kind is the one meant; else the first of that kind.
+    if (const Pane* focused = ws->focusedPane(); focused && panelOf(focused->kind) == panel)
+        return focusPane(app, focused->id);
     for (const Pane& pane : ws->panes()) {
         if (panelOf(pane.kind) == panel) return focusPane(app, pane.id);
     }

@@ -67,6 +67,15 @@ TEST_F(Docking, OpeningAPanelReusesAPaneOfItsKind) {
     EXPECT_TRUE(app->globals.settings_window_open);
 }
 
+// A chart command given in the second of two charts stays there.
+TEST_F(Docking, OpeningAPanelKeepsTheFocusedPaneOfItsKind) {
+    ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
+    ASSERT_EQ(ws().focusedId(), 2u);
+    ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::chart));
+    EXPECT_EQ(ws().focusedId(), 2u);
+    EXPECT_EQ(app->panes.bound.pane, 2u);
+}
+
 TEST_F(Docking, BindingWritesTheLeftPaneBack) {
     app->panes.bound.listOffset = 40;
     ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::news));
