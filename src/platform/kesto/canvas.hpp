@@ -126,6 +126,7 @@ private:
     void beginFrame();
     void endFrame();
     void paintEffects(QPainter& painter);
+    void cutCorners(QPainter& painter, const QRectF& bounds) const;
 
     std::int32_t surface_;
     QImage image_;

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <QColor>
+#include <QRectF>
+#include <QSize>
 
 #include <cstdint>
+#include <optional>
 
 class QPainter;
 
@@ -17,9 +20,13 @@ QPainter* Painter();
 // Makes `painter` the frame's painter for the scope's life. Frames nest (a frame may flush
 // another canvas); the outer frame's painter returns afterwards. States the core saved and did
 // not restore are restored when the scope ends.
+//
+// With `clear`, the painter's device (that many pixels) starts transparent. The clear is left to
+// the frame's first drawing call, which skips it when it is an opaque fill over every pixel: a
+// surface that paints its own background is then filled once, not twice.
 class FrameScope {
 public:
-    explicit FrameScope(QPainter& painter);
+    explicit FrameScope(QPainter& painter, std::optional<QSize> clear = std::nullopt);
     ~FrameScope();
     FrameScope(const FrameScope&) = delete;
     FrameScope& operator=(const FrameScope&) = delete;
@@ -28,7 +35,12 @@ private:
     QPainter* previousPainter_;
     int previousDepth_;
     double previousOpacity_;
+    std::optional<QSize> previousClear_;
 };
+
+// Fills an upright rounded rectangle, antialiased, as the drawing calls fill one: the rows
+// between the corners on the device pixel grid, only the corner rows through the rasterizer.
+void FillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& colour);
 
 // Saves the graphics state for a clip or origin call.
 void SaveState();
