@@ -158,6 +158,26 @@ TEST_F(Frame, AFrameStartsClearUnlessItsFirstFillCoversIt) {
     }
 }
 
+// A frame that starts with the fill the last one started with fills again only what the last one
+// drew over it; any other start fills, or clears, the whole.
+TEST_F(Frame, AFrameRefillsWhatTheLastDrewOverItsBackground) {
+    const auto background = [] { kesto_rect(blue, 0, 0, 12, 10, 0); };
+    render(12, 10, [&] {
+        background();
+        kesto_rect(red, 1, 1, 1, 1, 0);
+        kesto_line(red, 8, 1, 11, 8, 1);
+        kesto_text(0, 0, red, "M", 1, 5, 8);
+    });
+    const QImage again = render(12, 10, background);
+    for (int y = 0; y < again.height(); ++y)
+        for (int x = 0; x < again.width(); ++x)
+            ASSERT_EQ(again.pixel(x, y), qRgba(0, 0, 255, 255)) << x << "," << y;
+    render(12, 10, [] { kesto_rect(red, 0, 0, 12, 10, 0); });
+    const QImage veiled = render(12, 10, [] { kesto_rect(0x0000FF80, 0, 0, 12, 10, 0); });
+    for (int y = 0; y < veiled.height(); ++y)
+        for (int x = 0; x < veiled.width(); ++x) ASSERT_EQ(qAlpha(veiled.pixel(x, y)), 0x80) << x << "," << y;
+}
+
 // A panel's drawing is cut to its rounded corners, even where the core fills it edge to edge.
 TEST_F(Frame, PanelsCutTheDrawingToTheirCorners) {
     canvas_->setPanelBackground(QColor(0x20, 0x20, 0x20), 8);

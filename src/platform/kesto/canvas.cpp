@@ -193,6 +193,7 @@ void KestoCanvas::render() {
     if (image_.size() != pixels || image_.devicePixelRatio() != ratio) {
         image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         image_.setDevicePixelRatio(ratio);
+        memo_ = {};
     }
     // A panel is painted first; otherwise the frame's first drawing call clears the image, or
     // covers it whole and leaves it be.
@@ -200,6 +201,7 @@ void KestoCanvas::render() {
     if (panelColour_) {
         image_.fill(Qt::transparent);
         clear.reset();
+        memo_ = {};
     }
 
     rendering_ = true;
@@ -215,7 +217,7 @@ void KestoCanvas::render() {
         activeDrawCanvas = this;
         drawOpacity = 1.0;
         {
-            const drawing::FrameScope frame(painter, clear);
+            const drawing::FrameScope frame(painter, clear, &memo_);
             qiv_draw(surface_, width(), height());
         }
         drawOpacity = previousOpacity;

@@ -4,6 +4,7 @@
 // Between frames the canvas turns mouse, wheel and pinch input into the core's pointer calls.
 #pragma once
 
+#include "platform/kesto/drawing/frame.hpp"
 #include "platform/kesto/native.hpp"
 
 #include <QImage>
@@ -132,6 +133,8 @@ private:
     QImage image_;
     bool needsDisplay_ = false;
     bool rendering_ = false;
+    // What the last frame left in the image, for the next to go by.
+    drawing::FrameMemo memo_;
     std::optional<QColor> panelColour_;
     double panelRadius_ = 0;
     std::int32_t cursorKind_ = 0;

@@ -28,6 +28,18 @@ int saveDepth = 0;
 // The device size, pixels, of a clear the frame's first drawing call still owes (FrameScope).
 std::optional<QSize> pendingClear;
 
+// The memo of the canvas being drawn, and whether its frame began with a fill over the whole
+// device, after which what it draws is noted there.
+FrameMemo* frameMemo = nullptr;
+bool recordingTouches = false;
+
+void touchDevice(const QRectF& pixels, double margin) {
+    if (!recordingTouches) return;
+    // Two pixels more for antialiased edges.
+    const double room = margin + 2;
+    frameMemo->touched |= pixels.adjusted(-room, -room, room, room).toAlignedRect();
+}
+
 // Makes the frame's device transparent, whatever the state the core has set.
 void settleClear() {
     if (!pendingClear || framePainter == nullptr) return;
@@ -322,11 +334,12 @@ void strokeSnapped(QPainter& painter, const QRectF& rect, double lineWidth, cons
     fillDevice(painter, device, ix1, iy0, ox1, iy1, colour);
 }
 
-// True when filling `rect` with `colour` sets every pixel of a device of `pixels` to it, so that
-// nothing drawn before could show: opaque, unclipped, over the whole snapped device rectangle.
-bool coversDevice(const QPainter& painter, const QRectF& rect, const QColor& colour, const QSize& pixels) {
+// True when filling `rect` over a clear device of `pixels` gives every pixel the fill's colour:
+// at full opacity, unclipped, over the whole snapped device rectangle, at a whole pixel ratio.
+bool coversDevice(const QPainter& painter, const QRectF& rect, const QSize& pixels) {
     const QTransform& device = painter.deviceTransform();
-    if (!opaque(painter, colour) || painter.hasClipping() || !upright(device) ||
+    const double ratio = painter.device()->devicePixelRatio();
+    if (painter.opacity() < 1 || painter.hasClipping() || !upright(device) || ratio != std::floor(ratio) ||
         painter.compositionMode() != QPainter::CompositionMode_SourceOver)
         return false;
     const QRectF covered = device.mapRect(rect);
@@ -334,7 +347,37 @@ bool coversDevice(const QPainter& painter, const QRectF& rect, const QColor& col
            std::round(covered.right()) >= pixels.width() && std::round(covered.bottom()) >= pixels.height();
 }
 
+// The frame's first call fills the whole device with `colour` in place of the clear it owed: the
+// device takes the colour outright (as it would blended over nothing), but only where the last
+// frame of the canvas did not leave it so.
+void fillFirst(QPainter& painter, const QColor& colour, const QSize& pixels) {
+    QRect area(QPoint(0, 0), pixels);
+    if (frameMemo && frameMemo->fill == colour.rgba() && frameMemo->pixels == pixels)
+        area &= frameMemo->touched;
+    if (!area.isEmpty()) {
+        const double ratio = painter.device()->devicePixelRatio();
+        painter.save();
+        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(area, colour);
+        painter.restore();
+    }
+    if (frameMemo) {
+        *frameMemo = {colour.rgba(), pixels, QRect()};
+        recordingTouches = true;
+    }
+}
+
 } // namespace
+
+void Touched(const QRectF& rect, double margin) {
+    if (recordingTouches && framePainter != nullptr)
+        touchDevice(framePainter->deviceTransform().mapRect(rect), margin);
+}
+
+void TouchedAll() {
+    if (recordingTouches) frameMemo->touched = QRect(QPoint(0, 0), frameMemo->pixels);
+}
 
 QPainter* Painter() {
     flushRun();
@@ -342,13 +385,15 @@ QPainter* Painter() {
     return framePainter;
 }
 
-FrameScope::FrameScope(QPainter& painter, std::optional<QSize> clear)
+FrameScope::FrameScope(QPainter& painter, std::optional<QSize> clear, FrameMemo* memo)
     : previousPainter_(framePainter), previousDepth_(saveDepth), previousOpacity_(painter.opacity()),
-      previousClear_(pendingClear) {
+      previousClear_(pendingClear), previousMemo_(frameMemo), previousRecording_(recordingTouches) {
     flushRun();
     framePainter = &painter;
     saveDepth = 0;
     pendingClear = clear;
+    frameMemo = clear ? memo : nullptr;
+    recordingTouches = false;
 }
 
 FrameScope::~FrameScope() {
@@ -356,9 +401,13 @@ FrameScope::~FrameScope() {
     settleClear();
     while (saveDepth > 0) RestoreState();
     framePainter->setOpacity(previousOpacity_);
+    // A frame that did not begin with a fill over the device leaves nothing to go by.
+    if (frameMemo && !recordingTouches) *frameMemo = {};
     framePainter = previousPainter_;
     saveDepth = previousDepth_;
     pendingClear = previousClear_;
+    frameMemo = previousMemo_;
+    recordingTouches = previousRecording_;
     AgeKeptRuns();
 }
 
@@ -388,9 +437,14 @@ extern "C" void kesto_rect(uint32_t color, double x, double y, double w, double 
     if (framePainter == nullptr || !finite(x, y, w, h) || w <= 0 || h <= 0) return;
     const QRectF rect(x, y, w, h);
     const QColor colour = ToColor(color);
-    if (pendingClear && !(radius > 0) && coversDevice(*framePainter, rect, colour, *pendingClear))
+    if (pendingClear && !(radius > 0) && coversDevice(*framePainter, rect, *pendingClear)) {
+        const QSize pixels = *pendingClear;
         pendingClear.reset();
+        fillFirst(*framePainter, colour, pixels);
+        return;
+    }
     QPainter* painter = Painter();
+    Touched(rect);
     fillRounded(*painter, rect, std::isfinite(radius) ? radius : 0, colour);
 }
 
@@ -400,6 +454,7 @@ extern "C" void kesto_stroke(uint32_t color, double x, double y, double w, doubl
     if (painter == nullptr || !finite(x, y, w, h) || !std::isfinite(lineWidth)) return;
     const QRectF rect(x, y, std::max(w, 0.0), std::max(h, 0.0));
     const double width = std::max(lineWidth, 0.0);
+    Touched(rect.adjusted(-width, -width, width, width));
     if ((!std::isfinite(radius) || radius <= 0) && upright(painter->deviceTransform())) {
         strokeSnapped(*painter, rect, width, ToColor(color));
         return;
@@ -413,6 +468,7 @@ extern "C" void kesto_line(uint32_t color, double x1, double y1, double x2, doub
     if (painter == nullptr || !finite(x1, y1, x2, y2) || !std::isfinite(lineWidth)) return;
     settleClear();
     const double width = std::max(lineWidth, 0.0);
+    Touched(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized().adjusted(-width, -width, width, width), 1);
     const bool straight = (x1 == x2) != (y1 == y2);
     if (straight && upright(painter->deviceTransform())) {
         flushRun();
@@ -433,6 +489,7 @@ extern "C" void kesto_gradient(uint32_t top, uint32_t bottom, double x, double y
     QLinearGradient gradient(QPointF(0, y), QPointF(0, y + h));
     gradient.setColorAt(0, ToColor(top));
     gradient.setColorAt(1, ToColor(bottom));
+    Touched(QRectF(x, y, w, h));
     fillRounded(*painter, QRectF(x, y, w, h), std::isfinite(radius) ? radius : 0, QBrush(gradient));
 }
 
