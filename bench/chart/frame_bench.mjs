@@ -65,20 +65,26 @@ async function measure(standin, { series, zoomOut = 0 }) {
     const visible = [];
     for (const pane of panes) {
       await command(socket, `FOCUS ${pane.id}`);
-      // FIT shows the last 160 bars however the layout's range would fit them.
-      for (const text of ['CLEAR', 'SMA 20', 'EMA 20', 'BB 20 2', 'RSI 14', 'MACD', 'FIT']) await command(socket, text);
+      for (const text of ['CLEAR', 'SMA 20', 'EMA 20', 'BB 20 2', 'RSI 14', 'MACD']) await command(socket, text);
       await waitFor(async () => (await rpc(socket, { method: 'bars', pane_id: pane.id, limit: 1 })).total >= series, {
         what: `${series} bars in pane ${pane.id}`,
         timeoutMs: 30_000,
       });
+      // FIT shows the last 160 bars however the layout's range would fit them; given once the
+      // bars are in, so that a late reply cannot fit the pane to another view.
+      await command(socket, 'FIT');
       for (let step = 0; step < zoomOut; ++step) {
         await rpc(socket, { method: 'pointer', kind: 'scroll', pane_id: pane.id, x: pane.content.w / 2, y: pane.content.h / 3, dy: -30 });
       }
-      const { chart } = await rpc(socket, { method: 'state' });
-      visible.push(Math.round(Math.min(chart.count, chart.total)));
     }
     await command(socket, 'TIMING');
     await sleep(settleMs);
+    // What each chart shows once its view has settled; the last pane keeps the focus it had.
+    for (const pane of panes) {
+      await command(socket, `FOCUS ${pane.id}`);
+      const { chart } = await rpc(socket, { method: 'state' });
+      visible.push(Math.round(Math.min(chart.count, chart.total)));
+    }
     // The machine may be busy with other work: the median of a few windows is the figure.
     const windows = [];
     for (let i = 0; i < samples; ++i) {

@@ -2,6 +2,7 @@
 
 #include "app/actions.hpp"
 #include "app/app.hpp"
+#include "app/chart_header.hpp"
 #include "app/congress_markers.hpp"
 #include "app/context_menus.hpp"
 #include "app/history_requests.hpp"
@@ -17,6 +18,7 @@
 #include "json/write.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace app::chart_pane {
@@ -138,8 +140,8 @@ void rangeButton(App& app, const Pane& pane, double x, double y) {
     kesto_control_menu_tree(target.surface, target.action, context_menus::write(items).c_str(), 1);
 }
 
-// The interval and chart-type segments, or two choices where the pane is too narrow for them;
-// returns the x after them.
+// The interval and chart-type segments, or as choices what of them fits (chart_header), then the
+// range button; returns the x after them.
 double segmentRows(App& app, const Pane& pane, const State& state, double width) {
     namespace legend = chart::chart_legend;
     const legend::HeaderWidths widths = legend::refreshMeasurements();
@@ -150,56 +152,78 @@ double segmentRows(App& app, const Pane& pane, const State& state, double width)
     for (const double w : widths) rows += w;
     const auto interval = static_cast<std::size_t>(pane.interval);
     const auto type = static_cast<std::size_t>(state.chartType);
+    const chart_header::Segments shown = chart_header::segmentRow(
+        {.segments = rows, .choice = choiceWidth, .range = rangeButtonWidth, .gap = segmentGap}, headerMargin,
+        width - headerMargin);
     double x = headerMargin;
-    if (x + rows <= width - headerMargin) {
+    if (shown == chart_header::Segments::none) return x;
+    if (shown == chart_header::Segments::rows) {
         x = legend::segments(app.ui, legend::intervalActions, legend::intervalLabels, intervalWidths,
                              interval, x, segmentY, segmentHeight) +
             segmentGap;
         x = legend::segments(app.ui, legend::chartTypeActions, legend::typeLabels, typeWidths, type, x,
                              segmentY, segmentHeight) +
             segmentGap;
-    } else {
+    } else if (shown != chart_header::Segments::rangeOnly) {
         ui::draw::choice(app.ui, legend::intervalActions, legend::intervalLabels,
                          static_cast<std::int32_t>(interval), {x, segmentY, choiceWidth, segmentHeight});
         x += choiceWidth + segmentGap;
-        ui::draw::choice(app.ui, legend::chartTypeActions, legend::typeLabels,
-                         static_cast<std::int32_t>(type), {x, segmentY, choiceWidth, segmentHeight});
-        x += choiceWidth + segmentGap;
+        if (shown == chart_header::Segments::bothChoices) {
+            ui::draw::choice(app.ui, legend::chartTypeActions, legend::typeLabels,
+                             static_cast<std::int32_t>(type), {x, segmentY, choiceWidth, segmentHeight});
+            x += choiceWidth + segmentGap;
+        }
     }
     rangeButton(app, pane, x, segmentY);
     return x + rangeButtonWidth + segmentGap;
+}
+
+// The short form of a source's label, for a narrow header.
+std::string_view shortSourceLabel(Source source, bool empty) {
+    if (!empty && source == Source::sample) return "Sample data";
+    if (!empty && source == Source::mixed) return "Mixed";
+    return sourceLabel(source, empty);
 }
 
 void drawHeader(App& app, const Pane& pane, const PaneChart& chart, const Entry* entry, double width) {
     const Canvas canvas{app.ui.verticalScale};
     const ui::theme::Palette& palette = app.ui.palette;
     const State& state = chart.state;
-    const double titleWidth =
-        canvas.textWidth(ui::Weight::semibold, Face::proportional, state.securityKey, headerTitleSize);
-    canvas.text(ui::Weight::semibold, Face::proportional, palette.text, state.securityKey, headerMargin,
-                headerTitleY, headerTitleSize);
+    const auto measure = [&](ui::Weight weight, double size) {
+        return [&canvas, weight, size](std::string_view text) {
+            return canvas.textWidth(weight, Face::proportional, text, size);
+        };
+    };
 
-    const bool sample = entry && entry->source == Source::sample && !entry->series->empty();
-    std::string source = "Source: ";
-    source += sourceLabel(entry ? entry->source : Source::sample, !entry || entry->series->empty());
-    const double sourceWidth =
-        canvas.textWidth(ui::Weight::medium, Face::proportional, source, headerDetailSize);
-    const double sourceX = width - headerMargin - optionsWidth - headerGap - sourceWidth;
-    const double nameX = headerMargin + titleWidth + headerGap;
-    const double nameRoom = sourceX - headerGap - nameX;
-    if (nameRoom > 0) {
-        canvas.clip(nameX, headerTitleY, nameRoom, headerTitleSize + 6);
-        canvas.text(ui::Weight::regular, Face::proportional, palette.secondaryText, state.securityName, nameX,
+    const bool empty = !entry || entry->series->empty();
+    const Source source = entry ? entry->source : Source::sample;
+    const bool sample = !empty && source == Source::sample;
+    const std::string full = "Source: " + std::string{sourceLabel(source, empty)};
+    const std::array<std::string_view, 3> sources = {full, sourceLabel(source, empty),
+                                                     shortSourceLabel(source, empty)};
+    const chart_header::TitleRow row =
+        chart_header::titleRow({.title = state.securityKey, .name = state.securityName, .sources = sources},
+                               headerMargin, width - headerMargin - optionsWidth - headerGap, headerGap,
+                               {.title = measure(ui::Weight::semibold, headerTitleSize),
+                                .name = measure(ui::Weight::regular, headerDetailSize),
+                                .source = measure(ui::Weight::medium, headerDetailSize)});
+    canvas.text(ui::Weight::semibold, Face::proportional, palette.text, row.title, headerMargin, headerTitleY,
+                headerTitleSize);
+    if (!row.name.empty())
+        canvas.text(ui::Weight::regular, Face::proportional, palette.secondaryText, row.name, row.nameX,
                     headerTitleY + 2, headerDetailSize);
-        canvas.unclip();
-    }
-    canvas.text(ui::Weight::medium, Face::proportional, sample ? palette.negative : palette.mutedText, source,
-                std::max(sourceX, nameX), headerTitleY + 2, headerDetailSize);
+    if (!row.source.empty())
+        canvas.text(ui::Weight::medium, Face::proportional, sample ? palette.negative : palette.mutedText,
+                    row.source, row.sourceX, headerTitleY + 2, headerDetailSize);
 
     const double after = segmentRows(app, pane, state, width);
-    if (!chart.comparison.empty())
-        canvas.text(ui::Weight::medium, Face::proportional, palette.secondaryText, "vs " + chart.comparison,
-                    after, segmentY + (segmentHeight - 15) / 2, headerDetailSize);
+    if (chart.comparison.empty()) return;
+    const auto detail = measure(ui::Weight::medium, headerDetailSize);
+    const std::string comparison =
+        chart_header::fitted("vs " + chart.comparison, width - headerMargin - after, detail);
+    if (!comparison.empty())
+        canvas.text(ui::Weight::medium, Face::proportional, palette.secondaryText, comparison, after,
+                    segmentY + (segmentHeight - 15) / 2, headerDetailSize);
 }
 
 // The "…" button at the header's right, with the chart menu attached.
@@ -307,7 +331,9 @@ void draw(App& app, const Pane& pane, double width, double height) {
     state.topInset = headerHeight;
     state.bottomInset = footerHeight;
     drawHeader(app, pane, *chart, entry, width);
-    chartOptions(app, *chart, width - headerMargin - optionsWidth, headerTitleY - 5, optionsHeight);
+    // The options button goes only when the pane is narrower than the button itself.
+    if (const double x = width - headerMargin - optionsWidth; x >= 0)
+        chartOptions(app, *chart, x, headerTitleY - 5, optionsHeight);
     market::orderflow::FlowView flow;
     panes::chart_flow::prepare(app, pane, state, flow);
     chart::chart_draw::draw(app.ui, state, series, width, height);

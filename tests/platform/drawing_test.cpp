@@ -12,6 +12,9 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,6 +55,19 @@ std::string coverage(const QImage& image) {
         rows += '\n';
     }
     return rows;
+}
+
+// The largest difference of any channel of any pixel of two images of one size.
+int worstDifference(const QImage& one, const QImage& other) {
+    int worst = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x) {
+            const QRgb a = one.pixel(x, y), b = other.pixel(x, y);
+            for (const int shift : {0, 8, 16, 24})
+                worst = std::max(worst, std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)));
+        }
+    }
+    return worst;
 }
 
 TEST_F(Frame, UprightShapesFillWholeDevicePixels) {
@@ -116,11 +132,71 @@ TEST_F(Frame, HeldSegmentsKeepTheOrderOfDrawing) {
     EXPECT_FALSE(covered(clipped, 8, 7));
 }
 
-// Tall translucent shapes are blended band by band: no row may be left out or blended twice where
-// two bands meet, so each matches the shape drawn in one go to within rounding.
-TEST_F(Frame, TallTranslucentShapesMatchOneDraw) {
+// A frame starts transparent, whatever the frame before left, unless its first call is an opaque
+// fill over every pixel.
+TEST_F(Frame, AFrameStartsClearUnlessItsFirstFillCoversIt) {
+    const std::pair<std::function<void()>, std::string> cases[] = {
+        {[] {}, "....\n....\n"},
+        {[] { kesto_rect(blue, 0, 0, 2, 2, 0); }, "##..\n##..\n"},
+        {[] { kesto_rect(0xFF000080, 0, 0, 4, 2, 0); }, "~~~~\n~~~~\n"},
+        {[] { kesto_line(blue, 0.5, 0, 0.5, 2, 1); }, "#...\n#...\n"},
+        {[] { kesto_text(0, 0, blue, "", 0, 0, 10); }, "....\n....\n"},
+        {[] {
+             kesto_clip(0, 0, 2, 2);
+             kesto_rect(blue, 0, 0, 4, 2, 0);
+             kesto_unclip();
+         },
+         "##..\n##..\n"},
+        {[] {
+             kesto_rect(blue, -1, -1, 6, 4, 0);
+             kesto_rect(0xFF000080, 0, 0, 1, 1, 0);
+         },
+         "####\n####\n"},
+    };
+    for (const auto& [draw, expected] : cases) {
+        render(4, 2, [] { kesto_rect(red, 0, 0, 4, 2, 0); });
+        EXPECT_EQ(coverage(render(4, 2, draw)), expected);
+    }
+}
+
+// A frame that starts with the fill the last one started with fills again only what the last one
+// drew over it; any other start fills, or clears, the whole.
+TEST_F(Frame, AFrameRefillsWhatTheLastDrewOverItsBackground) {
+    const auto background = [] { kesto_rect(blue, 0, 0, 12, 10, 0); };
+    render(12, 10, [&] {
+        background();
+        kesto_rect(red, 1, 1, 1, 1, 0);
+        kesto_line(red, 8, 1, 11, 8, 1);
+        kesto_text(0, 0, red, "M", 1, 5, 8);
+    });
+    const QImage again = render(12, 10, background);
+    for (int y = 0; y < again.height(); ++y)
+        for (int x = 0; x < again.width(); ++x)
+            ASSERT_EQ(again.pixel(x, y), qRgba(0, 0, 255, 255)) << x << "," << y;
+    render(12, 10, [] { kesto_rect(red, 0, 0, 12, 10, 0); });
+    const QImage veiled = render(12, 10, [] { kesto_rect(0x0000FF80, 0, 0, 12, 10, 0); });
+    for (int y = 0; y < veiled.height(); ++y)
+        for (int x = 0; x < veiled.width(); ++x) ASSERT_EQ(qAlpha(veiled.pixel(x, y)), 0x80) << x << "," << y;
+}
+
+// A panel's drawing is cut to its rounded corners, even where the core fills it edge to edge.
+TEST_F(Frame, PanelsCutTheDrawingToTheirCorners) {
+    canvas_->setPanelBackground(QColor(0x20, 0x20, 0x20), 8);
+    const QImage image = render(40, 30, [] { kesto_rect(red, 0, 0, 40, 30, 0); });
+    canvas_->setPanelBackground(std::nullopt, 0);
+    for (const QPoint corner : {QPoint(0, 0), QPoint(39, 0), QPoint(0, 29), QPoint(39, 29)})
+        EXPECT_EQ(qAlpha(image.pixel(corner)), 0) << corner.x() << "," << corner.y();
+    for (const QPoint inside : {QPoint(20, 0), QPoint(0, 15), QPoint(20, 15), QPoint(4, 4)})
+        EXPECT_EQ(image.pixel(inside), qRgba(255, 0, 0, 255)) << inside.x() << "," << inside.y();
+}
+
+// Tall rounded shapes are filled between their corners as rectangles and blended band by band:
+// no row may be left out or blended twice where two parts meet, so each matches the shape drawn
+// in one go to within rounding.
+TEST_F(Frame, TallRoundedShapesMatchOneDraw) {
     constexpr uint32_t veil = 0x3060C080;
     const QColor colour(0x30, 0x60, 0xC0, 0x80);
+    const QColor solid(0x30, 0x60, 0xC0);
     struct Case {
         const char* name;
         std::function<void()> draw;
@@ -143,11 +219,24 @@ TEST_F(Frame, TallTranslucentShapesMatchOneDraw) {
              p.setBrush(colour);
              p.drawRoundedRect(QRectF(2, 3.25, 20, 280), 6, 6);
          }},
+        {"opaque rounded fill", [] { kesto_rect(0x3060C0FF, 2.5, 3.25, 20, 280, 6); },
+         [&](QPainter& p) {
+             p.setRenderHint(QPainter::Antialiasing);
+             p.setPen(Qt::NoPen);
+             p.setBrush(solid);
+             p.drawRoundedRect(QRectF(2.5, 3.25, 20, 280), 6, 6);
+         }},
         {"rounded outline", [] { kesto_stroke(veil, 2.5, 3.25, 20, 280, 6, 1.2); },
          [&](QPainter& p) {
              p.setRenderHint(QPainter::Antialiasing);
              p.setPen(QPen(colour, 1.2, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
              p.drawRoundedRect(QRectF(2.5, 3.25, 20, 280), 6, 6);
+         }},
+        {"thin opaque outline on whole pixels", [] { kesto_stroke(0x3060C0FF, 2, 3, 20, 280, 8, 0.7); },
+         [&](QPainter& p) {
+             p.setRenderHint(QPainter::Antialiasing);
+             p.setPen(QPen(solid, 0.7, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+             p.drawRoundedRect(QRectF(2, 3, 20, 280), 8, 8);
          }},
     };
     for (const Case& c : cases) {
@@ -158,12 +247,51 @@ TEST_F(Frame, TallTranslucentShapesMatchOneDraw) {
             QPainter painter(&expected);
             c.expected(painter);
         }
-        int worst = 0;
-        for (int y = 0; y < drawn.height(); ++y) {
-            for (int x = 0; x < drawn.width(); ++x)
-                worst = std::max(worst, std::abs(qAlpha(drawn.pixel(x, y)) - qAlpha(expected.pixel(x, y))));
+        EXPECT_LE(worstDifference(drawn, expected), 2) << c.name;
+    }
+}
+
+// A long run of segments that a frame draws as the one before did is blended from the pixels kept
+// of it: every frame matches the segments stroked in one go, through a clip too, and a run that
+// moved is drawn where it now lies.
+TEST_F(Frame, KeptRunsMatchTheSegmentsStroked) {
+    constexpr uint32_t colour = 0x3060C0C0;
+    const auto zigzag = [](double shift) {
+        std::vector<QLineF> lines;
+        for (int i = 0; i < 40; ++i)
+            lines.emplace_back(i * 3 + shift, 5 + (i % 2) * 25, (i + 1) * 3 + shift, 5 + ((i + 1) % 2) * 25);
+        return lines;
+    };
+    struct Case {
+        const char* name;
+        double shift;
+        QRect clip;
+    };
+    const Case cases[] = {
+        {"first", 0, {}},
+        {"again", 0, {}},
+        {"moved", 0.4, {}},
+        {"clipped", 0.4, {20, 0, 50, 40}},
+    };
+    for (const Case& c : cases) {
+        const std::vector<QLineF> lines = zigzag(c.shift);
+        const QImage drawn = render(130, 40, [&] {
+            if (!c.clip.isNull()) kesto_clip(c.clip.x(), c.clip.y(), c.clip.width(), c.clip.height());
+            for (const QLineF& line : lines)
+                kesto_line(colour, line.x1(), line.y1(), line.x2(), line.y2(), 1.2);
+            if (!c.clip.isNull()) kesto_unclip();
+        });
+        QImage expected(drawn.size(), QImage::Format_ARGB32_Premultiplied);
+        expected.fill(Qt::transparent);
+        {
+            QPainter painter(&expected);
+            if (!c.clip.isNull()) painter.setClipRect(c.clip);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(QPen(QColor(0x30, 0x60, 0xC0, 0xC0), 1.2, Qt::SolidLine, Qt::FlatCap));
+            painter.drawLines(lines.data(), static_cast<int>(lines.size()));
         }
-        EXPECT_LE(worst, 2) << c.name;
+        EXPECT_LE(worstDifference(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected), 2)
+            << c.name;
     }
 }
 

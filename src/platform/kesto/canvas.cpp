@@ -14,9 +14,11 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QToolTip>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -192,21 +194,23 @@ void KestoCanvas::render() {
     if (image_.size() != pixels || image_.devicePixelRatio() != ratio) {
         image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         image_.setDevicePixelRatio(ratio);
+        memo_ = {};
     }
-    image_.fill(Qt::transparent);
+    // A panel is painted first; otherwise the frame's first drawing call clears the image, or
+    // covers it whole and leaves it be.
+    std::optional<QSize> clear = pixels;
+    if (panelColour_) {
+        image_.fill(Qt::transparent);
+        clear.reset();
+        memo_ = {};
+    }
 
     rendering_ = true;
     const QPointer<KestoCanvas> self(this);
     {
         QPainter painter(&image_);
         const QRectF bounds(0, 0, width(), height());
-        if (panelColour_) {
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(*panelColour_);
-            painter.drawRoundedRect(bounds, panelRadius_, panelRadius_);
-            painter.setRenderHint(QPainter::Antialiasing, false);
-        }
+        if (panelColour_) drawing::FillRounded(painter, bounds, panelRadius_, *panelColour_);
         canvasFromDevice_ = painter.deviceTransform().inverted();
         beginFrame();
         KestoCanvas* previousCanvas = activeDrawCanvas;
@@ -214,25 +218,45 @@ void KestoCanvas::render() {
         activeDrawCanvas = this;
         drawOpacity = 1.0;
         {
-            const drawing::FrameScope frame(painter);
+            const drawing::FrameScope frame(painter, clear, &memo_);
             qiv_draw(surface_, width(), height());
         }
         drawOpacity = previousOpacity;
         activeDrawCanvas = previousCanvas;
         if (self == nullptr) return;
-        if (panelColour_) {
-            // Cut the drawing to the panel's rounded corners.
-            painter.setOpacity(1.0);
-            painter.setCompositionMode(QPainter::CompositionMode_DestinationIn);
-            painter.setRenderHint(QPainter::Antialiasing);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(Qt::black);
-            painter.drawRoundedRect(bounds, panelRadius_, panelRadius_);
-        }
+        if (panelColour_) cutCorners(painter, bounds);
     }
     endFrame();
     rendering_ = false;
     update();
+}
+
+// Cuts the drawing to the panel's rounded corners: what lies outside them is wiped, antialiased,
+// and the four corner squares are the only pixels that this touches.
+void KestoCanvas::cutCorners(QPainter& painter, const QRectF& bounds) const {
+    const double r = std::clamp(panelRadius_, 0.0, std::min(bounds.width(), bounds.height()) / 2);
+    if (r <= 0) return;
+    QPainterPath outside;
+    outside.addRect(bounds);
+    outside.addRoundedRect(bounds, r, r);
+    painter.setOpacity(1.0);
+    painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(Qt::black);
+    // A point of room past the arc for its antialiased edge.
+    const double side = std::min(r + 1, std::min(bounds.width(), bounds.height()) / 2);
+    const QRectF corners[] = {
+        {bounds.left(), bounds.top(), side, side},
+        {bounds.right() - side, bounds.top(), side, side},
+        {bounds.left(), bounds.bottom() - side, side, side},
+        {bounds.right() - side, bounds.bottom() - side, side, side},
+    };
+    for (const QRectF& corner : corners) {
+        painter.setClipRect(corner);
+        painter.drawPath(outside);
+    }
+    painter.setClipping(false);
 }
 
 void KestoCanvas::beginFrame() {

@@ -4,6 +4,7 @@
 // Between frames the canvas turns mouse, wheel and pinch input into the core's pointer calls.
 #pragma once
 
+#include "platform/kesto/drawing/frame.hpp"
 #include "platform/kesto/native.hpp"
 
 #include <QImage>
@@ -126,11 +127,14 @@ private:
     void beginFrame();
     void endFrame();
     void paintEffects(QPainter& painter);
+    void cutCorners(QPainter& painter, const QRectF& bounds) const;
 
     std::int32_t surface_;
     QImage image_;
     bool needsDisplay_ = false;
     bool rendering_ = false;
+    // What the last frame left in the image, for the next to go by.
+    drawing::FrameMemo memo_;
     std::optional<QColor> panelColour_;
     double panelRadius_ = 0;
     std::int32_t cursorKind_ = 0;

@@ -3,8 +3,12 @@
 #pragma once
 
 #include <QColor>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
 
 #include <cstdint>
+#include <optional>
 
 class QPainter;
 
@@ -14,12 +18,27 @@ namespace kesto::drawing {
 // stroked first, so whatever the caller draws lands on top of them.
 QPainter* Painter();
 
+// What a canvas's last frame left in its image: the colour that frame first filled the whole
+// device with (premultiplied over nothing), and the device pixels that anything after that fill
+// touched. A frame that starts with the same fill over the same device only fills those again.
+struct FrameMemo {
+    std::optional<QRgb> fill;
+    QSize pixels;
+    QRect touched;
+};
+
 // Makes `painter` the frame's painter for the scope's life. Frames nest (a frame may flush
 // another canvas); the outer frame's painter returns afterwards. States the core saved and did
 // not restore are restored when the scope ends.
+//
+// With `clear`, the painter's device (that many pixels) starts transparent. The clear is left to
+// the frame's first drawing call, which skips it when it is a fill over every pixel: a surface
+// that paints its own background is then filled once, not twice, and with `memo` only where its
+// last frame drew over that background.
 class FrameScope {
 public:
-    explicit FrameScope(QPainter& painter);
+    explicit FrameScope(QPainter& painter, std::optional<QSize> clear = std::nullopt,
+                        FrameMemo* memo = nullptr);
     ~FrameScope();
     FrameScope(const FrameScope&) = delete;
     FrameScope& operator=(const FrameScope&) = delete;
@@ -28,7 +47,19 @@ private:
     QPainter* previousPainter_;
     int previousDepth_;
     double previousOpacity_;
+    std::optional<QSize> previousClear_;
+    FrameMemo* previousMemo_;
+    bool previousRecording_;
 };
+
+// Notes that the frame draws within `rect` (in the painter's current coordinates) and `margin`
+// device pixels around it, for the canvas's FrameMemo; TouchedAll when the extent is not known.
+void Touched(const QRectF& rect, double margin = 0);
+void TouchedAll();
+
+// Fills an upright rounded rectangle, antialiased, as the drawing calls fill one: the rows
+// between the corners on the device pixel grid, only the corner rows through the rasterizer.
+void FillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& colour);
 
 // Saves the graphics state for a clip or origin call.
 void SaveState();

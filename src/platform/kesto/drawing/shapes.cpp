@@ -1,17 +1,21 @@
 // Shapes, clips and opacity. Most shapes are upright rectangles and straight rules: those are
 // filled on the device pixel grid without antialiasing, which is both crisp and fast; only round
-// and slanted shapes go through antialiased paths. Slanted segments in a row of one colour and
-// width (a study line, point to point) are held and stroked in one call; any other drawing or
-// state change strokes what is held first, so the order of drawing stands.
+// and slanted shapes go through antialiased paths, and of an upright rounded rectangle only the
+// rows of its corners do. Slanted segments in a row of one colour and width (a study line, point
+// to point) are held and stroked in one call; any other drawing or state change strokes what is
+// held first, so the order of drawing stands.
 #include "platform/kesto.h"
 #include "platform/kesto/canvas.hpp"
 #include "platform/kesto/drawing/frame.hpp"
+#include "platform/kesto/drawing/run_cache.hpp"
 
 #include <QPainter>
 #include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace kesto::drawing {
@@ -21,6 +25,36 @@ namespace {
 QPainter* framePainter = nullptr;
 // Saves made by clip and origin calls in the current frame.
 int saveDepth = 0;
+// The device size, pixels, of a clear the frame's first drawing call still owes (FrameScope).
+std::optional<QSize> pendingClear;
+
+// The memo of the canvas being drawn, and whether its frame began with a fill over the whole
+// device, after which what it draws is noted there.
+FrameMemo* frameMemo = nullptr;
+bool recordingTouches = false;
+
+void touchDevice(const QRectF& pixels, double margin) {
+    if (!recordingTouches) return;
+    // Two pixels more for antialiased edges.
+    const double room = margin + 2;
+    frameMemo->touched |= pixels.adjusted(-room, -room, room, room).toAlignedRect();
+}
+
+// Makes the frame's device transparent, whatever the state the core has set.
+void settleClear() {
+    if (!pendingClear || framePainter == nullptr) return;
+    const QSize pixels = *pendingClear;
+    pendingClear.reset();
+    QPainter& painter = *framePainter;
+    painter.save();
+    painter.setWorldTransform(QTransform());
+    painter.setClipping(false);
+    painter.setOpacity(1);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    // In points: a margin of a pixel stands for any rounding of a fractional pixel ratio.
+    painter.fillRect(QRectF(-1, -1, pixels.width() + 2, pixels.height() + 2), Qt::transparent);
+    painter.restore();
+}
 
 // The slanted segments held for the frame's painter, all of one colour and width. They are
 // stroked in one call, each still as its own segment (Qt's line rasterizer, the fast path for
@@ -32,8 +66,13 @@ struct LineRun {
 };
 LineRun heldRun;
 
-// Strokes the held run, antialiased, and empties it.
+// Strokes the held run, antialiased, and empties it. A long run that the last frames drew the
+// same is blended from the pixels kept of it.
 void strokeRun(QPainter& painter) {
+    if (StrokeKeptRun(painter, heldRun.colour, heldRun.width, heldRun.lines)) {
+        heldRun.lines.clear();
+        return;
+    }
     const QPen pen(ToColor(heldRun.colour), heldRun.width, Qt::SolidLine, Qt::FlatCap);
     if (painter.pen() != pen) painter.setPen(pen);
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -155,6 +194,60 @@ void fillSnapped(QPainter& painter, const QRectF& rect, const Fill& fill) {
     fillDevice(painter, device, x0, y0, x1, y1, fill);
 }
 
+// Device rows between a rounded shape's corners from which they are filled as upright
+// rectangles; shorter shapes go through the rasterizer whole.
+constexpr double splitRows = 16;
+
+// An upright transform that does not flatten: device rows and columns map back to points.
+bool uprightScaled(const QTransform& device) {
+    return upright(device) && device.m11() != 0 && device.m22() != 0;
+}
+
+// `fill` over a share `coverage` in (0, 1] of each pixel, as antialiasing would blend an edge
+// that crosses it; none for a brush, which only whole pixels take.
+std::optional<QColor> covering(const QColor& colour, double coverage) {
+    QColor partial = colour;
+    partial.setAlphaF(static_cast<float>(colour.alphaF() * coverage));
+    return partial;
+}
+std::optional<QBrush> covering(const QBrush& brush, double coverage) {
+    if (coverage < 1) return std::nullopt;
+    return brush;
+}
+
+// Fills device rows `top` to `bottom` (whole rows) between the device columns `left` and
+// `right`: whole columns at once, a column an edge cuts with the share of it that lies inside.
+// False, having drawn nothing, when a cut column would need a brush scaled.
+template <class Fill>
+bool fillColumns(QPainter& painter, const QTransform& device, double left, double right, double top,
+                 double bottom, const Fill& fill) {
+    const double innerLeft = std::ceil(left), innerRight = std::floor(right);
+    if (innerRight < innerLeft) return false;
+    const double leftShare = innerLeft - left, rightShare = right - innerRight;
+    const auto leftFill = leftShare > 0 ? covering(fill, leftShare) : std::optional<Fill>{fill};
+    const auto rightFill = rightShare > 0 ? covering(fill, rightShare) : std::optional<Fill>{fill};
+    if (!leftFill || !rightFill) return false;
+    if (leftShare > 0) fillDevice(painter, device, innerLeft - 1, top, innerLeft, bottom, *leftFill);
+    if (innerRight > innerLeft) fillDevice(painter, device, innerLeft, top, innerRight, bottom, fill);
+    if (rightShare > 0) fillDevice(painter, device, innerRight, top, innerRight + 1, bottom, *rightFill);
+    return true;
+}
+
+// The device rows of an upright rounded rectangle `rect` (radius r) whose sides are straight:
+// the rows between its corners, whole rows; none when too few.
+struct StraightRows {
+    double top = 0;
+    double bottom = 0;
+};
+std::optional<StraightRows> straightRows(const QTransform& device, const QRectF& rect, double r) {
+    if (!uprightScaled(device)) return std::nullopt;
+    const QRectF sides =
+        device.mapRect(QRectF(rect.left(), rect.top() + r, rect.width(), rect.height() - 2 * r));
+    const StraightRows rows{std::ceil(sides.top()), std::floor(sides.bottom())};
+    if (!(rows.bottom - rows.top >= splitRows)) return std::nullopt;
+    return rows;
+}
+
 template <class Fill>
 void fillRounded(QPainter& painter, const QRectF& rect, double radius, const Fill& fill) {
     if (radius <= 0 && upright(painter.deviceTransform())) {
@@ -169,25 +262,52 @@ void fillRounded(QPainter& painter, const QRectF& rect, double radius, const Fil
         painter.drawRoundedRect(rect, r, r);
         painter.setRenderHint(QPainter::Antialiasing, false);
     };
-    const bool opaqueFill = opaque(painter, fill);
-    if (bandable(painter, opaqueFill)) {
-        // On whole device columns, the rows between the corners are an upright rectangle: they
-        // are filled as one, and only the corner rows go through the rasterizer.
-        const QTransform& device = painter.deviceTransform();
+    const QTransform device = painter.deviceTransform();
+    if (const std::optional<StraightRows> rows = straightRows(device, rect, r)) {
+        // Between the corners the shape is an upright rectangle: its rows are filled as one, and
+        // only the corner rows go through the rasterizer.
         const QRectF pixels = device.mapRect(rect);
-        const double corner = r * std::max(std::abs(device.m11()), std::abs(device.m22()));
-        const double middleTop = std::ceil(pixels.top() + corner);
-        const double middleBottom = std::floor(pixels.bottom() - corner);
-        if (std::floor(pixels.left()) == pixels.left() && std::floor(pixels.right()) == pixels.right() &&
-            middleBottom - middleTop > bandRows) {
+        if (fillColumns(painter, device, pixels.left(), pixels.right(), rows->top, rows->bottom, fill)) {
             const double left = pixels.left() - 2, right = pixels.right() + 2;
-            drawRows(painter, left, right, std::floor(pixels.top()) - 1, middleTop, draw);
-            fillDevice(painter, device, pixels.left(), middleTop, pixels.right(), middleBottom, fill);
-            drawRows(painter, left, right, middleBottom, std::ceil(pixels.bottom()) + 1, draw);
+            drawRows(painter, left, right, std::floor(pixels.top()) - 1, rows->top, draw);
+            drawRows(painter, left, right, rows->bottom, std::ceil(pixels.bottom()) + 1, draw);
             return;
         }
     }
-    drawInBands(painter, rect, opaqueFill, draw);
+    drawInBands(painter, rect, opaque(painter, fill), draw);
+}
+
+// The outline of an upright rounded rectangle, antialiased: the corner rows through the
+// rasterizer, and between them the two sides as the columns they cover.
+void strokeRounded(QPainter& painter, const QRectF& rect, double r, double lineWidth, const QColor& colour) {
+    const QPen pen(colour, lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    const double half = lineWidth / 2;
+    const auto draw = [&] {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(pen);
+        painter.drawRoundedRect(rect, r, r);
+        painter.setRenderHint(QPainter::Antialiasing, false);
+    };
+    const QRectF outer = rect.adjusted(-half, -half, half, half);
+    const QTransform device = painter.deviceTransform();
+    // A corner tighter than the line would turn its inner edge over past the corner rows; a line
+    // of width 0 is Qt's one-pixel cosmetic pen.
+    const std::optional<StraightRows> rows =
+        lineWidth > 0 && r >= half ? straightRows(device, outer, r + half) : std::nullopt;
+    const QRectF leftSide = device.mapRect(QRectF(rect.left() - half, rect.top(), lineWidth, rect.height()));
+    const QRectF rightSide =
+        device.mapRect(QRectF(rect.right() - half, rect.top(), lineWidth, rect.height()));
+    if (!rows || leftSide.right() >= rightSide.left()) {
+        drawInBands(painter, outer, opaque(painter, colour), draw);
+        return;
+    }
+    const QRectF pixels = device.mapRect(outer);
+    const double left = pixels.left() - 2, right = pixels.right() + 2;
+    drawRows(painter, left, right, std::floor(pixels.top()) - 1, rows->top, draw);
+    fillColumns(painter, device, leftSide.left(), leftSide.right(), rows->top, rows->bottom, colour);
+    fillColumns(painter, device, rightSide.left(), rightSide.right(), rows->top, rows->bottom, colour);
+    drawRows(painter, left, right, rows->bottom, std::ceil(pixels.bottom()) + 1, draw);
 }
 
 // The outline of an upright rectangle as four snapped bands between its outer and inner edges,
@@ -214,26 +334,85 @@ void strokeSnapped(QPainter& painter, const QRectF& rect, double lineWidth, cons
     fillDevice(painter, device, ix1, iy0, ox1, iy1, colour);
 }
 
+// True when filling `rect` over a clear device of `pixels` gives every pixel the fill's colour:
+// at full opacity, unclipped, over the whole snapped device rectangle, at a whole pixel ratio.
+bool coversDevice(const QPainter& painter, const QRectF& rect, const QSize& pixels) {
+    const QTransform& device = painter.deviceTransform();
+    const double ratio = painter.device()->devicePixelRatio();
+    if (painter.opacity() < 1 || painter.hasClipping() || !upright(device) || ratio != std::floor(ratio) ||
+        painter.compositionMode() != QPainter::CompositionMode_SourceOver)
+        return false;
+    const QRectF covered = device.mapRect(rect);
+    return std::round(covered.left()) <= 0 && std::round(covered.top()) <= 0 &&
+           std::round(covered.right()) >= pixels.width() && std::round(covered.bottom()) >= pixels.height();
+}
+
+// The frame's first call fills the whole device with `colour` in place of the clear it owed: the
+// device takes the colour outright (as it would blended over nothing), but only where the last
+// frame of the canvas did not leave it so.
+void fillFirst(QPainter& painter, const QColor& colour, const QSize& pixels) {
+    QRect area(QPoint(0, 0), pixels);
+    if (frameMemo && frameMemo->fill == colour.rgba() && frameMemo->pixels == pixels)
+        area &= frameMemo->touched;
+    if (!area.isEmpty()) {
+        const double ratio = painter.device()->devicePixelRatio();
+        painter.save();
+        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(area, colour);
+        painter.restore();
+    }
+    if (frameMemo) {
+        *frameMemo = {colour.rgba(), pixels, QRect()};
+        recordingTouches = true;
+    }
+}
+
 } // namespace
+
+void Touched(const QRectF& rect, double margin) {
+    if (recordingTouches && framePainter != nullptr)
+        touchDevice(framePainter->deviceTransform().mapRect(rect), margin);
+}
+
+void TouchedAll() {
+    if (recordingTouches) frameMemo->touched = QRect(QPoint(0, 0), frameMemo->pixels);
+}
 
 QPainter* Painter() {
     flushRun();
+    settleClear();
     return framePainter;
 }
 
-FrameScope::FrameScope(QPainter& painter)
-    : previousPainter_(framePainter), previousDepth_(saveDepth), previousOpacity_(painter.opacity()) {
+FrameScope::FrameScope(QPainter& painter, std::optional<QSize> clear, FrameMemo* memo)
+    : previousPainter_(framePainter), previousDepth_(saveDepth), previousOpacity_(painter.opacity()),
+      previousClear_(pendingClear), previousMemo_(frameMemo), previousRecording_(recordingTouches) {
     flushRun();
     framePainter = &painter;
     saveDepth = 0;
+    pendingClear = clear;
+    frameMemo = clear ? memo : nullptr;
+    recordingTouches = false;
 }
 
 FrameScope::~FrameScope() {
     flushRun();
+    settleClear();
     while (saveDepth > 0) RestoreState();
     framePainter->setOpacity(previousOpacity_);
+    // A frame that did not begin with a fill over the device leaves nothing to go by.
+    if (frameMemo && !recordingTouches) *frameMemo = {};
     framePainter = previousPainter_;
     saveDepth = previousDepth_;
+    pendingClear = previousClear_;
+    frameMemo = previousMemo_;
+    recordingTouches = previousRecording_;
+    AgeKeptRuns();
+}
+
+void FillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& colour) {
+    fillRounded(painter, rect, radius, colour);
 }
 
 void SaveState() {
@@ -255,9 +434,18 @@ using namespace kesto;
 using namespace kesto::drawing;
 
 extern "C" void kesto_rect(uint32_t color, double x, double y, double w, double h, double radius) {
+    if (framePainter == nullptr || !finite(x, y, w, h) || w <= 0 || h <= 0) return;
+    const QRectF rect(x, y, w, h);
+    const QColor colour = ToColor(color);
+    if (pendingClear && !(radius > 0) && coversDevice(*framePainter, rect, *pendingClear)) {
+        const QSize pixels = *pendingClear;
+        pendingClear.reset();
+        fillFirst(*framePainter, colour, pixels);
+        return;
+    }
     QPainter* painter = Painter();
-    if (painter == nullptr || !finite(x, y, w, h) || w <= 0 || h <= 0) return;
-    fillRounded(*painter, QRectF(x, y, w, h), std::isfinite(radius) ? radius : 0, ToColor(color));
+    Touched(rect);
+    fillRounded(*painter, rect, std::isfinite(radius) ? radius : 0, colour);
 }
 
 extern "C" void kesto_stroke(uint32_t color, double x, double y, double w, double h, double radius,
@@ -266,27 +454,21 @@ extern "C" void kesto_stroke(uint32_t color, double x, double y, double w, doubl
     if (painter == nullptr || !finite(x, y, w, h) || !std::isfinite(lineWidth)) return;
     const QRectF rect(x, y, std::max(w, 0.0), std::max(h, 0.0));
     const double width = std::max(lineWidth, 0.0);
+    Touched(rect.adjusted(-width, -width, width, width));
     if ((!std::isfinite(radius) || radius <= 0) && upright(painter->deviceTransform())) {
         strokeSnapped(*painter, rect, width, ToColor(color));
         return;
     }
     const double r = std::clamp(radius, 0.0, std::min(rect.width(), rect.height()) / 2);
-    const QColor colour = ToColor(color);
-    const QPen pen(colour, width, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    const double half = width / 2;
-    drawInBands(*painter, rect.adjusted(-half, -half, half, half), opaque(*painter, colour), [&] {
-        painter->setRenderHint(QPainter::Antialiasing, true);
-        painter->setBrush(Qt::NoBrush);
-        painter->setPen(pen);
-        painter->drawRoundedRect(rect, r, r);
-        painter->setRenderHint(QPainter::Antialiasing, false);
-    });
+    strokeRounded(*painter, rect, r, width, ToColor(color));
 }
 
 extern "C" void kesto_line(uint32_t color, double x1, double y1, double x2, double y2, double lineWidth) {
     QPainter* painter = framePainter;
     if (painter == nullptr || !finite(x1, y1, x2, y2) || !std::isfinite(lineWidth)) return;
+    settleClear();
     const double width = std::max(lineWidth, 0.0);
+    Touched(QRectF(QPointF(x1, y1), QPointF(x2, y2)).normalized().adjusted(-width, -width, width, width), 1);
     const bool straight = (x1 == x2) != (y1 == y2);
     if (straight && upright(painter->deviceTransform())) {
         flushRun();
@@ -307,6 +489,7 @@ extern "C" void kesto_gradient(uint32_t top, uint32_t bottom, double x, double y
     QLinearGradient gradient(QPointF(0, y), QPointF(0, y + h));
     gradient.setColorAt(0, ToColor(top));
     gradient.setColorAt(1, ToColor(bottom));
+    Touched(QRectF(x, y, w, h));
     fillRounded(*painter, QRectF(x, y, w, h), std::isfinite(radius) ? radius : 0, QBrush(gradient));
 }
 

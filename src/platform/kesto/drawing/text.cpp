@@ -162,6 +162,7 @@ extern "C" void kesto_text(int32_t weight, int32_t mono, uint32_t color, const c
     Line* line = bytes.size() <= maxCachedBytes && !breaksLine(bytes) ? cachedLine(bytes, weight, mono, size)
                                                                       : nullptr;
     if (line == nullptr) {
+        drawing::TouchedAll();
         drawPlain(*painter, std::string_view{text}, weight, mono, colour, x, y, size);
         return;
     }
@@ -192,6 +193,9 @@ extern "C" void kesto_text(int32_t weight, int32_t mono, uint32_t color, const c
     }
     usePen(*painter, colour);
     useFont(*painter, Cached(weight, mono, size).font);
+    // Glyphs may reach past the laid-out box: a margin of the font's size around it.
+    drawing::Touched(QRectF(QPointF(x, top), line->line->size()),
+                     size * std::max(std::abs(device.m11()), std::abs(device.m22())));
     painter->drawStaticText(QPointF(x, top), *line->line);
 }
 

@@ -1,0 +1,187 @@
+#include "platform/kesto/drawing/run_cache.hpp"
+
+#include "base/hash.hpp"
+#include "platform/kesto/drawing/frame.hpp"
+
+#include <QImage>
+#include <QPainter>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace kesto::drawing {
+namespace {
+
+// Shorter runs are rasterized directly: keeping them would cost more than it saves.
+constexpr std::size_t minKeptSegments = 16;
+// A kept run is cut into strips of this many device columns, each trimmed to the pixels it
+// covers, so that a line across a plot keeps a thin band of pixels rather than the plot.
+constexpr int stripColumns = 64;
+// Frames, of any canvas, that a run stays kept without being drawn; the most runs and pixels kept.
+constexpr std::uint64_t keptFrames = 64;
+constexpr std::size_t maxRuns = 512;
+constexpr std::size_t maxKeptPixels = std::size_t{4} << 20;
+
+struct Strip {
+    QPoint at; // device pixels
+    QImage pixels;
+};
+
+// Everything a run's pixels follow from, then the pixels.
+struct Run {
+    std::uint32_t colour = 0;
+    double width = 0;
+    std::array<double, 4> device{}; // m11, m22, dx, dy of the upright device transform
+    QSize deviceSize;
+    std::vector<QLineF> lines;
+    std::vector<Strip> strips;
+    std::size_t pixels = 0;
+    std::uint64_t lastDrawn = 0;
+};
+
+std::unordered_map<std::uint64_t, Run> runs;
+std::size_t keptPixels = 0;
+std::uint64_t frameCount = 0;
+
+std::string_view bytesOf(std::span<const QLineF> lines) {
+    return {reinterpret_cast<const char*>(lines.data()), lines.size_bytes()};
+}
+
+std::array<double, 4> uprightParts(const QTransform& device) {
+    return {device.m11(), device.m22(), device.dx(), device.dy()};
+}
+
+std::uint64_t keyOf(std::uint32_t colour, double width, const std::array<double, 4>& device,
+                    const QSize& size, std::span<const QLineF> lines) {
+    const std::array<double, 7> header = {static_cast<double>(colour),
+                                          width,
+                                          device[0],
+                                          device[1],
+                                          device[2],
+                                          device[3],
+                                          static_cast<double>(size.width()) * 65536 + size.height()};
+    const std::uint64_t seed =
+        base::wyhash({reinterpret_cast<const char*>(header.data()), sizeof(double) * header.size()});
+    return base::wyhash(bytesOf(lines), seed);
+}
+
+// Exact, bit for bit: a run that moved by any amount is another run.
+bool sameRun(const Run& run, std::uint32_t colour, double width, const std::array<double, 4>& device,
+             const QSize& size, std::span<const QLineF> lines) {
+    return run.colour == colour && std::memcmp(&run.width, &width, sizeof width) == 0 &&
+           std::memcmp(run.device.data(), device.data(), sizeof(double) * device.size()) == 0 &&
+           run.deviceSize == size && run.lines.size() == lines.size() &&
+           std::memcmp(run.lines.data(), lines.data(), lines.size_bytes()) == 0;
+}
+
+void forget(std::unordered_map<std::uint64_t, Run>::iterator run) {
+    keptPixels -= run->second.pixels;
+    runs.erase(run);
+}
+
+void forgetOldest() {
+    const auto oldest = std::ranges::min_element(
+        runs, [](const auto& a, const auto& b) { return a.second.lastDrawn < b.second.lastDrawn; });
+    if (oldest != runs.end()) forget(oldest);
+}
+
+// Rasterizes the run once into an image of its device bounds (within the device), as the frame's
+// painter would, and keeps the strips that hold pixels.
+void rasterize(Run& run, const QTransform& device, std::span<const QLineF> lines) {
+    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    for (const QLineF& line : lines) {
+        for (const QPointF point : {device.map(line.p1()), device.map(line.p2())}) {
+            left = std::min(left, point.x());
+            right = std::max(right, point.x());
+            top = std::min(top, point.y());
+            bottom = std::max(bottom, point.y());
+        }
+    }
+    // Room for half the pen and the antialiased edge.
+    const double room = run.width * std::max(std::abs(device.m11()), std::abs(device.m22())) / 2 + 2;
+    const QRect box =
+        QRectF(QPointF(left - room, top - room), QPointF(right + room, bottom + room)).toAlignedRect() &
+        QRect(QPoint(0, 0), run.deviceSize);
+    if (box.isEmpty()) return;
+    QImage scratch(box.size(), QImage::Format_ARGB32_Premultiplied);
+    scratch.fill(Qt::transparent);
+    {
+        QPainter painter(&scratch);
+        // A whole number of device pixels away: the rasterizer covers the same pixels.
+        painter.setTransform(device * QTransform::fromTranslate(-box.x(), -box.y()));
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(QPen(ToColor(run.colour), run.width, Qt::SolidLine, Qt::FlatCap));
+        painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    }
+    for (int stripLeft = 0; stripLeft < scratch.width(); stripLeft += stripColumns) {
+        const int stripRight = std::min(stripLeft + stripColumns, scratch.width());
+        int first = stripRight, last = stripLeft - 1, firstRow = -1, lastRow = -1;
+        for (int y = 0; y < scratch.height(); ++y) {
+            const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
+            for (int x = stripLeft; x < stripRight; ++x) {
+                if (row[x] == 0) continue;
+                if (firstRow < 0) firstRow = y;
+                lastRow = y;
+                first = std::min(first, x);
+                last = std::max(last, x);
+            }
+        }
+        if (firstRow < 0) continue;
+        const QRect held(first, firstRow, last - first + 1, lastRow - firstRow + 1);
+        run.strips.push_back({box.topLeft() + held.topLeft(), scratch.copy(held)});
+        run.pixels += static_cast<std::size_t>(held.width()) * static_cast<std::size_t>(held.height());
+    }
+}
+
+// Blends the strips at their device pixels, one to one, through the painter's clip.
+void composite(QPainter& painter, const Run& run, double ratio) {
+    painter.save();
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    for (const Strip& strip : run.strips) painter.drawImage(QPointF(strip.at), strip.pixels);
+    painter.restore();
+}
+
+} // namespace
+
+bool StrokeKeptRun(QPainter& painter, std::uint32_t colour, double width, std::span<const QLineF> lines) {
+    if (lines.size() < minKeptSegments) return false;
+    QPaintDevice* target = painter.device();
+    if (target == nullptr || target->devType() != QInternal::Image) return false;
+    const double ratio = target->devicePixelRatio();
+    const QTransform& device = painter.deviceTransform();
+    // Blending a kept run at part opacity would not match segments each blended at it.
+    if (painter.opacity() < 1 || painter.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        device.type() > QTransform::TxScale || ratio < 1 || ratio != std::floor(ratio))
+        return false;
+    const QSize size = static_cast<const QImage*>(target)->size();
+    const std::array<double, 4> parts = uprightParts(device);
+    const std::uint64_t key = keyOf(colour, width, parts, size, lines);
+    auto found = runs.find(key);
+    if (found == runs.end() || !sameRun(found->second, colour, width, parts, size, lines)) {
+        if (found != runs.end()) forget(found);
+        while (!runs.empty() && (runs.size() >= maxRuns || keptPixels > maxKeptPixels)) forgetOldest();
+        Run run{colour, width, parts, size, std::vector<QLineF>(lines.begin(), lines.end()), {}, 0, 0};
+        rasterize(run, device, lines);
+        keptPixels += run.pixels;
+        found = runs.emplace(key, std::move(run)).first;
+    }
+    found->second.lastDrawn = frameCount;
+    composite(painter, found->second, ratio);
+    return true;
+}
+
+void AgeKeptRuns() {
+    ++frameCount;
+    for (auto run = runs.begin(); run != runs.end();) {
+        const auto next = std::next(run);
+        if (frameCount - run->second.lastDrawn > keptFrames) forget(run);
+        run = next;
+    }
+}
+
+} // namespace kesto::drawing
