@@ -47,10 +47,12 @@ std::vector<Kept> kept;
 std::optional<Open> open;
 std::uint64_t uses = 0;
 
+// The copy's pixels count as drawn for the canvas's memo of its last frame, as the shapes would.
 void copyOnto(QPainter& painter, const QRect& device, const QImage& image) {
     painter.save();
     painter.resetTransform();
     painter.drawImage(device.topLeft(), image);
+    Touched(QRectF(device));
     painter.restore();
 }
 
