@@ -37,7 +37,8 @@ TEST_F(Tick, SavesWhenMarkedDirtyThenRedraws) {
     app->globals.prefs_dirty = true;
     qiv_tick();
     EXPECT_FALSE(app->globals.prefs_dirty);
-    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::prefWrite, Kind::prefWrite, Kind::prefWrite, Kind::redraw}));
+    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::prefWrite, Kind::prefWrite, Kind::prefWrite, Kind::prefFlush,
+                                          Kind::redraw}));
     EXPECT_EQ(recording_kesto::calls()[0].text, "user-settings");
     EXPECT_EQ(recording_kesto::calls()[1].text, "workspace");
     EXPECT_EQ(recording_kesto::calls()[2].text, "dock-workspace");
