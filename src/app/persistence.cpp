@@ -98,7 +98,11 @@ void savePreferences(App& app) {
     }
     const std::string state = view_state::write(app);
     if (kesto_pref_write(viewStateKey, state.c_str()) == 0) app.globals.status.set(workspaceNotSaved, true);
-    if (const base::Result<void> saved = saveWorkspace(app); !saved) app.globals.status.show(saved.error());
+    const base::Result<void> saved = saveWorkspace(app);
+    // The store writes everything that changed in one go; a full disk shows here, not on a later
+    // turn of the event loop where nobody would hear of it.
+    if (kesto_pref_flush() == 0) app.globals.status.set(settingsNotSaved, true);
+    if (!saved) app.globals.status.show(saved.error());
 }
 
 base::Result<void> saveWorkspace(App& app) {

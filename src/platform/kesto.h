@@ -173,6 +173,9 @@ void kesto_set_vibrancy(int32_t on);
 /* Reads "user." + key; answers the full byte length of the stored value (0 when absent). */
 size_t kesto_pref_read(const char* key, char* out, size_t capacity);
 int32_t kesto_pref_write(const char* key, const char* value);
+/* Writes the preferences file now when a value changed: 1 when the store is on disk, 0 when the
+ * write failed (the values stay and go with the next save). */
+int32_t kesto_pref_flush(void);
 /* The path of a file in the owner-only data directory, or null; owned by the native layer. */
 const char* kesto_data_path(const char* name);
 

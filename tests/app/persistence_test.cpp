@@ -57,4 +57,17 @@ TEST_F(AppTest, InvalidSettingsAreNeitherSavedNorApplied) {
     EXPECT_TRUE(recording_kesto::calls().empty());
 }
 
+TEST_F(AppTest, APreferencesFileThatCannotBeWrittenIsReported) {
+    ASSERT_TRUE(start());
+    recording_kesto::answers().prefsFlushed = false;
+    app::persistence::savePreferences(*app);
+    EXPECT_EQ(app->globals.status.text, "Could not save settings");
+    EXPECT_TRUE(app->globals.status.isError);
+
+    recording_kesto::answers().prefsFlushed = true;
+    app->globals.status.clear();
+    app::persistence::savePreferences(*app);
+    EXPECT_FALSE(app->globals.status.isError);
+}
+
 } // namespace

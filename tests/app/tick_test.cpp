@@ -41,7 +41,7 @@ TEST_F(Tick, SavesWhenMarkedDirtyThenRedraws) {
     app->globals.prefs_dirty = true;
     qiv_tick();
     EXPECT_FALSE(app->globals.prefs_dirty);
-    expected = {Kind::prefWrite, Kind::prefWrite, Kind::prefWrite};
+    expected = {Kind::prefWrite, Kind::prefWrite, Kind::prefWrite, Kind::prefFlush};
     expected.insert(expected.end(), layout.begin(), layout.end());
     expected.push_back(Kind::redraw);
     EXPECT_EQ(kinds(), expected);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 namespace {
@@ -103,6 +104,48 @@ TEST_F(PreferenceFile, KeepsAnUnreadableFileAside) {
         std::ifstream kept(*store.rejectedCopy());
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), bytes);
     }
+}
+
+TEST_F(PreferenceFile, MovesAsideWhatCannotBeReadAndSavesInItsPlace) {
+    const fs::path elsewhere = folder_.string() + "-target";
+    const std::pair<std::string_view, std::function<void(const fs::path&)>> cases[] = {
+        {"a folder", [](const fs::path& file) { fs::create_directories(file / "inside"); }},
+        {"a link", [&](const fs::path& file) { fs::create_symlink(elsewhere, file); }},
+    };
+    for (const auto& [what, lay] : cases) {
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        std::ofstream(elsewhere) << R"({"version":1,"values":{"darkTheme":true}})";
+        lay(folder_ / "suite.json");
+
+        Store store = Store::open(folder_, "suite");
+        ASSERT_TRUE(store.rejectedCopy()) << what;
+        EXPECT_EQ(store.find("darkTheme"), nullptr) << what;
+        // The entry itself was moved, so nothing of it is lost; the link's target is not touched.
+        EXPECT_TRUE(fs::exists(fs::symlink_status(*store.rejectedCopy()))) << what;
+        store.set("darkTheme", json::Value{false});
+        ASSERT_TRUE(store.save()) << what;
+        EXPECT_EQ(Store::open(folder_, "suite").boolean("darkTheme"), false) << what;
+        std::ifstream target(elsewhere);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(target), {}),
+                  R"({"version":1,"values":{"darkTheme":true}})")
+            << what;
+    }
+    fs::remove(elsewhere);
+}
+
+TEST_F(PreferenceFile, AFailedSaveKeepsTheValuesForTheNext) {
+    // A regular file where the folder should be: every write into it fails.
+    std::ofstream(folder_) << "in the way";
+    Store store = Store::open(folder_, "suite");
+    store.set("darkTheme", json::Value{true});
+    EXPECT_FALSE(store.save());
+    EXPECT_TRUE(store.dirty());
+
+    fs::remove(folder_);
+    ASSERT_TRUE(store.save());
+    EXPECT_FALSE(store.dirty());
+    EXPECT_EQ(Store::open(folder_, "suite").boolean("darkTheme"), true);
 }
 
 // The C interface runs against the process's store, in the folder the test fixture prepared.

@@ -482,6 +482,11 @@ int32_t kesto_pref_write(const char* key, const char* value) {
     return 1;
 }
 
+int32_t kesto_pref_flush(void) {
+    record(Kind::prefFlush);
+    return state().answers.prefsFlushed ? 1 : 0;
+}
+
 const char* kesto_data_path(const char* name) {
     record(Kind::dataPath).text = view(name);
     if (!state().answers.dataDirectoryUsable || !validFileName(view(name))) return nullptr;

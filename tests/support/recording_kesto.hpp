@@ -84,6 +84,7 @@ enum class Kind {
     setVibrancy,
     prefRead,
     prefWrite,
+    prefFlush,
     dataPath,
     cryptoRandom,
     cryptoKey,
@@ -244,6 +245,8 @@ struct Answers {
     std::map<std::pair<std::int32_t, std::int32_t>, bool> menuInvoke;
     bool popoutOpens = true;
     bool preferencesOpen = true;
+    // kesto_pref_flush answers 1 (the store is on disk) while true.
+    bool prefsFlushed = true;
     // kesto_choose_file: the path the user chose, none for a cancelled panel.
     std::optional<std::string> chosenFile;
     bool opensFolders = true;

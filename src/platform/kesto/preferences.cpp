@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace kesto::preferences {
@@ -63,6 +64,17 @@ long long unixSeconds() {
         .count();
 }
 
+// What is in the file's place but cannot be read (a link, a folder, a file too large or
+// unreadable) goes aside whole: a copy would hold nothing of it, and the next save would then
+// replace the only one.
+std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path) {
+    std::filesystem::path aside = path;
+    aside += ".rejected-" + std::to_string(unixSeconds());
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) != 0)
+        return std::nullopt;
+    return aside;
+}
+
 } // namespace
 
 std::string suiteName(const char* environmentValue) {
@@ -104,10 +116,7 @@ Store Store::open(std::filesystem::path folder, std::string_view suite) {
     store.path_ = store.folder_ / suiteFileName(suite);
     auto bytes = base::files::readRegular(store.path_, maxFileBytes);
     if (!bytes) {
-        if (bytes.error() != Error::NotFound) {
-            auto kept = base::files::keepRejectedCopy(store.path_, {}, unixSeconds());
-            if (kept) store.rejectedCopy_ = *kept;
-        }
+        if (bytes.error() != Error::NotFound) store.rejectedCopy_ = moveAside(store.path_);
         return store;
     }
     auto decoded = decode(*bytes);
@@ -192,14 +201,16 @@ Store& Preferences() {
     return store;
 }
 
-void SaveNow() {
+bool SaveNow() {
     Store& store = Preferences();
-    if (!store.dirty()) return;
+    if (!store.dirty()) return true;
     if (auto saved = store.save(); !saved) {
         std::fprintf(stderr, "qiv preferences: not saved: %.*s\n",
                      static_cast<int>(base::errorName(saved.error()).size()),
                      base::errorName(saved.error()).data());
+        return false;
     }
+    return true;
 }
 
 void ScheduleSave() {
@@ -237,3 +248,5 @@ extern "C" int32_t kesto_pref_write(const char* key, const char* value) {
     if (Preferences().set(std::string{corePrefix} + key, json::Value{text})) ScheduleSave();
     return 1;
 }
+
+extern "C" int32_t kesto_pref_flush(void) { return SaveNow() ? 1 : 0; }

@@ -70,7 +70,7 @@ bool validCoreKey(const char* key);
 Store& Preferences();
 // Saves soon (on the next turn of the event loop), or at once when no event loop runs yet.
 void ScheduleSave();
-// Saves now when anything changed; used when quitting.
-void SaveNow();
+// Saves now when anything changed; used when quitting. False when the write failed.
+bool SaveNow();
 
 } // namespace kesto::preferences
