@@ -47,7 +47,9 @@ protected:
     chart::chart::State& state() { return chart()->state; }
     std::vector<std::string> studyLabels() {
         std::vector<std::string> out;
-        for (const studies::Spec& spec : state().studyList().items()) out.push_back(studies::label(spec));
+        // Held: the range of a temporary's member would not outlive the loop's first line.
+        const studies::List list = state().studyList();
+        for (const studies::Spec& spec : list.items()) out.push_back(studies::label(spec));
         return out;
     }
     base::Result<void> run(std::string_view text) { return app::commands::execute(*app, text); }

@@ -39,7 +39,8 @@ TEST_F(ShowMarket, OpensAnAgentPaneOnceAndFocusesItAgain) {
     EXPECT_THAT(first,
                 testing::HasSubstr(R"("contract":"BTC","network":"live","pane":"chart","interval":"4H")"));
     ASSERT_EQ(ws().panes().size(), before + 1);
-    const workspace::Pane& added = ws().panes().back();
+    // A copy: the panes opened below may move the workspace's records.
+    const workspace::Pane added = ws().panes().back();
     EXPECT_EQ(added.title, "Agent \u00B7 BTC \u00B7 4H");
     EXPECT_EQ(ws().focusedId(), added.id);
 
