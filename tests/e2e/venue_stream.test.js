@@ -73,7 +73,7 @@ describe('venue stream', { timeout: 90_000 }, () => {
     // The rows the pane shows read the public stream's asset contexts.
     const rows = await waitFor(
       async () => {
-        const { markets } = await crypto('markets', { limit: 20 });
+        const { markets = [] } = await online.rpc({ method: 'crypto', operation: 'markets', limit: 20 });
         const live = markets.filter((m) => m.live_data.source === 'public_context' && m.live_data.fresh);
         return live.length > 0 && live;
       },
@@ -122,7 +122,7 @@ describe('venue stream', { timeout: 90_000 }, () => {
     await waitFor(async () => (await snapshot()).stream.ticker_updates > state.stream.ticker_subscriptions.length, {
       what: 'streamed tickers',
     });
-    const { markets } = await online.rpc({ method: 'crypto', operation: 'markets', expected_venue: 'derive', expected_network: 'testnet' });
+    const { markets } = await online.rpc({ method: 'crypto', operation: 'markets' });
     const option = markets.find((m) => m.name === state.stream.ticker_subscriptions[1]);
     assert.equal(option.live_data.source, 'venue_stream');
     assert.ok(option.live_data.iv > 0 && option.live_data.bid > 0, JSON.stringify(option.live_data));

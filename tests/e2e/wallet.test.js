@@ -313,7 +313,9 @@ describe('wallet connection', { timeout: 180_000 }, () => {
     });
     const area = await shown.clientArea(walletWindow);
     await shown.xdotool('windowactivate', '--sync', walletWindow);
-    await shown.xdotool('mousemove', '--sync', area.x + area.width - 24, area.y + 24);
+    // The pointer may still rest where the first approval left it, which a synchronous move
+    // would wait on for ever.
+    await shown.xdotool('mousemove', area.x + area.width - 24, area.y + 24);
     await shown.xdotool('click', '1');
     await shown.xdotool('key', 'Return');
     const registration = await waitFor(() => derive.registrations[0], { what: 'the registration at the venue', timeoutMs: 60_000 });
