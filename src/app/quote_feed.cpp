@@ -1,6 +1,7 @@
 #include "app/quote_feed.hpp"
 
 #include "app/app.hpp"
+#include "app/crypto/market_views_ui.hpp"
 #include "app/history_requests.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/live_markets.hpp"
@@ -160,11 +161,15 @@ void syncStreams(App& app) {
     // The visible live-markets panes' contracts: contexts for heatmap and funding, flows for radar.
     const panes::live_markets::Interest wanted = panes::live_markets::marketInterest(app);
     const std::vector<std::uint64_t> contexts(wanted.contexts.begin(), wanted.contexts.end());
+    const std::vector<std::string_view> tickers = crypto::market_views::publicTickerInterest();
     const std::vector<std::uint64_t> flows(wanted.flows.begin(), wanted.flows.end());
-    const Error last = feed::syncStreams(
-        stream, app.registry, app.feed.tokens,
-        {.panes = panes, .watchlist = watched, .contextInterest = contexts, .flowInterest = flows},
-        status(app), now);
+    const Error last = feed::syncStreams(stream, app.registry, app.feed.tokens,
+                                         {.panes = panes,
+                                          .watchlist = watched,
+                                          .tickerMarkets = tickers,
+                                          .contextInterest = contexts,
+                                          .flowInterest = flows},
+                                         status(app), now);
     report(app, last);
     for (const std::uint64_t security : watched)
         if (const auto ensured =

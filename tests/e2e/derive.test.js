@@ -182,14 +182,10 @@ describe('derive orders', { timeout: 300_000, skip: !samplesAvailable && 'the sh
 
   // A market order is priced from the streamed book: the best ask moved by the slippage allowance
   // and put on the tick grid below it.
-  test('a market order priced from a fresh streamed book is accepted', async (t) => {
+  test('a market order priced from a fresh streamed book is accepted', async () => {
     await freshApp();
-    const streamed = await waitFor(() => venue.streams.length > 0, { timeoutMs: 5_000 }).catch(() => false);
-    if (!streamed) {
-      t.skip('the program opens no Derive venue stream, so no book can be fresh');
-      return;
-    }
-    await waitFor(async () => (await snapshot()).stream.book_fresh, { what: 'a fresh streamed book' });
+    await waitFor(() => venue.streams.length > 0, { what: 'the venue stream', timeoutMs: 30_000 });
+    await waitFor(async () => (await snapshot()).stream.book_fresh, { what: 'a fresh streamed book', timeoutMs: 30_000 });
     const review = await reviewOrder({ side: 'buy', kind: 'market', size: '0.1', max_fee: '10', slippage_bps: '50' });
     assert.equal(review.action.order_type, 'market');
     assert.equal(review.action.time_in_force, 'ioc');

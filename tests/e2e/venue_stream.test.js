@@ -35,8 +35,8 @@ describe('venue stream', { timeout: 90_000 }, () => {
 
   before(async () => {
     // The venue stream's stand-in serves the test host's /ws before the public market data's
-    // stand-in, which serves the live host.
-    online = await startOnline({ routeSets: ['venue_stream', 'venues', 'hyperliquid'] });
+    // stand-in, which serves the live host; Derive's set holds its instruments and stream.
+    online = await startOnline({ routeSets: ['venue_stream', 'venues', 'hyperliquid', 'derive'] });
     if (artifactsDir) {
       const window = await shown.geometry(await shown.windowOf(online.app.child.pid));
       probe = { x: window.x + Math.floor(window.width / 2), y: window.y + Math.floor(window.height / 2) };
@@ -70,6 +70,20 @@ describe('venue stream', { timeout: 90_000 }, () => {
     );
     await command('PORT');
     await command('CRYPTO MARKETS');
+    // The rows the pane shows read the public stream's asset contexts.
+    const rows = await waitFor(
+      async () => {
+        const { markets = [] } = await online.rpc({ method: 'crypto', operation: 'markets', limit: 20 });
+        const live = markets.filter((m) => m.live_data.source === 'public_context' && m.live_data.fresh);
+        return live.length > 0 && live;
+      },
+      { what: 'market rows with public contexts', timeoutMs: 30_000 },
+    );
+    for (const { name, live_data: data } of rows) {
+      assert.ok(data.mark > 0, `${name} has a mark`);
+      for (const key of ['change_percent', 'day_volume_usd', 'open_interest', 'funding_rate'])
+        assert.equal(typeof data[key], 'number', `${name} has ${key}`);
+    }
     await screenshot('venue-stream-markets');
 
     await waitFor(() => pushFill({ user: owner, coin: streamed.selected_market }) > 0, { what: 'a stream that takes the fill' });
@@ -104,10 +118,14 @@ describe('venue stream', { timeout: 90_000 }, () => {
       { what: 'ticker subscriptions of the shown options', timeoutMs: 30_000 },
     );
     assert.equal(state.stream.ticker_subscriptions[0], state.selected_market);
-    assert.ok(state.stream.ticker_subscriptions.slice(1).every((name) => /^ETH-20270326-\d+-[CP]$/.test(name)));
+    assert.ok(state.stream.ticker_subscriptions.slice(1).every((name) => /^ETH-20270625-\d+-[CP]$/.test(name)));
     await waitFor(async () => (await snapshot()).stream.ticker_updates > state.stream.ticker_subscriptions.length, {
       what: 'streamed tickers',
     });
+    const { markets } = await online.rpc({ method: 'crypto', operation: 'markets' });
+    const option = markets.find((m) => m.name === state.stream.ticker_subscriptions[1]);
+    assert.equal(option.live_data.source, 'venue_stream');
+    assert.ok(option.live_data.iv > 0 && option.live_data.bid > 0, JSON.stringify(option.live_data));
     await screenshot('venue-stream-options');
   });
 });

@@ -1,8 +1,9 @@
 // Connecting a wallet, end to end: the real program opens its wallet window on the real page,
 // served by the real loopback bridge; a test wallet (an ethers Wallet) is injected into the page
 // as a browser-extension wallet would be, signs the agent approval, and the real core sends it to
-// the Hyperliquid stand-in, which checks the signature with ethers and then lists the agent. The
-// bridge refuses a wrong Host, Origin or bearer. Screenshots of the page and of the Wallets
+// the Hyperliquid stand-in, which checks the signature with ethers and then lists the agent; on
+// Derive the wallet signs the session-key registration and a timestamp, and the Derive stand-in
+// checks both with ethers before it lists the key. The bridge refuses a wrong Host, Origin or bearer. Screenshots of the page and of the Wallets
 // section are saved under $QIV_E2E_ARTIFACTS when it is set.
 import assert from 'node:assert/strict';
 import { mkdtemp, readdir, readFile, readlink, rm, writeFile } from 'node:fs/promises';
@@ -13,6 +14,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { startStandin } from '../standin/standin.mjs';
+import { venue as derive } from '../standin/routes/derive.mjs';
 import { wallet } from '../standin/routes/wallet.mjs';
 import { rpcReady } from './support/app.js';
 import { exchange } from './support/agent_socket.js';
@@ -155,7 +157,7 @@ describe('wallet connection', { timeout: 180_000 }, () => {
   };
 
   before(async () => {
-    standin = await startStandin({ routeSets: ['wallet', 'venues'] });
+    standin = await startStandin({ routeSets: ['wallet', 'venues', 'derive'] });
     home = await isolatedHome();
     scriptDir = await mkdtemp(path.join(tmpdir(), 'qiv-test-wallet-'));
     const script = path.join(scriptDir, 'wallet.js');
@@ -289,6 +291,50 @@ describe('wallet connection', { timeout: 180_000 }, () => {
     assert.equal(canceled.owner, '');
     assert.equal(wallet.approvals.length, 1, 'nothing more reached the venue');
     await waitFor(async () => (await listeningPorts(app.child.pid)).length === 0, { what: 'the bridge stopped' });
+  });
+
+  test('the same wallet registers a Derive session key through the real page', async () => {
+    const subaccount = 4242;
+    derive.reset();
+    derive.openSubaccount({ wallet: testWallet.address, subaccount });
+    const moved = await call({ method: 'crypto', operation: 'venue', venue: 'derive', expected_venue: 'hyperliquid', expected_network: 'testnet' });
+    assert.equal(moved.ok, true, JSON.stringify(moved));
+    const scoped = { expected_venue: 'derive', expected_network: 'testnet' };
+    const entered = await call({ method: 'crypto', operation: 'subaccount', subaccount_id: String(subaccount), ...scoped });
+    assert.equal(entered.ok, true, JSON.stringify(entered));
+
+    const before = await windowsNow();
+    await press('Connect wallet\u2026');
+    const pending = await snapshot();
+    assert.equal(pending.wallet_pending, true, JSON.stringify(pending));
+    const walletWindow = await waitFor(async () => (await windowsNow()).find((id) => !before.includes(id)), {
+      what: 'the wallet window',
+      timeoutMs: 60_000,
+    });
+    const area = await shown.clientArea(walletWindow);
+    await shown.xdotool('windowactivate', '--sync', walletWindow);
+    // The pointer may still rest where the first approval left it, which a synchronous move
+    // would wait on for ever.
+    await shown.xdotool('mousemove', area.x + area.width - 24, area.y + 24);
+    await shown.xdotool('click', '1');
+    await shown.xdotool('key', 'Return');
+    const registration = await waitFor(() => derive.registrations[0], { what: 'the registration at the venue', timeoutMs: 60_000 });
+    assert.equal(registration.signer, testWallet.address.toLowerCase(), 'ethers recovers the wallet that signed');
+    assert.equal(registration.body.public_session_key.toLowerCase(), pending.agent);
+    assert.deepEqual(registration.body.subaccount_ids, [subaccount]);
+
+    const verified = await waitFor(async () => {
+      const state = await snapshot();
+      return state.agent_approved && !state.wallet_pending && state;
+    }, { what: 'the session key verified by the venue', timeoutMs: 30_000 });
+    assert.equal(verified.owner, testWallet.address.toLowerCase());
+    assert.equal(verified.subaccount, String(subaccount));
+    assert.doesNotMatch(verified.message, /connect to authorize trading/);
+    await waitFor(async () => !(await windowsNow()).includes(walletWindow), { what: 'the wallet window closed' });
+    const calls = derive.calls.filter((c) => c.path !== '/private/set_session_key');
+    assert.ok(calls.length > 0 && calls.every((c) => c.signer === pending.agent), 'later calls are signed by the session key');
+    assert.doesNotMatch(JSON.stringify(verified), secretLike, 'no key in a reply');
+    assert.doesNotMatch(app.stderr(), secretLike, 'no key or secret in the log');
   });
 
   // The program's visible top-level windows, oldest first.

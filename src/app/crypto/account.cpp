@@ -246,7 +246,7 @@ void install(crypto::Controller& c) {
             c.portfolio.fills.reset();
             c.portfolio.account_time = 0;
             c.portfolio.account_mode.reset();
-            c.portfolio.collateral_coin.reset();
+            c.portfolio.collateral_token.reset();
         };
 }
 

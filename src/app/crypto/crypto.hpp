@@ -149,10 +149,10 @@ struct Portfolio {
     bool refresh_soon = false;
     // Monotonic seconds of the last account refresh.
     double last_refresh = 0;
-    // Hyperliquid's account abstraction mode and the spot coin its shared collateral is held in,
-    // each once the venue stream has told it; forgotten with the scope.
+    // Hyperliquid's account abstraction mode, once the venue stream has told it, and the spot token
+    // index its perpetual collateral is held in, from the market metadata; forgotten with the scope.
     std::optional<std::uint8_t> account_mode;
-    std::optional<Text<16>> collateral_coin;
+    std::optional<std::uint32_t> collateral_token;
 };
 
 // The venue's last answer about the staged proposal's market: its leverage and margin mode.

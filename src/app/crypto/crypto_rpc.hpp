@@ -8,6 +8,10 @@
 #include <cstdint>
 #include <string_view>
 
+namespace app {
+struct App;
+}
+
 namespace app::crypto::crypto_rpc {
 
 inline constexpr std::uint64_t defaultMarketLimit = 100;
@@ -35,7 +39,7 @@ base::Result<MarketPage> marketPage(const json::Value& request);
 // The agent's view of the controller with one page of the market list. `marketDataNetwork` is
 // the network of the public market data ("testnet" or "live"). The journal's action must read
 // as JSON, else the reader's error.
-base::Result<json::Value> snapshot(const crypto::Controller& c, std::uint64_t offset, std::uint64_t limit,
-                                   std::string_view marketDataNetwork);
+base::Result<json::Value> snapshot(const App& app, const crypto::Controller& c, std::uint64_t offset,
+                                   std::uint64_t limit, std::string_view marketDataNetwork);
 
 } // namespace app::crypto::crypto_rpc

@@ -3,8 +3,10 @@
 // ticket and the journalled review.
 #include "app/crypto/crypto_rpc.hpp"
 
+#include "app/crypto/market_views_ui.hpp"
 #include "app/crypto/review.hpp"
 #include "app/crypto/snapshot_writers.hpp"
+#include "app/crypto/venue_stream_account.hpp"
 
 #include <algorithm>
 
@@ -25,7 +27,37 @@ json::Value ageMs(double receivedAt, double now) {
     return std::max(0.0, (now - receivedAt) * millisecondsPerSecond);
 }
 
-json::Value market(const trading::crypto_model::Market& m) {
+constexpr std::array<std::string_view, 3> sourceNames = {"snapshot", "venue_stream", "public_context"};
+
+json::Value number(const std::optional<double>& value) { return value ? json::Value{*value} : json::Value{}; }
+
+std::string_view networkName(state::VenueNetwork network) {
+    return network == state::VenueNetwork::live ? "live" : "testnet";
+}
+
+json::Value liveData(const crypto_ui::MarketDataView& v) {
+    json::Object out;
+    out.add("network", v.network == 1 ? "live" : "testnet");
+    out.add("source", sourceNames[static_cast<std::size_t>(v.source)]);
+    out.add("fresh", v.fresh);
+    out.add("source_timestamp_ms", json::NumberText{std::to_string(v.source_timestamp_ms)});
+    out.add("age_ms", number(v.age_ms));
+    out.add("bid", number(v.bid));
+    out.add("ask", number(v.ask));
+    out.add("mark", number(v.mark));
+    out.add("change_percent", number(v.change_percent));
+    out.add("iv", number(v.iv));
+    out.add("delta", number(v.delta));
+    out.add("gamma", number(v.gamma));
+    out.add("theta", number(v.theta));
+    out.add("vega", number(v.vega));
+    out.add("day_volume_usd", number(v.day_volume_usd));
+    out.add("open_interest", number(v.open_interest));
+    out.add("funding_rate", number(v.funding_rate));
+    return out;
+}
+
+json::Value market(const App& app, const trading::crypto_model::Market& m, std::size_t index) {
     json::Object out;
     out.add("name", m.name.view());
     out.add("asset_id", static_cast<std::int64_t>(m.assetIndex));
@@ -33,8 +65,18 @@ json::Value market(const trading::crypto_model::Market& m) {
     out.add("max_leverage", static_cast<std::int64_t>(m.maxLeverage));
     out.add("option", m.option);
     out.add("active", m.active);
+    out.add("iv", number(m.impliedVolatility));
+    out.add("delta", number(m.delta));
+    out.add("gamma", number(m.gamma));
+    out.add("theta", number(m.theta));
+    out.add("vega", number(m.vega));
+    out.add("mark", m.mark);
+    out.add("change_percent", m.changePercent);
+    out.add("funding", m.funding);
+    out.add("volume", m.dayVolume);
     out.add("tick", m.tickSize.view());
     out.add("step", m.amountStep.view());
+    out.add("live_data", liveData(market_views::marketData(app, index)));
     return out;
 }
 
@@ -118,6 +160,32 @@ json::Value candles(const Controller& c) {
     return out;
 }
 
+// One mark per element of the account's position list, in its order; none without the list.
+json::Value positionMarks(const App& app, const Controller& c) {
+    json::Array out;
+    if (!c.portfolio.account || !c.portfolio.account->isObject()) return out;
+    const json::Array* rows =
+        json::memberOrNull(*c.portfolio.account,
+                           c.venue == crypto::Venue::derive ? "positions" : "assetPositions")
+            .asArray();
+    if (rows == nullptr) return out;
+    for (const json::Value& row : *rows) {
+        const market_views::PositionMark mark = market_views::positionData(app, row);
+        json::Object entry;
+        entry.add("contract", mark.contract);
+        entry.add("network", networkName(mark.network));
+        entry.add("fresh", mark.fresh);
+        entry.add("mark_clock", mark.mark_clock);
+        entry.add("mark", number(mark.mark));
+        entry.add("age_ms", number(mark.age_ms));
+        entry.add("estimated_pnl_usd", number(mark.estimated_pnl_usd));
+        entry.add("liquidation_distance_percent", number(mark.liquidation_distance_percent));
+        entry.add("excludes_fees_and_funding", mark.excludes_fees_and_funding);
+        out.emplace_back(std::move(entry));
+    }
+    return out;
+}
+
 json::Value document(const std::optional<json::Value>& value) { return value ? *value : json::Value{}; }
 
 base::Result<json::Value> review(const Controller& c) {
@@ -146,8 +214,8 @@ base::Result<json::Value> review(const Controller& c) {
 
 } // namespace
 
-base::Result<json::Value> snapshot(const Controller& c, std::uint64_t offset, std::uint64_t limit,
-                                   std::string_view marketDataNetwork) {
+base::Result<json::Value> snapshot(const App& app, const Controller& c, std::uint64_t offset,
+                                   std::uint64_t limit, std::string_view marketDataNetwork) {
     const auto& data = c.market_data;
     const state::VenueScope& scope = crypto::currentScope(c);
     json::Object out;
@@ -170,7 +238,7 @@ base::Result<json::Value> snapshot(const Controller& c, std::uint64_t offset, st
     const std::uint64_t start = std::min(offset, total);
     const std::uint64_t count = std::min(limit, total - start);
     json::Array page;
-    for (std::uint64_t i = start; i < start + count; ++i) page.push_back(market(data.markets[i]));
+    for (std::uint64_t i = start; i < start + count; ++i) page.push_back(market(app, data.markets[i], i));
     out.add("markets", std::move(page));
     out.add("markets_total", static_cast<std::int64_t>(total));
     json::Array dexes;
@@ -183,8 +251,15 @@ base::Result<json::Value> snapshot(const Controller& c, std::uint64_t offset, st
     out.add("stream", stream(c));
     out.add("candles", candles(c));
     out.add("trades", trades(c));
+    out.add("position_marks", positionMarks(app, c));
     out.add("account_stream", accountStream(c));
     out.add("account", document(c.portfolio.account));
+    const auto& mode = c.portfolio.account_mode;
+    out.add("account_mode", mode ? json::Value{venue_stream::accountModeName(*mode)} : json::Value{});
+    const auto& token = c.portfolio.collateral_token;
+    out.add("collateral_token", token ? json::Value{static_cast<std::int64_t>(*token)} : json::Value{});
+    const json::Value* balance = venue_stream::collateralBalance(c);
+    out.add("collateral_balance", balance != nullptr ? *balance : json::Value{});
     out.add("spot_account", document(c.portfolio.spot));
     out.add("spot_account_age_ms", ageMs(c.portfolio.spot_updated, crypto::mediaNow(c)));
     out.add("open_orders", document(c.portfolio.open_orders));

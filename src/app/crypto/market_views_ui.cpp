@@ -17,6 +17,9 @@ using trading::live_tickers::Quote;
 
 // A position's mark counts only while the account document is this recent, seconds.
 constexpr double accountFreshSeconds = 30;
+// A public asset context counts as live this long, wall-clock milliseconds.
+constexpr std::uint64_t contextFreshMs = 15000;
+constexpr double percent = 100;
 constexpr double strikeRowHeight = 30;
 constexpr double gridChrome = 162;
 constexpr double skewBlock = 146;
@@ -31,6 +34,28 @@ const Quote* quoteOf(std::string_view name) {
 }
 
 double ageMs(double now, double received) { return std::max(now - received, 0.0) * 1000; }
+
+// A Hyperliquid row from the public stream's latest asset context of its registry security.
+MarketDataView publicContext(const App& app, std::string_view name, MarketDataView view) {
+    const std::optional<market::public_stream::Controller>& stream = app.feed.stream;
+    const bool live = app.view.market_data_network == DataNetwork::live;
+    const std::optional<std::size_t> security = app.registry.findContract(name);
+    if (!security || !stream || !stream->active() || stream->live() != live) return view;
+    const market::public_stream::Metric* metric = stream->metric(*security);
+    if (metric == nullptr || metric->time == 0) return view;
+    const std::uint64_t now = app.clock.unixMilliseconds();
+    view.source = MarketDataView::Source::public_context;
+    if (metric->time <= now) view.age_ms = static_cast<double>(now - metric->time);
+    view.mark = metric->markPx;
+    view.day_volume_usd = metric->dayNtlVlm;
+    view.open_interest = metric->openInterest;
+    view.funding_rate = metric->funding;
+    if (metric->markPx && metric->prevDayPx && *metric->prevDayPx > 0)
+        view.change_percent = (*metric->markPx / *metric->prevDayPx - 1) * percent;
+    view.fresh = !app.globals.offline && stream->mainLane().connected && metric->time <= now &&
+                 now - metric->time <= contextFreshMs;
+    return view;
+}
 
 } // namespace
 
@@ -64,8 +89,7 @@ MarketDataView marketData(const App& app, std::size_t index) {
     const auto& markets = c.market_data.markets;
     if (index >= markets.size()) return view;
     const trading::crypto_model::Market& market = markets[index];
-    // Hyperliquid rows read the public stream's asset contexts, which this view does not hold.
-    if (c.venue == Venue::hyperliquid) return view;
+    if (c.venue == Venue::hyperliquid) return publicContext(app, market.name.view(), view);
     const Quote* quote = quoteOf(market.name.view());
     const double now = app.clock.mediaSeconds();
     if (quote && quote->venueTime != 0) {
@@ -97,6 +121,14 @@ MarketDataView marketData(const App& app, std::size_t index) {
     view.theta = market.theta;
     view.vega = market.vega;
     return view;
+}
+
+std::vector<std::string_view> publicTickerInterest() {
+    const crypto::Controller& c = crypto::controller();
+    std::vector<std::string_view> names;
+    if (c.venue != Venue::hyperliquid) return names;
+    for (const state::Text<96>& name : c.stream.visible) names.push_back(name.view());
+    return names;
 }
 
 PositionMark positionData(const App& app, const json::Value& row) {

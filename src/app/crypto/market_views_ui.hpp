@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace app::crypto::market_views {
 
@@ -63,6 +64,9 @@ base::Result<void> storeVolatilitySettings(App& app, workspace::Pane& pane,
                                            const VolatilitySettings& settings);
 
 crypto_ui::MarketDataView marketData(const App& app, std::size_t index);
+// The market rows the crypto panes show, whose asset contexts the public stream carries while
+// Hyperliquid is selected; none on Derive. The views last until the next tick.
+std::vector<std::string_view> publicTickerInterest();
 PositionMark positionData(const App& app, const json::Value& row);
 // Empty unless the venue is Derive; strike rows bounded by the pane height and the tickers left.
 trading::options_surface::OptionSurface volatilityGrid(const App& app, const workspace::Pane& pane,

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace app::crypto::markets {
 namespace {
@@ -211,12 +212,33 @@ void parseCandles(Controller& c, const json::Array& candles) {
     redraw();
 }
 
+namespace {
+
+// The spot token the dex's perpetuals are margined in: an integer "collateralToken" when it fits 32
+// bits, none for a larger one; without the member, token 0 on the default dex and none elsewhere.
+std::optional<std::uint32_t> collateralToken(const json::Value& meta, std::uint64_t dex) {
+    const json::Value* token = meta.isObject() ? meta.find("collateralToken") : nullptr;
+    const std::int64_t* small = token != nullptr ? token->asInteger() : nullptr;
+    // An integer past 64 bits arrives as number text.
+    const json::NumberText* large = token != nullptr ? token->asNumberText() : nullptr;
+    if (large != nullptr && large->digits.find_first_of(".eE") == std::string::npos) return std::nullopt;
+    if (small == nullptr) {
+        if (dex == 0) return 0;
+        return std::nullopt;
+    }
+    if (*small < 0 || *small > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+    return static_cast<std::uint32_t>(*small);
+}
+
+} // namespace
+
 base::Result<void> receiveHyperliquidMarkets(Controller& c, const json::Value& reply) {
     const auto* root = reply.asArray();
     if (root == nullptr || root->size() != 2) return fail(Error::InvalidMetadata);
     const json::Value& meta = (*root)[0];
     const auto* contexts = (*root)[1].asArray();
     auto& data = c.market_data;
+    c.portfolio.collateral_token = collateralToken(meta, data.dex);
     std::optional<std::string> remembered;
     if (!data.pending_contract.empty())
         remembered = data.pending_contract.str();
@@ -247,6 +269,19 @@ base::Result<void> receiveHyperliquidMarkets(Controller& c, const json::Value& r
     crypto::notice(c, hyperliquidLoaded);
     return {};
 }
+
+namespace {
+
+// The selected instrument's ticker from the venue's REST reply, for the figures and the mark
+// shown before the stream's tickers arrive.
+void receiveSelectedTicker(Controller& c, const json::Value& reply) {
+    if (!c.market_data.selected || *c.market_data.selected >= c.market_data.markets.size()) return;
+    venue_stream::updateDeriveTicker(c, c.market_data.markets[*c.market_data.selected],
+                                     json::memberOrNull(reply, "result"));
+    redraw();
+}
+
+} // namespace
 
 base::Result<void> receivePerpDexs(Controller& c, const json::Value& reply) {
     const auto* root = reply.asArray();
@@ -342,8 +377,9 @@ void install(Controller& c) {
     };
     // The Derive ticker answers the same kind; its depth comes from the venue stream.
     c.handlers[kind::book] = [&c](const crypto::Request&, const json::Value& reply) -> base::Result<void> {
-        if (c.venue != Venue::hyperliquid) return {};
-        return receiveExecutionDepth(c, reply);
+        if (c.venue == Venue::hyperliquid) return receiveExecutionDepth(c, reply);
+        receiveSelectedTicker(c, reply);
+        return {};
     };
     c.handlers[kind::candles] = [&c](const crypto::Request&, const json::Value& reply) -> base::Result<void> {
         if (const auto* candles = reply.asArray()) parseCandles(c, *candles);

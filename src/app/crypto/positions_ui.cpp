@@ -4,6 +4,7 @@
 
 #include "app/crypto/market_views_ui.hpp"
 #include "app/crypto/paint_ui.hpp"
+#include "app/crypto/venue_stream_account.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -52,21 +53,13 @@ bool usableId(std::string_view id) {
 
 bool sharedCollateral(std::uint8_t mode) { return mode == unifiedAccount || mode == portfolioMargin; }
 
-// The spot balance of the collateral coin, when both are known.
+// The spot balance backing a shared-collateral account, when the venue reported exactly one.
 std::optional<CollateralBalance> collateralBalance(const Controller& c) {
-    if (!c.portfolio.collateral_coin || !c.portfolio.spot) return std::nullopt;
-    const json::Value& balances = json::memberOrNull(*c.portfolio.spot, "balances");
-    const json::Array* list = balances.asArray();
-    if (list == nullptr) return std::nullopt;
-    for (const json::Value& entry : *list) {
-        const std::string* coin = json::memberOrNull(entry, "coin").asString();
-        if (coin == nullptr || *coin != c.portfolio.collateral_coin->view()) continue;
-        const std::optional<double> total = json::number(json::memberOrNull(entry, "total"));
-        const std::optional<double> hold = json::number(json::memberOrNull(entry, "hold"));
-        if (!total || !hold) return std::nullopt;
-        return CollateralBalance{.coin = *coin, .total = *total, .hold = *hold};
-    }
-    return std::nullopt;
+    const json::Value* entry = venue_stream::collateralBalance(c);
+    if (entry == nullptr) return std::nullopt;
+    return CollateralBalance{.coin = std::string{json::memberText(*entry, "coin")},
+                             .total = *json::number(json::memberOrNull(*entry, "total")),
+                             .hold = *json::number(json::memberOrNull(*entry, "hold"))};
 }
 
 std::string summary(const Controller& c) {

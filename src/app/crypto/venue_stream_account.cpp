@@ -23,6 +23,8 @@ constexpr std::size_t identityCapacity = 128;
 
 constexpr std::array<std::string_view, 5> modeNames = {"disabled", "default", "dexAbstraction",
                                                        "unifiedAccount", "portfolioMargin"};
+// The modes whose perpetual collateral is a spot balance.
+constexpr std::uint8_t unifiedAccountMode = 3, portfolioMarginMode = 4;
 
 std::optional<std::uint64_t> unsignedMember(const json::Value& object, std::string_view key) {
     return trading::venue_json::unsignedInteger(object.isObject() ? object.find(key) : nullptr);
@@ -235,6 +237,35 @@ base::Result<std::uint8_t> parseAccountMode(const json::Value& value) {
         for (std::size_t i = 0; i < modeNames.size(); ++i)
             if (*text == modeNames[i]) return static_cast<std::uint8_t>(i);
     return fail(Error::InvalidAccountMode);
+}
+
+std::string_view accountModeName(std::uint8_t mode) {
+    return mode < modeNames.size() ? modeNames[mode] : std::string_view{};
+}
+
+const json::Value* collateralBalance(const crypto::Controller& c) {
+    const auto& account = c.portfolio;
+    if (c.venue != Venue::hyperliquid || !account.account_mode || !account.collateral_token || !account.spot)
+        return nullptr;
+    if (*account.account_mode != unifiedAccountMode && *account.account_mode != portfolioMarginMode)
+        return nullptr;
+    const json::Array* balances = json::memberOrNull(*account.spot, "balances").asArray();
+    if (balances == nullptr) return nullptr;
+    const json::Value* match = nullptr;
+    for (const json::Value& entry : *balances) {
+        if (trading::venue_json::unsignedInteger(entry.isObject() ? entry.find("token") : nullptr) !=
+            *account.collateral_token)
+            continue;
+        // A token listed twice leaves the balance unknown.
+        if (match != nullptr) return nullptr;
+        match = &entry;
+    }
+    if (match == nullptr) return nullptr;
+    const std::string* coin = json::memberOrNull(*match, "coin").asString();
+    if (coin == nullptr || coin->empty() || !json::number(json::memberOrNull(*match, "total")) ||
+        !json::number(json::memberOrNull(*match, "hold")))
+        return nullptr;
+    return match;
 }
 
 } // namespace app::crypto::venue_stream

@@ -48,6 +48,13 @@ bool userDex(const crypto::Controller& c, const json::Value& data);
 bool accountClockCurrent(const crypto::Controller& c, const json::Value& state);
 // Null is the default mode; otherwise one of the five names exactly. `InvalidAccountMode`.
 base::Result<std::uint8_t> parseAccountMode(const json::Value& value);
+// The name of a mode parseAccountMode returned.
+std::string_view accountModeName(std::uint8_t mode);
+// The spot balance object that backs a unified or portfolio-margin Hyperliquid account: the one
+// element of the spot "balances" whose "token" is the collateral token, with finite "total" and
+// "hold" and a non-empty "coin". Null on Derive, while the mode, the token or the spot balances are
+// unknown, and when no element or more than one carries the token.
+const json::Value* collateralBalance(const crypto::Controller& c);
 
 // Two addresses equal with ASCII letters compared without case.
 bool sameAddress(std::string_view a, std::string_view b);

@@ -41,7 +41,7 @@ base::Result<const char*> rpcCrypto(App& app, const json::Value& arguments) {
     const crypto_rpc::MarketPage page = TRY(crypto_rpc::marketPage(arguments));
     const std::string_view dataNetwork =
         app.view.market_data_network == DataNetwork::live ? "live" : "testnet";
-    const json::Value snapshot = TRY(crypto_rpc::snapshot(c, page.offset, page.limit, dataNetwork));
+    const json::Value snapshot = TRY(crypto_rpc::snapshot(app, c, page.offset, page.limit, dataNetwork));
     return buildReply(app.rpc, [&](ReplyWriter& writer) {
         // The writer has opened the reply with "ok".
         for (const auto& member : snapshot.asObject()->members()) {

@@ -1,5 +1,6 @@
 #include "trading_fixture.hpp"
 
+#include "app/app.hpp"
 #include "app/crypto/crypto_rpc.hpp"
 
 namespace {
@@ -12,6 +13,8 @@ using state::IntentPhase;
 
 class AgentCrypto : public crypto_fixture::Trading {
 protected:
+    app::App app_;
+
     base::Result<void> run(const std::string& members) {
         const auto request = json::parse(R"({"method":"crypto",)" + members + "}");
         EXPECT_TRUE(request) << members;
@@ -108,13 +111,13 @@ TEST_F(AgentCrypto, SnapshotPagesMarketsAndShowsTheReview) {
         {500, 10, 0, json::Value{}},
     };
     for (const auto& k : cases) {
-        const auto snapshot = crypto_rpc::snapshot(c(), k.offset, k.limit, "live");
+        const auto snapshot = crypto_rpc::snapshot(app_, c(), k.offset, k.limit, "live");
         ASSERT_TRUE(snapshot);
         EXPECT_EQ(snapshot->find("markets")->asArray()->size(), k.count) << k.offset;
         EXPECT_EQ(*snapshot->find("markets_total"), json::Value{120}) << k.offset;
         EXPECT_EQ(*snapshot->find("next_offset"), k.next) << k.offset;
     }
-    const auto snapshot = *crypto_rpc::snapshot(c(), 0, 0, "live");
+    const auto snapshot = *crypto_rpc::snapshot(app_, c(), 0, 0, "live");
     const json::Value& review = *snapshot.find("review");
     EXPECT_EQ(*review.find("id")->asString(), reviewId());
     EXPECT_EQ(*review.find("phase")->asString(), "reviewed");
@@ -122,6 +125,57 @@ TEST_F(AgentCrypto, SnapshotPagesMarketsAndShowsTheReview) {
     EXPECT_TRUE(snapshot.find("proposal")->isNull());
     EXPECT_EQ(*snapshot.find("execution_preview")->find("status")->asString(), "disconnected");
     EXPECT_TRUE(snapshot.find("account")->isNull());
+}
+
+TEST_F(AgentCrypto, SnapshotMarksEachPositionAndShowsTheSharedCollateral) {
+    const auto keys = [](const json::Value& object) {
+        std::vector<std::string> out;
+        for (const auto& member : object.asObject()->members()) out.push_back(member.key);
+        return out;
+    };
+    json::Value before = *crypto_rpc::snapshot(app_, c(), 0, 1, "live");
+    EXPECT_TRUE(before.find("position_marks")->asArray()->empty());
+    for (const std::string_view key : {"account_mode", "collateral_balance", "spot_account"})
+        EXPECT_TRUE(before.find(key)->isNull()) << key;
+    const json::Value& row = (*before.find("markets")->asArray())[0];
+    EXPECT_EQ(keys(row),
+              (std::vector<std::string>{"name", "asset_id", "size_decimals", "max_leverage", "option",
+                                        "active", "iv", "delta", "gamma", "theta", "vega", "mark",
+                                        "change_percent", "funding", "volume", "tick", "step", "live_data"}));
+    const json::Value& live = *row.find("live_data");
+    EXPECT_EQ(keys(live).size(), 17u);
+    EXPECT_EQ(*live.find("source")->asString(), "snapshot");
+    EXPECT_EQ(*live.find("network")->asString(), "live");
+    EXPECT_TRUE(live.find("bid")->isNull());
+
+    c().portfolio.account = *json::parse(
+        R"({"assetPositions":[{"position":{"coin":"BTC","szi":"0.01","entryPx":"100"}},{"position":{"coin":"ETH"}}]})");
+    c().portfolio.account_mode = 3;
+    c().portfolio.collateral_token = 0;
+    c().portfolio.spot =
+        *json::parse(R"({"balances":[{"coin":"USDC","token":0,"total":"12.5","hold":"2"}]})");
+    json::Value after = *crypto_rpc::snapshot(app_, c(), 0, 0, "live");
+    const json::Array& marks = *after.find("position_marks")->asArray();
+    ASSERT_EQ(marks.size(), 2u);
+    EXPECT_EQ(keys(marks[0]),
+              (std::vector<std::string>{"contract", "network", "fresh", "mark_clock", "mark", "age_ms",
+                                        "estimated_pnl_usd", "liquidation_distance_percent",
+                                        "excludes_fees_and_funding"}));
+    EXPECT_EQ(*marks[1].find("contract")->asString(), "ETH");
+    EXPECT_EQ(*marks[0].find("mark_clock")->asString(), "receipt");
+    EXPECT_TRUE(marks[0].find("mark")->isNull()) << "no streamed mark";
+    EXPECT_EQ(*after.find("account_mode")->asString(), "unifiedAccount");
+    EXPECT_EQ(*after.find("collateral_token"), json::Value{0});
+    EXPECT_EQ(json::memberText(*after.find("collateral_balance"), "total"), "12.5");
+
+    c().venue = state::Venue::derive;
+    c().portfolio.account = *json::parse(R"({"positions":[{"instrument_name":"ETH-PERP"}]})");
+    json::Value derive = *crypto_rpc::snapshot(app_, c(), 0, 0, "live");
+    const json::Array& deriveMarks = *derive.find("position_marks")->asArray();
+    ASSERT_EQ(deriveMarks.size(), 1u);
+    EXPECT_EQ(*deriveMarks[0].find("contract")->asString(), "ETH-PERP");
+    EXPECT_EQ(*deriveMarks[0].find("mark_clock")->asString(), "venue");
+    EXPECT_TRUE(derive.find("collateral_balance")->isNull()) << "Derive keeps its own collateral";
 }
 
 } // namespace

@@ -475,6 +475,53 @@ TEST_F(CryptoPanes, AStreamedRowPulsesOnlyWhenItsQuoteChanges) {
     EXPECT_EQ(flashes(3001), 1u);
 }
 
+TEST_F(CryptoPanes, AHyperliquidRowReadsThePublicContextOfItsContract) {
+    using market::public_stream::StreamEvent;
+    c().market_data.markets = {market("BTC"), market("NOCONTRACT")};
+    app->view.market_data_network = app::DataNetwork::live;
+    auto& stream = app->feed.stream.emplace(
+        market::public_stream::Transport{[](std::string_view, std::uint64_t) {},
+                                         [](std::uint64_t, const std::string&) {}, [](std::uint64_t) {}},
+        market::public_stream::Decoders{});
+    stream.setActive(true);
+    stream.setLive(true);
+    const std::uint64_t btc = *app->registry.findContract("BTC");
+    ASSERT_TRUE(stream.wantMetrics(app->registry, btc));
+    ASSERT_TRUE(stream.maintainMain(app->registry, app->feed.tokens, app_test::unixNow));
+    const std::uint64_t nowMs = static_cast<std::uint64_t>(app_test::unixNow) * 1000;
+    const auto event = [&](StreamEvent kind, std::string_view text, std::uint64_t at) {
+        return stream.handle(app->registry, app->feed.tokens, stream.mainLane().id, kind, text, at);
+    };
+    ASSERT_TRUE(event(StreamEvent::opened, {}, nowMs));
+    ASSERT_TRUE(
+        event(StreamEvent::message,
+              R"({"channel":"activeAssetCtx","data":{"coin":"BTC","ctx":{"markPx":"99","prevDayPx":"90",)"
+              R"("funding":"0.0001","openInterest":"5","dayNtlVlm":"1000"}}})",
+              nowMs - 1000));
+
+    const crypto_ui::MarketDataView view = app::crypto::market_views::marketData(*app, 0);
+    EXPECT_EQ(view.source, crypto_ui::MarketDataView::Source::public_context);
+    EXPECT_TRUE(view.fresh);
+    EXPECT_EQ(view.network, 1);
+    EXPECT_EQ(view.source_timestamp_ms, 0u);
+    EXPECT_EQ(view.age_ms, 1000.0);
+    EXPECT_EQ(view.mark, 99.0);
+    ASSERT_TRUE(view.change_percent);
+    EXPECT_NEAR(*view.change_percent, 10, 1e-9);
+    EXPECT_EQ(view.day_volume_usd, 1000.0);
+    EXPECT_EQ(view.open_interest, 5.0);
+    EXPECT_EQ(view.funding_rate, 0.0001);
+    EXPECT_FALSE(view.bid || view.ask || view.iv);
+
+    // No registry contract, a stale context, or a stream of the other network.
+    EXPECT_EQ(app::crypto::market_views::marketData(*app, 1), crypto_ui::MarketDataView{.network = 1});
+    app_test::unixMillisecond = 14001;
+    EXPECT_FALSE(app::crypto::market_views::marketData(*app, 0).fresh) << "15001 ms old";
+    EXPECT_EQ(app::crypto::market_views::marketData(*app, 0).mark, 99.0);
+    app->view.market_data_network = app::DataNetwork::testnet;
+    EXPECT_EQ(app::crypto::market_views::marketData(*app, 0), crypto_ui::MarketDataView{});
+}
+
 TEST_F(CryptoPanes, VolatilityActionsKeepTheirSettingsInThePane) {
     ASSERT_TRUE(start());
     c() = crypto::Controller{};

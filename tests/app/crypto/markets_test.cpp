@@ -148,6 +148,29 @@ TEST_F(VenueMarkets, CandlesKeepOneBarPerTimeInOrder) {
     EXPECT_EQ(bars.front().time, 1000u + 300);
 }
 
+TEST_F(VenueMarkets, TheCollateralTokenComesFromTheDexMetadata) {
+    start(true);
+    const struct {
+        std::string_view member;
+        std::uint64_t dex;
+        std::optional<std::uint32_t> token;
+    } cases[] = {
+        {R"(,"collateralToken":7)", 1, 7},
+        {"", 0, 0},
+        {"", 1, std::nullopt},
+        {R"(,"collateralToken":"7")", 0, 0},
+        {R"(,"collateralToken":4294967296)", 0, std::nullopt},
+        {R"(,"collateralToken":123456789012345678901234)", 0, std::nullopt},
+    };
+    for (const auto& k : cases) {
+        c().market_data.dex = k.dex;
+        c().portfolio.collateral_token = 99;
+        const std::string reply = R"([{"universe":[])" + std::string{k.member} + "},[]]";
+        ASSERT_TRUE(markets::receiveHyperliquidMarkets(c(), *json::parse(reply))) << reply;
+        EXPECT_EQ(c().portfolio.collateral_token, k.token) << reply;
+    }
+}
+
 TEST_F(VenueMarkets, MalformedListsAreRefused) {
     start(true);
     EXPECT_EQ(markets::receiveHyperliquidMarkets(c(), *json::parse("[{}]")).error(), Error::InvalidMetadata);

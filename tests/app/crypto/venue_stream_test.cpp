@@ -418,6 +418,36 @@ TEST(AccountMode, NamesAreExact) {
     }
 }
 
+TEST_F(HyperliquidAccount, SharedCollateralIsTheOneSpotBalanceOfTheCollateralToken) {
+    const struct {
+        std::string_view balances;
+        std::string_view coin;
+    } cases[] = {
+        {R"([{"coin":"HYPE","token":150,"total":"3","hold":"0"},{"coin":"USDC","token":0,"total":"10","hold":"1"}])",
+         "USDC"},
+        {R"([{"coin":"USDC","token":"0","total":10,"hold":0}])", "USDC"},
+        {R"([{"coin":"USDC","token":0,"total":"10","hold":"1"},{"coin":"USDX","token":0,"total":"1","hold":"0"}])",
+         ""},
+        {R"([{"token":0,"total":"10","hold":"1"}])", ""},
+        {R"([{"coin":"USDC","token":0,"total":"ten","hold":"1"}])", ""},
+        {R"([{"coin":"HYPE","token":150,"total":"3","hold":"0"}])", ""},
+    };
+    c().portfolio.account_mode = 3;
+    c().portfolio.collateral_token = 0;
+    for (const auto& k : cases) {
+        c().portfolio.spot = *json::parse(R"({"balances":)" + std::string{k.balances} + "}");
+        const json::Value* balance = stream::collateralBalance(c());
+        EXPECT_EQ(balance ? json::memberText(*balance, "coin") : "", k.coin) << k.balances;
+    }
+    c().portfolio.spot = *json::parse(R"({"balances":[{"coin":"USDC","token":0,"total":"10","hold":"1"}]})");
+    ASSERT_TRUE(stream::collateralBalance(c()));
+    c().portfolio.account_mode = 1;
+    EXPECT_FALSE(stream::collateralBalance(c())) << "the default mode keeps its own margin";
+    c().portfolio.account_mode = 4;
+    c().portfolio.collateral_token.reset();
+    EXPECT_FALSE(stream::collateralBalance(c())) << "without a known token";
+}
+
 TEST_F(HyperliquidAccount, EventsBetweenStreamsAreNotApplied) {
     stream::closeStream(c());
     order("BTC", 1, "open", 10);
@@ -567,6 +597,17 @@ TEST_F(Derive, VisibleMarketsFillTheTickerBudget) {
     const auto& wanted = c().stream.tickers.wanted;
     ASSERT_EQ(wanted.size(), 80u);
     EXPECT_EQ(wanted.back().view(), "V9");
+}
+
+TEST_F(Derive, TheRestTickerOfTheSelectedInstrumentUpdatesIt) {
+    answer(sendKind(crypto::kind::book), 200,
+           R"({"id":1,"result":{"t":)" + std::to_string(wall) +
+               R"(,"M":"3001.5","I":"3000","f":"0.0000125","stats":{"p":"0.02","oi":"5000","v":"1000"}}})");
+    const auto& perp = c().market_data.markets[0];
+    EXPECT_EQ(perp.mark, 3001.5);
+    EXPECT_EQ(perp.index, 3000);
+    EXPECT_NEAR(perp.changePercent, 2, 1e-9);
+    EXPECT_EQ(perp.openInterest, 5000);
 }
 
 TEST_F(Derive, TickersUpdateTheirMarketsUnlessOlder) {

@@ -44,6 +44,9 @@ const actionTypes = {
   ],
 };
 const tradeModule = '0xB8D20c2B7a1Ad2EE33Bc50eF10876eD3035b5e7b';
+const sessionKeyModule = '0xe330CF64ff6EbF41699aad344Cb21d78db1D2bb6';
+// The protocol's numbers for the scopes a session key may be granted.
+const scopeCodes = { 'trade:orderbook:perp': 5n, 'trade:orderbook:option': 6n };
 const tradingScopes = ['trade:orderbook:perp', 'trade:orderbook:option'];
 // How far the authentication timestamp may be from the stand-in's clock.
 const headerSkewMs = 60_000;
@@ -141,17 +144,21 @@ const instruments = [
     base_asset_sub_id: '0',
     mark: '3000',
   },
-  {
-    instrument_name: 'ETH-20270625-3000-C',
-    instrument_type: 'option',
-    tick_size: '0.1',
-    amount_step: '0.01',
-    minimum_amount: '0.01',
-    maximum_amount: '10000',
-    base_asset_address: '0xBcB494059969DAaB460E0B5d4f5c2366aab79aA1',
-    base_asset_sub_id: '39614081257132168796771975168',
-    mark: '410',
-  },
+  // One expiry of options around the money, calls and puts, so the options and volatility views
+  // have a chain to show.
+  ...[2800, 2900, 3000, 3100, 3200].flatMap((strike) =>
+    ['C', 'P'].map((type) => ({
+      instrument_name: `ETH-20270625-${strike}-${type}`,
+      instrument_type: 'option',
+      tick_size: '0.1',
+      amount_step: '0.01',
+      minimum_amount: '0.01',
+      maximum_amount: '10000',
+      base_asset_address: '0xBcB494059969DAaB460E0B5d4f5c2366aab79aA1',
+      base_asset_sub_id: '39614081257132168796771975168',
+      mark: String(Math.max(type === 'C' ? 3000 - strike : strike - 3000, 0) + 410),
+    })),
+  ),
 ];
 
 // The subaccount's one position: a long in the perpetual, a little in profit.
@@ -198,6 +205,8 @@ export const venue = {
   orders: new Map(),
   sessions: [],
   subaccounts: new Map(),
+  // Every session-key registration: its body and the wallet ethers recovered from its signature.
+  registrations: [],
   onOrder: null,
   // Venue streams as they connected: every message received and the channels subscribed.
   streams: [],
@@ -209,9 +218,14 @@ export const venue = {
     this.orders = new Map();
     this.sessions = [];
     this.subaccounts = new Map();
+    this.registrations = [];
     this.onOrder = null;
     for (const stream of this.streams) stream.close();
     this.streams = [];
+  },
+  // A subaccount of `wallet`, with no session key yet.
+  openSubaccount({ wallet, subaccount }) {
+    this.subaccounts.set(Number(subaccount), wallet.toLowerCase());
   },
   // A subaccount of `wallet` with `key` registered as its trading session key for an hour, as a
   // wallet approval on the venue's own site would leave it.
@@ -275,7 +289,9 @@ function instrumentRow(instrument) {
     scheduled_activation: 1700000000,
     scheduled_deactivation: 9007199254740991,
     erc20_details: null,
-    option_details: option ? { expiry: 1814256000, index: 'ETH-USD', option_type: 'C', strike: '3000', settlement_price: null } : null,
+    option_details: option
+      ? { expiry: 1813910400, index: 'ETH-USD', option_type: instrument.instrument_name.at(-1), strike: instrument.instrument_name.split('-')[2], settlement_price: null }
+      : null,
     perp_details: option ? null : { aggregate_funding: '0', funding_rate: '0.0000125', index: 'ETH-USD', max_rate_per_hour: '0.004', min_rate_per_hour: '-0.004' },
   };
 }
@@ -355,6 +371,33 @@ function orderSigner(body, owner) {
     signer: body.signer,
   };
   try {
+    return ethers.verifyTypedData(domain, actionTypes, message, body.signature).toLowerCase();
+  } catch {
+    return null;
+  }
+}
+
+// The wallet whose typed-data signature registers the session key, or null: the key's address,
+// expiry, scopes and subaccounts, ABI-encoded, are the action's data, on subaccount 0.
+function registrationSigner(body) {
+  try {
+    const scopes = body.protocol_scopes.map((scope) => {
+      if (!(scope in scopeCodes)) throw new Error(`unknown scope ${scope}`);
+      return scopeCodes[scope];
+    });
+    const data = ethers.AbiCoder.defaultAbiCoder().encode(
+      ['address', 'uint256', 'uint256[]', 'uint256[]'],
+      [body.public_session_key, body.expiry_sec, scopes, (body.subaccount_ids ?? []).map(BigInt)],
+    );
+    const message = {
+      subaccountId: 0,
+      nonce: BigInt(body.nonce),
+      module: sessionKeyModule,
+      data,
+      expiry: body.signature_expiry_sec,
+      owner: body.wallet,
+      signer: body.signer,
+    };
     return ethers.verifyTypedData(domain, actionTypes, message, body.signature).toLowerCase();
   } catch {
     return null;
@@ -453,6 +496,28 @@ function exchangeCall({ raw, response, id, entry, result }) {
 }
 
 const privateCalls = {
+  // Only the wallet itself registers a key, for subaccounts it owns, with its own signature.
+  '/private/set_session_key': ({ auth, body, id, route }) => {
+    const wallet = body.wallet.toLowerCase();
+    const signer = registrationSigner(body);
+    venue.registrations.push({ body, signer });
+    if (auth.signer !== wallet || auth.wallet !== wallet) return rpcError(id, 14000, 'Only the wallet registers session keys');
+    if (signer !== wallet || body.signer.toLowerCase() !== wallet) return rpcError(id, 14014, 'Invalid signature');
+    if (Number(body.signature_expiry_sec) < Date.now() / 1000) return rpcError(id, 14015, 'Signature expired');
+    const ids = body.subaccount_ids ?? [];
+    if (ids.length === 0 || !ids.every((sub) => ownsSubaccount(wallet, sub))) return rpcError(id, 14001, 'Subaccount not found');
+    const key = {
+      public_session_key: body.public_session_key.toLowerCase(),
+      subaccount_ids: ids.map(Number),
+      expiry_sec: body.expiry_sec,
+      protocol_scopes: [...body.protocol_scopes],
+      offchain_scopes: [...body.offchain_scopes],
+      label: body.label ?? null,
+      ip_whitelist: body.ip_whitelist ?? [],
+    };
+    venue.sessions.push({ wallet, ...key, registered_sec: Math.floor(Date.now() / 1000) });
+    return checkedResult(route, id, key);
+  },
   '/private/session_keys': ({ auth, body, id, route }) => {
     if (body.wallet.toLowerCase() !== auth.wallet) return rpcError(id, 14000, 'Wallet does not match the signed headers');
     const keys = liveSessions(auth.wallet).map(({ wallet, ...key }) => key);
@@ -552,7 +617,7 @@ function privateRoute(route) {
 const publicCalls = {
   '/public/get_all_instruments': (body) => ({
     instruments: instruments.filter((i) => i.instrument_type === body.instrument_type).map(instrumentRow),
-    pagination: { count: 1, num_pages: 1 },
+    pagination: { count: instruments.filter((i) => i.instrument_type === body.instrument_type).length, num_pages: 1 },
   }),
   '/public/get_ticker': (body) => {
     const instrument = instruments.find((i) => i.instrument_name === body.instrument_name);

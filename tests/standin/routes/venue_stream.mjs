@@ -1,11 +1,8 @@
-// The venues' test networks as the trading controller's venue stream meets them. Hyperliquid's
-// WebSocket at /ws: every subscription is acknowledged; a coin's book, best bid and offer, trades, candle and
+// The Hyperliquid test network as the trading controller's venue stream meets it, at its WebSocket
+// /ws: every subscription is acknowledged; a coin's book, best bid and offer, trades, candle and
 // asset context arrive at once and then every 500 ms; the account-mode channel answers once with
-// the default mode; the other account channels stay quiet until a test pushes something. Load it before any other set that serves the same host's /ws.
-//
-// Derive's instruments (one perpetual and a few options) over POST /v3/public/..., and its
-// JSON-RPC WebSocket at /v3/ws, which confirms every subscription and feeds each subscribed book
-// and ticker at once and then every 500 ms.
+// the default mode; the other account channels stay quiet until a test pushes something. Load it
+// before any other set that serves the same host's /ws. Derive's stream is in the Derive set.
 //
 // Tests steer it through:
 //   stream.connections      each stream's { opened, closed, subscriptions }
@@ -14,7 +11,6 @@
 //                           the account snapshot with the position it opened; the REST account of
 //                           the venues set then reports the same position
 //   dropAll()               ends every open stream abruptly
-import { sendJson } from '../routes.mjs';
 import { venue } from './venues.mjs';
 
 const host = 'api.hyperliquid-testnet.xyz';
@@ -154,101 +150,4 @@ function streamRoute() {
   };
 }
 
-// ---- Derive ---------------------------------------------------------------------------------------
-
-const deriveHost = 'testnet.api.derive.xyz';
-const optionStrikes = [2800, 3000, 3200, 3400];
-const optionNames = optionStrikes.flatMap((strike) => [`ETH-20270326-${strike}-C`, `ETH-20270326-${strike}-P`]);
-
-function instrument(name, type) {
-  return {
-    instrument_name: name, instrument_type: type, is_active: true, tick_size: '0.1', amount_step: '0.01',
-    minimum_amount: '0.1', base_asset_address: '0x' + '2'.repeat(40), base_asset_sub_id: '0', risk_universe_id: 1,
-  };
-}
-
-function deriveRest() {
-  return {
-    host: deriveHost,
-    method: 'POST',
-    path: /^\/v3\/public\/(\w+)$/,
-    handle({ body, match, response }) {
-      let request = {};
-      try {
-        request = JSON.parse(body.toString('utf8'));
-      } catch {
-        return sendJson(response, 400, { error: { code: -32700, message: 'Parse error' } });
-      }
-      if (match[1] === 'get_all_instruments') {
-        const instruments =
-          request.instrument_type === 'perp' ? [instrument('ETH-PERP', 'perp')] : optionNames.map((n) => instrument(n, 'option'));
-        return sendJson(response, 200, { id: 1, result: { instruments } });
-      }
-      return sendJson(response, 200, { id: 1, result: {} });
-    },
-  };
-}
-
-const deriveMid = (name, now) => {
-  const strike = Number(name.split('-')[2]);
-  const base = Number.isFinite(strike) ? Math.max(3050 - strike, 0) + (name.endsWith('-P') ? 60 : 40) : 3050;
-  return base * (1 + 0.002 * Math.sin(now / 3000));
-};
-
-function deriveFrame(channel, now) {
-  const [kind, name] = channel.split('.');
-  const m = deriveMid(name, now);
-  if (kind === 'orderbook') {
-    return { instrument_name: name, timestamp: now, bids: [[(m - 0.5).toFixed(1), '4.0']], asks: [[(m + 0.5).toFixed(1), '3.0']] };
-  }
-  if (kind !== 'ticker_slim') return null;
-  const ticker = { t: now, b: (m - 0.5).toFixed(1), a: (m + 0.5).toFixed(1), B: '4.0', A: '3.0', M: m.toFixed(2), I: '3050.0', f: '0.00001', stats: { p: '0.021', oi: '120.5', v: '98000.0' } };
-  if (name !== 'ETH-PERP') ticker.option_pricing = { i: '0.62', bi: '0.61', ai: '0.63', d: '0.41', g: '0.0012', t: '-3.1', v: '5.2' };
-  return { timestamp: now, instrument_ticker: ticker };
-}
-
-function deriveStream() {
-  return {
-    host: deriveHost,
-    websocket: '/v3/ws',
-    connect({ socket }) {
-      const record = { opened: Date.now(), closed: null, subscriptions: [] };
-      stream.connections.push(record);
-      const wanted = new Set();
-      const notify = (channel, now) => {
-        const data = deriveFrame(channel, now);
-        if (data) socket.send(JSON.stringify({ method: 'subscription', params: { channel, data } }));
-      };
-      socket.on('message', (raw) => {
-        let message;
-        try {
-          message = JSON.parse(raw.toString());
-        } catch {
-          return;
-        }
-        const channels = message.params?.channels ?? [];
-        for (const channel of channels) record.subscriptions.push({ method: message.method, channel });
-        const status = Object.fromEntries(channels.map((channel) => [channel, 'ok']));
-        socket.send(JSON.stringify({ id: message.id, result: { status } }));
-        for (const channel of channels) {
-          if (message.method === 'unsubscribe') wanted.delete(channel);
-          else if (message.method === 'subscribe') {
-            wanted.add(channel);
-            notify(channel, Date.now());
-          }
-        }
-      });
-      const feed = setInterval(() => {
-        if (stream.paused) return;
-        const now = Date.now();
-        for (const channel of wanted) notify(channel, now);
-      }, feedEveryMs);
-      socket.on('close', () => {
-        record.closed = Date.now();
-        clearInterval(feed);
-      });
-    },
-  };
-}
-
-export default [streamRoute(), deriveRest(), deriveStream()];
+export default [streamRoute()];
