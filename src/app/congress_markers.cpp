@@ -95,4 +95,10 @@ void bind(App& app, std::size_t security, ::chart::chart::State& state) {
     layer.source = slot->load;
 }
 
+const TradeMarker* hovered(const ::chart::chart::State& state) {
+    const chart::chart_markers::Layer& layer = state.congressMarkers;
+    if (!state.showCongress || !layer.hovered || *layer.hovered >= layer.markers.size()) return nullptr;
+    return &layer.markers[*layer.hovered];
+}
+
 } // namespace app::congress_markers

@@ -41,4 +41,8 @@ struct Cache {
 // disclosures, the security is an equity or ETF and the store is open.
 void bind(App& app, std::size_t security, ::chart::chart::State& state);
 
+// The marker the pointer was over in the chart's last paint, while markers are shown; none
+// otherwise.
+const chart::chart_markers::TradeMarker* hovered(const ::chart::chart::State& state);
+
 } // namespace app::congress_markers

@@ -251,6 +251,18 @@ void monoCell(const Painter& p, const Cell& cell, double x, double y, double w) 
     p.unclip();
 }
 
+// A cell whose value must be read whole, such as a lag of more than three digits in its
+// four-character column: the text shrinks to the column instead of losing its unit.
+void fittedCell(const Painter& p, const Cell& cell, double x, double y, double w) {
+    if (cell.text.empty()) return;
+    const std::string_view text = base::utf8::cut(cell.text, 1023);
+    const double natural = p.width(0, true, text, cellSize);
+    const double size = natural > w && natural > 0 ? cellSize * std::max(w, 0.0) / natural : cellSize;
+    p.clip({x, y, std::max(w, 0.0), rowHeight});
+    p.text(0, true, cell.color, text, x, y + (cellSize - size) / 2, size);
+    p.unclip();
+}
+
 std::string labelsJson(std::span<const std::string_view> labels) {
     json::Writer w;
     w.beginArray();
@@ -443,7 +455,8 @@ void drawTable(Painter& p, App&, Live& st, Part part, double width, double heade
             const double y =
                 t + static_cast<double>(st.windowStart + static_cast<std::int64_t>(i)) * rowHeight;
             if (!visible(y)) continue;
-            for (const Placed& c : cols) monoCell(p, tradeCell(p, st, row, c.id), c.x, y, c.w);
+            for (const Placed& c : cols)
+                (c.id == Col::lag ? fittedCell : monoCell)(p, tradeCell(p, st, row, c.id), c.x, y, c.w);
             tradeControls(p, row, static_cast<std::int32_t>(i), cols, y);
         }
         break;

@@ -1,3 +1,4 @@
+#include "app/chart_pane.hpp"
 #include "app/commands.hpp"
 #include "app/congress_actions.hpp"
 #include "app/congress_draw.hpp"
@@ -7,6 +8,7 @@
 #include "platform/qiv.h"
 #include "ui/types.hpp"
 #include "json/value.hpp"
+#include "json/write.hpp"
 
 #include "app_fixture.hpp"
 
@@ -14,6 +16,9 @@
 #include <gtest/gtest.h>
 
 #include <fmt/format.h>
+
+#include <algorithm>
+#include <ranges>
 
 namespace {
 
@@ -260,3 +265,49 @@ TEST(CongressText, FormatsCellsAsTheTableShowsThem) {
 }
 
 } // namespace
+
+// The agent sees the markers the binder copied into the chart and the one the last paint found
+// under the pointer, each field from its stored trade; hiding them leaves neither.
+TEST_F(CongressPane, TheChartStateReportsItsMarkersAndTheHoveredOne) {
+    ASSERT_TRUE(app::commands::execute(*app, "NVDA GP"));
+    frame();
+    const auto markers = [&] {
+        const json::Value state = rpc(R"({"method":"state"})");
+        return *state.find("chart")->find("congress_markers");
+    };
+    EXPECT_EQ(json::write(markers()), R"({"visible":true,"count":2,"hovered":null})");
+
+    chart::chart::State& chart = app->charts.panes.at(*app->panes.bound.pane)->state;
+    chart.congressMarkers.hovered = 1; // sorted by trade date: Cruz's trade comes second
+    EXPECT_EQ(json::write(*markers().find("hovered")),
+              R"({"ts":1704715200,"filed_ts":1706572800,"politician":"Ted Cruz","party":"republican",)"
+              R"("chamber":"Senate","state":"TX","owner":"Self","ticker":"NVDA","side":"purchase",)"
+              R"("amount_min":15001,"amount_max":50000,"url":"https://disclosures-clerk.house.gov/x.pdf"})");
+
+    chart.congressMarkers.hovered = 2;
+    EXPECT_TRUE(markers().find("hovered")->isNull()) << "an index past the list";
+    chart.congressMarkers.hovered = 0;
+    chart.showCongress = false;
+    EXPECT_EQ(json::write(markers()), R"({"visible":false,"count":0,"hovered":null})");
+}
+
+// A lag of more than three digits, or a negative one from a filing dated before its trade, is
+// shown whole in its four-character column: smaller, never cut.
+TEST_F(CongressPane, TheLagColumnShowsLongLagsWhole) {
+    congress::Db& db = *app::congress_view::database(*app);
+    trade(db, "house:3", 1, "MSFT", "P", "2024-01-02", "2027-05-10", 1001, 15000);
+    trade(db, "house:4", 2, "MSFT", "S", "2024-06-01", "2023-01-02", 1001, 15000);
+    ++app->congress.storeRevision;
+    ASSERT_TRUE(app::commands::execute(*app, "CONG"));
+    frame();
+
+    const double column = 4 * recording_kesto::textWidth("M", true, 12);
+    const std::pair<std::string_view, bool> cases[] = {{"49d", false}, {"1224d", true}, {"-516d", true}};
+    const std::vector<recording_kesto::Call> drawn = recording_kesto::callsOf(recording_kesto::Kind::text);
+    for (const auto& [lag, shrunk] : cases) {
+        const auto call = std::ranges::find(drawn | std::views::reverse, lag, &recording_kesto::Call::text);
+        ASSERT_NE(call, (drawn | std::views::reverse).end()) << lag;
+        EXPECT_LE(recording_kesto::textWidth(lag, true, call->size), column + 1e-9) << lag;
+        EXPECT_EQ(call->size < 12, shrunk) << lag;
+    }
+}

@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
 #include "app/commands.hpp"
+#include "app/congress_markers.hpp"
 #include "app/pane_actions.hpp"
 #include "app/pointer.hpp"
 #include "app/popouts.hpp"
@@ -13,6 +14,7 @@
 #include "app/rpc/reply_writer.hpp"
 #include "chart/chart_document.hpp"
 #include "chart/chart_studies.hpp"
+#include "congress/congress.hpp"
 #include "history/history_store.hpp"
 #include "platform/kesto.h"
 #include "settings/shortcut_catalogue.hpp"
@@ -301,6 +303,58 @@ json::Value written(Write&& write) {
     return parsed ? std::move(*parsed) : json::Value{};
 }
 
+std::string_view partyName(chart::chart_markers::Party party) {
+    constexpr std::array<std::string_view, 4> names{"democrat", "republican", "independent", "unknown"};
+    return names[static_cast<std::size_t>(party)];
+}
+
+void writeMarker(ReplyWriter& out, const chart::chart_markers::TradeMarker& marker) {
+    const auto line = [&](std::string_view key, std::string_view value) {
+        out.key(key);
+        out.text(value);
+    };
+    out.beginObject();
+    out.key("ts");
+    out.integer(marker.traded);
+    out.key("filed_ts");
+    out.integer(marker.filed);
+    line("politician", marker.politician);
+    line("party", partyName(marker.party));
+    line("chamber", marker.chamber);
+    line("state", marker.state);
+    line("owner", marker.owner);
+    line("ticker", marker.ticker);
+    line("side", congress::txTypeTag(static_cast<congress::TxType>(marker.side)));
+    out.key("amount_min");
+    out.optionalUnsigned(marker.amountMin);
+    out.key("amount_max");
+    out.optionalUnsigned(marker.amountMax);
+    out.key("url");
+    if (marker.link.empty()) {
+        out.null();
+    } else {
+        out.text(marker.link);
+    }
+    out.endObject();
+}
+
+// The chart's disclosure markers as the binder last copied them, and the one the pointer was
+// over in the last paint.
+void writeCongressMarkers(ReplyWriter& out, const chart::chart::State& chart) {
+    out.beginObject();
+    out.key("visible");
+    out.boolean(chart.showCongress);
+    out.key("count");
+    out.unsignedInteger(chart.congressMarkers.markers.size());
+    out.key("hovered");
+    if (const chart::chart_markers::TradeMarker* hovered = congress_markers::hovered(chart)) {
+        writeMarker(out, *hovered);
+    } else {
+        out.null();
+    }
+    out.endObject();
+}
+
 void writeChart(ReplyWriter& out, const App& app) {
     // A pane that is not a chart reports the settings a new chart starts with.
     static const chart::chart::State fresh;
@@ -326,14 +380,7 @@ void writeChart(ReplyWriter& out, const App& app) {
     out.value(
         written([&](json::Writer& writer) { chart::chart_studies::writeList(writer, chart.studyList()); }));
     out.key("congress_markers");
-    out.beginObject();
-    flag("visible", chart.showCongress);
-    // No disclosure markers are loaded while the disclosure panes do not run.
-    out.key("count");
-    out.unsignedInteger(0);
-    out.key("hovered");
-    out.null();
-    out.endObject();
+    writeCongressMarkers(out, chart);
     flag("log", chart.logScale);
     flag("volume", chart.showVolume);
     flag("heatmap", chart.showHeatmap);

@@ -15,6 +15,7 @@
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { crc32, deflateRawSync, inflateRawSync } from 'node:zlib';
 
 import { send } from '../routes.mjs';
 
@@ -87,8 +88,127 @@ function explosiveArchive() {
   return Buffer.concat([local, name, data, central, name, end]);
 }
 
+// The recorded index lists its reports with the dates of the year it was taken, while the report
+// this stand-in serves for a listing (`pick`) was filed later. So that a disclosure's filing
+// follows its trades, each report listing takes the date its served report was filed on: the
+// one its expected reading gives, else its index day in the report's own year.
+function servedFiling(docId, listedDate) {
+  const file = pick(housePdfs, docId);
+  const expected = sample('house', file.replace(/(_scanned)?\.pdf$/, '.expected.json'));
+  const filed = expected && JSON.parse(expected.toString('utf8')).filing?.filed_date;
+  if (filed) {
+    const [year, month, day] = filed.split('-').map(Number);
+    return { year, date: `${month}/${day}/${year}` };
+  }
+  const year = Number(file.slice(0, 4));
+  return { year, date: listedDate.replace(/\d{4}$/, String(year)) };
+}
+
+function redateXml(text) {
+  return text.replace(/<Member>[\s\S]*?<\/Member>/g, (member) => {
+    const docId = member.match(/<DocID>([^<]*)<\/DocID>/)?.[1];
+    const listed = member.match(/<FilingDate>([^<]*)<\/FilingDate>/)?.[1];
+    if (!docId || !listed || !member.includes('<FilingType>P</FilingType>')) return member;
+    const { year, date } = servedFiling(docId, listed);
+    return member.replace(/<Year>[^<]*<\/Year>/, `<Year>${year}</Year>`).replace(/<FilingDate>[^<]*<\/FilingDate>/, `<FilingDate>${date}</FilingDate>`);
+  });
+}
+
+// Tab-separated: Prefix, Last, First, Suffix, FilingType, StateDst, Year, FilingDate, DocID.
+function redateText(text) {
+  return text
+    .split('\n')
+    .map((line) => {
+      const cells = line.split('\t');
+      if (cells.length < 9 || cells[4] !== 'P') return line;
+      const { year, date } = servedFiling(cells[8].trim(), cells[7]);
+      cells[6] = String(year);
+      cells[7] = date;
+      return cells.join('\t');
+    })
+    .join('\n');
+}
+
+// The members of a ZIP archive as { name, data }, read through its central directory.
+function unzip(bytes) {
+  const end = bytes.lastIndexOf(Buffer.from([0x50, 0x4b, 0x05, 0x06]));
+  const count = bytes.readUInt16LE(end + 10);
+  let at = bytes.readUInt32LE(end + 16);
+  const members = [];
+  for (let i = 0; i < count; ++i) {
+    const method = bytes.readUInt16LE(at + 10);
+    const packed = bytes.readUInt32LE(at + 20);
+    const nameLength = bytes.readUInt16LE(at + 28);
+    const skip = nameLength + bytes.readUInt16LE(at + 30) + bytes.readUInt16LE(at + 32);
+    const name = bytes.subarray(at + 46, at + 46 + nameLength).toString('latin1');
+    const local = bytes.readUInt32LE(at + 42);
+    const start = local + 30 + bytes.readUInt16LE(local + 26) + bytes.readUInt16LE(local + 28);
+    const raw = bytes.subarray(start, start + packed);
+    members.push({ name, data: method === 8 ? inflateRawSync(raw) : Buffer.from(raw) });
+    at += 46 + skip;
+  }
+  return members;
+}
+
+// A ZIP archive of DEFLATE members.
+function zip(members) {
+  const locals = [];
+  const centrals = [];
+  let offset = 0;
+  for (const { name, data } of members) {
+    const fileName = Buffer.from(name, 'latin1');
+    const packed = deflateRawSync(data);
+    const crc = crc32(data);
+    const header = (signature, size) => {
+      const b = Buffer.alloc(size);
+      b.writeUInt32LE(signature, 0);
+      return b;
+    };
+    const local = header(0x04034b50, 30);
+    local.writeUInt16LE(20, 4);
+    local.writeUInt16LE(8, 8);
+    local.writeUInt32LE(crc, 14);
+    local.writeUInt32LE(packed.length, 18);
+    local.writeUInt32LE(data.length, 22);
+    local.writeUInt16LE(fileName.length, 26);
+    const central = header(0x02014b50, 46);
+    central.writeUInt16LE(20, 4);
+    central.writeUInt16LE(20, 6);
+    central.writeUInt16LE(8, 10);
+    central.writeUInt32LE(crc, 16);
+    central.writeUInt32LE(packed.length, 20);
+    central.writeUInt32LE(data.length, 24);
+    central.writeUInt16LE(fileName.length, 28);
+    central.writeUInt32LE(offset, 42);
+    locals.push(local, fileName, packed);
+    centrals.push(central, fileName);
+    offset += local.length + fileName.length + packed.length;
+  }
+  const directory = Buffer.concat(centrals);
+  const end = Buffer.alloc(22);
+  end.writeUInt32LE(0x06054b50, 0);
+  end.writeUInt16LE(members.length, 8);
+  end.writeUInt16LE(members.length, 10);
+  end.writeUInt32LE(directory.length, 12);
+  end.writeUInt32LE(offset, 16);
+  return Buffer.concat([...locals, directory, end]);
+}
+
+let redated;
+function houseIndex() {
+  redated ??= zip(
+    unzip(sample('house', '2025FD.zip')).map(({ name, data }) => {
+      const text = data.toString('utf8');
+      if (name.endsWith('.xml')) return { name, data: Buffer.from(redateXml(text), 'utf8') };
+      if (name.endsWith('.txt')) return { name, data: Buffer.from(redateText(text), 'utf8') };
+      return { name, data };
+    }),
+  );
+  return redated;
+}
+
 function archive() {
-  const whole = sample('house', '2025FD.zip');
+  const whole = houseIndex();
   if (state.mode === 'damaged') return whole.subarray(0, Math.floor(whole.length / 2));
   if (state.mode === 'explosive') return explosiveArchive();
   return whole;
