@@ -37,82 +37,61 @@ void optionalText(ReplyWriter& out, const std::optional<std::string>& text) {
 
 void writeTrade(ReplyWriter& out, const congress::TradeRow& row) {
     out.beginObject();
-    out.key("id");
-    out.integer(row.id);
-    out.key("filing_id");
-    out.text(row.filingId);
-    out.key("politician_id");
-    out.integer(row.politicianId);
-    out.key("politician");
-    out.text(row.politicianName);
-    out.key("party");
-    out.text(partyTag(row.party));
-    out.key("chamber");
-    out.text(chamberTag(row.chamber));
+    out.memberInteger("id", row.id);
+    out.member("filing_id", row.filingId);
+    out.memberInteger("politician_id", row.politicianId);
+    out.member("politician", row.politicianName);
+    out.member("party", partyTag(row.party));
+    out.member("chamber", chamberTag(row.chamber));
     out.key("state");
     optionalText(out, row.state);
     out.key("ticker");
     optionalText(out, row.ticker);
-    out.key("asset_name");
-    out.text(row.assetName);
+    out.member("asset_name", row.assetName);
     out.key("asset_type");
     optionalText(out, row.assetType);
     out.key("owner");
     optionalText(out, row.owner);
-    out.key("tx_type");
-    out.text(congress::txTypeTag(row.side));
+    out.member("tx_type", congress::txTypeTag(row.side));
     out.key("amount");
     out.optional(row.amount, [&](const congress::AmountRange& a) {
         out.beginObject();
-        out.key("min");
-        out.unsignedInteger(a.min);
+        out.memberUnsigned("min", a.min);
         out.key("max");
         out.optional(a.max, [&](std::uint64_t max) { out.unsignedInteger(max); });
         out.endObject();
     });
-    out.key("tx_date");
-    out.text(row.txDate);
-    out.key("filed_date");
-    out.text(row.filedDate);
-    out.key("source_url");
-    out.text(row.url);
-    out.key("tx_ts");
-    out.integer(row.txTimestamp);
-    out.key("filed_ts");
-    out.integer(row.filedTimestamp);
+    out.member("tx_date", row.txDate);
+    out.member("filed_date", row.filedDate);
+    out.member("source_url", row.url);
+    out.memberInteger("tx_ts", row.txTimestamp);
+    out.memberInteger("filed_ts", row.filedTimestamp);
     out.endObject();
 }
 
 // One flat object: who the politician is, then their trade count, last filing and tracking.
 void writePolitician(ReplyWriter& out, const congress::PoliticianSummary& p) {
     out.beginObject();
-    out.key("id");
-    out.integer(p.id);
-    out.key("name");
-    out.text(p.name);
-    out.key("chamber");
-    out.text(chamberTag(p.chamber));
-    out.key("party");
-    out.text(partyTag(p.party));
+    out.memberInteger("id", p.id);
+    out.member("name", p.name);
+    out.member("chamber", chamberTag(p.chamber));
+    out.member("party", partyTag(p.party));
     out.key("state");
     optionalText(out, p.state);
     out.key("district");
     optionalText(out, p.district);
     out.key("bioguide");
     optionalText(out, p.bioguide);
-    out.key("trades");
-    out.integer(p.tradeCount);
+    out.memberInteger("trades", p.tradeCount);
     out.key("last_filed");
     optionalText(out, p.lastFiled);
-    out.key("tracked");
-    out.boolean(p.tracked);
+    out.memberBoolean("tracked", p.tracked);
     out.endObject();
 }
 
 void writeFilter(ReplyWriter& out, const congress::TradeFilter& f) {
     out.beginObject();
-    out.key("query");
-    out.text(f.text);
+    out.member("query", f.text);
     out.key("ticker");
     optionalText(out, f.ticker);
     out.key("politician_id");
@@ -123,14 +102,10 @@ void writeFilter(ReplyWriter& out, const congress::TradeFilter& f) {
     out.optional(f.chamber, [&](congress::Chamber c) { out.text(chamberTag(c)); });
     out.key("side");
     out.optional(f.side, [&](congress::TxType t) { out.text(congress::txTypeTag(t)); });
-    out.key("tracked_only");
-    out.boolean(f.trackedOnly);
-    out.key("tickers_only");
-    out.boolean(f.tickersOnly);
-    out.key("limit");
-    out.integer(f.limit);
-    out.key("offset");
-    out.integer(f.offset);
+    out.memberBoolean("tracked_only", f.trackedOnly);
+    out.memberBoolean("tickers_only", f.tickersOnly);
+    out.memberInteger("limit", f.limit);
+    out.memberInteger("offset", f.offset);
     out.endObject();
 }
 
@@ -140,125 +115,86 @@ void writeProfile(ReplyWriter& out, const congress::profile::Model& model) {
     out.beginObject();
     out.key("identity");
     writePolitician(out, model.politician);
-    out.key("trade_count");
-    out.unsignedInteger(model.trades.size());
+    out.memberUnsigned("trade_count", model.trades.size());
     out.key("top_tickers");
     out.beginArray();
     for (const congress::profile::TickerCount& t : model.topTickers) {
         out.beginObject();
-        out.key("ticker");
-        out.text(t.ticker);
-        out.key("count");
-        out.unsignedInteger(t.trades);
+        out.member("ticker", t.ticker);
+        out.memberUnsigned("count", t.trades);
         out.endObject();
     }
     out.endArray();
     out.key("performance");
     out.optional(model.statistics, [&](const congress::profile::Statistics& stats) {
         out.beginObject();
-        out.key("scored");
-        out.unsignedInteger(stats.scored);
-        out.key("unscored");
-        out.unsignedInteger(stats.unscored);
-        out.key("weighted_return");
-        out.number(stats.weightedReturn);
-        out.key("hit_rate");
-        out.number(stats.hitRate);
-        out.key("avg_lag_days");
-        out.number(stats.averageLag);
+        out.memberUnsigned("scored", stats.scored);
+        out.memberUnsigned("unscored", stats.unscored);
+        out.memberNumber("weighted_return", stats.weightedReturn);
+        out.memberNumber("hit_rate", stats.hitRate);
+        out.memberNumber("avg_lag_days", stats.averageLag);
         out.endObject();
     });
     out.key("returns");
     out.beginArray();
     for (const congress::profile::TradeReturn& r : s.returns) {
         out.beginObject();
-        out.key("trade_id");
-        out.integer(r.tradeId);
-        out.key("ret");
-        out.number(r.value);
-        out.key("weight");
-        out.number(r.weight);
+        out.memberInteger("trade_id", r.tradeId);
+        out.memberNumber("ret", r.value);
+        out.memberNumber("weight", r.weight);
         out.endObject();
     }
     out.endArray();
-    out.key("returns_available");
-    out.boolean(s.scored > 0);
-    out.key("history_symbols_available");
-    out.unsignedInteger(s.historySymbols);
-    out.key("history_symbols_total");
-    out.unsignedInteger(model.tickers.size());
+    out.memberBoolean("returns_available", s.scored > 0);
+    out.memberUnsigned("history_symbols_available", s.historySymbols);
+    out.memberUnsigned("history_symbols_total", model.tickers.size());
     out.endObject();
 }
 
 void writeState(ReplyWriter& out, const App& app, const Live& st) {
     out.beginObject();
-    out.key("view");
-    out.text(congress::congress_prefs::viewText(st.view));
+    out.member("view", congress::congress_prefs::viewText(st.view));
     out.key("stats");
     out.beginObject();
-    out.key("politicians");
-    out.integer(st.stats.politicians);
-    out.key("filings");
-    out.integer(st.stats.filings);
-    out.key("trades");
-    out.integer(st.stats.trades);
-    out.key("scanned");
-    out.integer(st.stats.scanned);
+    out.memberInteger("politicians", st.stats.politicians);
+    out.memberInteger("filings", st.stats.filings);
+    out.memberInteger("trades", st.stats.trades);
+    out.memberInteger("scanned", st.stats.scanned);
     out.endObject();
     out.key("filter");
     writeFilter(out, st.filter);
     out.key("profile_id");
     out.optional(st.profileId, [&](std::int64_t id) { out.integer(id); });
-    out.key("profile_name");
-    out.text(st.profileName);
+    out.member("profile_name", st.profileName);
     out.key("profile");
     out.optional(st.profile, [&](const congress::profile::Model& m) { writeProfile(out, m); });
     out.key("ticker_summary");
     out.beginObject();
-    out.key("members");
-    out.integer(st.tickerSummary.politicians);
-    out.key("buys");
-    out.integer(st.tickerSummary.purchases);
-    out.key("sells");
-    out.integer(st.tickerSummary.sales);
-    out.key("net_amount");
-    out.number(st.tickerSummary.netFlow);
-    out.key("trades");
-    out.integer(st.tickerSummary.trades);
+    out.memberInteger("members", st.tickerSummary.politicians);
+    out.memberInteger("buys", st.tickerSummary.purchases);
+    out.memberInteger("sells", st.tickerSummary.sales);
+    out.memberNumber("net_amount", st.tickerSummary.netFlow);
+    out.memberInteger("trades", st.tickerSummary.trades);
     out.endObject();
-    out.key("page");
-    out.unsignedInteger(st.page);
-    out.key("page_size");
-    out.integer(st.rowsPerPage);
-    out.key("row_start");
-    out.integer(st.windowStart);
-    out.key("total_rows");
-    out.integer(st.total);
-    out.key("scroll_max");
-    out.number(st.maxVertical);
-    out.key("horizontal_offset");
-    out.number(st.horizontalOffset);
-    out.key("vertical_offset");
-    out.number(st.verticalOffset);
-    out.key("table_width");
-    out.number(st.contentWidth);
-    out.key("scroll_region");
-    out.text(regionTags[static_cast<std::size_t>(st.region)]);
-    out.key("rows_top");
-    out.number(st.rowsTop);
-    out.key("viewport_height");
-    out.number(st.bodyHeight);
-    out.key("unseen_only");
-    out.boolean(st.unseenOnly);
-    out.key("more");
-    out.boolean(st.moreBelow);
-    out.key("initialized");
-    out.boolean(app.congress.db.has_value());
+    out.memberUnsigned("page", st.page);
+    out.memberInteger("page_size", st.rowsPerPage);
+    out.memberInteger("row_start", st.windowStart);
+    out.memberInteger("total_rows", st.total);
+    out.memberNumber("scroll_max", st.maxVertical);
+    out.memberNumber("horizontal_offset", st.horizontalOffset);
+    out.memberNumber("vertical_offset", st.verticalOffset);
+    out.memberNumber("table_width", st.contentWidth);
+    out.member("scroll_region", regionTags[static_cast<std::size_t>(st.region)]);
+    out.memberNumber("rows_top", st.rowsTop);
+    out.memberNumber("viewport_height", st.bodyHeight);
+    out.memberBoolean("unseen_only", st.unseenOnly);
+    out.memberBoolean("more", st.moreBelow);
+    out.memberBoolean("initialized", app.congress.db.has_value());
     out.key("source");
     out.text(app.congress.statusLine.empty() ? std::string_view{"Local snapshot"}
                                              : std::string_view{app.congress.statusLine});
-    out.key("freshness");
-    out.text(st.newestFiled ? std::string_view{*st.newestFiled} : std::string_view{"unavailable"});
+    out.member("freshness",
+               st.newestFiled ? std::string_view{*st.newestFiled} : std::string_view{"unavailable"});
     out.key("error_message");
     out.optional(st.failure.empty() ? std::nullopt : std::optional<std::string>{st.failure},
                  [&](const std::string& t) { out.text(t); });
@@ -279,20 +215,13 @@ void writeState(ReplyWriter& out, const App& app, const Live& st) {
     out.beginArray();
     for (const congress::Alert& a : st.alerts) {
         out.beginObject();
-        out.key("id");
-        out.integer(a.id);
-        out.key("politician_id");
-        out.integer(a.politicianId);
-        out.key("politician");
-        out.text(a.politicianName);
-        out.key("filing_id");
-        out.text(a.filingId);
-        out.key("created_at");
-        out.integer(a.createdAt);
-        out.key("message");
-        out.text(a.message);
-        out.key("seen");
-        out.boolean(a.seen);
+        out.memberInteger("id", a.id);
+        out.memberInteger("politician_id", a.politicianId);
+        out.member("politician", a.politicianName);
+        out.member("filing_id", a.filingId);
+        out.memberInteger("created_at", a.createdAt);
+        out.member("message", a.message);
+        out.memberBoolean("seen", a.seen);
         out.endObject();
     }
     out.endArray();
@@ -301,18 +230,12 @@ void writeState(ReplyWriter& out, const App& app, const Live& st) {
 
 void writeIngestion(ReplyWriter& out, const congress::ingest::Snapshot& s) {
     out.beginObject();
-    out.key("stage");
-    out.text(congress::ingest::stageTag(s.stage));
-    out.key("running");
-    out.boolean(s.running);
-    out.key("loading");
-    out.boolean(s.inFlight);
-    out.key("consent_required");
-    out.boolean(s.consentRequired);
-    out.key("captcha_required");
-    out.boolean(s.captcha);
-    out.key("capped");
-    out.boolean(s.capped);
+    out.member("stage", congress::ingest::stageTag(s.stage));
+    out.memberBoolean("running", s.running);
+    out.memberBoolean("loading", s.inFlight);
+    out.memberBoolean("consent_required", s.consentRequired);
+    out.memberBoolean("captcha_required", s.captcha);
+    out.memberBoolean("capped", s.capped);
     const std::array<std::pair<std::string_view, std::uint64_t>, 10> counts{{
         {"requests", s.requests},
         {"discovered_house", s.discoveredHouse},
@@ -333,23 +256,19 @@ void writeIngestion(ReplyWriter& out, const congress::ingest::Snapshot& s) {
     out.beginArray();
     for (const std::string& issue : s.issues) out.text(issue);
     out.endArray();
-    out.key("changed");
-    out.unsignedInteger(s.changed);
+    out.memberUnsigned("changed", s.changed);
     out.endObject();
 }
 
 void writeSchedule(ReplyWriter& out, const DisclosureSchedule& s) {
     out.beginObject();
-    out.key("enabled");
-    out.boolean(s.interval_seconds != 0);
-    out.key("interval_seconds");
-    out.integer(s.interval_seconds);
+    out.memberBoolean("enabled", s.interval_seconds != 0);
+    out.memberInteger("interval_seconds", s.interval_seconds);
     out.key("last_attempt");
     out.optional(s.last_attempt, [&](std::int64_t t) { out.integer(t); });
     out.key("next_attempt");
     out.optional(s.next_attempt, [&](std::int64_t t) { out.integer(t); });
-    out.key("awaiting_start");
-    out.boolean(s.awaiting_start);
+    out.memberBoolean("awaiting_start", s.awaiting_start);
     out.endObject();
 }
 
@@ -397,8 +316,7 @@ base::Result<const char*> rpcCongress(App& app, const json::Value& arguments) {
     return rpc::buildReply(app.rpc, [&](ReplyWriter& out) {
         out.key("pane_id");
         out.optional(pane, [&](workspace::PaneId id) { out.unsignedInteger(id); });
-        out.key("scope");
-        out.text(disclosurePane ? "pane" : "database");
+        out.member("scope", disclosurePane ? "pane" : "database");
         out.key("state");
         writeState(out, app, st);
         out.key("ingestion");

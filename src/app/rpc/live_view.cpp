@@ -71,21 +71,15 @@ const market::orderflow::Flow* flowOf(const App& app, std::uint64_t security) {
 void writeRow(ReplyWriter& out, const App& app, const panes::live_markets::Row& row,
               const panes::live_markets::Settings& settings, std::uint64_t nowMs) {
     out.beginObject();
-    out.key("security_index");
-    out.unsignedInteger(row.security);
+    out.memberUnsigned("security_index", row.security);
     out.key("symbol");
     out.text(row.security < app.registry.count() ? app.registry.record(row.security).key
                                                  : std::string_view{});
-    out.key("contract");
-    out.text(std::string_view{row.contract}.substr(0, 96));
-    out.key("network");
-    out.text(row.live ? "live" : "testnet");
-    out.key("fresh");
-    out.boolean(row.fresh);
-    out.key("mark_timestamp_ms");
-    out.unsignedInteger(row.markTimestampMs);
-    out.key("context_received_ms");
-    out.unsignedInteger(row.contextReceivedMs);
+    out.member("contract", std::string_view{row.contract}.substr(0, 96));
+    out.member("network", row.live ? "live" : "testnet");
+    out.memberBoolean("fresh", row.fresh);
+    out.memberUnsigned("mark_timestamp_ms", row.markTimestampMs);
+    out.memberUnsigned("context_received_ms", row.contextReceivedMs);
     out.key("mark");
     out.optionalNumber(row.mark);
     out.key("metric_value");
@@ -103,8 +97,7 @@ void writeRow(ReplyWriter& out, const App& app, const panes::live_markets::Row& 
     out.beginArray();
     for (const panes::live_markets::Sample& sample : row.samples) {
         out.beginObject();
-        out.key("timestamp_ms");
-        out.unsignedInteger(sample.sample.time);
+        out.memberUnsigned("timestamp_ms", sample.sample.time);
         out.key("mark");
         out.optionalNumber(sample.sample.mark);
         out.key("funding_rate");
@@ -132,12 +125,9 @@ void writeRow(ReplyWriter& out, const App& app, const panes::live_markets::Row& 
     out.optionalUnsigned(row.fromMs);
     out.key("to_ms");
     out.optionalUnsigned(row.toMs);
-    out.key("retained_samples");
-    out.unsignedInteger(row.retainedSamples);
-    out.key("dropped_samples");
-    out.unsignedInteger(row.droppedSamples);
-    out.key("gap_count");
-    out.unsignedInteger(row.gapCount);
+    out.memberUnsigned("retained_samples", row.retainedSamples);
+    out.memberUnsigned("dropped_samples", row.droppedSamples);
+    out.memberUnsigned("gap_count", row.gapCount);
     out.endObject();
     out.endObject();
 }
@@ -148,24 +138,15 @@ void writeEvent(ReplyWriter& out, const panes::live_markets::EventRow& row) {
     std::snprintf(hex.data(), hex.size(), "%016llx", static_cast<unsigned long long>(event.id));
     const auto kind = static_cast<std::size_t>(event.kind);
     out.beginObject();
-    out.key("id");
-    out.text(hex.data());
-    out.key("security_index");
-    out.unsignedInteger(row.security);
-    out.key("contract");
-    out.text(row.contract);
-    out.key("network");
-    out.text(row.live ? "live" : "testnet");
-    out.key("kind");
-    out.text(eventNames[kind]);
-    out.key("source_timestamp_ms");
-    out.unsignedInteger(event.time);
-    out.key("received_ms");
-    out.unsignedInteger(event.received);
-    out.key("value");
-    out.number(event.value);
-    out.key("units");
-    out.text(eventUnits[kind]);
+    out.member("id", hex.data());
+    out.memberUnsigned("security_index", row.security);
+    out.member("contract", row.contract);
+    out.member("network", row.live ? "live" : "testnet");
+    out.member("kind", eventNames[kind]);
+    out.memberUnsigned("source_timestamp_ms", event.time);
+    out.memberUnsigned("received_ms", event.received);
+    out.memberNumber("value", event.value);
+    out.member("units", eventUnits[kind]);
     out.key("previous_value");
     out.optionalNumber(event.previousValue);
     out.key("price");
@@ -192,40 +173,24 @@ base::Result<const char*> liveMarketsReply(App& app, const workspace::Pane& pane
     const bool frozen = settings.paused && state.captured;
     const std::uint64_t nowMs = app.clock.unixMilliseconds();
     return buildReply(app.rpc, [&](ReplyWriter& out) {
-        out.key("pane_id");
-        out.unsignedInteger(pane.id);
-        out.key("kind");
-        out.text(paneKindNames[static_cast<std::size_t>(pane.kind)]);
-        out.key("venue");
-        out.text("hyperliquid");
-        out.key("network");
-        out.text(source.liveNetwork ? "live" : "testnet");
-        out.key("connected");
-        out.boolean(source.connected());
-        out.key("recorded_only");
-        out.boolean(true);
-        out.key("context_clock");
-        out.text("receipt");
-        out.key("trade_and_depth_clock");
-        out.text("venue");
-        out.key("paused");
-        out.boolean(settings.paused);
-        out.key("freeze_pending");
-        out.boolean(settings.paused && !frozen);
-        out.key("frozen_at_ms");
-        out.unsignedInteger(frozen ? state.captureTime : 0);
-        out.key("query");
-        out.text(std::string_view{pane.query}.substr(0, 192));
+        out.memberUnsigned("pane_id", pane.id);
+        out.member("kind", paneKindNames[static_cast<std::size_t>(pane.kind)]);
+        out.member("venue", "hyperliquid");
+        out.member("network", source.liveNetwork ? "live" : "testnet");
+        out.memberBoolean("connected", source.connected());
+        out.memberBoolean("recorded_only", true);
+        out.member("context_clock", "receipt");
+        out.member("trade_and_depth_clock", "venue");
+        out.memberBoolean("paused", settings.paused);
+        out.memberBoolean("freeze_pending", settings.paused && !frozen);
+        out.memberUnsigned("frozen_at_ms", frozen ? state.captureTime : 0);
+        out.member("query", std::string_view{pane.query}.substr(0, 192));
         out.key("prefs");
         out.beginObject();
-        out.key("metric");
-        out.text(metricNames[static_cast<std::size_t>(settings.metric)]);
-        out.key("window");
-        out.text(windowNames[static_cast<std::size_t>(settings.window)]);
-        out.key("paused");
-        out.boolean(settings.paused);
-        out.key("event_filter");
-        out.text(filterNames[static_cast<std::size_t>(settings.event_filter)]);
+        out.member("metric", metricNames[static_cast<std::size_t>(settings.metric)]);
+        out.member("window", windowNames[static_cast<std::size_t>(settings.window)]);
+        out.memberBoolean("paused", settings.paused);
+        out.member("event_filter", filterNames[static_cast<std::size_t>(settings.event_filter)]);
         const std::pair<std::string_view, double> thresholds[] = {
             {"large_trade_usd", settings.large_trade_usd},
             {"volume_burst_usd", settings.volume_burst_usd},
@@ -237,12 +202,9 @@ base::Result<const char*> liveMarketsReply(App& app, const workspace::Pane& pane
             out.number(value);
         }
         out.endObject();
-        out.key("interest_limit");
-        out.unsignedInteger(panes::live_markets::maxContracts);
-        out.key("offset");
-        out.unsignedInteger(pane.scroll);
-        out.key("height");
-        out.number(height);
+        out.memberUnsigned("interest_limit", panes::live_markets::maxContracts);
+        out.memberUnsigned("offset", pane.scroll);
+        out.memberNumber("height", height);
         out.key("rows");
         out.beginArray();
         for (std::size_t i = 0; i < std::min(rows.size(), panes::live_markets::maxRows); ++i)
@@ -264,8 +226,7 @@ base::Result<const char*> liveMarketsReply(App& app, const workspace::Pane& pane
             out.key(key);
             out.unsignedInteger(value);
         }
-        out.key("large_trade_retention");
-        out.text("largest observed executions within retention window");
+        out.member("large_trade_retention", "largest observed executions within retention window");
     });
 }
 
@@ -289,76 +250,52 @@ base::Result<const char*> footprintReply(App& app, const workspace::Pane& pane) 
         TRY(chart::chart_orderflow::footprintData(state, state.barView(), view));
     const std::optional<json::Value> inspection = TRY(panes::flow_cursor::snapshot(app, pane));
     return buildReply(app.rpc, [&](ReplyWriter& out) {
-        out.key("pane_id");
-        out.unsignedInteger(pane.id);
-        out.key("kind");
-        out.text("footprint");
-        out.key("symbol");
-        out.text(pane.symbol);
-        out.key("contract");
-        out.text(*contract);
-        out.key("network");
-        out.text(view.network ? "live" : "testnet");
-        out.key("enabled");
-        out.boolean(state.showFootprint);
+        out.memberUnsigned("pane_id", pane.id);
+        out.member("kind", "footprint");
+        out.member("symbol", pane.symbol);
+        out.member("contract", *contract);
+        out.member("network", view.network ? "live" : "testnet");
+        out.memberBoolean("enabled", state.showFootprint);
         out.key("data");
         out.beginObject();
         out.key("visible_config");
         out.beginObject();
-        out.key("first");
-        out.unsignedInteger(footprint.firstBar);
-        out.key("count");
-        out.unsignedInteger(footprint.barCount);
-        out.key("interval_ms");
-        out.unsignedInteger(footprint.interval_ms);
-        out.key("price_step");
-        out.number(footprint.priceStep);
+        out.memberUnsigned("first", footprint.firstBar);
+        out.memberUnsigned("count", footprint.barCount);
+        out.memberUnsigned("interval_ms", footprint.interval_ms);
+        out.memberNumber("price_step", footprint.priceStep);
         out.key("price_low");
         out.optionalNumber(footprint.priceLow);
         out.key("price_high");
         out.optionalNumber(footprint.priceHigh);
         out.endObject();
-        out.key("network");
-        out.text(footprint.network ? "live" : "testnet");
-        out.key("contract");
-        out.text(footprint.contract);
+        out.member("network", footprint.network ? "live" : "testnet");
+        out.member("contract", footprint.contract);
         out.key("coverage");
         writeFlowCoverage(out, view);
         out.key("gaps");
         out.beginArray();
         for (const market::orderflow::Gap& gap : footprint.gaps) {
             out.beginObject();
-            out.key("from_ms");
-            out.unsignedInteger(gap.start);
-            out.key("to_ms");
-            out.unsignedInteger(gap.end);
+            out.memberUnsigned("from_ms", gap.start);
+            out.memberUnsigned("to_ms", gap.end);
             out.endObject();
         }
         out.endArray();
-        out.key("now_ms");
-        out.unsignedInteger(footprint.now_ms);
+        out.memberUnsigned("now_ms", footprint.now_ms);
         out.key("candles");
         out.beginArray();
         for (const chart::chart_footprint::Column& column : footprint.columns) {
             out.beginObject();
-            out.key("bar_index");
-            out.unsignedInteger(column.bar);
-            out.key("from_ms");
-            out.unsignedInteger(column.from_ms);
-            out.key("to_ms");
-            out.unsignedInteger(column.to_ms);
-            out.key("coverage");
-            out.text(coverageNames[static_cast<std::size_t>(column.coverage)]);
-            out.key("buy");
-            out.number(column.buy);
-            out.key("sell");
-            out.number(column.sell);
-            out.key("trades");
-            out.unsignedInteger(column.trades);
-            out.key("cell_start");
-            out.unsignedInteger(column.cellStart);
-            out.key("cell_count");
-            out.unsignedInteger(column.cellCount);
+            out.memberUnsigned("bar_index", column.bar);
+            out.memberUnsigned("from_ms", column.from_ms);
+            out.memberUnsigned("to_ms", column.to_ms);
+            out.member("coverage", coverageNames[static_cast<std::size_t>(column.coverage)]);
+            out.memberNumber("buy", column.buy);
+            out.memberNumber("sell", column.sell);
+            out.memberUnsigned("trades", column.trades);
+            out.memberUnsigned("cell_start", column.cellStart);
+            out.memberUnsigned("cell_count", column.cellCount);
             out.endObject();
         }
         out.endArray();
@@ -366,29 +303,19 @@ base::Result<const char*> footprintReply(App& app, const workspace::Pane& pane) 
         out.beginArray();
         for (const chart::chart_footprint::Cell& cell : footprint.cells) {
             out.beginObject();
-            out.key("bar_index");
-            out.unsignedInteger(cell.bar);
-            out.key("price_low");
-            out.number(cell.price_low);
-            out.key("price_high");
-            out.number(cell.price_high);
-            out.key("buy");
-            out.number(cell.buy);
-            out.key("sell");
-            out.number(cell.sell);
-            out.key("trades");
-            out.unsignedInteger(cell.trades);
-            out.key("buy_imbalance");
-            out.boolean(cell.buyImbalance);
-            out.key("sell_imbalance");
-            out.boolean(cell.sellImbalance);
+            out.memberUnsigned("bar_index", cell.bar);
+            out.memberNumber("price_low", cell.price_low);
+            out.memberNumber("price_high", cell.price_high);
+            out.memberNumber("buy", cell.buy);
+            out.memberNumber("sell", cell.sell);
+            out.memberUnsigned("trades", cell.trades);
+            out.memberBoolean("buy_imbalance", cell.buyImbalance);
+            out.memberBoolean("sell_imbalance", cell.sellImbalance);
             out.endObject();
         }
         out.endArray();
-        out.key("truncated");
-        out.boolean(footprint.truncated);
-        out.key("unassigned_trades");
-        out.unsignedInteger(footprint.unassigned);
+        out.memberBoolean("truncated", footprint.truncated);
+        out.memberUnsigned("unassigned_trades", footprint.unassigned);
         out.endObject();
         out.key("inspection");
         out.optional(inspection, [&](const json::Value& value) { out.value(value); });
@@ -440,10 +367,8 @@ base::Result<const char*> rpcLiveView(App& app, const json::Value& request) {
         const json::Value data = TRY(json::parse(crypto::volatility_ui::liveView(app, *pane, height)));
         const workspace::PaneId id = pane->id;
         return buildReply(app.rpc, [&](ReplyWriter& out) {
-            out.key("pane_id");
-            out.unsignedInteger(id);
-            out.key("kind");
-            out.text("volatility");
+            out.memberUnsigned("pane_id", id);
+            out.member("kind", "volatility");
             out.key("data");
             out.value(data);
         });

@@ -16,8 +16,7 @@ using market::market_content::NewsItem;
 
 void writeCurve(ReplyWriter& out, const CurveRow& curve) {
     out.beginObject();
-    out.key("ts");
-    out.integer(curve.date);
+    out.memberInteger("ts", curve.date);
     out.key("values");
     out.beginArray();
     for (const std::optional<double>& value : curve.yields)
@@ -28,14 +27,10 @@ void writeCurve(ReplyWriter& out, const CurveRow& curve) {
 
 void writeHeadline(ReplyWriter& out, const NewsItem& item) {
     out.beginObject();
-    out.key("title");
-    out.text(item.title);
-    out.key("publisher");
-    out.text(item.publisher);
-    out.key("link");
-    out.text(item.link);
-    out.key("ts");
-    out.integer(item.time);
+    out.member("title", item.title);
+    out.member("publisher", item.publisher);
+    out.member("link", item.link);
+    out.memberInteger("ts", item.time);
     out.key("tickers");
     out.beginArray();
     for (const std::string& ticker : item.relatedTickers) out.text(ticker);
@@ -45,36 +40,22 @@ void writeHeadline(ReplyWriter& out, const NewsItem& item) {
 
 void writeSnapshot(ReplyWriter& out, const market::market_panels::MonitorSnapshot& snapshot) {
     out.beginObject();
-    out.key("view");
-    out.text(snapshot.curveView ? "yield_curve" : "news");
-    out.key("symbol");
-    out.text(snapshot.key);
-    out.key("source");
-    out.text(snapshot.source);
-    out.key("simulated");
-    out.boolean(snapshot.sample.value_or(false));
-    out.key("loading");
-    out.boolean(snapshot.loading);
-    out.key("failed");
-    out.boolean(snapshot.failed);
+    out.member("view", snapshot.curveView ? "yield_curve" : "news");
+    out.member("symbol", snapshot.key);
+    out.member("source", snapshot.source);
+    out.memberBoolean("simulated", snapshot.sample.value_or(false));
+    out.memberBoolean("loading", snapshot.loading);
+    out.memberBoolean("failed", snapshot.failed);
     out.key("error_message");
     out.optional(snapshot.status, [&](const std::string& text) { out.text(text); });
-    out.key("updated_at");
-    out.integer(snapshot.updatedAt);
-    out.key("scroll_y");
-    out.unsignedInteger(snapshot.scrollOffset);
-    out.key("scroll_max");
-    out.unsignedInteger(snapshot.maxScroll);
-    out.key("page");
-    out.unsignedInteger(snapshot.pageIndex);
-    out.key("page_size");
-    out.unsignedInteger(snapshot.pageSize);
-    out.key("filter");
-    out.text(snapshot.filter);
-    out.key("news_global");
-    out.boolean(snapshot.global);
-    out.key("news_crypto");
-    out.boolean(snapshot.cryptoSource);
+    out.memberInteger("updated_at", snapshot.updatedAt);
+    out.memberUnsigned("scroll_y", snapshot.scrollOffset);
+    out.memberUnsigned("scroll_max", snapshot.maxScroll);
+    out.memberUnsigned("page", snapshot.pageIndex);
+    out.memberUnsigned("page_size", snapshot.pageSize);
+    out.member("filter", snapshot.filter);
+    out.memberBoolean("news_global", snapshot.global);
+    out.memberBoolean("news_crypto", snapshot.cryptoSource);
     out.key("headlines");
     out.beginArray();
     if (snapshot.headlines)
@@ -97,12 +78,9 @@ void writeSnapshot(ReplyWriter& out, const market::market_panels::MonitorSnapsho
     out.key("year_ago");
     out.optional(snapshot.yearAgo, [&](const CurveRow& row) { writeCurve(out, row); });
     out.endObject();
-    out.key("selected_tenor");
-    out.unsignedInteger(snapshot.selectedTenor);
-    out.key("curve_month");
-    out.boolean(snapshot.showMonthAgo);
-    out.key("curve_year_ago");
-    out.boolean(snapshot.showYearAgo);
+    out.memberUnsigned("selected_tenor", snapshot.selectedTenor);
+    out.memberBoolean("curve_month", snapshot.showMonthAgo);
+    out.memberBoolean("curve_year_ago", snapshot.showYearAgo);
     out.endObject();
 }
 

@@ -35,39 +35,26 @@ void appendLittleEndian(std::string& bytes, std::uint64_t value) {
 
 void writeSide(ReplyWriter& out, const PressureDetails& side) {
     out.beginObject();
-    out.key("added_usd");
-    out.number(side.added_usd);
-    out.key("disappeared_usd");
-    out.number(side.disappeared_usd);
-    out.key("comparable_pairs");
-    out.unsignedInteger(side.comparable_pairs);
-    out.key("refill_cycles");
-    out.unsignedInteger(side.refill_cycles);
-    out.key("refill_prices");
-    out.unsignedInteger(side.refill_prices);
+    out.memberNumber("added_usd", side.added_usd);
+    out.memberNumber("disappeared_usd", side.disappeared_usd);
+    out.memberUnsigned("comparable_pairs", side.comparable_pairs);
+    out.memberUnsigned("refill_cycles", side.refill_cycles);
+    out.memberUnsigned("refill_prices", side.refill_prices);
     out.key("estimated_absorption_usd");
     out.optionalNumber(side.estimated_absorption_usd);
-    out.key("absorption_executions");
-    out.unsignedInteger(side.absorption_executions);
-    out.key("absorption_source_from_ms");
-    out.unsignedInteger(side.absorption_source_from_ms);
-    out.key("absorption_source_to_ms");
-    out.unsignedInteger(side.absorption_source_to_ms);
+    out.memberUnsigned("absorption_executions", side.absorption_executions);
+    out.memberUnsigned("absorption_source_from_ms", side.absorption_source_from_ms);
+    out.memberUnsigned("absorption_source_to_ms", side.absorption_source_to_ms);
     out.endObject();
 }
 
 void writePressure(ReplyWriter& out, const PressureReport& report, bool live, std::string_view contract) {
     out.beginObject();
-    out.key("network");
-    out.text(live ? "live" : "testnet");
-    out.key("contract");
-    out.text(contract);
-    out.key("recorded");
-    out.boolean(report.pinned);
-    out.key("asof_ms");
-    out.unsignedInteger(report.asof_ms);
-    out.key("status");
-    out.text(statusNames[static_cast<std::size_t>(report.status)]);
+    out.member("network", live ? "live" : "testnet");
+    out.member("contract", contract);
+    out.memberBoolean("recorded", report.pinned);
+    out.memberUnsigned("asof_ms", report.asof_ms);
+    out.member("status", statusNames[static_cast<std::size_t>(report.status)]);
     const std::pair<std::string_view, std::uint64_t> times[] = {
         {"window_ms", report.window_ms},
         {"from_ms", report.from_ms},
@@ -82,24 +69,18 @@ void writePressure(ReplyWriter& out, const PressureReport& report, bool live, st
         out.key(key);
         out.unsignedInteger(value);
     }
-    out.key("limited_history");
-    out.boolean(report.limited_history);
-    out.key("bid_usd");
-    out.number(report.bid_usd);
-    out.key("ask_usd");
-    out.number(report.ask_usd);
+    out.memberBoolean("limited_history", report.limited_history);
+    out.memberNumber("bid_usd", report.bid_usd);
+    out.memberNumber("ask_usd", report.ask_usd);
     out.key("bid_share");
     out.optionalNumber(report.bid_share);
     out.key("imbalance");
     out.optionalNumber(report.imbalance);
     out.key("pace");
     out.beginObject();
-    out.key("trade_count");
-    out.unsignedInteger(report.executions);
-    out.key("buy_count");
-    out.unsignedInteger(report.buy_count);
-    out.key("sell_count");
-    out.unsignedInteger(report.sell_count);
+    out.memberUnsigned("trade_count", report.executions);
+    out.memberUnsigned("buy_count", report.buy_count);
+    out.memberUnsigned("sell_count", report.sell_count);
     const std::pair<std::string_view, double> amounts[] = {
         {"buy_base", report.buy_base},
         {"sell_base", report.sell_base},
@@ -116,8 +97,7 @@ void writePressure(ReplyWriter& out, const PressureReport& report, bool live, st
     out.optionalNumber(report.buy_per_second);
     out.key("sell_per_second");
     out.optionalNumber(report.sell_per_second);
-    out.key("complete");
-    out.boolean(report.complete);
+    out.memberBoolean("complete", report.complete);
     out.endObject();
     out.key("bid");
     writeSide(out, report.bid);
@@ -128,39 +108,27 @@ void writePressure(ReplyWriter& out, const PressureReport& report, bool live, st
 
 void writeLane(ReplyWriter& out, const market::quote_feed::LaneTiming& lane) {
     out.beginObject();
-    out.key("source_ms");
-    out.unsignedInteger(lane.venueTime);
-    out.key("received_ms");
-    out.unsignedInteger(lane.receipt);
+    out.memberUnsigned("source_ms", lane.venueTime);
+    out.memberUnsigned("received_ms", lane.receipt);
     out.key("age_ms");
     out.optionalUnsigned(lane.receiptAge);
     out.key("source_age_ms");
     out.optionalUnsigned(lane.venueAge);
-    out.key("fresh");
-    out.boolean(lane.fresh);
-    out.key("bid_levels");
-    out.unsignedInteger(lane.bidCount);
-    out.key("ask_levels");
-    out.unsignedInteger(lane.askCount);
-    out.key("two_sided");
-    out.boolean(lane.bothSides);
+    out.memberBoolean("fresh", lane.fresh);
+    out.memberUnsigned("bid_levels", lane.bidCount);
+    out.memberUnsigned("ask_levels", lane.askCount);
+    out.memberBoolean("two_sided", lane.bothSides);
     out.endObject();
 }
 
 void writeBookTiming(ReplyWriter& out, const market::quote_feed::BookTiming& timing) {
     out.beginObject();
-    out.key("network");
-    out.text(timing.network ? "live" : "testnet");
-    out.key("main_connected");
-    out.boolean(timing.mainUsable);
-    out.key("fast_connected");
-    out.boolean(timing.fastUsable);
-    out.key("full_fresh");
-    out.boolean(timing.fullFresh);
-    out.key("fast_fresh");
-    out.boolean(timing.fastFresh);
-    out.key("top_fresh");
-    out.boolean(timing.mergedFresh);
+    out.member("network", timing.network ? "live" : "testnet");
+    out.memberBoolean("main_connected", timing.mainUsable);
+    out.memberBoolean("fast_connected", timing.fastUsable);
+    out.memberBoolean("full_fresh", timing.fullFresh);
+    out.memberBoolean("fast_fresh", timing.fastFresh);
+    out.memberBoolean("top_fresh", timing.mergedFresh);
     const std::pair<std::string_view, const market::quote_feed::LaneTiming*> lanes[] = {
         {"full", &timing.full}, {"fast", &timing.fast}, {"bbo", &timing.bbo}, {"top", &timing.merged}};
     for (const auto& [key, lane] : lanes) {
@@ -185,8 +153,7 @@ void writeMetrics(ReplyWriter& out, const market::public_stream::Metric* metric)
         out.key(key);
         out.optionalNumber(*value);
     }
-    out.key("received_ms");
-    out.unsignedInteger(metric->time);
+    out.memberUnsigned("received_ms", metric->time);
     out.endObject();
 }
 
@@ -249,41 +216,28 @@ base::Result<const char*> rpcOrderFlow(App& app, const json::Value& request) {
                                         : market::book_pressure::analyze(view, view.as_of_ms, false);
 
     return buildReply(app.rpc, [&](ReplyWriter& out) {
-        out.key("pane_id");
-        out.unsignedInteger(pane->id);
-        out.key("kind");
-        out.text(paneKindNames[static_cast<std::size_t>(pane->kind)]);
-        out.key("symbol");
-        out.text(pane->symbol);
-        out.key("contract");
-        out.text(*contract);
-        out.key("network");
-        out.text(liveNetwork ? "live" : "testnet");
-        out.key("source");
-        out.text("hyperliquid_public_ws");
-        out.key("connected");
-        out.boolean(app.indicators.publicStreamActive && app.indicators.mainStreamOpen);
-        out.key("timestamp_units");
-        out.text("unix_milliseconds");
-        out.key("ordering");
-        out.text("newest_first");
+        out.memberUnsigned("pane_id", pane->id);
+        out.member("kind", paneKindNames[static_cast<std::size_t>(pane->kind)]);
+        out.member("symbol", pane->symbol);
+        out.member("contract", *contract);
+        out.member("network", liveNetwork ? "live" : "testnet");
+        out.member("source", "hyperliquid_public_ws");
+        out.memberBoolean("connected", app.indicators.publicStreamActive && app.indicators.mainStreamOpen);
+        out.member("timestamp_units", "unix_milliseconds");
+        out.member("ordering", "newest_first");
         out.key("tape");
         if (tape) {
             out.beginObject();
-            out.key("paused");
-            out.boolean(tape->frozen);
-            out.key("recorded");
-            out.boolean(tape->recorded);
-            out.key("retained_rows");
-            out.unsignedInteger(tape->trades.size());
+            out.memberBoolean("paused", tape->frozen);
+            out.memberBoolean("recorded", tape->recorded);
+            out.memberUnsigned("retained_rows", tape->trades.size());
             out.key("snapshot_latest_id");
             if (tape->trades.empty()) {
                 out.null();
             } else {
                 out.decimal(tape->trades.back().tid);
             }
-            out.key("scroll_offset");
-            out.unsignedInteger(pane->scroll);
+            out.memberUnsigned("scroll_offset", pane->scroll);
             out.endObject();
         } else {
             out.null();
@@ -295,21 +249,15 @@ base::Result<const char*> rpcOrderFlow(App& app, const json::Value& request) {
             out.beginObject();
             out.key("id");
             out.decimal(trade.tid);
-            out.key("timestamp_ms");
-            out.unsignedInteger(trade.time);
-            out.key("price");
-            out.number(trade.price);
-            out.key("size");
-            out.number(trade.size);
-            out.key("side");
-            out.text(trade.sell ? "sell" : "buy");
+            out.memberUnsigned("timestamp_ms", trade.time);
+            out.memberNumber("price", trade.price);
+            out.memberNumber("size", trade.size);
+            out.member("side", trade.sell ? "sell" : "buy");
             out.endObject();
         }
         out.endArray();
-        out.key("offset");
-        out.unsignedInteger(page.start);
-        out.key("total");
-        out.unsignedInteger(total);
+        out.memberUnsigned("offset", page.start);
+        out.memberUnsigned("total", total);
         out.key("next_offset");
         if (page.end < total) {
             out.unsignedInteger(page.end);
@@ -320,18 +268,15 @@ base::Result<const char*> rpcOrderFlow(App& app, const json::Value& request) {
         out.decimal(revision);
         out.key("coverage");
         writeFlowCoverage(out, view);
-        out.key("depth_snapshots");
-        out.unsignedInteger(view.depth.size());
+        out.memberUnsigned("depth_snapshots", view.depth.size());
         out.key("gaps");
         out.beginArray();
         if (view.gaps) {
             for (const market::orderflow::Gap& gap : *view.gaps) {
                 if (gap.open()) continue;
                 out.beginObject();
-                out.key("from_ms");
-                out.unsignedInteger(gap.start);
-                out.key("to_ms");
-                out.unsignedInteger(gap.end);
+                out.memberUnsigned("from_ms", gap.start);
+                out.memberUnsigned("to_ms", gap.end);
                 out.endObject();
             }
         }
@@ -343,23 +288,17 @@ base::Result<const char*> rpcOrderFlow(App& app, const json::Value& request) {
             (trade.sell ? sellNotional : buyNotional) += trade.price * trade.size;
         }
         out.beginObject();
-        out.key("trade_count");
-        out.unsignedInteger(total);
-        out.key("buy_size");
-        out.number(buySize);
-        out.key("sell_size");
-        out.number(sellSize);
-        out.key("buy_notional");
-        out.number(buyNotional);
-        out.key("sell_notional");
-        out.number(sellNotional);
+        out.memberUnsigned("trade_count", total);
+        out.memberNumber("buy_size", buySize);
+        out.memberNumber("sell_size", sellSize);
+        out.memberNumber("buy_notional", buyNotional);
+        out.memberNumber("sell_notional", sellNotional);
         out.endObject();
         out.key("metrics");
         writeMetrics(out, stream ? stream->metric(*security) : nullptr);
         out.key("pressure");
         writePressure(out, pressure, liveNetwork, *contract);
-        out.key("pressure_details");
-        out.boolean(panes::order_book::detailsShown(app, pane->id));
+        out.memberBoolean("pressure_details", panes::order_book::detailsShown(app, pane->id));
         out.key("inspection");
         out.optional(inspection, [&](const json::Value& value) { out.value(value); });
         out.key("book_timing");

@@ -33,6 +33,27 @@ public:
     void unsignedInteger(std::uint64_t value) { out_.unsignedInteger(value); }
     void number(double value) { out_.plainDecimal(value); }
     void text(std::string_view text);
+    // A key and its value, inside an object.
+    void member(std::string_view name, std::string_view value) {
+        key(name);
+        text(value);
+    }
+    void memberNumber(std::string_view name, double value) {
+        key(name);
+        number(value);
+    }
+    void memberInteger(std::string_view name, std::int64_t value) {
+        key(name);
+        integer(value);
+    }
+    void memberUnsigned(std::string_view name, std::uint64_t value) {
+        key(name);
+        unsignedInteger(value);
+    }
+    void memberBoolean(std::string_view name, bool value) {
+        key(name);
+        boolean(value);
+    }
     // 64-bit ids and revisions travel as decimal strings.
     void decimal(std::uint64_t value);
     // A parsed JSON value, its floats in plain decimal notation.
