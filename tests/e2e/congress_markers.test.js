@@ -11,7 +11,7 @@ import { promisify } from 'node:util';
 import { candles } from '../standin/routes/candles.mjs';
 import { samplesPresent, setMode } from '../standin/routes/official.mjs';
 import { startStandin } from '../standin/standin.mjs';
-import { appPaths, startListening } from './support/app.js';
+import { appPaths, congressSql, startListening } from './support/app.js';
 import { artifactsDir, display } from './support/desktop.js';
 import { agentClient, standinEnv } from './support/online.js';
 import { isolatedHome, waitFor } from './support/programs.js';
@@ -45,10 +45,7 @@ describe('congress chart markers', { timeout: 10 * minutes, skip: !samplesPresen
   let standin;
   let running;
 
-  const sql = (query) =>
-    execFileSync('sqlite3', ['-cmd', '.timeout 5000', path.join(appPaths(home).dataDirectory, 'congress.sqlite3'), query], {
-      encoding: 'utf8',
-    }).trim();
+  const sql = (query) => congressSql(home, query);
 
   before(async () => {
     home = await isolatedHome();

@@ -9,7 +9,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { samplesPresent, setMode } from '../standin/routes/official.mjs';
 import { startStandin } from '../standin/standin.mjs';
-import { appPaths, startListening } from './support/app.js';
+import { appPaths, congressSql, startListening } from './support/app.js';
 import { artifactsDir, display } from './support/desktop.js';
 import { agentClient, standinEnv } from './support/online.js';
 import { isolatedHome, waitFor } from './support/programs.js';
@@ -21,10 +21,7 @@ describe('congress panes', { timeout: 10 * minutes, skip: !samplesPresent() && '
   let standin;
   let running;
 
-  const sql = (query) =>
-    execFileSync('sqlite3', ['-cmd', '.timeout 5000', path.join(appPaths(home).dataDirectory, 'congress.sqlite3'), query], {
-      encoding: 'utf8',
-    }).trim();
+  const sql = (query) => congressSql(home, query);
 
   before(async () => {
     home = await isolatedHome();

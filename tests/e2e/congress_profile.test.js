@@ -10,7 +10,7 @@ import { after, before, describe, test } from 'node:test';
 import { candles, snapshot } from '../standin/routes/candles.mjs';
 import { setMode } from '../standin/routes/official.mjs';
 import { startStandin } from '../standin/standin.mjs';
-import { appPaths, startListening } from './support/app.js';
+import { appPaths, congressSql, startListening } from './support/app.js';
 import { artifactsDir, display } from './support/desktop.js';
 import { agentClient, standinEnv } from './support/online.js';
 import { isolatedHome, waitFor } from './support/programs.js';
@@ -42,10 +42,7 @@ describe('congress profile', { timeout: 10 * minutes }, () => {
   let standin;
   let running;
 
-  const sql = (query) =>
-    execFileSync('sqlite3', ['-cmd', '.timeout 5000', path.join(appPaths(home).dataDirectory, 'congress.sqlite3'), query], {
-      encoding: 'utf8',
-    }).trim();
+  const sql = (query) => congressSql(home, query);
 
   before(async () => {
     home = await isolatedHome();

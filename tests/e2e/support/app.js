@@ -1,6 +1,7 @@
 // The application under test: starting `qiv` offline on the test's display, where it keeps its
 // files in a throw-away home, and snapshots of a folder tree to prove what a run changed.
 import { createHash } from 'node:crypto';
+import { execFileSync } from 'node:child_process';
 import { existsSync, mkdirSync, writeFileSync } from 'node:fs';
 import { lstat, mkdir, readdir, readFile, utimes, writeFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -98,4 +99,11 @@ export function notOwnerOnly(entries) {
   return Object.entries(entries)
     .filter(([, entry]) => wanted[entry.type] !== entry.mode)
     .map(([name, entry]) => `${name} (${entry.type} ${entry.mode})`);
+}
+
+// Runs one query on a home's disclosure database with the sqlite3 tool, waiting out the program's
+// own writes, and answers its output.
+export function congressSql(home, query) {
+  const database = path.join(appPaths(home).dataDirectory, 'congress.sqlite3');
+  return execFileSync('sqlite3', ['-cmd', '.timeout 5000', database, query], { encoding: 'utf8' }).trim();
 }
