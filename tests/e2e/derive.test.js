@@ -89,7 +89,7 @@ describe('derive orders', { timeout: 300_000, skip: !samplesAvailable && 'the sh
     venue.reset();
     venue.registerSession({ wallet: owner.address, key: session.address, subaccount });
     await launch();
-    // The subaccount first: changing it drops the replies still pending, the markets among them.
+    // The subaccount first, so that the account refresh below is for it.
     for (const [operation, args] of [['subaccount', { subaccount_id: String(subaccount) }], ['watch', { address: owner.address }], ['refresh', {}]]) {
       const reply = await crypto(operation, args);
       assert.equal(reply.ok, true, `${operation}: ${JSON.stringify(reply)}`);

@@ -1,7 +1,8 @@
 // Orders on the Hyperliquid test network, end to end: the real application, driven by an agent
-// over its socket, against a stand-in of the venue that checks every signature with ethers. An
-// order goes through review to accepted; one whose answer is lost is sent once, stands as unknown,
-// also after a restart, and is resolved by reconciling.
+// over its socket and by the pointer, against a stand-in of the venue that checks every signature
+// with ethers. Market, limit and trigger orders, cancels and leverage changes go through review to
+// accepted; a bracket the agent prepares is confirmed by the user; an order whose answer is lost
+// is sent once, stands as unknown, also after a restart, and is resolved by reconciling.
 import assert from 'node:assert/strict';
 import { readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
@@ -11,6 +12,8 @@ import { startStandin } from '../standin/standin.mjs';
 import { venue } from '../standin/routes/venues.mjs';
 import { rpcReady } from './support/app.js';
 import { exchange } from './support/agent_socket.js';
+import { artifactsDir, display } from './support/desktop.js';
+import { pointer } from './support/pointer.js';
 import { desktopEnv, isolatedHome, start, waitFor } from './support/programs.js';
 
 // A secp256k1 secret written anywhere would be 64 hex digits in a row; nothing the application
@@ -25,7 +28,7 @@ async function filesUnder(root) {
   return found;
 }
 
-describe('orders', { timeout: 60_000 }, () => {
+describe('orders', { timeout: 120_000 }, () => {
   let standin;
   let home;
   let app;
@@ -53,15 +56,50 @@ describe('orders', { timeout: 60_000 }, () => {
     if (markets) await waitFor(async () => (await snapshot()).markets_total > 0, { what: 'the venue markets' });
   };
 
-  // A limit buy reviewed while the book the selection asked for is fresh.
-  const reviewOrder = async () => {
+  const selectFresh = async () => {
     const selected = await crypto('select', { market: 'BTC' });
     assert.equal(selected.ok, true, JSON.stringify(selected));
     await waitFor(async () => (await snapshot()).stream.book_fresh, { what: 'a fresh book' });
-    const reviewed = await crypto('review', { side: 'buy', kind: 'limit', tif: 'gtc', size: '0.001', price: '100000' });
+  };
+
+  // A limit buy reviewed while the book the selection asked for is fresh.
+  const limitBuy = { side: 'buy', kind: 'limit', tif: 'gtc', size: '0.001', price: '100000' };
+  const reviewOrder = async (ticket = limitBuy) => {
+    await selectFresh();
+    const reviewed = await crypto('review', ticket);
     assert.equal(reviewed.ok, true, JSON.stringify(reviewed));
     assert.equal(reviewed.review.phase, 'reviewed');
     return reviewed.review;
+  };
+
+  // The state once the review `id` has reached `phase`.
+  const reached = (id, phase) =>
+    waitFor(async () => {
+      const state = await snapshot();
+      return state.review.id === id && state.review.phase === phase && state;
+    }, { what: `review ${id} ${phase}` });
+
+  // Sends review `review` and checks what the venue took: one more request, signed by the scope's
+  // key, carrying the reviewed action.
+  const submitAccepted = async (review) => {
+    const sent = venue.exchange.length;
+    const submitted = await crypto('submit', { review_id: review.id });
+    assert.equal(submitted.ok, true, JSON.stringify(submitted));
+    const settled = await reached(review.id, 'accepted');
+    assert.equal(venue.exchange.length, sent + 1, 'sent once');
+    const last = venue.exchange.at(-1);
+    assert.equal(last.signer, settled.owner, 'ethers recovers the scope key');
+    assert.deepEqual(JSON.parse(last.body).action, review.action, 'the reviewed action is what was sent');
+    return settled;
+  };
+
+  // The venue's order id of the order taken under client order id `cloid`, once the account lists it.
+  const listed = async (cloid) => {
+    const { oid } = venue.orders.get(cloid);
+    await waitFor(async () => (await snapshot()).open_orders?.some((row) => row.oid === oid), {
+      what: 'the order among the open orders',
+    });
+    return oid;
   };
 
   // A new home whose test scope is owned by a local test wallet: an order that stays unknown
@@ -109,6 +147,43 @@ describe('orders', { timeout: 60_000 }, () => {
     }
   });
 
+  // What the venue takes, by order kind: a market order fills at once, the rest wait on the book.
+  const kinds = [
+    { ticket: { side: 'buy', kind: 'market', size: '0.001', slippage_bps: '50' }, taken: 'filled' },
+    { ticket: { side: 'sell', kind: 'limit', tif: 'gtc', size: '0.001', price: '101000' }, taken: 'open' },
+    { ticket: { side: 'sell', kind: 'stop_loss', size: '0.001', price: '94000', trigger: '95000' }, taken: 'open' },
+    { ticket: { side: 'sell', kind: 'take_profit', size: '0.001', price: '104000', trigger: '105000' }, taken: 'open' },
+  ];
+
+  test('market, limit and trigger orders from the agent go through review to accepted', async () => {
+    await freshApp();
+    venue.reset();
+    for (const { ticket, taken } of kinds) {
+      const review = await reviewOrder(ticket);
+      await submitAccepted(review);
+      assert.equal(venue.orders.get(review.cloid).status, taken, ticket.kind);
+    }
+  });
+
+  test('a cancel and a leverage change from the agent go through review to accepted', async () => {
+    await freshApp();
+    venue.reset();
+    const order = await reviewOrder();
+    await submitAccepted(order);
+    const oid = await listed(order.cloid);
+    const cancel = await crypto('cancel', { order_id: String(oid) });
+    assert.equal(cancel.ok, true, JSON.stringify(cancel));
+    assert.equal(cancel.review.operation, 'cancel');
+    await submitAccepted(cancel.review);
+    assert.equal(venue.orders.get(order.cloid).status, 'canceled');
+
+    const leverage = await crypto('leverage', { leverage: '7', cross: 'false' });
+    assert.equal(leverage.ok, true, JSON.stringify(leverage));
+    assert.equal(leverage.review.operation, 'leverage');
+    await submitAccepted(leverage.review);
+    assert.deepEqual(venue.leverage, { type: 'isolated', value: 7 });
+  });
+
   test('without a Secret Service the rest works and trading says what is missing', async () => {
     await app?.stop();
     home = await isolatedHome();
@@ -146,4 +221,123 @@ describe('orders', { timeout: 60_000 }, () => {
       assert.equal(venue.exchange.length, 1, 'reconciling never sends the order again');
     });
   }
+  describe('by pointer', () => {
+    const shown = display();
+    let ui;
+    const command = async (text) => {
+      const reply = await call({ method: 'command', command: text });
+      assert.equal(reply.ok, true, `${text}: ${JSON.stringify(reply)}`);
+    };
+    const setFields = async (fields) => {
+      for (const [field, value] of fields) {
+        const set = await call({ method: 'set_field', field, value });
+        assert.equal(set.ok, true, `${field}: ${JSON.stringify(set)}`);
+      }
+    };
+    // The new review once `click` has asked for it, in the phase reviewed.
+    const reviewedBy = async (click) => {
+      const before = (await snapshot()).review.id;
+      await click();
+      const state = await waitFor(async () => {
+        const now = await snapshot();
+        return now.review.id !== before && now.review.phase === 'reviewed' && now;
+      }, { what: 'a new review' });
+      return state.review;
+    };
+    const confirmAccepted = async (review) => {
+      const sent = venue.exchange.length;
+      await ui.click(review.leg_states.length > 1 ? 'Confirm testnet setup' : 'Confirm testnet request');
+      const settled = await reached(review.id, 'accepted');
+      assert.equal(venue.exchange.length, sent + 1, 'sent once');
+      assert.deepEqual(JSON.parse(venue.exchange.at(-1).body).action, review.action, 'the reviewed action is what was sent');
+      return settled;
+    };
+    const screenshot = async (name) => {
+      if (!artifactsDir) return;
+      const window = await shown.geometry(await shown.windowOf(app.child.pid));
+      await shown.saveSettledScreenshot(name, { x: window.x + Math.floor(window.width / 2), y: window.y + Math.floor(window.height / 2) });
+    };
+    const freshPointerApp = async () => {
+      await freshApp();
+      venue.reset();
+      ui = pointer({ call, shown, window: await shown.windowOf(app.child.pid) });
+      await selectFresh();
+      await command('PORT');
+    };
+
+    test('orders of each kind, a cancel and a leverage change confirmed by pointer are accepted', async () => {
+      await freshPointerApp();
+      const labels = { market: 'Market', limit: 'Limit', stop_loss: 'Stop loss', take_profit: 'Take profit' };
+      for (const { ticket, taken } of kinds) {
+        await ui.click(labels[ticket.kind]);
+        if (ticket.side === 'sell') await ui.click('Sell');
+        const fields = [['crypto.size', ticket.size], ['crypto.price', ticket.price], ['crypto.trigger', ticket.trigger]];
+        await setFields(fields.filter(([, value]) => value !== undefined));
+        const review = await reviewedBy(() => ui.click('Review order\u2026'));
+        assert.equal(review.action.orders[0].b, ticket.side === 'buy', ticket.kind);
+        if (ticket.kind === 'stop_loss') await screenshot('orders-review-stop');
+        await confirmAccepted(review);
+        assert.equal(venue.orders.get(review.cloid).status, taken, ticket.kind);
+        if (ticket.side === 'sell') await ui.click('Buy');
+      }
+
+      const [resting] = [...venue.orders.values()].filter((order) => order.status === 'open');
+      await listed(resting.cloid);
+      await command('ORD');
+      await screenshot('orders-open-orders');
+      const cancel = await reviewedBy(() => ui.click('Review cancel\u2026'));
+      assert.equal(cancel.operation, 'cancel');
+      await confirmAccepted(cancel);
+      assert.equal([...venue.orders.values()].filter((order) => order.status === 'canceled').length, 1);
+
+      await command('PORT');
+      await ui.click('Leverage\u2026');
+      await setFields([['crypto.leverage', '9']]);
+      const leverage = await reviewedBy(() => ui.click('Review leverage change\u2026'));
+      assert.equal(leverage.operation, 'leverage');
+      await confirmAccepted(leverage);
+      assert.equal(venue.leverage.value, 9);
+    });
+
+    test('a bracket staged by the agent is confirmed by pointer, leverage first', async () => {
+      await freshPointerApp();
+      const prepared = await call({
+        method: 'prepare_trade',
+        expected_network: 'testnet',
+        expected_venue: 'hyperliquid',
+        market: 'BTC',
+        side: 'buy',
+        kind: 'limit',
+        price: '99000',
+        amount: '100',
+        amount_kind: 'margin',
+        leverage: 5,
+        margin_mode: 'isolated',
+        rationale: 'Holding above the range high',
+        evidence: 'BTC book and tape',
+        stop_loss: '95000',
+        take_profit: '105000',
+        exit_slippage_bps: 50,
+      });
+      assert.equal(prepared.ok, true, JSON.stringify(prepared));
+      assert.notEqual(prepared.proposal, null);
+      assert.equal(venue.exchange.length, 0, 'preparing signs and sends nothing');
+      await screenshot('orders-proposal');
+
+      const leverage = await reviewedBy(() => ui.click('Review leverage change\u2026'));
+      assert.equal(leverage.operation, 'leverage');
+      await confirmAccepted(leverage);
+      assert.deepEqual(venue.leverage, { type: 'isolated', value: 5 });
+
+      // The venue's leverage is read again before the setup may be reviewed.
+      const setup = await reviewedBy(() => ui.click('Review complete setup\u2026'));
+      assert.equal(setup.action.grouping, 'normalTpsl');
+      assert.equal(setup.action.orders.length, 3);
+      await screenshot('orders-review-setup');
+      const settled = await confirmAccepted(setup);
+      assert.deepEqual(settled.review.leg_states, ['accepted', 'accepted', 'accepted']);
+      assert.equal(settled.message, 'Venue accepted every setup leg \u00b7 exits activate under parent-fill rules');
+      assert.equal(settled.proposal, null, 'the accepted setup ends the proposal');
+    });
+  });
 });

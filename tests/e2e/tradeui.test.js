@@ -1,90 +1,131 @@
-// Screenshots of the crypto panes for a person to look at: the order ticket on both venues, the
-// account lists, the market lists and the volatility pane, in a wide pane and beside a chart, and
-// the settings window's Wallets and Market data sections.
-// Driven through the agent socket; saved under $QIV_E2E_ARTIFACTS.
+// Screenshots of the crypto panes for a person to look at, in the dark and the light theme, online
+// against the venue stand-ins with a local test wallet: the order ticket, its stop-loss and
+// leverage forms, a review, an agent's proposal, the account lists, the market lists, the
+// volatility pane, the Derive ticket in a narrow pane beside a chart, and the settings window's
+// Wallets and Market data sections. Driven through the agent socket; saved under
+// $QIV_E2E_ARTIFACTS.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { startListening } from './support/app.js';
+import { startStandin } from '../standin/standin.mjs';
+import { stream } from '../standin/routes/venue_stream.mjs';
+import { venue } from '../standin/routes/venues.mjs';
+import { startListening, writePreferences } from './support/app.js';
 import { exchange } from './support/agent_socket.js';
 import { artifactsDir, display } from './support/desktop.js';
-import { isolatedHome } from './support/programs.js';
+import { standinEnv } from './support/online.js';
+import { isolatedHome, waitFor } from './support/programs.js';
 
-describe('crypto panes', { timeout: 120_000, skip: !artifactsDir && 'QIV_E2E_ARTIFACTS is not set' }, () => {
-  let home;
-  let app;
-  let socket;
-  let probe;
+describe('crypto panes', { timeout: 300_000, skip: !artifactsDir && 'QIV_E2E_ARTIFACTS is not set' }, () => {
+  let standin;
   const shown = display();
 
-  const call = async (request) => JSON.parse(await exchange(socket, `${JSON.stringify(request)}\n`));
-  const command = async (text) => {
-    const reply = await call({ method: 'command', command: text });
-    assert.equal(reply.ok, true, `${text}: ${JSON.stringify(reply)}`);
-    return reply;
-  };
-  // Presses a visible control by its label.
-  const press = async (label) => {
-    const state = await call({ method: 'state' });
-    const found = state.controls.find((c) => c.label === label);
-    assert.ok(found, `a visible control "${label}"`);
-    const reply = await call({ method: 'action', action: found.action, expected_control_token: found.token });
-    assert.equal(reply.ok, true, `${label}: ${JSON.stringify(reply)}`);
-  };
-
   before(async () => {
-    home = await isolatedHome();
-    socket = `${home.env.XDG_RUNTIME_DIR}/agent/rpc.sock`;
-    ({ app } = await startListening(home, { env: { QIV_KESTO_SOCKET: socket } }));
-    const window = await shown.geometry(await shown.windowOf(app.child.pid));
-    probe = { x: window.x + Math.floor(window.width / 2), y: window.y + Math.floor(window.height / 2) };
+    standin = await startStandin({ routeSets: ['venue_stream', 'venues', 'hyperliquid', 'derive'] });
   });
   after(async () => {
-    await app?.stop();
-    await home?.cleanup();
+    await standin?.close();
   });
 
-  test('the order ticket on Hyperliquid', async () => {
-    await command('PORT');
-    await call({ method: 'set_field', field: 'crypto.size', value: '0.25' });
-    await call({ method: 'set_field', field: 'crypto.price', value: '3120.5' });
-    await shown.saveSettledScreenshot('tradeui-ticket-hyperliquid', probe);
-    await press('Stop loss');
-    await shown.saveSettledScreenshot('tradeui-ticket-stop', probe);
-    await press('Leverage\u2026');
-    await shown.saveSettledScreenshot('tradeui-leverage', probe);
-    await press('Back to order');
-  });
+  for (const theme of ['dark', 'light']) {
+    test(`every crypto view in the ${theme} theme`, async () => {
+      const home = await isolatedHome();
+      await writePreferences(home, { darkTheme: theme === 'dark' });
+      const { app, socket } = await startListening(home, { env: { QIV_KESTO_OFFLINE: '0', ...standinEnv(standin) } });
+      const call = async (request) => JSON.parse(await exchange(socket, `${JSON.stringify(request)}\n`));
+      const ok = async (request) => {
+        const reply = await call(request);
+        assert.equal(reply.ok, true, `${JSON.stringify(request)}: ${JSON.stringify(reply)}`);
+        return reply;
+      };
+      const crypto = (operation, args = {}) =>
+        ok({ method: 'crypto', operation, expected_venue: 'hyperliquid', expected_network: 'testnet', ...args });
+      const snapshot = () => call({ method: 'crypto', operation: 'state' });
+      const command = (text) => ok({ method: 'command', command: text });
+      // Presses a visible control by its label, as the pointer would.
+      const press = async (label) => {
+        const found = await waitFor(async () => (await call({ method: 'state' })).controls.find((c) => c.label === label), {
+          what: `a visible control "${label}"`,
+        });
+        await ok({ method: 'action', action: found.action, expected_control_token: found.token });
+      };
+      const window = await shown.geometry(await shown.windowOf(app.child.pid));
+      const probe = { x: window.x + Math.floor(window.width / 2), y: window.y + Math.floor(window.height / 2) };
+      // The market frames are held while the screen settles.
+      const shot = async (name) => {
+        stream.paused = true;
+        try {
+          await shown.saveSettledScreenshot(`tradeui-${theme}-${name}`, probe);
+        } finally {
+          stream.paused = false;
+        }
+      };
 
-  test('the account lists', async () => {
-    for (const [word, name] of [['POS', 'positions'], ['ORD', 'orders'], ['ACT', 'activity']]) {
-      await command(word);
-      await shown.saveSettledScreenshot(`tradeui-${name}`, probe);
-    }
-  });
+      try {
+        venue.reset();
+        await waitFor(async () => (await snapshot()).markets_total > 0, { what: 'the venue markets', timeoutMs: 30_000 });
+        await crypto('create_test_wallet');
+        await crypto('select', { market: 'BTC' });
+        await waitFor(async () => (await snapshot()).stream.book_fresh, { what: 'a fresh book', timeoutMs: 30_000 });
 
-  test('the market lists', async () => {
-    await command('CRYPTO MARKETS');
-    await shown.saveSettledScreenshot('tradeui-markets', probe);
-    await command('OPTIONS');
-    await shown.saveSettledScreenshot('tradeui-options', probe);
-  });
+        await command('PORT');
+        await ok({ method: 'set_field', field: 'crypto.size', value: '0.002' });
+        await ok({ method: 'set_field', field: 'crypto.price', value: '99500' });
+        await shot('ticket');
+        await press('Stop loss');
+        await shot('ticket-stop');
+        await press('Limit');
+        await press('Leverage\u2026');
+        await shot('leverage');
+        await press('Back to order');
 
-  test('the volatility pane', async () => {
-    await command('ETHUSD VOLMAP');
-    await shown.saveSettledScreenshot('tradeui-volatility', probe);
-  });
+        const { review } = await crypto('review', { side: 'buy', kind: 'limit', tif: 'gtc', size: '0.002', price: '99500' });
+        await shot('review');
+        await crypto('submit', { review_id: review.id });
+        await waitFor(async () => (await snapshot()).open_orders?.length > 0, { what: 'an open order' });
 
-  test('the Derive ticket in a narrow pane', async () => {
-    await command('PORT');
-    await command('ETHUSD GP');
-    await shown.saveSettledScreenshot('tradeui-narrow', probe);
-  });
+        await ok({
+          method: 'prepare_trade',
+          expected_network: 'testnet',
+          expected_venue: 'hyperliquid',
+          market: 'BTC',
+          side: 'buy',
+          kind: 'limit',
+          price: '99000',
+          amount: '100',
+          amount_kind: 'margin',
+          leverage: 5,
+          margin_mode: 'isolated',
+          rationale: 'Holding above the range high',
+          evidence: 'BTC book and tape',
+          stop_loss: '95000',
+          take_profit: '105000',
+          exit_slippage_bps: 50,
+        });
+        await shot('proposal');
+        await press('Edit entry \u00b7 remove exits');
 
-  test('the Wallets and Market data settings', async () => {
-    await command('WALLETS');
-    await shown.saveSettledScreenshot('tradeui-settings-wallets', probe);
-    await press('Market data');
-    await shown.saveSettledScreenshot('tradeui-settings-market-data', probe);
-  });
+        for (const [word, name] of [['POS', 'positions'], ['ORD', 'orders'], ['ACT', 'activity']]) {
+          await command(word);
+          await shot(name);
+        }
+        await command('CRYPTO MARKETS');
+        await shot('markets');
+        await command('OPTIONS');
+        await shot('options');
+        await command('ETHUSD VOLMAP');
+        await shot('volatility');
+        await command('PORT');
+        await command('ETHUSD GP');
+        await shot('narrow');
+        await command('WALLETS');
+        await shot('settings-wallets');
+        await press('Market data');
+        await shot('settings-market-data');
+      } finally {
+        assert.deepEqual(await app.stop(), { code: 0, signal: null });
+        await home.cleanup();
+      }
+    });
+  }
 });

@@ -203,6 +203,33 @@ TEST_F(WalletPage, AsksForAProjectIdOnceAndRefusesAShortOneBeforeAnyRequest) {
     EXPECT_EQ(text("String(document.getElementById('setup').hidden)"), "true");
 }
 
+// Without a project id the native window shows the setup block; a browser wallet that finishes
+// the authorisation leaves nothing on the page to act on.
+TEST_F(WalletPage, AFinishedAuthorisationLeavesNoSetupOrLiveControls) {
+    ::setenv("QIV_REOWN_PROJECT_ID", "", 1);
+    const std::string extension = fmt::format(R"js(
+window.ethereum = {{
+  async request({{ method }}) {{
+    if (method === "eth_requestAccounts") return ["{0}"];
+    if (method === "eth_chainId") return "0x66eee";
+    if (method === "eth_signTypedData_v4") return "{1}";
+    throw new Error("Unsupported wallet request.");
+  }},
+}};
+)js",
+                                              account, signature);
+    open(Request(""), extension);
+    ASSERT_TRUE(statusBecomes("Add your Reown project ID once to enable phone wallet connections."))
+        << status();
+    eval("document.querySelector('#wallets button').click();");
+    ASSERT_TRUE(statusBecomes("Authorization received. qiv is verifying the trading key with Hyperliquid…"))
+        << status();
+    EXPECT_EQ(text("String(document.getElementById('setup').hidden)"), "true");
+    EXPECT_EQ(text("[...document.querySelectorAll('button, input')].filter((c) => !c.disabled).length"
+                   ".toString()"),
+              "0");
+}
+
 TEST_F(WalletPage, InABrowserWithoutAWalletExtensionSaysSo) {
     open(Request(""), StandInScript(account, 1), false);
     ASSERT_TRUE(

@@ -13,6 +13,7 @@
 #include "app/crypto/wallet_scope.hpp"
 #include "platform/kesto.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -303,6 +304,16 @@ base::Result<void> setSubaccount(Controller& c, std::string_view value) {
     TRY(subaccount.set(value));
     state::VenueScope& scope = currentScope(c);
     if (scope.subaccount.view() == subaccount.view()) return {};
+    // The new generation drops every reply still pending. The market lists and the selected
+    // market's book do not depend on the subaccount, so what was on its way is asked for again.
+    const auto pendingNow = [&](auto&& wanted) {
+        return std::any_of(c.pending.begin(), c.pending.end(), [&](const Request& request) {
+            return request.generation == c.generation && wanted(request.kind);
+        });
+    };
+    const bool listsPending = pendingNow([](std::uint8_t k) { return k < kind::optionTickers; });
+    const bool marketPending =
+        pendingNow([](std::uint8_t k) { return k == kind::book || k == kind::candles; });
     scope.subaccount = subaccount;
     ++c.generation;
     ++c.revision;
@@ -312,7 +323,10 @@ base::Result<void> setSubaccount(Controller& c, std::string_view value) {
     c.portfolio.account.reset();
     c.portfolio.open_orders.reset();
     c.portfolio.fills.reset();
-    return persist(c);
+    TRY(persist(c));
+    if (listsPending) return markets::refreshMarkets(c);
+    if (marketPending && c.selected_market) return markets::loadSelectedMarket(c);
+    return {};
 }
 
 base::Result<bool> escapeReview() {

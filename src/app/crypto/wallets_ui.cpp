@@ -77,11 +77,12 @@ double drawWalletsSection(App& app, double x, double y, double w) {
         ink.button(id::watch, "Watch", false, x + std::max(w - 96, 0.0), r, 96);
         r += rowGap + 4;
     }
+    // A local test wallet exists on the Hyperliquid test network only, and only in place of an
+    // owner: anywhere else the button could only fail.
     if (owned) {
         ink.button(id::disconnect, "Disconnect wallet", false, x, r, half);
-        if (!live) ink.button(id::testWallet, "Create test wallet", false, x + half + 12, r, half);
         r += rowGap;
-    } else if (!live) {
+    } else if (!live && !derive) {
         ink.button(id::testWallet, "Create test wallet", false, x, r, half);
         r += rowGap;
     }

@@ -4,6 +4,7 @@
 #include "app/crypto/crypto_ui.hpp"
 #include "app/crypto/market_views_ui.hpp"
 #include "app/crypto/volatility_ui.hpp"
+#include "app/crypto/wallets_ui.hpp"
 
 #include "app/app_fixture.hpp"
 #include "app/commands.hpp"
@@ -139,6 +140,35 @@ TEST_F(CryptoPanes, SubaccountIsADecimalThatOnlyAChangeApplies) {
 
     intent().phase = IntentPhase::unknown;
     EXPECT_EQ(crypto::field(*app, "crypto.subaccount", "7").error(), Error::OrderInFlight);
+}
+
+// Creating a local test wallet fails on Derive, on Live and beside an owner, so only the
+// Hyperliquid test network without an owner offers it.
+TEST_F(CryptoPanes, TestWalletIsOfferedOnlyWhereItCanBeMade) {
+    const struct {
+        Venue venue;
+        VenueNetwork network;
+        bool owned;
+        bool offered;
+    } cases[] = {
+        {Venue::hyperliquid, VenueNetwork::testnet, false, true},
+        {Venue::hyperliquid, VenueNetwork::testnet, true, false},
+        {Venue::derive, VenueNetwork::testnet, false, false},
+        {Venue::hyperliquid, VenueNetwork::live, false, false},
+    };
+    for (const auto& [venue, network, owned, offered] : cases) {
+        c().venue = venue;
+        c().network = network;
+        crypto::currentScope(c()).owner = {};
+        if (owned) authorise();
+        recording_kesto::reset();
+        app::crypto::wallets_ui::drawWalletsSection(*app, 0, 0, 480);
+        const auto drawn = recording_kesto::callsOf(Kind::control);
+        EXPECT_EQ(
+            std::ranges::any_of(drawn, [](const auto& call) { return call.text == "Create test wallet"; }),
+            offered)
+            << static_cast<int>(venue) << static_cast<int>(network) << owned;
+    }
 }
 
 TEST_F(CryptoPanes, ActionsRefuseWhatTheyMayNotDo) {

@@ -1,5 +1,6 @@
 #include "controller_fixture.hpp"
 
+#include "app/crypto/actions_ui.hpp"
 #include "app/crypto/markets.hpp"
 #include "app/crypto/state.hpp"
 
@@ -102,6 +103,26 @@ TEST_F(VenueMarkets, ContractBeforeTheDexListIsKeptUntilItArrives) {
     // One markets request, for the contract's dex.
     EXPECT_EQ(std::count(bodies.begin(), bodies.end(), R"({"type":"metaAndAssetCtxs","dex":"xyz"})"), 1);
     EXPECT_EQ(std::count(bodies.begin(), bodies.end(), R"({"type":"metaAndAssetCtxs","dex":""})"), 0);
+}
+
+// A subaccount change drops the replies on their way; the lists and the book it dropped are
+// asked for again, and arrive.
+TEST_F(VenueMarkets, SubaccountChangeAsksAgainForTheMarketDataItDropped) {
+    start();
+    const auto droppedDexs = lastToken();
+    ASSERT_TRUE(crypto::setSubaccount(c(), "42"));
+    answer(droppedDexs, 200, *perpDexs);
+    EXPECT_TRUE(c().market_data.dexs.empty());
+    ASSERT_NE(lastToken(), droppedDexs);
+    answer(lastToken(), 200, *perpDexs);
+    answer(lastToken(), 200, *meta);
+    EXPECT_EQ(c().market_data.markets.size(), 228u);
+
+    const auto before = requestBodies().size();
+    ASSERT_TRUE(crypto::setSubaccount(c(), "43"));
+    const auto bodies = requestBodies();
+    ASSERT_GE(bodies.size(), before + 2);
+    EXPECT_EQ(bodies[before], R"({"type":"l2Book","coin":"BTC"})");
 }
 
 TEST_F(VenueMarkets, SelectionWaitsForAnOrderInFlight) {

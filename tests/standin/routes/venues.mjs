@@ -16,20 +16,24 @@ const exchangeDomain = { name: 'Exchange', version: '1', chainId: 1337, verifyin
 const agentTypes = { Agent: [{ name: 'source', type: 'string' }, { name: 'connectionId', type: 'bytes32' }] };
 
 // What the exchange saw, for the test to read: every request with its recovered signer, and the
-// orders it took by client order id. `positions` is the account's "assetPositions" and `marginUsed`
-// its margin, which a test (or the venue stream's stand-in, after a fill) may set.
+// orders it took by client order id, each with its wire order and status ("open", "filled" or
+// "canceled"). `positions` is the account's "assetPositions" and `marginUsed` its margin, which a
+// test (or the venue stream's stand-in, after a fill) may set; `leverage` is what the last
+// accepted leverage change set.
 export const venue = {
   next: 'accept',
   exchange: [],
   orders: new Map(),
   positions: [],
   marginUsed: '0.0',
+  leverage: { type: 'cross', value: 20 },
   reset() {
     this.next = 'accept';
     this.exchange = [];
     this.orders = new Map();
     this.positions = [];
     this.marginUsed = '0.0';
+    this.leverage = { type: 'cross', value: 20 };
   },
 };
 
@@ -65,23 +69,71 @@ const info = {
   candleSnapshot: () => [],
   clearinghouseState: () => ({ assetPositions: venue.positions, marginSummary: { accountValue: '1000', totalMarginUsed: venue.marginUsed }, time: Date.now() }),
   spotClearinghouseState: () => ({ balances: [] }),
-  frontendOpenOrders: () => [],
+  frontendOpenOrders: () =>
+    [...venue.orders.values()]
+      .filter((order) => order.status === 'open')
+      .map(({ oid, cloid, wire }) => ({
+        children: [],
+        coin: 'BTC',
+        isPositionTpsl: false,
+        isTrigger: Boolean(wire.t.trigger),
+        limitPx: wire.p,
+        oid,
+        orderType: wire.t.trigger ? (wire.t.trigger.tpsl === 'tp' ? 'Take Profit Market' : 'Stop Market') : 'Limit',
+        origSz: wire.s,
+        reduceOnly: wire.r,
+        side: wire.b ? 'B' : 'A',
+        sz: wire.s,
+        tif: wire.t.limit ? wire.t.limit.tif : null,
+        timestamp: Date.now(),
+        triggerCondition: 'N/A',
+        triggerPx: wire.t.trigger ? wire.t.trigger.triggerPx : '0.0',
+        cloid,
+      })),
+  activeAssetData: (request) => ({
+    user: request.user,
+    coin: request.coin,
+    leverage: venue.leverage,
+    maxTradeSzs: ['1.0', '1.0'],
+    availableToTrade: ['1000.0', '1000.0'],
+    markPx: '100000.0',
+  }),
   userFills: () => [],
   extraAgents: () => [],
   orderStatus: (request) => {
-    const order = venue.orders.get(request.oid);
+    const order = venue.orders.get(request.oid) ?? [...venue.orders.values()].find((taken) => taken.oid === request.oid);
     if (!order) return { status: 'unknownOid' };
-    return { status: 'order', order: { order: { coin: 'BTC', oid: order.oid, cloid: request.oid }, status: 'open' } };
+    return { status: 'order', order: { order: { coin: 'BTC', oid: order.oid, cloid: order.cloid ?? null }, status: order.status ?? 'open' } };
   },
 };
 
+// Takes an exchange action as the venue would: an order rests (a trigger waits, an IOC fills at
+// once, the exits of a grouped setup wait for the entry's fill), a cancel cancels, a leverage
+// change sets the leverage.
 function accepted(action) {
-  const statuses = (action.orders ?? [{}]).map((order) => {
+  if (action.type === 'updateLeverage') {
+    venue.leverage = { type: action.isCross ? 'cross' : 'isolated', value: action.leverage };
+    return { status: 'ok', response: { type: 'default' } };
+  }
+  if (action.type === 'cancel') {
+    const statuses = action.cancels.map(({ o }) => {
+      const order = [...venue.orders.values()].find((taken) => taken.oid === o && taken.status === 'open');
+      if (!order) return { error: 'Order was never placed, already canceled, or filled.' };
+      order.status = 'canceled';
+      return 'success';
+    });
+    return { status: 'ok', response: { type: 'cancel', data: { statuses } } };
+  }
+  const grouped = action.grouping === 'normalTpsl';
+  const statuses = action.orders.map((wire, leg) => {
     const oid = venue.orders.size + 1;
-    if (order.c) venue.orders.set(order.c, { oid });
-    return { resting: { oid } };
+    const filled = wire.t.limit?.tif === 'Ioc';
+    venue.orders.set(wire.c ?? `leg-${oid}`, { oid, cloid: wire.c, wire, status: filled ? 'filled' : 'open' });
+    if (grouped && leg > 0) return 'waitingForFill';
+    if (filled) return { filled: { totalSz: wire.s, avgPx: wire.p, oid } };
+    return { resting: { oid, ...(wire.c ? { cloid: wire.c } : {}) } };
   });
-  return { status: 'ok', response: { type: action.type, data: { statuses } } };
+  return { status: 'ok', response: { type: 'order', data: { statuses } } };
 }
 
 const answers = {
