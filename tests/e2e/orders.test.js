@@ -238,10 +238,11 @@ describe('orders', { timeout: 120_000 }, () => {
     const reviewedBy = async (click) => {
       const before = (await snapshot()).review.id;
       await click();
+      let now;
       const state = await waitFor(async () => {
-        const now = await snapshot();
+        now = await snapshot();
         return now.review.id !== before && now.review.phase === 'reviewed' && now;
-      }, { what: 'a new review' });
+      }, { what: () => `a new review: ${now?.message}` });
       return state.review;
     };
     const confirmAccepted = async (review) => {
@@ -260,25 +261,28 @@ describe('orders', { timeout: 120_000 }, () => {
     const freshPointerApp = async () => {
       await freshApp();
       venue.reset();
-      ui = pointer({ call, shown, window: await shown.windowOf(app.child.pid) });
+      ui = pointer({ call, shown, window: await shown.windowOf(app.child.pid), pid: app.child.pid });
       await selectFresh();
       await command('PORT');
     };
 
     test('orders of each kind, a cancel and a leverage change confirmed by pointer are accepted', async () => {
       await freshPointerApp();
-      const labels = { market: 'Market', limit: 'Limit', stop_loss: 'Stop loss', take_profit: 'Take profit' };
+      // The ticket's two choices and their items, in order.
+      const kindItems = ['market', 'limit', 'stop_loss', 'take_profit'];
+      const sideItems = ['buy', 'sell'];
       for (const { ticket, taken } of kinds) {
-        await ui.click(labels[ticket.kind]);
-        if (ticket.side === 'sell') await ui.click('Sell');
+        await ui.choose('Market', kindItems.indexOf(ticket.kind));
+        await ui.choose('Buy / Long', sideItems.indexOf(ticket.side));
         const fields = [['crypto.size', ticket.size], ['crypto.price', ticket.price], ['crypto.trigger', ticket.trigger]];
         await setFields(fields.filter(([, value]) => value !== undefined));
         const review = await reviewedBy(() => ui.click('Review order\u2026'));
-        assert.equal(review.action.orders[0].b, ticket.side === 'buy', ticket.kind);
+        const [order] = review.action.orders;
+        assert.equal(order.b, ticket.side === 'buy', ticket.kind);
+        assert.equal(Boolean(order.t.trigger), ['stop_loss', 'take_profit'].includes(ticket.kind), ticket.kind);
         if (ticket.kind === 'stop_loss') await screenshot('orders-review-stop');
         await confirmAccepted(review);
         assert.equal(venue.orders.get(review.cloid).status, taken, ticket.kind);
-        if (ticket.side === 'sell') await ui.click('Buy');
       }
 
       const [resting] = [...venue.orders.values()].filter((order) => order.status === 'open');

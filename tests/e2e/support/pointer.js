@@ -2,8 +2,9 @@
 // found on the screen from its surface and bounds, and xdotool moves there and clicks.
 import { waitFor } from './programs.js';
 
-// `call` sends one agent request; `shown` is the display; `window` the program's main window.
-export function pointer({ call, shown, window }) {
+// `call` sends one agent request; `shown` is the display; `window` the program's main window and
+// `pid` its process.
+export function pointer({ call, shown, window, pid }) {
   const onScreen = async (control) => {
     const { panels } = await call({ method: 'state' });
     const area = await shown.clientArea(window);
@@ -24,5 +25,16 @@ export function pointer({ call, shown, window }) {
     await shown.xdotool('mousemove', x, y);
     await shown.xdotool('click', 1);
   };
-  return { visible, click };
+  const windows = async () =>
+    (await shown.xdotool('search', '--onlyvisible', '--pid', pid).catch(() => '')).trim().split('\n').filter(Boolean);
+  // Opens the choice that shows `label` and picks its item `index` from the list with the keys, as
+  // a person would once the list is open.
+  const choose = async (label, index) => {
+    const before = (await windows()).length;
+    await click(label);
+    await waitFor(async () => (await windows()).length > before, { what: `the list of "${label}"` });
+    await shown.xdotool('key', 'Home', ...Array(index).fill('Down'), 'Return');
+    await waitFor(async () => (await windows()).length === before, { what: `the list of "${label}" closed` });
+  };
+  return { visible, click, choose };
 }
