@@ -66,7 +66,9 @@ describe('crypto panes', { timeout: 300_000, skip: !artifactsDir && 'QIV_E2E_ART
         await waitFor(async () => (await snapshot()).markets_total > 0, { what: 'the venue markets', timeoutMs: 30_000 });
         await crypto('create_test_wallet');
         await crypto('select', { market: 'BTC' });
-        await waitFor(async () => (await snapshot()).stream.book_fresh, { what: 'a fresh book', timeoutMs: 30_000 });
+        // Held frames let the book go stale; a review waits for it to be fresh again.
+        const freshBook = () => waitFor(async () => (await snapshot()).stream.book_fresh, { what: 'a fresh book', timeoutMs: 30_000 });
+        await freshBook();
 
         await command('PORT');
         await ok({ method: 'set_field', field: 'crypto.size', value: '0.002' });
@@ -79,8 +81,10 @@ describe('crypto panes', { timeout: 300_000, skip: !artifactsDir && 'QIV_E2E_ART
         await shot('leverage');
         await press('Back to order');
 
+        await freshBook();
         const { review } = await crypto('review', { side: 'buy', kind: 'limit', tif: 'gtc', size: '0.002', price: '99500' });
         await shot('review');
+        await freshBook();
         await crypto('submit', { review_id: review.id });
         await waitFor(async () => (await snapshot()).open_orders?.length > 0, { what: 'an open order' });
 
