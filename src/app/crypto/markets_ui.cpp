@@ -243,14 +243,20 @@ void marketList(App& app, double w, double h) {
         if (isSelected || hovered) ink.rect(p.accentTint, row, 3);
         flashing = pulse(app, market, view, row, now, reduceMotion) || flashing;
 
-        ink.clip({24, y, std::max(0.49 * w - 32, 1.0), 24});
+        // The name may run into the quote's half while the quote leaves room: in a narrow pane an
+        // option's name would otherwise lose the strike and the call or put letter that tell rows
+        // apart.
+        const std::string quote = quoteText(view, derive, w);
+        const double quoteLeft = w - 24 - ink.width(Font::mono, Weight::regular, quote, 10);
+        const double nameWidth = std::max(0.49 * w - 32, quoteLeft - 12 - 24);
+        ink.clip({24, y, std::max(nameWidth, 1.0), 24});
         ink.text(Font::mono, Weight::regular, p.text, market.name.view(), 24, y + 5, 11);
         ink.unclip();
         ink.clip({0.49 * w, y, std::max(0.51 * w - 24, 1.0), 24});
         const ui::Color32 quoteColor = !view.fresh                                       ? p.secondaryText
                                        : view.change_percent && *view.change_percent < 0 ? p.negative
                                                                                          : p.positive;
-        ink.textRight(Font::mono, Weight::regular, quoteColor, quoteText(view, derive, w), w - 24, y + 5, 10);
+        ink.textRight(Font::mono, Weight::regular, quoteColor, quote, w - 24, y + 5, 10);
         ink.unclip();
         ink.clip({24, y + 24, std::max(w - 48, 1.0), 20});
         ink.text(Font::mono, Weight::regular, p.secondaryText, detailText(view, derive, w), 24, y + 27, 9);

@@ -475,6 +475,24 @@ TEST_F(CryptoPanes, AMarketRowSelectsWhatTheListShowed) {
     EXPECT_EQ(app->commands.cryptoView, app::commands::CryptoView::summary);
 }
 
+// In a narrow pane the short quote leaves the name room for the strike and the call or put letter.
+TEST_F(CryptoPanes, ANarrowListKeepsAnOptionNameWhole) {
+    constexpr std::string_view name = "ETH-20270326-3000-C";
+    c().venue = Venue::derive;
+    c().market_data.markets = {market(name, true)};
+    app->commands.cryptoView = app::commands::CryptoView::markets;
+    recording_kesto::reset();
+    crypto_ui::marketList(*app, 300, 600);
+    const auto& calls = recording_kesto::calls();
+    const auto text = std::ranges::find_if(
+        calls, [&](const auto& call) { return call.kind == Kind::text && call.text == name; });
+    ASSERT_NE(text, calls.end());
+    const auto clip = std::find_if(std::make_reverse_iterator(text), calls.rend(),
+                                   [](const auto& call) { return call.kind == Kind::clip; });
+    ASSERT_NE(clip, calls.rend());
+    EXPECT_GE(clip->x + clip->w, text->x + recording_kesto::textWidth(name, true, text->size));
+}
+
 // The media clock of the pulse test, in seconds.
 double pulseClock = 1000;
 
