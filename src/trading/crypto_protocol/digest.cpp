@@ -120,10 +120,14 @@ Result<Digest> approveAgentDigestOnChain(Network network, std::string_view agent
 }
 
 Digest exchangeActionDigest(Network network, const Digest& connectionId) {
-    const std::string_view source = network == Network::live ? "a" : "b";
+    // Every order signs under the same domain, type and source: their hashes are worked out once,
+    // which leaves three Keccak blocks per order instead of nine.
+    static const Digest separator = domain("Exchange", "1", U256{hyperliquidExchangeChainId}, Word{});
+    static const Digest type = hash(agentType);
+    static const std::array<Digest, 2> sources = {hash(std::string_view{"a"}), hash(std::string_view{"b"})};
+    const Digest& source = sources[network == Network::live ? 0 : 1];
     // A bytes32 member enters the structure as it is, not hashed again.
-    const Digest structHash = hashMembers(std::array<Word, 3>{hash(agentType), hash(source), connectionId});
-    const Digest separator = domain("Exchange", "1", U256{hyperliquidExchangeChainId}, Word{});
+    const Digest structHash = hashMembers(std::array<Word, 3>{type, source, connectionId});
     return typedDataDigest(separator, structHash);
 }
 
