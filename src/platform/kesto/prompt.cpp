@@ -53,15 +53,18 @@ extern "C" int32_t kesto_prompt(const char* title, const char* defaultText, char
 
 extern "C" int32_t kesto_crypto_live_consent(void) {
     kesto::EnsureApplication();
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Enable live trading"),
-                    QStringLiteral("Enable live trading?"), QMessageBox::NoButton);
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("qiv"),
+                    QStringLiteral("Enable Live crypto trading?"), QMessageBox::NoButton);
     box.setTextFormat(Qt::PlainText);
-    box.setInformativeText(
-        QStringLiteral("Orders you confirm will be signed and sent to the venue with real funds."));
-    QPushButton* enable = box.addButton(QStringLiteral("Enable live trading"), QMessageBox::AcceptRole);
-    QPushButton* cancel = box.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
-    box.setDefaultButton(cancel);
-    box.setEscapeButton(cancel);
+    box.setInformativeText(QStringLiteral(
+        "Live orders use real collateral and can cause losses or liquidation. Testnet balances and "
+        "authorization are separate. Every order still requires review. Your owner key stays in your "
+        "wallet. Existing positions remain open when qiv closes."));
+    // Read-only comes first and is the default: only a deliberate second choice enables live orders.
+    QPushButton* keep = box.addButton(QStringLiteral("Keep Live read-only"), QMessageBox::RejectRole);
+    QPushButton* enable = box.addButton(QStringLiteral("Enable Live trading"), QMessageBox::AcceptRole);
+    box.setDefaultButton(keep);
+    box.setEscapeButton(keep);
     box.exec();
     return box.clickedButton() == enable ? 1 : 0;
 }
