@@ -285,6 +285,17 @@ TEST_F(Routing, APopoutDescribesItsPaneUnlessItIsAChart) {
     EXPECT_TRUE(recording_kesto::callsOf(Kind::panelSummary).empty());
 }
 
+TEST_F(Routing, TheWheelScrollsAPoppedOutPanesBody) {
+    ASSERT_TRUE(pane_actions::addDockedPane(*app, PaneKind::help, "", DockZone::right));
+    const ui::PaneId help = *ws().focusedId();
+    ASSERT_TRUE(popouts::popFocused(*app));
+    const ui::SurfaceId surface = popouts::recordOfPane(*app, help)->surface;
+    qiv_pointer(surface, 3, 100, 200, 0, -40);
+    EXPECT_EQ(ws().pane(help)->scroll, 40u);
+    qiv_pointer(surface, 3, 100, 200, 0, 100);
+    EXPECT_EQ(ws().pane(help)->scroll, 0u) << "never above the top";
+}
+
 TEST_F(Routing, SidebarRowsShowTheirPricesAndShortcuts) {
     using workspace::sidebar_ui::PriceClass;
     using workspace::sidebar_ui::priceDecimals;
