@@ -108,6 +108,10 @@ TEST_F(MonitorPanes, AHeadlineMenuCopiesOrOpensItsLink) {
     recording_kesto::answers().copies = false;
     qiv_sidebar_context(row, 1);
     EXPECT_EQ(app->globals.status.text, "ClipboardUnavailable");
+    recording_kesto::answers().opensLinks = false;
+    qiv_sidebar_context(row, 0);
+    EXPECT_EQ(app->globals.status.text, "Unable to open source");
+    EXPECT_TRUE(app->globals.status.isError);
 }
 
 TEST_F(MonitorPanes, TheAgentReadsAPanelWithoutMovingFocus) {
