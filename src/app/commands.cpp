@@ -355,6 +355,7 @@ base::Result<void> refreshSelected(App& app) {
 
 // Daily bars for every watched security that the stream does not price.
 void refreshUnstreamed(App& app) {
+    if (app.globals.offline) return;
     for (const std::uint64_t security : app.watchlist.items()) {
         const market::security_slots::SecuritySlot* slot = app.securitySlots.at(security);
         if (slot && slot->streamed) continue;
