@@ -3,13 +3,17 @@
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
 #include "app/commands_table.hpp"
+#include "app/congress_ui.hpp"
+#include "app/congress_view.hpp"
 #include "app/crypto/actions_ui.hpp"
 #include "app/crypto/crypto_ui.hpp"
 #include "app/crypto/review.hpp"
 #include "app/history_requests.hpp"
+#include "app/monitor_panes.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
+#include "app/quote_feed.hpp"
 #include "app/security_lookup.hpp"
 #include "app/text_input.hpp"
 #include "market/ascii.hpp"
@@ -212,6 +216,8 @@ base::Result<void> runParsed(App& app, std::string_view text, std::string_view n
     text_input::commitInputs(app);
     pane_actions::syncFocused(app);
     pane_actions::bindFocused(app);
+    // A command may have tracked a politician or changed the store: the next frame polls at once.
+    app.notifications.lastPoll = 0;
 
     const command::ParsedCommand parsed = TRY(command::parseAndRegister(app.registry, normalised));
     if (cryptoOnly(parsed.function)) return fail(Error::UseCryptoPortWalletsOrModeTestnet);
@@ -229,6 +235,13 @@ base::Result<void> runParsed(App& app, std::string_view text, std::string_view n
         return {};
 
     pane_actions::syncFocused(app);
+    history_requests::pumpHistory(app);
+    if (app.panes.bound.panel == BoundPanel::congress) {
+        if (const std::string& failure = congress_ui::live(app).failure; !failure.empty()) {
+            app.globals.status.set(failure, true);
+            return fail(Error::CongressUnavailable);
+        }
+    }
     persistence::savePreferences(app);
     popouts::reconcilePopouts(app);
     kesto_history_record(std::string{text}.c_str());
@@ -329,11 +342,74 @@ std::optional<std::size_t> focusedSecurity(App& app) {
     return app.registry.find(pane->symbol);
 }
 
+namespace {
+
+// The selected security's series at the bound range and timeframe, asked for anew.
+base::Result<void> refreshSelected(App& app) {
+    const std::optional<history_requests::Handle> handle =
+        TRY(history_requests::ensure(app, app.globals.selected, app.view.range, app.view.interval));
+    if (handle) TRY(history_requests::refresh(app, *handle));
+    history_requests::pumpHistory(app);
+    return {};
+}
+
+// Daily bars for every watched security that the stream does not price.
+void refreshUnstreamed(App& app) {
+    if (app.globals.offline) return;
+    for (const std::uint64_t security : app.watchlist.items()) {
+        const market::security_slots::SecuritySlot* slot = app.securitySlots.at(security);
+        if (slot && slot->streamed) continue;
+        if (const auto ensured =
+                history_requests::ensure(app, security, defaultRange, settings::Timeframe::d1);
+            !ensured)
+            app.globals.status.show(ensured.error());
+    }
+    history_requests::pumpHistory(app);
+}
+
+} // namespace
+
 base::Result<void> refreshCurrent(App& app) {
-    // The other panels refresh through their own feeds and controllers.
-    if (app.panes.bound.panel == BoundPanel::search) app.panes.bound.listOffset = 0;
-    if (app.panes.bound.panel == BoundPanel::chart && app.panes.bound.pane)
-        return chart_pane::requestHistory(app, *app.panes.bound.pane);
+    const pane_actions::Bound& bound = app.panes.bound;
+    switch (bound.panel) {
+    case BoundPanel::book:
+    case BoundPanel::tape:
+    case BoundPanel::heatmap:
+    case BoundPanel::radar:
+    case BoundPanel::funding:
+        quote_feed::syncStreams(app);
+        return {};
+    case BoundPanel::portfolio:
+        return crypto::crypto::runCryptoOperation(app, crypto::crypto::refreshAccountAction);
+    case BoundPanel::settings: {
+        const workspace::Pane* pane = bound.pane ? pane_actions::paneForId(app, *bound.pane) : nullptr;
+        if (bound.pane == workspace::settingsPaneId && pane && pane->query == walletsQuery)
+            return crypto::crypto::runCryptoOperation(app, crypto::crypto::refreshAccountAction);
+        break;
+    }
+    case BoundPanel::markets:
+    case BoundPanel::volatility:
+        // A venue that cannot be asked now is news for the status line, not a failed refresh.
+        if (const base::Result<void> asked =
+                crypto::crypto::runCryptoOperation(app, crypto::crypto::refreshMarketsAction);
+            !asked)
+            app.globals.status.show(asked.error());
+        return {};
+    case BoundPanel::search:
+        app.panes.bound.listOffset = 0;
+        return {};
+    default:
+        break;
+    }
+    if (market::market_panels::State* monitor = monitor_panes::currentMonitor(app)) {
+        TRY(monitor->refresh(app.clock.unixSeconds()));
+        monitor_panes::pumpMonitors(app);
+        return {};
+    }
+    if (bound.panel == BoundPanel::congress) return congress_view::startDisclosures(app, {});
+    if (bound.panel == BoundPanel::chart && bound.pane) return chart_pane::requestHistory(app, *bound.pane);
+    if (bound.panel == BoundPanel::watchlist || bound.panel == BoundPanel::chart) return refreshSelected(app);
+    refreshUnstreamed(app);
     return {};
 }
 

@@ -195,7 +195,11 @@ void tick(App& app) {
     notifications::pollNow(app);
 }
 
-void shutdown(App&) { kesto_congress_stop(); }
+void shutdown(App& app) {
+    // A run stopped by quitting starts afresh next time; nothing of it is waited for.
+    if (app.congress.initialised && app.congress.disclosures.running()) app.congress.disclosures.cancel();
+    kesto_congress_stop();
+}
 
 const congress::Rows<congress::PoliticianSummary>& trackedPoliticians(App& app) {
     State& state = app.congress;

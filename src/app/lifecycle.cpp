@@ -16,6 +16,7 @@
 #include "market/registry_file.hpp"
 #include "platform/kesto.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -258,6 +259,20 @@ void raiseFirstFloating(App& app) {
     }
 }
 
+// Runtime states kept per pane for the tape, book and live-markets panes: those of panes that left
+// the workspace are released (monitor panels release theirs in their own step).
+void releaseRemovedPanes(App& app) {
+    const workspace::Workspace* ws = pane_actions::current(app);
+    if (!app.globals.workspace_loaded || ws == nullptr) return;
+    std::vector<ui::PaneId> present;
+    present.reserve(ws->panes().size());
+    for (const workspace::Pane& pane : ws->panes()) present.push_back(pane.id);
+    const auto gone = [&](ui::PaneId pane) { return std::ranges::find(present, pane) == present.end(); };
+    app.marketPanes.tapes.releaseMissing(present);
+    std::erase_if(app.marketPanes.details, [&](const panes::DetailsFlag& flag) { return gone(flag.pane); });
+    std::erase_if(app.liveMarkets.panes, [&](const auto& entry) { return gone(entry.first); });
+}
+
 } // namespace
 
 void tick(App& app) {
@@ -276,16 +291,17 @@ void tick(App& app) {
     history_requests::pumpHistory(app);
     quote_feed::syncStreams(app);
     quote_feed::drainStreams(app);
+    releaseRemovedPanes(app);
     monitor_panes::tick(app);
     kesto_redraw();
 }
 
 void shutdown(App& app) {
+    crypto::runtime::shutdown(app);
     app.globals.running = false;
     congress_view::shutdown(app);
     pane_actions::syncFocused(app);
     persistence::savePreferences(app);
-    crypto::runtime::shutdown(app);
 }
 
 void frameTiming(App& app, double drawMilliseconds, double intervalMilliseconds) {

@@ -169,6 +169,8 @@ double compactBodyHeight(const State& state, double width) {
     return std::max(compactNewsHeight, rows + draw::newsChrome);
 }
 
+constexpr std::string_view unopenedSource = "Unable to open source";
+
 // The open, copy and prompt requests the body left for the application to carry out.
 base::Result<void> carryOut(App& app, State& state) {
     if (std::exchange(state.promptRequest, std::nullopt)) {
@@ -180,7 +182,7 @@ base::Result<void> carryOut(App& app, State& state) {
     if (const std::optional<std::uint64_t> open = std::exchange(state.openRequest, std::nullopt)) {
         if (state.feed && *open < state.feed->items.size()) {
             const std::string link = state.feed->items[*open].link;
-            if (kesto_open_url(link.c_str()) == 0) return base::fail(Error::OpenUrlFailed);
+            if (kesto_open_url(link.c_str()) == 0) app.globals.status.set(unopenedSource, true);
         }
     }
     return {};

@@ -9,6 +9,7 @@
 #include "app/pane_actions.hpp"
 #include "app/panes/live_markets.hpp"
 #include "app/panes/market_actions.hpp"
+#include "app/panes/trade_tape.hpp"
 #include "app/panes/watchlist_panel.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
@@ -214,6 +215,24 @@ void sidebarScroll(App& app, double dy) {
     kesto_redraw();
 }
 
+// A wheel over the body of the bound pane in a popout window, body size in layout units; wheel
+// deltas are applied as over the same pane docked.
+void popoutWheel(App& app, const workspace::Pane& pane, double height, double dx, double dy) {
+    if (pane.kind == PaneKind::help || panes::live_markets::isLiveMarketsPane(pane)) {
+        const double moved = std::max(static_cast<double>(app.panes.bound.listOffset) - dy, 0.0);
+        app.panes.bound.listOffset = static_cast<std::uint64_t>(std::lround(moved));
+    } else if (pane.kind == PaneKind::tape) {
+        panes::trade_tape::scroll(app, dy, height);
+    } else if (monitor_panes::isMonitorPane(pane)) {
+        monitor_panes::scroll(app, -dy);
+    } else if (congress_ui::isCongressKind(pane.kind)) {
+        congress_ui::scrollBy(app, -dx, -dy);
+    } else {
+        const workspace::Pane copy = pane;
+        crypto::crypto_ui::wheel(app, copy, height, -dy);
+    }
+}
+
 void popoutEvent(App& app, ui::SurfaceId surface, PointerKind kind, double x, double y, double dx,
                  double dy) {
     const popouts::PopoutRecord* record = popouts::recordOf(app, surface);
@@ -238,6 +257,9 @@ void popoutEvent(App& app, ui::SurfaceId surface, PointerKind kind, double x, do
         setCursor(surface, Cursor::arrow);
         return;
     }
+    if (kind == PointerKind::scroll && pane->kind != PaneKind::chart)
+        popoutWheel(app, *pane, std::max(record->height / app.ui.verticalScale - popouts::headerHeight, 1.0),
+                    dx, dy);
     pane_actions::syncFocused(app);
     if (kind == PointerKind::press) {
         pane_actions::activateFocused(app);

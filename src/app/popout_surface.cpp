@@ -1,7 +1,9 @@
 #include "app/popout_surface.hpp"
 
 #include "app/app.hpp"
+#include "app/history_requests.hpp"
 #include "app/pane_actions.hpp"
+#include "app/rpc/pane_data.hpp"
 #include "app/workspace_draw.hpp"
 #include "base/utf8.hpp"
 #include "platform/kesto.h"
@@ -31,6 +33,22 @@ double textWidth(bool mono, std::string_view text, double size) {
 void drawText(bool mono, ui::Color32 color, std::string_view text, double x, double y, double size) {
     const std::string owned = base::utf8::cutCopy(text, ui::maxDrawnTextBytes);
     kesto_text(0, mono ? 1 : 0, color, owned.c_str(), x, y, size);
+}
+
+// The window's accessibility texts: title, content summary and what docking does, built as in a
+// buffer of summaryCapacity bytes (its NUL included), the title as in one of titleCapacity.
+constexpr std::size_t summaryCapacity = 1400;
+constexpr std::size_t titleCapacity = 192;
+constexpr std::string_view dockSentence = " Dock back returns this pane to the workspace.";
+constexpr std::string_view unfitSummary = "Floating terminal pane";
+
+void describe(const App& app, const workspace::Pane& pane) {
+    const std::string title =
+        base::utf8::cutCopy(workspace::workspace_controller::title(pane), titleCapacity - 1);
+    std::string text =
+        title + ". " + rpc::paneContentSummary(rpc::panelDataInfo(app)) + std::string{dockSentence};
+    if (text.size() >= summaryCapacity) text = unfitSummary;
+    kesto_panel_summary(title.c_str(), text.c_str(), 0);
 }
 
 } // namespace
@@ -95,8 +113,11 @@ void draw(App& app, popouts::PopoutRecord& record, double width, double height) 
         workspace_draw::drawPanel(app, width, bodyH);
         kesto_pop_origin();
     }
+    if (app.panes.bound.panel != pane_actions::BoundPanel::chart) describe(app, *pane);
     pane_actions::syncFocused(app);
     pane_actions::bindFocused(app);
+    // History the popout's pane asked for goes out without waiting for the next tick.
+    history_requests::pumpHistory(app);
 }
 
 } // namespace app::popout_surface

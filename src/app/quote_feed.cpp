@@ -1,6 +1,7 @@
 #include "app/quote_feed.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_pane.hpp"
 #include "app/crypto/market_views_ui.hpp"
 #include "app/history_requests.hpp"
 #include "app/pane_actions.hpp"
@@ -209,12 +210,30 @@ void received(App& app, std::uint64_t streamId, std::int32_t event, std::string_
 void setDataNetwork(App& app, bool live) {
     if (live == liveNetwork(app)) return;
     app.view.market_data_network = live ? DataNetwork::live : DataNetwork::testnet;
-    if (!app.globals.running || !app.feed.stream) return;
-    feed::switchNetwork(*app.feed.stream, app.securitySlots, live);
+    // Cursors recorded on the other network point at trades this one never had.
+    app.flowCursor.slots = {};
+    app.flowCursor.generation = app.workspaceGeneration.value();
+    app.flowCursor.live = live;
+    if (!app.globals.running) return;
+    if (app.feed.stream)
+        feed::switchNetwork(*app.feed.stream, app.securitySlots, live);
+    else
+        for (market::security_slots::SecuritySlot& slot : app.securitySlots.all()) slot = {};
+    // Every chart starts over on its series of the new network, fitted to its newest bars once
+    // they arrive; the bound one asks for them now.
+    for (auto& entry : app.charts.panes) {
+        chart_pane::PaneChart& chart = *entry.second;
+        chart.binding.reset();
+        chart.series.reset();
+        chart.comparisonSeries.reset();
+    }
     if (app.history.ready())
         app.history.store->setNetwork(live ? history::history_store::Network::live
                                            : history::history_store::Network::testnet);
     syncLaneIndicators(app);
+    if (const std::optional<ui::PaneId> bound = app.panes.bound.pane)
+        if (const workspace::Pane* pane = pane_actions::paneForId(app, *bound))
+            (void)chart_pane::bind(app, *pane);
     history_requests::pumpHistory(app);
 }
 

@@ -1,6 +1,7 @@
 #include "app/app_fixture.hpp"
 #include "app/chart_pane.hpp"
 #include "app/history_requests.hpp"
+#include "app/quote_feed.hpp"
 #include "app/replies.hpp"
 
 #include "json/value.hpp"
@@ -227,6 +228,29 @@ TEST_F(AppTest, OfflineChartsShowSampleBarsNamedAsSuch) {
 } // namespace
 
 namespace {
+
+TEST_F(ChartHistory, SwitchingTheDataNetworkMovesChartsToTheOtherNetwork) {
+    reply(sent.front(), candles(coinOf(sent.front()), {2, 1, 0}));
+    const std::size_t from = recording_kesto::calls().size();
+    app::quote_feed::setDataNetwork(*app, true);
+    EXPECT_EQ(recording_kesto::calls().size(), from) << "the current network changes nothing";
+
+    app::quote_feed::setDataNetwork(*app, false);
+    EXPECT_EQ(store().network(), history::history_store::Network::testnet);
+    std::vector<recording_kesto::Call> again;
+    for (std::size_t i = from; i < recording_kesto::calls().size(); ++i)
+        if (const recording_kesto::Call& call = recording_kesto::calls()[i];
+            call.kind == Kind::cryptoRequest && app::replies::tagOf(call.token) == 0x21u)
+            again.push_back(call);
+    ASSERT_FALSE(again.empty()) << "the bound chart asks the testnet venue at once";
+    EXPECT_EQ(again.front().network, 0);
+    EXPECT_EQ(entryOf(again.front()).key.network, history::history_store::Network::testnet);
+    for (const auto& [pane, chart] : app->charts.panes) {
+        if (chart->series) {
+            EXPECT_EQ(store().entry(*chart->series)->key.network, history::history_store::Network::testnet);
+        }
+    }
+}
 
 TEST_F(ChartHistory, AComparisonRequestsItsOwnHistoryAndNoneRemovesIt) {
     const workspace::Pane* pane = app->panes.workspace->focusedPane();

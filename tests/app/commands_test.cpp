@@ -2,6 +2,7 @@
 // before parsing; the command bar's entry points.
 #include "app/app_fixture.hpp"
 #include "app/commands.hpp"
+#include "app/congress_ui.hpp"
 #include "app/exports.hpp"
 #include "app/pane_actions.hpp"
 #include "platform/qiv.h"
@@ -274,6 +275,17 @@ TEST_F(Commands, TimingSwitchesTheFrameClock) {
     ASSERT_EQ(switched.size(), 2u);
     EXPECT_EQ(switched[0].value, 1);
     EXPECT_EQ(switched[1].value, 0);
+}
+
+TEST_F(Commands, ACommandLeavingAFailedCongressViewBoundFails) {
+    ASSERT_TRUE(run("CONG"));
+    ASSERT_EQ(app->panes.bound.panel, pane_actions::BoundPanel::congress);
+    const std::size_t recorded = since(Kind::historyRecord).size();
+    app::congress_ui::live(*app).failure = "Disclosure database is locked";
+    EXPECT_THAT(run("LINK red"), FailsWith(Error::CongressUnavailable));
+    EXPECT_EQ(app->globals.status.text, "Disclosure database is locked");
+    EXPECT_TRUE(app->globals.status.isError);
+    EXPECT_EQ(since(Kind::historyRecord).size(), recorded) << "a failed command is not recorded";
 }
 
 TEST_F(Commands, TheCommandBarRunsTrimmedLinesAndSaysWhyOneFailed) {

@@ -7,6 +7,8 @@
 #include "app/panes/order_book.hpp"
 #include "app/panes/trade_tape.hpp"
 #include "market/result_matchers.hpp"
+#include "platform/qiv.h"
+#include "ui/draw.hpp"
 
 #include <gmock/gmock.h>
 
@@ -132,6 +134,29 @@ TEST_F(MarketPanes, PausingFreezesTheTapeUntilResumed) {
     EXPECT_FALSE(app::panes::trade_tape::currentState(*app)->paused);
     app::panes::market_actions::scroll(*app, tape, -30, 400);
     EXPECT_TRUE(app::panes::trade_tape::currentState(*app)->paused);
+}
+
+TEST_F(MarketPanes, TheTapeButtonResumesAtTheTopAndOnlyTapesHaveOne) {
+    ASSERT_TRUE(app::commands::execute(*app, "BTCUSD TAPE"));
+    const ui::PaneId tape = *ws().focusedId();
+    const ui::ActionId button = ui::draw::paneAction(tape, app::panes::trade_tape::pauseAction);
+    qiv_action(button);
+    ASSERT_TRUE(app::panes::trade_tape::currentState(*app)->paused);
+    app->panes.bound.listOffset = 40;
+    qiv_action(button);
+    EXPECT_FALSE(app::panes::trade_tape::currentState(*app)->paused);
+    EXPECT_EQ(app->panes.bound.listOffset, 0u);
+
+    ASSERT_TRUE(app::commands::execute(*app, "BTCUSD BOOK"));
+    const ui::PaneId book = *ws().focusedId();
+    qiv_action(ui::draw::paneAction(book, app::panes::trade_tape::pauseAction));
+    EXPECT_EQ(app->globals.status.text, "Unknown action");
+    qiv_action(ui::draw::paneAction(book, app::panes::order_book::returnLiveAction));
+    EXPECT_EQ(app->globals.status.text, "");
+    const auto& slots = app->marketPanes.tapes.slots;
+    EXPECT_EQ(std::ranges::count_if(slots, [&](const auto& slot) { return slot.used && slot.pane == book; }),
+              0)
+        << "returning a book to live leaves the tapes alone";
 }
 
 } // namespace

@@ -39,6 +39,22 @@ protected:
     app::monitor_panes::State& panel(ui::PaneId id) { return *app->monitors.panels.at(id); }
 };
 
+TEST_F(MonitorPanes, TheRefreshActionFetchesTheBoundMonitorAtOnce) {
+    add(PaneKind::news, "AAPL");
+    const std::size_t start = recording_kesto::calls().size();
+    qiv_tick();
+    std::vector<recording_kesto::Call> sent = requestsSince(start);
+    ASSERT_EQ(sent.size(), 1u);
+    answer(sent.back(), 200, headlines);
+
+    const std::size_t from = recording_kesto::calls().size();
+    qiv_action(100);
+    EXPECT_EQ(app->globals.status.text, "");
+    sent = requestsSince(from);
+    ASSERT_EQ(sent.size(), 1u) << "no tick needed";
+    EXPECT_EQ(sent[0].token >> 56, 0x31u);
+}
+
 TEST_F(MonitorPanes, ANewsPaneFetchesOnTheTickAndKeepsItsHeadlinesWhenASourceFails) {
     const ui::PaneId news = add(PaneKind::news, "AAPL");
     std::size_t from = recording_kesto::calls().size();
@@ -92,6 +108,10 @@ TEST_F(MonitorPanes, AHeadlineMenuCopiesOrOpensItsLink) {
     recording_kesto::answers().copies = false;
     qiv_sidebar_context(row, 1);
     EXPECT_EQ(app->globals.status.text, "ClipboardUnavailable");
+    recording_kesto::answers().opensLinks = false;
+    qiv_sidebar_context(row, 0);
+    EXPECT_EQ(app->globals.status.text, "Unable to open source");
+    EXPECT_TRUE(app->globals.status.isError);
 }
 
 TEST_F(MonitorPanes, TheAgentReadsAPanelWithoutMovingFocus) {

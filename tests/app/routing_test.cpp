@@ -266,6 +266,36 @@ TEST_F(Routing, APopoutHeaderCarriesTheDockControlOfItsPane) {
     EXPECT_EQ(app->popouts.records[0].width, 600);
 }
 
+TEST_F(Routing, APopoutDescribesItsPaneUnlessItIsAChart) {
+    ASSERT_TRUE(pane_actions::addDockedPane(*app, PaneKind::news, "", DockZone::right));
+    ASSERT_TRUE(popouts::popFocused(*app));
+    recording_kesto::reset();
+    qiv_draw(5, 600, 400);
+    const auto summaries = recording_kesto::callsOf(Kind::panelSummary);
+    ASSERT_EQ(summaries.size(), 1u);
+    EXPECT_FALSE(summaries[0].text.empty());
+    EXPECT_TRUE(summaries[0].text2.starts_with(summaries[0].text + ". ")) << summaries[0].text2;
+    EXPECT_TRUE(summaries[0].text2.ends_with(" Dock back returns this pane to the workspace."));
+
+    ASSERT_TRUE(popouts::dockFocused(*app));
+    ASSERT_TRUE(pane_actions::focusPane(*app, 1));
+    ASSERT_TRUE(popouts::popFocused(*app));
+    recording_kesto::reset();
+    qiv_draw(popouts::recordOfPane(*app, 1)->surface, 600, 400);
+    EXPECT_TRUE(recording_kesto::callsOf(Kind::panelSummary).empty());
+}
+
+TEST_F(Routing, TheWheelScrollsAPoppedOutPanesBody) {
+    ASSERT_TRUE(pane_actions::addDockedPane(*app, PaneKind::help, "", DockZone::right));
+    const ui::PaneId help = *ws().focusedId();
+    ASSERT_TRUE(popouts::popFocused(*app));
+    const ui::SurfaceId surface = popouts::recordOfPane(*app, help)->surface;
+    qiv_pointer(surface, 3, 100, 200, 0, -40);
+    EXPECT_EQ(ws().pane(help)->scroll, 40u);
+    qiv_pointer(surface, 3, 100, 200, 0, 100);
+    EXPECT_EQ(ws().pane(help)->scroll, 0u) << "never above the top";
+}
+
 TEST_F(Routing, SidebarRowsShowTheirPricesAndShortcuts) {
     using workspace::sidebar_ui::PriceClass;
     using workspace::sidebar_ui::priceDecimals;

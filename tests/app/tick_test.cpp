@@ -1,6 +1,10 @@
 #include "app/app_fixture.hpp"
 #include "app/exports.hpp"
 
+#include "app/crypto/crypto.hpp"
+#include "app/crypto/runtime.hpp"
+#include "app/panes/order_book.hpp"
+#include "app/panes/trade_tape.hpp"
 #include "platform/qiv.h"
 
 #include <cmath>
@@ -59,6 +63,39 @@ TEST_F(Tick, TheNextDisclosureRunFollowsTheWallClockBack) {
     qiv_tick();
     EXPECT_EQ(*app->disclosures.next_attempt, app_test::unixNow + 2);
     EXPECT_EQ(app->disclosures.last_tick, app_test::unixNow);
+}
+
+TEST_F(Tick, AnExpiredWalletApprovalIsDroppedAndShown) {
+    app::crypto::crypto::Controller& c = app::crypto::crypto::controller();
+    c.approval = {.nonce = 7, .page_deadline = app_test::mediaNow + 5};
+    qiv_tick();
+    EXPECT_EQ(c.approval.nonce, 7u) << "still within its deadline";
+    EXPECT_TRUE(recording_kesto::callsOf(Kind::cryptoDisconnect).empty());
+    const std::size_t redraws = recording_kesto::callsOf(Kind::redrawAfter).size();
+
+    app_test::mediaNow += 6;
+    qiv_tick();
+    EXPECT_EQ(c.approval.nonce, 0u);
+    EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoDisconnect).size(), 1u);
+    EXPECT_EQ(app->globals.status.text, app::crypto::runtime::approvalExpired);
+    EXPECT_TRUE(app->globals.status.isError);
+    EXPECT_GT(recording_kesto::callsOf(Kind::redrawAfter).size(), redraws);
+}
+
+TEST_F(Tick, ReleasesTheStatesOfClosedPanes) {
+    ASSERT_TRUE(app::commands::execute(*app, "BTCUSD TAPE"));
+    const workspace::PaneId tape = *app::pane_actions::current(*app)->focusedId();
+    ASSERT_NE(app::panes::trade_tape::currentState(*app), nullptr);
+    app::panes::order_book::toggleDetails(*app, tape);
+    app->liveMarkets.panes[tape] = std::make_unique<app::panes::live_markets::State>();
+    qiv_tick();
+    EXPECT_TRUE(app->marketPanes.tapes.slots.front().used) << "an open pane keeps its state";
+
+    ASSERT_TRUE(app::pane_actions::closePane(*app, tape));
+    qiv_tick();
+    EXPECT_FALSE(app->marketPanes.tapes.slots.front().used);
+    EXPECT_TRUE(app->marketPanes.details.empty());
+    EXPECT_TRUE(app->liveMarkets.panes.empty());
 }
 
 TEST_F(Tick, ShutdownSavesEverything) {

@@ -199,7 +199,7 @@ Result cancelRow(App& app, Controller& c, std::uint64_t row) {
 }
 
 void setDataNetwork(App& app, DataNetwork network) {
-    app.view.market_data_network = network;
+    quote_feed::setDataNetwork(app, network == DataNetwork::live);
     ++controller().revision;
 }
 

@@ -40,5 +40,8 @@ void resetTicket(App& app);
 base::Result<bool> escapeReview();
 base::Result<void> useVenue(App& app, state::Venue venue);
 base::Result<void> runCryptoOperation(App& app, ui::ActionId action);
+// The operations the Refresh action runs for the crypto panes.
+inline constexpr ui::ActionId refreshMarketsAction = 16007;
+inline constexpr ui::ActionId refreshAccountAction = 16008;
 
 } // namespace app::crypto::crypto

@@ -21,12 +21,16 @@
 namespace app::crypto::runtime {
 namespace {
 
-void expireApproval(crypto::Controller& c, double now) {
+constexpr std::uint32_t expiryRedrawMilliseconds = 16;
+
+void expireApproval(App& app, crypto::Controller& c, double now) {
     if (c.approval.nonce == 0 || now <= c.approval.page_deadline) return;
     kesto_crypto_disconnect();
     c.approval = {};
     c.awaiting_verification = false;
     crypto::status(c, approvalExpired, true);
+    app.globals.status.set(approvalExpired, true);
+    kesto_redraw_after(expiryRedrawMilliseconds);
 }
 
 // Tab headers and the frame above a docked pane's rows, and a popout's title bar, in points.
@@ -102,7 +106,7 @@ void tick(App& app, double now) {
     if (c.offline) return;
     crypto::proposalTick(c, now);
     venue_stream::tickTickers(c, now, visibleMarkets(app));
-    expireApproval(c, now);
+    expireApproval(app, c, now);
     venue_stream::tickStream(c, now);
     account::tick(c, now);
 }

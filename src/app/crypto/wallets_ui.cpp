@@ -69,7 +69,8 @@ double drawWalletsSection(App& app, double x, double y, double w) {
     }
 
     ink.button(id::connect, "Connect wallet\u2026", false, x, r, half);
-    ink.button(id::watchForm, "Watch an address\u2026", app.actions.walletsForm, x + half + 12, r, half);
+    ink.button(id::watchForm, app.actions.walletsForm ? "Hide public address" : "Watch a public address",
+               app.actions.walletsForm, x + half + 12, r, half);
     r += rowGap;
     if (app.actions.walletsForm) {
         ink.input(id::watchAddress, s.watchAddress.view(), "0x\u2026 public wallet address",

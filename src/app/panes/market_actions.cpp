@@ -13,23 +13,33 @@ std::optional<base::Result<void>> handle(App& app, ui::ActionId id, ui::ActionId
                                          std::optional<ui::PaneId> pane) {
     if (std::optional<base::Result<void>> row = watchlist_panel::watchlistAction(app, id)) return row;
     if (!pane) return std::nullopt;
+    using pane_actions::BoundPanel;
+    const BoundPanel panel = app.panes.bound.panel;
+    if (panel != BoundPanel::book && panel != BoundPanel::tape) return std::nullopt;
+    const bool tape = panel == BoundPanel::tape;
     switch (local) {
     case order_book::pressureDetailsAction:
+        // The tape shows the same pressure strip as the book.
         order_book::toggleDetails(app, *pane);
         return base::Result<void>{};
     case trade_tape::pauseAction:
+        if (!tape) return std::nullopt;
         if (trade_tape::TapeState* state = trade_tape::currentState(app); state && state->paused) {
             trade_tape::resume(app);
+            app.panes.bound.listOffset = 0;
         } else {
             trade_tape::pause(app);
         }
         return base::Result<void>{};
-    case order_book::returnLiveAction:
-        if (const workspace::Pane* shown = pane_actions::paneForId(app, *pane))
-            flow_cursor::clear(app, *shown);
+    case order_book::returnLiveAction: {
+        workspace::Pane* shown = pane_actions::paneForId(app, *pane);
+        if (shown) flow_cursor::clear(app, *shown);
+        if (!tape) return base::Result<void>{};
         trade_tape::resume(app);
         app.panes.bound.listOffset = 0;
+        if (shown) shown->scroll = 0;
         return base::Result<void>{};
+    }
     default:
         return std::nullopt;
     }
