@@ -12,8 +12,11 @@
 #include "workspace/layout_store.hpp"
 
 #include <array>
+#include <cerrno>
 #include <charconv>
 #include <filesystem>
+
+#include <sys/stat.h>
 
 namespace app::commands {
 namespace {
@@ -25,6 +28,8 @@ namespace layout_store = workspace::layout_store;
 
 constexpr std::string_view unnamedLayout = "Workspace";
 constexpr std::string_view downloadsFolder = "Downloads";
+// A Downloads folder the export has to make is the owner's alone, as every folder qiv makes.
+constexpr mode_t downloadsMode = 0700;
 constexpr std::size_t slotCount = 9;
 // A chosen file's path, NUL included.
 constexpr std::size_t maxPathBytes = 4096;
@@ -160,10 +165,17 @@ base::Result<void> exportStoredLayout(App& app, std::string_view name, std::stri
     if (const workspace::Workspace* ws = pane_actions::current(app);
         ws && equalsIgnoringCase(ws->name(), name))
         TRY(persistence::saveWorkspace(app));
-    const std::filesystem::path target =
-        path.empty() ? home() / downloadsFolder / (std::string{name} + std::string{layout_store::extension})
-                     : TRY(layout_store::expandPath(path, home()));
-    return folder->exportLayout(name, target, layout_store::Overwrite::refuse);
+    if (path.empty()) {
+        // A fresh home may have no Downloads folder yet; the export makes it rather than fail.
+        const std::filesystem::path downloads = home() / downloadsFolder;
+        if (downloads.is_absolute() && ::mkdir(downloads.c_str(), downloadsMode) != 0 && errno != EEXIST)
+            return fail(Error::DirectoryCreate);
+        return folder->exportLayout(name,
+                                    downloads / (std::string{name} + std::string{layout_store::extension}),
+                                    layout_store::Overwrite::refuse);
+    }
+    return folder->exportLayout(name, TRY(layout_store::expandPath(path, home())),
+                                layout_store::Overwrite::refuse);
 }
 
 base::Result<void> layoutCommand(App& app, std::string_view args) {

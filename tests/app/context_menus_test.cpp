@@ -154,6 +154,21 @@ TEST_F(ContextMenus, ExportToDownloadsNeverReplacesAFile) {
     saved ? ::setenv("HOME", before.c_str(), 1) : ::unsetenv("HOME");
 }
 
+// A fresh home has no Downloads folder yet: the export makes it, owner-only, instead of failing.
+TEST_F(ContextMenus, ExportToDownloadsMakesAMissingFolder) {
+    test_support::TempDir home;
+    const char* saved = std::getenv("HOME");
+    const std::string before = saved ? saved : "";
+    ::setenv("HOME", home.path().c_str(), 1);
+    ASSERT_TRUE(layout_actions::saveLayoutAs(*app, "Alpha"));
+    app->layouts.layout_browser.refresh(*app->layouts.store, ws().name());
+    qiv_sidebar_context(layout_actions::layoutRowId(0), 2);
+    EXPECT_TRUE(std::filesystem::exists(home / "Downloads" / "Alpha.json"));
+    EXPECT_EQ(std::filesystem::status(home / "Downloads").permissions(), std::filesystem::perms::owner_all);
+    EXPECT_TRUE(status().empty());
+    saved ? ::setenv("HOME", before.c_str(), 1) : ::unsetenv("HOME");
+}
+
 // A watchlist row names its security by index: a key that is also a function word still opens
 // the security rather than running the function.
 TEST_F(ContextMenus, ASidebarWatchlistRowActsOnItsSecurity) {

@@ -279,4 +279,26 @@ TEST_F(MonitorPanes, AShortPaneScrollsItsWholeBodyBelowTheHeader) {
     EXPECT_GT(app::monitor_panes::scrollLimit(state, state.bodyWidth, state.bodyHeight), 0u);
 }
 
+// Just above the width where the short form gives way, the long status line still ends before
+// the pause button: it shrinks to its clip instead of being cut there.
+TEST_F(MonitorPanes, ALiveMarketsStatusLineFitsBesideThePauseButton) {
+    add(PaneKind::heatmap, "");
+    int longLines = 0;
+    for (double width = 700; width <= 1400; width += 10) {
+        app->window = {width, 700};
+        recording_kesto::reset();
+        drawWorkspace();
+        const std::vector<recording_kesto::Call>& calls = recording_kesto::calls();
+        double clip = 0;
+        for (const recording_kesto::Call& call : calls) {
+            if (call.kind == Kind::clip) clip = call.w;
+            if (call.kind != Kind::text || !call.text.starts_with("Hyperliquid")) continue;
+            ++longLines;
+            EXPECT_LE(recording_kesto::textWidth(call.text, call.mono, call.size), clip + 0.01)
+                << "window width " << width;
+        }
+    }
+    EXPECT_GT(longLines, 0);
+}
+
 } // namespace

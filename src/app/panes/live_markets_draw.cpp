@@ -187,7 +187,8 @@ void draw(App& app, const Pane& requested, double width, double height) {
     const bool connected = source.connected();
     const bool pauseShown = width >= 170 && height >= 38;
     // The status line stops short of the pause button, which reaches down beside it.
-    kesto_clip(12, 28 * pen.s, std::max(width - (pauseShown ? 92 : 24), 1.0), 16 * pen.s);
+    const double statusWidth = std::max(width - (pauseShown ? 92 : 24), 1.0);
+    kesto_clip(12, 28 * pen.s, statusWidth, 16 * pen.s);
     if (width < 320) {
         pen.text(Weight::regular, false, palette.secondaryText,
                  source.liveNetwork ? "Live public data" : "Testnet public data", 12, 31, 9);
@@ -195,7 +196,9 @@ void draw(App& app, const Pane& requested, double width, double height) {
         const std::string status = std::string{"Hyperliquid \u00B7 "} +
                                    (source.liveNetwork ? "live" : "testnet") + " public data \u00B7 " +
                                    (connected ? "streaming" : "disconnected");
-        pen.text(Weight::regular, true, palette.secondaryText, status, 12, 31, 9);
+        // Just above the short form's width the long one would run under the pause button.
+        ui::portfolio_draw::fittedMono(app.ui, Weight::regular, palette.secondaryText, status, 12, 31,
+                                       statusWidth, 9);
     }
     kesto_unclip();
     if (pauseShown)
