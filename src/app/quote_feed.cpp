@@ -117,18 +117,28 @@ bool drainCandles(App& app, Controller& stream) {
     return changed;
 }
 
-// Step 7: each daily streamed series gives its security's sparkline the last closes.
+// Step 7: each daily streamed series gives its security's sparkline the last closes. Only a series
+// whose revision moved since it was last carried over is read; one whose security has no slot yet
+// is tried again on the next drain.
 void drainSparklines(App& app, bool live) {
     const history::history_store::Store& store = *app.history.store;
+    std::vector<std::uint64_t>& carried = app.feed.sparklineRevisions;
+    if (carried.size() < store.size()) carried.resize(store.size(), 0);
     const auto network =
         live ? history::history_store::Network::live : history::history_store::Network::testnet;
     for (history::history_store::Handle handle = 0; handle < store.size(); ++handle) {
         const history::history_store::Entry& entry = *store.entry(handle);
+        const std::uint64_t revision = entry.series->revision;
+        if (carried[handle] == revision) continue;
         if (entry.key.network != network || entry.key.timeframe != market::market_types::Timeframe::d1 ||
-            entry.source != market::data_source::Source::hyperliquid)
+            entry.source != market::data_source::Source::hyperliquid) {
+            carried[handle] = revision;
             continue;
+        }
         const std::optional<std::size_t> security = app.registry.find(entry.key.text);
         market::security_slots::SecuritySlot* slot = security ? app.securitySlots.at(*security) : nullptr;
+        if (security && !slot) continue;
+        carried[handle] = revision;
         if (!slot) continue;
         const std::vector<market::market_types::Bar>& bars = entry.series->bars;
         const std::size_t count = std::min(bars.size(), market::security_slots::sparklineCapacity);
@@ -219,6 +229,8 @@ void setDataNetwork(App& app, bool live) {
         feed::switchNetwork(*app.feed.stream, app.securitySlots, live);
     else
         for (market::security_slots::SecuritySlot& slot : app.securitySlots.all()) slot = {};
+    // The slots lost their sparklines: every daily series is carried over again.
+    app.feed.sparklineRevisions.clear();
     // Every chart starts over on its series of the new network, fitted to its newest bars once
     // they arrive; the bound one asks for them now.
     for (auto& entry : app.charts.panes) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace app {
 struct App;
@@ -26,6 +27,9 @@ struct State {
     std::optional<market::public_stream::Controller> stream;
     // The process-wide counter of stream tokens.
     market::request_token::Counter tokens;
+    // By history handle: the series revision last carried into its security's sparkline (0: none),
+    // so that a drain copies closes only from the series that changed since.
+    std::vector<std::uint64_t> sparklineRevisions;
 };
 
 // Makes the controller over the native WebSocket transport and the venue's candle decoders.

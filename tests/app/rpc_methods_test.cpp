@@ -1,5 +1,6 @@
 // The agent methods that change what the user sees: the dispatcher's rules, `action` with its
 // ControlToken, `pointer` and `set_field`.
+#include "app/chart_pane.hpp"
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/controls.hpp"
 #include "app/rpc/fields.hpp"
@@ -162,6 +163,26 @@ TEST_F(SetField, NeedsTheFieldsPanelBound) {
     EXPECT_EQ(error(R"({"method":"set_field","field":"news.filter","value":"oil"})"), "");
     EXPECT_EQ(error(R"({"method":"set_field","field":"news.filter","value":"a\u0000b"})"),
               "InvalidNewsFilter");
+}
+
+TEST_F(SetField, SetsTheLiveMarketAndFootprintSettingsOfTheirPanesOnly) {
+    // The default workspace shows one chart.
+    const std::pair<std::string_view, std::string_view> onChart[] = {
+        {R"("field":"radar.spread_bps","value":"5")", "LiveMarketPaneRequired"},
+        {R"("field":"live.query","value":"BTC")", "LiveMarketPaneRequired"},
+        {R"("field":"chart.footprint","value":"yes")", "InvalidBoolean"},
+        {R"("field":"chart.footprint","value":"true")", ""},
+    };
+    for (const auto& [arguments, name] : onChart)
+        EXPECT_EQ(error(R"({"method":"set_field",)" + std::string{arguments} + "}"), name) << arguments;
+    EXPECT_TRUE(app::chart_pane::boundChart(*app)->state.showFootprint);
+
+    ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::radar));
+    EXPECT_EQ(error(R"({"method":"set_field","field":"radar.spread_bps","value":"5"})"), "");
+    EXPECT_EQ(error(R"({"method":"set_field","field":"radar.spread_bps","value":"lots"})"),
+              "InvalidThreshold");
+    EXPECT_EQ(error(R"({"method":"set_field","field":"radar.nothing","value":"1"})"), "UnknownField");
+    EXPECT_EQ(error(R"({"method":"set_field","field":"chart.footprint","value":"true"})"), "ChartNotVisible");
 }
 
 TEST_F(SetField, RenamesThePaneItFocusesAndAnswersTheState) {

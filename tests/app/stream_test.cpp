@@ -105,6 +105,29 @@ TEST_F(Stream, StreamedCandleBecomesTheSeriesLastBar) {
     EXPECT_TRUE(found);
 }
 
+TEST_F(Stream, SparklineTakesTheDailyClosesWhenTheirSeriesChanges) {
+    const std::uint64_t id = mainStream();
+    event(id, opened);
+    const std::int64_t today = unixNow / day * day;
+    const auto candle = [&](std::string_view close) {
+        return R"({"channel":"candle","data":{"t":)" + std::to_string(today * 1000) + R"(,"T":)" +
+               std::to_string((today + day) * 1000 - 1) + R"(,"s":"BTC","i":"1d","o":"85000","c":")" +
+               std::string{close} + R"(","h":"86000","l":"84000","v":"3","n":9}})";
+    };
+    event(id, message, candle("85100"));
+    market::security_slots::SecuritySlot& btc = *app->securitySlots.at(security("BTCUSD"));
+    ASSERT_GT(btc.sparklineCount, 0u);
+    EXPECT_EQ(btc.sparkline[btc.sparklineCount - 1], 85100);
+
+    // A drain with no change to the series leaves the sparkline as it is.
+    btc.sparkline[btc.sparklineCount - 1] = 1;
+    event(id, message, R"({"channel":"pong"})");
+    EXPECT_EQ(btc.sparkline[btc.sparklineCount - 1], 1);
+
+    event(id, message, candle("85300"));
+    EXPECT_EQ(btc.sparkline[btc.sparklineCount - 1], 85300);
+}
+
 TEST_F(Stream, ShowsWhatAMessageBreaks) {
     const std::uint64_t id = mainStream();
     event(id, opened);

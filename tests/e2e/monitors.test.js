@@ -12,7 +12,7 @@ import { startListening } from './support/app.js';
 import { artifactsDir, display } from './support/desktop.js';
 import { isolatedHome, waitFor } from './support/programs.js';
 
-describe('market monitors', { timeout: 120_000, skip: !samplesPresent() && 'the samples folder is absent' }, () => {
+describe('market monitors', { timeout: 180_000, skip: !samplesPresent() && 'the samples folder is absent' }, () => {
   let standin;
   let home;
   let app;
@@ -151,6 +151,35 @@ describe('market monitors', { timeout: 120_000, skip: !samplesPresent() && 'the 
       assert.equal(reply.data.error_message, 'Latest observation has a partial curve; missing tenors are left blank.');
       const series = requestsTo('fred.stlouisfed.org').map((r) => r.query);
       assert.ok(series.includes('?id=DGS10') && series.includes('?id=DGS30'), series.join(' '));
+    } finally {
+      resetModes();
+    }
+  });
+
+  test('a timed-out news or curve source keeps what it showed and says so', async () => {
+    const news = (await panel(newsPane)).data;
+    const curve = (await panel(curvePane)).data;
+    modes.news = 'stall';
+    modes.treasury = 'stall';
+    try {
+      await press(newsPane, 700);
+      await press(curvePane, 700);
+      const timedOut = 'Source request timed out; retaining previous data.';
+      // A request is given up after 20 s in flight.
+      for (const [pane, before] of [[newsPane, news], [curvePane, curve]]) {
+        const reply = await waitFor(
+          async () => {
+            const shown = await panel(pane);
+            return shown.data.failed && shown.data.error_message === timedOut && shown;
+          },
+          { what: `pane ${pane} timed out`, timeoutMs: 40_000, intervalMs: 250 },
+        );
+        if (before.headlines) assert.deepEqual(reply.data.headlines, before.headlines);
+        if (before.yield_curves) {
+          assert.deepEqual(reply.data.yield_curves, before.yield_curves);
+          assert.equal(reply.data.source, before.source);
+        }
+      }
     } finally {
       resetModes();
     }

@@ -22,6 +22,15 @@ describe('public market stream', { timeout: 180_000 }, () => {
   const subscribedTo = (connection, type, coin) =>
     connection.subscriptions.some((s) => s.method === 'subscribe' && s.type === type && s.coin === coin);
 
+  const fastStream = () =>
+    control.connections.filter((c) => !c.closed && c.subscriptions.some((s) => s.type === 'l2Book' && s.fast)).at(-1);
+  const tapePane = async () => (await rpc({ method: 'workspace' })).workspace.panes.find((p) => p.kind === 'tape').id;
+  const orderFlow = async (pane) => {
+    const reply = await rpc({ method: 'order_flow', pane_id: pane, limit: 500 });
+    assert.equal(reply.ok, true, reply.error);
+    return reply;
+  };
+
   const screenshot = saveScreenshot;
 
   before(async () => {
@@ -76,22 +85,89 @@ describe('public market stream', { timeout: 180_000 }, () => {
     await screenshot('stream-window');
   });
 
-  test('bad messages are reported and the stream stays open', async () => {
-    const before = streams().length;
+  test('each bad message has its outcome and the streams stay open', async () => {
+    const mainBefore = streams().length;
+    const level = (px) => ({ px, sz: '1', n: 1 });
+    const book = (time, bids, asks, extra = {}) =>
+      JSON.stringify({ channel: 'l2Book', data: { coin: 'BTC', time, levels: [bids, asks], ...extra } });
+    const trade = (fields) =>
+      JSON.stringify({ channel: 'trades', data: [{ coin: 'BTC', side: 'B', px: '85000', sz: '1', time: Date.now(), tid: 1, ...fields }] });
+    const many = Array.from({ length: 4097 }, (_, i) => ({ coin: 'BTC', side: 'B', px: '1', sz: '1', time: Date.now(), tid: i + 1 }));
+    const sixBids = Array.from({ length: 6 }, (_, i) => level(String(85000 - i)));
+    // [what, frame, lane, status]: every frame goes to the stream of its lane.
     const cases = [
-      ['{"channel":"trades","data":[{"coin":"BTC","side":"S","px":"1","sz":"1","time":1,"tid":1}]}', 'InvalidFlowTrade'],
-      ['{"channel":"error","data":"Invalid subscription"}', 'VenueSubscriptionRejected'],
-      [`{"channel":"l2Book","data":{"coin":"BTC","time":${Date.now()},"levels":[[],[]],"fast":true}}`, 'FastBookOnFullDepthLane'],
+      ['a trade side other than B or A', () => trade({ side: 'S' }), 'main', 'InvalidFlowTrade'],
+      ['a trade without a usable time', () => trade({ time: 'soon' }), 'main', 'InvalidFlowTimestamp'],
+      ['more than 4096 trades', () => JSON.stringify({ channel: 'trades', data: many }), 'main', 'InvalidFlowTrades'],
+      ['the venue refusing a subscription', () => '{"channel":"error","data":"Invalid subscription"}', 'main', 'VenueSubscriptionRejected'],
+      ['a fast book on the full lane', () => book(Date.now(), [], [], { fast: true }), 'main', 'FastBookOnFullDepthLane'],
+      ['a crossed book', () => book(Date.now(), [level('85001')], [level('85000')]), 'main', 'CrossedBook'],
+      ['a book stamped seconds ahead', () => book(Date.now() + 5000, [level('85000')], [level('85001')]), 'main', 'InvalidBookTimestamp'],
+      ['a best bid and offer without a time', () => JSON.stringify({ channel: 'bbo', data: { coin: 'BTC', bbo: [level('85000'), level('85001')] } }), 'main', 'InvalidBook'],
+      ['text that is no JSON', () => '{"channel" "trades"}', 'main', 'SyntaxError'],
+      ['six levels on the fast lane', () => book(Date.now() - 10, sixBids, [level('85001')], { fast: true }), 'fast', 'InvalidFastBook'],
+      ['the venue refusing the fast lane', () => '{"channel":"error","data":"Invalid subscription"}', 'fast', 'VenueFastSubscriptionRejected'],
     ];
-    for (const [frame, error] of cases) {
-      send(frame, streams().at(-1));
+    const refusedFast = fastStream();
+    for (const [what, frame, lane, error] of cases) {
+      send(frame(), lane === 'main' ? streams().at(-1) : fastStream());
       await waitFor(async () => (await rpc({ method: 'state' })).status === error, {
-        what: `the status ${error}`,
+        what: `${what}: the status ${error}`,
         timeoutMs: 10_000,
         intervalMs: 50,
       });
     }
-    assert.equal(streams().length, before, 'no reconnect for a bad message');
+    assert.equal(streams().length, mainBefore, 'no main reconnect for a bad message');
+    assert.equal(streams().at(-1).closed, null, 'the main stream stays open');
+    // A refused fast lane is closed and opened again after its backoff, with its subscription.
+    await waitFor(() => refusedFast.closed, { what: 'the refused fast stream closed', timeoutMs: 10_000, intervalMs: 50 });
+    await waitFor(
+      () => fastStream() && fastStream() !== refusedFast && fastStream().subscriptions.some((s) => s.coin === 'BTC'),
+      { what: 'a new fast stream subscribed to BTC', timeoutMs: 20_000, intervalMs: 100 },
+    );
+  });
+
+  test('an older book and a repeated trade change nothing and are not reported', async () => {
+    const tape = await tapePane();
+    control.mode = 'silent';
+    try {
+      const main = streams().at(-1);
+      const newest = Date.now();
+      const book = (time, px) =>
+        JSON.stringify({ channel: 'l2Book', data: { coin: 'BTC', time, levels: [[{ px, sz: '1', n: 1 }], [{ px: String(Number(px) + 1), sz: '1', n: 1 }]] } });
+      const trade = (tid) =>
+        JSON.stringify({ channel: 'trades', data: [{ coin: 'BTC', side: 'A', px: '85000', sz: '0.5', time: Date.now(), tid }] });
+      send(book(newest, '85010'), main);
+      const held = await waitFor(
+        async () => {
+          const reply = await orderFlow(tape);
+          return reply.book_timing.full.source_ms === newest && reply;
+        },
+        { what: 'the newest book', timeoutMs: 10_000, intervalMs: 50 },
+      );
+      // A known status first: what follows must leave it as it is.
+      send('{"channel":"trades","data":[{"coin":"BTC","side":"S","px":"1","sz":"1","time":1,"tid":1}]}', main);
+      await waitFor(async () => (await rpc({ method: 'state' })).status === 'InvalidFlowTrade', { what: 'the marker status' });
+      const firstTid = 9_000_000_000 + (newest % 1_000_000);
+      send(trade(firstTid), main);
+      send(book(newest - 100, '85020'), main);
+      send(trade(firstTid), main);
+      send(trade(firstTid + 1), main);
+      const after = await waitFor(
+        async () => {
+          const reply = await orderFlow(tape);
+          return reply.trades.some((t) => t.id === String(firstTid + 1)) && reply;
+        },
+        { what: 'the last trade', timeoutMs: 10_000, intervalMs: 50 },
+      );
+      assert.equal(after.total, held.total + 2, 'the repeated trade is held once');
+      assert.equal(after.trades.filter((t) => t.id === String(firstTid)).length, 1);
+      assert.equal(after.book_timing.full.source_ms, newest, 'the older book is ignored');
+      assert.equal(after.depth_snapshots, held.depth_snapshots, 'and records no depth');
+      assert.equal((await rpc({ method: 'state' })).status, 'InvalidFlowTrade', 'nothing was reported');
+    } finally {
+      control.mode = 'feed';
+    }
   });
 
   test('a dropped stream is opened again after its backoff and subscribes again', async () => {
@@ -112,6 +188,48 @@ describe('public market stream', { timeout: 180_000 }, () => {
     });
   });
 
+  test('a message above 1 MiB ends the stream, which opens again and subscribes again', async () => {
+    const oversized = streams().at(-1);
+    const count = streams().length;
+    send(`{"channel":"pong","pad":"${'x'.repeat(1024 * 1024)}"}`, oversized);
+    await waitFor(() => oversized.closed, { what: 'the stream ended', timeoutMs: 10_000, intervalMs: 50 });
+    const again = await waitFor(
+      () => streams().length > count && subscribedTo(streams().at(-1), 'l2Book', 'BTC') && streams().at(-1),
+      { what: 'a new main stream with its subscriptions', timeoutMs: 20_000, intervalMs: 100 },
+    );
+    assert.ok(again.opened >= oversized.closed);
+  });
+
+  test('an outage is a recorded gap that the flow cursor does not answer across', async () => {
+    const tape = await tapePane();
+    const flow = await waitFor(
+      async () => {
+        const reply = await orderFlow(tape);
+        return reply.gaps.length > 0 && reply.pressure.status === 'ready' && reply;
+      },
+      { what: 'a closed gap and a ready pressure after it', timeoutMs: 30_000, intervalMs: 200 },
+    );
+    const gap = flow.gaps.at(-1);
+    assert.ok(gap.from_ms < gap.to_ms, JSON.stringify(gap));
+    assert.ok(flow.pressure.from_ms >= gap.to_ms, 'the live window starts after the gap');
+    const inside = Math.floor((gap.from_ms + gap.to_ms) / 2);
+    const pinned = await rpc({
+      method: 'flow_cursor',
+      operation: 'select',
+      pane_id: tape,
+      network: 'live',
+      contract: 'BTC',
+      from_ms: gap.from_ms - 2000,
+      to_ms: gap.to_ms + 2000,
+      selected_ms: inside,
+    });
+    assert.equal(pinned.ok, true, pinned.error);
+    assert.equal(pinned.inspection.book_status, 'gap');
+    assert.notEqual(pinned.inspection.trade_coverage, 'complete');
+    const cleared = await rpc({ method: 'flow_cursor', operation: 'clear', pane_id: tape });
+    assert.equal(cleared.inspection, null);
+  });
+
   test('a silent stream goes stale, then is closed and opened again', async () => {
     const silent = streams().at(-1);
     const count = streams().length;
@@ -121,6 +239,10 @@ describe('public market stream', { timeout: 180_000 }, () => {
       timeoutMs: 30_000,
       intervalMs: 500,
     });
+    const stale = await orderFlow(await tapePane());
+    assert.equal(stale.book_timing.full_fresh, false, 'the full book says it is stale');
+    assert.equal(stale.book_timing.top_fresh, false, 'and so does the merged top');
+    assert.equal(stale.pressure.status, 'stale');
     await screenshot('stream-stale');
     await waitFor(() => silent.closed, { what: 'the silent stream closed', timeoutMs: 70_000, intervalMs: 250 });
     control.mode = 'feed';
@@ -129,6 +251,27 @@ describe('public market stream', { timeout: 180_000 }, () => {
       timeoutMs: 20_000,
       intervalMs: 100,
     });
+  });
+
+  test('an agent fetches public candles on demand and pages them', async () => {
+    const to = Date.now();
+    const fetched = await rpc({
+      method: 'data', operation: 'fetch', resource: 'candles', network: 'live', contract: 'BTC', interval: '1h',
+      from_ms: to - 10 * 3600e3, to_ms: to,
+    });
+    assert.equal(fetched.status, 'pending', JSON.stringify(fetched));
+    const ready = await waitFor(
+      async () => {
+        const reply = await rpc({ method: 'data', operation: 'result', request_id: fetched.request_id, limit: 4 });
+        return reply.status !== 'pending' && reply;
+      },
+      { what: 'the candles', timeoutMs: 20_000, intervalMs: 100 },
+    );
+    assert.equal(ready.status, 'ready', JSON.stringify(ready));
+    assert.ok(ready.total >= 10, `total ${ready.total}`);
+    assert.equal(ready.data.length, 4);
+    assert.equal(ready.next_offset, 4);
+    assert.ok(ready.observed_first_ms >= to - 11 * 3600e3 && ready.observed_last_ms <= to, JSON.stringify(ready));
   });
 
   test('small book and tape panes look finished', async () => {

@@ -11,6 +11,7 @@
 #include "app/popouts.hpp"
 #include "app/preferences_window.hpp"
 #include "app/rpc/arguments.hpp"
+#include "app/rpc/live_view.hpp"
 #include "app/rpc/state.hpp"
 #include "app/search_pane.hpp"
 #include "chart/chart_studies.hpp"
@@ -111,7 +112,7 @@ struct FieldRoute {
     }
 };
 
-constexpr std::array<FieldRoute, 8> routes = {{
+constexpr std::array<FieldRoute, 11> routes = {{
     {"crypto.", anyPanel, setCryptoField},
     {"congress.", congressPanel, congress_ui::setFieldRoute},
     {"news.filter", newsPanel, setNewsFilter},
@@ -120,6 +121,9 @@ constexpr std::array<FieldRoute, 8> routes = {{
     {"settings.", settingsPanel, preferences_window::setField},
     {"chart.studies", chartPanel, setChartStudies},
     {"layout.", anyPanel, layout_actions::layoutField},
+    {"live.", focusedBoundPane, live::setLiveField},
+    {"radar.", focusedBoundPane, live::setLiveField},
+    {"chart.footprint", anyPanel, live::setFootprintField},
 }};
 
 // What follows every edit an agent makes: native editing ends, the focused pane is written back
