@@ -1,7 +1,7 @@
 // Orders on the Derive test network, end to end: the real application against a stand-in of the
 // venue that checks every header and order signature with ethers and every request body against
-// the venue's published schemas. Limit orders and cancels go through review to accepted, by agent
-// and by pointer; an order whose answer is lost, or whose submission is killed, is sent once,
+// the venue's published schemas. Limit and market orders and cancels go through review to
+// accepted, by agent and by pointer; an order whose answer is lost, or whose submission is killed, is sent once,
 // journaled as submitting before the venue sees it, stands as unknown, also after a restart, and
 // reconciling resolves it when the venue has it.
 //
@@ -23,6 +23,7 @@ import { samplesAvailable, venue } from '../standin/routes/derive.mjs';
 import { appPaths, rpcReady } from './support/app.js';
 import { exchange } from './support/agent_socket.js';
 import { artifactsDir, display } from './support/desktop.js';
+import { pointer } from './support/pointer.js';
 import { standinEnv } from './support/online.js';
 import { desktopEnv, isolatedHome, start, waitFor } from './support/programs.js';
 
@@ -354,6 +355,18 @@ describe('derive orders', { timeout: 300_000, skip: !samplesAvailable && 'the sh
       await click('Confirm testnet request');
       await settledPhase('accepted');
       assert.equal(placed.order_status, 'cancelled');
+
+      // A market order, priced from the streamed book, chosen and confirmed by pointer too.
+      await command('PORT');
+      await waitFor(async () => (await snapshot()).stream.book_fresh, { what: 'a fresh streamed book', timeoutMs: 30_000 });
+      await pointer({ call, shown, window: mainWindow, pid: app.child.pid }).choose('Market', 0);
+      await click('Review order\u2026');
+      const market = await settledPhase('reviewed');
+      assert.equal(market.review.action.order_type, 'market');
+      await click('Confirm testnet request');
+      await settledPhase('accepted');
+      assert.equal(venue.exchange.length, 3);
+      assert.equal(venue.exchange[2].body.order_type, 'market');
       assertCallsSound();
     });
   });
