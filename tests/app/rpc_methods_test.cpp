@@ -164,6 +164,51 @@ TEST_F(SetField, NeedsTheFieldsPanelBound) {
               "InvalidNewsFilter");
 }
 
+TEST_F(SetField, SetsTheLivePanesSettingsOnTheFocusedPane) {
+    const auto set = [&](std::string_view field, std::string_view value) {
+        return error(R"({"method":"set_field","field":")" + std::string{field} + R"(","value":")" +
+                     std::string{value} + R"("})");
+    };
+    // The default workspace focuses its chart.
+    const std::pair<std::pair<std::string_view, std::string_view>, std::string_view> onChart[] = {
+        {{"chart.footprint", "yes"}, "InvalidBoolean"},
+        {{"radar.spread_bps", "5"}, "LiveMarketPaneRequired"},
+        {{"live.query", "BTC"}, "LiveMarketPaneRequired"},
+        {{"volatility.basis", "bid"}, "VolatilityPaneRequired"},
+        {{"chart.footprint", "true"}, ""},
+    };
+    for (const auto& [field, name] : onChart) EXPECT_EQ(set(field.first, field.second), name) << field.first;
+    const json::Value chart = *reply(R"({"method":"state"})").find("chart");
+    EXPECT_TRUE(*chart.find("footprint")->asBool());
+
+    ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::watchlist));
+    EXPECT_EQ(set("chart.footprint", "false"), "ChartNotVisible");
+
+    ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::radar));
+    const std::pair<std::pair<std::string_view, std::string_view>, std::string_view> onRadar[] = {
+        {{"radar.spread_bps", "x"}, "InvalidThreshold"},
+        {{"radar.no_such", "1"}, "UnknownField"},
+        {{"live.query", "ETH"}, ""},
+    };
+    for (const auto& [field, name] : onRadar) EXPECT_EQ(set(field.first, field.second), name) << field.first;
+    EXPECT_EQ(ws().pane(*ws().focusedId())->query, "ETH");
+
+    ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::volatility));
+    const std::pair<std::pair<std::string_view, std::string_view>, std::string_view> onVolatility[] = {
+        {{"volatility.basis", "mid"}, "InvalidVolatilityBasis"},
+        {{"volatility.puts", "1"}, "InvalidBoolean"},
+        {{"volatility.expiry_offset", "-1"}, "InvalidExpiryOffset"},
+        // Without option tickers there is no expiry to move to; 0 is always accepted.
+        {{"volatility.expiry_offset", "1"}, "InvalidExpiryOffset"},
+        {{"volatility.expiry_offset", "0"}, ""},
+        {{"volatility.skew_expiry", "20261231"}, "InvalidExpiry"},
+        {{"volatility.strikes", "3"}, "UnknownField"},
+        {{"volatility.puts", "true"}, ""},
+    };
+    for (const auto& [field, name] : onVolatility)
+        EXPECT_EQ(set(field.first, field.second), name) << field.first << " " << field.second;
+}
+
 TEST_F(SetField, RenamesThePaneItFocusesAndAnswersTheState) {
     ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
     ASSERT_TRUE(pane_actions::beginTabRename(*app, 1));

@@ -107,7 +107,7 @@ void receiveResearch(Controller& c, std::uint64_t token, std::int32_t status, st
         return e.used && e.token == token && e.state == ResearchEntry::State::pending;
     });
     if (entry == c.research.end()) return;
-    entry->completed_ms = millis() / 1000 * 1000;
+    entry->completed_ms = wallNow(c) / 1000 * 1000;
     entry->state = ResearchEntry::State::failed;
     entry->error = status == 429 ? "RateLimited" : "PublicDataRequestFailed";
     if (!successStatus(status)) return;

@@ -15,6 +15,7 @@
 #include "app/rpc/order_flow.hpp"
 #include "app/rpc/pointer.hpp"
 #include "app/rpc/reads.hpp"
+#include "app/rpc/research.hpp"
 #include "app/rpc/rpc.hpp"
 #include "app/rpc/state.hpp"
 #include "app/text_input.hpp"
@@ -64,9 +65,9 @@ struct MethodRow {
     Binding binding;
 };
 
-// In the order the names are tested. The methods of features that are not part of the core yet
-// are missing: their names are unknown until then.
-constexpr std::array<MethodRow, 20> methods = {{
+// In the order the names are tested.
+constexpr std::array<MethodRow, 21> methods = {{
+    {"data", research::rpcData, Typed::left, Binding::kept},
     {"state", state, Typed::left, Binding::restored},
     {"command", runCommand, Typed::committed, Binding::restored},
     {"workspace", rpcWorkspace, Typed::left, Binding::restored},

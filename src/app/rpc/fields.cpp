@@ -11,6 +11,7 @@
 #include "app/popouts.hpp"
 #include "app/preferences_window.hpp"
 #include "app/rpc/arguments.hpp"
+#include "app/rpc/live_fields.hpp"
 #include "app/rpc/state.hpp"
 #include "app/search_pane.hpp"
 #include "chart/chart_studies.hpp"
@@ -144,6 +145,10 @@ base::Result<const char*> rpcSetField(App& app, const json::Value& arguments) {
     const std::string_view value = TRY(jsonString(arguments, "value"));
     if (value.size() > maxFieldValueBytes) return fail(Error::ValueTooLong);
     if (retiredField(field)) return fail(Error::BrokerageRetiredUseCrypto);
+    if (TRY(live::liveField(app, field, value))) {
+        afterEdit(app);
+        return stateReply(app);
+    }
 
     for (const FieldRoute& route : routes) {
         if (!route.matches(field)) continue;
