@@ -209,6 +209,21 @@ TEST_F(SetField, SetsTheLivePanesSettingsOnTheFocusedPane) {
         EXPECT_EQ(set(field.first, field.second), name) << field.first << " " << field.second;
 }
 
+TEST_F(SetField, AHelpFilterStartsAtTheTopAndANamedShortcutEndsACapture) {
+    ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::help));
+    const ui::PaneId help = *ws().focusedId();
+    ws().pane(help)->scroll = 200;
+    EXPECT_EQ(error(R"({"method":"set_field","field":"settings.shortcut_filter","value":"chart"})"), "");
+    EXPECT_EQ(ws().pane(help)->scroll, 0u);
+
+    const std::size_t before = recording_kesto::calls().size();
+    EXPECT_EQ(error(R"({"method":"set_field","field":"settings.shortcut","value":"Help=none"})"), "");
+    const auto stopped = callsSince(before, Kind::shortcutCapture);
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(stopped[0].surface, 0);
+    EXPECT_EQ(stopped[0].action, 0);
+}
+
 TEST_F(SetField, RenamesThePaneItFocusesAndAnswersTheState) {
     ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
     ASSERT_TRUE(pane_actions::beginTabRename(*app, 1));
