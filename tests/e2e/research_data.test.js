@@ -1,24 +1,37 @@
 // The agent's public data method in the real program against the stand-in venue: a candle window
-// is fetched once, read back page by page with the times it covers, and the state shows the
-// public feed once the program is online.
+// is fetched once, read back page by page with the times it covers, also through qiv-mcp's tool,
+// and the state shows the public feed once the program is online.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
+import { startStandin } from '../standin/standin.mjs';
 import { reset } from '../standin/routes/hyperliquid.mjs';
-import { startOnline } from './support/online.js';
-import { waitFor } from './support/programs.js';
+import { exchange } from './support/agent_socket.js';
+import { startListening } from './support/app.js';
+import { agentClient, standinEnv } from './support/online.js';
+import { isolatedHome, waitFor } from './support/programs.js';
 
 describe('public research data', { timeout: 120_000 }, () => {
-  let online;
+  let standin;
+  let home;
+  let app;
   let rpc;
+  let agent;
 
   before(async () => {
     reset();
-    online = await startOnline({ routeSets: ['hyperliquid'] });
-    ({ rpc } = online);
+    standin = await startStandin({ routeSets: ['hyperliquid'] });
+    home = await isolatedHome();
+    let socket;
+    ({ app, socket } = await startListening(home, { env: { QIV_KESTO_OFFLINE: '0', ...standinEnv(standin) } }));
+    rpc = async (request) => JSON.parse(await exchange(socket, `${JSON.stringify(request)}\n`));
+    agent = await agentClient(home, socket);
   });
   after(async () => {
-    await online?.stop();
+    await agent?.client.close();
+    if (app) assert.deepEqual(await app.stop(), { code: 0, signal: null });
+    await home?.cleanup();
+    await standin?.close();
   });
 
   test('a candle window is fetched once and paged with its observed times', async () => {
@@ -57,6 +70,21 @@ describe('public research data', { timeout: 120_000 }, () => {
 
     const refused = await rpc({ method: 'data', operation: 'fetch', resource: 'book', network: 'live', contract: 'BTC', to_ms: 1 });
     assert.deepEqual(refused, { ok: false, error: 'InvalidResourceArguments' });
+  });
+
+  test('the terminal_data tool relays a fetch and its result', async () => {
+    const fetched = await agent.tool('data', { operation: 'fetch', resource: 'dexes', network: 'live' });
+    assert.equal(fetched.status, 'pending');
+    const ready = await waitFor(
+      async () => {
+        const reply = await agent.tool('data', { operation: 'result', request_id: fetched.request_id });
+        return reply.status !== 'pending' && reply;
+      },
+      { what: 'the venue reply', timeoutMs: 20_000, intervalMs: 100 },
+    );
+    assert.equal(ready.status, 'ready', ready.error);
+    assert.equal(ready.resource, 'dexes');
+    assert.deepEqual(ready.data, []);
   });
 
   test('the state reports the public feed once its stream is open', async () => {
