@@ -52,7 +52,10 @@ base::Result<void> setNewsFilter(App& app, std::string_view, std::string_view va
     std::optional<base::Result<void>> set =
         monitor_panes::input(app, market::market_panels::action::filterField, value);
     if (!set) return fail(Error::MarketPanelNotVisible);
-    return *set;
+    TRY(std::move(*set));
+    // A new filter may want another page of headlines.
+    monitor_panes::pumpMonitors(app);
+    return {};
 }
 
 base::Result<void> searchPanel(App& app) {
