@@ -127,6 +127,14 @@ TEST_F(State, ReportsTheFeedAndTheFocusedPublicBook) {
     EXPECT_EQ(at(state(), "public_book").kind(), json::Kind::null);
 }
 
+TEST_F(State, ReportsOnlyToastsThatHaveNotExpired) {
+    app->toasts.add("Old", "filed", 100'000, ui::toasts::Tone::alert);
+    app_test::mediaNow = 111;
+    app->toasts.add("New", "filed", 110'500, ui::toasts::Tone::success);
+    EXPECT_EQ(json::write(at(state(), "toasts")),
+              R"([{"at_ms":110500,"title":"New","message":"filed","tone":"success"}])");
+}
+
 TEST_F(State, DescribesTheBoundPaneAndTheSettings) {
     const json::Value s = state();
     EXPECT_EQ(textOf(at(s, "panel")), "chart");
