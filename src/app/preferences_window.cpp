@@ -214,6 +214,11 @@ base::Result<void> setField(App& app, std::string_view field, std::string_view v
                               ? app.settingsWindow.helpFilter
                               : app.settingsWindow.shortcutFilter;
     TRY(settings::preferences_ui::field(app.prefs, filter, selected, field, value));
+    // A new help filter shows its matches from the top; a shortcut set by name ends a capture
+    // the user had begun, which would otherwise take the next key press over it.
+    if (app.panes.bound.panel == pane_actions::BoundPanel::help && field == "settings.shortcut_filter")
+        app.panes.bound.listOffset = 0;
+    if (field == "settings.shortcut") kesto_shortcut_capture(0, 0);
     return pushPreferences(app);
 }
 

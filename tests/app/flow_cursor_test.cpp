@@ -7,7 +7,7 @@
 #include "market/request_token.hpp"
 #include "platform/qiv.h"
 
-#include <gtest/gtest.h>
+#include <gmock/gmock.h>
 
 #include <string>
 
@@ -82,6 +82,20 @@ TEST_F(FlowCursor, PinsAWindowAndReturnsToLive) {
 
     EXPECT_TRUE(reply(cursor("clear")).find("inspection")->isNull());
     EXPECT_TRUE(reply(cursor("state")).find("inspection")->isNull());
+}
+
+TEST_F(FlowCursor, ABookWithoutRecordedDepthSaysWhy) {
+    ASSERT_TRUE(app::commands::execute(*app, "BTCUSD BOOK"));
+    const ui::PaneId book = *app::pane_actions::current(*app)->focusedId();
+    const std::string select = R"({"method":"flow_cursor","operation":"select","pane_id":)" +
+                               std::to_string(book) + window(now - 2500, now - 2000, now - 500) + "}";
+    ASSERT_EQ(error(select), "");
+
+    const std::size_t before = recording_kesto::calls().size();
+    drawWorkspace();
+    std::vector<std::string> texts;
+    for (const auto& text : callsSince(before, Kind::text)) texts.push_back(text.text);
+    EXPECT_THAT(texts, testing::Contains("Recorded depth unavailable"));
 }
 
 TEST_F(FlowCursor, RefusesBadArguments) {

@@ -1,6 +1,5 @@
 // The agent methods that change what the user sees: the dispatcher's rules, `action` with its
 // ControlToken, `pointer` and `set_field`.
-#include "app/chart_pane.hpp"
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/controls.hpp"
 #include "app/rpc/fields.hpp"
@@ -165,24 +164,64 @@ TEST_F(SetField, NeedsTheFieldsPanelBound) {
               "InvalidNewsFilter");
 }
 
-TEST_F(SetField, SetsTheLiveMarketAndFootprintSettingsOfTheirPanesOnly) {
-    // The default workspace shows one chart.
-    const std::pair<std::string_view, std::string_view> onChart[] = {
-        {R"("field":"radar.spread_bps","value":"5")", "LiveMarketPaneRequired"},
-        {R"("field":"live.query","value":"BTC")", "LiveMarketPaneRequired"},
-        {R"("field":"chart.footprint","value":"yes")", "InvalidBoolean"},
-        {R"("field":"chart.footprint","value":"true")", ""},
+TEST_F(SetField, SetsTheLivePanesSettingsOnTheFocusedPane) {
+    const auto set = [&](std::string_view field, std::string_view value) {
+        return error(R"({"method":"set_field","field":")" + std::string{field} + R"(","value":")" +
+                     std::string{value} + R"("})");
     };
-    for (const auto& [arguments, name] : onChart)
-        EXPECT_EQ(error(R"({"method":"set_field",)" + std::string{arguments} + "}"), name) << arguments;
-    EXPECT_TRUE(app::chart_pane::boundChart(*app)->state.showFootprint);
+    // The default workspace focuses its chart.
+    const std::pair<std::pair<std::string_view, std::string_view>, std::string_view> onChart[] = {
+        {{"chart.footprint", "yes"}, "InvalidBoolean"},
+        {{"radar.spread_bps", "5"}, "LiveMarketPaneRequired"},
+        {{"live.query", "BTC"}, "LiveMarketPaneRequired"},
+        {{"volatility.basis", "bid"}, "VolatilityPaneRequired"},
+        {{"chart.footprint", "true"}, ""},
+    };
+    for (const auto& [field, name] : onChart) EXPECT_EQ(set(field.first, field.second), name) << field.first;
+    const json::Value chart = *reply(R"({"method":"state"})").find("chart");
+    EXPECT_TRUE(*chart.find("footprint")->asBool());
+
+    ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::watchlist));
+    EXPECT_EQ(set("chart.footprint", "false"), "ChartNotVisible");
 
     ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::radar));
-    EXPECT_EQ(error(R"({"method":"set_field","field":"radar.spread_bps","value":"5"})"), "");
-    EXPECT_EQ(error(R"({"method":"set_field","field":"radar.spread_bps","value":"lots"})"),
-              "InvalidThreshold");
-    EXPECT_EQ(error(R"({"method":"set_field","field":"radar.nothing","value":"1"})"), "UnknownField");
-    EXPECT_EQ(error(R"({"method":"set_field","field":"chart.footprint","value":"true"})"), "ChartNotVisible");
+    const std::pair<std::pair<std::string_view, std::string_view>, std::string_view> onRadar[] = {
+        {{"radar.spread_bps", "x"}, "InvalidThreshold"},
+        {{"radar.no_such", "1"}, "UnknownField"},
+        {{"live.query", "ETH"}, ""},
+    };
+    for (const auto& [field, name] : onRadar) EXPECT_EQ(set(field.first, field.second), name) << field.first;
+    EXPECT_EQ(ws().pane(*ws().focusedId())->query, "ETH");
+
+    ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::volatility));
+    const std::pair<std::pair<std::string_view, std::string_view>, std::string_view> onVolatility[] = {
+        {{"volatility.basis", "mid"}, "InvalidVolatilityBasis"},
+        {{"volatility.puts", "1"}, "InvalidBoolean"},
+        {{"volatility.expiry_offset", "-1"}, "InvalidExpiryOffset"},
+        // Without option tickers there is no expiry to move to; 0 is always accepted.
+        {{"volatility.expiry_offset", "1"}, "InvalidExpiryOffset"},
+        {{"volatility.expiry_offset", "0"}, ""},
+        {{"volatility.skew_expiry", "20261231"}, "InvalidExpiry"},
+        {{"volatility.strikes", "3"}, "UnknownField"},
+        {{"volatility.puts", "true"}, ""},
+    };
+    for (const auto& [field, name] : onVolatility)
+        EXPECT_EQ(set(field.first, field.second), name) << field.first << " " << field.second;
+}
+
+TEST_F(SetField, AHelpFilterStartsAtTheTopAndANamedShortcutEndsACapture) {
+    ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::help));
+    const ui::PaneId help = *ws().focusedId();
+    ws().pane(help)->scroll = 200;
+    EXPECT_EQ(error(R"({"method":"set_field","field":"settings.shortcut_filter","value":"chart"})"), "");
+    EXPECT_EQ(ws().pane(help)->scroll, 0u);
+
+    const std::size_t before = recording_kesto::calls().size();
+    EXPECT_EQ(error(R"({"method":"set_field","field":"settings.shortcut","value":"Help=none"})"), "");
+    const auto stopped = callsSince(before, Kind::shortcutCapture);
+    ASSERT_EQ(stopped.size(), 1u);
+    EXPECT_EQ(stopped[0].surface, 0);
+    EXPECT_EQ(stopped[0].action, 0);
 }
 
 TEST_F(SetField, RenamesThePaneItFocusesAndAnswersTheState) {

@@ -3,6 +3,7 @@
 #include "app/rpc/reads.hpp"
 #include "app/rpc_fixture.hpp"
 #include "app/workspace_draw.hpp"
+#include "market/request_token.hpp"
 
 #include "base/hash.hpp"
 
@@ -58,8 +59,9 @@ TEST_F(Reads, LaysTheWorkspaceOutInPoints) {
     ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
     app->ui.verticalScale = 1.2;
     const json::Value answer = reply(R"({"method":"workspace"})");
-    EXPECT_THAT(keys(answer), ElementsAre("ok", "workspace", "groups", "dividers", "layouts", "windows",
-                                          "quotes", "quotes_total", "quotes_next_offset", "quotes_revision"));
+    EXPECT_THAT(keys(answer),
+                ElementsAre("ok", "venue_feed", "workspace", "groups", "dividers", "layouts", "windows",
+                            "streams", "quotes", "quotes_total", "quotes_next_offset", "quotes_revision"));
     EXPECT_EQ(at(at(answer, "workspace"), "panes").asArray()->size(), 2u);
 
     const app::render::SurfaceLayout surfaces =
@@ -84,6 +86,26 @@ TEST_F(Reads, LaysTheWorkspaceOutInPoints) {
     EXPECT_EQ(*at(dividers[0], "direction").asString(), "row");
     EXPECT_DOUBLE_EQ(numberOf(at(dividers[0], "span")), layout.dividers[0].span);
     EXPECT_EQ(json::write(at(answer, "quotes_next_offset")), "null");
+}
+
+TEST_F(Reads, ListsTheCandleStreamsOnceTheStreamIsOpen) {
+    std::uint64_t stream = 0;
+    for (const auto& call : recording_kesto::callsOf(recording_kesto::Kind::streamOpen))
+        if (market::request_token::tagOf(call.token) == market::request_token::TokenTag::publicStream)
+            stream = call.token;
+    ASSERT_NE(stream, 0u);
+    qiv_stream_received(stream, 1, nullptr, 0);
+    const json::Value answer = reply(R"({"method":"workspace"})");
+    EXPECT_EQ(json::write(at(answer, "venue_feed")),
+              R"({"venue":"hyperliquid","network":"live","connected":true,"packets":0,"updates":0,)"
+              R"("last_packet":)" +
+                  std::to_string(app_test::unixNow) +
+                  R"(,"fast_connected":false,"fast_packets":0,"fast_updates":0})");
+    const json::Array& streams = *at(answer, "streams").asArray();
+    ASSERT_FALSE(streams.empty());
+    EXPECT_EQ(
+        json::write(streams[0]),
+        R"({"pane_symbol":"AAPL","contract":"xyz:AAPL","interval":"1D","network":"live","connected":true})");
 }
 
 TEST_F(Reads, WorkspaceNeedsTheWorkspaceAndTheLayoutsFolder) {

@@ -1,7 +1,9 @@
 // The state snapshot and the pane data descriptions it reports.
 #include "app/commands.hpp"
+#include "app/quote_feed.hpp"
 #include "app/rpc/pane_data.hpp"
 #include "app/rpc_fixture.hpp"
+#include "market/request_token.hpp"
 
 #include <gmock/gmock.h>
 
@@ -10,6 +12,7 @@
 
 namespace {
 
+using recording_kesto::Kind;
 using rpc_test::paneAction;
 using rpc_test::RpcApp;
 using testing::ElementsAre;
@@ -76,13 +79,60 @@ TEST_F(State, WritesItsKeysInOrderWithOkFirst) {
     EXPECT_TRUE(text.starts_with(R"({"ok":true,)"));
     EXPECT_FALSE(spaced(text));
     EXPECT_THAT(keys(*json::parse(text)),
-                ElementsAre("ok", "scrollbars", "native_ui", "command_draft", "command_draft_active",
-                            "command_hint", "theme", "preferences", "shortcut_actions", "panel", "symbol",
-                            "interval", "range", "source", "loading", "fetch_failed", "fetch_error",
-                            "data_error", "simulated", "frame_timing", "sidebar", "watchlist",
-                            "watchlist_total", "watchlist_next_offset", "watchlist_revision",
-                            "watchlist_visible", "chart", "status", "status_error", "panels", "windows",
-                            "controls"));
+                ElementsAre("ok", "venue_feed", "public_book", "scrollbars", "native_ui", "toasts",
+                            "command_draft", "command_draft_active", "command_hint", "theme", "preferences",
+                            "crypto", "security_search", "shortcut_actions", "panel", "symbol", "interval",
+                            "range", "source", "loading", "fetch_failed", "fetch_error", "data_error",
+                            "simulated", "frame_timing", "sidebar", "watchlist", "watchlist_total",
+                            "watchlist_next_offset", "watchlist_revision", "watchlist_visible", "chart",
+                            "status", "status_error", "panels", "windows", "controls"));
+}
+
+TEST_F(State, ReportsTheFeedAndTheFocusedPublicBook) {
+    std::uint64_t stream = 0;
+    for (const auto& call : recording_kesto::callsOf(Kind::streamOpen))
+        if (market::request_token::tagOf(call.token) == market::request_token::TokenTag::publicStream)
+            stream = call.token;
+    ASSERT_NE(stream, 0u);
+    EXPECT_EQ(at(state(), "public_book").kind(), json::Kind::null) << "the focused pane is a chart";
+
+    qiv_stream_received(stream, 1, nullptr, 0);
+    ASSERT_TRUE(pane_actions::openPanel(*app, Panel::book));
+    app::quote_feed::syncStreams(*app);
+    const json::Value before = state();
+    EXPECT_EQ(at(before, "public_book").kind(), json::Kind::null) << "no book received yet";
+    EXPECT_TRUE(*at(at(before, "venue_feed"), "connected").asBool());
+
+    const workspace::Pane& book = *ws().pane(*ws().focusedId());
+    const std::string contract{*app->registry.at(*app->registry.find(book.symbol))->contract};
+    const std::string message =
+        R"({"channel":"l2Book","data":{"coin":")" + contract + R"(","time":)" +
+        std::to_string(app_test::unixNow * 1000) +
+        R"(,"levels":[[{"px":"99.5","sz":"2","n":1}],[{"px":"100.5","sz":"3","n":1}]]}})";
+    qiv_stream_received(stream, 2, message.data(), message.size());
+    const json::Value after = state();
+    const json::Value& shown = at(after, "public_book");
+    EXPECT_THAT(keys(shown), ElementsAre("pane_id", "symbol", "contract", "network", "connected", "fresh",
+                                         "source_ms", "received_at", "bids", "asks", "timing", "inspection"));
+    EXPECT_EQ(*at(shown, "pane_id").asInteger(), book.id);
+    EXPECT_EQ(textOf(at(shown, "contract")), contract);
+    EXPECT_EQ(json::write(at(shown, "bids")), R"([{"price":"99.5","size":"2"}])");
+    EXPECT_EQ(json::write(at(shown, "asks")), R"([{"price":"100.5","size":"3"}])");
+    EXPECT_EQ(textOf(at(at(shown, "timing"), "network")), "live");
+    EXPECT_EQ(*at(at(after, "venue_feed"), "packets").asInteger(), 1);
+    EXPECT_EQ(textOf(at(at(after, "security_search"), "source")), "Hyperliquid contract catalog");
+
+    // Right after a switch of the data network the book is not the one shown.
+    app->view.market_data_network = app::DataNetwork::testnet;
+    EXPECT_EQ(at(state(), "public_book").kind(), json::Kind::null);
+}
+
+TEST_F(State, ReportsOnlyToastsThatHaveNotExpired) {
+    app->toasts.add("Old", "filed", 100'000, ui::toasts::Tone::alert);
+    app_test::mediaNow = 111;
+    app->toasts.add("New", "filed", 110'500, ui::toasts::Tone::success);
+    EXPECT_EQ(json::write(at(state(), "toasts")),
+              R"([{"at_ms":110500,"title":"New","message":"filed","tone":"success"}])");
 }
 
 TEST_F(State, DescribesTheBoundPaneAndTheSettings) {
@@ -211,7 +261,8 @@ TEST_F(State, EmbedsTheNativeStateWhenItIsJson) {
     recording_kesto::answers().uiState = R"({"owner_pane_id":1,"scale":1.5,"revision":"9"})";
     EXPECT_THAT(
         call(R"({"method":"state"})"),
-        testing::HasSubstr(R"("native_ui":{"owner_pane_id":1,"scale":1.5,"revision":"9"},"command_draft")"));
+        testing::HasSubstr(
+            R"("native_ui":{"owner_pane_id":1,"scale":1.5,"revision":"9"},"toasts":[],"command_draft")"));
     for (const std::string_view broken : {"", "{", "{} x"}) {
         recording_kesto::answers().uiState = broken;
         EXPECT_TRUE(at(state(), "native_ui").isNull()) << broken;

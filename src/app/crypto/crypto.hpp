@@ -94,17 +94,17 @@ struct ResearchEntry {
     std::uint64_t completed_ms = 0;
     std::string error;
     std::optional<json::Value> document;
-    // What was asked: the resource's index in the catalogue, the network and the request's own
-    // arguments (empty or none when the resource takes none).
+    // The request as the agent gave it, checked: its resource's index in the catalog, the
+    // network, and the arguments the resource takes (empty or absent otherwise).
     std::uint8_t resource = 0;
-    bool live = false;
+    VenueNetwork network = VenueNetwork::testnet;
     std::string contract;
     std::string dex;
     std::string interval;
     std::optional<std::uint64_t> from_ms;
     std::optional<std::uint64_t> to_ms;
     // Unix milliseconds, whole seconds.
-    std::uint64_t requested_ms = 0;
+    std::uint64_t requested_at_ms = 0;
 };
 
 // The wallet page's pending approval, written when the page opens.
@@ -224,7 +224,7 @@ struct Controller {
     Portfolio portfolio;
     WalletApproval approval;
     std::array<ResearchEntry, researchSlots> research{};
-    // Research requests sent; their tokens carry it below the tag.
+    // Research requests sent so far; the low 56 bits of the next request's token.
     std::uint64_t research_counter = 0;
 
     // The order ticket of the selected market, at its defaults: a limit order, 50 bps of slippage.

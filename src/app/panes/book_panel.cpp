@@ -33,6 +33,21 @@ double parsed(std::string_view text) {
     return error == std::errc{} && end == text.data() + text.size() && std::isfinite(value) ? value : 0;
 }
 
+// Why an inspected moment has no recorded book to show.
+std::string_view missingDepth(flow_cursor::BookStatus status) {
+    switch (status) {
+    case flow_cursor::BookStatus::unrecorded:
+        return "Recorded depth unavailable";
+    case flow_cursor::BookStatus::gap:
+        return "No recorded depth across this gap";
+    case flow_cursor::BookStatus::stale:
+        return "Recorded depth expired before this time";
+    case flow_cursor::BookStatus::recorded:
+        break;
+    }
+    return "No depth recorded at this time";
+}
+
 void rightText(std::uint32_t color, const std::string& text, double right, double y, double size) {
     const double w = kesto_text_width(regular, monospaced, text.c_str(), size);
     kesto_text(regular, monospaced, color, text.c_str(), right - w, y, size);
@@ -135,7 +150,7 @@ void draw(App& app, double w, double h) {
                                         std::max(h - top - 110, 0.0));
 
     if (!book) {
-        const std::string text = inspection                      ? "No recorded book at this instant"
+        const std::string text = inspection ? std::string{missingDepth(inspection->bookStatus)}
                                  : app.indicators.mainStreamOpen ? "Loading order book\u2026"
                                                                  : "Connecting\u2026";
         if (h >= top + 22)

@@ -65,10 +65,9 @@ struct MethodRow {
     Binding binding;
 };
 
-// In the order the names are tested. The methods of features that are not part of the core yet
-// are missing: their names are unknown until then.
+// In the order the names are tested.
 constexpr std::array<MethodRow, 21> methods = {{
-    {"data", research::rpcData, Typed::left, Binding::restored},
+    {"data", research::rpcData, Typed::left, Binding::kept},
     {"state", state, Typed::left, Binding::restored},
     {"command", runCommand, Typed::committed, Binding::restored},
     {"workspace", rpcWorkspace, Typed::left, Binding::restored},

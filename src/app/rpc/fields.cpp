@@ -11,7 +11,7 @@
 #include "app/popouts.hpp"
 #include "app/preferences_window.hpp"
 #include "app/rpc/arguments.hpp"
-#include "app/rpc/live_view.hpp"
+#include "app/rpc/live_fields.hpp"
 #include "app/rpc/state.hpp"
 #include "app/search_pane.hpp"
 #include "chart/chart_studies.hpp"
@@ -52,7 +52,10 @@ base::Result<void> setNewsFilter(App& app, std::string_view, std::string_view va
     std::optional<base::Result<void>> set =
         monitor_panes::input(app, market::market_panels::action::filterField, value);
     if (!set) return fail(Error::MarketPanelNotVisible);
-    return *set;
+    TRY(std::move(*set));
+    // A new filter may want another page of headlines.
+    monitor_panes::pumpMonitors(app);
+    return {};
 }
 
 base::Result<void> searchPanel(App& app) {
@@ -112,7 +115,7 @@ struct FieldRoute {
     }
 };
 
-constexpr std::array<FieldRoute, 11> routes = {{
+constexpr std::array<FieldRoute, 8> routes = {{
     {"crypto.", anyPanel, setCryptoField},
     {"congress.", congressPanel, congress_ui::setFieldRoute},
     {"news.filter", newsPanel, setNewsFilter},
@@ -121,9 +124,6 @@ constexpr std::array<FieldRoute, 11> routes = {{
     {"settings.", settingsPanel, preferences_window::setField},
     {"chart.studies", chartPanel, setChartStudies},
     {"layout.", anyPanel, layout_actions::layoutField},
-    {"live.", focusedBoundPane, live::setLiveField},
-    {"radar.", focusedBoundPane, live::setLiveField},
-    {"chart.footprint", anyPanel, live::setFootprintField},
 }};
 
 // What follows every edit an agent makes: native editing ends, the focused pane is written back
@@ -148,6 +148,10 @@ base::Result<const char*> rpcSetField(App& app, const json::Value& arguments) {
     const std::string_view value = TRY(jsonString(arguments, "value"));
     if (value.size() > maxFieldValueBytes) return fail(Error::ValueTooLong);
     if (retiredField(field)) return fail(Error::BrokerageRetiredUseCrypto);
+    if (TRY(live::liveField(app, field, value))) {
+        afterEdit(app);
+        return stateReply(app);
+    }
 
     for (const FieldRoute& route : routes) {
         if (!route.matches(field)) continue;

@@ -378,26 +378,4 @@ base::Result<const char*> rpcLiveView(App& app, const json::Value& request) {
     }
 }
 
-base::Result<void> setLiveField(App& app, std::string_view field, std::string_view value) {
-    workspace::Pane* pane = pane_actions::focusedBoundPane(app);
-    if (!pane) return base::fail(base::Error::NoFocusedPane);
-    if (!panes::live_markets::isLiveMarketsPane(*pane))
-        return base::fail(base::Error::LiveMarketPaneRequired);
-    const panes::live_markets::FieldResult set =
-        panes::live_markets::field(app.liveMarkets, panes::live_markets::sourceOf(app), *pane, field, value);
-    if (!set.handled) return base::fail(base::Error::UnknownField);
-    if (set.error != base::Error::none) return base::fail(set.error);
-    app.panes.bound.listOffset = pane->scroll;
-    return {};
-}
-
-base::Result<void> setFootprintField(App& app, std::string_view, std::string_view value) {
-    chart_pane::PaneChart* chart =
-        app.panes.bound.panel == pane_actions::BoundPanel::chart ? chart_pane::boundChart(app) : nullptr;
-    if (!chart) return base::fail(base::Error::ChartNotVisible);
-    if (value != "true" && value != "false") return base::fail(base::Error::InvalidBoolean);
-    chart->state.showFootprint = value == "true";
-    return {};
-}
-
 } // namespace app::rpc::live

@@ -5,8 +5,6 @@
 #include "workspace/pane.hpp"
 #include "json/value.hpp"
 
-#include <string_view>
-
 namespace app {
 struct App;
 }
@@ -21,10 +19,5 @@ base::Result<void> liveReadArguments(const json::Value& request, bool acceptPane
 base::Result<double> paneContentHeight(App& app, const workspace::Pane& pane);
 
 base::Result<const char*> rpcLiveView(App& app, const json::Value& request);
-
-// The agent's settings of the focused pane: "live.*" and "radar.*" of a heatmap, radar or funding
-// pane (`LiveMarketPaneRequired`), and "chart.footprint" ("true" or "false") of a chart.
-base::Result<void> setLiveField(App& app, std::string_view field, std::string_view value);
-base::Result<void> setFootprintField(App& app, std::string_view field, std::string_view value);
 
 } // namespace app::rpc::live

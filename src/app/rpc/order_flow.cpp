@@ -8,6 +8,7 @@
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/flow_coverage.hpp"
 #include "app/rpc/live.hpp"
+#include "app/rpc/market_feed.hpp"
 #include "app/rpc/reply_writer.hpp"
 #include "base/hash.hpp"
 #include "market/book_pressure.hpp"
@@ -103,38 +104,6 @@ void writePressure(ReplyWriter& out, const PressureReport& report, bool live, st
     writeSide(out, report.bid);
     out.key("ask");
     writeSide(out, report.ask);
-    out.endObject();
-}
-
-void writeLane(ReplyWriter& out, const market::quote_feed::LaneTiming& lane) {
-    out.beginObject();
-    out.memberUnsigned("source_ms", lane.venueTime);
-    out.memberUnsigned("received_ms", lane.receipt);
-    out.key("age_ms");
-    out.optionalUnsigned(lane.receiptAge);
-    out.key("source_age_ms");
-    out.optionalUnsigned(lane.venueAge);
-    out.memberBoolean("fresh", lane.fresh);
-    out.memberUnsigned("bid_levels", lane.bidCount);
-    out.memberUnsigned("ask_levels", lane.askCount);
-    out.memberBoolean("two_sided", lane.bothSides);
-    out.endObject();
-}
-
-void writeBookTiming(ReplyWriter& out, const market::quote_feed::BookTiming& timing) {
-    out.beginObject();
-    out.member("network", timing.network ? "live" : "testnet");
-    out.memberBoolean("main_connected", timing.mainUsable);
-    out.memberBoolean("fast_connected", timing.fastUsable);
-    out.memberBoolean("full_fresh", timing.fullFresh);
-    out.memberBoolean("fast_fresh", timing.fastFresh);
-    out.memberBoolean("top_fresh", timing.mergedFresh);
-    const std::pair<std::string_view, const market::quote_feed::LaneTiming*> lanes[] = {
-        {"full", &timing.full}, {"fast", &timing.fast}, {"bbo", &timing.bbo}, {"top", &timing.merged}};
-    for (const auto& [key, lane] : lanes) {
-        out.key(key);
-        writeLane(out, *lane);
-    }
     out.endObject();
 }
 
@@ -302,9 +271,10 @@ base::Result<const char*> rpcOrderFlow(App& app, const json::Value& request) {
         out.key("inspection");
         out.optional(inspection, [&](const json::Value& value) { out.value(value); });
         out.key("book_timing");
-        writeBookTiming(out, stream ? market::quote_feed::bookTiming(*stream, app.registry, *security,
-                                                                     quote_feed::status(app), nowMs)
-                                    : market::quote_feed::BookTiming{});
+        market_feed::writeBookTiming(out,
+                                     stream ? market::quote_feed::bookTiming(*stream, app.registry, *security,
+                                                                             quote_feed::status(app), nowMs)
+                                            : market::quote_feed::BookTiming{});
     });
 }
 

@@ -5,6 +5,7 @@
 #include "app/popouts.hpp"
 #include "app/render.hpp"
 #include "app/rpc/arguments.hpp"
+#include "app/rpc/market_feed.hpp"
 #include "app/rpc/reply_writer.hpp"
 #include "app/workspace_draw.hpp"
 #include "platform/kesto.h"
@@ -234,6 +235,8 @@ base::Result<const char*> rpcWorkspace(App& app, const json::Value&) {
     const std::uint64_t shown = std::min(quotes.total, firstPageSize);
 
     return buildReply(app.rpc, [&](ReplyWriter& out) {
+        out.key("venue_feed");
+        market_feed::writeVenueFeed(out, app);
         out.key("workspace");
         out.value(document);
         out.key("groups");
@@ -246,6 +249,8 @@ base::Result<const char*> rpcWorkspace(App& app, const json::Value&) {
         out.endArray();
         out.key("windows");
         writeWindows(out, windows);
+        out.key("streams");
+        market_feed::writeStreams(out, app);
         out.key("quotes");
         writeQuotePage(out, app, 0, shown);
         out.key("quotes_total");

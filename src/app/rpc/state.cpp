@@ -4,11 +4,14 @@
 #include "app/chart_pane.hpp"
 #include "app/commands.hpp"
 #include "app/congress_markers.hpp"
+#include "app/crypto/crypto_rpc.hpp"
 #include "app/pane_actions.hpp"
+#include "app/panes/flow_cursor.hpp"
 #include "app/pointer.hpp"
 #include "app/popouts.hpp"
 #include "app/render.hpp"
 #include "app/rpc/controls.hpp"
+#include "app/rpc/market_feed.hpp"
 #include "app/rpc/pane_data.hpp"
 #include "app/rpc/reads.hpp"
 #include "app/rpc/reply_writer.hpp"
@@ -20,6 +23,7 @@
 #include "settings/shortcut_catalogue.hpp"
 #include "settings/user_settings.hpp"
 #include "ui/draw.hpp"
+#include "ui/toasts.hpp"
 #include "workspace/layout_store.hpp"
 
 #include "base/utf8.hpp"
@@ -409,6 +413,28 @@ std::optional<json::Value> nativeState() {
     return std::move(*parsed);
 }
 
+// The toast queue in the agents' form.
+json::Value toastList(const App& app) {
+    json::Writer writer;
+    ui::toasts::writeAgentList(writer, app.toasts.entries());
+    base::Result<json::Value> parsed = json::parse(writer.text());
+    return parsed ? std::move(*parsed) : json::Value{json::Array{}};
+}
+
+std::optional<json::Value> cryptoSnapshot(const App& app) {
+    const std::string_view network = app.view.market_data_network == DataNetwork::live ? "live" : "testnet";
+    base::Result<json::Value> snapshot =
+        crypto::crypto_rpc::snapshot(app, crypto::crypto::controller(), 0, 0, network);
+    if (!snapshot) return std::nullopt;
+    return std::move(*snapshot);
+}
+
+std::string_view searchQuery(App& app) {
+    const std::optional<ui::PaneId> bound = app.panes.bound.pane;
+    const workspace::Pane* pane = bound ? pane_actions::paneForId(app, *bound) : nullptr;
+    return pane ? std::string_view{pane->query} : std::string_view{};
+}
+
 std::string_view keyOf(const App& app, std::uint64_t index) {
     const market::securities::Symbol* record = app.registry.at(index);
     return record ? record->key : std::string_view{};
@@ -419,6 +445,8 @@ std::string_view keyOf(const App& app, std::uint64_t index) {
 const char* rpcState(App& app) {
     const std::vector<popouts::FloatingWindow> windows = popouts::floatingWindows(app);
     pane_actions::bindFocused(app);
+    // Expired toasts are not reported.
+    app.toasts.tick(app.toasts.millisecondsOf(app.clock.mediaSeconds()));
     const render::SurfaceLayout surfaces = render::layout(app, app.window.width, app.window.height);
     const std::vector<ControlEntry> controls = visibleControls(app, surfaces);
     const std::optional<json::Value> native = nativeState();
@@ -426,12 +454,27 @@ const char* rpcState(App& app) {
     const PaneDataInfo data = panelDataInfo(app);
     const std::uint64_t revision = watchlistRevision(app);
     pointer::pruneScrollbars(app);
+    const std::optional<market_feed::FocusedBook> book = market_feed::focusedBook(app);
+    std::optional<json::Value> inspection;
+    if (book) {
+        base::Result<std::optional<json::Value>> snapshot = panes::flow_cursor::snapshot(app, *book->pane);
+        if (!snapshot) return rpcError(app.rpc, base::errorName(snapshot.error()));
+        inspection = std::move(*snapshot);
+    }
+    const json::Value toasts = toastList(app);
+    const std::optional<json::Value> cryptoState = cryptoSnapshot(app);
 
     return buildReply(app.rpc, [&](ReplyWriter& out) {
+        out.key("venue_feed");
+        market_feed::writeVenueFeed(out, app);
+        out.key("public_book");
+        market_feed::writePublicBook(out, app, book, inspection);
         out.key("scrollbars");
         writeScrollbars(out, app.ui.scrollbars.regions);
         out.key("native_ui");
         out.optional(native, [&](const json::Value& value) { out.value(value); });
+        out.key("toasts");
+        out.value(toasts);
         out.key("command_draft");
         out.text(app.commands.toolbarDraft.text());
         out.key("command_draft_active");
@@ -442,6 +485,13 @@ const char* rpcState(App& app) {
         out.text(app.ui.palette.dark ? "dark" : "light");
         out.key("preferences");
         writePreferences(out, app.prefs);
+        out.key("crypto");
+        out.optional(cryptoState, [&](const json::Value& value) { out.value(value); });
+        out.key("security_search");
+        out.beginObject();
+        out.member("source", "Hyperliquid contract catalog");
+        out.member("query", searchQuery(app));
+        out.endObject();
         out.key("shortcut_actions");
         writeShortcutActions(out);
         out.key("panel");
