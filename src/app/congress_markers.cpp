@@ -85,12 +85,15 @@ void bind(App& app, std::size_t security, ::chart::chart::State& state) {
                         record.securityClass == market::securities::SecurityClass::etf;
     congress::Db* db = congress_view::database(app);
     if (!app.globals.running || !state.showCongress || !stocks || !db) {
+        layer.drop();
         layer.markers.clear();
         layer.source = 0;
         return;
     }
     const Slot* slot = lookup(app, *db, security, record.key);
     if (slot->load == layer.source) return;
+    // The last placement and hover indexed the list being replaced.
+    layer.drop();
     layer.markers = slot->markers;
     layer.source = slot->load;
 }

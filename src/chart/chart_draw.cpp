@@ -413,7 +413,10 @@ void draw(ui::Context& context, chart::State& state,
     state.synchronize(paneWidth, paneHeight, series);
     Frame frame{canvas::Canvas{context.verticalScale}, context.palette};
     const std::span<const Bar> bars = state.barView();
-    if (bars.empty()) return paintEmpty(frame.canvas, frame.palette, state, paneWidth, paneHeight);
+    if (bars.empty()) {
+        state.congressMarkers.drop();
+        return paintEmpty(frame.canvas, frame.palette, state, paneWidth, paneHeight);
+    }
     state.refreshStudies();
 
     // Layout.
@@ -433,6 +436,7 @@ void draw(ui::Context& context, chart::State& state,
     frame.first = state.first;
     frame.visible = state.visible;
     stepReveal(state, frame);
+    chart_markers::stepPopIn(state);
 
     const double last = std::clamp(std::ceil(state.first + state.visible), 0.0, static_cast<double>(n));
     frame.endIndex = static_cast<std::size_t>(last);
@@ -462,6 +466,7 @@ void draw(ui::Context& context, chart::State& state,
     }
     smoothScale(state, targetScale(frame, state, factor));
     frame.scale = state.scale;
+    chart_markers::place(frame, state);
 
     const auto& c = frame.canvas;
     const std::optional<chart_axes::HoverBox> box = chart_axes::hoverBox(frame);
@@ -475,13 +480,13 @@ void draw(ui::Context& context, chart::State& state,
     paintBars(frame, state);
     study_draw::paintOverlays(frame, state);
     if (factor) study_draw::paintComparison(frame, state, *factor);
+    chart_markers::paint(frame, state);
     for (std::size_t i = 0; i < state.drawings.size(); ++i)
         paintDrawing(frame, state, state.drawings[i], state.selection == i);
     if (state.firstPoint && state.hoverInPlot && state.pendingTool != DrawTool::none) {
         if (const auto point = state.anchor())
             paintDrawing(frame, state, {state.pendingTool, *state.firstPoint, *point}, true);
     }
-    chart_markers::paint(frame, state);
     const Bar& lastBar = bars.back();
     const double lastPrice = state.livePrice.value_or(lastBar.close);
     const Color32 lastColor = state.neutralLastPrice      ? canvas::entry(frame.palette, secondaryText)

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <unordered_map>
 
 #include <fmt/format.h>
 
@@ -25,6 +24,7 @@ constexpr double maxRadius = 7;
 constexpr double letterRadius = 5;
 constexpr double gap = 6;
 constexpr double hoverSlack = 3;
+constexpr double popInSeconds = 0.6;
 constexpr std::int64_t lateLagDays = 45;
 constexpr double tooltipWidth = 340;
 constexpr double tooltipHeight = 102;
@@ -122,57 +122,86 @@ std::string amountText(const TradeMarker& marker) {
     return ">$" + shortDollars(*marker.amountMin == 0 ? 0 : *marker.amountMin - 1);
 }
 
-void paint(const chart_frame::Frame& frame, ::chart::chart::State& state) {
+void Layer::drop() {
+    placed.clear();
+    counts.clear();
+    hovered.reset();
+}
+
+void stepPopIn(::chart::chart::State& state) {
+    PopIn& popIn = state.congressMarkers.popIn;
+    if (!state.showCongress || state.congressMarkers.markers.empty()) {
+        popIn = {};
+        return;
+    }
+    if (popIn.pending) popIn = {false, true, state.frameClock, 0};
+    popIn.progress = 1;
+    if (popIn.started && !state.reduceMotion)
+        popIn.progress = std::clamp((state.frameClock - popIn.startTime) / popInSeconds, 0.0, 1.0);
+    if (popIn.progress >= 1) {
+        popIn.started = false;
+        return;
+    }
+    state.needsFrame = true;
+}
+
+void place(const chart_frame::Frame& frame, ::chart::chart::State& state) {
     Layer& layer = state.congressMarkers;
-    layer.placed.clear();
-    layer.hovered.reset();
-    if (!state.showCongress || frame.bars.empty() || frame.visible <= 0 || layer.markers.empty()) return;
+    layer.drop();
+    if (!state.showCongress || frame.bars.empty() || !(frame.visible > 0)) return;
 
     const double r = std::clamp(frame.plotWidth / frame.visible * 0.45, minRadius, maxRadius);
-    const auto firstVisible = static_cast<std::int64_t>(std::floor(frame.first));
-    const auto lastVisible = static_cast<std::int64_t>(std::ceil(frame.first + frame.visible));
-    // Markers already placed below and above each bar.
-    std::unordered_map<std::size_t, std::pair<std::uint64_t, std::uint64_t>> counts;
+    const double firstVisible = std::floor(frame.first);
+    const double lastVisible = std::ceil(frame.first + frame.visible);
+    const double barCount = static_cast<double>(frame.bars.size());
     const std::size_t count = std::min(layer.markers.size(), maxPlaced);
     for (std::size_t i = 0; i < count; ++i) {
         const TradeMarker& marker = layer.markers[i];
         if (marker.traded >= endOfTime || marker.traded < frame.bars.front().time) continue;
-        const double at = std::floor(chart_drawings::indexAt(frame.bars, marker.traded, frame.barDuration));
-        if (!std::isfinite(at) || at < 0 || at >= static_cast<double>(frame.bars.size())) continue;
-        const auto index = static_cast<std::int64_t>(at);
-        if (index < firstVisible || index > lastVisible) continue;
+        const double index =
+            std::floor(chart_drawings::indexAt(frame.bars, marker.traded, frame.barDuration));
+        if (!(index >= 0 && index < barCount && index >= firstVisible && index <= lastVisible)) continue;
 
         const market::market_types::Bar& bar = frame.bars[static_cast<std::size_t>(index)];
-        auto& [below, above] = counts[static_cast<std::size_t>(index)];
-        const bool up = sells(marker.side);
-        const auto n = static_cast<double>(up ? above++ : below++);
-        const double x = frame.x(at);
-        const double y = up ? frame.scale.y(bar.high) - (r + gap) - (2 * r + 1) * n
-                            : frame.scale.y(bar.low) + (r + gap) + (2 * r + 1) * n;
-        // Pop-in as the reveal passes the bar, with a slight overshoot.
-        const double t = std::clamp((frame.cutoff - (at + 0.5)) / frame.soft, 0.0, 1.0);
+        MarkerCounts& onBar = layer.counts[static_cast<std::size_t>(index)];
+        const bool above = sells(marker.side);
+        const auto n = static_cast<double>(above ? onBar.above++ : onBar.below++);
+        const double x = frame.x(index);
+        const double y = above ? frame.scale.y(bar.high) - (r + gap) - (2 * r + 1) * n
+                               : frame.scale.y(bar.low) + (r + gap) + (2 * r + 1) * n;
+        // Each marker grows once its bar is revealed, in one half of the pop-in that starts later
+        // the further right it stands, with a slight overshoot.
+        const double reveal = std::clamp((frame.cutoff - (index + 0.5)) / frame.soft, 0.0, 1.0);
+        const double delay = 0.5 * std::clamp((x - chart::plotLeft) / frame.plotWidth, 0.0, 1.0);
+        const double stagger = std::clamp((layer.popIn.progress - delay) / 0.5, 0.0, 1.0);
+        const double t = std::clamp(std::min(reveal, stagger), 0.0, 1.0);
         const double s = 1 + 2.70158 * std::pow(t - 1, 3) + 1.70158 * std::pow(t - 1, 2);
         if (s <= 0.01) continue;
         layer.placed.push_back({i, x, y, r * s, s});
     }
 
-    if (state.hoverInPlot) {
-        double best = 0;
-        for (const PlacedMarker& placed : layer.placed) {
-            const double dx = placed.x - state.hoverX;
-            const double dy = placed.y - state.hoverY;
-            const double distance = dx * dx + dy * dy;
-            const double reach = (placed.radius + hoverSlack) * (placed.radius + hoverSlack);
-            if (distance <= reach && (!layer.hovered || distance < best)) {
-                layer.hovered = placed.marker;
-                best = distance;
-            }
+    if (!state.hoverInPlot) return;
+    double best = 0;
+    for (const PlacedMarker& placed : layer.placed) {
+        const double dx = placed.x - state.hoverX;
+        const double dy = placed.y - state.hoverY;
+        const double distance = dx * dx + dy * dy;
+        const double reach = (placed.radius + hoverSlack) * (placed.radius + hoverSlack);
+        // The first of equally near markers keeps the hover.
+        if (distance <= reach && (!layer.hovered || distance < best)) {
+            layer.hovered = placed.marker;
+            best = distance;
         }
     }
+}
 
+void paint(const chart_frame::Frame& frame, ::chart::chart::State& state) {
+    Layer& layer = state.congressMarkers;
+    if (layer.placed.empty()) return;
     std::array<MarkerStyle, 4> styles{};
     for (std::size_t p = 0; p < styles.size(); ++p)
         styles[p] = markerStyle(static_cast<Party>(p), frame.palette);
+    const double r = std::clamp(frame.plotWidth / frame.visible * 0.45, minRadius, maxRadius);
     const canvas::Canvas& c = frame.canvas;
     for (const PlacedMarker& placed : layer.placed) {
         const TradeMarker& marker = layer.markers[placed.marker];
@@ -184,14 +213,18 @@ void paint(const chart_frame::Frame& frame, ::chart::chart::State& state) {
             continue;
         }
         c.stroke(frame.palette.panel, placed.x - d, placed.y - d, 2 * d, 2 * d, d, 0.6);
-        const double size0 = std::max(d * 1.6, 7.0);
-        const double w0 = std::max(c.textWidth(Weight::semibold, Face::mono, "M", size0), 1.0);
-        const double size = size0 * std::min(d / w0, 1.0);
-        const double w = c.textWidth(Weight::semibold, Face::mono, "M", size);
+        LetterMetrics& letter = layer.letter;
+        if (letter.radius != d) {
+            const double size0 = std::max(d * 1.6, 7.0);
+            const double w0 = std::max(c.textWidth(Weight::semibold, Face::mono, "M", size0), 1.0);
+            letter.size = size0 * std::min(d / w0, 1.0);
+            letter.width = c.textWidth(Weight::semibold, Face::mono, "M", letter.size);
+            letter.radius = d;
+        }
         const auto alpha =
             static_cast<std::uint32_t>(std::clamp((placed.scale - 0.5) * 2, 0.0, 1.0) * (style.text & 0xff));
         c.text(Weight::semibold, Face::mono, canvas::withAlpha(style.text, alpha), sideLetter(marker.side),
-               placed.x - w / 2, placed.y - c.textHeight(Weight::semibold, Face::mono, size) / 2, size);
+               placed.x - letter.width / 2, placed.y - letter.width, letter.size);
     }
 }
 

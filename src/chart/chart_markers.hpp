@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace chart::chart {
@@ -51,13 +52,43 @@ struct PlacedMarker {
     double scale = 1;  // pop-in
 };
 
+// Markers placed below and above one bar in the current paint.
+struct MarkerCounts {
+    std::uint64_t below = 0;
+    std::uint64_t above = 0;
+};
+
+// The markers' 0.6 s pop-in. It stays pending while there is nothing to show, so it plays again
+// when markers first arrive or are switched on.
+struct PopIn {
+    bool pending = true;
+    bool started = false;
+    double startTime = 0; // frame clock, seconds
+    double progress = 1;
+};
+
+// The letter's size and the width of "M" at it, for the drawn radius they were measured at.
+struct LetterMetrics {
+    double radius = -1;
+    double size = 0;
+    double width = 0;
+};
+
 // What the painter keeps between paints.
 struct Layer {
     std::vector<TradeMarker> markers;
     // Which load of the binder's cache `markers` copies; 0 for none.
     std::uint64_t source = 0;
+    // Made by the last paint for `markers`, and dropped whenever they change.
     std::vector<PlacedMarker> placed;
+    // By bar index; rebuilt every paint, kept for its storage.
+    std::unordered_map<std::size_t, MarkerCounts> counts;
     std::optional<std::size_t> hovered;
+    PopIn popIn;
+    LetterMetrics letter;
+
+    // Forgets the last paint's placement and hover, as when the chart has no bars.
+    void drop();
 };
 
 struct MarkerStyle {
@@ -74,7 +105,13 @@ std::string shortDollars(std::uint64_t dollars);
 // "$1K-$15K", ">$50M", or "amount n/a".
 std::string amountText(const TradeMarker& marker);
 
-// Places the markers of the visible bars, picks the one under the pointer and draws them.
+// The painter's pop-in step: starts the animation once markers are shown, and asks for frames
+// while it runs. Its progress is 1 at once under reduce motion.
+void stepPopIn(::chart::chart::State& state);
+// Places the markers of the visible bars and picks the one under the pointer; before the plot's
+// layers are drawn, once the price scale is known.
+void place(const chart_frame::Frame& frame, ::chart::chart::State& state);
+// Draws the placed markers, inside the price pane's clip.
 void paint(const chart_frame::Frame& frame, ::chart::chart::State& state);
 // The hovered marker's tooltip, the frame's last layer; `width` and `height` of the whole chart.
 void paintTooltip(const chart_frame::Frame& frame, const ::chart::chart::State& state, double width,

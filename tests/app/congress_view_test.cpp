@@ -12,6 +12,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 namespace {
 
 using recording_kesto::Kind;
@@ -119,9 +121,21 @@ TEST_F(CongressView, AnUnchangedFrameReadsNothing) {
     qiv_draw(ui::surface::workspace, 1440, 900);
     const std::uint64_t reads = app->congress.views.reads;
     EXPECT_GE(reads, 1u);
+    // Every statement the store starts, counted by SQLite itself.
+    std::uint64_t statements = 0;
+    sqlite3* handle = app::congress_view::database(*app)->connection().handle();
+    sqlite3_trace_v2(
+        handle, SQLITE_TRACE_STMT,
+        [](unsigned, void* count, void*, void*) {
+            ++*static_cast<std::uint64_t*>(count);
+            return 0;
+        },
+        &statements);
     qiv_draw(ui::surface::workspace, 1440, 900);
     qiv_draw(ui::surface::workspace, 1440, 900);
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
     EXPECT_EQ(app->congress.views.reads, reads);
+    EXPECT_EQ(statements, 0u) << "two panes side by side ran SQL on unchanged frames";
     ++app->congress.storeRevision;
     qiv_draw(ui::surface::workspace, 1440, 900);
     EXPECT_EQ(app->congress.views.reads, reads + 2) << "each pane reads the changed store once";

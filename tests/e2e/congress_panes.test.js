@@ -67,6 +67,10 @@ describe('congress panes', { timeout: 10 * minutes, skip: !samplesPresent() && '
     await tool('command', { command: 'CONG' });
     await houseRefresh(56);
 
+    // Every House filer is a member of the roster, so each is stored with a party.
+    const withoutParty = "SELECT count(*) FROM politicians p WHERE chamber = 'House' AND party = '?' AND EXISTS (SELECT 1 FROM trades t WHERE t.politician_id = p.id)";
+    assert.equal(Number(sql(withoutParty)), 0);
+
     const feed = await tool('congress');
     assert.equal(feed.scope, 'pane');
     assert.ok(feed.state.total_rows > 56);
@@ -91,6 +95,7 @@ describe('congress panes', { timeout: 10 * minutes, skip: !samplesPresent() && '
       await pressLabel('BUYS');
       const filtered = await tool('congress');
       assert.equal(filtered.state.filter.party, 'democrat');
+      assert.ok(filtered.state.trades.length > 0);
       assert.ok(filtered.state.trades.every((t) => t.party === 'democrat' && t.tx_type === 'purchase'));
       await shoot(`congress-${theme}-filters`);
       await pressLabel('ALL');
@@ -111,6 +116,19 @@ describe('congress panes', { timeout: 10 * minutes, skip: !samplesPresent() && '
       assert.equal(alerts.state.view, 'alerts');
       assert.ok(alerts.state.alerts.length > 0);
       await shoot(`congress-${theme}-alerts`);
+    }
+
+    // Each view in a small window, for a person to look at.
+    if (artifactsDir) {
+      const shown = display();
+      const window = await shown.windowOf(running.app.child.pid);
+      const geometry = await shown.geometry(window);
+      await shown.xdotool('windowsize', window, '760', '420');
+      for (const [name, command] of [['feed', 'CONG'], ['directory', 'POL'], ['profile', `POL ${politician}`], ['alerts', 'ALRT']]) {
+        await tool('command', { command });
+        await shoot(`congress-small-${name}`);
+      }
+      await shown.xdotool('windowsize', window, String(geometry.width), String(geometry.height));
     }
   });
 });

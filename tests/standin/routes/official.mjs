@@ -1,7 +1,8 @@
 // The four official disclosure hosts as a whole refresh meets them, serving the recorded
-// documents of the samples folder: both rosters, the House index archive for every year, a House
-// report PDF for every listed filing, the Senate search home with its form and terms, the search
-// results and a report page for every listed report.
+// documents of the samples folder: both rosters (the House one brought up to the index's filers),
+// the House index archive for every year, a House report PDF for every listed filing, the Senate
+// search home with its form and terms, the search results and a report page for every listed
+// report.
 //
 // A test that starts the stand-in in its own process chooses a behaviour with `setMode`:
 //   "normal"       as above
@@ -55,6 +56,84 @@ function homePage(token) {
 <input type="hidden" name="csrfmiddlewaretoken" value="${token}">
 <input type="checkbox" name="prohibition_agreement" value="1"> I understand the prohibitions
 <button type="submit">Agree</button></form></body></html>`;
+}
+
+// The recorded House roster is of an older Congress than the recorded index, so most filers of the
+// index would find no member in it and be stored without a party. The roster served adds a member
+// for each filer of a periodic report that it lacks, as a current roster lists them: district, first name, last
+// name, party.
+const currentMembers = [
+  ['GA12', 'Rick', 'Allen', 'R'],
+  ['VA08', 'Donald S.', 'Beyer', 'D'],
+  ['FL12', 'Gus M.', 'Bilirakis', 'R'],
+  ['PA08', 'Rob', 'Bresnahan', 'R'],
+  ['CA31', 'Gilbert Ray', 'Cisneros', 'D'],
+  ['TN09', 'Steve', 'Cohen', 'D'],
+  ['GA10', 'Mike', 'Collins', 'R'],
+  ['KY01', 'James', 'Comer', 'R'],
+  ['VA11', 'Gerald E.', 'Connolly', 'D'],
+  ['WA01', 'Suzan K.', 'DelBene', 'D'],
+  ['MI06', 'Debbie', 'Dingell', 'D'],
+  ['TX37', 'Lloyd', 'Doggett', 'D'],
+  ['FL19', 'Byron', 'Donalds', 'R'],
+  ['TN03', 'Chuck', 'Fleischmann', 'R'],
+  ['NC05', 'Virginia', 'Foxx', 'R'],
+  ['NJ05', 'Josh', 'Gottheimer', 'D'],
+  ['TN07', 'Mark E.', 'Green', 'R'],
+  ['GA14', 'Marjorie Taylor', 'Greene', 'R'],
+  ['OK01', 'Kevin', 'Hern', 'R'],
+  ['IL01', 'Jonathan L.', 'Jackson', 'D'],
+  ['TX32', 'Julie', 'Johnson', 'D'],
+  ['OH14', 'David P.', 'Joyce', 'R'],
+  ['NJ07', 'Thomas H.', 'Kean', 'R'],
+  ['MA09', 'William R.', 'Keating', 'D'],
+  ['PA16', 'Mike', 'Kelly', 'R'],
+  ['CA17', 'Ro', 'Khanna', 'D'],
+  ['OH01', 'Greg', 'Landsman', 'D'],
+  ['WA02', 'Rick', 'Larsen', 'D'],
+  ['OH05', 'Robert E.', 'Latta', 'R'],
+  ['FL15', 'Laurel M.', 'Lee', 'R'],
+  ['NC06', 'Kathy E.', 'Manning', 'D'],
+  ['TX10', 'Michael T.', 'McCaul', 'R'],
+  ['OH07', 'Max L.', 'Miller', 'R'],
+  ['NC14', 'Tim', 'Moore', 'R'],
+  ['MN03', 'Kelly', 'Morrison', 'D'],
+  ['FL23', 'Jared', 'Moskowitz', 'D'],
+  ['CA11', 'Nancy', 'Pelosi', 'D'],
+  ['CA50', 'Scott H.', 'Peters', 'D'],
+  ['TX11', 'August', 'Pfluger', 'R'],
+  ['WA06', 'Emily', 'Randall', 'D'],
+  ['PA14', 'Guy', 'Reschenthaler', 'R'],
+  ['KY05', 'Harold', 'Rogers', 'R'],
+  ['TX03', 'Keith', 'Self', 'R'],
+  ['IN06', 'Jefferson', 'Shreve', 'R'],
+  ['IN05', 'Victoria', 'Spartz', 'R'],
+  ['FL06', 'Michael', 'Waltz', 'R'],
+  ['WI08', 'Tony', 'Wied', 'R'],
+  ['IN02', 'Rudy', 'Yakym', 'R'],
+];
+
+let houseRoster;
+function currentHouseRoster() {
+  if (houseRoster) return houseRoster;
+  const recorded = sample('house', 'MemberData.xml');
+  if (!recorded) return null;
+  const members = currentMembers
+    .map(
+      ([district, first, last, party]) => `        <member>
+            <statedistrict>${district}</statedistrict>
+            <member-info>
+                <lastname>${last}</lastname>
+                <firstname>${first}</firstname>
+                <official-name>${first} ${last}</official-name>
+                <party>${party}</party>
+            </member-info>
+        </member>
+`,
+    )
+    .join('');
+  houseRoster = Buffer.from(recorded.toString('utf8').replace('    </members>', `${members}    </members>`), 'utf8');
+  return houseRoster;
 }
 
 const challengePage = '<html><body><div class="g-recaptcha" data-sitekey="x"></div>Verify you are human</body></html>';
@@ -226,7 +305,7 @@ const routes = [
     path: '/xml/lists/MemberData.xml',
     handle({ response }) {
       if (state.mode === 'challenge') send(response, 200, challengePage, { 'content-type': 'text/html' });
-      else send(response, 200, sample('house', 'MemberData.xml'), { 'content-type': 'text/xml' });
+      else send(response, 200, currentHouseRoster(), { 'content-type': 'text/xml' });
     },
   },
   {
