@@ -21,6 +21,7 @@
 #include "market/securities.hpp"
 #include "platform/kesto.h"
 #include "settings/preferences.hpp"
+#include "settings/window_ui.hpp"
 #include "ui/draw.hpp"
 #include "ui/security_actions.hpp"
 #include "workspace/sidebar_ui.hpp"
@@ -147,15 +148,13 @@ std::optional<Routed> walletsForm(App& app, const Press& press) {
     return done();
 }
 
-constexpr std::array<std::string_view, 7> sectionQueries = {"",        "layouts", "hotkeys", "panels",
-                                                            "wallets", "trading", "agents"};
-
 std::optional<Routed> settingsSection(App& app, const Press& press) {
     if (!range::settingsSections.contains(press.local)) return std::nullopt;
     workspace::Pane* pane = pane_actions::focusedPane(app);
     if (!pane) return done();
-    const auto section = static_cast<std::size_t>(press.local - range::settingsSections.first);
-    return done(pane->setQuery(sectionQueries[section]));
+    const auto section =
+        static_cast<settings::window_ui::Section>(press.local - range::settingsSections.first);
+    return done(pane->setQuery(settings::window_ui::info(section).query));
 }
 
 std::optional<Routed> shortcutCapture(App& app, const Press& press) {

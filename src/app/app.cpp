@@ -6,7 +6,13 @@ namespace app {
 
 void StatusNotice::set(std::string_view message, bool error) {
     text = base::utf8::cutCopy(message, maxStatusBytes);
+    shown = text;
     isError = error;
+}
+
+void StatusNotice::show(base::Error error) {
+    set(base::errorName(error), true);
+    shown = base::utf8::cutCopy(base::errorMessage(error), maxStatusBytes);
 }
 
 } // namespace app

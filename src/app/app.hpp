@@ -45,15 +45,18 @@ namespace app {
 
 inline constexpr std::size_t maxStatusBytes = 256;
 
-// The one-line notice at the right of the status strip: failures by their error name, with the
-// is-error flag, and short informational sentences.
+// The one-line notice at the right of the status strip: failures, with the is-error flag, and
+// short informational sentences. Agents read a failure by its error name; the strip shows its
+// readable message.
 struct StatusNotice {
     std::string text;
+    // What the strip shows: the text, or for a failure shown by its error, the error's message.
+    std::string shown;
     bool isError = false;
 
     // Cut to maxStatusBytes at a character boundary.
     void set(std::string_view message, bool error);
-    void show(base::Error error) { set(base::errorName(error), true); }
+    void show(base::Error error);
     void clear() { set({}, false); }
 };
 

@@ -49,7 +49,7 @@ double textWidth(bool mono, std::string_view text, double size) {
 } // namespace
 
 std::string statusText(const App& app) {
-    const std::string& notice = app.globals.status.text;
+    const std::string& notice = app.globals.status.shown;
     if (!app.globals.frame_timing) return notice;
     const FrameTiming& timing = app.frameTiming;
     if (!timing.sample) {

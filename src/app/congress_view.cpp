@@ -38,9 +38,7 @@ void send(const congress::ingest::Request& request) {
                            request.referer.c_str(), request.pdf ? 1 : 0, request.token);
 }
 
-void showCancelled(App& app, Error error) {
-    app.globals.status.set(base::utf8::cut(base::errorName(error), maxMessageBytes), true);
-}
+void showCancelled(App& app, Error error) { app.globals.status.show(error); }
 
 void rebuildStatusLine(App& app) {
     const DisclosureSchedule& schedule = app.disclosures;

@@ -15,9 +15,9 @@
 #include "market/ascii.hpp"
 #include "platform/kesto.h"
 #include "ui/draw.hpp"
+#include "ui/menu_tree.hpp"
 #include "ui/security_actions.hpp"
 #include "workspace/pane_menus.hpp"
-#include "json/write.hpp"
 
 #include <algorithm>
 #include <array>
@@ -30,30 +30,14 @@ using base::fail;
 using workspace::DockZone;
 namespace menus = workspace::pane_menus;
 
-void writeNode(json::Writer& w, const MenuNode& node) {
-    w.beginObject();
-    if (node.label) {
-        w.member("label", *node.label);
-    }
-    if (node.index) {
-        w.key("index");
-        w.integer(*node.index);
-    }
+void writeNode(ui::menu_tree::Writer& w, const MenuNode& node) {
+    w.begin(node.label ? std::optional<std::string_view>{*node.label} : std::nullopt, node.index);
     if (node.children) {
-        w.key("children");
-        w.beginArray();
+        w.beginChildren();
         for (const MenuNode& child : *node.children) writeNode(w, child);
-        w.endArray();
+        w.endChildren();
     }
-    if (node.checked) {
-        w.key("checked");
-        w.boolean(*node.checked);
-    }
-    if (node.separator) {
-        w.key("separator");
-        w.boolean(*node.separator);
-    }
-    w.endObject();
+    w.end(node.checked, node.separator);
 }
 
 // ---- The View menu ------------------------------------------------------------------------------
@@ -313,10 +297,8 @@ MenuNode MenuNode::submenu(std::string label, std::vector<MenuNode> children) {
 MenuNode MenuNode::line() { return {.separator = true}; }
 
 std::string write(std::span<const MenuNode> nodes) {
-    json::Writer w;
-    w.beginArray();
+    ui::menu_tree::Writer w;
     for (const MenuNode& node : nodes) writeNode(w, node);
-    w.endArray();
     return w.take();
 }
 

@@ -117,7 +117,7 @@ double stored(const Canvas& c, const layout_ui::State& state, double y) {
 double draw(App& app, const Canvas& canvas, double y) {
     layout_ui::State& state = app.layouts.layout_browser;
     if (!app.layouts.store)
-        return y + canvas.wrap(base::errorName(base::Error::LayoutStoreUnavailable), false,
+        return y + canvas.wrap(base::errorMessage(base::Error::LayoutStoreUnavailable), false,
                                canvas.context->palette.negative, margin, y + 6, canvas.width - 2 * margin,
                                12);
     const workspace::Workspace* ws = pane_actions::current(app);

@@ -52,6 +52,10 @@ base::Result<void> openDataDirectory(App& app) {
     data_directory::Opened opened =
         TRY(data_directory::prepare(kesto_data_path(market::registry_file::fileName.data())));
     app.globals.data_directory = {std::move(opened.fd), std::move(opened.path)};
+    // A store that is not saved again soon would otherwise keep what a killed write left beside it.
+    for (const std::string_view prefix :
+         {base::files::WriteOptions{}.tempPrefix, market::registry_file::tempPrefix})
+        base::files::removeStaleTemporaries(app.globals.data_directory.fd.get(), prefix);
     return {};
 }
 

@@ -8,7 +8,6 @@
 #include "app/monitor_panes.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/live_markets.hpp"
-#include "app/panes/market_actions.hpp"
 #include "app/panes/trade_tape.hpp"
 #include "app/panes/watchlist_panel.hpp"
 #include "app/persistence.hpp"
@@ -41,19 +40,6 @@ bool inside(const ui::Rect& r, double x, double y) {
 
 void setCursor(ui::SurfaceId surface, Cursor cursor) {
     kesto_set_cursor(surface, static_cast<std::int32_t>(cursor));
-}
-
-// A wheel over a tape or watchlist pane's body scrolls that pane.
-void scrollStreamPane(App& app, workspace::Workspace& ws, const workspace::Layout& layout, double x, double y,
-                      double dy) {
-    const double s = app.ui.verticalScale;
-    for (auto g = layout.groups.rbegin(); g != layout.groups.rend(); ++g) {
-        const ui::Rect body = workspace::workspace_controller::contentRect(*g);
-        if (!inside(body, x, y / s)) continue;
-        const workspace::Pane* pane = ws.pane(g->active);
-        if (pane) panes::market_actions::scroll(app, *pane, dy, body.h);
-        return;
-    }
 }
 
 // Which panes may own a scrollbar of a kind.
@@ -284,59 +270,59 @@ base::Result<workspace::Layout> mainLayout(App& app) {
     return workspace_draw::workspaceLayout(app, {0, 0, area.w, area.h / app.ui.verticalScale});
 }
 
-// The wheel over a market panel or a live-markets pane scrolls its body; a positive delta moves
-// the content down, towards its top.
-void scrollMonitorPane(App& app, ui::PaneId id, double dy) {
-    const workspace::Workspace* ws = pane_actions::current(app);
-    const workspace::Pane* pane = ws ? ws->pane(id) : nullptr;
-    if (!pane || !std::isfinite(dy) || dy == 0) return;
-    const bool monitor = monitor_panes::isMonitorPane(*pane);
-    if (!monitor && !panes::live_markets::isLiveMarketsPane(*pane)) return;
-    pane_actions::bindPane(app, *pane);
-    if (monitor) {
-        monitor_panes::scroll(app, -dy);
-    } else {
-        const double moved = std::max(static_cast<double>(app.panes.bound.listOffset) - dy, 0.0);
-        app.panes.bound.listOffset = static_cast<std::uint64_t>(moved);
-    }
+// How a kind of pane takes the wheel over its body, with the pane bound. Wheel deltas are applied
+// reversed: a positive dy moves the content down, towards its top.
+struct PaneWheel {
+    bool (*takes)(const workspace::Pane& pane);
+    void (*scroll)(App& app, const workspace::Pane& pane, const ui::Rect& body, double dx, double dy);
+};
+
+bool scrollsAsCryptoPane(const workspace::Pane& pane) {
+    return pane.kind == PaneKind::markets || pane.kind == PaneKind::options ||
+           pane.kind == PaneKind::portfolio || pane.kind == PaneKind::volatility;
+}
+
+void moveListOffset(App& app, double dy) {
+    const double moved = std::max(static_cast<double>(app.panes.bound.listOffset) - dy, 0.0);
+    app.panes.bound.listOffset = static_cast<std::uint64_t>(moved);
+}
+
+constexpr PaneWheel paneWheels[] = {
+    {scrollsAsCryptoPane, [](App& app, const workspace::Pane& pane, const ui::Rect& body, double,
+                             double dy) { crypto::crypto_ui::wheel(app, pane, body.h, -dy); }},
+    {[](const workspace::Pane& pane) { return congress_ui::isCongressKind(pane.kind); },
+     [](App& app, const workspace::Pane&, const ui::Rect&, double dx, double dy) {
+         congress_ui::scrollBy(app, -dx, -dy);
+     }},
+    {monitor_panes::isMonitorPane, [](App& app, const workspace::Pane&, const ui::Rect&, double,
+                                      double dy) { monitor_panes::scroll(app, -dy); }},
+    {panes::live_markets::isLiveMarketsPane,
+     [](App& app, const workspace::Pane&, const ui::Rect&, double, double dy) { moveListOffset(app, dy); }},
+    {[](const workspace::Pane& pane) { return pane.kind == PaneKind::tape; },
+     [](App& app, const workspace::Pane&, const ui::Rect& body, double, double dy) {
+         panes::trade_tape::scroll(app, dy, body.h);
+     }},
+};
+
+// The wheel over a pane's body scrolls that pane; false when the point is over no body or the pane
+// does not scroll this way.
+bool scrollPane(App& app, const workspace::Layout& layout, double x, double y, double dx, double dy) {
+    if (dx == 0 && dy == 0) return false;
+    const workspace::GroupFrame* group = workspace::workspace_controller::groupAt(layout, x, y);
+    if (!group) return false;
+    const ui::Rect body = workspace::workspace_controller::contentRect(*group);
+    const workspace::Pane* found = pane_actions::paneForId(app, group->active);
+    if (!found || !inside(body, x, y)) return false;
+    const auto wheel = std::ranges::find_if(paneWheels, [&](const PaneWheel& w) { return w.takes(*found); });
+    if (wheel == std::end(paneWheels)) return false;
+    // Binding writes panes back into the workspace, so the pane is held as a copy across it.
+    const workspace::Pane pane = *found;
+    pane_actions::syncFocused(app);
+    pane_actions::bindPane(app, pane);
+    wheel->scroll(app, pane, body, dx, dy);
     pane_actions::syncFocused(app);
     pane_actions::bindFocused(app);
-}
-
-// A wheel over a crypto or volatility pane scrolls its body; wheel deltas are applied reversed.
-bool cryptoWheel(App& app, const workspace::Layout& layout, double x, double y, double dy) {
-    for (const workspace::GroupFrame& group : layout.groups) {
-        const ui::Rect body = workspace::workspace_controller::contentRect(group);
-        if (x < body.x || x >= body.x + body.w || y < body.y || y >= body.y + body.h) continue;
-        workspace::Pane* pane = pane_actions::paneForId(app, group.active);
-        if (!pane) return false;
-        const workspace::Pane copy = *pane;
-        pane_actions::bindPane(app, copy);
-        const bool scrolled = crypto::crypto_ui::wheel(app, copy, body.h, -dy);
-        pane_actions::syncFocused(app);
-        pane_actions::bindFocused(app);
-        if (scrolled) kesto_redraw();
-        return scrolled;
-    }
-    return false;
-}
-
-// A wheel over a congress pane scrolls its table; wheel deltas are applied reversed.
-bool congressWheel(App& app, const workspace::Layout& layout, double x, double y, double dx, double dy) {
-    for (const workspace::GroupFrame& group : layout.groups) {
-        const ui::Rect body = workspace::workspace_controller::contentRect(group);
-        if (x < body.x || x >= body.x + body.w || y < body.y || y >= body.y + body.h) continue;
-        const workspace::Pane* pane = pane_actions::paneForId(app, group.active);
-        if (!pane || !congress_ui::isCongressKind(pane->kind)) return false;
-        const workspace::Pane copy = *pane;
-        pane_actions::bindPane(app, copy);
-        congress_ui::scrollBy(app, -dx, -dy);
-        pane_actions::syncFocused(app);
-        pane_actions::bindFocused(app);
-        kesto_redraw();
-        return true;
-    }
-    return false;
+    return true;
 }
 
 // The side watchlist panel: its list is as tall as the workspace below the header, layout units.
@@ -408,8 +394,6 @@ void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, d
     } else {
         pane_actions::bindFocused(app);
     }
-    if (kind == PointerKind::scroll && cryptoWheel(app, *layout, x, y, dy)) return;
-    if (kind == PointerKind::scroll && congressWheel(app, *layout, x, y, dx, dy)) return;
     if (outcome.forwardToChart) {
         if (const workspace::Pane* pane = ws->pane(outcome.pane)) {
             const auto& event = outcome.chart;
@@ -419,8 +403,7 @@ void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, d
             return;
         }
     }
-    if (kind == PointerKind::scroll && outcome.pane != 0) scrollMonitorPane(app, outcome.pane, dy);
-    if (kind == PointerKind::scroll) scrollStreamPane(app, *ws, *layout, x, y, dy);
+    if (kind == PointerKind::scroll) scrollPane(app, *layout, x, y, dx, dy);
     if ((kind == PointerKind::doubleClick && outcome.layoutChanged) || kind == PointerKind::release)
         persistence::savePreferences(app);
     setCursor(ui::surface::workspace, cursor);

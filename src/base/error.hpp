@@ -1,5 +1,6 @@
 // The one set of named errors. Every fallible operation returns one of these; callers turn the
-// name into a status line or an agent reply, never into a dialog.
+// name into an agent reply or a log line, and its readable message into a status line, never
+// into a dialog.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,10 @@ enum class Error : std::uint16_t {
 
 // The name text users and agents see, for example "PaneIdLimit". `Error::none` is "".
 std::string_view errorName(Error error);
+
+// What a person reads for the error, for example "Could not write a file" for IoFailure. Errors
+// whose name already reads as a reason give their name.
+std::string_view errorMessage(Error error);
 
 // The inverse of errorName; none for an unknown name.
 std::optional<Error> errorFromName(std::string_view name);

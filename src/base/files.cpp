@@ -3,10 +3,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <charconv>
+#include <csignal>
+#include <dirent.h>
 #include <fcntl.h>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace base::files {
 namespace {
@@ -76,6 +81,28 @@ std::string tempName(std::string_view prefix) {
     return name;
 }
 
+// The process id in a temporary name of `prefix` (prefix + pid + "-" + counter + ".tmp"), or
+// nothing for any other name.
+std::optional<pid_t> tempOwner(std::string_view name, std::string_view prefix) {
+    constexpr std::string_view suffix = ".tmp";
+    if (!name.starts_with(prefix) || !name.ends_with(suffix)) return std::nullopt;
+    name.remove_prefix(prefix.size());
+    name.remove_suffix(suffix.size());
+    const std::size_t dash = name.find('-');
+    if (dash == std::string_view::npos) return std::nullopt;
+    const std::string_view counter = name.substr(dash + 1);
+    const auto allDigits = [](std::string_view digits) {
+        return !digits.empty() && std::ranges::all_of(digits, [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!allDigits(name.substr(0, dash)) || !allDigits(counter)) return std::nullopt;
+    pid_t pid = 0;
+    const auto [end, status] = std::from_chars(name.data(), name.data() + dash, pid);
+    if (status != std::errc{} || pid <= 0) return std::nullopt;
+    return pid;
+}
+
+bool processIsGone(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
 } // namespace
 
 Fd& Fd::operator=(Fd&& other) noexcept {
@@ -96,6 +123,7 @@ Result<void> writeAtomicAt(int directoryFd, std::string_view name, std::string_v
     const std::string target{name};
     const WriteErrors& errors = options.errors;
 
+    removeStaleTemporaries(directoryFd, options.tempPrefix);
     std::string temporary;
     Fd fd;
     for (int attempt = 0; attempt < std::max(options.createAttempts, 1) && !fd; ++attempt) {
@@ -124,6 +152,23 @@ Result<void> writeAtomicAt(int directoryFd, std::string_view name, std::string_v
     }
     if (::fsync(directoryFd) != 0 && errors.folderSync != Error::none) return fail(errors.folderSync);
     return {};
+}
+
+void removeStaleTemporaries(int directoryFd, std::string_view prefix) {
+    const int listing = ::openat(directoryFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* entries = ::fdopendir(listing);
+    if (entries == nullptr) {
+        ::close(listing);
+        return;
+    }
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(entries)) {
+        const std::optional<pid_t> owner = tempOwner(entry->d_name, prefix);
+        if (owner && *owner != ::getpid() && processIsGone(*owner)) stale.emplace_back(entry->d_name);
+    }
+    ::closedir(entries);
+    for (const std::string& name : stale) ::unlinkat(directoryFd, name.c_str(), 0);
 }
 
 unsigned long long nextTempCounter() { return tempCounter.load() + 1; }

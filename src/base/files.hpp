@@ -1,8 +1,10 @@
 // Owner-only files written atomically, and bounded reads of regular files.
 //
 // A write creates a temporary file beside the target exclusively, mode 0600, without following
-// links; writes and syncs it; renames it over the target; then syncs the folder. A reader accepts
-// only a regular file (never a symbolic link) within its size cap.
+// links; writes and syncs it; renames it over the target; then syncs the folder. Each write first
+// removes the temporary files of its prefix that writers killed mid-write left in the folder, once
+// their process no longer exists. A reader accepts only a regular file (never a symbolic link)
+// within its size cap.
 #pragma once
 
 #include "base/result.hpp"
@@ -46,6 +48,10 @@ Result<std::string> readRegular(const std::filesystem::path& path, std::size_t m
 Result<std::string> readRegularAt(int directoryFd, std::string_view name, std::size_t maxBytes);
 Result<void> writeAtomicAt(int directoryFd, std::string_view name, std::string_view bytes,
                            WriteOptions options = {});
+
+// Removes the temporary files of `prefix` that writers killed mid-write left in the folder. Only a
+// process that no longer exists lost its file; a live one (this one too) may still rename it.
+void removeStaleTemporaries(int directoryFd, std::string_view prefix);
 
 // The counter value that the next temporary name takes (one process-wide counter for all
 // prefixes), so that a stale file in its way can be laid down and seen to be skipped.

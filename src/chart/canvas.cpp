@@ -2,7 +2,6 @@
 
 #include "base/utf8.hpp"
 #include "platform/kesto.h"
-#include "platform/kesto_layers.h"
 #include "ui/frame.hpp"
 
 #include <fmt/format.h>

@@ -1,10 +1,9 @@
 #include "chart/chart_menu.hpp"
 
 #include "base/hash.hpp"
-#include "json/write.hpp"
+#include "ui/menu_tree.hpp"
 
 #include <array>
-#include <optional>
 #include <string_view>
 
 namespace chart::chart_menu {
@@ -26,81 +25,49 @@ constexpr std::array<DrawTool, 4> drawTools = {DrawTool::trend, DrawTool::horizo
 
 bool congressClass(SecurityClass c) { return c == SecurityClass::equity || c == SecurityClass::etf; }
 
-void leaf(json::Writer& w, std::string_view label, std::int32_t index, std::optional<bool> checked = {}) {
-    w.beginObject();
-    w.member("label", label);
-    w.key("index");
-    w.integer(index);
-    if (checked) {
-        w.key("checked");
-        w.boolean(*checked);
-    }
-    w.endObject();
-}
-
-void separator(json::Writer& w) {
-    w.beginObject();
-    w.member("label", "");
-    w.key("separator");
-    w.boolean(true);
-    w.endObject();
-}
-
-void submenu(json::Writer& w, std::string_view label, auto&& children) {
-    w.beginObject();
-    w.member("label", label);
-    w.key("children");
-    w.beginArray();
-    children();
-    w.endArray();
-    w.endObject();
-}
-
 } // namespace
 
 std::string json(const State& state, SecurityClass securityClass) {
     const chart_studies::List studies = state.studyList();
-    json::Writer w;
-    w.beginArray();
-    leaf(w, "Reset View", item::resetView);
-    submenu(w, "Chart Type", [&] {
+    ui::menu_tree::Writer w;
+    w.item("Reset View", item::resetView);
+    w.submenu("Chart Type", [&] {
         for (std::size_t i = 0; i < types.size(); ++i)
-            leaf(w, typeLabels[i], item::chartTypes + static_cast<std::int32_t>(i),
-                 state.chartType == types[i]);
+            w.item(typeLabels[i], item::chartTypes + static_cast<std::int32_t>(i),
+                   state.chartType == types[i]);
     });
-    submenu(w, "Indicators", [&] {
+    w.submenu("Indicators", [&] {
         for (std::size_t i = 0; i < studyLabels.size(); ++i)
-            leaf(w, studyLabels[i], item::studies + static_cast<std::int32_t>(i),
-                 studies.contains(chart_studies::presets[i]));
-        separator(w);
-        leaf(w, "Remove All", item::removeStudies);
-        separator(w);
-        leaf(w, "Customize\u2026", item::customizeStudies);
+            w.item(studyLabels[i], item::studies + static_cast<std::int32_t>(i),
+                   studies.contains(chart_studies::presets[i]));
+        w.separator();
+        w.item("Remove All", item::removeStudies);
+        w.separator();
+        w.item("Customize\u2026", item::customizeStudies);
     });
-    submenu(w, "Draw", [&] {
+    w.submenu("Draw", [&] {
         for (std::size_t i = 0; i < toolLabels.size(); ++i)
-            leaf(w, toolLabels[i], item::tools + static_cast<std::int32_t>(i),
-                 state.pendingTool == drawTools[i]);
-        leaf(w, "Remove All Drawings", item::removeDrawings);
+            w.item(toolLabels[i], item::tools + static_cast<std::int32_t>(i),
+                   state.pendingTool == drawTools[i]);
+        w.item("Remove All Drawings", item::removeDrawings);
     });
-    leaf(w, "Log Scale", item::logScale, state.logScale);
-    leaf(w, "Magnet", item::magnet, state.magnet);
-    leaf(w, "Volume", item::volume, state.showVolume);
-    submenu(w, "Order flow", [&] {
-        leaf(w, "Liquidity heatmap", item::heatmap, state.showHeatmap);
-        leaf(w, "Executed volume profile", item::profile, state.showProfile);
-        leaf(w, "Cumulative volume delta", item::delta, state.showDelta);
-        leaf(w, "Footprint (sell \u00D7 buy)", item::footprint, state.showFootprint);
-        separator(w);
-        leaf(w, "Focus recent flow (1m)", item::recentFlow);
+    w.item("Log Scale", item::logScale, state.logScale);
+    w.item("Magnet", item::magnet, state.magnet);
+    w.item("Volume", item::volume, state.showVolume);
+    w.submenu("Order flow", [&] {
+        w.item("Liquidity heatmap", item::heatmap, state.showHeatmap);
+        w.item("Executed volume profile", item::profile, state.showProfile);
+        w.item("Cumulative volume delta", item::delta, state.showDelta);
+        w.item("Footprint (sell \u00D7 buy)", item::footprint, state.showFootprint);
+        w.separator();
+        w.item("Focus recent flow (1m)", item::recentFlow);
     });
-    separator(w);
-    leaf(w, "Add to Watchlist", item::addToWatchlist);
+    w.separator();
+    w.item("Add to Watchlist", item::addToWatchlist);
     if (congressClass(securityClass)) {
-        leaf(w, "Congress Trade Markers", item::congressMarkers, state.showCongress);
-        leaf(w, "Who in Congress Traded This\u2026", item::whoTraded);
+        w.item("Congress Trade Markers", item::congressMarkers, state.showCongress);
+        w.item("Who in Congress Traded This\u2026", item::whoTraded);
     }
-    w.endArray();
     return w.take();
 }
 

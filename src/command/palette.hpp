@@ -26,7 +26,8 @@ using market::securities::Registry;
 // Tag names: "command", "ticker", "panel", "layout", "theme", "settings", "action".
 enum class Kind : std::uint8_t { command, ticker, panel, layout, theme, settings, action };
 
-// The settings window's sections, in the window's order.
+// The settings window's sections, in the palette's order; the window's column has its own
+// (settings::window_ui::Section) and takes the texts from here.
 enum class Section : std::uint8_t { appearance, hotkeys, panels, layouts, wallets, trading, agents };
 inline constexpr std::size_t sectionCount = 7;
 

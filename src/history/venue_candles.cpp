@@ -43,7 +43,8 @@ std::string requestBody(std::string_view coin, Timeframe timeframe, std::int64_t
 
 std::int64_t rangeStart(std::size_t rangeIndex, std::int64_t now) {
     const auto& presets = market::market_types::rangePresets;
-    if (rangeIndex >= allRange || rangeIndex >= presets.size()) return 0;
+    static_assert(allRange < market::market_types::rangePresets.size());
+    if (rangeIndex >= allRange) return 0;
     if (presets[rangeIndex].range == "ytd") {
         using namespace std::chrono;
         const sys_days today{days{now / secondsPerDay}};

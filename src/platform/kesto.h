@@ -64,6 +64,13 @@ void kesto_set_opacity(double opacity);
 int32_t kesto_reduce_motion(void);
 /* 1 when the data font family of that index can be used. */
 int32_t kesto_font_available(int32_t family);
+/* A layer is a run of shapes inside a rectangle that often stays the same from frame to frame.
+ * kesto_layer_begin returns 1 when the layer last drawn under `key` (a fingerprint of everything
+ * the layer shows) was drawn again from the native side's copy: the caller draws nothing and does
+ * not end it. It returns 0 when the caller draws the layer now and then calls kesto_layer_end,
+ * which keeps a copy under the key. Layers do not nest. */
+int32_t kesto_layer_begin(uint64_t key, double x, double y, double w, double h);
+void kesto_layer_end(void);
 
 /* ---- Frame clock ------------------------------------------------------------------------------ */
 

@@ -11,15 +11,13 @@
 namespace settings::window_ui {
 namespace {
 
-constexpr std::array<SectionInfo, sectionCount> sections{{
-    {"", "Appearance", "Dark/light, fonts, sidebar and vibrancy"},
-    {"layouts", "Layouts", "Saved layouts and presets"},
-    {"hotkeys", "Shortcuts", "Rebind keyboard shortcuts"},
-    {"panels", "Panel defaults", "Defaults for new charts and order books"},
-    {"wallets", "Wallets", "Crypto wallets and trading agents"},
-    {"trading", "Market data", "Public venue feeds for charts, watchlists and books"},
-    {"agents", "Agents", "Connect your assistant to the running app"},
-}};
+using Named = command::palette::Section;
+
+// The column's order of the sections, whose texts the palette holds.
+constexpr std::array<Named, sectionCount> columnOrder = {
+    Named::appearance, Named::layouts, Named::hotkeys, Named::panels,
+    Named::wallets,    Named::trading, Named::agents,
+};
 
 constexpr double margin = 18;
 constexpr double controlWidth = 200;
@@ -67,11 +65,13 @@ std::string scaleText(double scale) {
 
 } // namespace
 
-const SectionInfo& info(Section section) { return sections[static_cast<std::size_t>(section)]; }
+const command::palette::SectionText& info(Section section) {
+    return command::palette::text(columnOrder[static_cast<std::size_t>(section)]);
+}
 
 Section sectionOf(std::string_view query) {
-    for (std::size_t i = 1; i < sections.size(); ++i)
-        if (sections[i].query == query) return static_cast<Section>(i);
+    for (std::size_t i = 1; i < sectionCount; ++i)
+        if (info(static_cast<Section>(i)).query == query) return static_cast<Section>(i);
     return Section::appearance;
 }
 
@@ -105,7 +105,7 @@ void drawColumn(ui::Context& context, Section shown, double height) {
 }
 
 void title(ui::Context& context, Section section, double width) {
-    const SectionInfo& shown = info(section);
+    const command::palette::SectionText& shown = info(section);
     const double s = context.verticalScale;
     const double room = std::max(width - 2 * margin, 1.0);
     const std::string label = help_ui::fitLabel(shown.label, room, 17);

@@ -6,6 +6,7 @@
 // and the controls start at help_ui::bodyTop, and scrolling is the Canvas's.
 #pragma once
 
+#include "command/palette.hpp"
 #include "settings/help_ui.hpp"
 #include "settings/preferences.hpp"
 #include "ui/context.hpp"
@@ -24,12 +25,9 @@ inline constexpr double columnWidth = 238;
 enum class Section : std::uint8_t { appearance, layouts, hotkeys, panels, wallets, trading, agents };
 inline constexpr std::size_t sectionCount = 7;
 
-struct SectionInfo {
-    std::string_view query; // the settings pane's query that selects it
-    std::string_view label;
-    std::string_view description;
-};
-const SectionInfo& info(Section section);
+static_assert(sectionCount == command::palette::sectionCount);
+// The section's texts and the settings pane's query that selects it.
+const command::palette::SectionText& info(Section section);
 // The section a settings pane's query selects; any other query shows the appearance section.
 Section sectionOf(std::string_view query);
 

@@ -1,8 +1,8 @@
 #include "workspace/pane_menus.hpp"
 
 #include "base/utf8.hpp"
+#include "ui/menu_tree.hpp"
 #include "workspace/workspace_controller.hpp"
-#include "json/write.hpp"
 
 #include <optional>
 
@@ -24,51 +24,27 @@ constexpr std::array<LinkItem, 6> linkItems = {{
     {"\U0001F7E3 Purple", LinkGroup::purple},
 }};
 
-void item(json::Writer& w, std::string_view label, int index, bool checked = false) {
-    w.beginObject();
-    w.member("label", label);
-    w.key("index");
-    w.integer(index);
-    if (checked) {
-        w.key("checked");
-        w.boolean(true);
-    }
-    w.endObject();
+using ui::menu_tree::Writer;
+
+// These menus mark only the chosen item; the others carry no check member at all.
+std::optional<bool> mark(bool chosen) { return chosen ? std::optional{true} : std::nullopt; }
+
+void panelItems(Writer& w, int base) {
+    for (std::size_t i = 0; i < panels.size(); ++i) w.item(panels[i].label, base + static_cast<int>(i));
 }
 
-void separator(json::Writer& w) {
-    w.beginObject();
-    w.key("separator");
-    w.boolean(true);
-    w.endObject();
-}
-
-void panelItems(json::Writer& w, int base) {
-    for (std::size_t i = 0; i < panels.size(); ++i) item(w, panels[i].label, base + static_cast<int>(i));
-}
-
-void submenu(json::Writer& w, std::string_view label, auto&& children) {
-    w.beginObject();
-    w.member("label", label);
-    w.key("children");
-    w.beginArray();
-    children();
-    w.endArray();
-    w.endObject();
-}
-
-void tabItems(json::Writer& w, const Pane& pane) {
-    submenu(w, "Split Right", [&] { panelItems(w, splitRightBase); });
-    submenu(w, "Split Down", [&] { panelItems(w, splitDownBase); });
-    submenu(w, "Link Group", [&] {
+void tabItems(Writer& w, const Pane& pane) {
+    w.submenu("Split Right", [&] { panelItems(w, splitRightBase); });
+    w.submenu("Split Down", [&] { panelItems(w, splitDownBase); });
+    w.submenu("Link Group", [&] {
         for (std::size_t i = 0; i < linkItems.size(); ++i)
-            item(w, linkItems[i].label, linkNone + static_cast<int>(i), pane.link == linkItems[i].group);
+            w.item(linkItems[i].label, linkNone + static_cast<int>(i), mark(pane.link == linkItems[i].group));
     });
-    item(w, "Rename Tab\u2026", renameItem);
-    item(w, "Pop Out to Window", popOutItem);
-    separator(w);
-    item(w, "Close Other Tabs", closeOthersItem);
-    item(w, "Close", closeItem);
+    w.item("Rename Tab\u2026", renameItem);
+    w.item("Pop Out to Window", popOutItem);
+    w.separator();
+    w.item("Close Other Tabs", closeOthersItem);
+    w.item("Close", closeItem);
 }
 
 } // namespace
@@ -78,19 +54,18 @@ std::string tree(Menu menu, const Workspace& workspace, const GroupFrame& group,
     if (!pane) return {};
     for (const PaneId tab : group.panes)
         if (!workspace.pane(tab)) return {};
-    json::Writer w;
-    w.beginArray();
+    Writer w;
     switch (menu) {
     case Menu::addTab:
         panelItems(w, 0);
         break;
     case Menu::options:
         if (group.panes.size() > 1) {
-            submenu(w, "Tabs", [&] {
+            w.submenu("Tabs", [&] {
                 for (const PaneId tab : group.panes) {
                     const std::string title = base::utf8::cutCopy(
                         workspace_controller::title(*workspace.pane(tab)), maxTabLabelBytes);
-                    item(w, title, tabItemBase + static_cast<int>(tab), tab == group.active);
+                    w.item(title, tabItemBase + static_cast<int>(tab), mark(tab == group.active));
                 }
             });
         }
@@ -100,15 +75,12 @@ std::string tree(Menu menu, const Workspace& workspace, const GroupFrame& group,
         tabItems(w, *pane);
         break;
     }
-    w.endArray();
     return w.take();
 }
 
 std::string addPanelTree() {
-    json::Writer w;
-    w.beginArray();
+    Writer w;
     panelItems(w, 0);
-    w.endArray();
     return w.take();
 }
 

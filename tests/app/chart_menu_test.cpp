@@ -20,7 +20,8 @@ const json::Array& topLevel(const json::Value& tree) { return *tree.asArray(); }
 std::vector<std::string> checkedIn(const json::Value& tree, std::string_view submenu) {
     std::vector<std::string> out;
     for (const json::Value& node : topLevel(tree)) {
-        if (*node.find("label")->asString() != submenu) continue;
+        const json::Value* label = node.find("label");
+        if (!label || *label->asString() != submenu) continue;
         for (const json::Value& child : *node.find("children")->asArray())
             if (const json::Value* checked = child.find("checked"); checked && *checked->asBool())
                 out.push_back(*child.find("label")->asString());

@@ -3,9 +3,9 @@
 #include "app/app_fixture.hpp"
 #include "app/commands.hpp"
 #include "app/panes/book_panel.hpp"
-#include "app/panes/market_actions.hpp"
 #include "app/panes/order_book.hpp"
 #include "app/panes/trade_tape.hpp"
+#include "app/render.hpp"
 #include "market/result_matchers.hpp"
 #include "platform/qiv.h"
 #include "ui/draw.hpp"
@@ -127,13 +127,26 @@ TEST_F(MarketPanes, PausingFreezesTheTapeUntilResumed) {
     app::panes::trade_tape::pause(*app);
     app->view.market_data_network = app::DataNetwork::testnet;
     EXPECT_FALSE(app::panes::trade_tape::currentState(*app)->paused) << "another network starts live";
+}
 
-    // Scrolling back through the trades pauses the tape first.
-    const workspace::Pane& tape = *ws().pane(*ws().focusedId());
-    app::panes::market_actions::scroll(*app, tape, 30, 400);
-    EXPECT_FALSE(app::panes::trade_tape::currentState(*app)->paused);
-    app::panes::market_actions::scroll(*app, tape, -30, 400);
-    EXPECT_TRUE(app::panes::trade_tape::currentState(*app)->paused);
+TEST_F(MarketPanes, TheWheelScrollsBackThroughTheTapeAtEveryDensity) {
+    ASSERT_TRUE(app::commands::execute(*app, "BTCUSD TAPE"));
+    const auto paused = [&] { return app::panes::trade_tape::currentState(*app)->paused; };
+    for (const settings::Density density :
+         {settings::Density::compact, settings::Density::regular, settings::Density::comfortable}) {
+        ASSERT_TRUE(app::commands::setDensity(*app, density));
+        app::panes::trade_tape::resume(*app);
+        const app::render::SurfaceLayout surfaces =
+            app::render::layout(*app, app->window.width, app->window.height);
+        const ui::Rect& area = surfaces[ui::surface::workspace];
+        qiv_draw(ui::surface::workspace, area.w, area.h);
+        // The tape is docked at the right; the point is near the foot of its body, in points.
+        const double x = area.w * 0.75, y = area.h - 12;
+        qiv_pointer(ui::surface::workspace, 3, x, y, 0, 30);
+        EXPECT_FALSE(paused()) << static_cast<int>(density) << ": towards the newest trades";
+        qiv_pointer(ui::surface::workspace, 3, x, y, 0, -30);
+        EXPECT_TRUE(paused()) << static_cast<int>(density) << ": scrolling back pauses the tape first";
+    }
 }
 
 TEST_F(MarketPanes, TheTapeButtonResumesAtTheTopAndOnlyTapesHaveOne) {

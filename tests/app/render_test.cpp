@@ -123,6 +123,23 @@ TEST_F(Render, TheStatusStripShowsTipsThatFitAndTheNotice) {
     EXPECT_FALSE(drew("Settings"));
 }
 
+TEST_F(Render, TheStripShowsAFailureReadablyWhileAgentsKeepItsName) {
+    const std::pair<base::Error, std::string_view> cases[] = {
+        {base::Error::IoFailure, "Could not read or write a file"},
+        {base::Error::LayoutStoreUnavailable, "The layouts folder is not available"},
+        // A name that reads as a reason stands as it is.
+        {base::Error::PaneIdLimit, "PaneIdLimit"},
+    };
+    for (const auto& [error, shown] : cases) {
+        app->globals.status.show(error);
+        EXPECT_EQ(app::backdrop::statusText(*app), shown);
+        EXPECT_EQ(app->globals.status.text, base::errorName(error));
+        EXPECT_TRUE(app->globals.status.isError);
+    }
+    app->globals.status.set("Saved", false);
+    EXPECT_EQ(app::backdrop::statusText(*app), "Saved");
+}
+
 TEST_F(Render, FrameTimingFiguresLeadTheNotice) {
     app->globals.frame_timing = true;
     EXPECT_EQ(app::backdrop::statusText(*app), "UI measuring…");

@@ -5,7 +5,11 @@
 
 #include <gmock/gmock.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
 #include <map>
 
 namespace {
@@ -67,6 +71,18 @@ TEST_F(AppTest, WritesTheBuiltInRegistryWhenThereIsNone) {
     EXPECT_EQ(app->globals.registry_text, written);
     EXPECT_TRUE(app->globals.running);
     EXPECT_TRUE(app->globals.started);
+}
+
+TEST_F(AppTest, StartRemovesWhatKilledWritesLeftBesideTheStores) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    const std::string gone = std::to_string(child);
+    const std::vector<fs::path> left = {dataFile(".qiv-" + gone + "-4.tmp"),
+                                        dataFile(".registry-" + gone + "-9.tmp")};
+    for (const fs::path& file : left) std::ofstream{file} << "partial";
+    ASSERT_TRUE(start());
+    for (const fs::path& file : left) EXPECT_FALSE(fs::exists(file)) << file;
 }
 
 TEST_F(AppTest, ReadsTheEnvironmentOnce) {

@@ -5,9 +5,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <string>
 
 namespace {
 
@@ -66,6 +68,35 @@ TEST(Files, NamesRelativeToADirectoryMustBePlain) {
         EXPECT_EQ(files::writeAtomicAt(folder.get(), name, "x").error(), Error::InvalidPath) << name;
         EXPECT_EQ(files::readRegularAt(folder.get(), name, 10).error(), Error::InvalidPath) << name;
     }
+}
+
+// The id of a process that has exited and been reaped.
+pid_t goneProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+TEST(Files, WriteRemovesOnlyTheTemporariesOfGoneWriters) {
+    test_support::TempDir dir;
+    const std::string gone = std::to_string(goneProcess());
+    const std::string live = std::to_string(::getpid());
+    const std::pair<std::string, bool> cases[] = {
+        {".qiv-" + gone + "-3.tmp", false},
+        {".qiv-" + gone + "-17.tmp", false},
+        // This process may still rename its own, and another prefix belongs to another store.
+        {".qiv-" + live + "-999999.tmp", true},
+        {".other-" + gone + "-3.tmp", true},
+        {".qiv-" + gone + "-x.tmp", true},
+        {".qiv-" + gone + ".tmp", true},
+        {"notes.txt", true},
+    };
+    for (const auto& [name, kept] : cases) std::ofstream{dir / name} << "partial";
+
+    ASSERT_TRUE(files::writeAtomic(dir / "state.json", "saved"));
+    for (const auto& [name, kept] : cases) EXPECT_EQ(std::filesystem::exists(dir / name), kept) << name;
+    EXPECT_EQ(files::readRegular(dir / "state.json", 100).value(), "saved");
 }
 
 TEST(Files, KeepRejectedCopyPreservesTheBytes) {

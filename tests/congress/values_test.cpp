@@ -69,7 +69,9 @@ TEST(FailureText, WordsTheStoreErrors) {
               "No disclosure snapshot found. Import a real House/Senate database to begin.");
     EXPECT_EQ(failureText(Error::StoreNotEmpty),
               "The isolated database already contains disclosures; it was not replaced.");
-    EXPECT_EQ(failureText(Error::DatabaseError), "DatabaseError");
+    // Other errors read as everywhere else: a failure of the machine in words, the rest by name.
+    EXPECT_EQ(failureText(Error::DatabaseError), "The database could not be read");
+    EXPECT_EQ(failureText(Error::CongressUnavailable), "CongressUnavailable");
 }
 
 } // namespace

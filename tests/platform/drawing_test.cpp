@@ -1,7 +1,6 @@
 #include "platform/core_stub.hpp"
 #include "platform/kesto.h"
 #include "platform/kesto/canvas.hpp"
-#include "platform/kesto_layers.h"
 
 #include <gtest/gtest.h>
 

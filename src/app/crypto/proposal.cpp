@@ -42,7 +42,7 @@ base::Result<void> stageProposal(Controller& c, trading::trade_proposal::Plan pl
     TRY(plan.owner.set(currentScope(c).owner.view()));
     plan.createdMs = wallNow(c);
     c.ticket = plan.entry;
-    c.proposal = std::move(plan);
+    c.proposal = plan;
     ++c.revision;
     status(c, proposalStaged, false);
     return {};

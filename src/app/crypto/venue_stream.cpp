@@ -232,10 +232,10 @@ base::Result<void> loginStream(Controller& c) {
     VenueStream& s = c.stream;
     if (!c.agent_verified || !derive(c) || !s.connected || s.login_stream == s.token) return {};
     static_assert(request_id::login == derive::loginRequestId);
-    std::string login = TRY(derive::loginMessage(c));
+    const std::string login = TRY(derive::loginMessage(c));
     // Marked first: whatever happens next, this stream is not logged in twice.
     s.login_stream = s.token;
-    send(c, std::move(login));
+    send(c, login);
     return {};
 }
 

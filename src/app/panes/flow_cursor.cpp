@@ -203,7 +203,7 @@ bool fillSide(trading::crypto_model::BookLevels& levels, std::uint64_t& count,
         base::Result<trading::crypto_model::BookLevel> level =
             trading::crypto_model::makeLevel(*price, *size);
         if (!level) return false;
-        levels[count++] = std::move(*level);
+        levels[count++] = *level;
     }
     return true;
 }

@@ -209,6 +209,20 @@ Source sourceOf(const App& app) {
     return source;
 }
 
+std::optional<double> metricValue(const Row& row, const Settings& settings) {
+    switch (settings.metric) {
+    case Metric::change:
+        return row.change(settings.window);
+    case Metric::volume:
+        return row.dayVolume;
+    case Metric::open_interest:
+        return row.openInterest;
+    case Metric::funding:
+        return row.funding ? std::optional{*row.funding * 100} : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 bool isLiveMarketsPane(const Pane& pane) {
     return pane.kind == PaneKind::heatmap || pane.kind == PaneKind::radar || pane.kind == PaneKind::funding;
 }
@@ -595,8 +609,7 @@ base::Result<void> inspectRadarEvent(App& app, const Pane& pane, const Target& t
     workspace::Workspace* ws = pane_actions::current(app);
     if (!ws) return base::fail(Error::WorkspaceUnavailable);
     const Event& event = *target.event;
-    // A burst is measured over the 10 s before it; every other event is one instant.
-    constexpr std::uint64_t burstWindowMs = 10000;
+    // A burst is measured over the burst window before it; every other event is one instant.
     const std::uint64_t from = event.kind == EventKind::volume_burst
                                    ? std::max<std::uint64_t>(event.time, burstWindowMs + 1) - burstWindowMs
                                    : event.time;

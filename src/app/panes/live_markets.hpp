@@ -113,6 +113,9 @@ struct Row {
     std::optional<double> change(Window window) const;
 };
 
+// The row's value of the pane's metric; funding in percent.
+std::optional<double> metricValue(const Row& row, const Settings& settings);
+
 struct EventRow {
     std::uint64_t security = 0;
     std::string contract;

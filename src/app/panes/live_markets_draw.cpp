@@ -104,20 +104,6 @@ Color32 scaledAlpha(Color32 color, double factor) {
     return (color & 0xFFFFFF00u) | static_cast<Color32>(std::clamp(std::round(alpha), 0.0, 255.0));
 }
 
-std::optional<double> metricValue(const Row& row, const Settings& settings) {
-    switch (settings.metric) {
-    case Metric::change:
-        return row.change(settings.window);
-    case Metric::volume:
-        return row.dayVolume;
-    case Metric::open_interest:
-        return row.openInterest;
-    case Metric::funding:
-        return row.funding ? std::optional{*row.funding * 100} : std::nullopt;
-    }
-    return std::nullopt;
-}
-
 void spark(const Pen& pen, const Row& row, bool funding, double x, double y, double width, Window window) {
     if (row.samples.size() < 2 || !(width > 0)) return;
     const std::uint64_t span = window == Window::m1 ? 60000 : window == Window::m5 ? 300000 : 86400000;

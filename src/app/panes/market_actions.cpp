@@ -63,13 +63,4 @@ base::Result<void> openMonitor(App& app, workspace::PaneKind kind, std::optional
     return {};
 }
 
-void scroll(App& app, const workspace::Pane& pane, double dy, double height) {
-    if (pane.kind != workspace::PaneKind::tape) return;
-    pane_actions::syncFocused(app);
-    pane_actions::bindPane(app, pane);
-    trade_tape::scroll(app, dy, height);
-    pane_actions::syncFocused(app);
-    pane_actions::bindFocused(app);
-}
-
 } // namespace app::panes::market_actions

@@ -25,7 +25,4 @@ std::optional<base::Result<void>> handle(App& app, ui::ActionId id, ui::ActionId
 // the security, the selected one when none is named. `WorkspaceUnavailable`, pane errors.
 base::Result<void> openMonitor(App& app, workspace::PaneKind kind, std::optional<std::size_t> security);
 
-// A wheel over the body of a tape pane, `height` its body height; other panes ignore it.
-void scroll(App& app, const workspace::Pane& pane, double dy, double height);
-
 } // namespace app::panes::market_actions

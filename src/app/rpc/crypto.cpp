@@ -54,13 +54,13 @@ base::Result<const char*> rpcCrypto(App& app, const json::Value& arguments) {
 
 base::Result<const char*> rpcPrepareTrade(App& app, const json::Value& arguments) {
     crypto::crypto::Controller& c = controller();
-    trading::trade_proposal::Plan plan = TRY(crypto_rpc::preparePlan(c, arguments));
+    const trading::trade_proposal::Plan plan = TRY(crypto_rpc::preparePlan(c, arguments));
     TRY(pane_actions::openPanel(app, pane_actions::BoundPanel::portfolio));
     workspace::Pane* pane = pane_actions::focusedPane(app);
     if (pane == nullptr) return base::fail(Error::NoFocusedPane);
     TRY(pane->setTitle(preparedTitle));
     const std::uint64_t paneId = pane->id;
-    TRY(crypto::crypto::stageProposal(c, std::move(plan)));
+    TRY(crypto::crypto::stageProposal(c, plan));
     pane_actions::syncFocused(app);
     kesto_redraw();
     const auto* active = crypto::crypto::activeProposal(c);

@@ -44,21 +44,6 @@ constexpr std::array<std::string_view, 4> eventUnits = {"USD notional", "USD not
                                                         "percent of previous full top20 USD depth"};
 constexpr std::array<std::string_view, 3> coverageNames = {"unknown", "partial", "complete"};
 
-std::optional<double> metricValue(const panes::live_markets::Row& row,
-                                  const panes::live_markets::Settings& settings) {
-    switch (settings.metric) {
-    case Metric::change:
-        return row.change(settings.window);
-    case Metric::volume:
-        return row.dayVolume;
-    case Metric::open_interest:
-        return row.openInterest;
-    case Metric::funding:
-        return row.funding ? std::optional{*row.funding * 100} : std::nullopt;
-    }
-    return std::nullopt;
-}
-
 // The recorded flow of a row's security, when the public stream keeps it on this network.
 const market::orderflow::Flow* flowOf(const App& app, std::uint64_t security) {
     if (!app.feed.stream || !app.feed.stream->active() ||
@@ -83,7 +68,7 @@ void writeRow(ReplyWriter& out, const App& app, const panes::live_markets::Row& 
     out.key("mark");
     out.optionalNumber(row.mark);
     out.key("metric_value");
-    out.optionalNumber(metricValue(row, settings));
+    out.optionalNumber(panes::live_markets::metricValue(row, settings));
     const std::pair<std::string_view, const std::optional<double>*> values[] = {
         {"change_1m_percent", &row.change1m},      {"change_5m_percent", &row.change5m},
         {"change_24h_percent", &row.change24h},    {"day_volume_usd", &row.dayVolume},

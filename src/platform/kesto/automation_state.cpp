@@ -34,8 +34,6 @@ bool nativeUIQuitPending = false;
 
 namespace {
 
-constexpr std::int32_t commandSurfaceOfField = surface::header;
-
 QJsonObject nativeUILastContent;
 std::uint64_t nativeUIRevision = 0;
 

@@ -111,6 +111,8 @@ void RegisterFrameHooks(FrameHooks hooks) { frameHooks().push_back(hooks); }
 
 const std::map<std::int32_t, QPointer<KestoCanvas>>& Canvases() { return registry(); }
 
+std::map<std::int32_t, QPointer<KestoCanvas>> CanvasesSnapshot() { return registry(); }
+
 void RegisterCanvas(KestoCanvas& canvas) { registry()[canvas.surface()] = &canvas; }
 
 void UnregisterCanvas(std::int32_t surface, const KestoCanvas* canvas) {

@@ -154,6 +154,8 @@ private:
 
 // SurfaceId to its one canvas, in ascending order; entries may be null once a canvas is gone.
 const std::map<std::int32_t, QPointer<KestoCanvas>>& Canvases();
+// A copy of the same, for walks during which a frame or a layout may add or remove canvases.
+std::map<std::int32_t, QPointer<KestoCanvas>> CanvasesSnapshot();
 void RegisterCanvas(KestoCanvas& canvas);
 // Removes the entry of `surface` when it holds this canvas.
 void UnregisterCanvas(std::int32_t surface, const KestoCanvas* canvas);

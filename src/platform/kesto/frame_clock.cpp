@@ -76,7 +76,7 @@ struct Clock {
         const double spacing = lastStarted > 0 && started >= lastStarted ? (started - lastStarted) * 1000 : 0;
         lastStarted = started;
         if (KestoRoot* root = MainRoot()) root->layoutIfNeeded();
-        const auto canvases = Canvases();
+        const auto canvases = CanvasesSnapshot();
         for (const auto& [surface, canvas] : canvases) {
             if (surface >= surface::firstFloating && canvas != nullptr && WindowCanBeSeen(canvas->window())) {
                 QApplication::sendPostedEvents(canvas->window(), QEvent::LayoutRequest);

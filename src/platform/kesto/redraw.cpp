@@ -107,8 +107,8 @@ void ScheduleDisplay() {
 
 void DisplayMarkedCanvases() {
     if (nativeShuttingDown) return;
-    // A frame may register or remove canvases; walk a copy.
-    const auto canvases = Canvases();
+    // A frame may register or remove canvases.
+    const auto canvases = CanvasesSnapshot();
     for (const auto& [surface, canvas] : canvases) {
         if (canvas != nullptr) canvas->displayIfNeeded();
     }

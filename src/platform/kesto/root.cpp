@@ -285,7 +285,7 @@ extern "C" void kesto_relayout(void) {
 extern "C" void kesto_flush(void) {
     if (nativeShuttingDown) return;
     if (KestoRoot* root = MainRoot()) root->layoutIfNeeded();
-    const auto canvases = Canvases();
+    const auto canvases = CanvasesSnapshot();
     for (const auto& [surface, canvas] : canvases) {
         if (canvas == nullptr || !canvas->isVisibleTo(canvas->window()) || canvas->width() <= 0 ||
             canvas->height() <= 0) {

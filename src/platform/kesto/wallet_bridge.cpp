@@ -246,8 +246,8 @@ bool Connect(const char* request, const char* page, const char* script, std::uin
     Disconnect();
     EnsureApplication();
     const auto requestText = Bounded(request, maxRequestBytes);
-    const auto pageText = Bounded(page, maxPageBytes);
-    const auto scriptText = Bounded(script, maxScriptBytes);
+    auto pageText = Bounded(page, maxPageBytes);
+    auto scriptText = Bounded(script, maxScriptBytes);
     if (!requestText || !pageText || !scriptText) return false;
     const double expiresAt = UnixNow() + std::chrono::duration<double>(sessionLifetime).count();
     auto config = Config(*requestText, expiresAt);

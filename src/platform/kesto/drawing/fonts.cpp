@@ -125,7 +125,7 @@ const CachedFont& Cached(std::int32_t weight, std::int32_t mono, double size) {
     if (fontSlots.size() == maxCachedFonts) fontSlots.pop_back();
     QFont font = MakeFont(weight, mono, size);
     QFontMetricsF metrics(font);
-    fontSlots.push_back(FontSlot{size, weight, mono, CachedFont{std::move(font), metrics}});
+    fontSlots.push_back(FontSlot{size, weight, mono, CachedFont{font, metrics}});
     return fontSlots.back().font;
 }
 
