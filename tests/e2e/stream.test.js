@@ -228,6 +228,24 @@ describe('public market stream', { timeout: 180_000 }, () => {
     assert.notEqual(pinned.inspection.trade_coverage, 'complete');
     const cleared = await rpc({ method: 'flow_cursor', operation: 'clear', pane_id: tape });
     assert.equal(cleared.inspection, null);
+
+    // The book pane at that instant says why it has no depth and offers the way back.
+    const { workspace } = await rpc({ method: 'workspace' });
+    const book = workspace.panes.find((p) => p.kind === 'book').id;
+    const atGap = await rpc({
+      method: 'flow_cursor', operation: 'select', pane_id: book, network: 'live', contract: 'BTC',
+      from_ms: gap.from_ms - 2000, to_ms: gap.to_ms + 2000, selected_ms: inside,
+    });
+    assert.equal(atGap.inspection.book_status, 'gap');
+    const returnLive = 100000 + book * 16384 + 14921;
+    await command(`FOCUS ${book}`);
+    await waitFor(async () => (await rpc({ method: 'state' })).controls.some((c) => c.action === returnLive), {
+      what: 'the book pane offering to return live',
+      timeoutMs: 10_000,
+      intervalMs: 100,
+    });
+    await screenshot('stream-book-gap');
+    await rpc({ method: 'flow_cursor', operation: 'clear', pane_id: book });
   });
 
   test('a silent stream goes stale, then is closed and opened again', async () => {
