@@ -201,22 +201,49 @@ void sidebarScroll(App& app, double dy) {
     kesto_redraw();
 }
 
+// How a kind of pane takes the wheel over its body, with the pane bound. Wheel deltas are applied
+// reversed: a positive dy moves the content down, towards its top.
+struct PaneWheel {
+    bool (*takes)(const workspace::Pane& pane);
+    void (*scroll)(App& app, const workspace::Pane& pane, const ui::Rect& body, double dx, double dy);
+};
+
+bool scrollsAsCryptoPane(const workspace::Pane& pane) {
+    return pane.kind == PaneKind::markets || pane.kind == PaneKind::options ||
+           pane.kind == PaneKind::portfolio || pane.kind == PaneKind::volatility;
+}
+
+void moveListOffset(App& app, double dy) {
+    const double moved = std::max(static_cast<double>(app.panes.bound.listOffset) - dy, 0.0);
+    app.panes.bound.listOffset = static_cast<std::uint64_t>(moved);
+}
+
+constexpr PaneWheel paneWheels[] = {
+    {scrollsAsCryptoPane, [](App& app, const workspace::Pane& pane, const ui::Rect& body, double,
+                             double dy) { crypto::crypto_ui::wheel(app, pane, body.h, -dy); }},
+    {[](const workspace::Pane& pane) { return congress_ui::isCongressKind(pane.kind); },
+     [](App& app, const workspace::Pane&, const ui::Rect&, double dx, double dy) {
+         congress_ui::scrollBy(app, -dx, -dy);
+     }},
+    {monitor_panes::isMonitorPane, [](App& app, const workspace::Pane&, const ui::Rect&, double,
+                                      double dy) { monitor_panes::scroll(app, -dy); }},
+    {panes::live_markets::isLiveMarketsPane,
+     [](App& app, const workspace::Pane&, const ui::Rect&, double, double dy) { moveListOffset(app, dy); }},
+    {[](const workspace::Pane& pane) { return pane.kind == PaneKind::tape; },
+     [](App& app, const workspace::Pane&, const ui::Rect& body, double, double dy) {
+         panes::trade_tape::scroll(app, dy, body.h);
+     }},
+};
+
 // A wheel over the body of the bound pane in a popout window, body size in layout units; wheel
 // deltas are applied as over the same pane docked.
 void popoutWheel(App& app, const workspace::Pane& pane, double height, double dx, double dy) {
-    if (pane.kind == PaneKind::help || panes::live_markets::isLiveMarketsPane(pane)) {
-        const double moved = std::max(static_cast<double>(app.panes.bound.listOffset) - dy, 0.0);
-        app.panes.bound.listOffset = static_cast<std::uint64_t>(std::lround(moved));
-    } else if (pane.kind == PaneKind::tape) {
-        panes::trade_tape::scroll(app, dy, height);
-    } else if (monitor_panes::isMonitorPane(pane)) {
-        monitor_panes::scroll(app, -dy);
-    } else if (congress_ui::isCongressKind(pane.kind)) {
-        congress_ui::scrollBy(app, -dx, -dy);
-    } else {
-        const workspace::Pane copy = pane;
-        crypto::crypto_ui::wheel(app, copy, height, -dy);
+    if (pane.kind == PaneKind::help) {
+        moveListOffset(app, dy);
+        return;
     }
+    const auto wheel = std::ranges::find_if(paneWheels, [&](const PaneWheel& w) { return w.takes(pane); });
+    if (wheel != std::end(paneWheels)) wheel->scroll(app, pane, {0, 0, 0, height}, dx, dy);
 }
 
 void popoutEvent(App& app, ui::SurfaceId surface, PointerKind kind, double x, double y, double dx,
@@ -269,40 +296,6 @@ base::Result<workspace::Layout> mainLayout(App& app) {
     const ui::Rect& area = surfaces[ui::surface::workspace];
     return workspace_draw::workspaceLayout(app, {0, 0, area.w, area.h / app.ui.verticalScale});
 }
-
-// How a kind of pane takes the wheel over its body, with the pane bound. Wheel deltas are applied
-// reversed: a positive dy moves the content down, towards its top.
-struct PaneWheel {
-    bool (*takes)(const workspace::Pane& pane);
-    void (*scroll)(App& app, const workspace::Pane& pane, const ui::Rect& body, double dx, double dy);
-};
-
-bool scrollsAsCryptoPane(const workspace::Pane& pane) {
-    return pane.kind == PaneKind::markets || pane.kind == PaneKind::options ||
-           pane.kind == PaneKind::portfolio || pane.kind == PaneKind::volatility;
-}
-
-void moveListOffset(App& app, double dy) {
-    const double moved = std::max(static_cast<double>(app.panes.bound.listOffset) - dy, 0.0);
-    app.panes.bound.listOffset = static_cast<std::uint64_t>(moved);
-}
-
-constexpr PaneWheel paneWheels[] = {
-    {scrollsAsCryptoPane, [](App& app, const workspace::Pane& pane, const ui::Rect& body, double,
-                             double dy) { crypto::crypto_ui::wheel(app, pane, body.h, -dy); }},
-    {[](const workspace::Pane& pane) { return congress_ui::isCongressKind(pane.kind); },
-     [](App& app, const workspace::Pane&, const ui::Rect&, double dx, double dy) {
-         congress_ui::scrollBy(app, -dx, -dy);
-     }},
-    {monitor_panes::isMonitorPane, [](App& app, const workspace::Pane&, const ui::Rect&, double,
-                                      double dy) { monitor_panes::scroll(app, -dy); }},
-    {panes::live_markets::isLiveMarketsPane,
-     [](App& app, const workspace::Pane&, const ui::Rect&, double, double dy) { moveListOffset(app, dy); }},
-    {[](const workspace::Pane& pane) { return pane.kind == PaneKind::tape; },
-     [](App& app, const workspace::Pane&, const ui::Rect& body, double, double dy) {
-         panes::trade_tape::scroll(app, dy, body.h);
-     }},
-};
 
 // The wheel over a pane's body scrolls that pane; false when the point is over no body or the pane
 // does not scroll this way.

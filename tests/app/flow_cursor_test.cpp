@@ -95,7 +95,7 @@ TEST_F(FlowCursor, ABookWithoutRecordedDepthSaysWhy) {
     drawWorkspace();
     std::vector<std::string> texts;
     for (const auto& text : callsSince(before, Kind::text)) texts.push_back(text.text);
-    EXPECT_THAT(texts, testing::Contains("Recorded depth unavailable"));
+    EXPECT_THAT(texts, testing::Contains("No depth recorded at this time"));
 }
 
 TEST_F(FlowCursor, RefusesBadArguments) {

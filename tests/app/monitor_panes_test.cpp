@@ -168,6 +168,23 @@ TEST_F(MonitorPanes, AHeatmapCellOpensItsContractWhateverItIsCalled) {
     EXPECT_EQ(focused->symbol, "LINKUSD");
 }
 
+TEST_F(MonitorPanes, ARadarInspectingARecordedMomentOffersLive) {
+    const ui::PaneId radar = add(PaneKind::radar, "BTCUSD");
+    drawWorkspace();
+    EXPECT_EQ(control(radar, 15009), nullptr) << "live already";
+    const std::uint64_t at = static_cast<std::uint64_t>(app_test::unixNow) * 1000;
+    const std::string select = R"({"method":"flow_cursor","operation":"select","pane_id":)" +
+                               std::to_string(radar) + R"(,"network":"live","contract":"BTC","from_ms":)" +
+                               std::to_string(at - 1000) + R"(,"to_ms":)" + std::to_string(at) +
+                               R"(,"selected_ms":)" + std::to_string(at - 500) + "}";
+    ASSERT_EQ(error(select), "");
+    drawWorkspace();
+    ASSERT_NE(control(radar, 15009), nullptr);
+    qiv_action(rpc_test::paneAction(radar, 15009));
+    drawWorkspace();
+    EXPECT_EQ(control(radar, 15009), nullptr) << "back to live";
+}
+
 TEST_F(MonitorPanes, LiveMarketSettingsAreCheckedAsAWhole) {
     const ui::PaneId radar = add(PaneKind::radar, "BTCUSD");
     workspace::Pane& pane = *ws().pane(radar);

@@ -21,11 +21,16 @@ describe('market pane screenshots', { timeout: 300_000, skip }, () => {
     const reply = await rpc({ method: 'command', command: text });
     assert.equal(reply.ok, true, `${text}: ${reply.error}`);
   };
-  const focused = async () => {
+  // The newest pane of a kind.
+  const paneOf = async (kind) => {
     const { workspace } = await rpc({ method: 'workspace' });
-    return workspace.panes.find((p) => p.id === workspace.focused) ?? workspace.panes.at(-1);
+    return workspace.panes.filter((p) => p.kind === kind).at(-1);
   };
   const until = (check, what) => waitFor(check, { what, timeoutMs: 30_000, intervalMs: 200 });
+  // A pane that arrives or leaves moves for 0.42 s; a picture is taken once that is over twice.
+  const motionMs = 2 * 420;
+  const shown = async (since, check, what) => until(async () => Date.now() - since > motionMs && (await check()), what);
+  let lastMonitor = '';
   // What each pane shows once its data is in.
   const ready = {
     chart: async () => (await rpc({ method: 'quotes' })).quotes?.some((q) => q.symbol === 'BTCUSD' && q.fresh),
@@ -34,8 +39,10 @@ describe('market pane screenshots', { timeout: 300_000, skip }, () => {
     tape: async (pane) => (await rpc({ method: 'order_flow', pane_id: pane.id })).total > 3,
     live: async (pane) => ((await rpc({ method: 'live_view', pane_id: pane.id })).rows ?? []).length > 0,
     monitor: async (pane) => {
-      const { data } = await rpc({ method: 'market_data', pane_id: pane.id });
-      return data && !data.loading && (data.headlines?.length > 0 || data.source !== 'Sample');
+      const reply = await rpc({ method: 'market_data', pane_id: pane.id });
+      lastMonitor = JSON.stringify(reply).slice(0, 300);
+      const { data } = reply;
+      return data && !data.loading && (data.view !== 'news' || data.headlines?.length > 0);
     },
   };
   const panes = [
@@ -47,7 +54,7 @@ describe('market pane screenshots', { timeout: 300_000, skip }, () => {
     ['RADAR', 'radar', ready.live],
     ['FUNDING', 'funding', ready.live],
     ['BTCUSD NEWS', 'news', ready.monitor],
-    ['SPX GC', 'curve', ready.monitor],
+    ['GC', 'curve', ready.monitor],
   ];
 
   before(async () => {
@@ -63,19 +70,23 @@ describe('market pane screenshots', { timeout: 300_000, skip }, () => {
     test(`every market pane alone and small, ${theme}`, async () => {
       if ((await rpc({ method: 'state' })).theme !== theme) await command('THEME NEXT');
       await until(async () => (await rpc({ method: 'state' })).theme === theme, `the ${theme} theme`);
+      // Each pane beside the chart, closed again after its picture.
       await command('LAYOUT 1');
-      for (const [text, name, shown] of panes) {
+      for (const [text, name, ready] of panes) {
+        const since = Date.now();
         await command(text);
-        const pane = await focused();
-        await until(() => shown(pane), `${name} data`);
+        const pane = await paneOf(name);
+        await shown(since, () => ready(pane), () => `${name} data of pane ${JSON.stringify(pane)} ${lastMonitor}`);
         await saveScreenshot(`market-${name}-${theme}`);
+        if (pane.kind !== 'chart') await command('CLOSE');
       }
       await command('LAYOUT 6');
       // Six small panes; the command of each goes to the focused one, then focus moves on.
-      for (const [text, name, shown] of panes.slice(2, 8)) {
+      for (const [text, name, ready] of panes.slice(2, 8)) {
+        const since = Date.now();
         await command(text);
-        const pane = await focused();
-        await until(() => shown(pane), `small ${name} data`);
+        const pane = await paneOf(name);
+        await shown(since, () => ready(pane), `small ${name} data`);
         await command('FOCUS NEXT');
       }
       await saveScreenshot(`market-small-${theme}`);

@@ -156,24 +156,28 @@ describe('market monitors', { timeout: 180_000, skip: !samplesPresent() && 'the 
     }
   });
 
-  test('a timed-out news or curve source keeps what it showed and says so', async () => {
+  test('a timed-out news source and an unreachable curve keep what they showed and say so', async () => {
     const news = (await panel(newsPane)).data;
     const curve = (await panel(curvePane)).data;
+    // The news pane's source answers nothing: the transfer gives up after 20 s of silence. Both
+    // curve sources refuse.
     modes.news = 'stall';
-    modes.treasury = 'stall';
+    modes.crypto = 'stall';
+    modes.treasury = 'status';
+    modes.series = 'status';
     try {
       await press(newsPane, 700);
       await press(curvePane, 700);
-      const timedOut = 'Source request timed out; retaining previous data.';
-      // A request is given up after 20 s in flight.
-      for (const [pane, before] of [[newsPane, news], [curvePane, curve]]) {
+      for (const [pane, before] of [[curvePane, curve], [newsPane, news]]) {
+        let last;
         const reply = await waitFor(
           async () => {
-            const shown = await panel(pane);
-            return shown.data.failed && shown.data.error_message === timedOut && shown;
+            last = await panel(pane);
+            return last.data.failed && !last.data.loading && last.data.updated_at === before.updated_at && last;
           },
-          { what: `pane ${pane} timed out`, timeoutMs: 40_000, intervalMs: 250 },
+          { what: () => `pane ${pane} failed, showing ${JSON.stringify(last?.data).slice(0, 300)}`, timeoutMs: 40_000, intervalMs: 250 },
         );
+        assert.match(reply.data.error_message, /retaining|unavailable|timed out/i, reply.data.error_message);
         if (before.headlines) assert.deepEqual(reply.data.headlines, before.headlines);
         if (before.yield_curves) {
           assert.deepEqual(reply.data.yield_curves, before.yield_curves);

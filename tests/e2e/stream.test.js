@@ -5,7 +5,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
-import { control, dropAll, reset, send } from '../standin/routes/hyperliquid.mjs';
+import { control, dropAll, reset, send, silenceOpen } from '../standin/routes/hyperliquid.mjs';
 import { saveScreenshot } from './support/desktop.js';
 import { startOnline } from './support/online.js';
 import { waitFor } from './support/programs.js';
@@ -138,16 +138,16 @@ describe('public market stream', { timeout: 180_000 }, () => {
       const trade = (tid) =>
         JSON.stringify({ channel: 'trades', data: [{ coin: 'BTC', side: 'A', px: '85000', sz: '0.5', time: Date.now(), tid }] });
       send(book(newest, '85010'), main);
-      const held = await waitFor(
-        async () => {
-          const reply = await orderFlow(tape);
-          return reply.book_timing.full.source_ms === newest && reply;
-        },
-        { what: 'the newest book', timeoutMs: 10_000, intervalMs: 50 },
-      );
-      // A known status first: what follows must leave it as it is.
+      await waitFor(async () => (await orderFlow(tape)).book_timing.full.source_ms === newest, {
+        what: 'the newest book',
+        timeoutMs: 10_000,
+        intervalMs: 50,
+      });
+      // A known status first: what follows must leave it as it is. Once it shows, whatever the
+      // feed sent before is in too.
       send('{"channel":"trades","data":[{"coin":"BTC","side":"S","px":"1","sz":"1","time":1,"tid":1}]}', main);
       await waitFor(async () => (await rpc({ method: 'state' })).status === 'InvalidFlowTrade', { what: 'the marker status' });
+      const held = await orderFlow(tape);
       const firstTid = 9_000_000_000 + (newest % 1_000_000);
       send(trade(firstTid), main);
       send(book(newest - 100, '85020'), main);
@@ -228,12 +228,31 @@ describe('public market stream', { timeout: 180_000 }, () => {
     assert.notEqual(pinned.inspection.trade_coverage, 'complete');
     const cleared = await rpc({ method: 'flow_cursor', operation: 'clear', pane_id: tape });
     assert.equal(cleared.inspection, null);
+
+    // The book pane at that instant says why it has no depth and offers the way back.
+    const { workspace } = await rpc({ method: 'workspace' });
+    const book = workspace.panes.find((p) => p.kind === 'book').id;
+    const atGap = await rpc({
+      method: 'flow_cursor', operation: 'select', pane_id: book, network: 'live', contract: 'BTC',
+      from_ms: gap.from_ms - 2000, to_ms: gap.to_ms + 2000, selected_ms: inside,
+    });
+    assert.equal(atGap.inspection.book_status, 'gap');
+    const returnLive = 100000 + book * 16384 + 14921;
+    await command(`FOCUS ${book}`);
+    await waitFor(async () => (await rpc({ method: 'state' })).controls.some((c) => c.action === returnLive), {
+      what: 'the book pane offering to return live',
+      timeoutMs: 10_000,
+      intervalMs: 100,
+    });
+    await screenshot('stream-book-gap');
+    await rpc({ method: 'flow_cursor', operation: 'clear', pane_id: book });
   });
 
   test('a silent stream goes stale, then is closed and opened again', async () => {
     const silent = streams().at(-1);
     const count = streams().length;
-    control.mode = 'silent';
+    // The open streams fall silent; the next one is fed from its first subscription.
+    silenceOpen();
     await waitFor(async () => (await quotes()).some((q) => q.symbol === 'BTCUSD' && q.fresh === false), {
       what: 'a stale BTCUSD quote',
       timeoutMs: 30_000,
@@ -245,7 +264,6 @@ describe('public market stream', { timeout: 180_000 }, () => {
     assert.equal(stale.pressure.status, 'stale');
     await screenshot('stream-stale');
     await waitFor(() => silent.closed, { what: 'the silent stream closed', timeoutMs: 70_000, intervalMs: 250 });
-    control.mode = 'feed';
     await waitFor(() => streams().length > count && subscribedTo(streams().at(-1), 'trades', 'BTC'), {
       what: 'a new main stream',
       timeoutMs: 20_000,

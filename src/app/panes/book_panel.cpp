@@ -6,11 +6,14 @@
 #include "app/panes/order_book.hpp"
 #include "app/quote_feed.hpp"
 #include "platform/kesto.h"
+#include "ui/draw.hpp"
 #include "ui/portfolio_draw.hpp"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -24,6 +27,13 @@ constexpr std::int32_t regular = 0;
 constexpr std::int32_t proportional = 0;
 constexpr std::int32_t monospaced = 1;
 constexpr double liveTop = 52;
+constexpr double inspectingTop = 78;
+// Below these widths the inspected instant is a word, then nothing.
+constexpr double instantWidth = 260;
+constexpr double recordedWordWidth = 180;
+constexpr double returnLiveMinWidth = 120;
+constexpr double returnLiveMinHeight = 78;
+constexpr ui::Rect returnLiveButton{-98, 42, 86, 24}; // x from the right edge
 constexpr double spreadHeight = 30;
 constexpr std::uint32_t flashRedrawMilliseconds = 16;
 
@@ -31,21 +41,6 @@ double parsed(std::string_view text) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc{} && end == text.data() + text.size() && std::isfinite(value) ? value : 0;
-}
-
-// Why an inspected moment has no recorded book to show.
-std::string_view missingDepth(flow_cursor::BookStatus status) {
-    switch (status) {
-    case flow_cursor::BookStatus::unrecorded:
-        return "Recorded depth unavailable";
-    case flow_cursor::BookStatus::gap:
-        return "No recorded depth across this gap";
-    case flow_cursor::BookStatus::stale:
-        return "Recorded depth expired before this time";
-    case flow_cursor::BookStatus::recorded:
-        break;
-    }
-    return "No depth recorded at this time";
 }
 
 void rightText(std::uint32_t color, const std::string& text, double right, double y, double size) {
@@ -64,23 +59,67 @@ std::array<double, order_book::maxLevels> cumulative(const order_book::Side& sid
     return totals;
 }
 
+std::string networkLabel(const App& app) {
+    return app.view.market_data_network == DataNetwork::live ? "Live data" : "Testnet data";
+}
+
 std::string statusLabel(const App& app, const Book* book, std::uint64_t security) {
-    std::string label = app.view.market_data_network == DataNetwork::live ? "Live data" : "Testnet data";
+    std::string label = networkLabel(app);
     if (book && !quote_feed::bookFresh(app, security))
         label += book->bidCount == 0 || book->askCount == 0 ? " \u00B7 One-sided" : " \u00B7 Stale";
     return label;
 }
 
-market::book_pressure::PressureReport pressure(const App& app, std::uint64_t security) {
+// Why a recorded moment has no book to show, by the inspection's depth status.
+std::string_view missingDepthText(flow_cursor::BookStatus status) {
+    switch (status) {
+    case flow_cursor::BookStatus::recorded:
+        return "Recorded depth unavailable";
+    case flow_cursor::BookStatus::gap:
+        return "No recorded depth across this gap";
+    case flow_cursor::BookStatus::stale:
+        return "Recorded depth expired before this time";
+    case flow_cursor::BookStatus::unrecorded:
+        break;
+    }
+    return "No depth recorded at this time";
+}
+
+// The inspected instant (Unix ms) as a time of day in UTC, and the way back to the live book.
+void drawInspection(App& app, std::uint64_t selectedMs, double w, double h) {
+    const ui::theme::Palette& palette = app.ui.palette;
+    const double s = app.ui.verticalScale;
+    if (w >= instantWidth) {
+        const std::uint64_t ms = selectedMs % 86400000;
+        std::array<char, 32> text{};
+        std::snprintf(text.data(), text.size(), "%02u:%02u:%02u.%03u UTC",
+                      static_cast<unsigned>(ms / 3600000), static_cast<unsigned>(ms / 60000 % 60),
+                      static_cast<unsigned>(ms / 1000 % 60), static_cast<unsigned>(ms % 1000));
+        kesto_text(regular, monospaced, palette.secondaryText, text.data(), 18, 48 * s, 9);
+    } else if (w >= recordedWordWidth) {
+        kesto_text(regular, proportional, palette.secondaryText, "Recorded", 18, 48 * s, 9);
+    }
+    if (w < returnLiveMinWidth || h < returnLiveMinHeight) return;
+    const ui::Rect button{w + returnLiveButton.x, returnLiveButton.y * s, returnLiveButton.w,
+                          returnLiveButton.h * s};
+    kesto_rect(palette.accentTint, button.x, button.y, button.w, button.h, 4);
+    kesto_text(regular, proportional, palette.accent, "Return live", w - 90, 49 * s, 10);
+    ui::draw::kesto_control(app.ui, ui::surface::workspace, order_book::returnLiveAction, "Return live",
+                            ui::style::none, button);
+}
+
+// Live at the current millisecond; while inspecting, the recorded moment `at` (Unix ms).
+market::book_pressure::PressureReport pressure(const App& app, std::uint64_t security,
+                                               std::optional<std::uint64_t> at) {
     const std::uint64_t nowMs = app.clock.unixMilliseconds();
     const market::public_stream::FlowSlot* slot =
         app.feed.stream && app.feed.stream->active() &&
                 app.feed.stream->live() == (app.view.market_data_network == DataNetwork::live)
             ? app.feed.stream->flow(security)
             : nullptr;
-    if (slot && slot->flow) return market::book_pressure::analyze(slot->flow->view(nowMs), nowMs, false);
-    market::orderflow::FlowView empty;
-    return market::book_pressure::analyze(empty, nowMs, false);
+    const market::orderflow::FlowView view =
+        slot && slot->flow ? slot->flow->view(nowMs) : market::orderflow::FlowView{};
+    return market::book_pressure::analyze(view, at.value_or(nowMs), at.has_value());
 }
 
 void drawSpread(App& app, const Book& book, double s, double top, double bw) {
@@ -134,7 +173,7 @@ void draw(App& app, double w, double h) {
     ui::portfolio_draw::fittedMono(app.ui, ui::Weight::medium, palette.text, pane->symbol, 18, 18,
                                    std::max(w - 44 - lw, 1.0), 15);
     const std::string label =
-        inspection ? flow_cursor::bookLabel(*inspection) : statusLabel(app, book, *security);
+        inspection ? networkLabel(app) + " \u00B7 Recorded" : statusLabel(app, book, *security);
     double labelSize = 10;
     double labelWidth = kesto_text_width(regular, monospaced, label.c_str(), labelSize);
     if (labelWidth > lw && labelWidth > 0) {
@@ -145,14 +184,22 @@ void draw(App& app, double w, double h) {
                labelSize);
 
     double top = liveTop;
+    if (inspection) {
+        drawInspection(app, inspection->cursor.selected_ms, w, h);
+        top = inspectingTop;
+    }
     if (pane->kind == workspace::PaneKind::book)
-        top += order_book::drawPressure(app, pane->id, pressure(app, *security), top, bw,
-                                        std::max(h - top - 110, 0.0));
+        top += order_book::drawPressure(
+            app, pane->id,
+            pressure(app, *security,
+                     inspection ? std::optional{inspection->cursor.selected_ms} : std::nullopt),
+            top, bw, std::max(h - top - 110, 0.0));
 
     if (!book) {
-        const std::string text = inspection ? std::string{missingDepth(inspection->bookStatus)}
-                                 : app.indicators.mainStreamOpen ? "Loading order book\u2026"
-                                                                 : "Connecting\u2026";
+        const std::string_view text = inspection ? missingDepthText(inspection->bookStatus)
+                                      : app.indicators.publicStreamActive && app.indicators.mainStreamOpen
+                                          ? "Loading order book\u2026"
+                                          : "Connecting\u2026";
         if (h >= top + 22)
             ui::portfolio_draw::fittedMono(app.ui, ui::Weight::regular, palette.secondaryText, text, 18,
                                            top + 10, std::max(w - 36, 1.0), 11);

@@ -219,26 +219,6 @@ std::optional<trading::crypto_model::Book> recordedBook(const DepthSlice& slice)
     return book;
 }
 
-std::string bookLabel(const Inspection& inspection) {
-    switch (inspection.bookStatus) {
-    case BookStatus::recorded: {
-        const std::uint64_t ms = inspection.book->time % 86400000;
-        std::array<char, 48> text{};
-        std::snprintf(text.data(), text.size(), "Recorded %02u:%02u:%02u.%03u UTC",
-                      static_cast<unsigned>(ms / 3600000), static_cast<unsigned>(ms / 60000 % 60),
-                      static_cast<unsigned>(ms / 1000 % 60), static_cast<unsigned>(ms % 1000));
-        return text.data();
-    }
-    case BookStatus::gap:
-        return "Recorded \u00b7 stream gap";
-    case BookStatus::stale:
-        return "Recorded \u00b7 stale";
-    case BookStatus::unrecorded:
-        break;
-    }
-    return "Recorded \u00b7 not recorded";
-}
-
 bool liveNetwork(const App& app) { return app.view.market_data_network == DataNetwork::live; }
 
 std::optional<std::string> contractFor(const App& app, const Pane& pane) {

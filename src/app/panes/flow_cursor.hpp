@@ -100,8 +100,6 @@ base::Result<std::optional<json::Value>> snapshot(const App& app, const workspac
 
 // The recorded slice as a book the ladder can paint; none when a level cannot be written.
 std::optional<trading::crypto_model::Book> recordedBook(const market::orderflow::DepthSlice& slice);
-// The book header while inspecting: "Recorded 12:00:01.250 UTC", or the reason nothing is shown.
-std::string bookLabel(const Inspection& inspection);
 
 // The market-data network, true for live.
 bool liveNetwork(const App& app);

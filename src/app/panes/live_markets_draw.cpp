@@ -2,6 +2,7 @@
 // row of choices, the query field, the radar's limits editor, and the scrolled list of cells or
 // event rows, each with a native button that opens or inspects its contract.
 #include "app/app.hpp"
+#include "app/panes/flow_cursor.hpp"
 #include "app/panes/live_markets.hpp"
 #include "base/utf8.hpp"
 #include "platform/kesto.h"
@@ -187,6 +188,11 @@ void draw(App& app, const Pane& requested, double width, double height) {
                                        statusWidth, 9);
     }
     kesto_unclip();
+    // A radar inspecting a recorded moment offers the way back to live.
+    if (radar && width >= 360 && height >= 38 && flow_cursor::current(app, pane)) {
+        button(app, pen, 15009, width - 146, 9, 62, "Live", false);
+        tip(app, 15009, "Clear the recorded cursor for this pane and its link group.");
+    }
     if (pauseShown)
         button(app, pen, 15002, width - 76, 9, 64, settings.paused ? "Resume" : "Pause", settings.paused);
 

@@ -23,7 +23,7 @@ export async function startOnline({ routeSets }) {
     standin,
     rpc: async (request) => JSON.parse(await exchange(socket, `${JSON.stringify(request)}\n`)),
     stop: async () => {
-      assert.deepEqual(await app.stop(), { code: 0, signal: null });
+      assert.deepEqual(await app.stop(), { code: 0, signal: null }, `standard error:\n${app.stderr()}`);
       await home.cleanup();
       await standin.close();
     },

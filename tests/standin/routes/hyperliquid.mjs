@@ -5,6 +5,7 @@
 //
 // Tests steer it through `control`:
 //   control.mode      'feed' (default), 'silent' (accept, answer nothing), 'refuse' (close at once)
+//   silenceOpen()     makes the streams open now silent, as 'silent' does, while new ones are fed
 //   control.load      { perSecond, bookShare } sends that many messages a second in place of the
 //                     steady feed, spread over the subscribed trade coins: full books for the share
 //                     (0.1 unless given), trades of one execution for the rest. The rate is kept
@@ -60,6 +61,10 @@ let nextTid = 1_000_000;
 export function send(text, connection) {
   if (connection) return open.has(connection.socket) && connection.socket.send(text);
   for (const socket of open) socket.send(text);
+}
+
+export function silenceOpen() {
+  for (const connection of control.connections) if (!connection.closed) connection.silent = true;
 }
 
 export function dropAll() {
@@ -192,7 +197,7 @@ function streamRoute() {
         } catch {
           return;
         }
-        if (control.mode === 'silent') return;
+        if (control.mode === 'silent' || connection.silent) return;
         if (message.method === 'ping') return socket.send('{"channel":"pong"}');
         const subscription = message.subscription;
         if (!subscription) return;
@@ -207,7 +212,7 @@ function streamRoute() {
         }
       });
       const feed = setInterval(() => {
-        if (control.mode !== 'feed' || control.load) return;
+        if (control.mode !== 'feed' || control.load || connection.silent) return;
         const now = Date.now();
         for (const s of wanted.values()) {
           if (!s.coin) continue;
@@ -226,7 +231,7 @@ function streamRoute() {
       let spent = 0;
       let since = null; // { load, at, sent } when this stream's share of the load began
       const load = setInterval(() => {
-        if (!control.load) return (since = null);
+        if (!control.load || connection.silent) return (since = null);
         const coins = [...wanted.values()].filter((s) => s.type === 'trades').map((s) => s.coin);
         if (coins.length === 0) return;
         const now = Date.now();
