@@ -241,9 +241,6 @@ void EnsureApplication() {
     static char* argv[] = {name, nullptr};
     QApplication::setApplicationName(QStringLiteral("qiv"));
     QApplication::setDesktopSettingsAware(true);
-    // The wallet window's web engine, loaded on first use, shares OpenGL contexts with the
-    // application; that must be asked for before the application exists.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     new QApplication(argc, argv);
     // Qt takes the user's locale for the whole C library; the core formats and parses numbers
     // and clock texts in the C locale.

@@ -7,7 +7,10 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QGuiApplication>
+#include <QLoggingCategory>
 #include <QMessageBox>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QScreen>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -18,6 +21,8 @@
 #include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 #include <QWidget>
+
+#include <cstring>
 
 namespace {
 
@@ -75,6 +80,32 @@ void InsertTestWallet(QWebEnginePage* page) {
 #else
 void InsertTestWallet(QWebEnginePage*) {}
 #endif
+
+// The engine's start-up report of its OpenGL setup, which reads the application's shared OpenGL
+// context without looking whether there is one.
+constexpr const char* glReportCategory = "qt.webenginecontext";
+
+QLoggingCategory::CategoryFilter previousFilter = nullptr;
+
+void WithoutGlReport(QLoggingCategory* category) {
+    if (previousFilter) previousFilter(category);
+    if (std::strcmp(category->categoryName(), glReportCategory) == 0) {
+        category->setEnabled(QtDebugMsg, false);
+        category->setEnabled(QtInfoMsg, false);
+    }
+}
+
+// The application asks for no OpenGL, so that start-up never loads the GL stack: the web view
+// draws through the software scene graph and the engine composites in software. Both must be in
+// place before the first profile starts the engine.
+void RenderInSoftware() {
+    static const bool done = [] {
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        previousFilter = QLoggingCategory::installFilter(WithoutGlReport);
+        return true;
+    }();
+    (void)done;
+}
 
 class QivWalletWindow final : public QWidget {
 public:
@@ -156,6 +187,7 @@ private:
 extern "C" __attribute__((visibility("default"))) void*
 qiv_wallet_window_open(const char* url, int32_t port, const QivWalletWindowEvents* events) {
     if (!url || !events || port <= 0) return nullptr;
+    RenderInSoftware();
     return new QivWalletWindow(QUrl(QString::fromUtf8(url)), port, *events);
 }
 
