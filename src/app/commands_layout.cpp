@@ -107,6 +107,8 @@ base::Result<void> exportCurrent(App& app, std::string_view path) {
         const std::filesystem::path target = TRY(layout_store::expandPath(path, home()));
         return layout_store::exportDocument(document, target, layout_store::Overwrite::refuse);
     }
+    // A file panel would hold an agent's request until a person answers it; an agent gives the path.
+    if (app.rpc.agentRequest) return fail(Error::InputRequiredUseTerminalSetField);
     const std::string name = layout_store::validateName(ws->name()).value_or(std::string{unnamedLayout});
     const std::string start =
         (home() / downloadsFolder / (name + std::string{layout_store::extension})).string();
@@ -126,6 +128,7 @@ base::Result<void> importLayout(App& app, std::string_view path) {
     if (!path.empty()) {
         source = TRY(layout_store::expandPath(path, home()));
     } else {
+        if (app.rpc.agentRequest) return fail(Error::InputRequiredUseTerminalSetField);
         std::array<char, maxPathBytes> chosen{};
         const std::int32_t answer =
             kesto_choose_file(0, "Import Layout", home().string().c_str(), chosen.data(), chosen.size());

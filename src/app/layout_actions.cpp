@@ -90,6 +90,9 @@ std::optional<std::string> rowName(const App& app, ui::ActionId id, ui::ActionId
 base::Result<void> saveAsNamed(App& app) {
     std::string name = app.layouts.layout_browser.name;
     if (name.empty()) {
+        // A prompt would hold the agent's request until a person answers it; the agent names the
+        // layout in the field instead.
+        if (app.rpc.agentRequest) return fail(Error::InputRequiredUseTerminalSetField);
         const Workspace* ws = TRY(workspaceOf(app));
         std::string answer(maxPromptBytes, '\0');
         if (kesto_prompt("Save Workspace As", ws->name().c_str(), answer.data(), answer.size()) != 1)
@@ -109,6 +112,8 @@ base::Result<void> exportRow(App& app, const std::string& name) {
     const layout_store::Store* folder = TRY(store(app));
     if (const Workspace* ws = pane_actions::current(app); ws && sameIgnoringCase(ws->name(), name))
         TRY(persistence::saveWorkspace(app));
+    // Likewise the save panel: the agent gives the path in the field.
+    if (app.rpc.agentRequest) return fail(Error::InputRequiredUseTerminalSetField);
     const std::filesystem::path start = commands::downloadsPath(name + std::string{layout_store::extension});
     std::array<char, maxChosenPathBytes> chosen{};
     const std::int32_t answer =

@@ -152,6 +152,35 @@ TEST_F(SettingsWindow, ExportsReplaceAFileOnlyWhenThePanelConfirmed) {
     EXPECT_GT(std::filesystem::file_size(target), 4u);
 }
 
+// A prompt or file panel would hold an agent's request until a person answered it, so for an
+// agent these buttons ask for their field instead, and a person still gets the panel.
+TEST_F(SettingsWindow, AnAgentIsAskedForTheFieldInsteadOfAPanel) {
+    open();
+    press(9101);
+    draw();
+    type(browser::nameField, "Desk");
+    press(browser::saveAs);
+    draw();
+    type(browser::nameField, "");
+    type(browser::pathField, "");
+    const ui::ActionId buttons[] = {browser::saveAs, browser::importLayout, browser::exportCurrent,
+                                    browser::firstExport};
+    for (const ui::ActionId button : buttons) {
+        recording_kesto::reset();
+        app->rpc.agentRequest = true;
+        press(button);
+        app->rpc.agentRequest = false;
+        EXPECT_EQ(app->globals.status.text, "InputRequiredUseTerminalSetField") << button;
+        EXPECT_TRUE(recording_kesto::callsOf(Kind::prompt).empty()) << button;
+        EXPECT_TRUE(recording_kesto::callsOf(Kind::chooseFile).empty()) << button;
+        press(button);
+        EXPECT_EQ(recording_kesto::callsOf(Kind::prompt).size() +
+                      recording_kesto::callsOf(Kind::chooseFile).size(),
+                  1u)
+            << button;
+    }
+}
+
 TEST_F(SettingsWindow, TheSearchPaneOpensTheChosenSecurity) {
     ASSERT_TRUE(app::pane_actions::openPanel(*app, app::pane_actions::BoundPanel::search));
     const ui::PaneId search = *ws().focusedId();

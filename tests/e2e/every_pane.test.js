@@ -228,6 +228,8 @@ describe('every pane, control and tool', { timeout: 15 * 60_000 }, () => {
 
   test('each of the 21 tools answers', async () => {
     await tool('command', { command: 'LAYOUT NEW Tools' });
+    // The presses above may have left the market data on the testnet.
+    await tool('set_field', { field: 'crypto.data_network', value: 'live' });
     const chart = (await tool('workspace')).workspace.focused;
     await tool('command', { command: 'NEW NEWS' });
     const news = (await tool('workspace')).workspace.focused;
@@ -270,5 +272,12 @@ describe('every pane, control and tool', { timeout: 15 * 60_000 }, () => {
       else if (result.isError) console.log(`${name} refused: ${text}`);
     }
     assert.deepEqual(unanswered, []);
+  });
+
+  // On the sanitizer build (QIV_BIN_DIR=build/asan/bin) every press above ran under its checks.
+  test('the program still runs, with nothing reported', () => {
+    const report = app.stderr().match(/(AddressSanitizer|LeakSanitizer|UndefinedBehaviorSanitizer|runtime error:)[^\n]*/);
+    assert.equal(report, null, report?.[0]);
+    assert.equal(app.child.exitCode, null);
   });
 });

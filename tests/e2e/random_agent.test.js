@@ -51,7 +51,12 @@ const values = ['', '0', '1', '-1', '1.5', '1e308', 'NaN', 'true', 'false', 'BTC
   'x'.repeat(300), '../../etc/passwd', '"quoted"', 'a\u0000b'];
 const pointerKinds = ['move', 'leave', 'scroll', 'zoom', 'drag', 'reset', 'click', 'down', 'release'];
 
-describe('random agent operations', { timeout: 60 * 60_000 }, () => {
+// The sanitizer build answers a few hundred operations a minute on a busy machine.
+const timeoutMinutes = Math.max(60, operations / 100);
+// A request unanswered this long is a hang, named with its operation and the seed.
+const answerTimeoutMs = 120_000;
+
+describe('random agent operations', { timeout: timeoutMinutes * 60_000 }, () => {
   let home;
   let app;
   let socket;
@@ -71,8 +76,15 @@ describe('random agent operations', { timeout: 60 * 60_000 }, () => {
     const pick = (list) => list[Math.floor(random() * list.length)];
     const number = (span) => Math.round((random() * 2 - 1) * span * 100) / 100;
     const rpc = async (request) => {
-      const text = await exchange(socket, `${JSON.stringify(request)}\n`);
-      return JSON.parse(text);
+      let timer;
+      const hung = new Promise((_, reject) => {
+        timer = setTimeout(() => reject(new Error(`seed ${seed}: no answer to ${JSON.stringify(request)}`)), answerTimeoutMs);
+      });
+      try {
+        return JSON.parse(await Promise.race([exchange(socket, `${JSON.stringify(request)}\n`), hung]));
+      } finally {
+        clearTimeout(timer);
+      }
     };
     let state = await rpc({ method: 'state' });
     let panes = [];
