@@ -15,6 +15,7 @@ import { exchange } from './support/agent_socket.js';
 import { artifactsDir, display } from './support/desktop.js';
 import { pointer } from './support/pointer.js';
 import { desktopEnv, isolatedHome, start, waitFor } from './support/programs.js';
+import { bracketProposal } from './support/trades.js';
 
 // A secp256k1 secret written anywhere would be 64 hex digits in a row; nothing the application
 // keeps in its files, prints or replies holds one (signatures leave only in venue requests).
@@ -305,24 +306,7 @@ describe('orders', { timeout: 120_000 }, () => {
 
     test('a bracket staged by the agent is confirmed by pointer, leverage first', async () => {
       await freshPointerApp();
-      const prepared = await call({
-        method: 'prepare_trade',
-        expected_network: 'testnet',
-        expected_venue: 'hyperliquid',
-        market: 'BTC',
-        side: 'buy',
-        kind: 'limit',
-        price: '99000',
-        amount: '100',
-        amount_kind: 'margin',
-        leverage: 5,
-        margin_mode: 'isolated',
-        rationale: 'Holding above the range high',
-        evidence: 'BTC book and tape',
-        stop_loss: '95000',
-        take_profit: '105000',
-        exit_slippage_bps: 50,
-      });
+      const prepared = await call({ ...bracketProposal });
       assert.equal(prepared.ok, true, JSON.stringify(prepared));
       assert.notEqual(prepared.proposal, null);
       assert.equal(venue.exchange.length, 0, 'preparing signs and sends nothing');

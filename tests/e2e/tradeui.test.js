@@ -14,6 +14,7 @@ import { startListening, writePreferences } from './support/app.js';
 import { exchange } from './support/agent_socket.js';
 import { artifactsDir, display } from './support/desktop.js';
 import { standinEnv } from './support/online.js';
+import { bracketProposal } from './support/trades.js';
 import { isolatedHome, waitFor } from './support/programs.js';
 
 describe('crypto panes', { timeout: 300_000, skip: !artifactsDir && 'QIV_E2E_ARTIFACTS is not set' }, () => {
@@ -88,24 +89,7 @@ describe('crypto panes', { timeout: 300_000, skip: !artifactsDir && 'QIV_E2E_ART
         await crypto('submit', { review_id: review.id });
         await waitFor(async () => (await snapshot()).open_orders?.length > 0, { what: 'an open order' });
 
-        await ok({
-          method: 'prepare_trade',
-          expected_network: 'testnet',
-          expected_venue: 'hyperliquid',
-          market: 'BTC',
-          side: 'buy',
-          kind: 'limit',
-          price: '99000',
-          amount: '100',
-          amount_kind: 'margin',
-          leverage: 5,
-          margin_mode: 'isolated',
-          rationale: 'Holding above the range high',
-          evidence: 'BTC book and tape',
-          stop_loss: '95000',
-          take_profit: '105000',
-          exit_slippage_bps: 50,
-        });
+        await ok({ ...bracketProposal });
         await shot('proposal');
         await press('Edit entry \u00b7 remove exits');
 
