@@ -19,6 +19,8 @@ const openers = {
   markets: 'NEW WEI',
   congress: 'NEW CONG',
   ticker: 'AAPL CONG',
+  // Offline the database knows no politician, so the profile opens on its failure and the command
+  // says so.
   profile: 'POL P000197',
   politicians: 'NEW POL',
   alerts: 'NEW ALRT',
@@ -188,7 +190,8 @@ describe('every pane, control and tool', { timeout: 15 * 60_000 }, () => {
     test(`every control of the ${kind} pane is understood`, async () => {
       const before = unknown.length;
       await tool('command', { command: `LAYOUT NEW Pane ${kind}` });
-      await tool('command', { command: opener });
+      const opened = (await call('terminal_command', { command: opener })).reply;
+      assert.ok(opened.ok || (kind === 'profile' && opened.error === 'CongressUnavailable'), `${opener}: ${JSON.stringify(opened)}`);
       let id = settingsPaneId;
       if (kind !== 'settings') {
         const { workspace } = await tool('workspace');
