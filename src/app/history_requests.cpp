@@ -5,6 +5,7 @@
 #include "app/pane_actions.hpp"
 #include "app/popouts.hpp"
 #include "app/security_lookup.hpp"
+#include "history/sample_history.hpp"
 #include "market/securities.hpp"
 #include "platform/kesto.h"
 
@@ -21,6 +22,7 @@ namespace {
 using history::history_store::Connectivity;
 using history::history_store::Network;
 using history::venue_candles::Outgoing;
+using market::market_types::Bar;
 
 Network networkOf(const App& app) {
     return app.view.market_data_network == DataNetwork::testnet ? Network::testnet : Network::live;
@@ -51,6 +53,7 @@ base::Result<void> makeOwnerOnly(const std::string& path, bool create) {
 }
 
 constexpr std::size_t allRange = 8;
+constexpr std::size_t threeMonthRange = 3;
 
 bool isStock(market::securities::SecurityClass securityClass) {
     using market::securities::SecurityClass;
@@ -144,6 +147,30 @@ void refreshCongressPriceHistory(App& app, std::string_view ticker) {
             !sent)
             app.globals.status.show(sent.error());
     pumpHistory(app);
+}
+
+std::span<const Bar> barsFor(App& app, std::size_t security) {
+    using market::data_source::Source;
+    const std::optional<workspace::PaneId> bound = app.panes.bound.pane;
+    const chart_pane::PaneChart* chart = bound ? chart_pane::find(app, *bound) : nullptr;
+    if (security == app.globals.selected && chart && chart->series && chart->binding &&
+        chart->binding->security == security && app.history.ready())
+        if (const history::history_store::Entry* entry = app.history.store->entry(*chart->series))
+            return entry->series->view();
+    market::security_slots::SecuritySlot* slot = app.securitySlots.at(security);
+    if (!slot) return {};
+    if (!app.globals.offline) return slot->source == Source::sample ? std::span<const Bar>{} : slot->bars;
+    if (slot->bars.empty() && slot->source == Source::sample) {
+        if (!security_lookup::ensureSlots(app)) return {};
+        base::Result<std::vector<Bar>> sample = history::sample_history::sampleHistory(
+            app.registry, security, threeMonthRange, Timeframe::d1, app.clock.unixSeconds());
+        if (!sample) return {};
+        // Growing the slots may have moved them.
+        slot = app.securitySlots.at(security);
+        slot->bars = std::move(*sample);
+        slot->timeframe = Timeframe::d1;
+    }
+    return slot->bars;
 }
 
 void select(App& app, std::size_t security) {

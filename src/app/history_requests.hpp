@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace app {
@@ -49,6 +50,12 @@ base::Result<std::optional<Handle>> ensure(App& app, std::size_t security, std::
 
 // A forced new request for a series (a refresh supersedes one in flight).
 base::Result<void> refresh(App& app, Handle handle);
+
+// The bars shown for a security: the bound chart's series when the security is the bound one and
+// start-up opened the store; otherwise its slot's bars. Online a slot's sample bars are none;
+// offline an empty sample slot first gets daily sample bars over the 3M preset. Valid until the
+// store or the slots next change; errors give no bars.
+std::span<const market::market_types::Bar> barsFor(App& app, std::size_t security);
 
 // Shows a security in the focused pane, or in the first chart when that pane is no chart; without
 // a chart it only becomes the selection. Failures go to the status notice.

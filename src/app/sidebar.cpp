@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/congress_view.hpp"
 #include "app/crypto/crypto_ui.hpp"
+#include "app/history_requests.hpp"
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
 #include "platform/kesto.h"
@@ -23,8 +24,10 @@ sidebar_ui::PriceClass priceClass(SecurityClass c) {
     return sidebar_ui::PriceClass::other;
 }
 
-sidebar_ui::WatchRow watchRow(const App& app, std::uint64_t index, std::int64_t now) {
+sidebar_ui::WatchRow watchRow(App& app, std::uint64_t index, std::int64_t now) {
     const market::securities::Symbol& record = app.registry.record(index);
+    // First, as it may grow the slots.
+    const std::span<const market::market_types::Bar> bars = history_requests::barsFor(app, index);
     const market::security_slots::SecuritySlot* slot = app.securitySlots.at(index);
     sidebar_ui::WatchRow row;
     row.security = index;
@@ -41,12 +44,12 @@ sidebar_ui::WatchRow watchRow(const App& app, std::uint64_t index, std::int64_t 
     double price = 0;
     if (live) {
         price = *slot->streamedPrice;
-    } else if (slot && !slot->bars.empty()) {
-        price = slot->bars.back().close;
+    } else if (!bars.empty()) {
+        price = bars.back().close;
     } else if (app.globals.offline) {
         price = record.sampleLevel;
     }
-    if (live || (slot && !slot->bars.empty()) || app.globals.offline) row.price = price;
+    if (live || !bars.empty() || app.globals.offline) row.price = price;
     if (row.price && slot && slot->previousDayPrice && *slot->previousDayPrice != 0)
         row.change = (price / *slot->previousDayPrice - 1) * 100;
     if (live) {

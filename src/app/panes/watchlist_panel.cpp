@@ -61,8 +61,10 @@ std::string_view sourceText(market::data_source::Source source) {
 
 bool isEquity(SecurityClass c) { return c == SecurityClass::equity || c == SecurityClass::etf; }
 
-RowSnapshot snapshot(const App& app, std::size_t index, std::int64_t now) {
+RowSnapshot snapshot(App& app, std::size_t index, std::int64_t now) {
     const market::securities::Symbol& record = app.registry.record(index);
+    // First, as it may grow the slots.
+    const std::span<const market::market_types::Bar> bars = history_requests::barsFor(app, index);
     const market::security_slots::SecuritySlot* slot = app.securitySlots.at(index);
     const history::history_store::Entry* series = quote_feed::watchSeries(app, index);
     RowSnapshot row{.security = index};
@@ -71,8 +73,8 @@ RowSnapshot snapshot(const App& app, std::size_t index, std::int64_t now) {
         row.last = slot->streamedPrice;
     } else if (series && !series->series->empty()) {
         row.last = series->series->bars.back().close;
-    } else if (slot && !slot->bars.empty()) {
-        row.last = slot->bars.back().close;
+    } else if (!bars.empty()) {
+        row.last = bars.back().close;
     } else if (app.globals.offline) {
         row.last = record.sampleLevel;
     }

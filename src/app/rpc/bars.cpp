@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
+#include "app/history_requests.hpp"
 #include "app/pane_actions.hpp"
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/pane_data.hpp"
@@ -92,9 +93,8 @@ base::Result<const char*> rpcBars(App& app, const json::Value& arguments) {
     if (!chart || !chart->binding) return fail(Error::ChartNotVisible);
 
     const Entry* entry = boundSeries(app);
-    const std::shared_ptr<const history::series::Series> series = entry ? entry->bars() : nullptr;
     const std::span<const market::market_types::Bar> bars =
-        series ? series->view() : std::span<const market::market_types::Bar>{};
+        history_requests::barsFor(app, chart->binding->security);
     const std::size_t start = std::min(static_cast<std::size_t>(offset), bars.size());
     const std::size_t end = std::min(bars.size(), start + static_cast<std::size_t>(limit));
     const std::optional<history::venue_candles::PagingState> pages = paging(app, entry, *chart);

@@ -5,6 +5,7 @@
 #include "app/commands.hpp"
 #include "app/congress_markers.hpp"
 #include "app/crypto/crypto_rpc.hpp"
+#include "app/history_requests.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/flow_cursor.hpp"
 #include "app/pointer.hpp"
@@ -18,7 +19,6 @@
 #include "chart/chart_document.hpp"
 #include "chart/chart_studies.hpp"
 #include "congress/congress.hpp"
-#include "history/history_store.hpp"
 #include "platform/kesto.h"
 #include "settings/shortcut_catalogue.hpp"
 #include "settings/user_settings.hpp"
@@ -359,12 +359,11 @@ void writeCongressMarkers(ReplyWriter& out, const chart::chart::State& chart) {
     out.endObject();
 }
 
-void writeChart(ReplyWriter& out, const App& app) {
+void writeChart(ReplyWriter& out, App& app) {
     // A pane that is not a chart reports the settings a new chart starts with.
     static const chart::chart::State fresh;
     const chart_pane::PaneChart* bound = boundChart(app);
     const chart::chart::State& chart = bound ? bound->state : fresh;
-    const history::history_store::Entry* series = boundSeries(app);
     const json::Value document = written([&](json::Writer& writer) {
         writer.beginObject();
         chart::chart_document::writeMembers(writer, chart);
@@ -395,7 +394,7 @@ void writeChart(ReplyWriter& out, const App& app) {
     out.key("tool");
     out.text(json::tagName(chart.pendingTool));
     out.key("total");
-    out.unsignedInteger(series ? series->series->size() : 0);
+    out.unsignedInteger(history_requests::barsFor(app, app.globals.selected).size());
     out.key("first");
     out.number(chart.first);
     out.key("count");
