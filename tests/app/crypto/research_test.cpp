@@ -3,6 +3,8 @@
 #include "app/rpc_fixture.hpp"
 
 #include "app/crypto/crypto.hpp"
+#include "support/samples.hpp"
+#include "json/value.hpp"
 #include "json/write.hpp"
 
 #include <gmock/gmock.h>
@@ -235,6 +237,41 @@ TEST_F(Research, ReportsObjectsFailuresAndTheVenueLimit) {
         R"("resource":"candles","network":"live","contract":"BTC","interval":"1h","from_ms":1,"to_ms":2)");
     venue(candles, 200, items);
     EXPECT_THAT(text(result(candles)), testing::HasSubstr(R"("venue_limit_reached":false)"));
+}
+
+TEST_F(Research, ReadsTheVenuesRecordedReplies) {
+    // The recorded replies, their request, and the first and last times they hold.
+    struct Recorded {
+        std::string_view file;
+        std::string_view request;
+        std::size_t items;
+        std::string_view observed;
+    };
+    const Recorded cases[] = {
+        {"hyperliquid/rest/funding_history.json",
+         R"("resource":"funding_history","network":"live","contract":"BTC","from_ms":1683849600000,)"
+         R"("to_ms":1684800000100)",
+         34, R"("observed_first_ms":1683849600048,"observed_last_ms":1684800000022,)"},
+        {"hyperliquid/rest/candle_snapshot.json",
+         R"("resource":"candles","network":"live","contract":"kPEPE","interval":"1h",)"
+         R"("from_ms":1684699200000,"to_ms":1684782000000)",
+         24, R"("observed_first_ms":1684699200000,"observed_last_ms":1684782000000,)"},
+    };
+    for (const Recorded& recorded : cases) {
+        const std::optional<std::string> body = test_support::sampleText(recorded.file);
+        if (!body) GTEST_SKIP() << "the recorded replies are not beside the checkout";
+        const std::string id = fetch(recorded.request);
+        ASSERT_FALSE(id.empty()) << recorded.file;
+        venue(id, 200, *body);
+        const json::Value page = result(id);
+        EXPECT_THAT(text(page), testing::HasSubstr(R"("status":"ready","error":null,)")) << recorded.file;
+        EXPECT_THAT(text(page), testing::HasSubstr(recorded.observed)) << recorded.file;
+        EXPECT_THAT(text(page), testing::HasSubstr(R"("total":)" + std::to_string(recorded.items) + ","))
+            << recorded.file;
+        // The reply is kept as the venue sent it: its first item is the recorded one.
+        const json::Value whole = *json::parse(*body);
+        EXPECT_EQ(text((*page.find("data")->asArray())[0]), text((*whole.asArray())[0])) << recorded.file;
+    }
 }
 
 } // namespace
