@@ -90,6 +90,16 @@ TEST_F(Account, RecordedRepliesAreStoredWithoutSignatures) {
     ASSERT_TRUE(account::receiveOrdersSnapshot(c(), *orders));
     EXPECT_EQ(c().owner_epoch, epoch + 1);
     EXPECT_EQ(c().portfolio.open_orders->asArray()->size(), 3u);
+    const auto fills = sample("user_fills.json");
+    const auto empty = sample("clearinghouse_state_empty.json");
+    if (fills && empty) {
+        // Readable whole; which rows are kept depends on the markets loaded (tested below).
+        ASSERT_TRUE(account::receiveFillsSnapshot(c(), *fills));
+        // An account without positions is an account, not a malformed reply.
+        ASSERT_TRUE(account::receiveAccount(c(), *empty, 6));
+        EXPECT_EQ(*c().portfolio.account, *empty);
+        ASSERT_TRUE(account::receiveAccount(c(), *clearinghouse, 5));
+    }
 
     EXPECT_EQ(account::receiveAccount(c(), *json::parse("{}"), 6).error(), Error::InvalidAccountResponse);
     EXPECT_EQ(account::receiveSpotAccount(c(), *json::parse("{}"), 6).error(),
