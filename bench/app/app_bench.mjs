@@ -5,7 +5,7 @@
 // It prints each figure and exits 1 when one does not hold:
 //   start to first frame          at most 4 times the peer's empty window (start, show, quit)
 //   resident memory, four charts  at most 120 MiB
-//   memory over 1,000 panes       no growth beyond 4 MiB once they are closed again
+//   memory over 1,000 panes       no growth beyond 4 MiB once they are closed again (every kind)
 //   idle                          under 2% of one core, and no file written
 import { execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
@@ -21,6 +21,15 @@ import { isolatedHome, waitFor } from '../../tests/e2e/support/programs.js';
 const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../..');
 const peer = path.join(process.env.QIV_BENCH_BIN ?? path.join(root, 'build/release/bench'), 'peer_frame');
 const run = promisify(execFile);
+
+// The command that opens each pane kind; the settings pane opens in its window, which CLOSE
+// closes as it closes a pane. A politician's profile needs the disclosure store, which an
+// offline run does not have.
+const paneOpeners = [
+  'NEW CHART', 'NEW WEI', 'NEW CONG', 'AAPL CONG', 'NEW POL', 'NEW ALRT', 'NEW WL',
+  'NEW HELP', 'NEW GC', 'SECF apple', 'NEW NEWS', 'NEW BOOK', 'PREFS', 'NEW OMON', 'NEW PORT',
+  'NEW TAPE', 'NEW MHEAT', 'NEW RADAR', 'NEW FUNDING', 'NEW VOLMAP',
+];
 
 const startRuns = 7;
 const paneCycles = 1_000;
@@ -104,10 +113,13 @@ async function memoryAndIdle() {
     const fourCharts = await residentBytes(pid);
 
     await command(socket, `FOCUS ${panes[0]}`);
+    // Each kind in turn, so that every kind is opened and closed about 1,000 / 20 times.
     for (let i = 0; i < paneCycles; ++i) {
-      await command(socket, i % 2 ? 'NEW NEWS' : 'NEW CHART');
+      await command(socket, paneOpeners[i % paneOpeners.length]);
       await command(socket, 'CLOSE');
     }
+    const left = (await rpc(socket, { method: 'workspace' })).workspace.panes.length;
+    if (left !== panes.length) throw new Error(`${left} panes after the cycle, not ${panes.length}`);
     await settle();
     const afterPanes = await residentBytes(pid);
 

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/congress_view.hpp"
+#include "app/pane_actions.hpp"
 
 #include "base/utf8.hpp"
 
@@ -421,6 +422,13 @@ void refresh(App& app) {
         congress_view::init(app);
     }
     state.reloadNeeded = true;
+}
+
+void releaseRemoved(App& app) {
+    const workspace::Workspace* ws = pane_actions::current(app);
+    if (!ws) return;
+    State& s = app.congress.views;
+    std::erase_if(s.panes, [&](const auto& entry) { return ws->pane(entry.first) == nullptr; });
 }
 
 void deinit(App& app) {

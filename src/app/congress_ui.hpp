@@ -133,6 +133,8 @@ Live& live(App& app);
 // Pane binding: write the live state back into the pane's record, and take a pane's record.
 void syncPane(App& app, workspace::Pane& pane);
 void bindPane(App& app, const workspace::Pane& pane);
+// Drops the live states of panes that are no longer in the current workspace.
+void releaseRemoved(App& app);
 
 congress::congress_prefs::Congress captureView(const Live& state);
 void restore(Live& state, const congress::congress_prefs::Congress& record);

@@ -1,6 +1,7 @@
 #include "app/lifecycle.hpp"
 
 #include "app/app.hpp"
+#include "app/congress_ui.hpp"
 #include "app/congress_view.hpp"
 #include "app/crypto/runtime.hpp"
 #include "app/data_directory.hpp"
@@ -263,8 +264,8 @@ void raiseFirstFloating(App& app) {
     }
 }
 
-// Runtime states kept per pane for the tape, book and live-markets panes: those of panes that left
-// the workspace are released (monitor panels release theirs in their own step).
+// Runtime states kept per pane for the tape, book, live-markets and congress panes: those of panes
+// that left the workspace are released (monitor panels release theirs in their own step).
 void releaseRemovedPanes(App& app) {
     const workspace::Workspace* ws = pane_actions::current(app);
     if (!app.globals.workspace_loaded || ws == nullptr) return;
@@ -275,6 +276,7 @@ void releaseRemovedPanes(App& app) {
     app.marketPanes.tapes.releaseMissing(present);
     std::erase_if(app.marketPanes.details, [&](const panes::DetailsFlag& flag) { return gone(flag.pane); });
     std::erase_if(app.liveMarkets.panes, [&](const auto& entry) { return gone(entry.first); });
+    congress_ui::releaseRemoved(app);
 }
 
 } // namespace

@@ -9,6 +9,9 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <utility>
+
 namespace {
 
 constexpr std::int32_t workspace = 3;
@@ -78,6 +81,25 @@ TEST_F(PaneControlsTest, AShownControlGoesWithTheFirstFrameThatDropsIt) {
     canvas_->render();
     EXPECT_TRUE(Holds(5)) << "a later declaration makes new controls";
     EXPECT_EQ(kesto_control_visible(workspace, PaneAction(5, 9005)), 1);
+}
+
+TEST_F(PaneControlsTest, ASecurityRowControlGoesWithTheFirstFrameWithoutIt) {
+    // Each frame draws the rows under new ids, as a pane opened again or a row that changed does;
+    // -4 (not a row's id) is drawn in the first frame only.
+    std::int32_t next = -3;
+    bool first = true;
+    fake::core().frames[workspace] = [&] {
+        for (int row = 0; row < 4; ++row, next -= 3)
+            kesto_control(workspace, next, "AAPL", 0, 10, 40 + row * 20, 200, 18);
+        if (std::exchange(first, false)) kesto_control(workspace, -4, "Layout", 0, 10, 200, 200, 18);
+    };
+    for (int frame = 0; frame < 50; ++frame) canvas_->render();
+    const kesto::CanvasControls& controls = *kesto::FindControls(workspace);
+    const auto rows = std::ranges::count_if(
+        controls.controls, [](const auto& entry) { return entry.first < 0 && entry.first % 3 == 0; });
+    EXPECT_EQ(rows, 4);
+    EXPECT_EQ(kesto_control_visible(workspace, next + 3), 1);
+    EXPECT_TRUE(controls.controls.contains(-4)) << "kept hidden until its pane or canvas goes";
 }
 
 TEST_F(PaneControlsTest, GlobalIdsBelongToNoPane) {

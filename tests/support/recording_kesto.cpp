@@ -126,6 +126,8 @@ void reset() {
 
 const std::vector<Call>& calls() { return state().calls; }
 
+void clearCalls() { state().calls.clear(); }
+
 std::vector<Call> callsOf(Kind kind) {
     std::vector<Call> found;
     for (const Call& call : state().calls)

@@ -274,6 +274,8 @@ CryptoCallbacks& cryptoCallbacks();
 void reset();
 
 const std::vector<Call>& calls();
+// Drops the recorded calls alone, keeping the store, the answers and the callbacks.
+void clearCalls();
 // The recorded calls of one kind, in order.
 std::vector<Call> callsOf(Kind kind);
 // The texts of the recorded kesto_text calls, in order.

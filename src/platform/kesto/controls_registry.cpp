@@ -41,7 +41,7 @@ void ShowDeclared(Map& views, const std::set<std::int32_t>& seen) {
         if (!view) continue;
         const bool declared = seen.contains(current->first);
         if (declared) view->paneGone = false;
-        if (!declared && view->paneGone) {
+        if (!declared && (view->paneGone || SecurityRowAction(current->first))) {
             Destroy(views, current);
             continue;
         }
