@@ -1,5 +1,6 @@
 // The settings window: opening it, its sections, controls that take effect at once and persist,
 // panel defaults for new panes, and the layouts browser; the security search pane.
+#include "app/actions.hpp"
 #include "app/app_fixture.hpp"
 #include "app/commands.hpp"
 #include "app/layout_actions.hpp"
@@ -25,6 +26,9 @@ namespace browser = app::layout_actions::browser;
 
 constexpr ui::PaneId settingsPane = workspace::settingsPaneId;
 
+// The section buttons in window order: Layouts is the second.
+constexpr ui::ActionId layoutsSection = app::actions::settingsSections.first + 1;
+
 class SettingsWindow : public RunningApp {
 protected:
     void open() { ASSERT_TRUE(app::preferences_window::show(*app)); }
@@ -32,6 +36,15 @@ protected:
     void press(ui::ActionId local) { qiv_action(ui::draw::paneAction(settingsPane, local)); }
     void type(ui::ActionId local, std::string_view text) {
         qiv_input(ui::draw::paneAction(settingsPane, local), text.data(), text.size());
+    }
+    // Opens the window on its Layouts section and saves the workspace there under `name`.
+    void saveLayoutInBrowser(std::string_view name) {
+        open();
+        press(layoutsSection);
+        draw();
+        type(browser::nameField, name);
+        press(browser::saveAs);
+        draw();
     }
     bool declared(ui::ActionId local) const {
         const ui::ActionId id = ui::draw::paneAction(settingsPane, local);
@@ -111,13 +124,8 @@ TEST_F(SettingsWindow, PanelDefaultsReachTheNextNewChart) {
 }
 
 TEST_F(SettingsWindow, TheLayoutsBrowserSavesPagesAndCopiesNames) {
-    open();
-    press(9101);
-    draw();
-    type(browser::nameField, "Desk");
-    press(browser::saveAs);
+    saveLayoutInBrowser("Desk");
     EXPECT_FALSE(app->globals.status.isError) << app->globals.status.text;
-    draw();
     const auto& names = app->layouts.layout_browser.names;
     ASSERT_THAT(names, testing::Contains("Desk"));
     EXPECT_TRUE(app->layouts.layout_browser.name.empty());
@@ -133,12 +141,7 @@ TEST_F(SettingsWindow, ExportsReplaceAFileOnlyWhenThePanelConfirmed) {
     const test_support::TempDir dir;
     const std::filesystem::path target = dir.path() / "Desk.json";
     std::ofstream{target} << "kept";
-    open();
-    press(9101);
-    draw();
-    type(browser::nameField, "Desk");
-    press(browser::saveAs);
-    draw();
+    saveLayoutInBrowser("Desk");
 
     type(browser::pathField, target.string());
     press(browser::exportCurrent);
@@ -155,12 +158,7 @@ TEST_F(SettingsWindow, ExportsReplaceAFileOnlyWhenThePanelConfirmed) {
 // A prompt or file panel would hold an agent's request until a person answered it, so for an
 // agent these buttons ask for their field instead, and a person still gets the panel.
 TEST_F(SettingsWindow, AnAgentIsAskedForTheFieldInsteadOfAPanel) {
-    open();
-    press(9101);
-    draw();
-    type(browser::nameField, "Desk");
-    press(browser::saveAs);
-    draw();
+    saveLayoutInBrowser("Desk");
     type(browser::nameField, "");
     type(browser::pathField, "");
     const ui::ActionId buttons[] = {browser::saveAs, browser::importLayout, browser::exportCurrent,

@@ -10,11 +10,10 @@ import { promisify } from 'node:util';
 
 import { candles } from '../standin/routes/candles.mjs';
 import { samplesPresent, setMode } from '../standin/routes/official.mjs';
-import { startStandin } from '../standin/standin.mjs';
-import { appPaths, congressSql, startListening } from './support/app.js';
+import { appPaths, congressSql } from './support/app.js';
 import { artifactsDir, display } from './support/desktop.js';
-import { agentClient, standinEnv } from './support/online.js';
-import { isolatedHome, waitFor } from './support/programs.js';
+import { startAgentOnline } from './support/online.js';
+import { waitFor } from './support/programs.js';
 
 const minutes = 60_000;
 const day = 86400;
@@ -47,24 +46,18 @@ describe('congress chart markers', { timeout: 10 * minutes, skip: !samplesPresen
 
   const sql = (query) => congressSql(home, query);
 
+  let stop;
+
   before(async () => {
-    home = await isolatedHome();
-    standin = await startStandin({ routeSets: ['official', 'candles'] });
     setMode('normal');
     candles.mode = 'good';
     // Far enough back for the winter trades of the served reports as well as the summer ones.
     candles.count = 400;
-    const socket = `${home.env.XDG_RUNTIME_DIR}/agent/rpc.sock`;
-    const env = { QIV_KESTO_OFFLINE: '', QIV_KESTO_SOCKET: socket, TR_CONGRESS_REFRESH_MIN: '0', ...standinEnv(standin) };
-    const { app } = await startListening(home, { env });
-    running = { app, ...(await agentClient(home, socket)) };
+    ({ home, standin, running, stop } = await startAgentOnline({ routeSets: ['official', 'candles'] }));
   });
 
   after(async () => {
-    await running?.client.close().catch(() => {});
-    if (running) assert.deepEqual(await running.app.stop(), { code: 0, signal: null });
-    await standin?.close();
-    await home?.cleanup();
+    await stop?.();
   });
 
   const chart = async () => (await running.tool('state')).chart;

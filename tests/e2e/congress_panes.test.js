@@ -8,11 +8,10 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { samplesPresent, setMode } from '../standin/routes/official.mjs';
-import { startStandin } from '../standin/standin.mjs';
-import { appPaths, congressSql, startListening } from './support/app.js';
+import { appPaths, congressSql } from './support/app.js';
 import { artifactsDir, display } from './support/desktop.js';
-import { agentClient, standinEnv } from './support/online.js';
-import { isolatedHome, waitFor } from './support/programs.js';
+import { startAgentOnline } from './support/online.js';
+import { waitFor } from './support/programs.js';
 
 const minutes = 60_000;
 
@@ -23,21 +22,15 @@ describe('congress panes', { timeout: 10 * minutes, skip: !samplesPresent() && '
 
   const sql = (query) => congressSql(home, query);
 
+  let stop;
+
   before(async () => {
-    home = await isolatedHome();
-    standin = await startStandin({ routeSets: ['official'] });
     setMode('normal');
-    const socket = `${home.env.XDG_RUNTIME_DIR}/agent/rpc.sock`;
-    const env = { QIV_KESTO_OFFLINE: '', QIV_KESTO_SOCKET: socket, TR_CONGRESS_REFRESH_MIN: '0', ...standinEnv(standin) };
-    const { app } = await startListening(home, { env });
-    running = { app, ...(await agentClient(home, socket)) };
+    ({ home, standin, running, stop } = await startAgentOnline({ routeSets: ['official'] }));
   });
 
   after(async () => {
-    await running?.client.close().catch(() => {});
-    if (running) assert.deepEqual(await running.app.stop(), { code: 0, signal: null });
-    await standin?.close();
-    await home?.cleanup();
+    await stop?.();
   });
 
   const houseFilings = () => Number(sql("SELECT count(*) FROM filings WHERE status != 'error'"));

@@ -9,11 +9,10 @@ import { after, before, describe, test } from 'node:test';
 
 import { candles, snapshot } from '../standin/routes/candles.mjs';
 import { setMode } from '../standin/routes/official.mjs';
-import { startStandin } from '../standin/standin.mjs';
-import { appPaths, congressSql, startListening } from './support/app.js';
+import { appPaths, congressSql } from './support/app.js';
 import { artifactsDir, display } from './support/desktop.js';
-import { agentClient, standinEnv } from './support/online.js';
-import { isolatedHome, waitFor } from './support/programs.js';
+import { startAgentOnline } from './support/online.js';
+import { waitFor } from './support/programs.js';
 
 const minutes = 60_000;
 const day = 86400;
@@ -44,22 +43,16 @@ describe('congress profile', { timeout: 10 * minutes }, () => {
 
   const sql = (query) => congressSql(home, query);
 
+  let stop;
+
   before(async () => {
-    home = await isolatedHome();
-    standin = await startStandin({ routeSets: ['official', 'candles'] });
     setMode('normal');
     candles.mode = 'good';
-    const socket = `${home.env.XDG_RUNTIME_DIR}/agent/rpc.sock`;
-    const env = { QIV_KESTO_OFFLINE: '', QIV_KESTO_SOCKET: socket, TR_CONGRESS_REFRESH_MIN: '0', ...standinEnv(standin) };
-    const { app } = await startListening(home, { env });
-    running = { app, ...(await agentClient(home, socket)) };
+    ({ home, standin, running, stop } = await startAgentOnline({ routeSets: ['official', 'candles'] }));
   });
 
   after(async () => {
-    await running?.client.close().catch(() => {});
-    if (running) assert.deepEqual(await running.app.stop(), { code: 0, signal: null });
-    await standin?.close();
-    await home?.cleanup();
+    await stop?.();
   });
 
   // Where a control of the workspace lies on the screen: the canvas sits under the menu bar.

@@ -19,20 +19,10 @@ import { startStandin } from '../standin/standin.mjs';
 import { connect } from './support/agent_socket.js';
 import { appPaths, snapshot, startListening } from './support/app.js';
 import { standinEnv } from './support/online.js';
-import { isolatedHome, waitFor } from './support/programs.js';
+import { isolatedHome, seededRandom, waitFor } from './support/programs.js';
 
 const kills = Number(process.env.QIV_KILLS ?? 12);
 const seed = Number(process.env.QIV_KILLS_SEED ?? Date.now() % 2 ** 31);
-
-// mulberry32: small, seeded and good enough to pick operations and moments.
-function generator(state) {
-  return () => {
-    state = (state + 0x6d2b79f5) | 0;
-    let t = Math.imul(state ^ (state >>> 15), 1 | state);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 // Sends one request and resolves with its parsed reply, or with null when the program died
 // before it answered.
@@ -125,7 +115,7 @@ describe('kills at random moments of saving', { timeout: 60 * 60_000 }, () => {
   });
 
   test(`${kills} kills leave every store loading and nothing set aside (seed ${seed})`, async () => {
-    const random = generator(seed);
+    const random = seededRandom(seed);
     const env = { QIV_KESTO_OFFLINE: '0', no_proxy: '', ...standinEnv(standin) };
     const outcomes = { answered: 0, cut: 0, killedWhileSaving: 0, temporaryLeft: 0 };
     let n = 0;

@@ -8,20 +8,10 @@ import { after, before, describe, test } from 'node:test';
 
 import { exchange } from './support/agent_socket.js';
 import { startListening } from './support/app.js';
-import { isolatedHome } from './support/programs.js';
+import { isolatedHome, seededRandom } from './support/programs.js';
 
 const operations = Number(process.env.QIV_RANDOM_OPS ?? 500);
 const seed = Number(process.env.QIV_RANDOM_SEED ?? Date.now() % 2 ** 31);
-
-// mulberry32: small, seeded and good enough to pick operations.
-function generator(state) {
-  return () => {
-    state = (state + 0x6d2b79f5) | 0;
-    let t = Math.imul(state ^ (state >>> 15), 1 | state);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 const commands = [
   'AAPL GP', 'BTCUSD GP', 'ETH', 'MSFT', 'NVDA GP', 'SPY', 'CANDLE', 'LINE', 'AREA', 'BARS', 'SMA 20', 'EMA 50',
@@ -72,7 +62,7 @@ describe('random agent operations', { timeout: timeoutMinutes * 60_000 }, () => 
   });
 
   test(`${operations} operations leave the program answering, with nothing reported (seed ${seed})`, async () => {
-    const random = generator(seed);
+    const random = seededRandom(seed);
     const pick = (list) => list[Math.floor(random() * list.length)];
     const number = (span) => Math.round((random() * 2 - 1) * span * 100) / 100;
     const rpc = async (request) => {

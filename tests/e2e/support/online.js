@@ -30,6 +30,32 @@ export async function startOnline({ routeSets }) {
   };
 }
 
+// The program against the stand-in with the disclosure refreshes off, driven through the official
+// MCP client on its own socket: `running` is the program with `client` and `tool`; `stop` ends the
+// client, the program (which must exit cleanly), the stand-in and the home.
+export async function startAgentOnline({ routeSets }) {
+  const home = await isolatedHome();
+  const standin = await startStandin({ routeSets });
+  const socket = `${home.env.XDG_RUNTIME_DIR}/agent/rpc.sock`;
+  const env = { QIV_KESTO_OFFLINE: '', QIV_KESTO_SOCKET: socket, TR_CONGRESS_REFRESH_MIN: '0', ...standinEnv(standin) };
+  let app;
+  let running;
+  const stop = async () => {
+    await running?.client.close().catch(() => {});
+    if (app) assert.deepEqual(await app.stop(), { code: 0, signal: null });
+    await standin.close();
+    await home.cleanup();
+  };
+  try {
+    ({ app } = await startListening(home, { env }));
+    running = { app, ...(await agentClient(home, socket)) };
+  } catch (error) {
+    await stop().catch(() => {});
+    throw error;
+  }
+  return { home, standin, running, stop };
+}
+
 // What sends the program's HTTPS through the stand-in and makes it trust the stand-in's authority.
 export function standinEnv(standin) {
   return { https_proxy: `http://127.0.0.1:${standin.proxyPort}`, SSL_CERT_FILE: standin.caFile };

@@ -110,3 +110,14 @@ export function start(name, { env, args = [], cwd } = {}) {
     },
   };
 }
+
+// A seeded source of numbers in [0, 1) (mulberry32): small, repeatable and good enough to pick
+// operations and moments; the same seed gives the same run.
+export function seededRandom(state) {
+  return () => {
+    state = (state + 0x6d2b79f5) | 0;
+    let t = Math.imul(state ^ (state >>> 15), 1 | state);
+    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
