@@ -27,7 +27,7 @@ namespace browser = app::layout_actions::browser;
 constexpr ui::PaneId settingsPane = workspace::settingsPaneId;
 
 // The section buttons in window order: Layouts is the second.
-constexpr ui::ActionId layoutsSection = app::actions::settingsSections.first + 1;
+constexpr ui::ActionId layoutsSection = app::actions::range::settingsSections.first + 1;
 
 class SettingsWindow : public RunningApp {
 protected:
