@@ -135,8 +135,10 @@ describe('public market stream', { timeout: 180_000 }, () => {
       const newest = Date.now();
       const book = (time, px) =>
         JSON.stringify({ channel: 'l2Book', data: { coin: 'BTC', time, levels: [[{ px, sz: '1', n: 1 }], [{ px: String(Number(px) + 1), sz: '1', n: 1 }]] } });
+      // A trade repeats when both its time and its id do, so the repeat carries the first's time.
+      const tradeTime = Date.now();
       const trade = (tid) =>
-        JSON.stringify({ channel: 'trades', data: [{ coin: 'BTC', side: 'A', px: '85000', sz: '0.5', time: Date.now(), tid }] });
+        JSON.stringify({ channel: 'trades', data: [{ coin: 'BTC', side: 'A', px: '85000', sz: '0.5', time: tradeTime, tid }] });
       send(book(newest, '85010'), main);
       await waitFor(async () => (await orderFlow(tape)).book_timing.full.source_ms === newest, {
         what: 'the newest book',
