@@ -318,11 +318,8 @@ void draw(App& app, const Pane& pane, double width, double height) {
     state.comparisonSymbol = comparison ? chart->comparison : std::string{};
     state.comparisonBars = comparison ? comparison->bars() : nullptr;
     if (!series || series->empty()) {
-        const chart::chart::HistoryStatus status{
-            .loading = !entry || entry->pending,
-            .failed = entry && entry->failed,
-            .reason = entry && entry->failed ? std::optional{entry->failReason} : std::nullopt};
-        state.emptyMessage = chart::chart::chartEmptyMessage(status, app.globals.offline);
+        state.emptyMessage =
+            chart::chart::chartEmptyMessage(historyStatus(*chart, entry), app.globals.offline);
     } else {
         state.emptyMessage.clear();
         state.bindInitialBars(series, !entry->pending);
@@ -395,6 +392,12 @@ base::Result<void> setComparison(App& app, PaneId id, std::string_view symbol) {
     bind(app, *pane);
     history_requests::pumpHistory(app);
     return {};
+}
+
+chart::chart::HistoryStatus historyStatus(const PaneChart& chart, const Entry* entry) {
+    return {.loading = entry ? entry->pending : !chart.seriesFailed,
+            .failed = entry && entry->failed,
+            .reason = entry && entry->failed ? std::optional{entry->failReason} : std::nullopt};
 }
 
 std::int32_t menuOwner(const App& app) {

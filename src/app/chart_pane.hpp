@@ -107,4 +107,9 @@ void syncDocuments(App& app);
 // The data source of a series as the chart header names it.
 std::string_view sourceLabel(market::data_source::Source source, bool empty);
 
+// The history status of a chart's series, `entry` being that series' store entry. Without an
+// entry the series is still to come, unless it could not be had (a security without a venue
+// contract, online): then nothing is loading.
+chart::chart::HistoryStatus historyStatus(const PaneChart& chart, const history::history_store::Entry* entry);
+
 } // namespace app::chart_pane

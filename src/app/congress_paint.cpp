@@ -321,12 +321,9 @@ Painter::Painter(App& a, Live& s) : app(a), state(s), palette(a.ui.palette), sca
 void Painter::text(std::int32_t weight, bool mono, ui::Color32 color, std::string_view text, double x,
                    double y, double size, double maxWidth) const {
     if (maxWidth <= 0) return;
-    std::string owned = base::utf8::cutCopy(text, ui::maxDrawnTextBytes);
-    if (maxWidth < 1e8 && width(weight, mono, owned, size) > maxWidth) {
-        while (!owned.empty() && width(weight, mono, owned + "\u2026", size) > maxWidth)
-            owned = std::string{base::utf8::cut(owned, owned.size() - 1)};
-        owned += "\u2026";
-    }
+    const std::string owned =
+        maxWidth < 1e8 ? ui::draw::elided(text, static_cast<ui::Weight>(weight), mono, size, maxWidth)
+                       : base::utf8::cutCopy(text, ui::maxDrawnTextBytes);
     kesto_text(weight, mono ? 1 : 0, color, owned.c_str(), x, (y - scroll_) * scale_, size);
 }
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 #include <stdexcept>
+#include <vector>
 
 namespace ui::draw {
 namespace {
@@ -239,6 +240,33 @@ void text(Context& context, Weight weight, Color32 color, std::string_view line,
     base::utf8::copyTerminated(line, buffer.data(), buffer.size());
     ::kesto_text(static_cast<std::int32_t>(weight), 0, color, buffer.data(), x, y * context.verticalScale,
                  size);
+}
+
+std::string elided(std::string_view line, Weight weight, bool mono, double size, double maxWidth) {
+    const std::string whole = base::utf8::cutCopy(line, maxDrawnTextBytes);
+    const auto width = [&](const std::string& text) {
+        return ::kesto_text_width(static_cast<std::int32_t>(weight), mono ? 1 : 0, text.c_str(), size);
+    };
+    if (width(whole) <= maxWidth) return whole;
+    // The longest prefix that fits with the ellipsis, by bisection over character counts.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        if ((static_cast<unsigned char>(whole[i]) & 0xC0) != 0x80) starts.push_back(i);
+    const auto cut = [&](std::size_t characters) {
+        return whole.substr(0, characters < starts.size() ? starts[characters] : whole.size()) + "\u2026";
+    };
+    std::size_t low = 0;
+    std::size_t high = starts.size();
+    while (low < high) {
+        const std::size_t mid = (low + high + 1) / 2;
+        if (width(cut(mid)) <= maxWidth)
+            low = mid;
+        else
+            high = mid - 1;
+    }
+    std::string out = cut(low);
+    if (width(out) > maxWidth) out.clear();
+    return out;
 }
 
 double buttonFace(Context& context, ActionId action, ButtonState state, Rect rect) {

@@ -62,6 +62,10 @@ ControlTarget controlTarget(const Context& context, SurfaceId surface, ActionId 
 void text(Context& context, Weight weight, Color32 color, std::string_view text, double x, double y,
           double size);
 
+// The line as drawn in `maxWidth` points, in that font and size: whole when it fits, else cut at a
+// character boundary and ended with an ellipsis; empty when not even the ellipsis fits.
+std::string elided(std::string_view line, Weight weight, bool mono, double size, double maxWidth);
+
 enum class ButtonState { normal, selected };
 // Paints a core-drawn button's face, pressed when the native control is held down and lit when
 // hovered. Returns how far the caller moves its label down, in layout units.

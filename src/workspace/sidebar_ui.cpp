@@ -195,13 +195,16 @@ public:
             return;
         }
         if (current) fill(palette().accent, {r.x + 2, top + 7, 3, layoutHeight - 16}, 1.5);
-        text(row.name, false, current ? ui::Weight::semibold : ui::Weight::regular, palette().text, inset + 6,
-             top + layoutHeight / 2, 12);
+        double nameEnd = r.x + r.w - 8;
         if (!row.shortcut.empty()) {
             const double w = textWidth(row.shortcut, false, 10);
+            nameEnd -= w + 8;
             text(row.shortcut, false, ui::Weight::regular, palette().mutedText, r.x + r.w - 8 - w,
                  top + layoutHeight / 2, 10);
         }
+        const ui::Weight weight = current ? ui::Weight::semibold : ui::Weight::regular;
+        text(ui::draw::elided(row.name, weight, false, 12, nameEnd - (inset + 6)), false, weight,
+             palette().text, inset + 6, top + layoutHeight / 2, 12);
         ui::draw::kesto_control(ui_, ui::surface::sidebar, row.action, row.name, ui::style::none, r);
         kesto_control_menu(ui::surface::sidebar, row.action, current ? currentLayoutMenu : otherLayoutMenu);
     }

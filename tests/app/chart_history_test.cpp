@@ -3,6 +3,7 @@
 #include "app/history_requests.hpp"
 #include "app/quote_feed.hpp"
 #include "app/replies.hpp"
+#include "app/rpc/pane_data.hpp"
 
 #include "json/value.hpp"
 
@@ -250,6 +251,24 @@ TEST_F(ChartHistory, SwitchingTheDataNetworkMovesChartsToTheOtherNetwork) {
             EXPECT_EQ(store().entry(*chart->series)->key.network, history::history_store::Network::testnet);
         }
     }
+}
+
+TEST_F(ChartHistory, ASecurityWithoutAVenueContractIsNotLeftLoading) {
+    const std::optional<std::size_t> spx = app->registry.find("SPX");
+    ASSERT_TRUE(spx);
+    app::history_requests::select(*app, *spx);
+    EXPECT_EQ(app->globals.status.text, "NoVenueContract");
+    const app::chart_pane::PaneChart* chart = app::chart_pane::boundChart(*app);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_FALSE(chart->series);
+    const chart::chart::HistoryStatus status = app::chart_pane::historyStatus(*chart, nullptr);
+    EXPECT_FALSE(status.loading);
+    EXPECT_FALSE(status.failed);
+
+    // The agent reads what the chart shows.
+    const app::rpc::PaneDataInfo info = app::rpc::panelDataInfo(*app);
+    EXPECT_FALSE(info.loading);
+    EXPECT_EQ(info.detail, "No market history for this interval and range");
 }
 
 TEST_F(ChartHistory, AComparisonRequestsItsOwnHistoryAndNoneRemovesIt) {

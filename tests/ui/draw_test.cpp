@@ -201,6 +201,24 @@ TEST_F(DrawTest, CutsDrawnTextAndScalesItsY) {
     EXPECT_DOUBLE_EQ(calls[0].y, 12);
 }
 
+TEST_F(DrawTest, ElidesTextThatDoesNotFitAtACharacterBoundary) {
+    const double em = recording_kesto::textWidth("x", false, 10);
+    const struct {
+        std::string_view line;
+        double characters;
+        std::string_view drawn;
+    } cases[] = {
+        {"Morning", 7, "Morning"},
+        {"Morning", 6.5, "Morni\u2026"},
+        {"\u00C9t\u00E9 d\u00E9sk", 4, "\u00C9t\u00E9\u2026"},
+        {"Morning", 1, "\u2026"},
+        {"Morning", 0.5, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ui::draw::elided(c.line, ui::Weight::regular, false, 10, c.characters * em), c.drawn)
+            << c.line;
+}
+
 TEST_F(DrawTest, PaintsAPressedButtonFaceOnALightPalette) {
     context.palette = ui::theme::lightPalette;
     ui::draw::beginSurface(context, ui::surface::workspace);

@@ -50,12 +50,10 @@ FetchError fetchErrorOf(history::history_store::FailReason reason) {
 
 PaneDataInfo chart(const App& app) {
     const history::history_store::Entry* entry = boundSeries(app);
-    // As the chart's own header sees it: without an entry the series is still to come.
-    const chart::chart::HistoryStatus status{
-        .loading = !entry || entry->pending,
-        .failed = entry && entry->failed,
-        .reason = entry && entry->failed ? std::optional{entry->failReason} : std::nullopt,
-    };
+    const chart_pane::PaneChart* bound = boundChart(app);
+    // As the chart's own header sees it.
+    const chart::chart::HistoryStatus status =
+        bound ? chart_pane::historyStatus(*bound, entry) : chart::chart::HistoryStatus{.loading = true};
     const bool history = entry && !entry->series->empty();
     PaneDataInfo out =
         history ? info(sourceName(entry->source), "", true)
