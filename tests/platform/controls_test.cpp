@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEnterEvent>
+#include <QProxyStyle>
 #include <QStandardItemModel>
 #include <QTextDocument>
 
@@ -189,6 +190,38 @@ TEST_F(ControlsTest, LabelsChoicesByTheirBaseAction) {
         frame(surface, [&] { kesto_choice(surface, base, R"(["a"])", 0, 0, 0, 80, 20); });
         EXPECT_EQ(choice(surface, base)->accessibleName(), label) << base;
     }
+}
+
+// The palette each combo box is drawn with, which keys the style's cached pictures of it.
+class ComboPalettes : public QProxyStyle {
+public:
+    ComboPalettes() : QProxyStyle(QStringLiteral("Fusion")) {}
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override {
+        if (control == CC_ComboBox) keys.push_back(option->palette.cacheKey());
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+    }
+    mutable std::vector<qint64> keys;
+};
+
+TEST_F(ControlsTest, ChoicesShareTheStylesPicturesOfThem) {
+    // Once the theme has set the application palette, each new widget has a copy of its own.
+    const std::int32_t theme = kesto_get_theme();
+    kesto_set_theme(1);
+    ComboPalettes style;
+    // The same choice in a window opened anew each time, as the settings window is.
+    for (int opened = 0; opened < 2; ++opened) {
+        fake::TestWindow window;
+        canvases_[settings] = &window.addCanvas(settings, QRect(0, 0, 1000, 40));
+        frame(settings, [] { kesto_choice(settings, 400, R"(["Light","Dark"])", 0, 0, 0, 120, 24); });
+        KestoChoice* drawn = choice(settings, 400);
+        drawn->setStyle(&style);
+        drawn->grab();
+        drawn->setStyle(nullptr);
+    }
+    kesto_set_theme(theme);
+    ASSERT_EQ(style.keys.size(), 2U);
+    EXPECT_EQ(style.keys[0], style.keys[1]);
 }
 
 TEST_F(ControlsTest, RangeChoiceHeaderCannotBeChosen) {

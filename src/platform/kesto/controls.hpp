@@ -107,6 +107,9 @@ public:
     void showPopup() override;
     void hidePopup() override;
 
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
 private:
     void choose(int index);
 

@@ -5,8 +5,11 @@
 #include "platform/qiv.h"
 #include "json/value.hpp"
 
+#include <QApplication>
 #include <QPointer>
 #include <QStandardItemModel>
+#include <QStyleOptionComboBox>
+#include <QStylePainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -67,6 +70,22 @@ void KestoChoice::setLabel(std::string_view label) {
 // Colours come from the application palette, which carries the theme.
 void KestoChoice::refreshLook() {
     if (const QFont font = Font(0, 0, choiceFontSize); this->font() != font) setFont(font);
+}
+
+// The style keeps a picture of each combo box it draws in the application's pixmap cache, keyed
+// by the palette's cache key among others. Once the theme has set the application palette, every
+// widget's palette is a copy with a key of its own, so each new choice (a settings window opened
+// again) added pictures that nothing would ask for again, some 280 KiB a window up to the cache's
+// 10 MiB bound. Drawn with the application palette itself, which has the same colours, choices
+// of one look and size share their pictures.
+void KestoChoice::paintEvent(QPaintEvent*) {
+    QStylePainter painter(this);
+    QStyleOptionComboBox option;
+    initStyleOption(&option);
+    option.palette = QApplication::palette(this);
+    painter.setPen(option.palette.color(QPalette::Text));
+    painter.drawComplexControl(QStyle::CC_ComboBox, option);
+    painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
 void KestoChoice::showPopup() {
