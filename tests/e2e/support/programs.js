@@ -59,11 +59,18 @@ export async function waitFor(check, { what = 'a condition', timeoutMs = 10_000,
   }
 }
 
-// Starts `name` from the bin folder with exactly `env` plus PATH. `exited` resolves to
-// { code, signal }; `lines` yields standard output line by line.
+// The sanitizer build's options, when the run sets them: the leaks that system libraries keep
+// are suppressed, and the checks report as in the unit tests.
+function sanitizerEnv() {
+  const names = ['ASAN_OPTIONS', 'LSAN_OPTIONS', 'UBSAN_OPTIONS'];
+  return Object.fromEntries(names.filter((name) => process.env[name]).map((name) => [name, process.env[name]]));
+}
+
+// Starts `name` from the bin folder with exactly `env` plus PATH (and the sanitizer options).
+// `exited` resolves to { code, signal }; `lines` yields standard output line by line.
 export function start(name, { env, args = [], cwd } = {}) {
   const child = spawn(programPath(name), args, {
-    env: { PATH: process.env.PATH, ...env },
+    env: { PATH: process.env.PATH, ...sanitizerEnv(), ...env },
     stdio: ['pipe', 'pipe', 'pipe'],
     cwd,
   });
