@@ -73,9 +73,10 @@ describe('official sources that misbehave', { timeout: 10 * minutes, skip: !samp
   });
   after(async () => {
     await client?.close();
-    if (app) assert.deepEqual(await app.stop(), { code: 0, signal: null });
+    const exit = await app?.stop();
     await standin?.close();
     await home?.cleanup();
+    if (app) assert.deepEqual(exit, { code: 0, signal: null }, `standard error:\n${app.stderr()}`);
   });
 
   test('a rate-limited House index pauses the chamber without fetching reports', async () => {

@@ -59,9 +59,10 @@ describe('market monitors', { timeout: 180_000, skip: !samplesPresent() && 'the 
   });
 
   after(async () => {
-    if (app) assert.deepEqual(await app.stop(), { code: 0, signal: null });
+    const exit = await app?.stop();
     await standin?.close();
     await home?.cleanup();
+    if (app) assert.deepEqual(exit, { code: 0, signal: null }, `standard error:\n${app.stderr()}`);
   });
 
   let newsPane;

@@ -29,9 +29,10 @@ describe('public research data', { timeout: 120_000 }, () => {
   });
   after(async () => {
     await agent?.client.close();
-    if (app) assert.deepEqual(await app.stop(), { code: 0, signal: null });
+    const exit = await app?.stop();
     await home?.cleanup();
     await standin?.close();
+    if (app) assert.deepEqual(exit, { code: 0, signal: null }, `standard error:\n${app.stderr()}`);
   });
 
   test('a candle window is fetched once and paged with its observed times', async () => {

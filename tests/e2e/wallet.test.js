@@ -182,10 +182,11 @@ describe('wallet connection', { timeout: 180_000 }, () => {
 
   after(async () => {
     wallet.release();
-    if (app) assert.deepEqual(await app.stop(), { code: 0, signal: null });
+    const exit = await app?.stop();
     await home?.cleanup();
     if (scriptDir) await rm(scriptDir, { recursive: true, force: true });
     await standin?.close();
+    if (app) assert.deepEqual(exit, { code: 0, signal: null }, `standard error:\n${app.stderr()}`);
   });
 
   test('a browser-extension wallet approves the trading agent through the real page', async () => {

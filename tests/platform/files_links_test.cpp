@@ -6,6 +6,7 @@
 #include "platform/kesto/files_links.hpp"
 #include "support/temp_dir.hpp"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -246,6 +247,25 @@ TEST(AccessibilitySummary, NamesTheCanvasBeingDrawnElseTheActiveOne) {
     kesto_chart_summary("AAPL 1D candles");
     EXPECT_EQ(workspace.accessibleName(), "Interactive price chart");
     EXPECT_EQ(workspace.accessibleDescription(), "AAPL 1D candles");
+}
+
+TEST(AccessibilitySummary, ReadsCanvasesAndLeavesOtherObjectsToQt) {
+    fake::ResetCore();
+    QObject plain;
+    EXPECT_FALSE(kesto::IsCanvas(&plain));
+    EXPECT_FALSE(kesto::IsCanvas(nullptr));
+    const QAccessible::Role chartRole = [] {
+        fake::TestWindow window;
+        kesto::KestoCanvas& workspace = window.addCanvas(3, QRect(0, 0, 400, 300));
+        EXPECT_TRUE(kesto::IsCanvas(&workspace));
+        kesto_chart_summary("AAPL 1D candles");
+        QAccessibleInterface* read = QAccessible::queryAccessibleInterface(&workspace);
+        EXPECT_EQ(read->text(QAccessible::Value), "AAPL 1D candles");
+        return read->role();
+    }();
+    EXPECT_EQ(chartRole, QAccessible::Graphic);
+    QWidget other;
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(&other)->role(), QAccessible::Client);
 }
 
 } // namespace

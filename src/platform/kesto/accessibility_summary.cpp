@@ -40,18 +40,12 @@ public:
     }
 };
 
-// Only widgets can be canvases: the wallet window's web view asks about its scene items too, and
-// the cast faulted on those.
+// Canvases are known by address and nothing is read of any other object: the wallet window's web
+// view asks about objects of its own whose classes carry no run-time type information, so neither
+// a cast nor a member call may touch them.
 QAccessibleInterface* CanvasInterface(const QString&, QObject* object) {
-    if (!object || !object->isWidgetType()) return nullptr;
-    auto* canvas = dynamic_cast<KestoCanvas*>(object);
-    return canvas ? new CanvasAccessible(canvas) : nullptr;
+    return IsCanvas(object) ? new CanvasAccessible(static_cast<KestoCanvas*>(object)) : nullptr;
 }
-
-[[maybe_unused]] const bool factoryInstalled = [] {
-    QAccessible::installFactory(CanvasInterface);
-    return true;
-}();
 
 std::optional<QString> Text(const char* text) {
     if (!text || !base::utf8::valid(text)) return std::nullopt;
@@ -59,6 +53,9 @@ std::optional<QString> Text(const char* text) {
 }
 
 } // namespace
+
+void InstallCanvasAccessibility() { QAccessible::installFactory(CanvasInterface); }
+
 } // namespace kesto
 
 using namespace kesto;

@@ -250,6 +250,7 @@ void EnsureApplication() {
     theme::RememberDesktopPalette();
     // Menus, dialogs and controls speak in the interface font too.
     QApplication::setFont(fonts::MakeFont(0, 0, applicationFontSize));
+    InstallCanvasAccessibility();
 }
 
 QMainWindow* MainWindow() { return shell.window; }

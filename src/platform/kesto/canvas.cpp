@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <unordered_set>
 
 namespace kesto {
 
@@ -30,6 +31,12 @@ namespace {
 
 std::map<std::int32_t, QPointer<KestoCanvas>>& registry() {
     static std::map<std::int32_t, QPointer<KestoCanvas>> canvases;
+    return canvases;
+}
+
+// Every canvas alive, registered or not, by address.
+std::unordered_set<const QObject*>& liveCanvases() {
+    static std::unordered_set<const QObject*> canvases;
     return canvases;
 }
 
@@ -122,6 +129,8 @@ void UnregisterCanvas(std::int32_t surface, const KestoCanvas* canvas) {
 
 void ClearCanvases() { registry().clear(); }
 
+bool IsCanvas(const QObject* object) { return liveCanvases().contains(object); }
+
 bool WindowCanBeSeen(const QWidget* window) {
     return window == nullptr || (window->isVisible() && !window->isMinimized());
 }
@@ -134,6 +143,7 @@ double MediaSeconds() {
 // ---- The canvas ------------------------------------------------------------------------------
 
 KestoCanvas::KestoCanvas(std::int32_t surface, QWidget* parent) : QWidget(parent), surface_(surface) {
+    liveCanvases().insert(this);
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
     setMouseTracking(tracksMoves());
@@ -145,6 +155,7 @@ KestoCanvas::KestoCanvas(std::int32_t surface, QWidget* parent) : QWidget(parent
 }
 
 KestoCanvas::~KestoCanvas() {
+    liveCanvases().erase(this);
     for (const FrameHooks& hooks : frameHooks()) {
         if (hooks.destroyed != nullptr) hooks.destroyed(*this);
     }

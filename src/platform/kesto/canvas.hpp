@@ -160,6 +160,13 @@ void RegisterCanvas(KestoCanvas& canvas);
 // Removes the entry of `surface` when it holds this canvas.
 void UnregisterCanvas(std::int32_t surface, const KestoCanvas* canvas);
 void ClearCanvases();
+// Whether `object` is a live canvas, registered or not. Only its address is compared, so any
+// object may be asked about, also one whose class carries no run-time type information.
+bool IsCanvas(const QObject* object);
+// Makes canvases read their summary's role and value to assistive technology. Called once the
+// application exists: factories are asked latest first, and the widgets' own, installed with the
+// application, answers for every widget.
+void InstallCanvasAccessibility();
 
 // A window can be seen when it is shown and not minimised (a canvas without one counts as seen).
 bool WindowCanBeSeen(const QWidget* window);

@@ -12,7 +12,7 @@ import { startListening } from './app.js';
 import { isolatedHome, programPath } from './programs.js';
 
 // Resolves with { app, home, standin, rpc, stop }; `rpc` sends one request object and resolves
-// with the parsed reply; `stop` quits the program (asserting a clean exit) and removes the rest.
+// with the parsed reply; `stop` quits the program, removes the rest and then asserts a clean exit.
 export async function startOnline({ routeSets }) {
   const standin = await startStandin({ routeSets });
   const home = await isolatedHome();
@@ -23,9 +23,10 @@ export async function startOnline({ routeSets }) {
     standin,
     rpc: async (request) => JSON.parse(await exchange(socket, `${JSON.stringify(request)}\n`)),
     stop: async () => {
-      assert.deepEqual(await app.stop(), { code: 0, signal: null }, `standard error:\n${app.stderr()}`);
+      const exit = await app.stop();
       await home.cleanup();
       await standin.close();
+      assert.deepEqual(exit, { code: 0, signal: null }, `standard error:\n${app.stderr()}`);
     },
   };
 }
@@ -40,11 +41,13 @@ export async function startAgentOnline({ routeSets }) {
   const env = { QIV_KESTO_OFFLINE: '', QIV_KESTO_SOCKET: socket, TR_CONGRESS_REFRESH_MIN: '0', ...standinEnv(standin) };
   let app;
   let running;
+  // Everything is stopped before the exit is judged, so that a failed check leaves nothing open.
   const stop = async () => {
     await running?.client.close().catch(() => {});
-    if (app) assert.deepEqual(await app.stop(), { code: 0, signal: null });
+    const exit = await app?.stop();
     await standin.close();
     await home.cleanup();
+    if (app) assert.deepEqual(exit, { code: 0, signal: null }, `standard error:\n${app.stderr()}`);
   };
   try {
     ({ app } = await startListening(home, { env }));
