@@ -7,10 +7,7 @@
 #include "history/venue_data.hpp"
 #include "platform/kesto.h"
 #include "platform/qiv.h"
-#include "trading/crypto_protocol/digest.hpp"
 #include "json/value.hpp"
-
-#include <cstring>
 
 #include <vector>
 
@@ -60,9 +57,6 @@ base::Result<std::vector<Bar>> readCandles(const json::Value& root, std::string_
     return bars;
 }
 
-constexpr std::size_t publicKeyBytes = 65;
-constexpr std::size_t addressBytes = 20;
-
 // History replies go on to qiv_received; the agent's research replies fill their entries.
 void venueReceived(std::uint64_t token, std::int32_t status, const char* body, std::uint64_t length) {
     const std::uint64_t tag = tagOf(token);
@@ -73,17 +67,11 @@ void venueReceived(std::uint64_t token, std::int32_t status, const char* body, s
 
 void walletReceived(std::uint64_t, const char*, std::uint64_t) {}
 
-// The last 20 bytes of the Keccak-256 of the key's 64 coordinate bytes (without the 0x04 prefix).
-void address(const std::uint8_t* publicKey, std::uint8_t* out) {
-    if (!publicKey || !out) return;
-    const auto digest =
-        trading::crypto_protocol::hash(std::span<const std::uint8_t>{publicKey + 1, publicKeyBytes - 1});
-    std::memcpy(out, digest.data() + digest.size() - addressBytes, addressBytes);
-}
-
 } // namespace
 
-void installVenueCallbacks() { kesto_crypto_init(venueReceived, walletReceived, address); }
+void installVenueCallbacks() {
+    kesto_crypto_init(venueReceived, walletReceived, crypto::crypto::addressFromPublicKey);
+}
 
 void historyReply(App& app, std::uint64_t token, std::int32_t status, std::string_view body) {
     history_requests::State& history = app.history;

@@ -306,8 +306,12 @@ base::Result<void> acceptOwner(Controller& c, std::string_view address) {
 }
 
 void addressFromPublicKey(const std::uint8_t* publicKey, std::uint8_t* address) {
-    const auto digest = trading::crypto_protocol::hash(std::span<const std::uint8_t>{publicKey + 1, 64});
-    std::memcpy(address, digest.data() + 12, 20);
+    constexpr std::size_t publicKeyBytes = 65;
+    constexpr std::size_t addressBytes = 20;
+    if (!publicKey || !address) return;
+    const auto digest =
+        trading::crypto_protocol::hash(std::span<const std::uint8_t>{publicKey + 1, publicKeyBytes - 1});
+    std::memcpy(address, digest.data() + digest.size() - addressBytes, addressBytes);
 }
 
 base::Result<void> send(Controller& c, const Submission& submission) {
