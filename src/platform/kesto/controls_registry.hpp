@@ -58,9 +58,11 @@ inline std::uint64_t PaneOfAction(std::int32_t action) {
                : static_cast<std::uint64_t>((action - firstPaneActionId) / paneActionStride);
 }
 
-// A security row's id, a negative multiple of 3: the first frame that does not draw the row
-// retires it, and the row drawn again later gets a new one, so its control is never declared again.
-inline bool SecurityRowAction(std::int32_t action) { return action < 0 && action % 3 == 0; }
+// A security row's id is a negative multiple of this step, as the core numbers them: the first
+// frame that does not draw the row retires it, and the row drawn again later gets a new one, so
+// its control is never declared again.
+inline constexpr std::int32_t securityRowStep = 3;
+inline bool SecurityRowAction(std::int32_t action) { return action < 0 && action % securityRowStep == 0; }
 
 // Presses on the workspace and on popouts move keyboard and command focus to their surface.
 inline bool PressActivatesSurface(std::int32_t surface) {
