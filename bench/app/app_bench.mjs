@@ -152,7 +152,7 @@ async function memoryAndIdle() {
   }
 }
 
-if (!existsSync(peer)) throw new Error(`${peer} is not built (its source or plotting library is missing)`);
+if (!existsSync(peer)) throw new Error(`${peer} is not built (its plotting library is missing)`);
 const ours = [];
 const theirs = [];
 for (let i = 0; i < startRuns; ++i) {

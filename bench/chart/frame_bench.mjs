@@ -115,7 +115,7 @@ async function peerMs(bars) {
 
 const standin = await startStandin({ routeSets: ['candles'] });
 try {
-  if (!existsSync(peer)) throw new Error(`${peer} is not built (its source or plotting library is missing)`);
+  if (!existsSync(peer)) throw new Error(`${peer} is not built (its plotting library is missing)`);
   const small = await measure(standin, { series: 500 });
   const dense = await measure(standin, { series: 1000, zoomOut: 4 });
   const long = await measure(standin, { series: 5000 });

@@ -19,7 +19,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
 constexpr std::int64_t now = 1769904000; // 2026-02-01
-const std::filesystem::path samples = std::filesystem::path{QIV_SAMPLES_DIR} / "congress";
+const std::filesystem::path fixtures = std::filesystem::path{QIV_FIXTURES_DIR} / "congress";
 
 constexpr std::string_view homePage =
     R"(<form method="post"><input type="hidden" name="csrfmiddlewaretoken" value="tok/en+1">)"
@@ -75,16 +75,16 @@ struct Driver {
     }
 };
 
-// The official sites as the samples have them.
+// The official sites as the fixtures have them.
 Answer officialSites(const Request& request) {
-    static const std::string houseRoster = readFile(samples / "house" / "MemberData.xml");
-    static const std::string senateRoster = readFile(samples / "senate" / "senators_cfm.xml");
-    static const std::string index = readFile(samples / "house" / "2025FD.zip");
-    static const std::string search = readFile(samples / "senate" / "search.json");
+    static const std::string houseRoster = readFile(fixtures / "house" / "MemberData.xml");
+    static const std::string senateRoster = readFile(fixtures / "senate" / "senators_cfm.xml");
+    static const std::string index = readFile(fixtures / "house" / "2025FD.zip");
+    static const std::string search = readFile(fixtures / "senate" / "search.json");
     static const std::string report =
-        testing::extractPdfText(samples / "house" / "2026_20033981.pdf").value_or("");
+        testing::extractPdfText(fixtures / "house" / "2026_20033981.pdf").value_or("");
     static const std::string senateReport =
-        readFile(samples / "senate" / "ptr_029f67f3-121a-406c-bddf-a9a7e7d6267b.html");
+        readFile(fixtures / "senate" / "ptr_029f67f3-121a-406c-bddf-a9a7e7d6267b.html");
     const std::string_view url = request.url;
     if (url.ends_with("MemberData.xml")) return {200, ReplyKind::body, houseRoster};
     if (url.ends_with("senators_cfm.xml")) return {200, ReplyKind::body, senateRoster};
@@ -162,7 +162,7 @@ TEST(IngestRun, FetchesEveryHouseYearSinceTheLastRefresh) {
 }
 
 TEST(IngestRun, WalksBothChambersAndFetchesNothingStoredTwice) {
-    if (!std::filesystem::exists(samples)) GTEST_SKIP() << "no samples";
+    if (!std::filesystem::exists(fixtures)) FAIL() << "a fixture is missing";
     Driver run;
     ASSERT_TRUE(run.start());
     run.answerAll(officialSites);
@@ -243,7 +243,7 @@ Responder except(std::string_view part, Answer answer, std::size_t times = 1000)
 }
 
 TEST(IngestRun, StopsAChamberThatIsRateLimitedOrChallenged) {
-    if (!std::filesystem::exists(samples)) GTEST_SKIP() << "no samples";
+    if (!std::filesystem::exists(fixtures)) FAIL() << "a fixture is missing";
     std::string late(130 * 1024, ' ');
     late += "verify you are human";
     struct Case {
@@ -301,7 +301,7 @@ TEST(IngestRun, StopsAChamberThatIsRateLimitedOrChallenged) {
 }
 
 TEST(IngestRun, TriesOneNewSenateSessionPerReport) {
-    if (!std::filesystem::exists(samples)) GTEST_SKIP() << "no samples";
+    if (!std::filesystem::exists(fixtures)) FAIL() << "a fixture is missing";
     Driver run;
     ASSERT_TRUE(run.start("senate"));
     // The first report is refused twice: one new session, then it is skipped.

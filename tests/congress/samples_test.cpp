@@ -1,6 +1,6 @@
 // The real reports of the official sources, stored as a run stores them: each must come out with
 // the rows, owners, dates and amounts another reader found in it, and the scan and the paper
-// filing as scanned. The samples are read where they lie; without them the tests are skipped.
+// filing as scanned. The reports are read from the fixtures.
 #include "congress/ingest.hpp"
 #include "congress/ingest_db.hpp"
 #include "congress/pdf_text.hpp"
@@ -21,7 +21,7 @@ namespace {
 
 using namespace congress::testing;
 
-const std::filesystem::path samples = std::filesystem::path{QIV_SAMPLES_DIR} / "congress";
+const std::filesystem::path fixtures = std::filesystem::path{QIV_FIXTURES_DIR} / "congress";
 constexpr std::int64_t now = 1785000000;
 constexpr std::size_t maxSample = 64u << 20;
 
@@ -85,14 +85,14 @@ std::pair<std::string, std::string> senateNames(std::string_view display) {
 class Samples : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!std::filesystem::is_directory(samples)) GTEST_SKIP() << "no samples at " << samples;
+        if (!std::filesystem::is_directory(fixtures)) FAIL() << "missing fixtures at " << fixtures;
     }
 };
 
 void applyRosters(Db& db, ingest::Controller& run) {
     for (const auto& [file, chamber] : {std::pair{"house/MemberData.xml", Chamber::house},
                                         std::pair{"senate/senators_cfm.xml", Chamber::senate}}) {
-        const auto members = parsers::parseRoster(read(samples / file), chamber);
+        const auto members = parsers::parseRoster(read(fixtures / file), chamber);
         ASSERT_TRUE(members) << file;
         ASSERT_TRUE(ingest_db::applyRoster(db, *members));
         run.roster.insert(run.roster.end(), members->begin(), members->end());
@@ -155,7 +155,7 @@ std::vector<StoredRow> storedRows(Db& db) {
 
 void store(Db& db, ingest::Controller& run, const Sample& sample,
            const std::optional<json::Value>& expected) {
-    const std::filesystem::path path = samples / sample.file;
+    const std::filesystem::path path = fixtures / sample.file;
     if (sample.source == Source::housePdf) {
         parsers::IndexEntry entry;
         entry.id = sampleId(sample.file);
@@ -204,7 +204,7 @@ TEST_F(Samples, StoresEveryReportAsTheOtherReaderFoundIt) {
         run.today = "2026-12-01";
         applyRosters(db, run);
         std::optional<json::Value> expected;
-        if (!sample.expected.empty()) expected = json::parse(read(samples / sample.expected)).value();
+        if (!sample.expected.empty()) expected = json::parse(read(fixtures / sample.expected)).value();
         store(db, run, sample, expected);
         EXPECT_TRUE(run.issues.empty()) << run.issues.front();
 
@@ -241,7 +241,7 @@ TEST_F(Samples, StoresEveryReportAsTheOtherReaderFoundIt) {
 }
 
 TEST_F(Samples, ReadsTheIndexArchiveSearchPageAndRosters) {
-    const auto entries = zip::parseHouseZip(read(samples / "house/2025FD.zip"));
+    const auto entries = zip::parseHouseZip(read(fixtures / "house/2025FD.zip"));
     ASSERT_TRUE(entries) << base::errorName(entries.error());
     EXPECT_EQ(entries->size(), 123u);
     EXPECT_EQ(
@@ -257,7 +257,7 @@ TEST_F(Samples, ReadsTheIndexArchiveSearchPageAndRosters) {
     for (const parsers::IndexEntry& entry : *entries)
         EXPECT_TRUE(parsers::housePdfUrl(entry.year, entry.id)) << entry.id;
 
-    const std::string search = read(samples / "senate/search.json");
+    const std::string search = read(fixtures / "senate/search.json");
     const auto page = parsers::parseSenateSearch(search);
     ASSERT_TRUE(page);
     EXPECT_EQ(page->total, 8u);
@@ -268,8 +268,8 @@ TEST_F(Samples, ReadsTheIndexArchiveSearchPageAndRosters) {
               parsers::senateReportUrl(page->entries[1].id, parsers::ReportKind::electronic));
     EXPECT_EQ(ingest::rawRows(search), 8u);
 
-    const auto house = parsers::parseRoster(read(samples / "house/MemberData.xml"), Chamber::house);
-    const auto senate = parsers::parseRoster(read(samples / "senate/senators_cfm.xml"), Chamber::senate);
+    const auto house = parsers::parseRoster(read(fixtures / "house/MemberData.xml"), Chamber::house);
+    const auto senate = parsers::parseRoster(read(fixtures / "senate/senators_cfm.xml"), Chamber::senate);
     ASSERT_TRUE(house && senate);
     EXPECT_EQ(house->size(), 33u); // of 34 members, one is a vacant seat without a name
     EXPECT_EQ(senate->size(), 100u);

@@ -49,7 +49,6 @@ describe('charts offline', { timeout: 120_000 }, () => {
   let socket;
   const shown = display();
   const screenshot = async (name) => {
-    if (!artifactsDir) return;
     const window = await shown.geometry(await shown.windowOf(app.child.pid));
     await shown.saveSettledScreenshot(`charts-${name}`, { x: window.x + 4, y: window.y + Math.floor(window.height / 2) });
   };
@@ -242,7 +241,6 @@ describe('charts online against the stand-in venue', { timeout: 180_000 }, () =>
   const candleRequests = () =>
     standin.records().requests.filter((r) => r.path === '/info' && String(r.body).includes('candleSnapshot'));
   const screenshot = async (name) => {
-    if (!artifactsDir) return;
     const window = await shown.geometry(await shown.windowOf(app.child.pid));
     await shown.saveSettledScreenshot(`charts-online-${name}`, { x: window.x + 4, y: window.y + Math.floor(window.height / 2) });
   };

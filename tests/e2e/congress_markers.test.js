@@ -9,7 +9,7 @@ import { after, before, describe, test } from 'node:test';
 import { promisify } from 'node:util';
 
 import { candles } from '../standin/routes/candles.mjs';
-import { samplesPresent, setMode } from '../standin/routes/official.mjs';
+import { setMode } from '../standin/routes/official.mjs';
 import { appPaths, congressSql } from './support/app.js';
 import { artifactsDir, display } from './support/desktop.js';
 import { startAgentOnline } from './support/online.js';
@@ -38,7 +38,7 @@ const run = (command, args, { input, ...options }) => {
 };
 const isoDate = (seconds) => new Date(seconds * 1000).toISOString().slice(0, 10);
 
-describe('congress chart markers', { timeout: 10 * minutes, skip: !samplesPresent() && 'the samples folder is absent' }, () => {
+describe('congress chart markers', { timeout: 10 * minutes }, () => {
   const shown = display();
   let home;
   let standin;
@@ -105,7 +105,7 @@ describe('congress chart markers', { timeout: 10 * minutes, skip: !samplesPresen
   }
 
   async function shoot(name) {
-    if (artifactsDir) await display().saveSettledScreenshot(name, { x: 400, y: 300 });
+    await display().saveSettledScreenshot(name, { x: 400, y: 300 });
   }
 
   // Right-clicks the plot and chooses "Congress Trade Markers": Reset View, Chart Type,

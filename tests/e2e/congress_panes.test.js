@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
-import { samplesPresent, setMode } from '../standin/routes/official.mjs';
+import { setMode } from '../standin/routes/official.mjs';
 import { appPaths, congressSql } from './support/app.js';
 import { artifactsDir, display } from './support/desktop.js';
 import { startAgentOnline } from './support/online.js';
@@ -15,7 +15,7 @@ import { waitFor } from './support/programs.js';
 
 const minutes = 60_000;
 
-describe('congress panes', { timeout: 10 * minutes, skip: !samplesPresent() && 'the samples folder is absent' }, () => {
+describe('congress panes', { timeout: 10 * minutes }, () => {
   let home;
   let standin;
   let running;
@@ -45,7 +45,7 @@ describe('congress panes', { timeout: 10 * minutes, skip: !samplesPresent() && '
   }
 
   async function shoot(name) {
-    if (artifactsDir) await display().saveSettledScreenshot(name, { x: 400, y: 300 });
+    await display().saveSettledScreenshot(name, { x: 400, y: 300 });
   }
 
   const pressLabel = async (label) => {

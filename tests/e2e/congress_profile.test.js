@@ -130,7 +130,7 @@ describe('congress profile', { timeout: 10 * minutes }, () => {
   }
 
   async function shoot(name) {
-    if (artifactsDir) await display().saveSettledScreenshot(name, { x: 400, y: 300 });
+    await display().saveSettledScreenshot(name, { x: 400, y: 300 });
   }
 
   test('statistics fill in from the prices, opened by pointer and by agent', async () => {

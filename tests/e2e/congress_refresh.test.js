@@ -7,7 +7,7 @@ import { execFileSync } from 'node:child_process';
 import path from 'node:path';
 import { after, afterEach, before, describe, test } from 'node:test';
 
-import { samplesPresent, setMode } from '../standin/routes/official.mjs';
+import { setMode } from '../standin/routes/official.mjs';
 import { startStandin } from '../standin/standin.mjs';
 import { appPaths, startListening } from './support/app.js';
 import { artifactsDir, display } from './support/desktop.js';
@@ -16,7 +16,7 @@ import { isolatedHome, waitFor } from './support/programs.js';
 
 const minutes = 60_000;
 
-describe('disclosure refresh', { timeout: 12 * minutes, skip: !samplesPresent() && 'the samples folder is absent' }, () => {
+describe('disclosure refresh', { timeout: 12 * minutes }, () => {
   let home;
   let standin;
   let socket;
@@ -52,7 +52,7 @@ describe('disclosure refresh', { timeout: 12 * minutes, skip: !samplesPresent() 
     await tool('command', { command: 'CONG' });
     await tool('command', { command: 'CONGRESS REFRESH' });
     const accept = await control(tool, 'Accept & continue');
-    if (screenshot && artifactsDir) await display().saveSettledScreenshot(`${screenshot}-terms`, { x: 400, y: 300 });
+    if (screenshot) await display().saveSettledScreenshot(`${screenshot}-terms`, { x: 400, y: 300 });
     await tool('action', { action: accept.action, expected_control_token: accept.token });
     await control(tool, 'Refresh');
   }
@@ -86,7 +86,7 @@ describe('disclosure refresh', { timeout: 12 * minutes, skip: !samplesPresent() 
     assert.equal(sql("SELECT count(*) FROM filings WHERE status != 'error'"), '64');
     assert.ok(Number(sql('SELECT count(*) FROM trades')) > 64);
     assert.equal(sql("SELECT value FROM meta WHERE key = 'last_refresh_summary'").split(',')[0], '64 new filings');
-    if (artifactsDir) await display().saveSettledScreenshot('congress-feed', { x: 400, y: 300 });
+    await display().saveSettledScreenshot('congress-feed', { x: 400, y: 300 });
 
     standin.reset();
     await refresh(tool);

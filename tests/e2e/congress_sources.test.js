@@ -11,14 +11,14 @@ import { after, before, describe, test } from 'node:test';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 
-import { samplesPresent, setMode } from '../standin/routes/official.mjs';
+import { setMode } from '../standin/routes/official.mjs';
 import { startStandin } from '../standin/standin.mjs';
 import { appPaths, startListening } from './support/app.js';
 import { isolatedHome, programPath, waitFor } from './support/programs.js';
 
 const minutes = 60_000;
 
-describe('official sources that misbehave', { timeout: 10 * minutes, skip: !samplesPresent() && 'the samples folder is absent' }, () => {
+describe('official sources that misbehave', { timeout: 10 * minutes }, () => {
   let home;
   let standin;
   let app;

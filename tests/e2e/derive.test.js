@@ -19,7 +19,7 @@ import { promisify } from 'node:util';
 import { ethers } from 'ethers';
 
 import { startStandin } from '../standin/standin.mjs';
-import { samplesAvailable, venue } from '../standin/routes/derive.mjs';
+import { venue } from '../standin/routes/derive.mjs';
 import { appPaths, rpcReady } from './support/app.js';
 import { exchange } from './support/agent_socket.js';
 import { artifactsDir, display } from './support/desktop.js';
@@ -50,7 +50,7 @@ async function storeSessionKey(wallet) {
   });
 }
 
-describe('derive orders', { timeout: 300_000, skip: !samplesAvailable && 'the shared Derive samples are absent' }, () => {
+describe('derive orders', { timeout: 300_000 }, () => {
   const owner = ethers.Wallet.createRandom();
   const session = ethers.Wallet.createRandom();
   const shown = display();
@@ -294,7 +294,7 @@ describe('derive orders', { timeout: 300_000, skip: !samplesAvailable && 'the sh
     });
   }
 
-  describe('by pointer', { skip: !artifactsDir && 'QIV_E2E_ARTIFACTS is not set' }, () => {
+  describe('by pointer', () => {
     let probe;
     let mainWindow;
     const onScreen = async (control) => {

@@ -39,7 +39,6 @@ describe('keyboard', { timeout: 120_000 }, () => {
     assert.equal(reply.ok, true, `${command}: ${reply.error}`);
   };
   const screenshot = async (name) => {
-    if (!artifactsDir) return;
     const geometry = await shown.geometry(window);
     await shown.saveSettledScreenshot(name, { x: geometry.x + 4, y: geometry.y + Math.floor(geometry.height / 2) });
   };

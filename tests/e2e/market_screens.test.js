@@ -6,14 +6,11 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { reset } from '../standin/routes/hyperliquid.mjs';
-import { samplesPresent } from '../standin/routes/monitors.mjs';
 import { artifactsDir, saveScreenshot } from './support/desktop.js';
 import { startOnline } from './support/online.js';
 import { waitFor } from './support/programs.js';
 
-const skip = (!artifactsDir && 'QIV_E2E_ARTIFACTS is not set') || (!samplesPresent() && 'the samples folder is absent');
-
-describe('market pane screenshots', { timeout: 300_000, skip }, () => {
+describe('market pane screenshots', { timeout: 300_000 }, () => {
   let online;
   let rpc;
 

@@ -6,13 +6,13 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { startStandin } from '../standin/standin.mjs';
-import { modes, resetModes, samplesPresent } from '../standin/routes/monitors.mjs';
+import { modes, resetModes } from '../standin/routes/monitors.mjs';
 import { exchange } from './support/agent_socket.js';
 import { startListening } from './support/app.js';
 import { artifactsDir, display } from './support/desktop.js';
 import { isolatedHome, waitFor } from './support/programs.js';
 
-describe('market monitors', { timeout: 180_000, skip: !samplesPresent() && 'the samples folder is absent' }, () => {
+describe('market monitors', { timeout: 180_000 }, () => {
   let standin;
   let home;
   let app;
@@ -190,7 +190,7 @@ describe('market monitors', { timeout: 180_000, skip: !samplesPresent() && 'the 
     }
   });
 
-  test('screenshots of the news and curve panes, normal and small', { skip: !artifactsDir && 'QIV_E2E_ARTIFACTS is not set' }, async () => {
+  test('screenshots of the news and curve panes, normal and small', async () => {
     const shown = display();
     const window = await shown.windowOf(app.child.pid);
     const geometry = await shown.geometry(window);

@@ -255,7 +255,6 @@ describe('orders', { timeout: 120_000 }, () => {
       return settled;
     };
     const screenshot = async (name) => {
-      if (!artifactsDir) return;
       const window = await shown.geometry(await shown.windowOf(app.child.pid));
       await shown.saveSettledScreenshot(name, { x: window.x + Math.floor(window.width / 2), y: window.y + Math.floor(window.height / 2) });
     };

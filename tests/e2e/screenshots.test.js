@@ -24,7 +24,7 @@ const cases = [
   { name: 'window-dark-dpr2', theme: 'dark', scale: 2, screen: { width: 3840, height: 2400 } },
 ];
 
-describe('qiv screenshots', { timeout: 60_000, skip: !artifactsDir && 'QIV_E2E_ARTIFACTS is not set' }, () => {
+describe('qiv screenshots', { timeout: 60_000 }, () => {
   for (const { name, theme, scale, screen } of cases) {
     test(name, async () => {
       const home = await isolatedHome();

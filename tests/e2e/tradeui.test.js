@@ -17,7 +17,7 @@ import { standinEnv } from './support/online.js';
 import { bracketProposal } from './support/trades.js';
 import { isolatedHome, waitFor } from './support/programs.js';
 
-describe('crypto panes', { timeout: 300_000, skip: !artifactsDir && 'QIV_E2E_ARTIFACTS is not set' }, () => {
+describe('crypto panes', { timeout: 300_000 }, () => {
   let standin;
   const shown = display();
 

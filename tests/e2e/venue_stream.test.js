@@ -24,7 +24,6 @@ describe('venue stream', { timeout: 90_000 }, () => {
     assert.equal(reply.ok, true, `${text}: ${JSON.stringify(reply)}`);
   };
   const screenshot = async (name) => {
-    if (!artifactsDir) return;
     stream.paused = true;
     try {
       await shown.saveSettledScreenshot(name, probe);

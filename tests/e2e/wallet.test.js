@@ -151,7 +151,6 @@ describe('wallet connection', { timeout: 180_000 }, () => {
     assert.equal(reply.ok, true, `${label}: ${JSON.stringify(reply)}`);
   };
   const screenshot = async (name, window) => {
-    if (!artifactsDir) return;
     const area = await shown.clientArea(window);
     await shown.saveSettledScreenshot(name, { x: area.x + Math.floor(area.width / 2), y: area.y + Math.floor(area.height / 2) });
   };

@@ -107,7 +107,7 @@ describe('the workspace by pointer', { timeout: 120_000 }, () => {
     const tab = await onScreen(workspaceSurface, ...centreOf(await tabOf(2)));
     const rightArrow = await onScreen(workspaceSurface, centre[0] + 40, centre[1]);
     await drag(tab, rightArrow, { hold: true });
-    if (artifactsDir) await shown.saveSettledScreenshot('workspace-drag', probe(rightArrow));
+    await shown.saveSettledScreenshot('workspace-drag', probe(rightArrow));
     await pointer('mouseup', 1);
     await settle();
     let ws = await layout();
@@ -164,7 +164,7 @@ describe('the workspace by pointer', { timeout: 120_000 }, () => {
       return current.panes.find((p) => p.id === 1).title === 'Daily' && current;
     });
     assert.equal(ws.panes.find((p) => p.id === 2).title, '');
-    if (artifactsDir) await shown.saveSettledScreenshot('workspace', probe(await onScreen(0, 4, 400)));
+    await shown.saveSettledScreenshot('workspace', probe(await onScreen(0, 4, 400)));
   });
 
   test('a pane pops out to its own window and docks back', async () => {
@@ -207,7 +207,7 @@ describe('the workspace by pointer', { timeout: 120_000 }, () => {
     const row = await control((c) => c.surface === sidebar && c.label === 'MSFT', 'the MSFT row of the sidebar');
     const at = await onScreen(sidebar, ...centreOf(row));
     await click(at, 3);
-    if (artifactsDir) await shown.saveSettledScreenshot('workspace-sidebar-menu', probe(at));
+    await shown.saveSettledScreenshot('workspace-sidebar-menu', probe(at));
     // "Open Chart" is the first item.
     await pointer('key', 'Down', 'Return');
     const ws = await waitFor(async () => {

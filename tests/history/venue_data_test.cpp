@@ -118,9 +118,8 @@ TEST(ContextPacket, RejectsBadPackets) {
 }
 
 TEST(ContextPacket, ReadsTheVenuesRecordedPackets) {
-    const std::filesystem::path frames = "../shared/samples/hyperliquid/ws/frames_2026.jsonl";
-    std::ifstream in{std::filesystem::path{PROJECT_ROOT} / frames};
-    if (!in) GTEST_SKIP() << "recorded frames are not here";
+    std::ifstream in{std::filesystem::path{QIV_FIXTURES_DIR} / "hyperliquid/ws/frames_2026.jsonl"};
+    ASSERT_TRUE(in) << "the recorded frames are missing from the fixtures";
     std::size_t read = 0;
     for (std::string line; std::getline(in, line);) {
         const auto frame = json::parse(line);

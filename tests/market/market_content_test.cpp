@@ -221,13 +221,13 @@ TEST(CurveCsv, ReadsOneFredSeries) {
     EXPECT_TRUE(readFredCsv("observation_date,DGS10\n", 8).empty());
 }
 
-// ---- The sources' own replies, read where they lie --------------------------------------------
+// ---- The sources' replies, from the fixtures ----------------------------------------------------
 
 class MonitorSamples : public ::testing::Test {
 protected:
     void SetUp() override {
-        folder_ = std::filesystem::path{QIV_SAMPLES_DIR} / "monitors";
-        if (!std::filesystem::is_directory(folder_)) GTEST_SKIP() << "no samples at " << folder_;
+        folder_ = std::filesystem::path{QIV_FIXTURES_DIR} / "monitors";
+        if (!std::filesystem::is_directory(folder_)) FAIL() << "missing fixtures at " << folder_;
     }
     std::string read(std::string_view name) const {
         const auto text = base::files::readRegular(folder_ / name, 1 << 22);
@@ -243,8 +243,9 @@ TEST_F(MonitorSamples, ReadsTheNewsSearches) {
     const auto apple = parseNews(read("news_search_aapl.json"));
     ASSERT_TRUE(apple);
     ASSERT_EQ(apple->items.size(), 4u);
-    EXPECT_EQ(apple->items.back().title, "Why Trump could 'move fast' on Apple's $500B US investment plan");
-    EXPECT_EQ(apple->items.back().publisher, "Yahoo Finance Video");
+    EXPECT_EQ(apple->items.back().title,
+              "Handset maker widens its share buyback after a record holiday quarter");
+    EXPECT_EQ(apple->items.back().publisher, "Fixture Wire");
     EXPECT_EQ(apple->items.back().time, 1740442800);
     EXPECT_EQ(apple->items.back().relatedTickers, std::vector<std::string>{"AAPL"});
     EXPECT_TRUE(std::is_sorted(apple->items.begin(), apple->items.end(),
@@ -259,9 +260,8 @@ TEST_F(MonitorSamples, ReadsTheCryptoFeed) {
     ASSERT_TRUE(feed);
     ASSERT_EQ(feed->items.size(), 3u);
     const NewsItem& first = feed->items[0];
-    EXPECT_EQ(first.title,
-              "Circle and Tether step in to freeze hacker wallet after massive Bitget crypto heist");
-    EXPECT_EQ(first.publisher, "CoinDesk \u00B7 Oliver Knight");
+    EXPECT_EQ(first.title, "Stablecoin issuers freeze a wallet linked to an exchange breach");
+    EXPECT_EQ(first.publisher, "CoinDesk \u00B7 Markets desk");
     EXPECT_EQ(first.time, date(2026, 9, 25) + 14 * 3600 + 41 * 60 + 53);
     EXPECT_TRUE(first.link.starts_with("https://www.coindesk.com/markets/2026/09/25/"));
 }

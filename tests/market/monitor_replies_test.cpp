@@ -3,7 +3,7 @@
 #include "market/monitor_replies.hpp"
 
 #include "market/market_types.hpp"
-#include "support/samples.hpp"
+#include "support/fixtures.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -92,10 +92,10 @@ TEST_F(MonitorReplies, APendingPageAppliesWhenHeadlinesArrive) {
 }
 
 TEST_F(MonitorReplies, TheRecordedSourcesAreRead) {
-    const auto search = test_support::sampleText("monitors/news_search_aapl.json");
-    const auto rss = test_support::sampleText("monitors/crypto_news_rss.xml");
-    const auto treasury = test_support::sampleText("monitors/treasury_2023.csv");
-    if (!search || !rss || !treasury) GTEST_SKIP() << "no samples";
+    const auto search = test_support::fixtureText("monitors/news_search_aapl.json");
+    const auto rss = test_support::fixtureText("monitors/crypto_news_rss.xml");
+    const auto treasury = test_support::fixtureText("monitors/treasury_2023.csv");
+    if (!search || !rss || !treasury) FAIL() << "a fixture is missing";
 
     open(false);
     answer(200, *search);
@@ -129,8 +129,8 @@ TEST_F(MonitorReplies, TheRecordedSourcesAreRead) {
 }
 
 TEST_F(MonitorReplies, TheTreasuryFailingGivesWayToTheSeriesTenorByTenor) {
-    const auto series = test_support::sampleText("monitors/fred_DGS10.csv");
-    if (!series) GTEST_SKIP() << "no samples";
+    const auto series = test_support::fixtureText("monitors/fred_DGS10.csv");
+    if (!series) FAIL() << "a fixture is missing";
     open(true);
     EXPECT_EQ(answer(503, ""), MonitorStage::treasuryPrevious);
     EXPECT_EQ(answer(200, "Date,1 Mo\n09/01/2023,5.5\n"), MonitorStage::treasuryCurrent)

@@ -1,6 +1,5 @@
-// The venue's own stream frames, read where they lie (the folder the build names as QIV_SAMPLES_DIR) and fed
-// to the public stream as they came: each frame has its outcome, and the books, flows, contexts
-// and quotes end up as the frames say. Without the samples the tests are skipped.
+// The venue's own stream frames, read from the fixtures and fed to the public stream as they came:
+// each frame has its outcome, and the books, flows, contexts and quotes end up as the frames say.
 #include "market/public_stream.hpp"
 
 #include "base/files.hpp"
@@ -18,7 +17,9 @@ namespace {
 
 using ::testing::ElementsAre;
 
-std::filesystem::path framesFolder() { return std::filesystem::path{QIV_SAMPLES_DIR} / "hyperliquid" / "ws"; }
+std::filesystem::path framesFolder() {
+    return std::filesystem::path{QIV_FIXTURES_DIR} / "hyperliquid" / "ws";
+}
 
 std::vector<std::string> lines(const std::filesystem::path& path) {
     const auto text = base::files::readRegular(path, 1 << 20);
@@ -50,7 +51,7 @@ class StreamSamples : public market::testing::StreamFixture {
 protected:
     void SetUp() override {
         if (!std::filesystem::is_directory(framesFolder()))
-            GTEST_SKIP() << "no samples at " << framesFolder();
+            FAIL() << "missing fixtures at " << framesFolder();
         const std::pair<std::string_view, std::string_view> markets[] = {
             {"FXSUSD", "FXS"},   {"BANANAUSD", "BANANA"}, {"SHIAUSD", "SHIA"},      {"MOODENGUSD", "MOODENG"},
             {"SPOT162", "@162"}, {"SPOT107", "@107"},     {"XYZ100", "xyz:XYZ100"},

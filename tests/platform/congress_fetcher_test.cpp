@@ -45,8 +45,11 @@ std::string header(const json::Value& record, std::string_view name) {
 class CongressFetcher : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (!transport_test::Standin::NodeInstalled())
+            GTEST_SKIP() << "the stand-in needs Node.js, which is not installed";
         standin_ = transport_test::Standin::Start({"congress"});
-        if (standin_ == nullptr) GTEST_SKIP() << "the stand-in needs Node and the end-to-end packages";
+        ASSERT_NE(standin_, nullptr)
+            << "the stand-in did not start (run scripts/setup --e2e for its packages)";
         standin_->reset();
         congress_test::answers().clear();
         congress_test::onAnswer() = nullptr;

@@ -1,5 +1,5 @@
 // The text the disclosure fetcher takes from House report PDFs: small documents made here, and the
-// real reports of the samples, read in place (skipped without them).
+// real reports of the fixtures.
 #include "platform/congress_transport/pdf_text.hpp"
 
 #include "base/files.hpp"
@@ -121,14 +121,14 @@ TEST(HousePdfText, KeepsTheGatheredTextWithinItsBound) {
     }
 }
 
-const std::filesystem::path samples = std::filesystem::path{QIV_SAMPLES_DIR} / "congress" / "house";
+const std::filesystem::path fixtures = std::filesystem::path{QIV_FIXTURES_DIR} / "congress" / "house";
 
 std::string sample(std::string_view name) {
-    return base::files::readRegular(samples / name, 1u << 24).value_or(std::string{});
+    return base::files::readRegular(fixtures / name, 1u << 24).value_or(std::string{});
 }
 
 TEST(HousePdfText, ReadsTheRealReportsAsTheParserExpects) {
-    if (!std::filesystem::is_directory(samples)) GTEST_SKIP() << "no samples at " << samples;
+    if (!std::filesystem::is_directory(fixtures)) FAIL() << "missing fixtures at " << fixtures;
     for (const std::string_view report : {"2026_20033981", "2026_20034800"}) {
         const Extraction extracted = ExtractHouseText(sample(std::string{report} + ".pdf"));
         ASSERT_EQ(extracted.kind, ReplyKind::pdfText) << report;

@@ -15,8 +15,10 @@ using transport_test::WaitFor;
 const std::string silent = "https://disclosures-clerk.house.gov/silent";
 
 TEST(CongressFetcherStop, AbandonsTheRequestInFlightAndAnswersNothingAfter) {
+    if (!transport_test::Standin::NodeInstalled())
+        GTEST_SKIP() << "the stand-in needs Node.js, which is not installed";
     transport_test::Standin* standin = transport_test::Standin::Start({"congress"});
-    if (standin == nullptr) GTEST_SKIP() << "the stand-in needs Node and the end-to-end packages";
+    ASSERT_NE(standin, nullptr) << "the stand-in did not start (run scripts/setup --e2e for its packages)";
 
     kesto_congress_request("GET", silent.c_str(), nullptr, nullptr, 1, 1);
     ASSERT_TRUE(WaitFor([&] { return standin->recordsOf("requests").size() == 1; }));

@@ -142,7 +142,7 @@ void PrivateKeychain::SetUp() {
     if (error != nullptr) {
         const std::string message = error->message;
         g_error_free(error);
-        GTEST_SKIP() << "no Secret Service is reachable: " << message;
+        FAIL() << "the private keyring's Secret Service is not reachable: " << message;
     }
     kesto::crypto_keys::SetAddressCallback(&KeccakAddress);
 }

@@ -42,8 +42,10 @@ TEST_F(KeyRouting, TypingAnywhereStartsTheCommandDraft) {
 }
 
 TEST_F(KeyRouting, TheTradeKeysWorkOnlyUntilAListIsInstalled) {
-    // A list stays installed for the life of the process.
-    if (kesto::keyboard::ShortcutBindings()) GTEST_SKIP() << "a shortcut list is already installed";
+    // A list stays installed for the life of the process, so this case needs a process of its own,
+    // as CTest gives every case.
+    ASSERT_FALSE(kesto::keyboard::ShortcutBindings())
+        << "run this case alone: a shortcut list is already installed";
     Press(*popout_, Qt::Key_B, Qt::ShiftModifier, "B");
     Press(*popout_, Qt::Key_S, Qt::ShiftModifier, "S");
     EXPECT_THAT(CallsStartingWith("qiv_search"), ElementsAre("qiv_search BUY", "qiv_search SELL"));

@@ -51,6 +51,8 @@ const json::Value* member(const json::Value& record, std::string_view key) { ret
 
 } // namespace
 
+bool Standin::NodeInstalled() { return !QStandardPaths::findExecutable(QStringLiteral("node")).isEmpty(); }
+
 Standin* Standin::Start(const std::vector<std::string>& routeSets) {
     static std::unique_ptr<Standin> started;
     static std::unique_ptr<QProcess> process;
@@ -116,8 +118,9 @@ std::vector<json::Value> Standin::recordsOf(std::string_view kind, std::string_v
 }
 
 void TransportTest::SetUp() {
+    if (!Standin::NodeInstalled()) GTEST_SKIP() << "the stand-in needs Node.js, which is not installed";
     standin_ = Standin::Start();
-    if (standin_ == nullptr) GTEST_SKIP() << "the stand-in needs Node and the end-to-end packages";
+    ASSERT_NE(standin_, nullptr) << "the stand-in did not start (run scripts/setup --e2e for its packages)";
     standin_->reset();
     clear();
 }

@@ -20,9 +20,10 @@ using namespace std::chrono_literals;
 class Standin {
 public:
     // Starts the stand-in with the route sets (tests/standin/routes), once per test program, and
-    // sets https_proxy and SSL_CERT_FILE before any transport reads them. Null when Node is not
-    // installed.
+    // sets https_proxy and SSL_CERT_FILE before any transport reads them. Null when it does not
+    // come up: a test fails then, and skips only where Node.js is not installed at all.
     static Standin* Start(const std::vector<std::string>& routeSets = {"transport"});
+    static bool NodeInstalled();
 
     int directPort() const { return directPort_; }
     // GET /records of the control port.

@@ -2,12 +2,12 @@
 # Runs a command against a Secret Service of its own: a fresh home, a private D-Bus session and
 # an unlocked, empty keyring, all gone when the command ends. Tests that store keys run only
 # under it (QIV_TEST_PRIVATE_KEYRING), so they never see the user's own keyring. Without
-# dbus-run-session or gnome-keyring-daemon the command runs as it is and those tests skip.
+# dbus-run-session or gnome-keyring-daemon (scripts/setup installs both) it fails.
 set -eu
 
-if ! command -v dbus-run-session >/dev/null 2>&1 || ! command -v gnome-keyring-daemon >/dev/null 2>&1; then
-    exec "$@"
-fi
+for program in dbus-run-session gnome-keyring-daemon; do
+    command -v "$program" >/dev/null 2>&1 || { echo "error: $program is not installed (scripts/setup installs it)" >&2; exit 1; }
+done
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/qiv-keyring-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT INT TERM
@@ -18,6 +18,7 @@ unset XDG_CONFIG_HOME XDG_DATA_HOME XDG_CACHE_HOME
 
 # The keyring daemon leaves with the session bus.
 dbus-run-session -- sh -c '
-    echo "" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 || true
+    echo "" | gnome-keyring-daemon --unlock --components=secrets >/dev/null 2>&1 ||
+        { echo "error: the keyring daemon did not start" >&2; exit 1; }
     exec "$@"
 ' with-secret-service "$@"

@@ -124,8 +124,8 @@ TEST(BookMessage, LeavesOtherChannelsToTheTreeReader) {
 }
 
 TEST(BookMessage, ReadsRecordedFrames) {
-    const auto frames = test::sampleText("hyperliquid/ws/frames_2026.jsonl");
-    if (!frames) GTEST_SKIP() << "samples not found";
+    const auto frames = test::fixtureText("hyperliquid/ws/frames_2026.jsonl");
+    if (!frames) FAIL() << "a fixture is missing";
     std::size_t books = 0;
     std::size_t start = 0;
     while (start < frames->size()) {

@@ -30,7 +30,7 @@ std::vector<std::string> prices(std::span<const BookLevel> levels) {
 }
 
 TEST(Book, ReadsARecordedSnapshot) {
-    QIV_SAMPLE_OR_SKIP(snapshot, "hyperliquid/rest/l2_book.json");
+    QIV_FIXTURE_OR_FAIL(snapshot, "hyperliquid/rest/l2_book.json");
     Book book;
     ASSERT_TRUE(book.replace(*snapshot, BookFormat::hyperliquid, 12.5));
     EXPECT_EQ(book.bidCount, 20u);

@@ -66,8 +66,8 @@ TEST(OrderOutcome, ClassifiesGroupedReplies) {
 }
 
 TEST(OrderOutcome, ReadsRecordedReplies) {
-    QIV_SAMPLE_OR_SKIP(resting, "hyperliquid/rest/exchange_order_resting.json");
-    QIV_SAMPLE_OR_SKIP(unknownWallet, "hyperliquid/rest/exchange_unknown_wallet.json");
+    QIV_FIXTURE_OR_FAIL(resting, "hyperliquid/rest/exchange_order_resting.json");
+    QIV_FIXTURE_OR_FAIL(unknownWallet, "hyperliquid/rest/exchange_unknown_wallet.json");
     EXPECT_EQ(orderOutcome(*unknownWallet, 2).phase, Phase::rejected);
     // One status for a two-leg request cannot be matched to its legs.
     EXPECT_EQ(orderOutcome(*resting, 2), OrderOutcome{});

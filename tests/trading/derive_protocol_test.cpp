@@ -46,7 +46,7 @@ TEST(SessionData, BindsOneExplicitSubaccount) {
 }
 
 TEST(SessionData, MatchesTheVenueVectors) {
-    QIV_SAMPLE_OR_SKIP(vectors, "derive/server_checked_vectors.json");
+    QIV_FIXTURE_OR_FAIL(vectors, "derive/server_checked_vectors.json");
     const auto numbers = [](const json::Value& list) {
         std::vector<std::uint64_t> out;
         for (const json::Value& value : *list.asArray()) out.push_back(*json::integer(value));
@@ -115,7 +115,7 @@ TEST(TradeData, RefusesOffGridAndOutOfRangeOrders) {
 }
 
 TEST(TradeData, MatchesTheServerCheckedOrder) {
-    QIV_SAMPLE_OR_SKIP(vectors, "derive/server_checked_vectors.json");
+    QIV_FIXTURE_OR_FAIL(vectors, "derive/server_checked_vectors.json");
     const json::Value& trade = *vectors->find("trade");
     crypto_model::Market market = instrument("0.01", "0.01", "0.01", *trade.find("sub_id")->asString());
     ASSERT_TRUE(market.baseAssetAddress.set(*trade.find("asset_address")->asString()));

@@ -71,7 +71,7 @@ TEST(ApproveAgent, DependsOnNetworkAndSigningChain) {
 }
 
 TEST(HyperliquidVectors, DomainOfUserSignedActions) {
-    QIV_SAMPLE_OR_SKIP(vectors, "hyperliquid/signing_vectors.json");
+    QIV_FIXTURE_OR_FAIL(vectors, "hyperliquid/signing_vectors.json");
     for (const json::Value& action : *vectors->find("user_signed_actions")->asArray()) {
         const Digest separator =
             domain("HyperliquidSignTransaction", "1", U256{integerOf(*action.find("chain_id"))}, Word{});
@@ -80,7 +80,7 @@ TEST(HyperliquidVectors, DomainOfUserSignedActions) {
 }
 
 TEST(HyperliquidVectors, ActionBytesHashesAndDigestsMatch) {
-    QIV_SAMPLE_OR_SKIP(vectors, "hyperliquid/signing_vectors.json");
+    QIV_FIXTURE_OR_FAIL(vectors, "hyperliquid/signing_vectors.json");
     int checked = 0;
     for (const json::Value& c : *vectors->find("exchange_actions")->asArray()) {
         if (!c.find("vault")->isNull()) continue; // vault actions are not ours to sign
@@ -111,7 +111,7 @@ TEST(HyperliquidVectors, ActionBytesHashesAndDigestsMatch) {
 }
 
 TEST(DeriveVectors, DomainsAndServerCheckedTradeDigest) {
-    QIV_SAMPLE_OR_SKIP(vectors, "derive/server_checked_vectors.json");
+    QIV_FIXTURE_OR_FAIL(vectors, "derive/server_checked_vectors.json");
     const json::Value& separators = *vectors->find("domain_separators");
     EXPECT_EQ(hex(deriveDomain(Network::live)), text(separators, "1"));
     EXPECT_EQ(hex(deriveDomain(Network::testnet)), text(separators, "11155111"));
@@ -134,7 +134,7 @@ TEST(DeriveVectors, DomainsAndServerCheckedTradeDigest) {
 }
 
 TEST(DeriveVectors, GoldenEnvelopes) {
-    QIV_SAMPLE_OR_SKIP(vectors, "derive/golden_vectors.json");
+    QIV_FIXTURE_OR_FAIL(vectors, "derive/golden_vectors.json");
     std::array<std::uint8_t, 32> separator{};
     const auto separatorBytes = bytesOfHex(text(*vectors, "domainSeparator"));
     std::copy(separatorBytes.begin(), separatorBytes.end(), separator.begin());

@@ -40,7 +40,7 @@ TEST(HyperliquidMarket, NumbersAssetsOfAdditionalDexes) {
 }
 
 TEST(HyperliquidMarket, ReadsTheRecordedUniverse) {
-    QIV_SAMPLE_OR_SKIP(meta, "hyperliquid/rest/meta.json");
+    QIV_FIXTURE_OR_FAIL(meta, "hyperliquid/rest/meta.json");
     const json::Array& universe = *meta->find("universe")->asArray();
     std::size_t inactive = 0;
     for (std::size_t i = 0; i < universe.size(); ++i) {

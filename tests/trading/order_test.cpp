@@ -125,7 +125,7 @@ TEST(HyperliquidOrder, WritesCanonicalSizesAndRefusesFinerSteps) {
 }
 
 TEST(HyperliquidOrder, MatchesTheVenuesSignedBytes) {
-    QIV_SAMPLE_OR_SKIP(vectors, "hyperliquid/signing_vectors.json");
+    QIV_FIXTURE_OR_FAIL(vectors, "hyperliquid/signing_vectors.json");
     const json::Value* withCloid = nullptr;
     for (const json::Value& c : *vectors->find("exchange_actions")->asArray())
         if (*c.find("name")->asString() == "order_with_cloid") withCloid = &c;

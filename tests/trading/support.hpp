@@ -1,10 +1,10 @@
-// Test helpers: result matchers, hex bytes and the recorded venue samples.
+// Test helpers: result matchers, hex bytes and the recorded venue replies of the fixtures.
 #pragma once
 
 #include "base/result.hpp"
 #include "json/value.hpp"
 
-#include "support/samples.hpp"
+#include "support/fixtures.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -46,17 +46,17 @@ inline json::Value parsed(std::string_view text) {
     return value ? std::move(*value) : json::Value{};
 }
 
-// The text of a recorded sample, or none when the samples are not beside the checkout.
-using test_support::sampleText;
+// The text of a recorded reply of the fixtures, or none when the file is missing.
+using test_support::fixtureText;
 
 inline std::optional<json::Value> sample(const std::string& relative) {
-    const auto text = sampleText(relative);
+    const auto text = fixtureText(relative);
     if (!text) return std::nullopt;
     return parsed(*text);
 }
 
-#define QIV_SAMPLE_OR_SKIP(variable, path)                                                                   \
+#define QIV_FIXTURE_OR_FAIL(variable, path)                                                                  \
     const auto variable = ::trading::test::sample(path);                                                     \
-    if (!variable) GTEST_SKIP() << "samples not found: " << path
+    if (!variable) FAIL() << "a fixture is missing: " << path
 
 } // namespace trading::test

@@ -3,7 +3,7 @@
 #include "app/crypto/account.hpp"
 #include "app/crypto/state.hpp"
 
-#include "support/samples.hpp"
+#include "support/fixtures.hpp"
 
 #include <fstream>
 #include <sstream>
@@ -17,7 +17,7 @@ using base::Error;
 using recording_kesto::Kind;
 
 std::optional<json::Value> sample(std::string_view name) {
-    const auto text = test_support::sampleText("hyperliquid/rest/" + std::string{name});
+    const auto text = test_support::fixtureText("hyperliquid/rest/" + std::string{name});
     if (!text) return std::nullopt;
     auto value = json::parse(*text);
     return value ? std::optional<json::Value>{std::move(*value)} : std::nullopt;
@@ -80,7 +80,7 @@ TEST_F(Account, RecordedRepliesAreStoredWithoutSignatures) {
     const auto clearinghouse = sample("clearinghouse_state.json");
     const auto spot = sample("spot_clearinghouse_state.json");
     const auto orders = sample("frontend_open_orders.json");
-    if (!clearinghouse || !spot || !orders) GTEST_SKIP() << "no recorded replies";
+    if (!clearinghouse || !spot || !orders) FAIL() << "a recorded reply is missing from the fixtures";
     ASSERT_TRUE(account::receiveAccount(c(), *clearinghouse, 5));
     ASSERT_TRUE(account::receiveSpotAccount(c(), *spot, 5));
     EXPECT_EQ(*c().portfolio.account, *clearinghouse);

@@ -2,9 +2,7 @@
 
 #include "app/crypto/bracket.hpp"
 #include "app/crypto/state.hpp"
-
-#include <fstream>
-#include <sstream>
+#include "support/fixtures.hpp"
 
 namespace {
 
@@ -99,10 +97,8 @@ TEST_F(BracketStatus, UnknownOrderStaysUnresolved) {
 }
 
 TEST_F(BracketStatus, RecordedReplyIsJournaledThroughThePipeline) {
-    std::ifstream file{std::string{QIV_SAMPLES_DIR} + "/hyperliquid/rest/order_status_filled.json"};
-    if (!file) GTEST_SKIP() << "no recorded replies";
-    std::stringstream text;
-    text << file.rdbuf();
+    const auto text = test_support::fixtureText("hyperliquid/rest/order_status_filled.json");
+    ASSERT_TRUE(text) << "a recorded reply is missing from the fixtures";
     legs(2);
     auto& journal = intent();
     ASSERT_TRUE(journal.market.set("ETH"));
@@ -117,7 +113,7 @@ TEST_F(BracketStatus, RecordedReplyIsJournaledThroughThePipeline) {
     c().offline = false;
     ASSERT_TRUE(
         crypto::send(c(), {.kind = crypto::kind::bracketStatus, .path = "/info", .body = &body, .leg = 1}));
-    answer(lastToken(), 200, text.str());
+    answer(lastToken(), 200, *text);
     EXPECT_EQ(journal.leg_status[1].view(), "filled");
     EXPECT_EQ(state::read(*recording_kesto::cryptoState())->scopes[0].intent.reconcile_mask, 2);
     EXPECT_EQ(refreshed, 1);

@@ -5,7 +5,7 @@
 
 #include "app/crypto/reconcile.hpp"
 
-#include "support/samples.hpp"
+#include "support/fixtures.hpp"
 
 namespace {
 
@@ -80,8 +80,8 @@ class DeriveSchema : public crypto_fixture::Trading {
 protected:
     void SetUp() override {
         Trading::SetUp();
-        const auto text = test_support::sampleText("derive/v3_openapi_subset.json");
-        if (!text) GTEST_SKIP() << "no published schemas";
+        const auto text = test_support::fixtureText("derive/v3_openapi_subset.json");
+        if (!text) FAIL() << "the published schemas are missing from the fixtures";
         api = *json::parse(*text);
         useDerive();
     }

@@ -4,7 +4,7 @@
 #include "app/crypto/state.hpp"
 #include "trading/crypto_session.hpp"
 
-#include "support/samples.hpp"
+#include "support/fixtures.hpp"
 
 #include <fstream>
 #include <sstream>
@@ -19,7 +19,7 @@ using state::IntentOperation;
 using state::IntentPhase;
 
 std::optional<std::string> sample(std::string_view name) {
-    return test_support::sampleText("hyperliquid/rest/" + std::string{name});
+    return test_support::fixtureText("hyperliquid/rest/" + std::string{name});
 }
 
 class Journal : public crypto_fixture::Controller {
@@ -73,7 +73,7 @@ TEST_F(Journal, SubmissionResultsFromTheVenue) {
     };
     for (const auto& k : cases) {
         const auto reply = sample(k.file);
-        if (!reply) GTEST_SKIP() << "no recorded replies";
+        if (!reply) FAIL() << "a recorded reply is missing from the fixtures";
         submit(k.operation, *reply);
         EXPECT_EQ(intent().phase, k.phase) << k.file;
         EXPECT_EQ(saved(), k.phase) << k.file;
@@ -119,7 +119,7 @@ TEST_F(Journal, BracketSubmissionRecordsEveryLeg) {
 
 TEST_F(Journal, OrderReconciliation) {
     const auto filled = sample("order_status_filled.json");
-    if (!filled) GTEST_SKIP() << "no recorded replies";
+    if (!filled) FAIL() << "a recorded reply is missing from the fixtures";
     intent() = {};
     intent().phase = IntentPhase::unknown;
     intent().order_id = 1;
@@ -153,7 +153,7 @@ TEST_F(Journal, CancelStillOpenWaitsForTheRequestExpiry) {
 
 TEST_F(Journal, LeverageReconciliation) {
     const auto data = sample("active_asset_data.json");
-    if (!data) GTEST_SKIP() << "no recorded replies";
+    if (!data) FAIL() << "a recorded reply is missing from the fixtures";
     const struct {
         const char* action;
         std::int64_t expiresOffset;

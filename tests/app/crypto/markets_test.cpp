@@ -4,7 +4,7 @@
 #include "app/crypto/markets.hpp"
 #include "app/crypto/state.hpp"
 
-#include "support/samples.hpp"
+#include "support/fixtures.hpp"
 
 #include <fstream>
 #include <sstream>
@@ -18,7 +18,7 @@ using base::Error;
 using recording_kesto::Kind;
 
 std::optional<std::string> sample(std::string_view name) {
-    return test_support::sampleText("hyperliquid/rest/" + std::string{name});
+    return test_support::fixtureText("hyperliquid/rest/" + std::string{name});
 }
 
 class VenueMarkets : public crypto_fixture::Controller {
@@ -29,7 +29,8 @@ protected:
         meta = sample("meta_and_asset_ctxs.json");
         metaXyz = sample("meta_and_asset_ctxs_xyz.json");
         candles = sample("candle_snapshot.json");
-        if (!perpDexs || !meta || !metaXyz || !candles) GTEST_SKIP() << "no recorded replies";
+        if (!perpDexs || !meta || !metaXyz || !candles)
+            FAIL() << "a recorded reply is missing from the fixtures";
     }
 
     const recording_kesto::Call& lastRequest() const {

@@ -3,7 +3,7 @@
 #include "app/rpc_fixture.hpp"
 
 #include "app/crypto/crypto.hpp"
-#include "support/samples.hpp"
+#include "support/fixtures.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"
 
@@ -258,8 +258,8 @@ TEST_F(Research, ReadsTheVenuesRecordedReplies) {
          24, R"("observed_first_ms":1684699200000,"observed_last_ms":1684782000000,)"},
     };
     for (const Recorded& recorded : cases) {
-        const std::optional<std::string> body = test_support::sampleText(recorded.file);
-        if (!body) GTEST_SKIP() << "the recorded replies are not beside the checkout";
+        const std::optional<std::string> body = test_support::fixtureText(recorded.file);
+        if (!body) FAIL() << "a recorded reply is missing from the fixtures: " << recorded.file;
         const std::string id = fetch(recorded.request);
         ASSERT_FALSE(id.empty()) << recorded.file;
         venue(id, 200, *body);

@@ -3,7 +3,7 @@
 #include "app/crypto/venue_stream.hpp"
 #include "app/crypto/venue_stream_account.hpp"
 
-#include "support/samples.hpp"
+#include "support/fixtures.hpp"
 #include "json/write.hpp"
 
 #include <gmock/gmock.h>
@@ -215,8 +215,8 @@ TEST_F(VenueStream, PositionsAndTheSelectionAreTickersOnce) {
 // ---- Hyperliquid market channels, from recorded frames -------------------------------------------
 
 TEST_F(VenueStream, RecordedFramesFeedTheSelectedMarket) {
-    const auto frames = test_support::sampleText("hyperliquid/ws/frames_2026.jsonl");
-    if (!frames) GTEST_SKIP() << "no recorded frames";
+    const auto frames = test_support::fixtureText("hyperliquid/ws/frames_2026.jsonl");
+    if (!frames) FAIL() << "the recorded frames are missing from the fixtures";
     markets({"BTC"}, "BTC");
     // After the recorded frames, and the owner of the recorded fill.
     wall = 1'791'281'010'000;

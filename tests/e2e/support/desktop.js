@@ -1,10 +1,11 @@
 // X displays for the tests: the one the tests run on, or a larger one of their own; finding a
 // program's window there, moving it with xdotool, and screenshots of the whole screen saved as
-// PNG files under $QIV_E2E_ARTIFACTS.
+// PNG files under $QIV_E2E_ARTIFACTS, by default tests/e2e/.artifacts.
 import { execFile, spawn } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import { access, mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { promisify } from 'node:util';
 
 import { waitFor } from './programs.js';
@@ -12,7 +13,8 @@ import { waitFor } from './programs.js';
 const run = promisify(execFile);
 const commandTimeoutMs = 10_000;
 
-export const artifactsDir = process.env.QIV_E2E_ARTIFACTS;
+export const artifactsDir =
+  process.env.QIV_E2E_ARTIFACTS || path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../.artifacts');
 
 // Runs `command` against display `name`, resolving with its standard output.
 async function output(name, command, args, { input, ...options } = {}) {
@@ -139,10 +141,8 @@ export async function startDisplay({ width, height }) {
   throw new Error('no free X display');
 }
 
-// The whole screen of the test display, saved as `name`.png under $QIV_E2E_ARTIFACTS when that
-// is set.
+// The whole screen of the test display, saved as `name`.png under the artifacts folder.
 export async function saveScreenshot(name) {
-  if (!artifactsDir) return;
   const bytes = await display().capture();
   await mkdir(artifactsDir, { recursive: true });
   await writeFile(path.join(artifactsDir, `${name}.png`), bytes);

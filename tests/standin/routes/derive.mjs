@@ -4,32 +4,24 @@
 // whose signature of the timestamp recovers, with ethers, to the wallet or one of its session
 // keys; every order's typed-data signature must recover to its signer, a trading session key of
 // the subaccount's owner; every request body must fit the venue's published v3 schema, read from
-// the shared samples. Nothing here uses qiv's own code.
+// the fixtures. Nothing here uses qiv's own code.
 //
 // A test chooses how the next order or cancel is answered through `venue.next`: "accept",
 // "reject", "drop" (the order is taken, then the connection is cut), "status500", "garbage" or
 // "stall" (taken, never answered). `venue.onOrder`, when set, runs as each order or cancel arrives,
 // before it is answered, so a test can look at what the program had written by then.
 import { randomUUID } from 'node:crypto';
-import { existsSync, readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 
+import { fixture } from '../fixtures.mjs';
 import { drop, send, sendJson, stall } from '../routes.mjs';
 
 const requireFromE2e = createRequire(new URL('../../e2e/package.json', import.meta.url));
 const { ethers } = requireFromE2e('ethers');
 
 const host = 'testnet.api.derive.xyz';
-const samples = path.resolve(path.dirname(fileURLToPath(import.meta.url)), '../../../../shared/samples/derive');
-const openapiFile = path.join(samples, 'v3_openapi_subset.json');
-const vectorsFile = path.join(samples, 'server_checked_vectors.json');
-
-// The schemas and vectors are other people's data, read in place; without them there is no
-// judge of the request bodies, and the tests that need this route set skip.
-export const samplesAvailable = existsSync(openapiFile) && existsSync(vectorsFile);
-const openapi = samplesAvailable ? JSON.parse(readFileSync(openapiFile, 'utf8')) : { paths: {}, components: { schemas: {} } };
+// The venue's published schemas judge every request body.
+const openapi = JSON.parse(fixture('derive', 'v3_openapi_subset.json'));
 
 const domain = { name: 'Matching', version: '1.0', chainId: 11155111, verifyingContract: '0xeB8d770ec18DB98Db922E9D83260A585b9F0DeAD' };
 const actionTypes = {
@@ -51,8 +43,8 @@ const tradingScopes = ['trade:orderbook:perp', 'trade:orderbook:option'];
 // How far the authentication timestamp may be from the stand-in's clock.
 const headerSkewMs = 60_000;
 
-if (samplesAvailable) {
-  const { domain_separators: separators } = JSON.parse(readFileSync(vectorsFile, 'utf8'));
+{
+  const { domain_separators: separators } = JSON.parse(fixture('derive', 'server_checked_vectors.json'));
   if (ethers.TypedDataEncoder.hashDomain(domain) !== separators[String(domain.chainId)])
     throw new Error('the stand-in typed-data domain differs from the venue vectors');
 }

@@ -15,13 +15,10 @@
 //   send(text, c)     writes one text frame to the stream of connection c, or to every open one
 //   dropAll()         ends every open stream abruptly
 // and read what happened in `control.connections` (opened, closed, subscriptions of each stream).
-import { readFileSync } from 'node:fs';
-
+import { fixture } from '../fixtures.mjs';
 import { sendJson } from '../routes.mjs';
 
 const hosts = ['api.hyperliquid.xyz', 'api.hyperliquid-testnet.xyz'];
-const samplesDir =
-  process.env.QIV_SAMPLES_DIR ?? new URL('../../../../shared/samples', import.meta.url).pathname;
 const feedEveryMs = 250;
 const loadTickMs = 10;
 const bookLevels = 20;
@@ -29,17 +26,13 @@ const bookLevels = 20;
 const defaultBookShare = 0.1;
 const shareRounds = 10;
 
-// The sample frame of each channel the stream reads, by channel name.
+// The recorded frame of each channel the stream reads, by channel name.
 function sampleFrames() {
   const frames = new Map();
-  try {
-    for (const line of readFileSync(`${samplesDir}/hyperliquid/ws/frames_2026.jsonl`, 'utf8').split('\n')) {
-      if (!line.trim()) continue;
-      const frame = JSON.parse(line);
-      if (!frames.has(frame.channel) && !frame.data?.fast) frames.set(frame.channel, frame);
-    }
-  } catch {
-    // Without the samples the synthetic feed alone is served.
+  for (const line of fixture('hyperliquid', 'ws', 'frames_2026.jsonl').toString('utf8').split('\n')) {
+    if (!line.trim()) continue;
+    const frame = JSON.parse(line);
+    if (!frames.has(frame.channel) && !frame.data?.fast) frames.set(frame.channel, frame);
   }
   return frames;
 }

@@ -1,15 +1,8 @@
 // Routes for the market monitors: the news search, the crypto news feed, the Treasury's yield
-// curve CSV and the economic-data series, answering with the recorded replies in the samples
-// folder beside the checkout. A test switches a source into a failure mode through `modes`.
-import { existsSync, readFileSync } from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
-
+// curve CSV and the economic-data series, answering with the replies of the fixtures. A test switches a source into a failure mode through `modes`.
+import { fixture } from '../fixtures.mjs';
 import { send, stall } from '../routes.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-export const samplesDir = process.env.QIV_SAMPLES_DIR ?? path.resolve(here, '../../../../shared/samples');
-const monitors = path.join(samplesDir, 'monitors');
 
 export const hosts = {
   news: 'query2.finance.yahoo.com',
@@ -26,12 +19,8 @@ export function resetModes() {
   for (const key of Object.keys(modes)) modes[key] = 'ok';
 }
 
-export function samplesPresent() {
-  return existsSync(monitors);
-}
-
 function sample(name) {
-  return readFileSync(path.join(monitors, name));
+  return fixture('monitors', name);
 }
 
 function query(request) {

@@ -1,5 +1,5 @@
 // The four official disclosure hosts as a whole refresh meets them, serving the recorded
-// documents of the samples folder: both rosters (the House one brought up to the index's filers),
+// documents of the fixtures: both rosters (the House one brought up to the index's filers),
 // the House index archive for every year, a House report PDF for every listed filing, the Senate
 // search home with its form and terms, the search results and a report page for every listed
 // report.
@@ -13,22 +13,12 @@
 //   "damaged"      the House index archive is cut short
 //   "damaged-pdf"  every House report PDF is damaged
 //   "explosive"    the House index archive declares a member far larger than the limit
-import { existsSync, readFileSync } from 'node:fs';
-import path from 'node:path';
-import { fileURLToPath } from 'node:url';
+import { existsSync } from 'node:fs';
 import { crc32, deflateRawSync, inflateRawSync } from 'node:zlib';
 
+import { fixture, fixturePath } from '../fixtures.mjs';
 import { send } from '../routes.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
-const samples = process.env.QIV_SAMPLES_DIR ?? path.resolve(here, '../../../../shared/samples');
-const congress = path.join(samples, 'congress');
-
-// The recorded reports this stand-in serves; without them the disclosure tests have nothing to
-// ingest and are skipped.
-export function samplesPresent() {
-  return existsSync(congress);
-}
 
 const houseClerk = 'clerk.house.gov';
 const houseDisclosures = 'disclosures-clerk.house.gov';
@@ -38,8 +28,7 @@ const senateSearch = 'efdsearch.senate.gov';
 const state = { mode: 'normal', reportsRefused: 0 };
 
 function sample(...parts) {
-  const file = path.join(congress, ...parts);
-  return existsSync(file) ? readFileSync(file) : null;
+  return fixture('congress', ...parts);
 }
 
 const senateReports = ['029f67f3-121a-406c-bddf-a9a7e7d6267b', '40fbe259-f282-4982-a53f-1c7278d041cd', '4f4d76c6-52ab-4edb-884d-b6c43e7b1bbe'];
@@ -173,7 +162,9 @@ function explosiveArchive() {
 // one its expected reading gives, else its index day in the report's own year.
 function servedFiling(docId, listedDate) {
   const file = pick(housePdfs, docId);
-  const expected = sample('house', file.replace(/(_scanned)?\.pdf$/, '.expected.json'));
+  // The scan has no expected reading.
+  const expectedFile = file.replace(/(_scanned)?\.pdf$/, '.expected.json');
+  const expected = existsSync(fixturePath('congress', 'house', expectedFile)) && sample('house', expectedFile);
   const filed = expected && JSON.parse(expected.toString('utf8')).filing?.filed_date;
   if (filed) {
     const [year, month, day] = filed.split('-').map(Number);
