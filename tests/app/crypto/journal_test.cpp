@@ -73,7 +73,7 @@ TEST_F(Journal, SubmissionResultsFromTheVenue) {
     };
     for (const auto& k : cases) {
         const auto reply = sample(k.file);
-        if (!reply) FAIL() << "a recorded reply is missing from the fixtures";
+        ASSERT_TRUE(reply) << "the recorded reply " << k.file << " is missing from the fixtures";
         submit(k.operation, *reply);
         EXPECT_EQ(intent().phase, k.phase) << k.file;
         EXPECT_EQ(saved(), k.phase) << k.file;

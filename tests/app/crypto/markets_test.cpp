@@ -21,6 +21,7 @@ std::optional<std::string> sample(std::string_view name) {
     return test_support::fixtureText("hyperliquid/rest/" + std::string{name});
 }
 
+// The market lists as the venue recorded them.
 class VenueMarkets : public crypto_fixture::Controller {
 protected:
     void SetUp() override {
@@ -29,8 +30,8 @@ protected:
         meta = sample("meta_and_asset_ctxs.json");
         metaXyz = sample("meta_and_asset_ctxs_xyz.json");
         candles = sample("candle_snapshot.json");
-        if (!perpDexs || !meta || !metaXyz || !candles)
-            FAIL() << "a recorded reply is missing from the fixtures";
+        ASSERT_TRUE(perpDexs && meta && metaXyz && candles)
+            << "a recorded reply is missing from the fixtures";
     }
 
     const recording_kesto::Call& lastRequest() const {
@@ -170,7 +171,10 @@ TEST_F(VenueMarkets, CandlesKeepOneBarPerTimeInOrder) {
     EXPECT_EQ(bars.front().time, 1000u + 300);
 }
 
-TEST_F(VenueMarkets, TheCollateralTokenComesFromTheDexMetadata) {
+// Market lists written out in the tests; nothing recorded.
+class MarketMetadata : public crypto_fixture::Controller {};
+
+TEST_F(MarketMetadata, TheCollateralTokenComesFromTheDexMetadata) {
     start(true);
     const struct {
         std::string_view member;
@@ -193,7 +197,7 @@ TEST_F(VenueMarkets, TheCollateralTokenComesFromTheDexMetadata) {
     }
 }
 
-TEST_F(VenueMarkets, MalformedListsAreRefused) {
+TEST_F(MarketMetadata, MalformedListsAreRefused) {
     start(true);
     EXPECT_EQ(markets::receiveHyperliquidMarkets(c(), *json::parse("[{}]")).error(), Error::InvalidMetadata);
     json::Array dexs(501);
