@@ -151,7 +151,7 @@ TEST_F(Routing, ATabRenameCommitsValidTextOnly) {
     const std::string tooLong(96, 'b');
     qiv_input(field, tooLong.data(), tooLong.size());
     qiv_input_end(field, 0);
-    EXPECT_EQ(app->globals.status.text, app::text_input::tabNameInvalid);
+    EXPECT_EQ(app->globals.status.text, "Tab name must be valid text under 96 bytes");
     EXPECT_TRUE(app->panes.tabRename.active());
 
     recording_kesto::reset();
@@ -181,7 +181,7 @@ TEST_F(Routing, TypingIntoAnUnfocusedPanesFieldFocusesItAndLongTextIsRefused) {
     const std::string text(app::text_input::maxInputBytes + 1, 'x');
     qiv_input(ui::draw::paneAction(1, 430), text.data(), text.size());
     EXPECT_EQ(ws().focusedId(), 1u);
-    EXPECT_EQ(app->globals.status.text, app::text_input::tooLong);
+    EXPECT_EQ(app->globals.status.text, "Input is too long");
 }
 
 TEST_F(Routing, PopoutSurfacesAreNeverReused) {

@@ -2,7 +2,6 @@
 #include "app/exports.hpp"
 
 #include "app/crypto/crypto.hpp"
-#include "app/crypto/runtime.hpp"
 #include "app/panes/order_book.hpp"
 #include "app/panes/trade_tape.hpp"
 #include "platform/qiv.h"
@@ -84,7 +83,7 @@ TEST_F(Tick, AnExpiredWalletApprovalIsDroppedAndShown) {
     qiv_tick();
     EXPECT_EQ(c.approval.nonce, 0u);
     EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoDisconnect).size(), 1u);
-    EXPECT_EQ(app->globals.status.text, app::crypto::runtime::approvalExpired);
+    EXPECT_EQ(app->globals.status.text, "Wallet approval expired \u00B7 connect again");
     EXPECT_TRUE(app->globals.status.isError);
     EXPECT_GT(recording_kesto::callsOf(Kind::redrawAfter).size(), redraws);
 }

@@ -125,7 +125,7 @@ TEST_F(MarketPanel, MergesRowsOfOneDateAndFlagsAPartialCurve) {
     EXPECT_EQ(state.currentCurve.yields[0], 4.0);
     EXPECT_FALSE(state.currentCurve.yields[9]);
     EXPECT_TRUE(state.failed);
-    EXPECT_EQ(state.statusText, status::partialCurve);
+    EXPECT_EQ(state.statusText, "Latest observation has a partial curve; missing tenors are left blank.");
     EXPECT_TRUE(state.curveData);
     EXPECT_EQ(state.scrollOffset, 120u);
     EXPECT_FALSE(state.monthAgoCurve);
@@ -139,7 +139,7 @@ TEST_F(MarketPanel, GivesARequestUpAfterTwentySeconds) {
     state.tick(now + 21);
     EXPECT_FALSE(state.inFlight);
     EXPECT_TRUE(state.failed);
-    EXPECT_EQ(state.statusText, status::timedOut);
+    EXPECT_EQ(state.statusText, "Source request timed out; retaining previous data.");
     EXPECT_EQ(state.token, 0u);
     EXPECT_EQ(state.nextRefresh, now + 21 + curveInterval);
     EXPECT_TRUE(state.curveData); // the sample stays

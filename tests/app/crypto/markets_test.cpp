@@ -64,7 +64,7 @@ TEST_F(VenueMarkets, DexListIsFollowedByTheDefaultDexMarkets) {
     EXPECT_EQ(c().selected_market->view(), "BTC");
     EXPECT_EQ(c().market_data.markets[0].mark, 66344.0);
     EXPECT_EQ(c().market_data.markets[0].index, 66383.0);
-    EXPECT_EQ(c().status, markets::hyperliquidLoaded);
+    EXPECT_EQ(c().status, "Hyperliquid markets loaded");
     const auto bodies = requestBodies();
     ASSERT_EQ(bodies.size(), 4u);
     EXPECT_EQ(bodies[2], R"({"type":"l2Book","coin":"BTC"})");
@@ -80,7 +80,7 @@ TEST_F(VenueMarkets, ContractOnAnotherDexSwitchesTheDexAndSelectsItOnArrival) {
     ASSERT_TRUE(markets::selectContract(c(), "xyz:TSLA"));
     EXPECT_EQ(c().market_data.dex, 1u);
     EXPECT_EQ(c().generation, generation + 1);
-    EXPECT_EQ(c().status, markets::loadingContract);
+    EXPECT_EQ(c().status, "Loading selected contract metadata\xe2\x80\xa6");
     EXPECT_EQ(lastRequest().text2, R"({"type":"metaAndAssetCtxs","dex":"xyz"})");
     answer(lastToken(), 200, *metaXyz);
     ASSERT_TRUE(c().selected_market);

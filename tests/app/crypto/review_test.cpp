@@ -57,7 +57,7 @@ TEST_F(Review, StoresTheExactRequestOnDisk) {
         {"reconcile_mask", "0"},
     };
     EXPECT_EQ(journal(), expected);
-    EXPECT_EQ(c().status, crypto::reviewReady);
+    EXPECT_EQ(c().status, "Review this exact request \xc2\xb7 expires in 30 seconds");
 }
 
 TEST_F(Review, RefusesWhatCannotBeTraded) {

@@ -62,7 +62,7 @@ TEST_F(Submission, JournalSaysSubmittingBeforeTheOneRequestLeaves) {
                                   ",\"nonce\":" + std::to_string(stored.nonce) + R"(,"signature":{"r":")" +
                                   signatureR + R"(","s":")" + signatureR + R"(","v":27},"expiresAfter":)" +
                                   std::to_string(stored.expires_ms) + "}");
-    EXPECT_EQ(c().status, crypto::submittingOnce);
+    EXPECT_EQ(c().status, "Submitting once \xc2\xb7 waiting for venue acknowledgement");
 
     EXPECT_EQ(crypto::submit(c(), reviewId(), crypto::Origin::user).error(),
               Error::ReconcilePendingOrderBeforeRetry);
