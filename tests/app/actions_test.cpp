@@ -182,11 +182,12 @@ TEST_F(Actions, TradeButtonsBuyOnlyEquities) {
 
 TEST_F(Actions, TheAgentPromptSaysWhetherItWasCopied) {
     qiv_action(8042);
-    EXPECT_EQ(app->globals.status.text, app::actions::promptCopied);
+    EXPECT_EQ(app->globals.status.text, "Connection prompt copied. Paste it into your agent app.");
     EXPECT_FALSE(app->globals.status.isError);
     recording_kesto::answers().copiesAgentPrompt = false;
     qiv_action(8042);
-    EXPECT_EQ(app->globals.status.text, app::actions::promptNotCopied);
+    EXPECT_EQ(app->globals.status.text,
+              "Could not copy connection prompt. Use the packaged qiv.app and try again.");
     EXPECT_TRUE(app->globals.status.isError);
 }
 

@@ -12,6 +12,7 @@
 
 #include <gmock/gmock.h>
 
+#include <map>
 #include <string>
 
 namespace {
@@ -324,6 +325,13 @@ protected:
     static bool stored(std::string_view name) {
         return std::filesystem::exists(dataFile("layouts") / (std::string{name} + ".json"));
     }
+    // The stored layouts' files and their contents.
+    static std::map<std::string, std::string> layoutFiles() {
+        std::map<std::string, std::string> files;
+        for (const auto& entry : std::filesystem::directory_iterator(dataFile("layouts")))
+            files[entry.path().filename().string()] = contents(entry.path());
+        return files;
+    }
 
     test_support::TempDir outside;
     std::optional<std::string> savedHome;
@@ -373,7 +381,13 @@ TEST_F(LayoutCommands, ExportAndImportReplaceNothingTheUserDidNotConfirm) {
     EXPECT_TRUE(stored("desk"));
     EXPECT_THAT(run("LAYOUT IMPORT ~/desk.json"), FailsWith(Error::AlreadyExists));
     recording_kesto::answers().chosenFile.reset();
-    EXPECT_TRUE(run("LAYOUT IMPORT")) << "a cancelled panel imports nothing";
+    const auto before = layoutFiles();
+    const std::string current = ws().name();
+    const std::size_t panels = since(Kind::chooseFile).size();
+    EXPECT_TRUE(run("LAYOUT IMPORT"));
+    EXPECT_EQ(since(Kind::chooseFile).size(), panels + 1) << "the open panel was shown";
+    EXPECT_EQ(layoutFiles(), before) << "a cancelled panel imports nothing";
+    EXPECT_EQ(ws().name(), current);
 
     ASSERT_TRUE(run("LAYOUT FOLDER"));
     EXPECT_EQ(since(Kind::openFolder).back().text, dataFile("layouts").string());

@@ -151,7 +151,7 @@ TEST_F(Routing, ATabRenameCommitsValidTextOnly) {
     const std::string tooLong(96, 'b');
     qiv_input(field, tooLong.data(), tooLong.size());
     qiv_input_end(field, 0);
-    EXPECT_EQ(app->globals.status.text, app::text_input::tabNameInvalid);
+    EXPECT_EQ(app->globals.status.text, "Tab name must be valid text under 96 bytes");
     EXPECT_TRUE(app->panes.tabRename.active());
 
     recording_kesto::reset();
@@ -181,7 +181,7 @@ TEST_F(Routing, TypingIntoAnUnfocusedPanesFieldFocusesItAndLongTextIsRefused) {
     const std::string text(app::text_input::maxInputBytes + 1, 'x');
     qiv_input(ui::draw::paneAction(1, 430), text.data(), text.size());
     EXPECT_EQ(ws().focusedId(), 1u);
-    EXPECT_EQ(app->globals.status.text, app::text_input::tooLong);
+    EXPECT_EQ(app->globals.status.text, "Input is too long");
 }
 
 TEST_F(Routing, PopoutSurfacesAreNeverReused) {
@@ -258,12 +258,25 @@ TEST_F(Routing, APopoutHeaderCarriesTheDockControlOfItsPane) {
     qiv_draw(5, 600, 400);
     const auto controls = recording_kesto::callsOf(Kind::control);
     ASSERT_FALSE(controls.empty());
-    EXPECT_EQ(controls.front().action, 190925);
+    // The header's dock control is pane 5's own: its pane action 9005, on the popout's surface.
+    EXPECT_EQ(controls.front().action, ui::draw::paneAction(5, 9005));
+    EXPECT_EQ(controls.front().text, "Dock Pane");
     EXPECT_EQ(controls.front().surface, 5);
-    const auto texts = recording_kesto::callsOf(Kind::text);
-    ASSERT_FALSE(texts.empty());
-    EXPECT_EQ(texts.front().x, 10);
     EXPECT_EQ(app->popouts.records[0].width, 600);
+
+    // The function code starts at the header's 10-point margin; a linked pane's dot takes that
+    // place and moves the code to 22.
+    const auto codeX = [&] {
+        recording_kesto::reset();
+        qiv_draw(5, 600, 400);
+        const auto texts = recording_kesto::callsOf(Kind::text);
+        return texts.empty() ? -1.0 : texts.front().x;
+    };
+    EXPECT_EQ(codeX(), 10);
+    ws().pane(5)->link = workspace::LinkGroup::green;
+    EXPECT_EQ(codeX(), 22);
+    const auto dots = recording_kesto::callsOf(Kind::rect);
+    EXPECT_TRUE(std::ranges::any_of(dots, [](const auto& r) { return r.x == 10 && r.w == 7 && r.h == 7; }));
 }
 
 TEST_F(Routing, APopoutDescribesItsPaneUnlessItIsAChart) {
@@ -299,12 +312,18 @@ TEST_F(Routing, TheWheelScrollsAPoppedOutPanesBody) {
 TEST_F(Routing, SidebarRowsShowTheirPricesAndShortcuts) {
     using workspace::sidebar_ui::PriceClass;
     using workspace::sidebar_ui::priceDecimals;
-    EXPECT_EQ(priceDecimals(PriceClass::fx, "USDJPY", 150), 3);
-    EXPECT_EQ(priceDecimals(PriceClass::fx, "EURUSD", 1.1), 4);
-    EXPECT_EQ(priceDecimals(PriceClass::govt, "US10Y", 4.2), 3);
-    EXPECT_EQ(priceDecimals(PriceClass::other, "BTC", 0.5), 4);
-    EXPECT_EQ(priceDecimals(PriceClass::other, "BTC", 0.005), 6);
-    EXPECT_EQ(priceDecimals(PriceClass::other, "BTC", 5), 2);
+    const struct {
+        PriceClass priceClass;
+        std::string_view key;
+        double price;
+        int decimals;
+    } prices[] = {
+        {PriceClass::fx, "USDJPY", 150, 3},   {PriceClass::fx, "EURUSD", 1.1, 4},
+        {PriceClass::govt, "US10Y", 4.2, 3},  {PriceClass::other, "BTC", 0.5, 4},
+        {PriceClass::other, "BTC", 0.005, 6}, {PriceClass::other, "BTC", 5, 2},
+    };
+    for (const auto& p : prices)
+        EXPECT_EQ(priceDecimals(p.priceClass, p.key, p.price), p.decimals) << p.key << " " << p.price;
 
     for (int i = 0; i < 10; ++i)
         ASSERT_TRUE(app::layout_actions::saveLayoutAs(*app, "L" + std::to_string(i)));

@@ -1,5 +1,6 @@
 // The agent methods that change what the user sees: the dispatcher's rules, `action` with its
 // ControlToken, `pointer` and `set_field`.
+#include "app/render.hpp"
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/controls.hpp"
 #include "app/rpc/fields.hpp"
@@ -435,18 +436,28 @@ TEST_F(Pointer, ClicksFocusThePaneAndMovesDoNot) {
 TEST_F(Pointer, PaneCoordinatesLandInThePaneBody) {
     ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
     app->ui.verticalScale = 1.2;
+    // Where the drawn frame puts the right pane's body: the origin its group pushes for it, in
+    // surface points.
     const app::render::SurfaceLayout surfaces =
         app::render::layout(*app, app->window.width, app->window.height);
-    const base::Result<workspace::Layout> layout =
-        ws().layout({0, 0, surfaces[3].w, surfaces[3].h / 1.2}, app::workspace_draw::groupGap);
-    ASSERT_TRUE(layout);
-    const workspace::GroupFrame& right = layout->groups.at(1);
-    ASSERT_EQ(right.active, 2u);
+    recording_kesto::reset();
+    app::render::draw(*app, ui::surface::workspace, surfaces[ui::surface::workspace].w,
+                      surfaces[ui::surface::workspace].h);
+    std::vector<recording_kesto::Call> bodies;
+    int depth = 0;
+    for (const recording_kesto::Call& call : recording_kesto::calls()) {
+        if (call.kind == Kind::pushOrigin && depth++ == 0) bodies.push_back(call);
+        if (call.kind == Kind::popOrigin) --depth;
+    }
+    ASSERT_EQ(bodies.size(), 2u) << "one body per group";
+    const recording_kesto::Call& right = bodies[0].x > bodies[1].x ? bodies[0] : bodies[1];
 
     EXPECT_EQ(error(R"({"method":"pointer","kind":"move","x":10,"y":50,"pane_id":2})"), "");
     EXPECT_EQ(app->ui.hover.surface, ui::surface::workspace);
-    EXPECT_DOUBLE_EQ(app->ui.hover.x, 10 + right.frame.x + 1);
-    EXPECT_DOUBLE_EQ(app->ui.hover.y, 50 + 1.2 * (right.frame.y + 1 / 1.2 + 26));
+    EXPECT_DOUBLE_EQ(app->ui.hover.x, right.x + 10);
+    // The agent's pane coordinates count the group's top border as one point, where the drawn
+    // body starts one layout unit (s points) down.
+    EXPECT_DOUBLE_EQ(app->ui.hover.y, right.y + 50 - (1.2 - 1));
 
     // Without a pane the point is the workspace surface's.
     EXPECT_EQ(error(R"({"method":"pointer","kind":"move","x":10,"y":50})"), "");

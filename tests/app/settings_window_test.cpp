@@ -79,13 +79,35 @@ TEST_F(SettingsWindow, TheColumnChoosesTheSection) {
     draw();
     // Market data has no controls of its own yet: the title alone.
     EXPECT_THAT(recording_kesto::drawnTexts(), testing::Contains("Market data"));
-    // Every section draws in every density.
-    for (const std::string_view density : {"THEME COMPACT", "THEME COMFORTABLE", "THEME REGULAR"}) {
+    // Every section draws in every density: its title at the density's scale, and its controls
+    // inside the window.
+    constexpr std::string_view titles[] = {"Appearance", "Layouts",     "Shortcuts", "Panel defaults",
+                                           "Wallets",    "Market data", "Agents"};
+    const std::pair<std::string_view, double> densities[] = {
+        {"THEME COMPACT", 0.82}, {"THEME COMFORTABLE", 1.2}, {"THEME REGULAR", 1}};
+    for (const auto& [density, scale] : densities) {
         ASSERT_TRUE(app::commands::execute(*app, density));
+        ASSERT_DOUBLE_EQ(app->ui.verticalScale, scale) << density;
         for (ui::ActionId section = 9100; section <= 9106; ++section) {
             press(section);
+            recording_kesto::clearCalls();
             draw();
-            EXPECT_FALSE(app->globals.status.isError) << section << app->globals.status.text;
+            const std::string_view title = titles[section - 9100];
+            EXPECT_FALSE(app->globals.status.isError) << title << ": " << app->globals.status.text;
+            const auto texts = recording_kesto::callsOf(Kind::text);
+            EXPECT_TRUE(std::ranges::any_of(texts,
+                                            [&](const recording_kesto::Call& t) {
+                                                return t.text == title && t.size == 17 &&
+                                                       std::abs(t.y - 7 * scale) < 1e-9;
+                                            }))
+                << title << " in " << density;
+            for (const ui::FrameControl& control : app->ui.controls) {
+                if (control.surface != ui::surface::settingsWindow) continue;
+                const ui::Rect& r = control.rect;
+                EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.w <= 780 && r.y + r.h <= 680)
+                    << title << " in " << density << ": " << control.label() << " at " << r.x << "," << r.y
+                    << " " << r.w << "x" << r.h;
+            }
         }
     }
 }

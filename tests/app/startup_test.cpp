@@ -1,8 +1,6 @@
 #include "app/app_fixture.hpp"
 #include "app/persistence.hpp"
 
-#include "market/securities.hpp"
-
 #include <gmock/gmock.h>
 
 #include <sys/wait.h>
@@ -30,8 +28,8 @@ std::string runAndCaptureErrors(app::App& application, int& status) {
 }
 
 TEST_F(AppTest, BadDataDirectoryOrRegistryEndsStartUpAndOverwritesNothing) {
+    // A symbol record that carries nothing but an empty key lacks the fields a symbol needs.
     const std::string corrupt = R"({"version":1,"symbols":[{"key":""}]})";
-    const Error corruptError = market::securities::Registry::restore(corrupt).error();
     struct Case {
         std::string_view name;
         void (*prepare)(const std::string& corrupt);
@@ -47,7 +45,7 @@ TEST_F(AppTest, BadDataDirectoryOrRegistryEndsStartUpAndOverwritesNothing) {
          [](const std::string&) { fs::create_symlink(dataFile("elsewhere"), dataFile("registry.json")); },
          Error::FileOpen},
         {"registry does not restore",
-         [](const std::string& text) { writeFile(dataFile("registry.json"), text); }, corruptError},
+         [](const std::string& text) { writeFile(dataFile("registry.json"), text); }, Error::MissingField},
     };
     for (const Case& c : cases) {
         SetUp();

@@ -2,10 +2,11 @@
 #include "app/exports.hpp"
 
 #include "app/crypto/crypto.hpp"
-#include "app/crypto/runtime.hpp"
 #include "app/panes/order_book.hpp"
 #include "app/panes/trade_tape.hpp"
 #include "platform/qiv.h"
+
+#include <gmock/gmock.h>
 
 #include <cmath>
 
@@ -24,9 +25,16 @@ protected:
     }
     void TearDown() override { app::exports::install(nullptr); }
 
-    static std::vector<Kind> kinds() {
-        std::vector<Kind> seen;
-        for (const auto& call : recording_kesto::calls()) seen.push_back(call.kind);
+    // The calls a tick's saving and drawing make, in order: the preference writes and the flush,
+    // the toast list and the redraw. Measuring and layout calls are left out.
+    static std::vector<std::string> savesAndDraws() {
+        std::vector<std::string> seen;
+        for (const auto& call : recording_kesto::calls()) {
+            if (call.kind == Kind::prefWrite) seen.push_back("write " + call.text);
+            if (call.kind == Kind::prefFlush) seen.emplace_back("flush");
+            if (call.kind == Kind::setToastsJson) seen.push_back("toasts " + call.text);
+            if (call.kind == Kind::redraw) seen.emplace_back("redraw");
+        }
         return seen;
     }
 };
@@ -34,24 +42,22 @@ protected:
 TEST_F(Tick, SavesWhenMarkedDirtyThenRedraws) {
     qiv_tick();
     EXPECT_TRUE(app->globals.native_ready);
-    // The crypto step lays the workspace out to find the markets its panes show; the first tick
-    // hands over the (empty) toast list, later ones only when it changed.
-    const std::vector<Kind> layout = {Kind::sidebarProgress, Kind::chromeMetrics, Kind::reduceMotion};
-    std::vector<Kind> expected = layout;
-    expected.insert(expected.end(), {Kind::setToastsJson, Kind::redraw});
-    EXPECT_EQ(kinds(), expected);
+    // The first tick hands over the (empty) toast list, later ones only when it changed.
+    EXPECT_THAT(savesAndDraws(), testing::ElementsAre("toasts []", "redraw"));
 
     recording_kesto::reset();
     app->globals.prefs_dirty = true;
     qiv_tick();
     EXPECT_FALSE(app->globals.prefs_dirty);
-    expected = {Kind::prefWrite, Kind::prefWrite, Kind::prefWrite, Kind::prefFlush};
-    expected.insert(expected.end(), layout.begin(), layout.end());
-    expected.push_back(Kind::redraw);
-    EXPECT_EQ(kinds(), expected);
-    EXPECT_EQ(recording_kesto::calls()[0].text, "user-settings");
-    EXPECT_EQ(recording_kesto::calls()[1].text, "workspace");
-    EXPECT_EQ(recording_kesto::calls()[2].text, "dock-workspace");
+    // Every store is written and flushed before the frame is asked for.
+    EXPECT_THAT(savesAndDraws(), testing::ElementsAre("write user-settings", "write workspace",
+                                                      "write dock-workspace", "flush", "redraw"));
+
+    recording_kesto::reset();
+    qiv_tick();
+    EXPECT_THAT(savesAndDraws(),
+                testing::Not(testing::Contains(testing::AnyOf(testing::StartsWith("write"), "flush"))))
+        << "nothing to save";
 }
 
 TEST_F(Tick, TheNextDisclosureRunFollowsTheWallClockBack) {
@@ -77,7 +83,7 @@ TEST_F(Tick, AnExpiredWalletApprovalIsDroppedAndShown) {
     qiv_tick();
     EXPECT_EQ(c.approval.nonce, 0u);
     EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoDisconnect).size(), 1u);
-    EXPECT_EQ(app->globals.status.text, app::crypto::runtime::approvalExpired);
+    EXPECT_EQ(app->globals.status.text, "Wallet approval expired \u00B7 connect again");
     EXPECT_TRUE(app->globals.status.isError);
     EXPECT_GT(recording_kesto::callsOf(Kind::redrawAfter).size(), redraws);
 }

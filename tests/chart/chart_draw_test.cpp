@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace chart::chart_draw {
 namespace {
@@ -64,16 +65,24 @@ TEST(TimeLabel, ShowsTheTimeOnlyForIntradayBars) {
 }
 
 TEST(ChartLegend, FormatsVolumesAndPrices) {
-    EXPECT_EQ(chart_legend::volumeText(999), "999");
-    EXPECT_EQ(chart_legend::volumeText(1500), "1.5K");
-    EXPECT_EQ(chart_legend::volumeText(2.5e6), "2.50M");
-    EXPECT_EQ(chart_legend::volumeText(2.5e9), "2.50B");
-    chart::State state;
-    EXPECT_EQ(chart_legend::priceText(state, 0.005), "0.005000");
-    EXPECT_EQ(chart_legend::priceText(state, 0.5), "0.5000");
-    EXPECT_EQ(chart_legend::priceText(state, 12.345), "12.35");
-    state.priceDecimals = 12;
-    EXPECT_EQ(chart_legend::priceText(state, 1), "1.00000000");
+    const std::pair<double, std::string_view> volumes[] = {
+        {999, "999"}, {1500, "1.5K"}, {2.5e6, "2.50M"}, {2.5e9, "2.50B"}};
+    for (const auto& [volume, text] : volumes) EXPECT_EQ(chart_legend::volumeText(volume), text) << volume;
+    const struct {
+        std::optional<int> decimals; // the chart's own price decimals, when it has them
+        double price;
+        std::string_view text;
+    } prices[] = {
+        {std::nullopt, 0.005, "0.005000"},
+        {std::nullopt, 0.5, "0.5000"},
+        {std::nullopt, 12.345, "12.35"},
+        {12, 1, "1.00000000"},
+    };
+    for (const auto& p : prices) {
+        chart::State state;
+        if (p.decimals) state.priceDecimals = *p.decimals;
+        EXPECT_EQ(chart_legend::priceText(state, p.price), p.text) << p.price;
+    }
 }
 
 TEST_F(ChartDraw, VisitsOnlyTheVisibleBars) {
@@ -97,16 +106,45 @@ TEST_F(ChartDraw, DrawsCandleBodiesAsPlainRectanglesOnTheScaledGrid) {
     auto series = seriesOf(3);
     series->bars = {{0, 10, 12, 9, 11, 0}, {day, 11, 13, 10, 12, 0}, {2 * day, 12, 12, 8, 9, 0}};
     state.showVolume = false;
-    paint(state, series);
-    const chart::Scale& scale = state.scale;
-    const auto rects = recording_kesto::callsOf(Kind::rect);
-    const auto body =
-        std::ranges::find_if(rects, [&](const auto& r) { return r.color == context.palette.negative; });
-    ASSERT_NE(body, rects.end());
-    EXPECT_EQ(body->radius, 0);
-    EXPECT_DOUBLE_EQ(body->y, 2 * scale.y(12));
-    EXPECT_DOUBLE_EQ(body->h, 2 * (scale.y(9) - scale.y(12)));
-    EXPECT_DOUBLE_EQ(body->x + body->w / 2, 20 + 800 * (2 - state.first + 0.5) / state.visible);
+    // The bodies and wicks of the candles: a wick in the colour of its candle's direction, then
+    // its body in the same colour.
+    const auto candles = [&] {
+        paint(state, series);
+        std::vector<recording_kesto::Call> bodies, wicks;
+        const auto& calls = recording_kesto::calls();
+        for (std::size_t i = 0; i + 1 < calls.size(); ++i) {
+            const auto &wick = calls[i], &body = calls[i + 1];
+            if (wick.kind == Kind::line && body.kind == Kind::rect && wick.color == body.color &&
+                (wick.color == context.palette.positive || wick.color == context.palette.negative)) {
+                wicks.push_back(wick);
+                bodies.push_back(body);
+            }
+        }
+        return std::pair{bodies, wicks};
+    };
+    const auto [bodies, wicks] = candles();
+    ASSERT_EQ(bodies.size(), 3u);
+    ASSERT_EQ(wicks.size(), 3u);
+    // The falling candle (open 12, close 9) spans what the first candle's wick spans (high 12, low
+    // 9), a body three times the first's (open 10, close 11), centred on its own wick.
+    const auto& falling = bodies[2];
+    EXPECT_EQ(falling.color, context.palette.negative);
+    EXPECT_EQ(falling.radius, 0);
+    const auto [wickTop, wickBottom] = std::minmax(wicks[0].y, wicks[0].y2);
+    EXPECT_NEAR(falling.y, wickTop, 1e-9);
+    EXPECT_NEAR(falling.y + falling.h, wickBottom, 1e-9);
+    EXPECT_NEAR(falling.h, 3 * bodies[0].h, 1e-9);
+    EXPECT_NEAR(falling.x + falling.w / 2, wicks[2].x, 1e-9);
+
+    // Twice the vertical scale doubles every vertical position and nothing else.
+    context.verticalScale = 1;
+    const auto [single, singleWicks] = candles();
+    ASSERT_EQ(single.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_NEAR(bodies[i].y, 2 * single[i].y, 1e-9) << i;
+        EXPECT_NEAR(bodies[i].h, 2 * single[i].h, 1e-9) << i;
+        EXPECT_NEAR(bodies[i].x, single[i].x, 1e-9) << i;
+    }
 }
 
 TEST_F(ChartDraw, AnEmptyChartShowsOnlyItsMessage) {
@@ -214,17 +252,31 @@ TEST_F(ChartDraw, PromptsForAPendingDrawing) {
 TEST_F(ChartDraw, FibonacciLabelsNeverOverlap) {
     chart::State state;
     const auto series = seriesOf(20);
+    // Levels closer together than a label is tall: the labels must push each other apart.
     state.drawings.push_back(
-        {chart::DrawTool::fib, {series->bars[5].time, 108}, {series->bars[15].time, 100}});
+        {chart::DrawTool::fib, {series->bars[5].time, 100.4}, {series->bars[15].time, 100}});
     paint(state, series);
-    std::vector<double> tops;
-    for (const auto& text : recording_kesto::callsOf(Kind::text))
-        if (text.text.find("  ") == 5) tops.push_back(text.y - 1);
-    ASSERT_EQ(tops.size(), 7u);
-    std::ranges::sort(tops);
-    const double height =
-        std::max(std::min(recording_kesto::textWidth("M", true, 9) * 2.2 + 2, state.scale.extent / 7), 1.0);
-    for (std::size_t i = 1; i < tops.size(); ++i) EXPECT_GE(tops[i] - tops[i - 1], height - 1e-9);
+    // Each level's label: its text and the box drawn just before it.
+    struct Label {
+        recording_kesto::Call box, text;
+    };
+    std::vector<Label> labels;
+    const auto& calls = recording_kesto::calls();
+    for (std::size_t i = 1; i < calls.size(); ++i)
+        if (calls[i].kind == Kind::text && calls[i].text.find("  ") == 5 && calls[i - 1].kind == Kind::rect)
+            labels.push_back({calls[i - 1], calls[i]});
+    ASSERT_EQ(labels.size(), 7u);
+    std::ranges::sort(labels, {}, [](const Label& l) { return l.box.y; });
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        const Label& l = labels[i];
+        // The text lies in its box, and the box ends before the next one starts.
+        EXPECT_GE(l.text.y, l.box.y - 1e-9) << l.text.text;
+        EXPECT_LE(l.text.y + recording_kesto::textHeight(l.text.size), l.box.y + l.box.h + 1e-9)
+            << l.text.text;
+        if (i + 1 < labels.size()) {
+            EXPECT_LE(l.box.y + l.box.h, labels[i + 1].box.y + 1e-9) << l.text.text;
+        }
+    }
 }
 
 TEST_F(ChartDraw, HeaderSegmentsSkipTheSeparatorsAroundTheSelection) {

@@ -310,8 +310,40 @@ TEST(PanelOf, TakesAnyKeywordOfThePanelsFunction) {
         {"FOO", std::nullopt},
     };
     for (const auto& [word, panel] : cases) EXPECT_EQ(panelOf(word), panel) << word;
-    for (std::size_t i = 0; i < panelRows.size(); ++i)
-        EXPECT_EQ(panelOf(panelRows[i].command), static_cast<Panel>(i)) << panelRows[i].command;
+}
+
+TEST(PanelRows, OfferTheNineteenPanelsInMenuOrderUnderTheirKindWords) {
+    const struct {
+        string_view label;
+        string_view command;
+        Panel panel;
+    } rows[] = {
+        {"Chart", "CHART", Panel::chart},
+        {"Watchlist", "WL", Panel::watchlist},
+        {"News", "NEWS", Panel::news},
+        {"Order Book", "BOOK", Panel::book},
+        {"Options", "OMON", Panel::options},
+        {"Portfolio", "PORT", Panel::portfolio},
+        {"Markets", "WEI", Panel::markets},
+        {"Yield Curve", "GC", Panel::curve},
+        {"Congress Feed", "CONG", Panel::congress},
+        {"Politicians", "POL", Panel::politicians},
+        {"Alerts", "ALRT", Panel::alerts},
+        {"Security Search", "SECF", Panel::search},
+        {"Settings", "PREFS", Panel::settings},
+        {"Help", "HELP", Panel::help},
+        {"Trade Tape", "TAPE", Panel::tape},
+        {"Market Heatmap", "MHEAT", Panel::marketHeatmap},
+        {"Activity Radar", "RADAR", Panel::radar},
+        {"Funding & OI", "FUNDING", Panel::funding},
+        {"Volatility Map", "VOLMAP", Panel::volatility},
+    };
+    ASSERT_EQ(panelRows.size(), std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(panelRows[i].label, rows[i].label) << i;
+        EXPECT_EQ(panelRows[i].command, rows[i].command) << rows[i].label;
+        EXPECT_EQ(panelOf(rows[i].command), rows[i].panel) << rows[i].command;
+    }
 }
 
 TEST(PanelRequest, ReadsPlacementKindAndSubject) {
@@ -348,7 +380,25 @@ TEST(Function, TagNamesAndContractGate) {
     EXPECT_EQ(tagName(Function::watchAdd), "watch_add");
     EXPECT_EQ(tagName(Function::delete_), "delete");
     EXPECT_EQ(tagName(Function::volatility), "volatility");
-    EXPECT_EQ(static_cast<std::size_t>(Function::volatility) + 1, functionCount);
+    // Every value's tag, in value order: the 75 functions of the command language.
+    constexpr string_view tags[] = {
+        "chart",    "candles",     "ohlc",       "line",       "area",      "interval",
+        "range",    "sma",         "ema",        "vwap",       "bb",        "rsi",
+        "macd",     "volume",      "heatmap",    "vprofile",   "delta",     "clear",
+        "compare",  "log",         "trend",      "horizontal", "vertical",  "fib",
+        "magnet",   "delete",      "escape",     "watchlist",  "watch_add", "watch_remove",
+        "markets",  "curve",       "news",       "book",       "tape",      "options",
+        "congress", "politicians", "track",      "untrack",    "alerts",    "portfolio",
+        "accounts", "positions",   "orders",     "activity",   "buy",       "sell",
+        "trade",    "demo",        "mode",       "layout",     "layouts",   "new_panel",
+        "split",    "pop",         "link",       "sidebar",    "settings",  "theme",
+        "title",    "close",       "focus",      "dock",       "resize",    "help",
+        "refresh",  "search",      "fit",        "timing",     "footprint", "market_heatmap",
+        "radar",    "funding",     "volatility",
+    };
+    ASSERT_EQ(functionCount, std::size(tags));
+    for (std::size_t i = 0; i < std::size(tags); ++i)
+        EXPECT_EQ(tagName(static_cast<Function>(i)), tags[i]) << i;
     EXPECT_TRUE(passesWithoutContract(Function::track));
     EXPECT_FALSE(passesWithoutContract(Function::book));
 }

@@ -125,7 +125,7 @@ TEST_F(MarketPanel, MergesRowsOfOneDateAndFlagsAPartialCurve) {
     EXPECT_EQ(state.currentCurve.yields[0], 4.0);
     EXPECT_FALSE(state.currentCurve.yields[9]);
     EXPECT_TRUE(state.failed);
-    EXPECT_EQ(state.statusText, status::partialCurve);
+    EXPECT_EQ(state.statusText, "Latest observation has a partial curve; missing tenors are left blank.");
     EXPECT_TRUE(state.curveData);
     EXPECT_EQ(state.scrollOffset, 120u);
     EXPECT_FALSE(state.monthAgoCurve);
@@ -139,7 +139,7 @@ TEST_F(MarketPanel, GivesARequestUpAfterTwentySeconds) {
     state.tick(now + 21);
     EXPECT_FALSE(state.inFlight);
     EXPECT_TRUE(state.failed);
-    EXPECT_EQ(state.statusText, status::timedOut);
+    EXPECT_EQ(state.statusText, "Source request timed out; retaining previous data.");
     EXPECT_EQ(state.token, 0u);
     EXPECT_EQ(state.nextRefresh, now + 21 + curveInterval);
     EXPECT_TRUE(state.curveData); // the sample stays
@@ -257,28 +257,34 @@ TEST_F(MarketPanel, RefusesBadSelections) {
 
 TEST(MarketPrefs, ValidatesEachField) {
     using market_prefs::Market;
-    const auto with = [](auto change) {
-        Market prefs;
-        change(prefs);
-        return prefs.validate().has_value();
+    const struct {
+        const char* what;
+        void (*change)(Market&);
+        bool valid;
+    } cases[] = {
+        {"defaults", [](Market&) {}, true},
+        {"filter of 191 bytes", [](Market& m) { m.news_filter = std::string(191, 'a'); }, true},
+        {"filter of 192 bytes", [](Market& m) { m.news_filter = std::string(192, 'a'); }, false},
+        {"filter with a NUL", [](Market& m) { m.news_filter = std::string("a\0b", 3); }, false},
+        {"depth 0", [](Market& m) { m.depth = 0; }, false},
+        {"depth 1000", [](Market& m) { m.depth = 1000; }, true},
+        {"depth 1001", [](Market& m) { m.depth = 1001; }, false},
+        {"rate -0.1", [](Market& m) { m.rate = -0.1; }, true},
+        {"rate 1", [](Market& m) { m.rate = 1; }, true},
+        {"rate -0.11", [](Market& m) { m.rate = -0.11; }, false},
+        {"rate NaN", [](Market& m) { m.rate = NAN; }, false},
+        {"expiration 0", [](Market& m) { m.expiration = 0; }, false},
+        {"expiration 9999-12-31", [](Market& m) { m.expiration = 253402300799; }, true},
+        {"tenor 11", [](Market& m) { m.selected_tenor = 11; }, false},
+        {"page 1000001", [](Market& m) { m.page = 1000001; }, false},
+        {"group -1", [](Market& m) { m.group = -1; }, false},
+        {"1001 strikes", [](Market& m) { m.strikes = 1001; }, false},
     };
-    EXPECT_TRUE(with([](Market&) {}));
-    EXPECT_TRUE(with([](Market& m) { m.news_filter = std::string(191, 'a'); }));
-    EXPECT_FALSE(with([](Market& m) { m.news_filter = std::string(192, 'a'); }));
-    EXPECT_FALSE(with([](Market& m) { m.news_filter = std::string("a\0b", 3); }));
-    EXPECT_FALSE(with([](Market& m) { m.depth = 0; }));
-    EXPECT_TRUE(with([](Market& m) { m.depth = 1000; }));
-    EXPECT_FALSE(with([](Market& m) { m.depth = 1001; }));
-    EXPECT_TRUE(with([](Market& m) { m.rate = -0.1; }));
-    EXPECT_TRUE(with([](Market& m) { m.rate = 1; }));
-    EXPECT_FALSE(with([](Market& m) { m.rate = -0.11; }));
-    EXPECT_FALSE(with([](Market& m) { m.rate = NAN; }));
-    EXPECT_FALSE(with([](Market& m) { m.expiration = 0; }));
-    EXPECT_TRUE(with([](Market& m) { m.expiration = 253402300799; }));
-    EXPECT_FALSE(with([](Market& m) { m.selected_tenor = 11; }));
-    EXPECT_FALSE(with([](Market& m) { m.page = 1000001; }));
-    EXPECT_FALSE(with([](Market& m) { m.group = -1; }));
-    EXPECT_FALSE(with([](Market& m) { m.strikes = 1001; }));
+    for (const auto& k : cases) {
+        Market prefs;
+        k.change(prefs);
+        EXPECT_EQ(prefs.validate().has_value(), k.valid) << k.what;
+    }
 }
 
 } // namespace

@@ -149,7 +149,7 @@ TEST_F(MonitorReplies, TheTreasuryFailingGivesWayToTheSeriesTenorByTenor) {
     EXPECT_EQ(state.curveSource, market_panels::fredLabel);
     EXPECT_TRUE(state.currentCurve.yields[8]);
     EXPECT_TRUE(state.failed) << "only one tenor: a partial curve";
-    EXPECT_EQ(state.statusText, market_panels::status::partialCurve);
+    EXPECT_EQ(state.statusText, "Latest observation has a partial curve; missing tenors are left blank.");
 }
 
 TEST_F(MonitorReplies, BothCurveSourcesFailingKeepsTheShownCurve) {

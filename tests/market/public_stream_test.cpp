@@ -388,9 +388,11 @@ TEST_F(PublicStream, PingsEveryTwentySeconds) {
     connect(s0);
     const std::uint64_t id = stream.mainLane().id;
     ASSERT_TRUE(message(R"({"channel":"pong"})", ms0 + 19000));
+    const std::size_t sentBefore = textsSentOn(id).size();
     ASSERT_TRUE(stream.maintainMain(registry, tokens, s0 + 19));
+    EXPECT_EQ(textsSentOn(id).size(), sentBefore) << "19 s after opening is too soon";
     ASSERT_TRUE(stream.maintainMain(registry, tokens, s0 + 20));
-    EXPECT_EQ(textsSentOn(id).back(), pingText);
+    EXPECT_EQ(textsSentOn(id).back(), R"({"method":"ping"})");
     EXPECT_EQ(stream.mainLane().lastPing, s0 + 20);
 }
 

@@ -22,38 +22,29 @@ List listOf(const Items& items) {
     return list;
 }
 
-TEST(Watchlist, AppendsEachNewIndexOnce) {
+TEST(Watchlist, AppendsEachNewIndexOnceAndRemovesListedIndices) {
+    enum class Operation { append, remove };
     struct Case {
+        Operation operation;
         Items before, batch, after;
         bool changed;
     };
     const Case cases[] = {
-        {{1, 2}, {5, 5, 9}, {1, 2, 5, 9}, true},
-        {{1, 2}, {2, 1}, {1, 2}, false},
-        {{}, {3, 0, 3}, {3, 0}, true},
-        {{1, 2}, {}, {1, 2}, false},
+        {Operation::append, {1, 2}, {5, 5, 9}, {1, 2, 5, 9}, true},
+        {Operation::append, {1, 2}, {2, 1}, {1, 2}, false},
+        {Operation::append, {}, {3, 0, 3}, {3, 0}, true},
+        {Operation::append, {1, 2}, {}, {1, 2}, false},
+        {Operation::remove, {1, 2, 5, 9}, {9, 42}, {1, 2, 5}, true},
+        {Operation::remove, {1, 2, 5, 9}, {42}, {1, 2, 5, 9}, false},
+        {Operation::remove, {1, 2, 5, 9}, {1, 5, 1}, {2, 9}, true},
+        {Operation::remove, {1, 2}, {2, 1}, {}, true},
     };
     for (const Case& test : cases) {
         List list = listOf(test.before);
-        EXPECT_THAT(list.appendBatch(test.batch, registryCount), HoldsValue(test.changed));
-        EXPECT_EQ(list.items(), test.after);
-    }
-}
-
-TEST(Watchlist, RemovesListedIndices) {
-    struct Case {
-        Items before, batch, after;
-        bool changed;
-    };
-    const Case cases[] = {
-        {{1, 2, 5, 9}, {9, 42}, {1, 2, 5}, true},
-        {{1, 2, 5, 9}, {42}, {1, 2, 5, 9}, false},
-        {{1, 2, 5, 9}, {1, 5, 1}, {2, 9}, true},
-        {{1, 2}, {2, 1}, {}, true},
-    };
-    for (const Case& test : cases) {
-        List list = listOf(test.before);
-        EXPECT_THAT(list.removeBatch(test.batch, registryCount), HoldsValue(test.changed));
+        const auto changed = test.operation == Operation::append
+                                 ? list.appendBatch(test.batch, registryCount)
+                                 : list.removeBatch(test.batch, registryCount);
+        EXPECT_THAT(changed, HoldsValue(test.changed));
         EXPECT_EQ(list.items(), test.after);
     }
 }

@@ -133,40 +133,49 @@ TEST_F(ClickTest, PressedWhileHeldDown) {
     EXPECT_EQ(kesto_control_pressed(workspace, 10), 0);
 }
 
-TEST_F(ClickTest, TabPressesAndDragsGoToTheCoreInCanvasPoints) {
+TEST_F(ClickTest, TabDragsGoToTheCoreInCanvasPointsUntilTheWorkspaceChangesOrEscape) {
+    // One drag of the tab at (10, 5) to (14, 5) and (20, 8), with something happening after the
+    // press or after the first move.
+    enum class Between { nothing, workspaceChange, commandEscape, escape };
+    const struct {
+        const char* what;
+        Between afterPress, afterFirstMove;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"a whole drag",
+         Between::nothing,
+         Between::nothing,
+         {"qiv_pointer 3 1 310 15 0 0", "qiv_pointer 3 6 310 15 0 0", "qiv_pointer 3 4 314 15 4 0",
+          "qiv_pointer 3 4 320 18 6 3", "qiv_pointer 3 7 320 18 0 0"}},
+        {"the workspace changes after the press",
+         Between::workspaceChange,
+         Between::nothing,
+         {"qiv_pointer 3 1 310 15 0 0", "qiv_pointer 3 6 310 15 0 0", "qiv_cancel_workspace_drag"}},
+        {"command-escape, then escape",
+         Between::commandEscape,
+         Between::escape,
+         {"qiv_pointer 3 1 310 15 0 0", "qiv_pointer 3 6 310 15 0 0", "qiv_pointer 3 4 314 15 4 0",
+          "qiv_cancel_workspace_drag"}},
+    };
     KestoButton& tab = button(workspace, 7000);
-    fake::SendMouse(tab, QEvent::MouseButtonPress, {10, 5});
-    fake::SendMouse(tab, QEvent::MouseMove, {14, 5});
-    fake::SendMouse(tab, QEvent::MouseMove, {20, 8});
-    fake::SendMouse(tab, QEvent::MouseButtonRelease, {20, 8});
-    EXPECT_THAT(fake::core().calls, ElementsAre("qiv_pointer 3 1 310 15 0 0", "qiv_pointer 3 6 310 15 0 0",
-                                                "qiv_pointer 3 4 314 15 4 0", "qiv_pointer 3 4 320 18 6 3",
-                                                "qiv_pointer 3 7 320 18 0 0"));
-    EXPECT_THAT(fake::core().focused, ElementsAre(workspace));
+    const auto happen = [&](Between what) {
+        if (what == Between::workspaceChange) ++fake::core().generation;
+        if (what == Between::commandEscape) fake::SendKey(*workspace_, Qt::Key_Escape, Qt::ControlModifier);
+        if (what == Between::escape) fake::SendKey(*workspace_, Qt::Key_Escape);
+    };
+    for (const auto& k : cases) {
+        fake::core().calls.clear();
+        fake::core().focused.clear();
+        fake::SendMouse(tab, QEvent::MouseButtonPress, {10, 5});
+        happen(k.afterPress);
+        fake::SendMouse(tab, QEvent::MouseMove, {14, 5});
+        happen(k.afterFirstMove);
+        fake::SendMouse(tab, QEvent::MouseMove, {20, 8});
+        fake::SendMouse(tab, QEvent::MouseButtonRelease, {20, 8});
+        EXPECT_EQ(fake::core().calls, k.calls) << k.what;
+        EXPECT_THAT(fake::core().focused, ElementsAre(workspace)) << k.what;
+    }
     EXPECT_TRUE(workspace_->hasFocus());
-}
-
-TEST_F(ClickTest, TabDragEndsWhenTheWorkspaceChanges) {
-    KestoButton& tab = button(workspace, 7000);
-    fake::SendMouse(tab, QEvent::MouseButtonPress, {10, 5});
-    ++fake::core().generation;
-    fake::SendMouse(tab, QEvent::MouseMove, {14, 5});
-    fake::SendMouse(tab, QEvent::MouseMove, {20, 5});
-    fake::SendMouse(tab, QEvent::MouseButtonRelease, {20, 5});
-    EXPECT_THAT(fake::core().calls, ElementsAre("qiv_pointer 3 1 310 15 0 0", "qiv_pointer 3 6 310 15 0 0",
-                                                "qiv_cancel_workspace_drag"));
-}
-
-TEST_F(ClickTest, EscapeCancelsATabDragButCommandEscapeDoesNot) {
-    KestoButton& tab = button(workspace, 7000);
-    fake::SendMouse(tab, QEvent::MouseButtonPress, {10, 5});
-    fake::SendKey(*workspace_, Qt::Key_Escape, Qt::ControlModifier);
-    fake::SendMouse(tab, QEvent::MouseMove, {14, 5});
-    fake::SendKey(*workspace_, Qt::Key_Escape);
-    fake::SendMouse(tab, QEvent::MouseMove, {20, 5});
-    fake::SendMouse(tab, QEvent::MouseButtonRelease, {20, 5});
-    EXPECT_THAT(fake::core().calls, ElementsAre("qiv_pointer 3 1 310 15 0 0", "qiv_pointer 3 6 310 15 0 0",
-                                                "qiv_pointer 3 4 314 15 4 0", "qiv_cancel_workspace_drag"));
 }
 
 TEST_F(ClickTest, DoubleClickOnASidebarSecurityNameAsksForARename) {

@@ -135,22 +135,28 @@ TEST_F(PopoutTest, AnotherPaneOnASurfaceReplacesItsWindowQuietly) {
 TEST_F(PopoutTest, TheUsersMovesAreReportedAtMostOncePerInterval) {
     kesto_popout_open_checked(7, 12, "x", 100, 300, 400, 300);
     KestoPopout& window = popout(7);
-    using Clock = std::chrono::steady_clock;
-    std::vector<Clock::time_point> times;
-    const Clock::time_point start = Clock::now();
-    for (int step = 0; Clock::now() - start < std::chrono::milliseconds(700); ++step) {
-        window.move(window.pos() + QPoint(1, 0));
-        QApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (reports().size() > times.size()) times.push_back(Clock::now());
+    const std::size_t opened = reports().size();
+    // The report of the window's current place, y upward on the 1000-point-tall primary screen.
+    const auto here = [&] {
+        const QRect frame = window.frameGeometry();
+        return "qiv_popout_geometry 7 " + std::to_string(frame.x()) + " " +
+               std::to_string(1000 - frame.y() - frame.height()) + " 400 300";
+    };
+    // Two bursts of moves: each is held back while the interval runs and then reported once, at
+    // the window's final place, no sooner than 200 ms after the burst's first move.
+    for (std::size_t burst = 1; burst <= 2; ++burst) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int step = 0; step < 5; ++step) {
+            window.move(window.pos() + QPoint(1, 0));
+            QApplication::processEvents();
+            EXPECT_EQ(reports().size(), opened + burst - 1) << "held back, burst " << burst;
+            EXPECT_TRUE(window.geometryPending()) << "burst " << burst;
+        }
+        ASSERT_TRUE(fake::WaitUntil([&] { return !window.geometryPending(); }));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(199)) << burst;
+        ASSERT_EQ(reports().size(), opened + burst);
+        EXPECT_EQ(reports().back(), here());
     }
-    ASSERT_TRUE(fake::WaitUntil([&] { return !window.geometryPending(); }));
-    ASSERT_GE(times.size(), 2u);
-    for (std::size_t i = 1; i < times.size(); ++i)
-        EXPECT_GE(times[i] - times[i - 1], std::chrono::milliseconds(190)) << i;
-    const QRect frame = window.frameGeometry();
-    const std::string last = "qiv_popout_geometry 7 " + std::to_string(frame.x()) + " " +
-                             std::to_string(1000 - frame.y() - frame.height()) + " 400 300";
-    EXPECT_EQ(reports().back(), last);
 }
 
 TEST_F(PopoutTest, TheProgramsOwnMovesAreNotReportedBackWhenTheyArriveLate) {

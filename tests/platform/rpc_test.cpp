@@ -53,6 +53,10 @@ int ConnectTo(const std::string& path) {
     return fd;
 }
 
+// What ReadToEnd appends when the connection is still open after its patience ran out, so that
+// a listener that hangs never reads as one that closed without a reply.
+constexpr std::string_view stillOpen = "<still open>";
+
 // Everything the listener sends until it closes the connection.
 std::string ReadToEnd(int fd) {
     const timeval patience{.tv_sec = 15, .tv_usec = 0};
@@ -61,8 +65,14 @@ std::string ReadToEnd(int fd) {
     char chunk[65536];
     for (;;) {
         const ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
-        if (n <= 0) return received;
-        received.append(chunk, static_cast<std::size_t>(n));
+        if (n > 0) {
+            received.append(chunk, static_cast<std::size_t>(n));
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else {
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) received += stillOpen;
+            return received;
+        }
     }
 }
 

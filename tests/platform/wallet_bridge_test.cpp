@@ -174,7 +174,7 @@ TEST_F(WalletBridge, AcceptsOneWellFormedResultAndDeliversItsExactBytes) {
     EXPECT_EQ(StatusOf(send("GET /request HTTP/1.1")), 403);
     EXPECT_EQ(StatusOf(Exchange(port, fmt::format("GET / HTTP/1.1\r\nHost: {}\r\n\r\n", host))), 200);
     wallet::CloseCurrentWindow();
-    wallet_test::WaitFor([] { return false; }, 100ms);
+    ASSERT_TRUE(wallet_test::RunPostedTasks());
     EXPECT_EQ(results().size(), 1u) << "closing after a result delivers nothing";
 }
 
@@ -217,7 +217,7 @@ TEST_F(WalletBridge, EndingOrReplacingASessionDeliversNothing) {
     kesto_crypto_disconnect();
     EXPECT_FALSE(wallet::CurrentPort());
     wallet::CloseCurrentWindow();
-    wallet_test::WaitFor([] { return false; }, 100ms);
+    ASSERT_TRUE(wallet_test::RunPostedTasks());
     EXPECT_TRUE(results().empty());
 }
 

@@ -53,8 +53,8 @@ std::string ReadFile(const char* path) {
     return file.readAll().toStdString();
 }
 
-// A wallet script whose provider answers with `walletAccount` on chain `walletChain` and records
-// what the page asked in window.qivTest.
+// A wallet script whose provider answers with `walletAccount` (or window.qivTest.account once a
+// test sets it) on chain `walletChain` and records what the page asked in window.qivTest.
 std::string StandInScript(const std::string& walletAccount, int walletChain) {
     return fmt::format(R"js(
 window.qivTest = {{ calls: [] }};
@@ -64,7 +64,7 @@ window.qivWalletConnect = async (request, canvas, isCurrent) => {{
   return {{
     async request({{ method, params }}) {{
       t.calls.push(method);
-      if (method === "eth_requestAccounts") return ["{0}"];
+      if (method === "eth_requestAccounts") return [t.account || "{0}"];
       if (method === "eth_chainId") return "0x" + ({1}).toString(16);
       if (method === "wallet_switchEthereumChain") {{ t.switched = params[0].chainId; return null; }}
       if (method === "eth_signTypedData_v4") {{ t.typed = JSON.parse(params[1]); return "{2}"; }}
@@ -178,8 +178,20 @@ TEST_F(WalletPage, StopsBeforeSigningWhenTheWalletOffersAnotherOwner) {
     ASSERT_TRUE(statusBecomes("Select the wallet address shown in qiv before approving.")) << status();
     EXPECT_EQ(text("String(document.getElementById('retry').hidden)"), "false");
     EXPECT_EQ(text("window.qivTest.calls.join()"), "eth_requestAccounts");
-    WaitFor([] { return false; }, 200ms);
     EXPECT_TRUE(results().empty());
+
+    // Had the first attempt gone on to sign, its result would have been the one the bridge took:
+    // the retry with the expected owner proves it stopped.
+    const std::string expected = "0x" + std::string(40, 'A');
+    eval(QString::fromStdString("window.qivTest.account = '" + expected +
+                                "'; document.getElementById('retry').click();"));
+    ASSERT_TRUE(WaitFor([] { return !results().empty(); }, 20s)) << status();
+    ASSERT_TRUE(wallet_test::RunPostedTasks());
+    ASSERT_EQ(results().size(), 1u);
+    const auto posted = json::parse(results()[0].json);
+    ASSERT_TRUE(posted);
+    EXPECT_EQ(*posted->asObject()->find("address")->asString(), expected);
+    EXPECT_EQ(text("String(window.qivTest.calls.filter((m) => m === 'eth_signTypedData_v4').length)"), "1");
 }
 
 TEST_F(WalletPage, AsksForAProjectIdOnceAndRefusesAShortOneBeforeAnyRequest) {

@@ -2,6 +2,7 @@
 
 #include "platform/kesto.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QTimer>
 
@@ -65,6 +66,14 @@ bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds l
         loop.exec();
     }
     return true;
+}
+
+bool RunPostedTasks() {
+    // Posted events of one receiver run in the order they were posted.
+    bool reached = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+    return WaitFor([&] { return reached; });
 }
 
 int StatusOf(std::string_view reply) {

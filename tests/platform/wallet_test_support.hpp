@@ -29,6 +29,10 @@ std::string Exchange(int port, std::string_view bytes);
 // Runs the main loop until the condition holds or the limit passes.
 bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds limit = 10s);
 
+// Runs the main loop until every task posted to it before this call has run: the later event
+// after which a delivery that was coming has come.
+bool RunPostedTasks();
+
 // The status code of a reply, 0 for none.
 int StatusOf(std::string_view reply);
 // The body after the head.

@@ -58,7 +58,10 @@ TEST_F(BracketStatus, ResolvesOnceEveryLegIsIdentified) {
     EXPECT_EQ(intent().phase, state::IntentPhase::resolved);
     EXPECT_EQ(intent().leg_status[2].view(), "canceled");
     EXPECT_EQ(intent().leg_states[1], state::LegState::resolved);
-    EXPECT_EQ(c().status, bracket::everyLegIdentified);
+    EXPECT_EQ(
+        c().status,
+        "Every setup leg identified \xc2\xb7 inspect leg statuses; canceled or rejected exits do not protect "
+        "positions");
     EXPECT_TRUE(notice.isError);
     EXPECT_EQ(discarded, 1);
 }
@@ -93,7 +96,8 @@ TEST_F(BracketStatus, UnknownOrderStaysUnresolved) {
     const state::OrderIntent before = intent();
     ASSERT_TRUE(receive(1, R"({"status":"unknownOid"})"));
     EXPECT_EQ(intent(), before);
-    EXPECT_EQ(c().status, bracket::legUnidentified);
+    EXPECT_EQ(c().status,
+              "A setup leg is not identified yet \xc2\xb7 keep the request unresolved and inspect positions");
 }
 
 TEST_F(BracketStatus, RecordedReplyIsJournaledThroughThePipeline) {

@@ -356,9 +356,54 @@ TEST_F(CryptoPanes, ExpiryLabelsPadMonthAndDay) {
 }
 
 TEST_F(CryptoPanes, StrikeRowsFitThePaneAndTheTickerBudget) {
-    const std::pair<double, std::uint64_t> cases[] = {{161, 0}, {400, 7}, {420, 3}, {900, 19}};
-    for (const auto& [height, rows] : cases)
+    // Strike rows are 30 points tall below the grid's 162 points of chrome; from 420 points on, the
+    // skew chart takes another 146 beneath them.
+    const std::pair<double, std::uint64_t> fit[] = {
+        {161, 0}, {191, 0}, {192, 1}, {400, 7}, {419, 8}, {420, 3}, {900, 19},
+    };
+    for (const auto& [height, rows] : fit)
         EXPECT_EQ(app::crypto::market_views::strikeRowBudget(height), rows) << height;
+
+    // Four expiries of thirty call strikes: the grid's cells share the 80 ticker subscriptions
+    // with the names always wanted (the selected market and the positions).
+    c().venue = Venue::derive;
+    c().market_data.markets.clear();
+    for (const char* expiry : {"20270326", "20270430", "20270528", "20270625"})
+        for (int strike = 1000; strike < 4000; strike += 100)
+            c().market_data.markets.push_back(
+                market("ETH-" + std::string{expiry} + "-" + std::to_string(strike) + "-C", true));
+    const struct {
+        std::size_t always;
+        double height;
+        std::uint64_t rows;
+    } budget[] = {
+        {0, 2000, 20}, // 80 / 4, the grid's own limit too
+        {1, 2000, 19}, // 79 / 4
+        {9, 2000, 17}, // 71 / 4
+        {9, 400, 7},   // the pane is the tighter limit
+        {77, 2000, 0}, // 3 / 4
+        {80, 2000, 0},
+    };
+    const workspace::Pane pane{.id = 3, .kind = workspace::PaneKind::volatility};
+    for (const auto& k : budget) {
+        c().selected_market.reset();
+        c().portfolio.account.reset();
+        std::string positions;
+        for (std::size_t i = 0; i < k.always; ++i) {
+            if (i == 0) {
+                c().selected_market = *app::crypto::state::Text<96>::from("ETH-PERP");
+                continue;
+            }
+            positions +=
+                (positions.empty() ? "" : ",") + ("{\"instrument_name\":\"P" + std::to_string(i) + "\"}");
+        }
+        if (!positions.empty()) c().portfolio.account = *json::parse(R"({"positions":[)" + positions + "]}");
+        ASSERT_EQ(app::crypto::market_views::primaryTickerCount(c()), k.always);
+        const auto grid = app::crypto::market_views::volatilityGrid(*app, pane, k.height);
+        EXPECT_EQ(grid.shownExpiryCount, 4u);
+        EXPECT_EQ(grid.shownStrikeCount, k.rows) << k.always << " names, " << k.height << " points";
+        EXPECT_LE(k.always + grid.shownStrikeCount * grid.shownExpiryCount, 80u);
+    }
 }
 
 TEST_F(CryptoPanes, TheVolatilityReadingListsItsGridInOrder) {

@@ -117,7 +117,7 @@ TEST_F(DeriveSession, RegistrationAnswerEndsTheApprovalAndClosesTheWalletBridge)
         EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoDisconnect).size(), before + 1) << answer;
     }
     EXPECT_EQ(c().approval.derive_nonce, 0u) << "a registered session clears the Derive approval";
-    EXPECT_EQ(c().status, derive::sessionRegistered);
+    EXPECT_EQ(c().status, "Derive session registered \xc2\xb7 verifying scopes and account");
 }
 
 TEST_F(DeriveSession, AccountAndOrdersBelongToTheSubaccount) {

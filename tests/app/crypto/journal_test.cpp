@@ -73,7 +73,7 @@ TEST_F(Journal, SubmissionResultsFromTheVenue) {
     };
     for (const auto& k : cases) {
         const auto reply = sample(k.file);
-        if (!reply) FAIL() << "a recorded reply is missing from the fixtures";
+        ASSERT_TRUE(reply) << "the recorded reply " << k.file << " is missing from the fixtures";
         submit(k.operation, *reply);
         EXPECT_EQ(intent().phase, k.phase) << k.file;
         EXPECT_EQ(saved(), k.phase) << k.file;
@@ -87,7 +87,7 @@ TEST_F(Journal, SubmissionResultsFromTheVenue) {
 TEST_F(Journal, OkWithoutStatusesIsOnlyEnoughForLeverage) {
     submit(IntentOperation::order, R"({"status":"ok"})");
     EXPECT_EQ(intent().phase, IntentPhase::unknown);
-    EXPECT_EQ(c().status, journal::unknownResult);
+    EXPECT_EQ(c().status, "Unknown venue result \xc2\xb7 reconcile before retrying");
     submit(IntentOperation::leverage, R"({"status":"ok"})");
     EXPECT_EQ(intent().phase, IntentPhase::accepted);
 }
@@ -129,12 +129,12 @@ TEST_F(Journal, OrderReconciliation) {
     ASSERT_TRUE(journal::receiveOrderStatus(c(), *json::parse(*filled)));
     EXPECT_EQ(intent().phase, IntentPhase::resolved);
     EXPECT_EQ(saved(), IntentPhase::resolved);
-    EXPECT_EQ(c().status, journal::orderReconciled);
+    EXPECT_EQ(c().status, "Order reconciled with the venue \xc2\xb7 inspect open orders and fills");
 
     intent().phase = IntentPhase::unknown;
     ASSERT_TRUE(journal::receiveOrderStatus(c(), *json::parse(R"({"status":"unknownOid"})")));
     EXPECT_EQ(intent().phase, IntentPhase::unknown);
-    EXPECT_EQ(c().status, journal::orderNotFound);
+    EXPECT_EQ(c().status, "Order not found yet \xc2\xb7 submission remains uncertain");
 }
 
 TEST_F(Journal, CancelStillOpenWaitsForTheRequestExpiry) {

@@ -21,6 +21,7 @@ std::optional<std::string> sample(std::string_view name) {
     return test_support::fixtureText("hyperliquid/rest/" + std::string{name});
 }
 
+// The market lists as the venue recorded them.
 class VenueMarkets : public crypto_fixture::Controller {
 protected:
     void SetUp() override {
@@ -29,8 +30,8 @@ protected:
         meta = sample("meta_and_asset_ctxs.json");
         metaXyz = sample("meta_and_asset_ctxs_xyz.json");
         candles = sample("candle_snapshot.json");
-        if (!perpDexs || !meta || !metaXyz || !candles)
-            FAIL() << "a recorded reply is missing from the fixtures";
+        ASSERT_TRUE(perpDexs && meta && metaXyz && candles)
+            << "a recorded reply is missing from the fixtures";
     }
 
     const recording_kesto::Call& lastRequest() const {
@@ -63,7 +64,7 @@ TEST_F(VenueMarkets, DexListIsFollowedByTheDefaultDexMarkets) {
     EXPECT_EQ(c().selected_market->view(), "BTC");
     EXPECT_EQ(c().market_data.markets[0].mark, 66344.0);
     EXPECT_EQ(c().market_data.markets[0].index, 66383.0);
-    EXPECT_EQ(c().status, markets::hyperliquidLoaded);
+    EXPECT_EQ(c().status, "Hyperliquid markets loaded");
     const auto bodies = requestBodies();
     ASSERT_EQ(bodies.size(), 4u);
     EXPECT_EQ(bodies[2], R"({"type":"l2Book","coin":"BTC"})");
@@ -79,7 +80,7 @@ TEST_F(VenueMarkets, ContractOnAnotherDexSwitchesTheDexAndSelectsItOnArrival) {
     ASSERT_TRUE(markets::selectContract(c(), "xyz:TSLA"));
     EXPECT_EQ(c().market_data.dex, 1u);
     EXPECT_EQ(c().generation, generation + 1);
-    EXPECT_EQ(c().status, markets::loadingContract);
+    EXPECT_EQ(c().status, "Loading selected contract metadata\xe2\x80\xa6");
     EXPECT_EQ(lastRequest().text2, R"({"type":"metaAndAssetCtxs","dex":"xyz"})");
     answer(lastToken(), 200, *metaXyz);
     ASSERT_TRUE(c().selected_market);
@@ -170,7 +171,10 @@ TEST_F(VenueMarkets, CandlesKeepOneBarPerTimeInOrder) {
     EXPECT_EQ(bars.front().time, 1000u + 300);
 }
 
-TEST_F(VenueMarkets, TheCollateralTokenComesFromTheDexMetadata) {
+// Market lists written out in the tests; nothing recorded.
+class MarketMetadata : public crypto_fixture::Controller {};
+
+TEST_F(MarketMetadata, TheCollateralTokenComesFromTheDexMetadata) {
     start(true);
     const struct {
         std::string_view member;
@@ -193,7 +197,7 @@ TEST_F(VenueMarkets, TheCollateralTokenComesFromTheDexMetadata) {
     }
 }
 
-TEST_F(VenueMarkets, MalformedListsAreRefused) {
+TEST_F(MarketMetadata, MalformedListsAreRefused) {
     start(true);
     EXPECT_EQ(markets::receiveHyperliquidMarkets(c(), *json::parse("[{}]")).error(), Error::InvalidMetadata);
     json::Array dexs(501);

@@ -56,7 +56,8 @@ TEST_F(Proposal, ActiveOnlyWhileTheTicketMatches) {
     EXPECT_EQ(c().ticket, staged.entry);
     EXPECT_EQ(c().proposal->owner.view(), owner);
     EXPECT_EQ(c().proposal->createdMs, wall);
-    EXPECT_EQ(c().status, crypto::proposalStaged);
+    EXPECT_EQ(c().status,
+              "Prepared trade \xc2\xb7 unsigned \xc2\xb7 user reviews leverage and order before submitting");
     ASSERT_NE(crypto::activeProposal(c()), nullptr);
     (void)c().ticket.size.set("0.3");
     EXPECT_EQ(crypto::activeProposal(c()), nullptr);

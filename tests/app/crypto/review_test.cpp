@@ -32,8 +32,32 @@ TEST_F(Review, StoresTheExactRequestOnDisk) {
     EXPECT_EQ(stored.created_at, startMs);
     EXPECT_EQ(stored.expires_ms, startMs + crypto::reviewLifeMs);
     EXPECT_EQ(stored.leg_count, 0);
-    EXPECT_EQ(*recording_kesto::cryptoState(), state::write(c().saved));
-    EXPECT_EQ(c().status, crypto::reviewReady);
+    const std::map<std::string, std::string> expected = {
+        {"network", "testnet"},
+        {"venue", "hyperliquid"},
+        {"owner", owner},
+        {"agent", agent},
+        {"market", "BTC"},
+        {"id", stored.id.str()},
+        {"cloid", stored.cloid.str()},
+        {"action", R"({"type":"order","orders":[{"a":3,"b":true,"p":"100","s":"0.01","r":false,)"
+                   R"("t":{"limit":{"tif":"Gtc"}},"c":")" +
+                       stored.cloid.str() + R"("}],"grouping":"na"})"},
+        {"nonce", "1767000000000"},
+        {"order_id", "0"},
+        {"venue_order_id", ""},
+        {"subaccount", "0"},
+        {"expires_ms", std::to_string(startMs + crypto::reviewLifeMs)},
+        {"created_at", "1767000000000"},
+        {"phase", "reviewed"},
+        {"operation", "order"},
+        {"leg_count", "0"},
+        {"leg_states", R"(["unknown","unknown","unknown"])"},
+        {"leg_status", R"(["","",""])"},
+        {"reconcile_mask", "0"},
+    };
+    EXPECT_EQ(journal(), expected);
+    EXPECT_EQ(c().status, "Review this exact request \xc2\xb7 expires in 30 seconds");
 }
 
 TEST_F(Review, RefusesWhatCannotBeTraded) {
@@ -168,7 +192,13 @@ TEST_F(Review, CancelFindsTheOrderOnTheSelectedDex) {
     EXPECT_EQ(intent().action.view(), R"({"type":"cancel","cancels":[{"a":4,"o":8}]})");
     EXPECT_EQ(intent().cloid.view(), "0x" + std::string(32, 'e'));
     EXPECT_EQ(intent().order_id, 8u);
-    EXPECT_EQ(*recording_kesto::cryptoState(), state::write(c().saved));
+    const auto onDisk = journal();
+    EXPECT_EQ(onDisk.at("operation"), "cancel");
+    EXPECT_EQ(onDisk.at("phase"), "reviewed");
+    EXPECT_EQ(onDisk.at("market"), "ETH");
+    EXPECT_EQ(onDisk.at("action"), R"({"type":"cancel","cancels":[{"a":4,"o":8}]})");
+    EXPECT_EQ(onDisk.at("cloid"), "0x" + std::string(32, 'e'));
+    EXPECT_EQ(onDisk.at("order_id"), "8");
 }
 
 TEST_F(Review, DeriveOrder) {
@@ -182,7 +212,13 @@ TEST_F(Review, DeriveOrder) {
                   label + "\"}");
     EXPECT_EQ(intent().nonce, startMs * crypto::deriveNonceScale);
     EXPECT_EQ(intent().subaccount, 30769u);
-    EXPECT_EQ(*recording_kesto::cryptoState(), state::write(c().saved));
+    const auto onDisk = journal();
+    EXPECT_EQ(onDisk.at("venue"), "derive");
+    EXPECT_EQ(onDisk.at("phase"), "reviewed");
+    EXPECT_EQ(onDisk.at("operation"), "order");
+    EXPECT_EQ(onDisk.at("action"), intent().action.str());
+    EXPECT_EQ(onDisk.at("nonce"), std::to_string(startMs * crypto::deriveNonceScale));
+    EXPECT_EQ(onDisk.at("subaccount"), "30769");
     // A limit order needs no fresh book; a market order does.
     media += 10;
     c().portfolio.last_refresh = media;
@@ -243,7 +279,13 @@ TEST_F(Review, DeriveCancel) {
               R"({"subaccount_id":30769,"order_id":"abc","instrument_name":"ETH-PERP"})");
     EXPECT_EQ(intent().venue_order_id.view(), "abc");
     EXPECT_EQ(intent().subaccount, 30769u);
-    EXPECT_EQ(*recording_kesto::cryptoState(), state::write(c().saved));
+    const auto onDisk = journal();
+    EXPECT_EQ(onDisk.at("operation"), "cancel");
+    EXPECT_EQ(onDisk.at("phase"), "reviewed");
+    EXPECT_EQ(onDisk.at("action"),
+              R"({"subaccount_id":30769,"order_id":"abc","instrument_name":"ETH-PERP"})");
+    EXPECT_EQ(onDisk.at("venue_order_id"), "abc");
+    EXPECT_EQ(onDisk.at("subaccount"), "30769");
 }
 
 } // namespace

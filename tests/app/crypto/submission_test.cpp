@@ -50,7 +50,11 @@ TEST_F(Submission, JournalSaysSubmittingBeforeTheOneRequestLeaves) {
                                         [](const auto& k) { return k.kind == Kind::cryptoStateWrite; });
     ASSERT_NE(lastWrite, calls.rend());
     EXPECT_EQ(intent().phase, IntentPhase::submitting);
-    EXPECT_EQ(lastWrite->text, state::write(c().saved));
+    const auto written = journal(lastWrite->text);
+    EXPECT_EQ(written.at("phase"), "submitting");
+    EXPECT_EQ(written.at("id"), stored.id.str());
+    EXPECT_EQ(written.at("action"), stored.action.str());
+    EXPECT_EQ(written.at("nonce"), std::to_string(stored.nonce));
 
     EXPECT_EQ(request->text, "/exchange");
     EXPECT_EQ(request->headers, "{}");
@@ -58,7 +62,7 @@ TEST_F(Submission, JournalSaysSubmittingBeforeTheOneRequestLeaves) {
                                   ",\"nonce\":" + std::to_string(stored.nonce) + R"(,"signature":{"r":")" +
                                   signatureR + R"(","s":")" + signatureR + R"(","v":27},"expiresAfter":)" +
                                   std::to_string(stored.expires_ms) + "}");
-    EXPECT_EQ(c().status, crypto::submittingOnce);
+    EXPECT_EQ(c().status, "Submitting once \xc2\xb7 waiting for venue acknowledgement");
 
     EXPECT_EQ(crypto::submit(c(), reviewId(), crypto::Origin::user).error(),
               Error::ReconcilePendingOrderBeforeRetry);

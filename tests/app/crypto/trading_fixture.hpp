@@ -9,6 +9,10 @@
 #include "app/crypto/state.hpp"
 #include "app/crypto/submission.hpp"
 
+#include "json/value.hpp"
+#include "json/write.hpp"
+
+#include <map>
 #include <string>
 
 namespace crypto_fixture {
@@ -19,6 +23,23 @@ class Trading : public Controller {
 protected:
     static constexpr std::uint64_t startMs = 1767000000000;
     static constexpr double startMedia = 1000;
+
+    // A journal value as text: a string as it stands, a fixed text buffer ({"buffer", "len"}) as the
+    // text it holds, an array as its items' texts quoted in brackets, anything else as written.
+    static std::string journalText(const json::Value& value) {
+        if (const std::string* text = value.asString()) return *text;
+        if (const json::Array* items = value.asArray()) {
+            std::string out;
+            for (const json::Value& item : *items)
+                out += (out.empty() ? "\"" : ",\"") + journalText(item) + "\"";
+            return "[" + out + "]";
+        }
+        const std::string* buffer = json::memberOrNull(value, "buffer").asString();
+        const std::optional<double> length = json::number(json::memberOrNull(value, "len"));
+        if (buffer && length && *length <= static_cast<double>(buffer->size()))
+            return buffer->substr(0, static_cast<std::size_t>(*length));
+        return json::write(value);
+    }
 
     void SetUp() override {
         Controller::SetUp();
@@ -105,6 +126,22 @@ protected:
     state::OrderIntent saved() {
         return state::read(*recording_kesto::cryptoState())->scopes[crypto::scopeIndex(c())].intent;
     }
+    // The current scope's intent in a written state file, read as plain JSON: each member's text,
+    // see journalText. Empty when the file holds no such intent.
+    std::map<std::string, std::string> journal(const std::string& file) {
+        std::map<std::string, std::string> fields;
+        const base::Result<json::Value> parsed = json::parse(file);
+        const json::Array* scopes = parsed ? json::memberOrNull(*parsed, "scopes").asArray() : nullptr;
+        const std::size_t index = crypto::scopeIndex(c());
+        if (!scopes || index >= scopes->size()) return fields;
+        const json::Object* intent = json::memberOrNull((*scopes)[index], "intent").asObject();
+        if (!intent) return fields;
+        for (const json::Member& member : intent->members()) fields[member.key] = journalText(member.value);
+        return fields;
+    }
+    // The same of the state file on disk.
+    std::map<std::string, std::string> journal() { return journal(*recording_kesto::cryptoState()); }
+
     std::size_t requests() const { return count(recording_kesto::Kind::cryptoRequest); }
     recording_kesto::Call lastRequest() const {
         return recording_kesto::callsOf(recording_kesto::Kind::cryptoRequest).back();

@@ -85,7 +85,7 @@ TEST_F(WalletConnect, HyperliquidArmsTheApprovalAndShowsThePageWithItsNonceAndAg
     EXPECT_EQ(c().approval.page_deadline, clock + 300);
     EXPECT_EQ(c().agent.view(), agent);
     EXPECT_FALSE(c().agent_verified);
-    EXPECT_EQ(c().status, crypto::scanHyperliquid);
+    EXPECT_EQ(c().status, "Scan the QR with your phone wallet and approve the trading key");
 
     const json::Value request = shownRequest();
     EXPECT_EQ(text(request, {"venue"}), "Hyperliquid");
@@ -163,7 +163,7 @@ TEST_F(DeriveWallet, TheRequestCarriesTheSessionRegistrationToSign) {
     EXPECT_EQ(c().approval.derive_subaccount, 7u);
     EXPECT_EQ(c().approval.derive_deadline, nowSec + 300);
     EXPECT_EQ(c().approval.session_expiry, nowSec + 3600);
-    EXPECT_EQ(c().status, crypto::scanDerive);
+    EXPECT_EQ(c().status, "Scan the QR and approve the scoped Derive session in your wallet");
 
     const json::Value request = shownRequest();
     const auto data = *trading::derive_protocol::sessionData(agent, nowSec + 3600, 7);

@@ -20,7 +20,7 @@ TEST_F(WalletScope, TestWalletOwnsAndSignsForTheTestScopeOnly) {
     EXPECT_TRUE(crypto::currentScope(c()).local);
     EXPECT_EQ(c().agent.view(), address);
     EXPECT_TRUE(c().agent_verified);
-    EXPECT_EQ(c().status, crypto::testWalletCreated);
+    EXPECT_EQ(c().status, "Local test wallet created in Keychain \xc2\xb7 fund on the testnet faucet");
     EXPECT_EQ(crypto::createTestWallet(c()).error(), Error::DisconnectWalletFirst);
 
     c().portfolio.last_refresh = media;
@@ -55,7 +55,7 @@ TEST_F(WalletScope, WatchAndDisconnectWaitForAnUnsettledOrder) {
     EXPECT_EQ(intent().phase, IntentPhase::empty);
     ASSERT_TRUE(crypto::disconnect(c()));
     EXPECT_EQ(crypto::currentScope(c()), state::VenueScope{});
-    EXPECT_EQ(c().status, crypto::disconnected);
+    EXPECT_EQ(c().status, "Wallet disconnected locally. Revoke its agent in the venue wallet settings.");
 }
 
 TEST_F(WalletScope, BookRepliesOfTheSelectedMarketOnly) {

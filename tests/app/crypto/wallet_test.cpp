@@ -76,7 +76,7 @@ TEST_F(WalletApproval, ApprovedOwnerIsSavedBeforeTheAgentIsSentForApproval) {
 
     answer(request->token, 200, R"({"status":"ok","response":{"type":"default"}})");
     EXPECT_FALSE(c().awaiting_verification);
-    EXPECT_EQ(c().status, wallet::approved);
+    EXPECT_EQ(c().status, "Wallet approved \xc2\xb7 verifying trading agent");
 }
 
 TEST_F(WalletApproval, RefusedRepliesClearThePendingApproval) {
@@ -126,7 +126,7 @@ TEST_F(WalletApproval, AgentVerificationIsAnnouncedOnce) {
                                std::to_string(now + 60000) + "}]";
     ASSERT_TRUE(wallet::receiveAgents(c(), *json::parse(listed)));
     EXPECT_TRUE(c().agent_verified);
-    EXPECT_EQ(c().status, wallet::verifiedTestnet);
+    EXPECT_EQ(c().status, "Wallet agent verified with Hyperliquid \xc2\xb7 Testnet");
     EXPECT_EQ(notice.text, wallet::verifiedTestnet);
     crypto::notice(c(), "other");
     ASSERT_TRUE(wallet::receiveAgents(c(), *json::parse(listed)));
