@@ -8,6 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import { exchange } from './support/agent_socket.js';
 import { startListening, writePreferences } from './support/app.js';
 import { artifactsDir, display } from './support/desktop.js';
+import { menus } from './support/menus.js';
 import { isolatedHome, waitFor } from './support/programs.js';
 
 // One agent request on its own connection; the reply parsed.
@@ -340,6 +341,15 @@ describe('charts online against the stand-in venue', { timeout: 180_000 }, () =>
     assert.equal(reply.failure, null);
     assert.ok(candleRequests().some((r) => JSON.parse(r.body).req.coin === 'BTC'), 'BTC candles were asked for');
     await screenshot('venue');
+  });
+
+  test('Refresh Market Data from the Chart menu asks the venue again', async () => {
+    const asked = candleRequests().length;
+    const window = await shown.windowOf(app.child.pid);
+    await menus({ shown, window, pid: app.child.pid, call: (request) => rpc(socket, request) }).choose('Chart', 'Refresh Market Data');
+    await waitFor(() => candleRequests().length > asked, { what: 'the candles asked for again' });
+    const last = JSON.parse(candleRequests().at(-1).body);
+    assert.equal(last.req.coin, 'BTC');
   });
 
   test('after a restart with the venue down the cached bars are shown', async () => {
