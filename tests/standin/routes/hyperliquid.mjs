@@ -11,7 +11,8 @@
 //                     (0.1 unless given), trades of one execution for the rest. The rate is kept
 //                     against the clock, so a late timer sends what is owed.
 //                     Every trade sent is counted in `control.sentTrades` by coin, every message of
-//                     the load in `control.sentLoad`
+//                     the load in `control.sentLoad`, every asset context in
+//                     `control.sentContexts` by coin
 //   send(text, c)     writes one text frame to the stream of connection c, or to every open one
 //   dropAll()         ends every open stream abruptly
 // and read what happened in `control.connections` (opened, closed, subscriptions of each stream).
@@ -46,6 +47,7 @@ export const control = {
   load: null,
   sentTrades: new Map(),
   sentLoad: 0,
+  sentContexts: new Map(),
   connections: [],
 };
 const open = new Set();
@@ -69,6 +71,7 @@ export function reset() {
   control.load = null;
   control.sentTrades = new Map();
   control.sentLoad = 0;
+  control.sentContexts = new Map();
   control.connections = [];
 }
 
@@ -129,6 +132,8 @@ function assetContext(coin, now) {
     openInterest: '1000.0',
     funding: '0.0000125',
   };
+  if (!control.sentContexts.has(coin)) control.sentContexts.set(coin, []);
+  control.sentContexts.get(coin).push(ctx);
   return { channel: 'activeAssetCtx', data: { coin, ctx } };
 }
 
