@@ -6,8 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { control, dropAll, reset, send, silenceOpen } from '../standin/routes/hyperliquid.mjs';
-import { display } from './support/desktop.js';
-import { startOnline } from './support/online.js';
+import { saveHeldScreenshot, startOnline } from './support/online.js';
 import { waitFor } from './support/programs.js';
 
 describe('public market stream', { timeout: 180_000 }, () => {
@@ -31,18 +30,7 @@ describe('public market stream', { timeout: 180_000 }, () => {
     return reply;
   };
 
-  // The feed holds still while the screen settles, so that the screenshot shows one moment whole.
-  const shown = display();
-  const screenshot = async (name) => {
-    const window = await shown.geometry(await shown.windowOf(online.app.child.pid));
-    const mode = control.mode;
-    control.mode = 'silent';
-    try {
-      await shown.saveSettledScreenshot(name, { x: window.x + 4, y: window.y + Math.floor(window.height / 2) });
-    } finally {
-      control.mode = mode;
-    }
-  };
+  const screenshot = (name) => saveHeldScreenshot(online.app, name);
   // A book pane with fresh streamed depth, or a tape pane with streamed trades.
   const filled = async (pane, kind) => {
     const flow = await orderFlow(pane);

@@ -5,6 +5,8 @@
 //
 // Tests steer it through `control`:
 //   control.mode      'feed' (default), 'silent' (accept, answer nothing), 'refuse' (close at once)
+//   control.paused    holds the steady feed and the load still while set; subscriptions and pings
+//                     are answered as ever
 //   silenceOpen()     makes the streams open now silent, as 'silent' does, while new ones are fed
 //   control.load      { perSecond, bookShare } sends that many messages a second in place of the
 //                     steady feed, spread over the subscribed trade coins: full books for the share
@@ -44,6 +46,7 @@ const priceOf = (coin) => basePrices[coin] ?? 100;
 
 export const control = {
   mode: 'feed',
+  paused: false,
   load: null,
   sentTrades: new Map(),
   sentLoad: 0,
@@ -68,6 +71,7 @@ export function dropAll() {
 
 export function reset() {
   control.mode = 'feed';
+  control.paused = false;
   control.load = null;
   control.sentTrades = new Map();
   control.sentLoad = 0;
@@ -210,7 +214,7 @@ function streamRoute() {
         }
       });
       const feed = setInterval(() => {
-        if (control.mode !== 'feed' || control.load || connection.silent) return;
+        if (control.mode !== 'feed' || control.paused || control.load || connection.silent) return;
         const now = Date.now();
         for (const s of wanted.values()) {
           if (!s.coin) continue;
@@ -229,7 +233,7 @@ function streamRoute() {
       let spent = 0;
       let since = null; // { load, at, sent } when this stream's share of the load began
       const load = setInterval(() => {
-        if (!control.load || connection.silent) return (since = null);
+        if (!control.load || control.paused || connection.silent) return (since = null);
         const coins = [...wanted.values()].filter((s) => s.type === 'trades').map((s) => s.coin);
         if (coins.length === 0) return;
         const now = Date.now();
