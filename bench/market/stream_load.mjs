@@ -152,7 +152,7 @@ async function recordedOf(session, chart, i, { pages = false } = {}) {
   }
 }
 
-async function chartPane(session) {
+export async function chartPane(session) {
   const { workspace } = await session.rpc({ method: 'workspace' });
   const chart = workspace.panes.find((p) => p.kind === 'chart');
   if (!chart) throw new Error('no chart pane to read the recording through');
@@ -184,7 +184,7 @@ async function fill(session, chart, onProgress) {
 // Waits, with nothing more sent, until the program has recorded every trade sent (held, dropped
 // by the bound or late) of the last contract, the last one the load sent to. Resolves with the
 // milliseconds that took; the steady feed resumes afterwards.
-async function caughtUp(session, chart) {
+export async function caughtUp(session, chart) {
   const since = Date.now();
   control.mode = 'silent';
   const sent = control.sentTrades.get(coinOf(contracts - 1)) ?? 0;
@@ -197,6 +197,32 @@ async function caughtUp(session, chart) {
   );
   control.mode = 'feed';
   return Date.now() - since;
+}
+
+// Every contract's trades as sent and as the program holds them, summed: { sent, held, dropped
+// (by the store's bound), late, missing, extra, twice (ids held twice) }. Nothing more is sent
+// while the recording is read.
+export async function recordedTrades(session, chart) {
+  control.mode = 'silent';
+  const sentTrades = (i) => control.sentTrades.get(coinOf(i)) ?? 0;
+  const trades = { sent: 0, held: 0, dropped: 0, late: 0, missing: 0, extra: 0, twice: 0 };
+  try {
+    for (let i = 0; i < contracts; ++i) {
+      const counts = await recordedOf(session, chart, i, { pages: true });
+      const sent = sentTrades(i);
+      const counted = counts.held + counts.dropped + counts.late;
+      trades.sent += sent;
+      trades.held += counts.held;
+      trades.dropped += counts.dropped;
+      trades.late += counts.late;
+      trades.missing += Math.max(sent - counted, 0);
+      trades.extra += Math.max(counted - sent, 0);
+      trades.twice += counts.twice;
+    }
+  } finally {
+    control.mode = 'feed';
+  }
+  return trades;
 }
 
 // The measured run: `seconds` of load, sampling once a second. Resolves with the figures.
@@ -241,23 +267,7 @@ export async function measureLoad(session, { seconds, fillFirst = false, onProgr
 
   // Nothing more is sent while the recording is read; what was in flight is waited for.
   figures.catchUpMs = await caughtUp(session, chart);
-  control.mode = 'silent';
-  const sentTrades = (i) => control.sentTrades.get(coinOf(i)) ?? 0;
-  const trades = { sent: 0, held: 0, dropped: 0, late: 0, missing: 0, extra: 0, twice: 0 };
-  for (let i = 0; i < contracts; ++i) {
-    const counts = await recordedOf(session, chart, i, { pages: true });
-    const sent = sentTrades(i);
-    const counted = counts.held + counts.dropped + counts.late;
-    trades.sent += sent;
-    trades.held += counts.held;
-    trades.dropped += counts.dropped;
-    trades.late += counts.late;
-    trades.missing += Math.max(sent - counted, 0);
-    trades.extra += Math.max(counted - sent, 0);
-    trades.twice += counts.twice;
-  }
-  control.mode = 'feed';
-  figures.trades = trades;
+  figures.trades = await recordedTrades(session, chart);
 
   const rates = samples.filter((s) => s.fps !== undefined).map((s) => s.fps);
   figures.maxFramesPerSecond = Math.max(...rates);

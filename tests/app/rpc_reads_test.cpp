@@ -59,10 +59,12 @@ TEST_F(Reads, LaysTheWorkspaceOutInPoints) {
     ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
     app->ui.verticalScale = 1.2;
     const json::Value answer = reply(R"({"method":"workspace"})");
-    EXPECT_THAT(keys(answer),
-                ElementsAre("ok", "venue_feed", "workspace", "groups", "dividers", "layouts", "windows",
-                            "streams", "quotes", "quotes_total", "quotes_next_offset", "quotes_revision"));
+    EXPECT_THAT(keys(answer), ElementsAre("ok", "venue_feed", "workspace", "groups", "dividers", "layouts",
+                                          "windows", "streams", "quotes", "quotes_total",
+                                          "quotes_next_offset", "quotes_revision", "gesture", "moving"));
     EXPECT_EQ(at(at(answer, "workspace"), "panes").asArray()->size(), 2u);
+    // No drag or divider move is under way.
+    EXPECT_TRUE(at(answer, "gesture").isNull());
 
     const app::render::SurfaceLayout surfaces =
         app::render::layout(*app, app->window.width, app->window.height);

@@ -8,6 +8,7 @@ import { after, before, describe, test } from 'node:test';
 import { exchange } from './support/agent_socket.js';
 import { startListening, writePreferences } from './support/app.js';
 import { artifactsDir, display } from './support/desktop.js';
+import { menus } from './support/menus.js';
 import { isolatedHome, waitFor } from './support/programs.js';
 
 // One agent request on its own connection; the reply parsed.
@@ -23,6 +24,9 @@ async function command(socket, text) {
 }
 
 const state = (socket) => rpc(socket, { method: 'state' });
+
+// The chart's studies in order, as the state lists them.
+const studiesOf = (chart) => chart.studies.items.slice(0, chart.studies.len);
 
 // The chart header above the plot and the time axis band below it, points.
 const headerHeight = 66;
@@ -66,10 +70,18 @@ describe('charts offline', { timeout: 120_000 }, () => {
 
   test('BTCUSD GP shows a finished chart in all four types with studies', async () => {
     await command(socket, 'BTCUSD GP');
+    const shown = studiesOf(await chart());
     for (const study of ['EMA 20', 'BB', 'RSI', 'MACD']) await command(socket, study);
     const current = await state(socket);
     assert.equal(current.symbol, 'BTCUSD');
     assert.ok(current.chart.total > 0, 'sample bars are loaded');
+    assert.deepEqual(studiesOf(current.chart), [
+      ...shown,
+      { ema: { period: 20 } },
+      { bollinger: { period: 20, deviations: 2 } },
+      { rsi: { period: 14 } },
+      { macd: { fast: 12, slow: 26, signal: 9 } },
+    ]);
     for (const [word, type] of [['OHLC', 'ohlc'], ['LINE', 'line'], ['AREA', 'area'], ['CANDLES', 'candles']]) {
       await command(socket, word);
       assert.equal((await chart()).type, type);
@@ -78,9 +90,12 @@ describe('charts offline', { timeout: 120_000 }, () => {
   });
 
   test('a comparison and the log scale are drawn and the bars method reads the chart', async () => {
+    assert.equal((await chart()).comparison, null);
     await command(socket, 'CMP ETHUSD');
     await command(socket, 'LOG');
-    assert.equal((await chart()).log, true);
+    const compared = await chart();
+    assert.equal(compared.log, true);
+    assert.equal(compared.comparison, 'ETHUSD');
     await screenshot('compare-log');
     const bars = await rpc(socket, { method: 'bars', limit: 5 });
     assert.equal(bars.ok, true);
@@ -90,6 +105,8 @@ describe('charts offline', { timeout: 120_000 }, () => {
     assert.equal(bars.bars.length, 5);
     await command(socket, 'CMP NONE');
     await command(socket, 'LOG');
+    const plain = await chart();
+    assert.deepEqual([plain.comparison, plain.log], [null, false]);
   });
 
   test('wheel, drag, axis stretch and double-click move the view', async () => {
@@ -149,17 +166,28 @@ describe('charts offline', { timeout: 120_000 }, () => {
       await shown.xdotool('mousemove', x, y);
       await shown.xdotool('click', 1);
     };
-    for (const [word, clicks] of [
-      ['TREND', [at(0.2, 0.3), at(0.5, 0.6)]],
-      ['HL', [at(0.6, 0.5)]],
-      ['VL', [at(0.7, 0.5)]],
-      ['FIB', [at(0.3, 0.2), at(0.8, 0.8)]],
+    const placed = (await chart()).drawings;
+    for (const [word, tool, clicks] of [
+      ['TREND', 'trend', [at(0.2, 0.3), at(0.5, 0.6)]],
+      ['HL', 'horizontal', [at(0.6, 0.5)]],
+      ['VL', 'vertical', [at(0.7, 0.5)]],
+      ['FIB', 'fib', [at(0.3, 0.2), at(0.8, 0.8)]],
     ]) {
       await command(socket, word);
-      assert.notEqual((await chart()).tool, 'none');
+      assert.equal((await chart()).tool, tool);
       for (const point of clicks) await click(point);
-      await waitFor(async () => (await chart()).tool === 'none', { what: `${word} to be placed` });
+      const { drawings } = await waitFor(async () => {
+        const now = await chart();
+        return now.tool === 'none' && now.drawings.length > placed.length && now;
+      }, { what: `${word} to be placed` });
+      const drawing = drawings.at(-1);
+      assert.equal(drawing.tool, tool);
+      // A two-click tool spans its clicks: the first point lies left of and above the second.
+      if (clicks.length === 2) assert.ok(drawing.a.ts < drawing.b.ts && drawing.a.price > drawing.b.price, JSON.stringify(drawing));
+      else assert.deepEqual(drawing.a, drawing.b);
+      placed.push(drawing);
     }
+    assert.deepEqual((await chart()).drawings, placed);
     await screenshot('drawings');
   });
 
@@ -176,21 +204,33 @@ describe('charts offline', { timeout: 120_000 }, () => {
 
   test('the light theme, and the chart popped out', async () => {
     await command(socket, 'THEME LIGHT');
+    assert.equal((await state(socket)).theme, 'light');
     await screenshot('light');
     await command(socket, 'POP');
-    await waitFor(async () => (await rpc(socket, { method: 'workspace' })).windows.length === 1, {
-      what: 'the chart in a window of its own',
-    });
+    const { workspace } = await waitFor(async () => {
+      const now = await rpc(socket, { method: 'workspace' });
+      return now.windows.length === 1 && now;
+    }, { what: 'the chart in a window of its own' });
+    const popped = workspace.panes.find((pane) => pane.id === workspace.focused);
+    assert.deepEqual([popped.kind, popped.floating], ['chart', true]);
+    assert.equal((await state(socket)).theme, 'light');
     await screenshot('popped-out-light');
     await command(socket, 'THEME DARK');
+    assert.equal((await state(socket)).theme, 'dark');
     await screenshot('popped-out-dark');
     await command(socket, 'DOCK');
+    const docked = await rpc(socket, { method: 'workspace' });
+    assert.deepEqual([docked.windows.length, docked.workspace.panes.some((pane) => pane.floating)], [0, false]);
   });
 
   test('type, studies, comparison, log scale and drawings survive a restart', async () => {
     await command(socket, 'LINE');
     await command(socket, 'CMP ETHUSD');
+    if (!(await chart()).log) await command(socket, 'LOG');
     const before = await chart();
+    // Every one of them differs from what a new chart starts with.
+    assert.deepEqual([before.type, before.comparison, before.log], ['line', 'ETHUSD', true]);
+    assert.ok(studiesOf(before).length > 2 && before.drawings.length === 4, JSON.stringify(before));
     assert.deepEqual(await app.stop(), { code: 0, signal: null });
     ({ app, socket } = await startListening(home));
     const after = await waitFor(async () => {
@@ -198,8 +238,10 @@ describe('charts offline', { timeout: 120_000 }, () => {
       return current.symbol === 'BTCUSD' && current.chart;
     }, { what: 'the BTCUSD chart after the restart' });
     assert.equal(after.type, 'line');
-    assert.equal(after.log, before.log);
-    assert.deepEqual(after.studies, before.studies);
+    assert.equal(after.log, true);
+    assert.equal(after.comparison, 'ETHUSD');
+    assert.deepEqual(studiesOf(after), studiesOf(before));
+    assert.deepEqual(after.drawings, before.drawings);
     const bars = await rpc(socket, { method: 'bars', limit: 1 });
     assert.equal(bars.ok, true);
     await screenshot('after-restart');
@@ -207,8 +249,25 @@ describe('charts offline', { timeout: 120_000 }, () => {
 
   test('four charts share the window with their headers', async () => {
     await command(socket, 'LAYOUT 4');
-    const workspace = await rpc(socket, { method: 'workspace' });
-    assert.equal(workspace.groups.length, 4);
+    // Once the new groups have faded in, each group's chart shows its own tab and header with the
+    // chart types, inside its group.
+    const inside = (control, { x, y, w, h }) =>
+      control.x >= x && control.y >= y && control.x + control.width <= x + w && control.y + control.height <= y + h;
+    let seen = '';
+    await waitFor(async () => {
+      const [{ groups, workspace }, { controls }] = await Promise.all([rpc(socket, { method: 'workspace' }), state(socket)]);
+      const misplaced = groups.flatMap((group) => {
+        const pane = workspace.panes.find((p) => p.id === group.panes[0]);
+        return [`${pane.symbol} · Chart · 1D`, 'Candles', 'Line', 'Range']
+          .filter((label) => {
+            const control = controls.find((c) => c.pane_id === pane.id && c.label === label && c.token !== '0');
+            return pane.kind !== 'chart' || !control || !inside(control, group.rect);
+          })
+          .map((label) => `${pane.symbol}: ${label}`);
+      });
+      seen = `${groups.length} groups; not shown inside their group: ${misplaced.join(', ')}`;
+      return groups.length === 4 && misplaced.length === 0;
+    }, { what: () => `four chart headers (${seen})` });
     await screenshot('layout-4');
   });
 });
@@ -282,6 +341,15 @@ describe('charts online against the stand-in venue', { timeout: 180_000 }, () =>
     assert.equal(reply.failure, null);
     assert.ok(candleRequests().some((r) => JSON.parse(r.body).req.coin === 'BTC'), 'BTC candles were asked for');
     await screenshot('venue');
+  });
+
+  test('Refresh Market Data from the Chart menu asks the venue again', async () => {
+    const asked = candleRequests().length;
+    const window = await shown.windowOf(app.child.pid);
+    await menus({ shown, window, pid: app.child.pid, call: (request) => rpc(socket, request) }).choose('Chart', 'Refresh Market Data');
+    await waitFor(() => candleRequests().length > asked, { what: 'the candles asked for again' });
+    const last = JSON.parse(candleRequests().at(-1).body);
+    assert.equal(last.req.coin, 'BTC');
   });
 
   test('after a restart with the venue down the cached bars are shown', async () => {

@@ -185,11 +185,14 @@ describe('congress chart markers', { timeout: 10 * minutes }, () => {
     assert.ok(hovered.filed_ts >= hovered.ts - day / 2, 'filed on or after the trade');
     assert.equal(hovered.chamber, 'House');
     const name = hovered.politician.replaceAll("'", "''");
-    const matching = sql(
-      `SELECT count(*) FROM trades t JOIN politicians p ON p.id = t.politician_id WHERE p.name = '${name}' AND t.ticker = 'MSFT' AND t.tx_date = '${isoDate(hovered.ts)}' AND t.filed_date = '${isoDate(hovered.filed_ts)}'`,
+    // The filings of the stored trades the marker stands for, and the link the marker carries:
+    // its filing's web address.
+    const filings = sql(
+      `SELECT DISTINCT f.url FROM trades t JOIN politicians p ON p.id = t.politician_id JOIN filings f ON f.id = t.filing_id WHERE p.name = '${name}' AND t.ticker = 'MSFT' AND t.tx_date = '${isoDate(hovered.ts)}' AND t.filed_date = '${isoDate(hovered.filed_ts)}'`,
     );
-    assert.ok(Number(matching) > 0, `a stored trade of ${hovered.politician} on ${isoDate(hovered.ts)}`);
-    if (hovered.url !== null) assert.match(hovered.url, /^https?:\/\//);
+    assert.ok(filings.length > 0, `a stored trade of ${hovered.politician} on ${isoDate(hovered.ts)}`);
+    assert.match(hovered.url ?? '', /^https:\/\//);
+    assert.ok(filings.split('\n').includes(hovered.url), `${hovered.url} among ${filings}`);
     await shoot('congress-markers-hover');
 
     // The chart's menu hides them, with the pointer still where the marker was; and shows them again.

@@ -22,10 +22,11 @@ import { startStandin } from '../standin/standin.mjs';
 import { venue } from '../standin/routes/derive.mjs';
 import { appPaths, rpcReady } from './support/app.js';
 import { exchange } from './support/agent_socket.js';
-import { artifactsDir, display } from './support/desktop.js';
+import { display } from './support/desktop.js';
 import { pointer } from './support/pointer.js';
 import { standinEnv } from './support/online.js';
 import { desktopEnv, isolatedHome, start, waitFor } from './support/programs.js';
+import { lostAnswerTests } from './support/trades.js';
 
 const run = promisify(execFile);
 const subaccount = 31337;
@@ -33,8 +34,6 @@ const subaccount = 31337;
 const keyAccount = 'v1-2-0';
 const derivedScope = 2;
 const secretLike = /[0-9a-fA-F]{64}/;
-// A stalled answer is given up after the transport's idle time of 15 s.
-const stallTimeoutMs = 40_000;
 
 // Replaces the trading key of the Derive test slot in the Secret Service with `wallet`'s key.
 async function storeSessionKey(wallet) {
@@ -63,7 +62,6 @@ describe('derive orders', { timeout: 300_000 }, () => {
   const crypto = (operation, args = {}) =>
     call({ method: 'crypto', operation, expected_venue: 'derive', expected_network: 'testnet', ...args });
   const snapshot = () => call({ method: 'crypto', operation: 'state' });
-  const phase = async () => (await snapshot()).review.phase;
   const journalPhase = () => {
     const file = path.join(appPaths(home).dataDirectory, 'crypto-v1.json');
     return JSON.parse(readFileSync(file, 'utf8')).scopes[derivedScope].intent.phase;
@@ -245,74 +243,23 @@ describe('derive orders', { timeout: 300_000 }, () => {
     assertCallsSound();
   });
 
-  const failures = [
-    { name: 'a dropped connection', next: 'drop', taken: true },
-    { name: 'a 500', next: 'status500', taken: false },
-    { name: 'garbage', next: 'garbage', taken: false },
-    { name: 'a time-out', next: 'stall', taken: true, timeoutMs: stallTimeoutMs },
-    { name: 'a kill mid-submission', next: 'stall', taken: true, kill: true },
-  ];
-  for (const { name, next, taken, timeoutMs, kill } of failures) {
-    test(`an order met by ${name} is sent once, unknown after a restart, and reconciled`, { timeout: 120_000 }, async () => {
-      await freshApp();
-      const review = await reviewOrder();
-      const journaled = [];
-      venue.next = next;
-      venue.onOrder = () => {
-        journaled.push(journalPhase());
-        if (kill) app.child.kill('SIGKILL');
-      };
-      // Killed as the venue reads the order, the program may not live to answer the agent.
-      const submitted = await crypto('submit', { review_id: review.id }).catch(() => null);
-      if (!kill) assert.equal(submitted.ok, true, JSON.stringify(submitted));
-      await waitFor(() => journaled.length > 0, { what: 'the order at the venue' });
-      assert.deepEqual(journaled, ['submitting'], 'the journal said submitting before the venue saw the order');
-
-      if (kill) {
-        await app.exited;
-      } else {
-        await settledPhase('unknown', timeoutMs);
-        assert.equal((await crypto('submit', { review_id: review.id })).error, 'ReconcilePendingOrderBeforeRetry');
-        await app.stop();
-      }
-      assert.equal(venue.exchange.length, 1, 'sent once');
-
-      await launch();
-      assert.equal(await phase(), 'unknown', 'still unknown after a restart');
-      const reconciled = await crypto('reconcile');
-      assert.equal(reconciled.ok, true, JSON.stringify(reconciled));
-      if (taken) {
-        await settledPhase('resolved');
-      } else {
-        await waitFor(async () => (await snapshot()).message === 'SubmissionUncertainReconcileBeforeRetry', {
-          what: 'the venue saying it has no such order',
-        });
-        assert.equal(await phase(), 'unknown', 'an order the venue never identifies stays unknown');
-      }
-      assert.equal(venue.exchange.length, 1, 'reconciling never sends the order again');
-      assertCallsSound();
-    });
-  }
+  lostAnswerTests({
+    venue,
+    freshApp,
+    reviewOrder,
+    crypto,
+    snapshot,
+    journalPhase,
+    app: () => app,
+    launch,
+    unidentified: 'SubmissionUncertainReconcileBeforeRetry',
+    sound: assertCallsSound,
+  });
 
   describe('by pointer', () => {
     let probe;
     let mainWindow;
-    const onScreen = async (control) => {
-      const { panels } = await call({ method: 'state' });
-      const area = await shown.clientArea(mainWindow);
-      const menuBar = area.height - panels[0].h;
-      const surface = panels[control.surface];
-      return [Math.round(area.x + surface.x + control.x + control.width / 2), Math.round(area.y + menuBar + surface.y + control.y + control.height / 2)];
-    };
-    const visible = (label) =>
-      waitFor(async () => (await call({ method: 'state' })).controls.find((c) => c.label === label && c.token !== '0'), {
-        what: `a visible control "${label}"`,
-      });
-    const click = async (label) => {
-      const [x, y] = await onScreen(await visible(label));
-      await shown.xdotool('mousemove', x, y);
-      await shown.xdotool('click', 1);
-    };
+    let ui;
     const command = async (text) => {
       const reply = await call({ method: 'command', command: text });
       assert.equal(reply.ok, true, `${text}: ${JSON.stringify(reply)}`);
@@ -321,6 +268,7 @@ describe('derive orders', { timeout: 300_000 }, () => {
     test('a limit order reviewed and confirmed by pointer is accepted', async () => {
       await freshApp();
       mainWindow = await shown.windowOf(app.child.pid);
+      ui = pointer({ call, shown, window: mainWindow, pid: app.child.pid });
       const window = await shown.geometry(mainWindow);
       probe = { x: window.x + Math.floor(window.width / 2), y: window.y + Math.floor(window.height / 2) };
       await command('PORT');
@@ -329,11 +277,11 @@ describe('derive orders', { timeout: 300_000 }, () => {
         assert.equal(set.ok, true, `${field}: ${JSON.stringify(set)}`);
       }
       await shown.saveSettledScreenshot('derive-ticket', probe);
-      await click('Review order\u2026');
+      await ui.click('Review order\u2026');
       const reviewed = await settledPhase('reviewed');
       assert.equal(reviewed.review.action.limit_price, '2985.5');
       await shown.saveSettledScreenshot('derive-review', probe);
-      await click('Confirm testnet request');
+      await ui.click('Confirm testnet request');
       await settledPhase('accepted');
       assert.equal(venue.exchange.length, 1);
       assert.equal(venue.exchange[0].signer, session.address.toLowerCase());
@@ -346,24 +294,24 @@ describe('derive orders', { timeout: 300_000 }, () => {
       // Each view is shot once it shows a control of its own.
       for (const [word, view, own] of [['POS', 'positions', 'Refresh account'], ['ORD', 'orders', 'Review cancel\u2026']]) {
         await command(word);
-        await visible(own);
+        await ui.visible(own);
         await shown.saveSettledScreenshot(`derive-${view}`, probe);
       }
-      await click('Review cancel\u2026');
+      await ui.click('Review cancel\u2026');
       const cancel = await settledPhase('reviewed');
       assert.equal(cancel.review.operation, 'cancel');
-      await click('Confirm testnet request');
+      await ui.click('Confirm testnet request');
       await settledPhase('accepted');
       assert.equal(placed.order_status, 'cancelled');
 
       // A market order, priced from the streamed book, chosen and confirmed by pointer too.
       await command('PORT');
       await waitFor(async () => (await snapshot()).stream.book_fresh, { what: 'a fresh streamed book', timeoutMs: 30_000 });
-      await pointer({ call, shown, window: mainWindow, pid: app.child.pid }).choose('Market', 0);
-      await click('Review order\u2026');
+      await ui.choose('Market', 0);
+      await ui.click('Review order\u2026');
       const market = await settledPhase('reviewed');
       assert.equal(market.review.action.order_type, 'market');
-      await click('Confirm testnet request');
+      await ui.click('Confirm testnet request');
       await settledPhase('accepted');
       assert.equal(venue.exchange.length, 3);
       assert.equal(venue.exchange[2].body.order_type, 'market');

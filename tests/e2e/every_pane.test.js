@@ -2,7 +2,8 @@
 // client: each of the 21 pane kinds is opened, every control it shows and every item of their
 // menus is pressed, the shared chrome's controls are pressed once, and each of the 21 tools is
 // called. A press may be refused for a reason of its own (a field wants text, an order wants a
-// wallet), but none may answer "Unknown action", and no tool may meet an unknown method.
+// wallet), named by its error, but none may answer "Unknown action", and no tool may meet an
+// unknown method. Beyond that it proves no behaviour: the panes' own tests do.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -119,6 +120,7 @@ describe('every pane, control and tool', { timeout: 15 * 60_000 }, () => {
     const { reply, text } = await pending;
     if (reply.ok) return;
     const error = reply.error ?? text;
+    assert.match(error, /^[A-Z][A-Za-z]+$/, `${what} is refused by an error name`);
     if (/Unknown action|UnknownMethod/.test(error)) unknown.push(what);
     if (!refusals.has(error)) refusals.set(error, []);
     refusals.get(error).push(what);
@@ -187,7 +189,7 @@ describe('every pane, control and tool', { timeout: 15 * 60_000 }, () => {
   });
 
   for (const [kind, opener] of Object.entries(openers)) {
-    test(`every control of the ${kind} pane is understood`, async () => {
+    test(`no control of the ${kind} pane is an unknown action`, async () => {
       const before = unknown.length;
       await tool('command', { command: `LAYOUT NEW Pane ${kind}` });
       const opened = (await call('terminal_command', { command: opener })).reply;
@@ -210,11 +212,13 @@ describe('every pane, control and tool', { timeout: 15 * 60_000 }, () => {
           : (await tool('workspace')).workspace.panes.some((p) => p.id === id);
       const pressed = await pressAll((c) => c.pane_id === id && !tabStrip.has(local(c.action)), alive, { name: kind, id });
       console.log(`${kind}: ${pressed} presses`);
+      // Offline the profile opens on its failure, with no controls of its own.
+      if (kind !== 'profile') assert.ok(pressed > 0, `the ${kind} pane has controls to press`);
       assert.deepEqual(unknown.slice(before), []);
     });
   }
 
-  test('every control of the sidebar, the toolbar and the tab strip is understood', async () => {
+  test('no control of the sidebar, the toolbar and the tab strip is an unknown action', async () => {
     const before = unknown.length;
     await tool('command', { command: 'LAYOUT NEW Chrome' });
     const { workspace } = await tool('workspace');
@@ -229,7 +233,7 @@ describe('every pane, control and tool', { timeout: 15 * 60_000 }, () => {
     assert.deepEqual(unknown.slice(before), []);
   });
 
-  test('each of the 21 tools answers', async () => {
+  test('each of the 21 tools answers, none with an unknown method', async () => {
     await tool('command', { command: 'LAYOUT NEW Tools' });
     // The presses above may have left the market data on the testnet.
     await tool('set_field', { field: 'crypto.data_network', value: 'live' });
@@ -268,13 +272,20 @@ describe('every pane, control and tool', { timeout: 15 * 60_000 }, () => {
     const { tools } = await client.listTools();
     assert.deepEqual(tools.map((t) => t.name).sort(), Object.keys(calls).sort());
     const unanswered = [];
+    const refused = [];
     for (const [name, args] of Object.entries(calls)) {
       const { result, text } = await call(name, args);
       ++counts.tools;
       if (/Unknown (action|method|tool)|UnknownMethod/.test(text)) unanswered.push(`${name}: ${text}`);
-      else if (result.isError) console.log(`${name} refused: ${text}`);
+      else if (result.isError) refused.push(`${name}: ${text}`);
     }
     assert.deepEqual(unanswered, []);
+    // Every tool but the trade is carried out; the trade names the test network while the market
+    // data is on the live one, and is refused for that.
+    assert.equal(refused.length, 1, refused.join('\n'));
+    assert.match(refused[0], /^terminal_prepare_trade: .*WrongProposalScope/);
+    const { workspace } = await tool('workspace');
+    assert.equal(workspace.panes.find((p) => p.id === news).title, 'Headlines');
   });
 
   // On the sanitizer build (QIV_BIN_DIR=build/asan/bin) every press above ran under its checks.

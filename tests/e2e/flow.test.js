@@ -6,8 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { reset } from '../standin/routes/hyperliquid.mjs';
-import { saveScreenshot } from './support/desktop.js';
-import { startOnline } from './support/online.js';
+import { saveHeldScreenshot, startOnline } from './support/online.js';
 import { waitFor } from './support/programs.js';
 
 describe('flow cursor', { timeout: 180_000 }, () => {
@@ -22,7 +21,7 @@ describe('flow cursor', { timeout: 180_000 }, () => {
   const panes = async () => (await rpc({ method: 'workspace' })).workspace.panes;
   const cursorOf = async (pane) => (await rpc({ method: 'flow_cursor', operation: 'state', pane_id: pane })).inspection;
 
-  const screenshot = saveScreenshot;
+  const screenshot = (name) => saveHeldScreenshot(online.app, name);
 
   before(async () => {
     reset();
@@ -58,8 +57,14 @@ describe('flow cursor', { timeout: 180_000 }, () => {
       },
       { what: 'recorded trades and depth', timeoutMs: 30_000, intervalMs: 200 },
     );
-    // Let the overlays gather a little more flow before the first picture.
-    await new Promise((resolve) => setTimeout(resolve, 3000));
+    // The overlays gather some more flow before the first picture.
+    await waitFor(
+      async () => {
+        const reply = await rpc({ method: 'order_flow', pane_id: tape });
+        return reply.ok && reply.total >= flow.total + 12 && reply.depth_snapshots >= flow.depth_snapshots + 4;
+      },
+      { what: 'more recorded trades and depth', timeoutMs: 30_000, intervalMs: 200 },
+    );
     await screenshot('flow-overlays');
     // The chart's footprint answers once its candles are drawn.
     const footprint = await waitFor(
@@ -93,7 +98,6 @@ describe('flow cursor', { timeout: 180_000 }, () => {
       assert.equal(shared?.selection.selected_ms, selected, `pane ${pane} shares the cursor`);
     }
     assert.equal((await cursorOf(book)).book_status, 'recorded');
-    await new Promise((resolve) => setTimeout(resolve, 1000));
     await screenshot('flow-inspecting');
 
     const cleared = await rpc({ method: 'flow_cursor', operation: 'clear', pane_id: book });

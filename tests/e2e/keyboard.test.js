@@ -1,6 +1,6 @@
 // The terminal driven from the keyboard with real key events: typing anywhere starts a command,
 // Ctrl+K's palette finds and runs one, the settings shortcut opens the settings window at its
-// sections, and an agent's palette operation with a stale revision is refused. Screenshots of the
+// sections, and an agent's palette operation runs on the current revision only. Screenshots of the
 // settings sections, the help and search panes and the palette are saved under $QIV_E2E_ARTIFACTS.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
@@ -136,13 +136,28 @@ describe('keyboard', { timeout: 120_000 }, () => {
   });
 
   test('an agent palette operation needs the current revision', async () => {
-    const refused = await rpc('ui', { operation: 'palette.execute', expected_revision: '1' });
-    assert.equal(refused.ok, false);
-    assert.equal(typeof refused.error, 'string');
+    await run('HELP');
     const opened = await rpc('ui', { operation: 'palette.open' });
-    assert.equal(opened.ok, true);
+    assert.equal(opened.ok, true, opened.error);
     assert.equal(opened.accepted, true);
-    assert.equal(typeof opened.pending, 'boolean');
-    await rpc('ui', { operation: 'palette.close' });
+    const queried = await rpc('ui', { operation: 'palette.query', text: 'security search' });
+    assert.equal(queried.ok, true, queried.error);
+    const { revision } = await waitFor(async () => {
+      const { native_ui: native } = await rpc('state');
+      return native.palette?.visible && native.palette.query === 'security search' && native;
+    }, { what: 'the palette finding the security search' });
+    const stale = String(BigInt(revision) + 1n);
+    for (const [args, error] of [
+      [{}, 'UIRevisionRequired'],
+      [{ expected_revision: stale }, 'StaleUIRevision'],
+      [{ expected_revision: '0' }, 'InvalidUIRevision'],
+    ]) {
+      const refused = await rpc('ui', { operation: 'palette.execute', ...args });
+      assert.deepEqual([refused.ok, refused.error], [false, error], JSON.stringify(args));
+    }
+    assert.equal(await focusedKind(), 'help', 'a refused operation runs nothing');
+    const ran = await rpc('ui', { operation: 'palette.execute', expected_revision: revision });
+    assert.equal(ran.ok, true, ran.error);
+    await waitFor(async () => (await focusedKind()) === 'search', { what: 'the palette choice run' });
   });
 });

@@ -6,8 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { reset } from '../standin/routes/hyperliquid.mjs';
-import { artifactsDir, saveScreenshot } from './support/desktop.js';
-import { startOnline } from './support/online.js';
+import { saveHeldScreenshot, startOnline } from './support/online.js';
 import { waitFor } from './support/programs.js';
 
 describe('market pane screenshots', { timeout: 300_000 }, () => {
@@ -24,9 +23,8 @@ describe('market pane screenshots', { timeout: 300_000 }, () => {
     return workspace.panes.filter((p) => p.kind === kind).at(-1);
   };
   const until = (check, what) => waitFor(check, { what, timeoutMs: 30_000, intervalMs: 200 });
-  // A pane that arrives or leaves moves for 0.42 s; a picture is taken once that is over twice.
-  const motionMs = 2 * 420;
-  const shown = async (since, check, what) => until(async () => Date.now() - since > motionMs && (await check()), what);
+  // A pane that arrives or leaves moves for a moment: the picture waits for the window to settle.
+  const screenshot = (name) => saveHeldScreenshot(online.app, name);
   let lastMonitor = '';
   // What each pane shows once its data is in.
   const ready = {
@@ -70,23 +68,21 @@ describe('market pane screenshots', { timeout: 300_000 }, () => {
       // Each pane beside the chart, closed again after its picture.
       await command('LAYOUT 1');
       for (const [text, name, ready] of panes) {
-        const since = Date.now();
         await command(text);
         const pane = await paneOf(name);
-        await shown(since, () => ready(pane), () => `${name} data of pane ${JSON.stringify(pane)} ${lastMonitor}`);
-        await saveScreenshot(`market-${name}-${theme}`);
+        await until(() => ready(pane), () => `${name} data of pane ${JSON.stringify(pane)} ${lastMonitor}`);
+        await screenshot(`market-${name}-${theme}`);
         if (pane.kind !== 'chart') await command('CLOSE');
       }
       await command('LAYOUT 6');
       // Six small panes; the command of each goes to the focused one, then focus moves on.
       for (const [text, name, ready] of panes.slice(2, 8)) {
-        const since = Date.now();
         await command(text);
         const pane = await paneOf(name);
-        await shown(since, () => ready(pane), `small ${name} data`);
+        await until(() => ready(pane), `small ${name} data`);
         await command('FOCUS NEXT');
       }
-      await saveScreenshot(`market-small-${theme}`);
+      await screenshot(`market-small-${theme}`);
       assert.equal((await rpc({ method: 'state' })).status_error, false, 'nothing went wrong on the way');
     });
   }

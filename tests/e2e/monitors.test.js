@@ -160,8 +160,8 @@ describe('market monitors', { timeout: 180_000 }, () => {
   test('a timed-out news source and an unreachable curve keep what they showed and say so', async () => {
     const news = (await panel(newsPane)).data;
     const curve = (await panel(curvePane)).data;
-    // The news pane's source answers nothing: the transfer gives up after 20 s of silence. Both
-    // curve sources refuse.
+    // The news pane's source answers nothing: the transfer gives up after 20 s of silence, before
+    // the pane's own limit of 21 s, and so the source is unavailable. Both curve sources refuse.
     modes.news = 'stall';
     modes.crypto = 'stall';
     modes.treasury = 'status';
@@ -169,7 +169,12 @@ describe('market monitors', { timeout: 180_000 }, () => {
     try {
       await press(newsPane, 700);
       await press(curvePane, 700);
-      for (const [pane, before] of [[curvePane, curve], [newsPane, news]]) {
+      // Each pane keeps what it showed, under the message of its own failure.
+      for (const [pane, before, kept, message] of [
+        [curvePane, curve, 'yield_curves', 'US Treasury and FRED unavailable; previous yield curve retained.'],
+        [newsPane, news, 'headlines', 'News source unavailable; retaining prior headlines.'],
+      ]) {
+        assert.ok(before[kept] && Object.keys(before[kept]).length > 0, `pane ${pane} showed ${kept} before`);
         let last;
         const reply = await waitFor(
           async () => {
@@ -178,43 +183,63 @@ describe('market monitors', { timeout: 180_000 }, () => {
           },
           { what: () => `pane ${pane} failed, showing ${JSON.stringify(last?.data).slice(0, 300)}`, timeoutMs: 40_000, intervalMs: 250 },
         );
-        assert.match(reply.data.error_message, /retaining|unavailable|timed out/i, reply.data.error_message);
-        if (before.headlines) assert.deepEqual(reply.data.headlines, before.headlines);
-        if (before.yield_curves) {
-          assert.deepEqual(reply.data.yield_curves, before.yield_curves);
-          assert.equal(reply.data.source, before.source);
-        }
+        assert.equal(reply.data.error_message, message);
+        assert.deepEqual(reply.data[kept], before[kept]);
+        assert.equal(reply.data.source, before.source);
       }
     } finally {
       resetModes();
     }
   });
 
-  test('screenshots of the news and curve panes, normal and small', async () => {
+  test('screenshots of the news, curve and live-markets panes, normal and small', async () => {
     const shown = display();
     const window = await shown.windowOf(app.child.pid);
     const geometry = await shown.geometry(window);
     const probe = { x: geometry.x + 20, y: geometry.y + Math.floor(geometry.height / 2) };
-    await command('SPX GC');
+    // The program lays its window out anew, at the size the window manager allows it (no smaller
+    // than its minimum), before a screenshot is taken of it.
+    const mainWindow = async () => (await rpc({ method: 'state' })).native_ui.windows.find((w) => w.surface === 3);
+    const resize = async (width, height) => {
+      const before = await mainWindow();
+      await shown.xdotool('windowsize', window, String(width), String(height));
+      let main;
+      let given;
+      await waitFor(async () => {
+        [main, given] = await Promise.all([mainWindow(), shown.geometry(window)]);
+        return (main.width !== before.width || main.height !== before.height) && main.width === given.width && main.height === given.height;
+      }, { what: () => `the window laid out at ${JSON.stringify(given)}: ${JSON.stringify(main)}` });
+    };
+    // Each screenshot shows the pane it is named for, in front in its group.
+    const show = async (word, kind) => {
+      await command(word);
+      const { workspace, groups } = await rpc({ method: 'workspace' });
+      const shownPanes = groups.map((group) => group.active);
+      assert.ok(
+        workspace.panes.some((p) => p.kind === kind && shownPanes.includes(p.id)),
+        `${word} shows a ${kind} pane: ${JSON.stringify(groups)}`,
+      );
+    };
+    await show('SPX GC', 'curve');
     await shown.saveSettledScreenshot('monitors-curve', probe);
-    await command('AAPL N');
+    await show('AAPL N', 'news');
     await shown.saveSettledScreenshot('monitors-news', probe);
-    await shown.xdotool('windowsize', window, '760', '400');
-    await command('AAPL N');
+    await resize(760, 400);
+    await show('AAPL N', 'news');
     await shown.saveSettledScreenshot('monitors-news-small', probe);
-    await command('SPX GC');
+    await show('SPX GC', 'curve');
     await shown.saveSettledScreenshot('monitors-curve-small', probe);
-    await shown.xdotool('windowsize', window, String(geometry.width), String(geometry.height));
+    await resize(geometry.width, geometry.height);
     // Each live-markets kind beside the chart alone, then in a small window.
     await press(newsPane, 9002);
     await press(curvePane, 9002);
     for (const [word, kind] of [['MHEAT', 'heatmap'], ['RADAR', 'radar'], ['FUNDING', 'funding']]) {
-      await command(word);
+      await show(word, kind);
       const pane = await paneOfKind(kind);
       await shown.saveSettledScreenshot(`monitors-${kind}`, probe);
-      await shown.xdotool('windowsize', window, '760', '400');
+      await resize(760, 400);
       await shown.saveSettledScreenshot(`monitors-${kind}-small`, probe);
-      await shown.xdotool('windowsize', window, String(geometry.width), String(geometry.height));
+      await resize(geometry.width, geometry.height);
       await press(pane, 9002);
     }
   });

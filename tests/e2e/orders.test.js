@@ -2,24 +2,28 @@
 // over its socket and by the pointer, against a stand-in of the venue that checks every signature
 // with ethers. Market, limit and trigger orders, cancels and leverage changes go through review to
 // accepted; a bracket the agent prepares is confirmed by the user; an order whose answer is lost
-// is sent once, stands as unknown, also after a restart, and is resolved by reconciling.
+// (as in the Derive tests, from one table) is sent once, stands as unknown, also after a restart,
+// and is reconciled.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { readdir, readFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { startStandin } from '../standin/standin.mjs';
 import { venue } from '../standin/routes/venues.mjs';
-import { rpcReady } from './support/app.js';
+import { appPaths, rpcReady } from './support/app.js';
 import { exchange } from './support/agent_socket.js';
-import { artifactsDir, display } from './support/desktop.js';
+import { display } from './support/desktop.js';
 import { pointer } from './support/pointer.js';
 import { desktopEnv, isolatedHome, start, waitFor } from './support/programs.js';
-import { bracketProposal } from './support/trades.js';
+import { bracketProposal, lostAnswerTests } from './support/trades.js';
 
 // A secp256k1 secret written anywhere would be 64 hex digits in a row; nothing the application
 // keeps in its files, prints or replies holds one (signatures leave only in venue requests).
 const secretLike = /[0-9a-fA-F]{64}/;
+// The Hyperliquid test network's scope in the trading state (venue 0 × 2 + network 0).
+const testScope = 0;
 
 async function filesUnder(root) {
   const found = [];
@@ -196,32 +200,22 @@ describe('orders', { timeout: 120_000 }, () => {
     assert.equal((await crypto('select', { market: 'BTC' })).ok, true, 'market data still loads');
   });
 
-  for (const failure of ['drop', 'status500', 'garbage']) {
-    test(`an answer lost to ${failure} leaves the order sent once and unknown until reconciled`, async () => {
+  lostAnswerTests({
+    venue,
+    freshApp: async () => {
       await freshApp();
       venue.reset();
-      venue.next = failure;
-      const review = await reviewOrder();
-      assert.equal((await crypto('submit', { review_id: review.id })).ok, true);
-      await waitFor(async () => (await snapshot()).review.phase === 'unknown', { what: 'an unknown outcome' });
-      assert.equal(venue.exchange.length, 1, 'sent at most once');
-      const again = await crypto('submit', { review_id: review.id });
-      assert.equal(again.error, 'ReconcilePendingOrderBeforeRetry');
+    },
+    reviewOrder,
+    crypto,
+    snapshot,
+    journalPhase: () => JSON.parse(readFileSync(path.join(appPaths(home).dataDirectory, 'crypto-v1.json'), 'utf8')).scopes[testScope].intent.phase,
+    app: () => app,
+    // With an order in doubt the markets are not loaded; reconciling needs none.
+    launch: () => launch({ markets: false }),
+    unidentified: 'Order not found yet \u00b7 submission remains uncertain',
+  });
 
-      await app.stop();
-      await launch({ markets: false });
-      assert.equal((await snapshot()).review.phase, 'unknown', 'still unknown after a restart');
-      assert.equal(venue.exchange.length, 1);
-
-      const reconciled = await crypto('reconcile');
-      assert.equal(reconciled.ok, true, JSON.stringify(reconciled));
-      const known = venue.orders.has(review.cloid);
-      await waitFor(async () => (await snapshot()).review.phase === (known ? 'resolved' : 'unknown'), {
-        what: 'the reconciled phase',
-      });
-      assert.equal(venue.exchange.length, 1, 'reconciling never sends the order again');
-    });
-  }
   describe('by pointer', () => {
     const shown = display();
     let ui;

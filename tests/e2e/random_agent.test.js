@@ -2,7 +2,9 @@
 // visible, pointer events and fields, valid and not, in a seeded order. The program must answer
 // every request, stay responsive and never report a sanitizer finding. QIV_RANDOM_OPS sets the
 // count (500 by default; 20,000 on the sanitizer build: QIV_BIN_DIR=build/asan/bin) and
-// QIV_RANDOM_SEED the seed, which a failure names.
+// QIV_RANDOM_SEED the seed, which a failure names. It proves no behaviour of its own beyond what
+// a reply can say cheaply: a method it knows is never unknown, a stale control token and an
+// unknown field are refused by name.
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
@@ -39,6 +41,10 @@ const fields = [
 const values = ['', '0', '1', '-1', '1.5', '1e308', 'NaN', 'true', 'false', 'BTC', 'AAPL', 'm5', 'h24', 'volume',
   'all', 'bid', '0x1111111111111111111111111111111111111111', 'Alt+Shift+Q', 'rsi 14, macd', '\u00e9\u00e8\u{1F600}',
   'x'.repeat(300), '../../etc/passwd', '"quoted"', 'a\u0000b'];
+// A token no control carries, and what a field no pane has is refused with: the field unknown, or
+// its value or pane refused before the field is looked up.
+const staleToken = '1';
+const unknownField = ['UnknownField', 'ValueTooLong', 'UnknownPane'];
 const pointerKinds = ['move', 'leave', 'scroll', 'zoom', 'drag', 'reset', 'click', 'down', 'release'];
 
 // The sanitizer build answers a few hundred operations a minute on a busy machine.
@@ -61,7 +67,7 @@ describe('random agent operations', { timeout: timeoutMinutes * 60_000 }, () => 
     await home?.cleanup();
   });
 
-  test(`${operations} operations leave the program answering, with nothing reported (seed ${seed})`, async () => {
+  test(`${operations} operations each get an answer, none an unknown method, and nothing is reported (seed ${seed})`, async () => {
     const random = seededRandom(seed);
     const pick = (list) => list[Math.floor(random() * list.length)];
     const number = (span) => Math.round((random() * 2 - 1) * span * 100) / 100;
@@ -89,7 +95,7 @@ describe('random agent operations', { timeout: timeoutMinutes * 60_000 }, () => 
         const control = pick(state.controls);
         request = { method: 'action', action: control.action, expected_control_token: control.token };
         if (control.menu && random() < 0.5) request.menu_index = pick(control.menu.filter((item) => !item.separator)).index;
-        if (random() < 0.05) request.expected_control_token = '1';
+        if (random() < 0.05) request.expected_control_token = staleToken;
       } else if (roll < 0.8) {
         request = { method: 'pointer', kind: pick(pointerKinds), x: number(random() < 0.9 ? 900 : 100_000),
           y: number(random() < 0.9 ? 700 : 100_000), dx: number(50), dy: number(50) };
@@ -106,7 +112,11 @@ describe('random agent operations', { timeout: timeoutMinutes * 60_000 }, () => 
       }
       counts[request.method] = (counts[request.method] ?? 0) + 1;
       const reply = await rpc(request);
-      assert.equal(typeof reply.ok, 'boolean', `operation ${i} (${JSON.stringify(request)}) answered ${JSON.stringify(reply)}`);
+      const what = `seed ${seed}, operation ${i} (${JSON.stringify(request).slice(0, 200)}) answered ${JSON.stringify(reply).slice(0, 300)}`;
+      assert.equal(typeof reply.ok, 'boolean', what);
+      assert.notEqual(reply.error, 'UnknownMethod', what);
+      if (request.expected_control_token === staleToken) assert.equal(reply.ok, false, what);
+      if (request.field === 'no.such_field') assert.ok(unknownField.includes(reply.error), what);
       if (i % 20 === 0) {
         state = await rpc({ method: 'state' });
         assert.equal(state.ok, true, `state after operation ${i}`);

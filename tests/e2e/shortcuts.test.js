@@ -1,7 +1,8 @@
 // Every default shortcut pressed on the keyboard, and every item of the menu bar chosen from its
-// opened menu, against the real program. The shortcuts come from the program's own catalogue, so
-// a new one is pressed too; each is judged by what it changed in the program's account of itself
-// (state, workspace, trading ticket) and by the windows it opened, which are closed again.
+// opened menu, against the real program. The shortcuts come from the program's own catalogue, and
+// each must have its effect stated here, so that a new one fails until it does; each is judged by
+// what it changed in the program's account of itself (state, workspace, trading ticket) and by the
+// windows it opened, which are closed again.
 import assert from 'node:assert/strict';
 import { execFile, spawn } from 'node:child_process';
 import { after, before, describe, test } from 'node:test';
@@ -9,6 +10,7 @@ import { after, before, describe, test } from 'node:test';
 import { exchange } from './support/agent_socket.js';
 import { startListening } from './support/app.js';
 import { display } from './support/desktop.js';
+import { menus } from './support/menus.js';
 import { isolatedHome, waitFor } from './support/programs.js';
 
 const settingsSurface = 0x7fffffff;
@@ -42,37 +44,6 @@ function keysOf(chord) {
   const name = keyNames[key] ?? (/^F\d+$/.test(key) ? key : key.toLowerCase());
   return [...parts.map((part) => modifierKeys[part]), name].join('+');
 }
-
-// The menu bar as a person sees it, items in menu order; separators are not items. `off` marks
-// an item that is never enabled, which the keyboard passes over.
-const menuBar = [
-  ['qiv', ['About qiv', { title: 'Updates come from where qiv was installed', off: true }, 'Settings…', 'Quit qiv']],
-  [
-    'File',
-    ['New Chart Tab', 'Split Right', 'Split Down', 'Pop Out Pane', 'Dock Back', 'Close Pane', 'Save Workspace', 'Save Workspace As…'],
-  ],
-  ['Edit', ['Cut', 'Copy', 'Paste', 'Select All']],
-  ['View', ['Command Palette', 'Focus Symbol', 'Toggle Sidebar', 'Enter Full Screen', 'Dark', 'Light']],
-  ['Workspace', ['Single Chart', 'Two Columns', 'Four Charts', 'Workspaces']],
-  [
-    'Chart',
-    [
-      'Refresh Market Data',
-      'Zoom In',
-      'Zoom Out',
-      'Reset Chart',
-      'Trend Line',
-      'Horizontal Line',
-      'Vertical Line',
-      'Fibonacci',
-      'Magnet',
-      'Buy Ticket',
-      'Sell Ticket',
-    ],
-  ],
-  ['Window', ['Minimize', 'Zoom', 'Bring All to Front']],
-  ['Help', ['Command Reference']],
-];
 
 const count = (look, kind) => look.workspace.panes.filter((pane) => pane.kind === kind).length;
 const docked = (look) => look.workspace.panes.filter((pane) => !pane.floating);
@@ -222,8 +193,9 @@ describe('every shortcut and menu item', { timeout: 600_000 }, () => {
       // Closing the pane's window docks it back.
       window: true,
     },
-    // Every change is saved as it is made; the shortcut saves the same and reports no error.
-    'LAYOUT SAVE': { prepare: () => run('NEW TAB CHART'), check: (was, now) => saved(now) },
+    // Every change is saved as it is made, so the shortcut is seen on a workspace that no stored
+    // layout holds: it is stored under the name an unnamed workspace gets.
+    'LAYOUT SAVE': { prepare: () => unstored(), check: (was, now) => !saved(was) && saved(now) && now.workspace.name === 'Workspace' },
     SETTINGS: { check: (_, now) => settingsOpen(now), window: true },
     PALETTE: { check: (_, now) => now.state.native_ui.palette?.visible === true },
     'NEW CHART': added('chart'),
@@ -280,34 +252,27 @@ describe('every shortcut and menu item', { timeout: 600_000 }, () => {
     return after !== undefined && after[axis] > before[axis];
   };
   const saved = (now) => now.layouts.includes(now.workspace.name) && !now.state.status_error;
-
-  // A compact account of what the program shows, for a shortcut without a stated effect.
-  const fingerprint = ({ workspace, state, draft }) =>
-    JSON.stringify([
-      workspace,
-      draft,
-      state.theme,
-      state.sidebar,
-      state.chart,
-      state.frame_timing.visible,
-      state.status,
-      state.native_ui.windows,
-      state.native_ui.palette?.visible,
-      state.native_ui.command.focused,
-    ]);
+  // Deletes the stored layout of the current workspace, which stays open without a name.
+  const unstored = async () => {
+    const { workspace, layouts } = await rpc('workspace');
+    if (layouts.includes(workspace.name)) await run('LAYOUT DEL');
+  };
 
   test('each default shortcut does what its catalogue row says', async () => {
     const { shortcut_actions: catalogue } = await rpc('state');
     assert.equal(catalogue.length, 53);
+    assert.deepEqual(catalogue.map((row) => row.command).filter((command) => !shortcutEffects[command]), [], 'shortcuts without a stated effect');
     for (const row of catalogue) {
-      const effect = shortcutEffects[row.command] ?? { check: (was, now) => fingerprint(now) !== fingerprint(was) };
+      const effect = shortcutEffects[row.command];
       await calm();
       await effect.prepare?.();
       await calm();
       const was = await look();
+      const what = `${row.label} (${row.default_chord}, ${row.command})`;
+      assert.equal(Boolean(effect.check(was, was)), false, `${what} already holds before the key`);
       const windowsBefore = effect.window ? await windowIds() : [];
       await key(keysOf(row.default_chord));
-      await becomes(was, effect.check, `${row.label} (${row.default_chord}, ${row.command})`);
+      await becomes(was, effect.check, what);
       if (effect.window) await closeWindow(await newWindow(windowsBefore));
     }
   });
@@ -361,35 +326,7 @@ describe('every shortcut and menu item', { timeout: 600_000 }, () => {
   });
 
   test('each menu item does what it says', async () => {
-    // Opens a menu with the pointer on the first title and the arrow keys, and chooses the item.
-    const choose = async (menu, title) => {
-      const menus = menuBar.map(([name]) => name);
-      const index = menus.indexOf(menu);
-      const items = menuBar[index][1].filter((item) => typeof item === 'string' || !item.off);
-      const at = items.indexOf(title);
-      assert.ok(index >= 0 && at >= 0, `${menu} › ${title} is on the menu bar`);
-      const { panels } = await rpc('state');
-      await shown.xdotool('windowactivate', '--sync', window);
-      const area = await shown.clientArea(window);
-      const barHeight = area.height - panels[0].h;
-      await shown.xdotool('mousemove', area.x + 12, area.y + Math.round(barHeight / 2));
-      // Each menu is a window of its own: the next key waits until the menu it is for is shown.
-      const before = await windowIds();
-      const popup = (previous) =>
-        waitFor(
-          async () => (await windowIds()).find((id) => !before.includes(id) && id !== previous),
-          { what: `the ${menu} menu shown` },
-        );
-      await shown.xdotool('click', 1);
-      let shownMenu = await popup();
-      for (let step = 0; step < index; ++step) {
-        await shown.xdotool('key', 'Right');
-        shownMenu = await popup(shownMenu);
-      }
-      // A menu reached with the arrow keys opens with its first item chosen; a clicked one with none.
-      for (let step = index === 0 ? -1 : 0; step < at; ++step) await shown.xdotool('key', 'Down');
-      await shown.xdotool('key', 'Return');
-    };
+    const { choose } = menus({ shown, window, pid: app.child.pid, call: (request) => rpc(request.method, request) });
     const draftOf = (look) => look.state.native_ui.command.draft;
     const selected = (look) => look.state.native_ui.command.selection_length;
     const typeDraft = (text) => async () => {
@@ -413,9 +350,10 @@ describe('every shortcut and menu item', { timeout: 600_000 }, () => {
       );
       return (text.match(/0x[0-9a-f]+/g) ?? []).map((id) => String(Number(id)));
     };
-    // Each step: its menu item, what to set up first, what it must change, and whether it opens a
-    // window to close again, types into the command field, or keeps the field as the last step
-    // left it.
+    // Each step: its menu item, what to set up first, what it must change (which must not hold
+    // before the item), and whether it opens a window to close again, types into the command
+    // field, keeps the field as the last step left it, or shows its effect in a later step or
+    // only online.
     const steps = [
       ['Help', 'Command Reference', null, opened('help').check],
       ['qiv', 'About qiv', null, (_, now) => now.state.native_ui.about.visible, { window: true }],
@@ -431,14 +369,15 @@ describe('every shortcut and menu item', { timeout: 600_000 }, () => {
         (was, now) => was.workspace.panes.some((pane) => pane.floating) && now.workspace.panes.every((pane) => !pane.floating),
       ],
       ['File', 'Close Pane', focusChart, shortcutEffects.CLOSE.check],
-      ['File', 'Save Workspace', () => run('NEW TAB CHART'), (_, now) => saved(now)],
+      ['File', 'Save Workspace', unstored, shortcutEffects['LAYOUT SAVE'].check],
       ['File', 'Save Workspace As…', null, (_, now) => now.workspace.name === 'MenuDesk' && saved(now), { prompt: 'MenuDesk' }],
       // The Edit items act on the command field: what Cut and Copy took is what Paste gives.
       ['Edit', 'Select All', typeDraft('DEF'), (_, now) => draftOf(now) === 'DEF' && selected(now) === 3, { typed: true }],
       ['Edit', 'Cut', null, (_, now) => draftOf(now) === '', { keep: true }],
       ['Edit', 'Paste', null, (_, now) => draftOf(now) === 'DEF', { keep: true }],
       ['Edit', 'Select All', typeDraft('ABC'), (_, now) => draftOf(now) === 'DEFABC' && selected(now) === 6, { keep: true }],
-      ['Edit', 'Copy', null, (_, now) => draftOf(now) === 'DEFABC', { keep: true }],
+      // Copy leaves the field as it is; the Paste after it shows what it took.
+      ['Edit', 'Copy', null, (_, now) => draftOf(now) === 'DEFABC', { keep: true, shownLater: true }],
       [
         'Edit',
         'Paste',
@@ -457,7 +396,15 @@ describe('every shortcut and menu item', { timeout: 600_000 }, () => {
       ['Workspace', 'Two Columns', null, (_, now) => now.groups.length === 2],
       ['Workspace', 'Four Charts', null, (_, now) => now.groups.length === 4],
       ['Workspace', 'Workspaces', null, (_, now) => settingsOpen(now), { window: true }],
-      ['Chart', 'Refresh Market Data', focusChart, (_, now) => !now.state.status_error && now.state.chart.total > 0],
+      // Offline there is nothing to ask again: the chart keeps its bars and shows no error. The
+      // online chart tests see the request the item sends.
+      [
+        'Chart',
+        'Refresh Market Data',
+        focusChart,
+        onChart((was, now) => !now.state.status_error && now.state.chart.total === was.state.chart.total),
+        { seenOnline: true },
+      ],
       ['Chart', 'Zoom In', focusChart, (was, now) => now.state.chart.count < was.state.chart.count],
       ['Chart', 'Zoom Out', focusChart, (was, now) => now.state.chart.count > was.state.chart.count],
       ['Chart', 'Reset Chart', zoomIn, (was, now) => now.state.chart.count > was.state.chart.count],
@@ -477,6 +424,7 @@ describe('every shortcut and menu item', { timeout: 600_000 }, () => {
       await prepare?.();
       if (!options.keep && !options.typed) await calm();
       const was = await look();
+      if (!options.shownLater && !options.seenOnline) assert.equal(Boolean(check(was, was)), false, `${menu} › ${title} already holds before the item`);
       const windowsBefore = options.window || options.prompt ? await windowIds() : [];
       await choose(menu, title);
       if (options.prompt) {

@@ -6,8 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { control, dropAll, reset, send, silenceOpen } from '../standin/routes/hyperliquid.mjs';
-import { saveScreenshot } from './support/desktop.js';
-import { startOnline } from './support/online.js';
+import { saveHeldScreenshot, startOnline } from './support/online.js';
 import { waitFor } from './support/programs.js';
 
 describe('public market stream', { timeout: 180_000 }, () => {
@@ -31,7 +30,12 @@ describe('public market stream', { timeout: 180_000 }, () => {
     return reply;
   };
 
-  const screenshot = saveScreenshot;
+  const screenshot = (name) => saveHeldScreenshot(online.app, name);
+  // A book pane with fresh streamed depth, or a tape pane with streamed trades.
+  const filled = async (pane, kind) => {
+    const flow = await orderFlow(pane);
+    return kind === 'book' ? flow.book_timing.full_fresh : flow.total > 0;
+  };
 
   before(async () => {
     reset();
@@ -78,10 +82,15 @@ describe('public market stream', { timeout: 180_000 }, () => {
     assert.ok(flow.total <= control.sentTrades.get('BTC'), 'nothing recorded that was not sent');
 
     await command('WL');
-    const panes = (await rpc({ method: 'workspace' })).workspace.panes.map((p) => p.kind);
-    assert.deepEqual(panes, ['chart', 'book', 'tape', 'watchlist']);
-    // Frames need a moment to arrive and be drawn.
-    await new Promise((resolve) => setTimeout(resolve, 1500));
+    const { panes } = (await rpc({ method: 'workspace' })).workspace;
+    assert.deepEqual(panes.map((p) => p.kind), ['chart', 'book', 'tape', 'watchlist']);
+    await waitFor(
+      async () => {
+        const fresh = (await quotes()).some((q) => q.symbol === 'BTCUSD' && q.fresh);
+        return fresh && (await filled(panes[1].id, 'book')) && (await filled(panes[2].id, 'tape'));
+      },
+      { what: 'a fresh quote, book and tape to show', timeoutMs: 10_000, intervalMs: 100 },
+    );
     await screenshot('stream-window');
   });
 
@@ -294,11 +303,14 @@ describe('public market stream', { timeout: 180_000 }, () => {
     assert.ok(ready.observed_first_ms >= to - 11 * 3600e3 && ready.observed_last_ms <= to, JSON.stringify(ready));
   });
 
-  test('small book and tape panes look finished', async () => {
+  test('small book and tape panes fill from the stream (screenshots to look at)', async () => {
     await command('LAYOUT 6');
-    for (const [word, name] of [['BOOK', 'stream-small-book'], ['TAPE', 'stream-small-tape']]) {
+    for (const [word, kind, name] of [['BOOK', 'book', 'stream-small-book'], ['TAPE', 'tape', 'stream-small-tape']]) {
       await command(`BTCUSD ${word}`);
-      await new Promise((resolve) => setTimeout(resolve, 1500));
+      const { workspace, groups } = await rpc({ method: 'workspace' });
+      const pane = workspace.panes.find((p) => p.id === workspace.focused);
+      assert.deepEqual([pane.kind, groups.length], [kind, 6]);
+      await waitFor(() => filled(pane.id, kind), { what: `the small ${kind} pane filled`, timeoutMs: 10_000, intervalMs: 100 });
       await screenshot(name);
     }
     const { status } = await rpc({ method: 'state' });

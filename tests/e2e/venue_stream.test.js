@@ -6,6 +6,7 @@
 import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
+import { control as publicStream } from '../standin/routes/hyperliquid.mjs';
 import { pushFill, stream } from '../standin/routes/venue_stream.mjs';
 import { artifactsDir, display } from './support/desktop.js';
 import { startOnline } from './support/online.js';
@@ -78,10 +79,18 @@ describe('venue stream', { timeout: 90_000 }, () => {
       },
       { what: 'market rows with public contexts', timeoutMs: 30_000 },
     );
+    // Each row shows what the stand-in sent for its coin: one of the marks, and the day's change
+    // from the previous day's price to that mark, volume, open interest and funding.
     for (const { name, live_data: data } of rows) {
-      assert.ok(data.mark > 0, `${name} has a mark`);
-      for (const key of ['change_percent', 'day_volume_usd', 'open_interest', 'funding_rate'])
-        assert.equal(typeof data[key], 'number', `${name} has ${key}`);
+      const sent = publicStream.sentContexts.get(name) ?? [];
+      const context = sent.find((ctx) => Number(ctx.markPx) === data.mark);
+      assert.ok(context, `${name}: mark ${data.mark} among ${sent.map((ctx) => ctx.markPx)}`);
+      const previous = Number(context.prevDayPx);
+      const change = ((data.mark - previous) / previous) * 100;
+      assert.ok(Math.abs(data.change_percent - change) < 1e-9, `${name}: change ${data.change_percent} vs ${change}`);
+      assert.equal(data.day_volume_usd, Number(context.dayNtlVlm), `${name} volume`);
+      assert.equal(data.open_interest, Number(context.openInterest), `${name} open interest`);
+      assert.equal(data.funding_rate, Number(context.funding), `${name} funding`);
     }
     await screenshot('venue-stream-markets');
 

@@ -6,8 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { reset } from '../standin/routes/hyperliquid.mjs';
-import { saveScreenshot } from './support/desktop.js';
-import { startOnline } from './support/online.js';
+import { saveHeldScreenshot, startOnline } from './support/online.js';
 import { waitFor } from './support/programs.js';
 
 describe('watchlist', { timeout: 180_000 }, () => {
@@ -29,6 +28,7 @@ describe('watchlist', { timeout: 180_000 }, () => {
         ),
       { what: `the ${key} row`, timeoutMs: 30_000, intervalMs: 200 },
     );
+  const screenshot = (name) => saveHeldScreenshot(online.app, name);
   const press = async (control, extra = {}) => {
     const reply = await rpc({ method: 'action', action: control.action, expected_control_token: control.token, ...extra });
     assert.equal(reply.ok, true, JSON.stringify(reply));
@@ -57,8 +57,7 @@ describe('watchlist', { timeout: 180_000 }, () => {
     const btc = await rowOf('BTCUSD', streamed);
     assert.match(btc.label, /^BTCUSD, Curncy, Last [0-9.]+, Change /);
     await rowOf('ETHUSD', streamed);
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    await saveScreenshot('watchlist-pane');
+    await screenshot('watchlist-pane');
 
     // The pointer over an equity row shows its buy and sell pills.
     const hovered = await rpc({ method: 'pointer', kind: 'move', pane_id: list, x: 60, y: 30 });
@@ -71,7 +70,7 @@ describe('watchlist', { timeout: 180_000 }, () => {
       { what: 'the pills of the hovered row', timeoutMs: 10_000, intervalMs: 100 },
     );
     assert.equal(pills.filter((l) => l === 'Buy security').length, 1);
-    await saveScreenshot('watchlist-hover');
+    await screenshot('watchlist-hover');
 
     const eth = await rowOf('ETHUSD');
     await press(eth);
@@ -86,7 +85,6 @@ describe('watchlist', { timeout: 180_000 }, () => {
 
     // A narrow watchlist keeps its rows readable.
     await command('SPLIT');
-    await new Promise((resolve) => setTimeout(resolve, 500));
-    await saveScreenshot('watchlist-narrow');
+    await screenshot('watchlist-narrow');
   });
 });

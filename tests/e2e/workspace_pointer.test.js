@@ -14,7 +14,6 @@ import { isolatedHome, waitFor } from './support/programs.js';
 const workspaceSurface = 3;
 const popoutSurface = 5;
 const probe = ([x, y]) => ({ x, y });
-const settle = (ms = 250) => new Promise((resolve) => setTimeout(resolve, ms));
 
 describe('the workspace by pointer', { timeout: 120_000 }, () => {
   const shown = display();
@@ -28,7 +27,13 @@ describe('the workspace by pointer', { timeout: 120_000 }, () => {
     assert.equal(reply.ok, true, `${method}: ${JSON.stringify(reply)}`);
     return reply;
   };
-  const layout = async () => (await ask('workspace')).workspace;
+  // The workspace once its groups have reached their places.
+  const placed = () =>
+    waitFor(async () => {
+      const reply = await ask('workspace');
+      return !reply.moving && reply;
+    }, { what: 'the groups in their places' });
+  const layout = async () => (await placed()).workspace;
 
   // Where a point of a surface of the main window lies on the screen: the canvas sits under the
   // window's menu bar, and each surface at its own place in the canvas.
@@ -38,43 +43,63 @@ describe('the workspace by pointer', { timeout: 120_000 }, () => {
     const menuBar = area.height - panels[0].h;
     return [Math.round(area.x + panels[surface].x + x), Math.round(area.y + menuBar + panels[surface].y + y)];
   };
-  const control = async (predicate, what) => {
-    const { controls } = await ask('state');
-    const found = controls.find(predicate);
-    assert.ok(found, `a visible ${what}`);
-    return found;
-  };
+  // The first shown control that passes `predicate`, once the program has drawn one.
+  const control = (predicate, what) =>
+    waitFor(async () => (await ask('state')).controls.find((c) => c.token !== '0' && predicate(c)), { what: `a visible ${what}` });
   const centreOf = (c) => [c.x + c.width / 2, c.y + c.height / 2];
   // A pane's controls carry 100000 + pane x 16384 + their own number; a tab's is 9001.
   const paneAction = (pane, local) => 100000 + pane * 16384 + local;
-  const tabOf = (pane) => control((c) => c.surface === workspaceSurface && c.action === paneAction(pane, 9001), `tab of pane ${pane}`);
+  const tabOf = async (pane) => {
+    await placed();
+    return control((c) => c.surface === workspaceSurface && c.action === paneAction(pane, 9001), `tab of pane ${pane}`);
+  };
 
   const pointer = (...args) => shown.xdotool(...args);
   const moveTo = ([x, y]) => pointer('mousemove', x, y);
   const click = async (at, button = 1, repeat = 1) => {
     await moveTo(at);
-    await settle(120);
     await pointer('click', '--repeat', repeat, '--delay', 80, button);
-    await settle();
   };
-  // Presses at `from`, moves there in steps and, unless `hold`, releases at `to`.
-  const drag = async (from, to, { hold = false } = {}) => {
+  const windows = async () =>
+    (await shown.xdotool('search', '--onlyvisible', '--pid', app.child.pid).catch(() => '')).trim().split('\n').filter(Boolean);
+  // Clicks and waits for the menu the click opens, a window of its own.
+  const openMenu = async (at, button) => {
+    const before = await windows();
+    await click(at, button);
+    await waitFor(async () => (await windows()).some((id) => !before.includes(id)), { what: 'the menu open' });
+  };
+  // The pointer's gesture on the workspace as the program holds it, null when there is none.
+  const gesture = async () => (await ask('workspace')).gesture;
+  // Presses at `from`, moves to `to` in steps and, unless `hold`, releases there once the
+  // program's gesture passes `landing`. A move is judged against the drop targets drawn so far,
+  // and a group's compass is drawn a frame after the pointer reaches the group: until the gesture
+  // lands, the pointer moves within the target again.
+  const drag = async (from, to, { hold = false, landing }) => {
     await moveTo(from);
     await pointer('mousedown', 1);
     for (let step = 1; step <= 8; ++step)
       await moveTo([from[0] + ((to[0] - from[0]) * step) / 8, from[1] + ((to[1] - from[1]) * step) / 8].map(Math.round));
-    // A busy machine may show the drop target a frame late: rest on it, then move within it once
-    // more so the last move is judged against what is shown.
-    await settle();
-    await moveTo([to[0] + 1, to[1]]);
-    await moveTo(to);
-    await settle();
-    if (!hold) {
-      await pointer('mouseup', 1);
-      await settle();
-    }
+    let last;
+    await waitFor(
+      async () => {
+        last = await gesture();
+        if (last && landing(last)) return true;
+        await moveTo([to[0] + 1, to[1]]);
+        await moveTo(to);
+        return false;
+      },
+      { what: () => `the drag landing, not ${JSON.stringify(last)}`, intervalMs: 100 },
+    );
+    if (!hold) await release();
   };
-  const groupOf = async (pane) => (await ask('workspace')).groups.find((g) => g.panes.includes(pane));
+  const release = async () => {
+    await pointer('mouseup', 1);
+    await waitFor(async () => (await gesture()) === null, { what: 'the gesture ended' });
+  };
+  // A drag about to drop on `zone` of the group that shows pane `beside`.
+  const dropsOn = (zone, beside) => (g) =>
+    g.dragged !== null && g.drop?.kind === 'group' && g.drop.zone === zone && g.drop.target === beside;
+  const groupOf = async (pane) => (await placed()).groups.find((g) => g.panes.includes(pane));
 
   before(async () => {
     home = await isolatedHome();
@@ -90,7 +115,7 @@ describe('the workspace by pointer', { timeout: 120_000 }, () => {
 
   test('a tab is added from the "+" menu of a group', async () => {
     const add = await control((c) => c.label === 'Add Panel as Tab' && c.pane_id === 1, '"+" of the first group');
-    await click(await onScreen(workspaceSurface, ...centreOf(add)));
+    await openMenu(await onScreen(workspaceSurface, ...centreOf(add)));
     // The menu opens under the pointer; its first row is "Chart".
     await pointer('key', 'Down', 'Return');
     const ws = await waitFor(async () => {
@@ -106,19 +131,18 @@ describe('the workspace by pointer', { timeout: 120_000 }, () => {
     const centre = [group.content.x + group.content.w / 2, group.content.y + group.content.h / 2];
     const tab = await onScreen(workspaceSurface, ...centreOf(await tabOf(2)));
     const rightArrow = await onScreen(workspaceSurface, centre[0] + 40, centre[1]);
-    await drag(tab, rightArrow, { hold: true });
+    await drag(tab, rightArrow, { hold: true, landing: dropsOn('right', 1) });
     await shown.saveSettledScreenshot('workspace-drag', probe(rightArrow));
-    await pointer('mouseup', 1);
-    await settle();
+    await release();
     let ws = await layout();
     assert.equal(ws.nodes[ws.root].kind, 'split');
     assert.equal(ws.nodes[ws.root].direction, 'row');
-    assert.equal((await ask('workspace')).groups.length, 2);
+    assert.equal((await placed()).groups.length, 2);
 
     // Back into the first group through the centre of its compass.
     const first = await groupOf(1);
     const firstCentre = await onScreen(workspaceSurface, first.content.x + first.content.w / 2, first.content.y + first.content.h / 2);
-    await drag(await onScreen(workspaceSurface, ...centreOf(await tabOf(2))), firstCentre);
+    await drag(await onScreen(workspaceSurface, ...centreOf(await tabOf(2))), firstCentre, { landing: dropsOn('center', 1) });
     ws = await layout();
     assert.equal(ws.nodes[ws.root].kind, 'tabs');
     assert.deepEqual([...ws.nodes[ws.root].panes].sort(), [1, 2]);
@@ -126,7 +150,7 @@ describe('the workspace by pointer', { timeout: 120_000 }, () => {
     // And out again, to the bottom of the group this time.
     const joined = await groupOf(1);
     const below = await onScreen(workspaceSurface, joined.content.x + joined.content.w / 2, joined.content.y + joined.content.h / 2 + 40);
-    await drag(await onScreen(workspaceSurface, ...centreOf(await tabOf(2))), below);
+    await drag(await onScreen(workspaceSurface, ...centreOf(await tabOf(2))), below, { landing: dropsOn('bottom', 1) });
     ws = await layout();
     assert.equal(ws.nodes[ws.root].direction, 'column');
   });
@@ -135,28 +159,38 @@ describe('the workspace by pointer', { timeout: 120_000 }, () => {
     const before = await layout();
     const first = await groupOf(1);
     const target = await onScreen(workspaceSurface, first.content.x + first.content.w / 2, first.content.y + first.content.h / 2);
-    await drag(await onScreen(workspaceSurface, ...centreOf(await tabOf(2))), target, { hold: true });
+    await drag(await onScreen(workspaceSurface, ...centreOf(await tabOf(2))), target, { hold: true, landing: dropsOn('center', 1) });
     await pointer('key', 'Escape');
-    await pointer('mouseup', 1);
-    await settle();
+    // The drag ends at the key, before the button is let go, and nothing is dropped.
+    await waitFor(async () => (await gesture()) === null, { what: 'Escape to end the drag' });
+    await release();
     assert.deepEqual((await layout()).nodes, before.nodes);
   });
 
   test('the divider resizes the split, and a double-click on it evens it out', async () => {
-    const [divider] = (await ask('workspace')).dividers;
+    const [divider] = (await placed()).dividers;
     const middle = [divider.rect.x + divider.rect.w / 2, divider.rect.y + divider.rect.h / 2];
     const from = await onScreen(workspaceSurface, ...middle);
-    await drag(from, [from[0], from[1] - 200]);
+    await drag(from, [from[0], from[1] - 200], { landing: (g) => g.resizing });
     const ws = await layout();
     const ratio = ws.nodes[ws.root].ratio;
     assert.ok(ratio < 0.4 && ratio >= 0.1, `ratio ${ratio}`);
-    const [moved] = (await ask('workspace')).dividers;
+    const [moved] = (await placed()).dividers;
     await click(await onScreen(workspaceSurface, moved.rect.x + moved.rect.w / 2, moved.rect.y + moved.rect.h / 2), 1, 2);
-    assert.equal((await layout()).nodes[(await layout()).root].ratio, 0.5);
+    await waitFor(async () => {
+      const current = await layout();
+      return current.nodes[current.root].ratio === 0.5;
+    }, { what: 'the double-click to even the split out' });
   });
 
   test('a double-click on a tab renames it in place', async () => {
     await click(await onScreen(workspaceSurface, ...centreOf(await tabOf(1))), 1, 2);
+    let seen;
+    await waitFor(async () => {
+      const state = await ask('state');
+      seen = JSON.stringify([state.native_ui, state.controls.filter((c) => c.pane_id === 1).map((c) => [c.label, c.input_field])]);
+      return state.controls.some((c) => c.pane_id === 1 && c.input_field !== null);
+    }, { what: () => `the tab editing its title: ${seen}` });
     await pointer('type', '--delay', 30, 'Daily');
     await pointer('key', 'Return');
     const ws = await waitFor(async () => {
@@ -169,7 +203,7 @@ describe('the workspace by pointer', { timeout: 120_000 }, () => {
 
   test('a pane pops out to its own window and docks back', async () => {
     // The tab's menu: Split Right, Split Down, Link Group, Rename Tab…, Pop Out to Window.
-    await click(await onScreen(workspaceSurface, ...centreOf(await tabOf(2))), 3);
+    await openMenu(await onScreen(workspaceSurface, ...centreOf(await tabOf(2))), 3);
     await pointer('key', 'Down', 'Down', 'Down', 'Down', 'Down', 'Return');
     const { windows } = await waitFor(async () => {
       const current = await ask('workspace');
@@ -206,7 +240,7 @@ describe('the workspace by pointer', { timeout: 120_000 }, () => {
     const sidebar = 1;
     const row = await control((c) => c.surface === sidebar && c.label === 'MSFT', 'the MSFT row of the sidebar');
     const at = await onScreen(sidebar, ...centreOf(row));
-    await click(at, 3);
+    await openMenu(at, 3);
     await shown.saveSettledScreenshot('workspace-sidebar-menu', probe(at));
     // "Open Chart" is the first item.
     await pointer('key', 'Down', 'Return');

@@ -3,7 +3,6 @@
 // values (tests/chart/study_values_dump.cpp); this library's RSI is rounded to two decimals.
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { existsSync } from 'node:fs';
 import { createRequire } from 'node:module';
 import path from 'node:path';
 import { test } from 'node:test';
@@ -39,6 +38,7 @@ function makeBars(count) {
 
 function chartValues(bars, studies, anchor = 'month') {
   const run = spawnSync(dump, { input: JSON.stringify({ bars, studies, anchor }), encoding: 'utf8' });
+  assert.ifError(run.error);
   assert.equal(run.status, 0, run.stderr);
   return JSON.parse(run.stdout).studies;
 }
@@ -60,9 +60,16 @@ const column = (points, index) => points.map((p) => p[index]);
 const bars = makeBars(400);
 const closes = bars.map((b) => b[4]);
 
-test('the study program is built', { skip: !existsSync(dump) && `${dump} is not built` }, () => {});
+// What the comparisons below rest on: one labelled series per study asked for, in that order,
+// with a point per bar, and nothing known before a study's first full period.
+test('the study program answers a series per study with a point per bar', () => {
+  const series = chartValues(bars, 'SMA 20; RSI 14');
+  assert.deepEqual(series.map((s) => s.label), ['SMA 20', 'RSI 14']);
+  for (const { points } of series) assert.equal(points.length, bars.length);
+  assert.equal(column(series[0].points, 0).findIndex((v) => v !== null), 19);
+});
 
-test('moving averages and Bollinger bands agree', { skip: !existsSync(dump) && 'not built' }, () => {
+test('moving averages and Bollinger bands agree', () => {
   const [sma20, sma50, ema20, ema9, bb] = chartValues(bars, 'SMA 20; SMA 50; EMA 20; EMA 9; BB 20 2');
   assertAligned('SMA 20', column(sma20.points, 0), SMA.calculate({ period: 20, values: closes }));
   assertAligned('SMA 50', column(sma50.points, 0), SMA.calculate({ period: 50, values: closes }));
@@ -74,7 +81,7 @@ test('moving averages and Bollinger bands agree', { skip: !existsSync(dump) && '
   assertAligned('BB lower', column(bb.points, 2), bands, { tolerance: 1e-7, pick: (v) => v.lower });
 });
 
-test('RSI agrees to the library\'s two decimals', { skip: !existsSync(dump) && 'not built' }, () => {
+test('RSI agrees to the library\'s two decimals', () => {
   for (const period of [14, 7]) {
     const [rsi] = chartValues(bars, `RSI ${period}`);
     const theirs = RSI.calculate({ period, values: closes });
@@ -89,7 +96,7 @@ test('RSI agrees to the library\'s two decimals', { skip: !existsSync(dump) && '
   }
 });
 
-test('MACD line, signal and histogram agree', { skip: !existsSync(dump) && 'not built' }, () => {
+test('MACD line, signal and histogram agree', () => {
   const [macd] = chartValues(bars, 'MACD 12 26 9');
   const theirs = MACD.calculate({
     values: closes, fastPeriod: 12, slowPeriod: 26, signalPeriod: 9, SimpleMAOscillator: false, SimpleMASignal: false,
@@ -100,7 +107,7 @@ test('MACD line, signal and histogram agree', { skip: !existsSync(dump) && 'not 
   assertAligned('MACD histogram', column(macd.points, 4), signalled, { tolerance: 1e-7, pick: (v) => v.histogram });
 });
 
-test('VWAP agrees within each anchored period', { skip: !existsSync(dump) && 'not built' }, () => {
+test('VWAP agrees within each anchored period', () => {
   for (const anchor of ['month', 'year']) {
     const [vwap] = chartValues(bars, 'VWAP', anchor);
     const ours = column(vwap.points, 0);

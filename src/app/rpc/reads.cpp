@@ -218,6 +218,34 @@ void writeWindows(ReplyWriter& out, const std::vector<popouts::FloatingWindow>& 
     out.endArray();
 }
 
+// The pointer's gesture on the workspace: the tab being dragged and where it would land, or the
+// divider being moved; null when there is none.
+void writeGesture(ReplyWriter& out, const workspace::workspace_controller::Controller& controller) {
+    using workspace::workspace_controller::DropTarget;
+    constexpr std::array<std::string_view, 5> zones{"center", "left", "right", "top", "bottom"};
+    if (!controller.dragging() && !controller.resizing()) {
+        out.null();
+        return;
+    }
+    out.beginObject();
+    out.key("resizing");
+    out.boolean(controller.resizing());
+    out.key("dragged");
+    out.optional(controller.draggedPane(), [&](ui::PaneId pane) { out.unsignedInteger(pane); });
+    out.key("drop");
+    out.optional(controller.drop(), [&](const DropTarget& drop) {
+        out.beginObject();
+        out.key("kind");
+        out.text(drop.kind == DropTarget::Kind::edge ? "edge" : "group");
+        out.key("zone");
+        out.text(zones[static_cast<std::size_t>(drop.zone)]);
+        out.key("target");
+        out.unsignedInteger(drop.target);
+        out.endObject();
+    });
+    out.endObject();
+}
+
 base::Result<const char*> rpcWorkspace(App& app, const json::Value&) {
     const std::vector<popouts::FloatingWindow> windows = popouts::floatingWindows(app);
     kesto_flush();
@@ -259,6 +287,11 @@ base::Result<const char*> rpcWorkspace(App& app, const json::Value&) {
         writeNextOffset(out, shown, quotes.total);
         out.key("quotes_revision");
         out.decimal(quotes.revision);
+        out.key("gesture");
+        writeGesture(out, app.panes.controller);
+        // The groups above are still on their way to their places, or follow a drag.
+        out.key("moving");
+        out.boolean(app.dockMotion.animating);
     });
 }
 

@@ -399,6 +399,16 @@ void writeChart(ReplyWriter& out, App& app) {
     out.number(chart.first);
     out.key("count");
     out.number(chart.visible);
+    // What a restart must bring back beside the flags above: the comparison as given (null for
+    // none) and the placed drawings as the workspace document stores them.
+    out.key("comparison");
+    if (bound && !bound->comparison.empty()) {
+        out.text(bound->comparison);
+    } else {
+        out.null();
+    }
+    out.key("drawings");
+    out.value(document.find("drawings") ? *document.find("drawings") : json::Value{json::Array{}});
     out.endObject();
 }
 

@@ -6,9 +6,11 @@ import assert from 'node:assert/strict';
 import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 
+import { control as publicStream } from '../../standin/routes/hyperliquid.mjs';
 import { startStandin } from '../../standin/standin.mjs';
 import { exchange } from './agent_socket.js';
 import { startListening } from './app.js';
+import { display } from './desktop.js';
 import { isolatedHome, programPath } from './programs.js';
 
 // Resolves with { app, home, standin, rpc, stop }; `rpc` sends one request object and resolves
@@ -77,4 +79,17 @@ export async function agentClient(home, socket) {
     return result.structuredContent;
   };
   return { client, tool };
+}
+
+// The program's window saved as `name`.png under the artifacts folder once it has settled, with
+// the stand-in's public stream held still meanwhile so that the picture shows one moment whole.
+export async function saveHeldScreenshot(app, name) {
+  const shown = display();
+  const window = await shown.geometry(await shown.windowOf(app.child.pid));
+  publicStream.paused = true;
+  try {
+    return await shown.saveSettledScreenshot(name, { x: window.x + 4, y: window.y + Math.floor(window.height / 2) });
+  } finally {
+    publicStream.paused = false;
+  }
 }

@@ -5,13 +5,16 @@
 //
 // Tests steer it through `control`:
 //   control.mode      'feed' (default), 'silent' (accept, answer nothing), 'refuse' (close at once)
+//   control.paused    holds the steady feed and the load still while set; subscriptions and pings
+//                     are answered as ever
 //   silenceOpen()     makes the streams open now silent, as 'silent' does, while new ones are fed
 //   control.load      { perSecond, bookShare } sends that many messages a second in place of the
 //                     steady feed, spread over the subscribed trade coins: full books for the share
 //                     (0.1 unless given), trades of one execution for the rest. The rate is kept
 //                     against the clock, so a late timer sends what is owed.
 //                     Every trade sent is counted in `control.sentTrades` by coin, every message of
-//                     the load in `control.sentLoad`
+//                     the load in `control.sentLoad`, every asset context in
+//                     `control.sentContexts` by coin
 //   send(text, c)     writes one text frame to the stream of connection c, or to every open one
 //   dropAll()         ends every open stream abruptly
 // and read what happened in `control.connections` (opened, closed, subscriptions of each stream).
@@ -43,9 +46,11 @@ const priceOf = (coin) => basePrices[coin] ?? 100;
 
 export const control = {
   mode: 'feed',
+  paused: false,
   load: null,
   sentTrades: new Map(),
   sentLoad: 0,
+  sentContexts: new Map(),
   connections: [],
 };
 const open = new Set();
@@ -66,9 +71,11 @@ export function dropAll() {
 
 export function reset() {
   control.mode = 'feed';
+  control.paused = false;
   control.load = null;
   control.sentTrades = new Map();
   control.sentLoad = 0;
+  control.sentContexts = new Map();
   control.connections = [];
 }
 
@@ -129,6 +136,8 @@ function assetContext(coin, now) {
     openInterest: '1000.0',
     funding: '0.0000125',
   };
+  if (!control.sentContexts.has(coin)) control.sentContexts.set(coin, []);
+  control.sentContexts.get(coin).push(ctx);
   return { channel: 'activeAssetCtx', data: { coin, ctx } };
 }
 
@@ -205,7 +214,7 @@ function streamRoute() {
         }
       });
       const feed = setInterval(() => {
-        if (control.mode !== 'feed' || control.load || connection.silent) return;
+        if (control.mode !== 'feed' || control.paused || control.load || connection.silent) return;
         const now = Date.now();
         for (const s of wanted.values()) {
           if (!s.coin) continue;
@@ -224,7 +233,7 @@ function streamRoute() {
       let spent = 0;
       let since = null; // { load, at, sent } when this stream's share of the load began
       const load = setInterval(() => {
-        if (!control.load || connection.silent) return (since = null);
+        if (!control.load || control.paused || connection.silent) return (since = null);
         const coins = [...wanted.values()].filter((s) => s.type === 'trades').map((s) => s.coin);
         if (coins.length === 0) return;
         const now = Date.now();

@@ -2,7 +2,8 @@
 // empty account, and an exchange endpoint that checks every signature with ethers (not with
 // qiv's own code) before it answers. A test chooses how the next exchange request is answered
 // through `venue.next`: "accept", "reject", "drop" (the connection is cut after the request was
-// read), "status500", "garbage" or "stall" (never answered).
+// read), "status500", "garbage" or "stall" (taken, never answered). `venue.onOrder`, when set,
+// runs as each exchange request arrives, before it is answered.
 import { createRequire } from 'node:module';
 
 import { drop, send, sendJson, stall } from '../routes.mjs';
@@ -27,8 +28,10 @@ export const venue = {
   positions: [],
   marginUsed: '0.0',
   leverage: { type: 'cross', value: 20 },
+  onOrder: null,
   reset() {
     this.next = 'accept';
+    this.onOrder = null;
     this.exchange = [];
     this.orders = new Map();
     this.positions = [];
@@ -145,7 +148,11 @@ const answers = {
   },
   status500: ({ response }) => send(response, 500, 'internal error'),
   garbage: ({ response }) => send(response, 200, '<html>maintenance</html>'),
-  stall: ({ response }) => stall(response),
+  // A venue that goes quiet may still have taken the order.
+  stall: ({ response, request }) => {
+    accepted(request.action);
+    stall(response);
+  },
 };
 
 export default [
@@ -173,11 +180,13 @@ export default [
         from = null;
       }
       record.signer = from;
-      venue.exchange.push({ body: body.toString('utf8'), signer: from, nonce: request.nonce });
+      const entry = { body: body.toString('utf8'), signer: from, nonce: request.nonce };
+      venue.exchange.push(entry);
       if (!from) {
         sendJson(response, 200, { status: 'err', response: 'L1 error: invalid signature' });
         return;
       }
+      venue.onOrder?.(entry);
       const next = venue.next;
       venue.next = 'accept';
       answers[next]({ raw, request, response });
