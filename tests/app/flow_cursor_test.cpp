@@ -77,11 +77,16 @@ TEST_F(FlowCursor, PinsAWindowAndReturnsToLive) {
     // The tape's own order flow carries the same inspection, and shows the window's trades.
     const json::Value flow = reply(R"({"method":"order_flow","pane_id":)" + std::to_string(tape) + "}");
     EXPECT_EQ(*flow.find("inspection")->find("window_trade_count")->asInteger(), 2);
+    // Its pressure is that of the selected moment, as recorded.
+    EXPECT_EQ(*flow.find("pressure")->find("recorded")->asBool(), true);
+    EXPECT_EQ(*flow.find("pressure")->find("asof_ms")->asInteger(), static_cast<std::int64_t>(now - 2000));
     EXPECT_EQ(app::panes::trade_tape::display(*app, tape, *app->registry.findContract("BTC")).trades.size(),
               2u);
 
     EXPECT_TRUE(reply(cursor("clear")).find("inspection")->isNull());
     EXPECT_TRUE(reply(cursor("state")).find("inspection")->isNull());
+    const json::Value live = reply(R"({"method":"order_flow","pane_id":)" + std::to_string(tape) + "}");
+    EXPECT_EQ(*live.find("pressure")->find("recorded")->asBool(), false);
 }
 
 TEST_F(FlowCursor, ABookWithoutRecordedDepthSaysWhy) {
