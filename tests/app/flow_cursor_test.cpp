@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -87,6 +88,49 @@ TEST_F(FlowCursor, PinsAWindowAndReturnsToLive) {
     EXPECT_TRUE(reply(cursor("state")).find("inspection")->isNull());
     const json::Value live = reply(R"({"method":"order_flow","pane_id":)" + std::to_string(tape) + "}");
     EXPECT_EQ(*live.find("pressure")->find("recorded")->asBool(), false);
+}
+
+// Each recorded moment the book shows is painted in a slot of its own, keyed by its venue time,
+// and the book reads as ready once a depth has arrived.
+TEST_F(FlowCursor, ARecordedBookHasAPaintSlotPerMoment) {
+    ASSERT_TRUE(app::commands::execute(*app, "BTCUSD BOOK"));
+    const ui::PaneId book = *app::pane_actions::current(*app)->focusedId();
+    qiv_tick();
+    const auto depth = [&](std::uint64_t time, std::string_view bid) {
+        const std::string message = R"({"channel":"l2Book","data":{"coin":"BTC","time":)" +
+                                    std::to_string(time) + R"(,"levels":[[{"px":")" + std::string{bid} +
+                                    R"(","sz":"2","n":1}],[{"px":"110","sz":"3","n":1}]]}})";
+        qiv_stream_received(stream, 2, message.data(), message.size());
+    };
+    // Depth is recorded from when the recording started: two moments a few seconds later.
+    app_test::unixNow += 10;
+    depth(now + 2000, "99");
+    depth(now + 5000, "100");
+    EXPECT_EQ(*reply(R"({"method":"state"})").find("loading")->asBool(), false);
+    const auto painted = [&](std::string_view key) {
+        return std::ranges::any_of(app->marketPanes.paints.slots,
+                                   [&](const auto& slot) { return slot.key == key; });
+    };
+    for (const std::uint64_t moment : {now + 3000, now + 6000}) {
+        const std::string select = R"({"method":"flow_cursor","operation":"select","pane_id":)" +
+                                   std::to_string(book) + window(moment - 500, moment, moment + 500) + "}";
+        ASSERT_EQ(error(select), "");
+        drawWorkspace();
+    }
+    EXPECT_TRUE(painted("live/recorded/BTC/" + std::to_string(now + 2000)));
+    EXPECT_TRUE(painted("live/recorded/BTC/" + std::to_string(now + 5000)));
+}
+
+// A crypto pane switched to its book section draws the venue book panel over its body.
+TEST_F(FlowCursor, ACryptoPaneInBookModeDrawsTheBookPanel) {
+    ASSERT_TRUE(app::pane_actions::openPanel(*app, app::pane_actions::BoundPanel::portfolio));
+    ws().pane(*ws().focusedId())->symbol = "BTCUSD";
+    app->commands.cryptoView = app::commands::CryptoView::book;
+    const std::size_t before = recording_kesto::calls().size();
+    drawWorkspace();
+    const auto texts = callsSince(before, Kind::text);
+    EXPECT_TRUE(
+        std::ranges::any_of(texts, [](const auto& call) { return call.text == "Loading order book\u2026"; }));
 }
 
 TEST_F(FlowCursor, ABookWithoutRecordedDepthSaysWhy) {
