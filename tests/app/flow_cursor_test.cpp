@@ -243,4 +243,23 @@ TEST_F(FlowCursor, LiveViewReadsARadarAndAChartsFootprint) {
     EXPECT_TRUE(footprint.find("inspection")->isNull());
 }
 
+// The footprint is built over the venue's own candles: a chart of sample bars has none to show.
+class LiveFootprint : public app_test::AppTest {
+protected:
+    void TearDown() override { app::exports::install(nullptr); }
+};
+
+TEST_F(LiveFootprint, LeavesOutSampleBars) {
+    ASSERT_TRUE(start({.offline = true}));
+    app::exports::install(app.get());
+    ASSERT_TRUE(app::commands::execute(*app, "BTCUSD GP"));
+    const ui::PaneId chart = *app::pane_actions::current(*app)->focusedId();
+    qiv_draw(ui::surface::workspace, 1440, 900);
+    EXPECT_FALSE(app->charts.panes.at(chart)->state.barView().empty()) << "sample bars are shown";
+    const std::string request = R"({"method":"live_view","pane_id":)" + std::to_string(chart) + "}";
+    const json::Value footprint = *json::parse(std::string{qiv_rpc(request.data(), request.size())});
+    EXPECT_EQ(*footprint.find("data")->find("visible_config")->find("count")->asInteger(), 0);
+    EXPECT_TRUE(footprint.find("data")->find("candles")->asArray()->empty());
+}
+
 } // namespace
