@@ -328,9 +328,11 @@ bool action(App& app, std::int32_t action) {
     if (action < id::first || action > id::last) return false;
     congress_view::init(app);
     Live& state = congress_ui::live(app);
+    // Refresh is how a store that failed to read or open is tried again, so a failed reload
+    // stops every action but it.
     if (const base::Result<void> reloaded = congress_ui::reload(app); !reloaded) {
         congress_ui::setFailure(state, reloaded.error());
-        return true;
+        if (action != id::refresh) return true;
     }
     if (const base::Result<void> done = act(app, action); !done)
         congress_ui::setFailure(congress_ui::live(app), done.error());

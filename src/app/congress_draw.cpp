@@ -387,7 +387,8 @@ void draw(App& app, double width, double height) {
     if (const base::Result<void> reloaded = congress_ui::reload(app); !reloaded)
         congress_ui::setFailure(st, reloaded.error());
     const double scale = app.ui.verticalScale;
-    const double reserve = st.failure.empty() && st.notice.empty() ? 0 : statusReserve;
+    const std::string_view failure = congress_ui::shownFailure(app, st);
+    const double reserve = failure.empty() && st.notice.empty() ? 0 : statusReserve;
     const double headerHeight = listHeader(p, app, st, false, width);
     const double t = headerHeight + 23;
     st.paneWidth = width;
@@ -448,11 +449,11 @@ void draw(App& app, double width, double height) {
                 {14, available, std::max(width - 28, 0.0), 6 / scale}, st.horizontalOffset,
                 std::max(st.contentWidth - width + 28, 0.0), std::max(width - 28, 1.0));
 
-    const std::string& message = st.failure.empty() ? st.notice : st.failure;
+    const std::string_view message = failure.empty() ? std::string_view{st.notice} : failure;
     if (!message.empty()) {
         p.clip({14, height - 26, std::max(width - 28, 1.0), 17});
-        p.text(0, false, st.failure.empty() ? p.palette.mutedText : p.palette.negative, message, 14,
-               height - 26, 11, std::max(width - 28, 1.0));
+        p.text(0, false, failure.empty() ? p.palette.mutedText : p.palette.negative, message, 14, height - 26,
+               11, std::max(width - 28, 1.0));
         p.unclip();
     }
 }

@@ -83,8 +83,9 @@ void bind(App& app, std::size_t security, ::chart::chart::State& state) {
     const market::securities::Symbol& record = app.registry.record(security);
     const bool stocks = record.securityClass == market::securities::SecurityClass::equity ||
                         record.securityClass == market::securities::SecurityClass::etf;
-    congress::Db* db = congress_view::database(app);
-    if (!app.globals.running || !state.showCongress || !stocks || !db) {
+    congress::Db* db =
+        app.globals.running && state.showCongress && stocks ? congress_view::init(app) : nullptr;
+    if (!db) {
         layer.drop();
         layer.markers.clear();
         layer.source = 0;

@@ -7,7 +7,9 @@
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/reply_writer.hpp"
 
+#include <algorithm>
 #include <array>
+#include <span>
 
 namespace app::congress_rpc {
 namespace {
@@ -21,6 +23,8 @@ using rpc::ReplyWriter;
 constexpr double maxOffset = 10'000'000;
 constexpr double maxLimit = 200;
 constexpr double defaultLimit = 100;
+// The profile's most traded tickers an agent is shown.
+constexpr std::size_t maxTopTickers = 12;
 
 constexpr std::array<std::string_view, 4> partyTags{"democrat", "republican", "independent", "unknown"};
 constexpr std::array<std::string_view, 2> chamberTags{"house", "senate"};
@@ -69,8 +73,10 @@ void writeTrade(ReplyWriter& out, const congress::TradeRow& row) {
     out.endObject();
 }
 
-// One flat object: who the politician is, then their trade count, last filing and tracking.
+// A politician row: who the politician is, then their trade count, last filing and tracking.
 void writePolitician(ReplyWriter& out, const congress::PoliticianSummary& p) {
+    out.beginObject();
+    out.key("politician");
     out.beginObject();
     out.memberInteger("id", p.id);
     out.member("name", p.name);
@@ -82,6 +88,7 @@ void writePolitician(ReplyWriter& out, const congress::PoliticianSummary& p) {
     optionalText(out, p.district);
     out.key("bioguide");
     optionalText(out, p.bioguide);
+    out.endObject();
     out.memberInteger("trades", p.tradeCount);
     out.key("last_filed");
     optionalText(out, p.lastFiled);
@@ -118,7 +125,8 @@ void writeProfile(ReplyWriter& out, const congress::profile::Model& model) {
     out.memberUnsigned("trade_count", model.trades.size());
     out.key("top_tickers");
     out.beginArray();
-    for (const congress::profile::TickerCount& t : model.topTickers) {
+    for (const congress::profile::TickerCount& t :
+         std::span{model.topTickers}.first(std::min(model.topTickers.size(), maxTopTickers))) {
         out.beginObject();
         out.member("ticker", t.ticker);
         out.memberUnsigned("count", t.trades);
@@ -190,14 +198,13 @@ void writeState(ReplyWriter& out, const App& app, const Live& st) {
     out.memberBoolean("unseen_only", st.unseenOnly);
     out.memberBoolean("more", st.moreBelow);
     out.memberBoolean("initialized", app.congress.db.has_value());
-    out.key("source");
-    out.text(app.congress.statusLine.empty() ? std::string_view{"Local snapshot"}
-                                             : std::string_view{app.congress.statusLine});
+    out.member("source", "Congress disclosures");
     out.member("freshness",
                st.newestFiled ? std::string_view{*st.newestFiled} : std::string_view{"unavailable"});
     out.key("error_message");
-    out.optional(st.failure.empty() ? std::nullopt : std::optional<std::string>{st.failure},
-                 [&](const std::string& t) { out.text(t); });
+    const std::string_view failure = congress_ui::shownFailure(app, st);
+    out.optional(failure.empty() ? std::nullopt : std::optional{failure},
+                 [&](std::string_view t) { out.text(t); });
     out.key("trades");
     out.beginArray();
     if (st.view == CongressView::feed || st.view == CongressView::profile)

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 namespace app::congress_ui {
 namespace {
@@ -168,8 +169,10 @@ bool isCongressKind(workspace::PaneKind kind) {
            kind == PaneKind::politicians || kind == PaneKind::alerts;
 }
 
-Live& live(App& app) {
-    State& s = app.congress.views;
+Live& live(App& app) { return const_cast<Live&>(live(std::as_const(app))); }
+
+const Live& live(const App& app) {
+    const State& s = app.congress.views;
     if (s.bound)
         if (const auto found = s.panes.find(*s.bound); found != s.panes.end()) return found->second;
     return s.scratch;
@@ -261,6 +264,8 @@ void bindPane(App& app, const workspace::Pane& pane) {
         return;
     }
     s.bound = pane.id;
+    // A disclosure pane shown for the first time tries a store that failed to open again.
+    if (!s.panes.contains(pane.id)) congress_view::retryOpen(app);
     Live& state = s.panes[pane.id];
     Congress record;
     if (pane.congress) {
@@ -419,6 +424,8 @@ void refresh(App& app) {
         if (!stats) return setFailure(state, stats.error());
         state.stats = *stats;
     } else {
+        // A store that appeared since the last try is picked up.
+        congress_view::close(app);
         congress_view::init(app);
     }
     state.reloadNeeded = true;
@@ -550,9 +557,12 @@ void scrollBy(App& app, double dx, double dy) {
     if (std::isfinite(dx) && dx != 0) scrollTo(app, false, live(app).horizontalOffset + dx);
 }
 
+std::string_view shownFailure(const App& app, const Live& state) {
+    return state.failure.empty() ? std::string_view{app.congress.message} : std::string_view{state.failure};
+}
+
 void setFailure(Live& state, base::Error error) {
-    const std::string_view text = congress::failureText(error);
-    state.failure = cut(text.empty() ? base::errorName(error) : text, maxMessageBytes);
+    state.failure = cut(congress::failureText(error), maxMessageBytes);
 }
 
 bool drawnRowMatches(const Live& state, std::size_t position, std::int64_t id) {

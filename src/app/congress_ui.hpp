@@ -129,6 +129,7 @@ bool isCongressKind(workspace::PaneKind kind);
 
 // The live state of the bound congress pane (or the scratch state).
 Live& live(App& app);
+const Live& live(const App& app);
 
 // Pane binding: write the live state back into the pane's record, and take a pane's record.
 void syncPane(App& app, workspace::Pane& pane);
@@ -169,6 +170,8 @@ void scrollBy(App& app, double dx, double dy);
 
 // The failure message an error gives: the store's wording, else the error's name.
 void setFailure(Live& state, base::Error error);
+// What the pane shows as its failure: its own, else why the store could not be opened or is empty.
+std::string_view shownFailure(const App& app, const Live& state);
 
 // The trade-window row at a drawn position, when it is still the row that was drawn there.
 std::optional<congress::TradeRow> tradeAt(const Live& state, std::size_t position);

@@ -47,6 +47,36 @@ void rebuildStatusLine(App& app) {
     app.indicators.disclosureRefreshRunning = app.congress.disclosures.running();
 }
 
+void setMessage(State& state, Error error) {
+    state.message = base::utf8::cutCopy(congress::failureText(error), maxMessageBytes);
+}
+
+// An older install kept its store under HOME; it is copied only into a store that holds nothing.
+base::Result<void> importLegacy(State& state, congress::Db& db) {
+    if (!state.legacyHome) return fail(Error::DatabaseOpenFailed);
+    std::string path = *state.legacyHome + std::string{legacyFile};
+    if (path.size() + 1 > maxLegacyPathBytes) return fail(Error::InvalidInput);
+    return db.importReadOnly(path);
+}
+
+// The open's last step: the counts, and the older install's store when this one is empty.
+void readCounts(App& app, congress::Db& db) {
+    State& state = app.congress;
+    base::Result<congress::Stats> stats = db.stats();
+    if (!stats) return setMessage(state, stats.error());
+    const auto holdsAny = [](const congress::Stats& s) { return s.politicians || s.filings || s.trades; };
+    if (!holdsAny(*stats)) {
+        if (const base::Result<void> imported = importLegacy(state, db); !imported)
+            return setMessage(state, imported.error());
+        stats = db.stats();
+        if (!stats) return setMessage(state, stats.error());
+    }
+    congress_ui::Live& live = congress_ui::live(app);
+    live.stats = *stats;
+    live.notice.clear();
+    live.reloadNeeded = true;
+}
+
 } // namespace
 
 bool readOnly(congress::Db& db) { return sqlite3_db_readonly(db.connection().handle(), "main") == 1; }
@@ -70,7 +100,23 @@ congress::Db* init(App& app) {
     state.db.emplace(std::move(*opened));
     ++state.generation;
     state.message.clear();
+    readCounts(app, *state.db);
     return database(app);
+}
+
+void retryOpen(App& app) {
+    if (!app.congress.db) app.congress.openTried = false;
+}
+
+void close(App& app) {
+    State& state = app.congress;
+    congress_ui::deinit(app);
+    if (state.initialised && state.disclosures.running()) state.disclosures.cancel();
+    state.initialised = false;
+    state.db.reset();
+    state.openTried = false;
+    state.tracked.clear();
+    state.trackedRevision.reset();
 }
 
 base::Result<void> startDisclosures(App& app, std::string_view arguments) {
@@ -167,6 +213,7 @@ void received(App& app, std::uint64_t token, std::int32_t status, std::int32_t k
     if (state.disclosures.changed != changed) {
         // Chart markers and the sidebar's tracked rows compare this and reload.
         ++state.storeRevision;
+        state.message.clear();
         notifications::pollNow(app);
     }
     pumpDisclosures(app);
@@ -197,6 +244,7 @@ void shutdown(App& app) {
     // A run stopped by quitting starts afresh next time; nothing of it is waited for.
     if (app.congress.initialised && app.congress.disclosures.running()) app.congress.disclosures.cancel();
     kesto_congress_stop();
+    close(app);
 }
 
 const congress::Rows<congress::PoliticianSummary>& trackedPoliticians(App& app) {

@@ -10,6 +10,7 @@
 
 #include "base/result.hpp"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,9 +31,17 @@ inline constexpr std::string_view databaseFile = "congress.sqlite3";
 inline constexpr std::string_view noSnapshotText =
     "No disclosure snapshot found. Import a real House/Senate database to begin.";
 
+inline constexpr std::string_view legacyFile = "/Library/Application Support/qiv/congress.sqlite3";
+// The longest legacy path taken, its terminator counted.
+inline constexpr std::size_t maxLegacyPathBytes = 2048;
+
 struct State {
     std::optional<congress::Db> db;
+    // Set by a failed open, so readers do not try again each frame; a refresh and a newly shown
+    // disclosure pane clear it.
     bool openTried = false;
+    // HOME, under which an older install may have kept a store; an empty new store copies it.
+    std::optional<std::string> legacyHome;
     // Rises with every handle opened, so a watermark knows which store it belongs to.
     std::uint64_t generation = 0;
     // The pane's message about the store, at most 256 bytes.
@@ -53,8 +62,14 @@ struct State {
     std::optional<std::uint64_t> trackedRevision;
 };
 
-// Opens the database once per process; a failure sets the message and leaves it closed.
+// Opens the database, reads its counts and, when it is empty, copies an older install's store into
+// it. A failure sets the message and leaves it closed; until `close` or `retryOpen`, later calls
+// do not try again.
 congress::Db* init(App& app);
+// Lets the next `init` try again after a failed open.
+void retryOpen(App& app);
+// Tears the disclosure panes' rows down and closes the connection; the next `init` opens it again.
+void close(App& app);
 // The open database, without trying to open it.
 congress::Db* database(App& app);
 bool readOnly(congress::Db& db);

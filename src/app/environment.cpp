@@ -34,6 +34,7 @@ Environment readEnvironment(Lookup lookup) {
         .frameTiming = lookup("TR_FPS").has_value(),
         .refreshSeconds = parseRefreshMinutes(lookup("TR_CONGRESS_REFRESH_MIN")),
         .offline = lookup("QIV_KESTO_OFFLINE") == "1",
+        .home = lookup("HOME").transform([](std::string_view home) { return std::string{home}; }),
     };
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace app {
@@ -18,6 +19,8 @@ struct Environment {
     std::int64_t refreshSeconds = defaultRefreshSeconds;
     // QIV_KESTO_OFFLINE exactly "1".
     bool offline = false;
+    // HOME, where an older install kept its disclosure store.
+    std::optional<std::string> home;
 };
 
 // Looks a variable up; none when it is absent.

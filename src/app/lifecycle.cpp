@@ -47,6 +47,7 @@ void readEnvironment(App& app, const Environment& environment) {
         now <= std::numeric_limits<std::int64_t>::max() - firstRefreshDelaySeconds)
         schedule.next_attempt = now + firstRefreshDelaySeconds;
     app.globals.offline = environment.offline;
+    app.congress.legacyHome = environment.home;
 }
 
 base::Result<void> openDataDirectory(App& app) {

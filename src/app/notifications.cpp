@@ -63,8 +63,9 @@ void pollNow(App& app) {
     State& state = app.notifications;
     const std::int64_t now = app.clock.unixSeconds();
     const bool recent = now >= state.lastPoll && now - state.lastPoll < alertPollSeconds;
-    if (recent && state.polledRevision == app.congress.storeRevision) return;
-    congress::Db* db = congress_view::database(app);
+    if (!app.globals.running || (recent && state.polledRevision == app.congress.storeRevision)) return;
+    // The sidebar's tracked rows and unread badge need the store whether or not a pane shows it.
+    congress::Db* db = congress_view::init(app);
     if (!db) return;
     state.lastPoll = now;
     state.polledRevision = app.congress.storeRevision;

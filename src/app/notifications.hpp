@@ -39,8 +39,9 @@ base::Result<void> prime(Watermark& watermark, congress::Db& db, std::uint64_t g
 // store only primes. A failure leaves the status notice "Could not read new disclosure
 // notifications"; what was queued before it stays.
 void pollToastAlerts(App& app);
-// The tick's poll, at most once every alertPollSeconds and whenever the store changed: new alerts
-// become toasts and the header's unread count is read again, whether the sidebar is shown or not.
+// The tick's poll, at most once every alertPollSeconds and whenever the store changed: it opens the
+// store if it is not open yet, new alerts become toasts and the header's unread count is read
+// again, whether the sidebar is shown or not.
 void pollNow(App& app);
 
 // Ages the queue on the media clock and hands the list over when it changed.

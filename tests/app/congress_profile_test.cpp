@@ -117,7 +117,7 @@ TEST_F(CongressProfile, ScoresTradesAsTheirPricesArrive) {
     EXPECT_EQ(*json::memberOrNull(profile, "performance").find("scored")->asInteger(), 0);
     EXPECT_EQ(*profile.find("history_symbols_total")->asInteger(), 4);
     const json::Value& identity = *profile.find("identity");
-    EXPECT_EQ(json::memberText(identity, "name"), "Nancy Pelosi");
+    EXPECT_EQ(json::memberText(*identity.find("politician"), "name"), "Nancy Pelosi");
     EXPECT_EQ(*identity.find("trades")->asInteger(), 5);
 
     // Closes 10, 5 and 0 days back: the purchase gains 10%, the sale gains 1/12.
@@ -179,6 +179,39 @@ TEST_F(CongressProfile, AMostTradedTickerOpensItsChart) {
     ASSERT_TRUE(chart);
     EXPECT_EQ(chart->kind, workspace::PaneKind::chart);
     EXPECT_EQ(chart->symbol, "NVDA");
+}
+
+// The agent's reading: at most twelve top tickers of a profile with sixteen, the politician rows
+// of the profile and of the directory nested alike, and the source the disclosure panes name.
+TEST_F(CongressProfile, TheAgentReadsTheProfileAndDirectoryInTheirStatedShape) {
+    congress::Db& db = *app::congress_view::database(*app);
+    for (int i = 0; i < 12; ++i) trade(db, 10 + i, 1, fmt::format("T{:02}", i), "P", 20, 1001, 15000);
+    ASSERT_TRUE(app::congress_actions::action(*app, app::congress_actions::id::refresh));
+    frame();
+    const json::Value reply = rpc(R"({"method":"congress"})");
+    const json::Value& state = *reply.find("state");
+    EXPECT_EQ(json::memberText(state, "source"), "Congress disclosures");
+    const json::Value& profile = *state.find("profile");
+    EXPECT_EQ(profile.find("top_tickers")->asArray()->size(), 12u);
+    EXPECT_EQ(json::memberText(profile.find("top_tickers")->asArray()->front(), "ticker"), "NVDA");
+    EXPECT_EQ(*profile.find("history_symbols_total")->asInteger(), 16);
+    const auto keys = [](const json::Value& object) {
+        std::vector<std::string> out;
+        for (const auto& member : object.asObject()->members()) out.push_back(member.key);
+        return out;
+    };
+    const std::vector<std::string> rowKeys{"politician", "trades", "last_filed", "tracked"};
+    EXPECT_EQ(keys(*profile.find("identity")), rowKeys);
+    EXPECT_EQ(keys(*profile.find("identity")->find("politician")),
+              (std::vector<std::string>{"id", "name", "chamber", "party", "state", "district", "bioguide"}));
+
+    ASSERT_TRUE(app::commands::execute(*app, "POL"));
+    frame();
+    const json::Value directory = rpc(R"({"method":"congress"})");
+    const json::Value& row = directory.find("state")->find("politicians")->asArray()->front();
+    EXPECT_EQ(keys(row), rowKeys);
+    EXPECT_EQ(json::memberText(*row.find("politician"), "name"), "Nancy Pelosi");
+    EXPECT_EQ(*row.find("trades")->asInteger(), 17);
 }
 
 } // namespace

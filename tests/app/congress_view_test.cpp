@@ -1,4 +1,6 @@
+#include "app/chart_pane.hpp"
 #include "app/commands.hpp"
+#include "app/congress_actions.hpp"
 #include "app/congress_ui.hpp"
 #include "app/congress_view.hpp"
 #include "app/layout_actions.hpp"
@@ -8,11 +10,14 @@
 #include "ui/types.hpp"
 
 #include "app_fixture.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -165,6 +170,109 @@ TEST_F(CongressView, TheSidebarListsTrackedPoliticiansAndStopsTrackingOne) {
     // The row is gone: choosing from its menu again is refused.
     qiv_sidebar_context(app::layout_actions::politicianRowId(0), 1);
     EXPECT_EQ(app->globals.status.text, "StaleSidebarControl");
+}
+
+// A store written before start-up: Jane Doe, tracked, one NVDA trade and one unread alert.
+void fillStore(const std::filesystem::path& path) {
+    congress::Db db = *congress::Db::open(path);
+    const std::int64_t jane =
+        *db.upsertPolitician({"Jane Doe", congress::Chamber::house, congress::Party::democrat});
+    ASSERT_TRUE(db.setTracked(jane, congress::Tracking::track));
+    ASSERT_TRUE(db.connection().exec(
+        "INSERT INTO filings(id,chamber,politician_id,filed_date,url,kind,status,fetched_at) "
+        "VALUES('house:1','House',1,'2024-02-01','https://example.test/x.pdf','electronic','parsed',0);"
+        "INSERT INTO trades(filing_id,row_idx,politician_id,ticker,asset_name,tx_type,tx_date,filed_date) "
+        "VALUES('house:1',0,1,'NVDA','NVIDIA','P','2024-01-02','2024-02-01');"
+        "INSERT INTO alerts(politician_id,filing_id,created_at,message,seen) "
+        "VALUES(1,'house:1',0,'New',0);"));
+}
+
+class CongressStore : public app_test::AppTest {
+protected:
+    void startOffline() {
+        ASSERT_TRUE(start({.refreshSeconds = 0, .offline = true}));
+        app::exports::install(app.get());
+        app->globals.native_ready = true;
+    }
+    void TearDown() override { app::exports::install(nullptr); }
+
+    static std::filesystem::path storePath() { return dataFile(app::congress_view::databaseFile); }
+    std::string_view shownFailure() {
+        return app::congress_ui::shownFailure(*app, app::congress_ui::live(*app));
+    }
+};
+
+// Offline and with the automatic refresh off, no disclosure pane shown: the tick's poll opens the
+// store, so the sidebar's tracked rows and the unread badge are there, and a chart finds markers.
+TEST_F(CongressStore, TheSidebarOpensTheStoreAtStartUpOfflineWithRefreshOff) {
+    fillStore(storePath());
+    startOffline();
+    qiv_tick();
+    ASSERT_TRUE(app->congress.db);
+    EXPECT_EQ(app::congress_view::trackedPoliticians(*app).size(), 1u);
+    EXPECT_EQ(app->indicators.unreadAlerts, 1u);
+}
+
+TEST_F(CongressStore, AChartOpensTheStoreForItsMarkers) {
+    fillStore(storePath());
+    startOffline();
+    app::congress_view::close(*app);
+    ASSERT_TRUE(app::commands::execute(*app, "NVDA GP"));
+    qiv_draw(ui::surface::workspace, 1440, 900);
+    const chart::chart::State& chart = app->charts.panes.at(*app->panes.bound.pane)->state;
+    EXPECT_EQ(chart.congressMarkers.markers.size(), 1u);
+}
+
+// A store that cannot be opened (here a folder in its place) is tried once, then again by the
+// pane's Refresh and by the next disclosure pane shown; closing closes the connection.
+TEST_F(CongressStore, AFailedOpenIsTriedAgainByRefreshAndTheNextPane) {
+    std::filesystem::create_directories(storePath());
+    startOffline();
+    ASSERT_TRUE(app::commands::execute(*app, "CONG"));
+    qiv_draw(ui::surface::workspace, 1440, 900);
+    EXPECT_FALSE(app->congress.db);
+    EXPECT_EQ(shownFailure(), app::congress_view::noSnapshotText);
+
+    std::filesystem::remove(storePath());
+    qiv_tick();
+    qiv_draw(ui::surface::workspace, 1440, 900);
+    EXPECT_FALSE(app->congress.db) << "a failed open is not retried on every frame";
+    ASSERT_TRUE(app::congress_actions::action(*app, app::congress_actions::id::refresh));
+    ASSERT_TRUE(app->congress.db);
+
+    app::congress_view::close(*app);
+    EXPECT_FALSE(app->congress.db);
+    std::filesystem::remove(storePath());
+    std::filesystem::create_directories(storePath());
+    EXPECT_EQ(app::congress_view::init(*app), nullptr);
+    std::filesystem::remove(storePath());
+    EXPECT_EQ(app::congress_view::init(*app), nullptr);
+    ASSERT_TRUE(app::commands::execute(*app, "NEW CONG"));
+    qiv_draw(ui::surface::workspace, 1440, 900);
+    EXPECT_TRUE(app->congress.db);
+}
+
+// Opening reads the counts; an empty store copies an older install's store from under HOME, and
+// without one it says how to begin.
+TEST_F(CongressStore, AnEmptyStoreSaysHowToBeginOrTakesTheOlderInstallsStore) {
+    startOffline();
+    ASSERT_TRUE(app::commands::execute(*app, "CONG"));
+    qiv_draw(ui::surface::workspace, 1440, 900);
+    ASSERT_TRUE(app->congress.db);
+    EXPECT_EQ(shownFailure(), app::congress_view::noSnapshotText);
+    EXPECT_EQ(app::congress_ui::live(*app).stats.politicians, 0);
+
+    test_support::TempDir home;
+    const std::filesystem::path legacy = home.path() / "Library/Application Support/qiv";
+    std::filesystem::create_directories(legacy);
+    fillStore(legacy / "congress.sqlite3");
+    app->congress.legacyHome = home.path().string();
+    app::congress_view::close(*app);
+    ASSERT_TRUE(app::congress_view::init(*app));
+    EXPECT_EQ(shownFailure(), "");
+    EXPECT_EQ(app::congress_ui::live(*app).stats.trades, 1);
+    qiv_draw(ui::surface::workspace, 1440, 900);
+    EXPECT_EQ(app::congress_ui::live(*app).total, 1);
 }
 
 } // namespace

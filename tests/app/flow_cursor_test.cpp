@@ -9,6 +9,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -77,11 +78,59 @@ TEST_F(FlowCursor, PinsAWindowAndReturnsToLive) {
     // The tape's own order flow carries the same inspection, and shows the window's trades.
     const json::Value flow = reply(R"({"method":"order_flow","pane_id":)" + std::to_string(tape) + "}");
     EXPECT_EQ(*flow.find("inspection")->find("window_trade_count")->asInteger(), 2);
+    // Its pressure is that of the selected moment, as recorded.
+    EXPECT_EQ(*flow.find("pressure")->find("recorded")->asBool(), true);
+    EXPECT_EQ(*flow.find("pressure")->find("asof_ms")->asInteger(), static_cast<std::int64_t>(now - 2000));
     EXPECT_EQ(app::panes::trade_tape::display(*app, tape, *app->registry.findContract("BTC")).trades.size(),
               2u);
 
     EXPECT_TRUE(reply(cursor("clear")).find("inspection")->isNull());
     EXPECT_TRUE(reply(cursor("state")).find("inspection")->isNull());
+    const json::Value live = reply(R"({"method":"order_flow","pane_id":)" + std::to_string(tape) + "}");
+    EXPECT_EQ(*live.find("pressure")->find("recorded")->asBool(), false);
+}
+
+// Each recorded moment the book shows is painted in a slot of its own, keyed by its venue time,
+// and the book reads as ready once a depth has arrived.
+TEST_F(FlowCursor, ARecordedBookHasAPaintSlotPerMoment) {
+    ASSERT_TRUE(app::commands::execute(*app, "BTCUSD BOOK"));
+    const ui::PaneId book = *app::pane_actions::current(*app)->focusedId();
+    qiv_tick();
+    const auto depth = [&](std::uint64_t time, std::string_view bid) {
+        const std::string message = R"({"channel":"l2Book","data":{"coin":"BTC","time":)" +
+                                    std::to_string(time) + R"(,"levels":[[{"px":")" + std::string{bid} +
+                                    R"(","sz":"2","n":1}],[{"px":"110","sz":"3","n":1}]]}})";
+        qiv_stream_received(stream, 2, message.data(), message.size());
+    };
+    // Depth is recorded from when the recording started: two moments a few seconds later.
+    app_test::unixNow += 10;
+    depth(now + 2000, "99");
+    depth(now + 5000, "100");
+    EXPECT_EQ(*reply(R"({"method":"state"})").find("loading")->asBool(), false);
+    const auto painted = [&](std::string_view key) {
+        return std::ranges::any_of(app->marketPanes.paints.slots,
+                                   [&](const auto& slot) { return slot.key == key; });
+    };
+    for (const std::uint64_t moment : {now + 3000, now + 6000}) {
+        const std::string select = R"({"method":"flow_cursor","operation":"select","pane_id":)" +
+                                   std::to_string(book) + window(moment - 500, moment, moment + 500) + "}";
+        ASSERT_EQ(error(select), "");
+        drawWorkspace();
+    }
+    EXPECT_TRUE(painted("live/recorded/BTC/" + std::to_string(now + 2000)));
+    EXPECT_TRUE(painted("live/recorded/BTC/" + std::to_string(now + 5000)));
+}
+
+// A crypto pane switched to its book section draws the venue book panel over its body.
+TEST_F(FlowCursor, ACryptoPaneInBookModeDrawsTheBookPanel) {
+    ASSERT_TRUE(app::pane_actions::openPanel(*app, app::pane_actions::BoundPanel::portfolio));
+    ws().pane(*ws().focusedId())->symbol = "BTCUSD";
+    app->commands.cryptoView = app::commands::CryptoView::book;
+    const std::size_t before = recording_kesto::calls().size();
+    drawWorkspace();
+    const auto texts = callsSince(before, Kind::text);
+    EXPECT_TRUE(
+        std::ranges::any_of(texts, [](const auto& call) { return call.text == "Loading order book\u2026"; }));
 }
 
 TEST_F(FlowCursor, ABookWithoutRecordedDepthSaysWhy) {
@@ -192,6 +241,25 @@ TEST_F(FlowCursor, LiveViewReadsARadarAndAChartsFootprint) {
     EXPECT_EQ(*footprint.find("enabled")->asBool(), false);
     EXPECT_NE(footprint.find("data")->find("cells")->asArray(), nullptr);
     EXPECT_TRUE(footprint.find("inspection")->isNull());
+}
+
+// The footprint is built over the venue's own candles: a chart of sample bars has none to show.
+class LiveFootprint : public app_test::AppTest {
+protected:
+    void TearDown() override { app::exports::install(nullptr); }
+};
+
+TEST_F(LiveFootprint, LeavesOutSampleBars) {
+    ASSERT_TRUE(start({.offline = true}));
+    app::exports::install(app.get());
+    ASSERT_TRUE(app::commands::execute(*app, "BTCUSD GP"));
+    const ui::PaneId chart = *app::pane_actions::current(*app)->focusedId();
+    qiv_draw(ui::surface::workspace, 1440, 900);
+    EXPECT_FALSE(app->charts.panes.at(chart)->state.barView().empty()) << "sample bars are shown";
+    const std::string request = R"({"method":"live_view","pane_id":)" + std::to_string(chart) + "}";
+    const json::Value footprint = *json::parse(std::string{qiv_rpc(request.data(), request.size())});
+    EXPECT_EQ(*footprint.find("data")->find("visible_config")->find("count")->asInteger(), 0);
+    EXPECT_TRUE(footprint.find("data")->find("candles")->asArray()->empty());
 }
 
 } // namespace

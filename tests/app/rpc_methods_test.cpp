@@ -1,5 +1,7 @@
 // The agent methods that change what the user sees: the dispatcher's rules, `action` with its
 // ControlToken, `pointer` and `set_field`.
+#include "app/commands.hpp"
+#include "app/crypto/crypto.hpp"
 #include "app/render.hpp"
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/controls.hpp"
@@ -45,6 +47,9 @@ TEST_F(Dispatch, CommitsTypedTextOnlyBeforeTheMethodsThatAct) {
         {R"({"method":"set_field","field":"nothing","value":""})", true},
         {R"({"method":"command","command":""})", true},
         {R"({"method":"action","action":1})", true},
+        {R"({"method":"crypto","operation":"state"})", false},
+        {R"({"method":"prepare_trade"})", false},
+        {R"({"method":"flow_cursor","operation":"state"})", false},
         {R"({"method":"nothing"})", false},
     };
     for (const auto& [request, commits] : cases) {
@@ -63,6 +68,18 @@ TEST_F(Dispatch, LeavesTheFocusedPaneBound) {
     ASSERT_TRUE(pane_actions::focusPane(*app, 1));
     EXPECT_EQ(error(R"({"method":"pointer","kind":"move","x":1,"y":1,"pane_id":2})"), "");
     EXPECT_EQ(ws().focusedId(), 1u);
+    EXPECT_EQ(app->panes.bound.pane, 1u);
+
+    // The venue and research methods bind nothing, so they leave whatever is bound as it is.
+    for (const std::string_view request :
+         {R"({"method":"execution_preview"})", R"({"method":"crypto","operation":"state"})",
+          R"({"method":"live_view","pane_id":2})", R"({"method":"order_flow","pane_id":2})",
+          R"({"method":"flow_cursor","operation":"state","pane_id":2})", R"({"method":"data"})"}) {
+        pane_actions::bindPane(*app, *ws().pane(2));
+        call(request);
+        EXPECT_EQ(app->panes.bound.pane, 2u) << request;
+    }
+    call(R"({"method":"state"})");
     EXPECT_EQ(app->panes.bound.pane, 1u);
 }
 
@@ -463,6 +480,50 @@ TEST_F(Pointer, PaneCoordinatesLandInThePaneBody) {
     EXPECT_EQ(error(R"({"method":"pointer","kind":"move","x":10,"y":50})"), "");
     EXPECT_DOUBLE_EQ(app->ui.hover.x, 10);
     EXPECT_DOUBLE_EQ(app->ui.hover.y, 50);
+}
+
+} // namespace
+
+namespace {
+
+class PrepareTrade : public RpcApp {};
+
+// A prepared trade is put in front: the crypto pane's Trade section, not the options list,
+// scrolled to the top, whatever the pane showed before.
+TEST_F(PrepareTrade, PutsTheProposalInFront) {
+    auto& c = app::crypto::crypto::controller();
+    trading::crypto_model::Market market;
+    ASSERT_TRUE(market.name.set("BTC"));
+    ASSERT_TRUE(market.tickSize.set("0.1"));
+    ASSERT_TRUE(market.amountStep.set("0.01"));
+    ASSERT_TRUE(market.minimumAmount.set("0.01"));
+    market.sizeDecimals = 4;
+    market.maxLeverage = 20;
+    market.active = true;
+    c.market_data.markets = {market};
+    c.market_data.selected = 0;
+    c.selected_market = market.name;
+
+    ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::portfolio));
+    app->commands.cryptoView = app::commands::CryptoView::positions;
+    app->cryptoUi.optionsOnly = true;
+    app->panes.bound.listOffset = 300;
+    pane_actions::syncFocused(*app);
+
+    EXPECT_EQ(
+        error(R"({"method":"prepare_trade","expected_network":"testnet","expected_venue":"hyperliquid",)"
+              R"("market":"BTC","side":"buy","kind":"limit","price":"100","amount":"100",)"
+              R"("amount_kind":"margin","leverage":5,"margin_mode":"isolated",)"
+              R"("rationale":"Breakout","evidence":"Volume"})"),
+        "");
+    EXPECT_EQ(app->commands.cryptoView, app::commands::CryptoView::summary);
+    EXPECT_FALSE(app->cryptoUi.optionsOnly);
+    EXPECT_EQ(app->panes.bound.listOffset, 0u);
+    const workspace::Pane* pane = pane_actions::focusedPane(*app);
+    ASSERT_TRUE(pane);
+    EXPECT_EQ(pane->kind, workspace::PaneKind::portfolio);
+    EXPECT_EQ(pane->scroll, 0u);
+    EXPECT_EQ(pane->title, "Prepared trade \u00B7 user confirmation");
 }
 
 } // namespace

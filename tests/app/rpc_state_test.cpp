@@ -352,3 +352,29 @@ TEST_F(OfflineChart, ReportsSampleHistoryAndItsStudies) {
 }
 
 } // namespace
+
+namespace {
+
+// Offline, each kind of pane names what it shows: the news monitor is offline, the curve shows its
+// built-in sample, the venue panes name the venue, and a book or tape is not loading.
+TEST_F(OfflineChart, EachPaneKindReadsItsOwnSource) {
+    const struct {
+        std::string_view command, panel, source;
+        bool simulated;
+    } cases[] = {
+        {"NEW NEWS", "news", "Offline", false},           {"NEW GC", "curve", "Sample", true},
+        {"NEW OPTIONS", "options", "hyperliquid", false}, {"BTCUSD BOOK", "book", "hyperliquid", false},
+        {"BTCUSD TAPE", "tape", "hyperliquid", false},
+    };
+    for (const auto& k : cases) {
+        ASSERT_TRUE(app::commands::execute(*app, k.command)) << k.command;
+        drawWorkspace();
+        const json::Value s = reply(R"({"method":"state"})");
+        EXPECT_EQ(textOf(at(s, "panel")), k.panel) << k.command;
+        EXPECT_EQ(textOf(at(s, "source")), k.source) << k.command;
+        EXPECT_EQ(*at(s, "simulated").asBool(), k.simulated) << k.command;
+        EXPECT_FALSE(*at(s, "loading").asBool()) << k.command << " offline";
+    }
+}
+
+} // namespace

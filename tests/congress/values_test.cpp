@@ -69,8 +69,9 @@ TEST(FailureText, WordsTheStoreErrors) {
               "No disclosure snapshot found. Import a real House/Senate database to begin.");
     EXPECT_EQ(failureText(Error::StoreNotEmpty),
               "The isolated database already contains disclosures; it was not replaced.");
-    // Other errors read as everywhere else: a failure of the machine in words, the rest by name.
-    EXPECT_EQ(failureText(Error::DatabaseError), "The database could not be read");
+    // Every other error by its name.
+    EXPECT_EQ(failureText(Error::DatabaseError), "DatabaseError");
+    EXPECT_EQ(failureText(Error::OutOfMemory), "OutOfMemory");
     EXPECT_EQ(failureText(Error::CongressUnavailable), "CongressUnavailable");
 }
 

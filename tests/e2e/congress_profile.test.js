@@ -94,7 +94,7 @@ describe('congress profile', { timeout: 10 * minutes }, () => {
         const reply = await running.tool('congress', { limit: 200 });
         last = reply;
         const profile = reply.state.profile;
-        if (reply.state.view !== 'profile' || profile?.identity.id !== id || !profile.performance) return false;
+        if (reply.state.view !== 'profile' || profile?.identity.politician.id !== id || !profile.performance) return false;
         const expected = expectedReturns(reply.trades, requestedCoins());
         return expected.size > 0 && profile.performance.scored === expected.size && { reply, expected };
       },

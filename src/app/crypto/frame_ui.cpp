@@ -5,6 +5,7 @@
 #include "app/crypto/markets.hpp"
 #include "app/crypto/paint_ui.hpp"
 #include "app/pane_preferences.hpp"
+#include "app/panes/book_panel.hpp"
 #include "json/record.hpp"
 
 #include <algorithm>
@@ -228,8 +229,8 @@ void syncPane(App& app, workspace::Pane& pane) {
 void draw(App& app, double w, double h) {
     scrollPortfolio(app, h, 0);
     const CryptoView mode = app.commands.cryptoView;
-    // The venue book panel draws the book section; the pane shows nothing else there.
-    if (mode == CryptoView::book) return;
+    // The book section is the venue book panel over the whole body.
+    if (mode == CryptoView::book) return panes::book_panel::draw(app, w, h);
     if (mode == CryptoView::markets) return marketList(app, w, h);
 
     const paint::Ink ink{app};

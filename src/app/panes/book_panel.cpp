@@ -214,10 +214,11 @@ void draw(App& app, double w, double h) {
         return;
     }
 
+    // A recorded moment has a slot of its own, so its levels never pass for changes of the live book.
+    const std::string network{app.view.market_data_network == DataNetwork::live ? "live" : "testnet"};
     const std::string key =
-        std::string{inspection ? "recorded/" : ""} +
-        std::string{app.view.market_data_network == DataNetwork::live ? "live" : "testnet"} +
-        "/hyperliquid/" + std::string{contract};
+        inspection ? network + "/recorded/" + std::string{contract} + "/" + std::to_string(book->venueTime)
+                   : network + "/hyperliquid/" + std::string{contract};
     bool fresh = false;
     order_book::BookPaint& paint = app.marketPanes.paints.lookup(key, fresh);
     paint.asks.observe(

@@ -58,7 +58,11 @@ base::Result<const char*> rpcPrepareTrade(App& app, const json::Value& arguments
     TRY(pane_actions::openPanel(app, pane_actions::BoundPanel::portfolio));
     workspace::Pane* pane = pane_actions::focusedPane(app);
     if (pane == nullptr) return base::fail(Error::NoFocusedPane);
+    // The proposal in front: the Trade section, not the options list, scrolled to the top.
+    app.commands.cryptoView = commands::CryptoView::summary;
+    app.cryptoUi.optionsOnly = false;
     TRY(pane->setTitle(preparedTitle));
+    app.panes.bound.listOffset = 0;
     const std::uint64_t paneId = pane->id;
     TRY(crypto::crypto::stageProposal(c, plan));
     pane_actions::syncFocused(app);

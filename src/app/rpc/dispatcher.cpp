@@ -55,7 +55,8 @@ using Method = base::Result<const char*> (*)(App& app, const json::Value& argume
 
 // Text typed into a native field but not yet submitted is applied before these methods act.
 enum class Typed : bool { left, committed };
-// Methods that bind a pane leave the focused pane bound again when they end.
+// Methods that bind a pane leave the focused pane bound again when they end. The venue and
+// research methods bind none but the pane they focus themselves, so they leave the binding be.
 enum class Binding : bool { kept, restored };
 
 struct MethodRow {
@@ -79,15 +80,15 @@ constexpr std::array<MethodRow, 21> methods = {{
     {"bars", rpcBars, Typed::left, Binding::restored},
     {"ui", rpcUI, Typed::left, Binding::restored},
     {"market_data", rpcMarketData, Typed::left, Binding::restored},
-    {"crypto", rpcCrypto, Typed::committed, Binding::restored},
+    {"crypto", rpcCrypto, Typed::left, Binding::kept},
     {"show_market", rpcShowMarket, Typed::left, Binding::kept},
-    {"prepare_trade", rpcPrepareTrade, Typed::committed, Binding::restored},
-    {"execution_preview", rpcExecutionPreview, Typed::left, Binding::restored},
+    {"prepare_trade", rpcPrepareTrade, Typed::left, Binding::kept},
+    {"execution_preview", rpcExecutionPreview, Typed::left, Binding::kept},
     {"portfolio", crypto::portfolio_ui::rpcPortfolio, Typed::left, Binding::restored},
-    {"order_flow", rpcOrderFlow, Typed::left, Binding::restored},
+    {"order_flow", rpcOrderFlow, Typed::left, Binding::kept},
     {"congress", congress_rpc::rpcCongress, Typed::left, Binding::restored},
-    {"live_view", live::rpcLiveView, Typed::left, Binding::restored},
-    {"flow_cursor", live::rpcFlowCursor, Typed::committed, Binding::restored},
+    {"live_view", live::rpcLiveView, Typed::left, Binding::kept},
+    {"flow_cursor", live::rpcFlowCursor, Typed::left, Binding::kept},
 }};
 
 } // namespace

@@ -14,10 +14,13 @@
 #include "app/rpc/reply_writer.hpp"
 #include "app/workspace_draw.hpp"
 #include "chart/chart_orderflow.hpp"
+#include "history/history_store.hpp"
+#include "history/series.hpp"
 
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <vector>
 
 namespace app::rpc::live {
 namespace {
@@ -215,6 +218,19 @@ base::Result<const char*> liveMarketsReply(App& app, const workspace::Pane& pane
     });
 }
 
+// The chart's venue candles: the bars of its series that the venue sent, sample bars left out.
+std::vector<market::market_types::Bar> venueCandles(const App& app, const chart_pane::PaneChart& chart) {
+    std::vector<market::market_types::Bar> candles;
+    if (!chart.series || !app.history.ready()) return candles;
+    const history::history_store::Entry* entry = app.history.store->entry(*chart.series);
+    if (!entry || !entry->series) return candles;
+    const history::series::Series& series = *entry->series;
+    for (std::size_t i = 0; i < series.bars.size(); ++i)
+        if (i < series.sources.size() && series.sources[i] != market::data_source::Source::sample)
+            candles.push_back(series.bars[i]);
+    return candles;
+}
+
 base::Result<const char*> footprintReply(App& app, const workspace::Pane& pane) {
     const std::optional<std::size_t> security = app.registry.find(pane.symbol);
     if (!security) return fail(Error::UnknownSecurity);
@@ -231,8 +247,9 @@ base::Result<const char*> footprintReply(App& app, const workspace::Pane& pane) 
     chart_pane::PaneChart* chart = chart_pane::bind(app, pane);
     if (!chart) return fail(Error::UnknownSecurity);
     const chart::chart::State& state = chart->state;
+    const std::vector<market::market_types::Bar> candles = venueCandles(app, *chart);
     const chart::chart_footprint::Footprint footprint =
-        TRY(chart::chart_orderflow::footprintData(state, state.barView(), view));
+        TRY(chart::chart_orderflow::footprintData(state, candles, view));
     const std::optional<json::Value> inspection = TRY(panes::flow_cursor::snapshot(app, pane));
     return buildReply(app.rpc, [&](ReplyWriter& out) {
         out.memberUnsigned("pane_id", pane.id);

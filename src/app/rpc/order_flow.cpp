@@ -180,9 +180,13 @@ base::Result<const char*> rpcOrderFlow(App& app, const json::Value& request) {
 
     std::optional<panes::trade_tape::TapeDisplay> tape;
     if (pane->kind == workspace::PaneKind::tape) tape = panes::trade_tape::display(app, pane->id, *security);
-    const PressureReport pressure = tape && tape->frozenReport
-                                        ? *tape->frozenReport
-                                        : market::book_pressure::analyze(view, view.as_of_ms, false);
+    // While the pane inspects a recorded moment, its pressure is that moment's.
+    const std::optional<panes::flow_cursor::Cursor> cursor = panes::flow_cursor::current(app, *pane);
+    const PressureReport pressure =
+        tape && tape->frozenReport
+            ? *tape->frozenReport
+            : market::book_pressure::analyze(view, cursor ? cursor->selected_ms : view.as_of_ms,
+                                             cursor.has_value());
 
     return buildReply(app.rpc, [&](ReplyWriter& out) {
         out.memberUnsigned("pane_id", pane->id);

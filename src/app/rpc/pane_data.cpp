@@ -2,11 +2,17 @@
 
 #include "app/app.hpp"
 #include "app/chart_pane.hpp"
+#include "app/congress_ui.hpp"
+#include "app/congress_view.hpp"
+#include "app/crypto/crypto.hpp"
 #include "app/pane_actions.hpp"
 #include "app/quote_feed.hpp"
 #include "app/rpc/reads.hpp"
+#include "base/utf8.hpp"
 #include "chart/chart.hpp"
 #include "history/history_store.hpp"
+#include "market/public_stream.hpp"
+#include "trading/options_surface.hpp"
 
 namespace app::rpc {
 namespace {
@@ -19,13 +25,15 @@ constexpr std::string_view sourceNames[] = {"hyperliquid", "derive", "sample", "
 std::string_view sourceName(Source source) { return sourceNames[static_cast<std::size_t>(source)]; }
 
 constexpr std::string_view unavailable = "unavailable";
+// A venue book older than this on the media clock is no longer current.
+constexpr double freshBookSeconds = 3;
+constexpr std::size_t maxMonitorErrorBytes = 256;
 constexpr std::string_view watchlistDetail = "Streaming perpetual mark prices and rolling 24h references.";
 
 bool streamConnected(const App& app) {
     return app.indicators.publicStreamActive && app.indicators.mainStreamOpen;
 }
 bool liveData(const App& app) { return app.view.market_data_network == DataNetwork::live; }
-bool liveTrading(const App& app) { return app.indicators.tradingNetwork == TradingNetwork::live; }
 
 PaneDataInfo info(std::string_view source, std::string_view detail, bool ready) {
     return {.source = std::string{source}, .detail = std::string{detail}, .ready = ready};
@@ -73,12 +81,25 @@ PaneDataInfo chart(const App& app) {
     return out;
 }
 
-PaneDataInfo cryptoVenue(const App& app) {
-    // The venue's market list is not loaded while the trading controller is not running.
-    return info("hyperliquid",
-                liveTrading(app) ? "Live crypto venue \u00B7 real collateral"
-                                 : "Testnet crypto venue \u00B7 virtual collateral",
-                false);
+std::string_view venueName(crypto::crypto::Venue venue) {
+    return venue == crypto::crypto::Venue::derive ? "derive" : "hyperliquid";
+}
+bool liveVenue(const crypto::crypto::Controller& c) {
+    return c.network == crypto::crypto::VenueNetwork::live;
+}
+
+PaneDataInfo cryptoVenue() {
+    const crypto::crypto::Controller& c = crypto::crypto::controller();
+    const crypto::crypto::MarketData& data = c.market_data;
+    const bool ready = !data.markets.empty() && data.selected && *data.selected < data.markets.size();
+    PaneDataInfo out = info(venueName(c.venue),
+                            liveVenue(c) ? "Live crypto venue \u00B7 real collateral"
+                                         : "Testnet crypto venue \u00B7 virtual collateral",
+                            ready);
+    const double age = crypto::crypto::mediaNow(c) - c.book.receivedAt;
+    out.fresh = ready && !c.book.bidLevels().empty() && !c.book.askLevels().empty() && age >= 0 &&
+                age <= freshBookSeconds;
+    return out;
 }
 
 PaneDataInfo watchlist(const App& app) {
@@ -121,33 +142,39 @@ PaneDataInfo watchlist(const App& app) {
     return out;
 }
 
-PaneDataInfo book(const App& app) {
+const workspace::Pane* boundPane(const App& app) {
     const std::optional<ui::PaneId> bound = app.panes.bound.pane;
-    const workspace::Pane* pane = nullptr;
-    if (bound) {
-        if (*bound == workspace::settingsPaneId) {
-            pane = &app.panes.settingsPane;
-        } else if (const workspace::Workspace* ws = pane_actions::current(app)) {
-            pane = ws->pane(*bound);
-        }
-    }
+    if (!bound) return nullptr;
+    if (*bound == workspace::settingsPaneId) return &app.panes.settingsPane;
+    const workspace::Workspace* ws = pane_actions::current(app);
+    return ws ? ws->pane(*bound) : nullptr;
+}
+
+PaneDataInfo book(const App& app) {
+    const workspace::Pane* pane = boundPane(app);
     if (!pane) return info(unavailable, "No order book pane selected.", false);
     const std::optional<std::size_t> security = app.registry.find(pane->symbol);
     if (!security || !app.registry.record(*security).contract) {
         return info(unavailable, "No venue contract for this symbol.", false);
     }
-    // No public book has been built while the public streams are not running.
+    const bool built = quote_feed::bookFor(app, *security) != nullptr;
     PaneDataInfo out =
-        info("hyperliquid", liveData(app) ? "Live public order book." : "Testnet public order book.", false);
-    out.loading = !app.globals.offline;
+        info("hyperliquid", liveData(app) ? "Live public order book." : "Testnet public order book.", built);
+    out.fresh = built && quote_feed::bookFresh(app, *security);
+    out.loading = !built && !app.globals.offline;
     return out;
 }
 
 PaneDataInfo tape(const App& app) {
-    // The flow recordings exist only while the public flow controller runs.
-    PaneDataInfo out = info("hyperliquid", "", false);
+    const workspace::Pane* pane = boundPane(app);
+    const std::optional<std::size_t> security =
+        pane ? app.registry.find(pane->symbol) : std::optional<std::size_t>{app.globals.selected};
+    const market::public_stream::FlowSlot* slot =
+        security && app.feed.stream ? app.feed.stream->flow(*security) : nullptr;
+    const bool recorded = slot && slot->flow;
+    PaneDataInfo out = info("hyperliquid", "", recorded && !slot->flow->trades().empty());
     out.fresh = streamConnected(app);
-    out.loading = !app.globals.offline;
+    out.loading = !recorded && !app.globals.offline;
     return out;
 }
 
@@ -159,12 +186,57 @@ PaneDataInfo publicObservations(const App& app) {
     return out;
 }
 
+bool hasOptionCells(const crypto::crypto::Controller& c) {
+    using trading::options_surface::OptionSide;
+    return trading::options_surface::build(c.market_data.markets, OptionSide::calls, 0, 0, 1).totalStrikes !=
+               0 ||
+           trading::options_surface::build(c.market_data.markets, OptionSide::puts, 0, 0, 1).totalStrikes !=
+               0;
+}
+
 PaneDataInfo volatility(const App& app) {
-    // The option surface has cells only on Derive, and the venue is Hyperliquid.
-    return info("hyperliquid",
-                liveTrading(app) ? "Live option tickers; freshness is reported per cell."
-                                 : "Testnet option tickers; freshness is reported per cell.",
-                false);
+    const crypto::crypto::Controller& c = crypto::crypto::controller();
+    const bool derive = c.venue == crypto::crypto::Venue::derive;
+    PaneDataInfo out = info(venueName(c.venue),
+                            liveVenue(c) ? "Live option tickers; freshness is reported per cell."
+                                         : "Testnet option tickers; freshness is reported per cell.",
+                            derive && hasOptionCells(c));
+    out.fresh = derive && c.stream.connected && !app.globals.offline;
+    return out;
+}
+
+PaneDataInfo disclosures(const App& app) {
+    if (!app.congress.db) return info("Congress disclosures", "", true);
+    PaneDataInfo out = info("Congress disclosures", app.congress.statusLine, true);
+    const congress::ingest::Controller& ingest = app.congress.disclosures;
+    out.loading = app.congress.initialised && ingest.pendingToken != 0;
+    const std::string_view failure = congress_ui::shownFailure(app, congress_ui::live(app));
+    if (!failure.empty()) {
+        out.errorText = std::string{failure};
+    } else if (app.congress.initialised && !ingest.issues.empty()) {
+        out.errorText = ingest.issues.back();
+    }
+    out.fetchFailed = out.errorText.has_value();
+    return out;
+}
+
+PaneDataInfo monitor(const App& app) {
+    const std::optional<ui::PaneId> bound = app.panes.bound.pane;
+    const auto found = bound ? app.monitors.panels.find(*bound) : app.monitors.panels.end();
+    if (found == app.monitors.panels.end() || !found->second || !found->second->opened)
+        return info(unavailable, "No monitor response loaded.", true);
+    const market::market_panels::State& panel = *found->second;
+    PaneDataInfo out = info(panel.curveView ? std::string_view{panel.curveSource}
+                            : panel.offline ? std::string_view{"Offline"}
+                            : panel.feed    ? std::string_view{panel.feed->label}
+                                            : std::string_view{"No headlines loaded"},
+                            "", true);
+    out.loading = panel.inFlight || panel.pendingStage != market::market_panels::MonitorStage::none;
+    out.fetchFailed = panel.failed;
+    if (panel.failed && !panel.statusText.empty())
+        out.errorText = base::utf8::cutCopy(panel.statusText, maxMonitorErrorBytes);
+    out.simulated = panel.curveView && panel.sample;
+    return out;
 }
 
 } // namespace
@@ -189,7 +261,7 @@ PaneDataInfo panelDataInfo(const App& app) {
     case Panel::markets:
     case Panel::portfolio:
     case Panel::options:
-        return cryptoVenue(app);
+        return cryptoVenue();
     case Panel::search:
         return info("Hyperliquid contract catalog",
                     "Explicit venue contracts; research identities are retained separately.", true);
@@ -198,14 +270,12 @@ PaneDataInfo panelDataInfo(const App& app) {
     case Panel::help:
         return info("local", "Commands and keyboard shortcuts.", false);
     case Panel::congress:
-        // The disclosure view state is not initialised while the disclosure panes do not run.
-        return info("Congress disclosures", "", true);
+        return disclosures(app);
     case Panel::watchlist:
         return watchlist(app);
     case Panel::news:
     case Panel::curve:
-        // No market monitor answers for any pane yet.
-        return info(unavailable, "No monitor response loaded.", true);
+        return monitor(app);
     case Panel::book:
         return book(app);
     case Panel::tape:
