@@ -132,11 +132,16 @@ TEST_F(CryptoPanes, SubaccountIsADecimalThatOnlyAChangeApplies) {
     EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoDisconnect).size(), 1u);
     EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoStateWrite).size(), 1u);
 
+    intent().phase = IntentPhase::reviewed;
+    const std::uint64_t revision = c().revision;
     ASSERT_TRUE(crypto::field(*app, "crypto.subaccount", "42"));
     EXPECT_EQ(c().generation, generation);
+    EXPECT_EQ(c().revision, revision);
+    EXPECT_EQ(intent().phase, IntentPhase::reviewed);
     EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoDisconnect).size(), 1u);
     ASSERT_TRUE(crypto::field(*app, "crypto.subaccount", ""));
     EXPECT_TRUE(crypto::currentScope(c()).subaccount.empty());
+    EXPECT_EQ(intent().phase, IntentPhase::empty);
 
     intent().phase = IntentPhase::unknown;
     EXPECT_EQ(crypto::field(*app, "crypto.subaccount", "7").error(), Error::OrderInFlight);
