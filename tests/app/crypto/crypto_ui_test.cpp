@@ -501,6 +501,11 @@ TEST_F(CryptoPanes, AccountListsDrawTheVenueDocuments) {
     c().portfolio.account_mode = crypto_ui::unifiedAccount;
     EXPECT_THAT(draw(app::commands::CryptoView::positions),
                 Contains("Shared collateral \u00B7 balance unavailable"));
+    // The amounts read as the venue wrote them, trailing zeros included.
+    c().portfolio.collateral_token = 0;
+    c().portfolio.spot =
+        *json::parse(R"({"balances":[{"coin":"USDC","token":0,"total":"100.50","hold":2.5}]})");
+    EXPECT_THAT(draw(app::commands::CryptoView::positions), Contains("Shared USDC 100.50 \u00B7 Held 2.5"));
 
     crypto::currentScope(c()).owner = {};
     EXPECT_THAT(draw(app::commands::CryptoView::positions),
