@@ -18,7 +18,8 @@ inline constexpr std::uint64_t fillClockSlackMs = 1000;
 base::Result<void> refreshAccount(crypto::Controller& c, double now);
 // The refresh timers of the one-second tick; `now` in monotonic seconds.
 void tick(crypto::Controller& c, double now);
-// Whether a market name belongs to the selected market's perp dex (every market on Derive).
+// Whether a market name belongs to the selected market's perp dex (every named market on Derive); an
+// empty name never does.
 bool executionContract(const crypto::Controller& c, std::string_view name);
 // Removes "signature" and "auth_signature" members at every depth.
 void redact(json::Value& value);

@@ -317,6 +317,7 @@ base::Result<void> setSubaccount(Controller& c, std::string_view value) {
     scope.subaccount = subaccount;
     ++c.generation;
     ++c.revision;
+    ticketChanged(c);
     kesto_crypto_disconnect();
     if (c.close_stream) c.close_stream();
     if (c.reset_account) c.reset_account();
@@ -387,9 +388,10 @@ base::Result<bool> field(App& app, std::string_view name, std::string_view value
         TRY(setText(ui.leverage, value));
     else if (key == "owner")
         TRY(setText(ui.watchAddress, value));
-    else if (key == "subaccount")
+    else if (key == "subaccount") {
         TRY(setSubaccount(c, value));
-    else
+        return true;
+    } else
         return fail(Error::UnknownCryptoField);
     // An edited ticket always needs a new review.
     ticketChanged(c);

@@ -21,7 +21,8 @@ namespace app::crypto::crypto {
 // `UnknownCryptoField`, or the persist failure of a subaccount change.
 base::Result<bool> field(App& app, std::string_view name, std::string_view value);
 // The Derive subaccount of the current scope, a decimal text or empty: a change starts a new
-// request generation, ends the wallet session and the stream, forgets the account and persists.
+// request generation, drops a waiting review, ends the wallet session and the stream, forgets the
+// account and persists; the same value again changes nothing.
 // `OrderInFlight`, `InvalidSubaccount`, `InvalidText`, the persist failure.
 base::Result<void> setSubaccount(Controller& c, std::string_view value);
 // A native text field's edit: its field by ActionId, false for any other id.

@@ -273,6 +273,8 @@ struct Controller {
     // Shows a stored review: the crypto pane switches to its trade view and the focused pane
     // keeps that view.
     std::function<void()> show_review;
+    // Fills the Wallets section's watch-address field, as a new local test wallet does.
+    std::function<void(const Text<44>& address)> show_owner;
 };
 
 // The process's controller.

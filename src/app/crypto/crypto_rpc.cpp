@@ -192,9 +192,7 @@ base::Result<void> createTestWallet(Controller& c, const json::Value&) { return 
 
 base::Result<void> subaccount(Controller& c, const json::Value& request) {
     if (c.venue != crypto::Venue::derive) return fail(Error::SubaccountIsDeriveOnly);
-    TRY(crypto::setSubaccount(c, text(request, "subaccount_id")));
-    crypto::ticketChanged(c);
-    return {};
+    return crypto::setSubaccount(c, text(request, "subaccount_id"));
 }
 
 base::Result<void> nothing(Controller&, const json::Value&) { return {}; }

@@ -256,9 +256,12 @@ base::Result<json::Value> snapshot(const App& app, const Controller& c, std::uin
     out.add("account", document(c.portfolio.account));
     const auto& mode = c.portfolio.account_mode;
     out.add("account_mode", mode ? json::Value{venue_stream::accountModeName(*mode)} : json::Value{});
-    const auto& token = c.portfolio.collateral_token;
-    out.add("collateral_token", token ? json::Value{static_cast<std::int64_t>(*token)} : json::Value{});
+    // The token is reported with the balance it backs: outside the shared-collateral modes both
+    // are null.
     const json::Value* balance = venue_stream::collateralBalance(c);
+    const auto& token = c.portfolio.collateral_token;
+    out.add("collateral_token",
+            balance != nullptr ? json::Value{static_cast<std::int64_t>(*token)} : json::Value{});
     out.add("collateral_balance", balance != nullptr ? *balance : json::Value{});
     out.add("spot_account", document(c.portfolio.spot));
     out.add("spot_account_age_ms", ageMs(c.portfolio.spot_updated, crypto::mediaNow(c)));

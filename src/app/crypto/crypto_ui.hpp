@@ -90,11 +90,12 @@ struct MarketPulse {
 // An open-order row's cancel button: the controller keeps the order id behind each one.
 using crypto::CancelKey;
 
-// The spot balance backing a unified or portfolio-margin Hyperliquid account.
+// The spot balance backing a unified or portfolio-margin Hyperliquid account, its amounts as the
+// venue wrote them.
 struct CollateralBalance {
     std::string coin;
-    double total = 0;
-    double hold = 0;
+    std::string total;
+    std::string hold;
 };
 
 // Hyperliquid's account abstraction modes whose collateral is shared with spot.

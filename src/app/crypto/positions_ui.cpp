@@ -57,9 +57,15 @@ bool sharedCollateral(std::uint8_t mode) { return mode == unifiedAccount || mode
 std::optional<CollateralBalance> collateralBalance(const Controller& c) {
     const json::Value* entry = venue_stream::collateralBalance(c);
     if (entry == nullptr) return std::nullopt;
+    // A decimal string stands as the venue wrote it; a JSON number in its shortest form.
+    const auto amount = [entry](std::string_view key) {
+        const json::Value& value = json::memberOrNull(*entry, key);
+        const std::string* text = value.asString();
+        return text != nullptr ? *text : fmt::format("{}", *json::number(value));
+    };
     return CollateralBalance{.coin = std::string{json::memberText(*entry, "coin")},
-                             .total = *json::number(json::memberOrNull(*entry, "total")),
-                             .hold = *json::number(json::memberOrNull(*entry, "hold"))};
+                             .total = amount("total"),
+                             .hold = amount("hold")};
 }
 
 std::string summary(const Controller& c) {
@@ -69,8 +75,8 @@ std::string summary(const Controller& c) {
         if (sharedCollateral(*mode)) {
             const std::optional<CollateralBalance> balance = collateralBalance(c);
             if (!balance) return "Shared collateral \u00B7 balance unavailable";
-            std::string line = "Shared " + balance->coin + " " + fmt::format("{}", balance->total) +
-                               " \u00B7 Held " + fmt::format("{}", balance->hold);
+            std::string line =
+                "Shared " + balance->coin + " " + balance->total + " \u00B7 Held " + balance->hold;
             return line.size() <= paint::lineCapacity ? line : std::string{"Balance unavailable"};
         }
     }

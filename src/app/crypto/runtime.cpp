@@ -86,6 +86,7 @@ base::Result<void> start(App& app) {
         app.commands.cryptoView = commands::CryptoView::summary;
         pane_actions::syncFocused(app);
     };
+    c.show_owner = [&app](const crypto::Text<44>& address) { app.cryptoUi.watchAddress = address; };
     TRY(crypto::init(c, app.globals.status, app.globals.offline));
     // Without a usable Keychain everything but trading works; the crypto status says why.
     if (const char* reason = kesto_crypto_keychain_reason(); reason != nullptr && *reason != '\0')

@@ -162,7 +162,7 @@ base::Result<void> mergeRow(Controller& c, Rows rows, const json::Value& row, st
 base::Result<Applied> receiveOrderEvent(Controller& c, const json::Value& order, std::string_view status,
                                         std::uint64_t time) {
     const std::string_view name = nameOf(c, order);
-    if (name.empty() || !account::executionContract(c, name)) return Applied::no;
+    if (!account::executionContract(c, name)) return Applied::no;
     if (!TRY(ownSubaccount(c, order))) return Applied::no;
     const std::string_view key = derive(c) ? "order_id" : "oid";
     const std::string id = rowId(order, key);
@@ -187,7 +187,7 @@ base::Result<Applied> receiveOrderEvent(Controller& c, const json::Value& order,
 
 base::Result<Applied> receiveFillEvent(Controller& c, const json::Value& fill) {
     const std::string_view name = nameOf(c, fill);
-    if (name.empty() || !account::executionContract(c, name)) return Applied::no;
+    if (!account::executionContract(c, name)) return Applied::no;
     if (!TRY(ownSubaccount(c, fill))) return Applied::no;
     const auto time = unsignedMember(fill, derive(c) ? "timestamp" : "time");
     if (!time) return Applied::no;

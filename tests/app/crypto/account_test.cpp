@@ -151,4 +151,22 @@ TEST_F(Account, FillsOfTheSelectedDexNewestFirst) {
     EXPECT_EQ(json::integer(*rows[1].find("time")), now - 1000);
 }
 
+// On Derive every named instrument is of the execution context; a row without a name is not.
+TEST_F(Account, DeriveFillsWithoutAnInstrumentAreLeftOut) {
+    ASSERT_TRUE(crypto::setVenue(c(), state::Venue::derive));
+    ASSERT_TRUE(crypto::currentScope(c()).subaccount.set("30769"));
+    const auto time = std::to_string(crypto::millis() - 1000);
+    const auto fills = json::parse(R"([
+        {"subaccount_id":30769,"instrument_name":"ETH-PERP","timestamp":)" +
+                                   time + R"(,"trade_id":"a"},
+        {"subaccount_id":30769,"instrument_name":"","timestamp":)" +
+                                   time + R"(,"trade_id":"b"},
+        {"subaccount_id":30769,"timestamp":)" +
+                                   time + R"(,"trade_id":"c"}])");
+    ASSERT_TRUE(account::receiveFillsSnapshot(c(), *fills));
+    const auto& rows = *c().portfolio.fills->asArray();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(*rows[0].find("trade_id")->asString(), "a");
+}
+
 } // namespace

@@ -167,6 +167,11 @@ TEST_F(AgentCrypto, SnapshotMarksEachPositionAndShowsTheSharedCollateral) {
     EXPECT_EQ(*after.find("account_mode")->asString(), "unifiedAccount");
     EXPECT_EQ(*after.find("collateral_token"), json::Value{0});
     EXPECT_EQ(json::memberText(*after.find("collateral_balance"), "total"), "12.5");
+    c().portfolio.account_mode = 1;
+    const json::Value standard = *crypto_rpc::snapshot(app_, c(), 0, 0, "live");
+    EXPECT_TRUE(standard.find("collateral_token")->isNull()) << "no shared collateral in default mode";
+    EXPECT_TRUE(standard.find("collateral_balance")->isNull());
+    c().portfolio.account_mode = 3;
 
     c().venue = state::Venue::derive;
     c().portfolio.account = *json::parse(R"({"positions":[{"instrument_name":"ETH-PERP"}]})");

@@ -132,11 +132,16 @@ TEST_F(CryptoPanes, SubaccountIsADecimalThatOnlyAChangeApplies) {
     EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoDisconnect).size(), 1u);
     EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoStateWrite).size(), 1u);
 
+    intent().phase = IntentPhase::reviewed;
+    const std::uint64_t revision = c().revision;
     ASSERT_TRUE(crypto::field(*app, "crypto.subaccount", "42"));
     EXPECT_EQ(c().generation, generation);
+    EXPECT_EQ(c().revision, revision);
+    EXPECT_EQ(intent().phase, IntentPhase::reviewed);
     EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoDisconnect).size(), 1u);
     ASSERT_TRUE(crypto::field(*app, "crypto.subaccount", ""));
     EXPECT_TRUE(crypto::currentScope(c()).subaccount.empty());
+    EXPECT_EQ(intent().phase, IntentPhase::empty);
 
     intent().phase = IntentPhase::unknown;
     EXPECT_EQ(crypto::field(*app, "crypto.subaccount", "7").error(), Error::OrderInFlight);
@@ -496,6 +501,11 @@ TEST_F(CryptoPanes, AccountListsDrawTheVenueDocuments) {
     c().portfolio.account_mode = crypto_ui::unifiedAccount;
     EXPECT_THAT(draw(app::commands::CryptoView::positions),
                 Contains("Shared collateral \u00B7 balance unavailable"));
+    // The amounts read as the venue wrote them, trailing zeros included.
+    c().portfolio.collateral_token = 0;
+    c().portfolio.spot =
+        *json::parse(R"({"balances":[{"coin":"USDC","token":0,"total":"100.50","hold":2.5}]})");
+    EXPECT_THAT(draw(app::commands::CryptoView::positions), Contains("Shared USDC 100.50 \u00B7 Held 2.5"));
 
     crypto::currentScope(c()).owner = {};
     EXPECT_THAT(draw(app::commands::CryptoView::positions),

@@ -1,5 +1,6 @@
 #include "app/app_fixture.hpp"
 #include "app/commands.hpp"
+#include "app/crypto/actions_ui.hpp"
 #include "app/crypto/crypto.hpp"
 #include "app/lifecycle.hpp"
 #include "app/pane_actions.hpp"
@@ -74,6 +75,16 @@ TEST_F(AppTest, FocusingAVolatilityPaneTurnsTheVenueToDerive) {
     EXPECT_EQ(c.venue, Venue::hyperliquid) << "a chart leaves the venue alone";
     ASSERT_TRUE(app::commands::execute(*app, "VOLMAP"));
     EXPECT_EQ(c.venue, Venue::derive);
+}
+
+// A new local test wallet is the owner the Wallets section shows in its address field.
+TEST_F(AppTest, ATestWalletFillsTheWatchAddressField) {
+    ASSERT_TRUE(start());
+    crypto::Controller& c = crypto::controller();
+    ASSERT_TRUE(crypto::currentScope(c).owner.empty());
+    ASSERT_TRUE(crypto::handleAction(*app, 16009, false));
+    EXPECT_FALSE(crypto::currentScope(c).owner.empty());
+    EXPECT_EQ(app->cryptoUi.watchAddress.view(), crypto::currentScope(c).owner.view());
 }
 
 } // namespace
