@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <new>
+#include <utility>
 
 namespace app::palette_session {
 namespace {
@@ -568,7 +569,8 @@ void paletteExecute(App& app, std::uint64_t targetId) {
         stale(app);
         return;
     }
-    const Item chosen = state.items[targetId - state.firstId];
+    // Moved rather than copied: taking the chosen row out cannot fail, and the session ends here.
+    const Item chosen = std::move(state.items[targetId - state.firstId]);
     clearPaletteSession(app);
 
     text_input::commitInputs(app);

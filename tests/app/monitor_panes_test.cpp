@@ -185,6 +185,20 @@ TEST_F(MonitorPanes, ARadarInspectingARecordedMomentOffersLive) {
     EXPECT_EQ(control(radar, 15009), nullptr) << "back to live";
 }
 
+TEST_F(MonitorPanes, ALiveMarketsPaneReadsTheMillisecondClock) {
+    // A context received in the current second is fresh at once, and a pause keeps its moment.
+    const ui::PaneId radar = add(PaneKind::radar, "BTCUSD");
+    app_test::unixMillisecond = 750;
+    const std::uint64_t now = static_cast<std::uint64_t>(app_test::unixNow) * 1000 + 750;
+    EXPECT_EQ(app::panes::live_markets::sourceOf(*app).nowMs, now);
+    const app::panes::live_markets::Source source = app::panes::live_markets::sourceOf(*app);
+    ASSERT_EQ(
+        app::panes::live_markets::field(app->liveMarkets, source, *ws().pane(radar), "live.paused", "true")
+            .error,
+        base::Error::none);
+    EXPECT_EQ(app->liveMarkets.panes.at(radar)->captureTime, now);
+}
+
 TEST_F(MonitorPanes, LiveMarketSettingsAreCheckedAsAWhole) {
     const ui::PaneId radar = add(PaneKind::radar, "BTCUSD");
     workspace::Pane& pane = *ws().pane(radar);

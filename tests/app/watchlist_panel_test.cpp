@@ -172,8 +172,10 @@ TEST_F(WatchlistPanel, RowMenusFollowTheClassAndRefuseStaleRows) {
         qiv_sidebar_context(row, item);
         EXPECT_EQ(app->globals.status.text, "UnsupportedSecurityAction") << item;
     }
+    app->notifications.lastPoll = app->clock.unixSeconds();
     qiv_sidebar_context(bitcoin, 4);
     EXPECT_THAT(app->watchlist.items(), testing::Not(testing::Contains(btc)));
+    EXPECT_EQ(app->notifications.lastPoll, 0) << "the alerts refresh on the next frame";
     qiv_sidebar_context(bitcoin, 2);
     EXPECT_EQ(app->globals.status.text, "StaleWatchlistRow");
 }

@@ -205,7 +205,7 @@ Source sourceOf(const App& app) {
     source.offline = app.globals.offline;
     source.liveNetwork = app.view.market_data_network == DataNetwork::live;
     source.generation = app.workspaceGeneration.value();
-    source.nowMs = static_cast<std::uint64_t>(std::max<std::int64_t>(app.clock.unixSeconds(), 0)) * 1000;
+    source.nowMs = app.clock.unixMilliseconds();
     return source;
 }
 

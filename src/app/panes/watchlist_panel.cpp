@@ -466,6 +466,8 @@ base::Result<void> drainWatchlist(App& app, std::size_t security, RowAction code
     case RowAction::remove: {
         const std::uint64_t removed[] = {security};
         TRY(app.watchlist.removeBatch(removed, app.registry.count()));
+        // The side panel refreshes its alerts on the next frame rather than at its next poll.
+        app.notifications.lastPoll = 0;
         return {};
     }
     case RowAction::buy:
