@@ -121,6 +121,16 @@ std::string netText(double net) {
     return fmt::format("est. net ${}{:.1f}M", net >= 0 ? "+" : "-", std::fabs(net) / 1'000'000);
 }
 
+// The header height of the older paged layout on a ticker feed: one line when its title and
+// summary fitted side by side, else two.
+double pagedTickerHeader(const Painter& p, const Live& st, double width) {
+    const congress::TradeSummary& s = st.tickerSummary;
+    const std::string title = *st.filter.ticker + " US Equity";
+    const std::string summary = fmt::format("{} members \u00b7 {} buys / {} sells \u00b7 {}", s.politicians,
+                                            s.purchases, s.sales, netText(s.netFlow));
+    return p.width(0, true, title, 12) + p.width(0, true, summary, 12) + 48 < width ? 37 : 59;
+}
+
 double tickerHeader(Painter& p, const Live& st, bool paint, double width, double top) {
     const std::string title = *st.filter.ticker + " US Equity";
     const double titleWidth = p.width(1, true, title, 12);
@@ -330,10 +340,10 @@ double listHeader(Painter& p, App& app, Live& st, bool paint, double width) {
 }
 
 // A page of the older paged layout becomes a point offset once.
-void applyPendingPage(Live& st, double width, double height, double reserve, double headerHeight,
-                      double scale) {
+void applyPendingPage(const Painter& p, Live& st, double width, double height, double reserve,
+                      double headerHeight, double scale) {
     if (!st.pendingPage) return;
-    const std::uint64_t p = *std::exchange(st.pendingPage, std::nullopt);
+    const std::uint64_t page = *std::exchange(st.pendingPage, std::nullopt);
     double x = width < 275 ? 63 : 35;
     double y = 30;
     double g = headerHeight;
@@ -347,17 +357,21 @@ void applyPendingPage(Live& st, double width, double height, double reserve, dou
         x = reserve;
         y = headerHeight + 22;
         break;
-    default:
+    case CongressView::feed:
+        if (st.filter.ticker) g = pagedTickerHeader(p, st, width);
+        break;
+    case CongressView::profile:
         break;
     }
     const auto rows = static_cast<std::int64_t>(
         std::clamp(std::floor((std::max(height - x - 6 / scale, 0.0) - y) / 18), 1.0, 50.0));
     const double t = headerHeight + 23;
-    if (p == 0 && st.verticalOffset < g + 23) return;
+    if (page == 0 && st.verticalOffset < g + 23) return;
     const std::int64_t last = st.total > 0 ? (st.total - 1) / rows : 0;
     const double middle =
-        st.total > 0 ? static_cast<double>(std::min<std::int64_t>(static_cast<std::int64_t>(p), last) * rows)
-                     : 0;
+        st.total > 0
+            ? static_cast<double>(std::min<std::int64_t>(static_cast<std::int64_t>(page), last) * rows)
+            : 0;
     st.verticalOffset = t + 16 * middle + std::max(st.verticalOffset - g - 23, 0.0) * 16 / 18;
 }
 
@@ -392,7 +406,7 @@ void draw(App& app, double width, double height) {
     const double headerHeight = listHeader(p, app, st, false, width);
     const double t = headerHeight + 23;
     st.paneWidth = width;
-    applyPendingPage(st, width, height, reserve, headerHeight, scale);
+    applyPendingPage(p, st, width, height, reserve, headerHeight, scale);
 
     const double available = std::max(height - reserve - 6 / scale, 0.0);
     chooseRegion(st, available, t);

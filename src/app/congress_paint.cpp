@@ -5,6 +5,7 @@
 #include "app/congress_draw.hpp"
 #include "platform/kesto.h"
 #include "ui/draw.hpp"
+#include "ui/portfolio_draw.hpp"
 
 #include "base/utf8.hpp"
 #include "json/write.hpp"
@@ -491,8 +492,20 @@ void drawTable(Painter& p, App&, Live& st, Part part, double width, double heade
         }
         break;
     }
-    if (rows == 0)
-        p.text(0, false, p.palette.secondaryText, emptyText(st), 14, headerHeight + 30, 12, width - 28);
+    if (rows == 0) {
+        const std::string text = emptyText(st);
+        const double y = headerHeight + 30;
+        if (st.view != CongressView::alerts) {
+            p.text(0, false, p.palette.secondaryText, text, 14, y, 12, width - 28);
+            return;
+        }
+        // The alerts' guidance is a sentence and is wrapped, not cut, on a narrow pane.
+        const std::vector<std::string> lines = ui::portfolio_draw::wrapLines(
+            text, width - 28, [&p](const std::string& line) { return p.width(0, false, line, 12); });
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            p.text(0, false, p.palette.secondaryText, lines[i], 14,
+                   y + static_cast<double>(i) * congress_ui::rowHeight, 12, width - 28);
+    }
 }
 
 } // namespace app::congress_paint

@@ -359,8 +359,12 @@ void clearRows(Live& state) {
 
 base::Result<void> reload(App& app) {
     Live& state = live(app);
-    if (state.storeRevision != app.congress.storeRevision || state.generation != app.congress.generation)
+    if (state.storeRevision != app.congress.storeRevision || state.generation != app.congress.generation) {
+        // The store changed under the pane: a profile on show reads its trades and tickers again,
+        // so its statistics count what its table lists.
+        state.profile.reset();
         state.reloadNeeded = true;
+    }
     if (!state.reloadNeeded) return {};
     clearRows(state);
     state.moreBelow = false;

@@ -80,10 +80,8 @@ std::pair<std::string, std::string> fixed(Decimal decimal, unsigned fractionDigi
 
 // Splits one paragraph into lines no wider than `width`, breaking at spaces, and inside a word
 // only when the word alone is wider.
-void wrapParagraph(std::string_view paragraph, double width, std::vector<std::string>& lines) {
-    auto measure = [](const std::string& candidate) {
-        return ::kesto_text_width(0, 0, candidate.c_str(), wrapSize);
-    };
+void wrapParagraph(std::string_view paragraph, double width, const Measure& measure,
+                   std::vector<std::string>& lines) {
     std::string line;
     std::size_t at = 0;
     bool any = false;
@@ -125,6 +123,17 @@ void wrapParagraph(std::string_view paragraph, double width, std::vector<std::st
 }
 
 } // namespace
+
+std::vector<std::string> wrapLines(std::string_view text, double width, const Measure& measure) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const std::size_t end = std::min(text.find('\n', at), text.size());
+        wrapParagraph(text.substr(at, end - at), width, measure, lines);
+        at = end + 1;
+    }
+    return lines;
+}
 
 void fittedMono(Context& context, Weight weight, Color32 color, std::string_view text, double x, double y,
                 double maxWidth, double size) {
@@ -170,14 +179,9 @@ double wrappedText(Context& context, std::string_view text, Color32 color, doubl
     const double lineHeight =
         std::max(wrapLineFactor * ::kesto_text_width(0, 0, "Mg", wrapSize), wrapMinLineHeight);
 
-    std::vector<std::string> lines;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        const std::size_t end = std::min(text.find('\n', at), text.size());
-        wrapParagraph(text.substr(at, end - at), width, lines);
-        at = end + 1;
-    }
-
+    const std::vector<std::string> lines = wrapLines(text, width, [](const std::string& candidate) {
+        return ::kesto_text_width(0, 0, candidate.c_str(), wrapSize);
+    });
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const double top = y + static_cast<double>(i) * lineHeight;
         if (top + lineHeight < clipTop || top > clipBottom) continue;

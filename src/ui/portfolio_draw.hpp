@@ -6,9 +6,11 @@
 #include "ui/types.hpp"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ui::portfolio_draw {
 
@@ -29,6 +31,13 @@ void fittedMono(Context& context, Weight weight, Color32 color, std::string_view
 // than `capacity` bytes.
 std::string number(std::optional<double> value, unsigned fractionDigits,
                    std::size_t capacity = defaultNumberCapacity);
+
+// The width of a text, points, in whatever font the caller lays out.
+using Measure = std::function<double(const std::string&)>;
+
+// Splits the text into lines no wider than `width`, breaking at spaces, and inside a word only
+// when the word alone is wider; each "\n" starts a new paragraph.
+std::vector<std::string> wrapLines(std::string_view text, double width, const Measure& measure);
 
 // Draws the text word-wrapped to (outerWidth - 28) points in the interface font, regular 11, one
 // line every max(1.25 x the width of "Mg", 18) layout units from y. Lines wholly outside

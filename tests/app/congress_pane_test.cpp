@@ -311,3 +311,51 @@ TEST_F(CongressPane, TheLagColumnShowsLongLagsWhole) {
         EXPECT_EQ(call->size < 12, shrunk) << lag;
     }
 }
+
+// A page restored from the older paged layout lands below that layout's header: on a ticker feed
+// one line high when the title and its summary fitted side by side, else two.
+TEST_F(CongressPane, APagedTickerFeedRestoresBelowTheOldHeaderOfItsWidth) {
+    congress::Db& db = *app::congress_view::database(*app);
+    ASSERT_TRUE(db.connection().exec("BEGIN"));
+    for (int i = 0; i < 200; ++i)
+        trade(db, fmt::format("house:m{}", i), 1, "MSFT", "P", "2024-03-01", "2024-03-20", 1001, 15000);
+    ASSERT_TRUE(db.connection().exec("COMMIT"));
+    ++app->congress.storeRevision;
+    ASSERT_TRUE(app::commands::execute(*app, "CONG"));
+    ASSERT_EQ(
+        json::memberText(rpc(R"({"method":"set_field","field":"congress.ticker","value":"MSFT"})"), "error"),
+        "");
+    // The summary is "1 members · 200 buys / 0 sells · est. net $+1.6M": at 485 points today's
+    // header still keeps it beside the title, the older one did not.
+    const std::pair<double, double> cases[] = {{1440, 37}, {485, 59}, {300, 59}};
+    for (const auto& [width, oldHeader] : cases) {
+        app::congress_draw::draw(*app, width, 900);
+        live().region = congress::congress_prefs::ScrollRegion::legacy;
+        live().headerHeight = 0;
+        live().verticalOffset = 100;
+        live().pendingPage = 0;
+        app::congress_draw::draw(*app, width, 900);
+        // Page 0 keeps the rows scrolled past that header, turned from 18-point rows into 16-point
+        // ones; the header now stays fixed above them.
+        EXPECT_DOUBLE_EQ(live().verticalOffset, (100 - oldHeader - 23) * 16.0 / 18) << width;
+    }
+}
+
+TEST_F(CongressPane, TheEmptyAlertsGuidanceWrapsToANarrowPane) {
+    ASSERT_TRUE(app::commands::execute(*app, "ALRT"));
+    const double width = 200;
+    recording_kesto::clearCalls();
+    app::congress_draw::draw(*app, width, 600);
+    std::vector<std::string> lines;
+    for (const recording_kesto::Call& call : recording_kesto::callsOf(recording_kesto::Kind::text)) {
+        if (call.x != 14 || call.mono) continue;
+        if (!lines.empty() || call.text.starts_with("Follow")) lines.push_back(call.text);
+    }
+    ASSERT_GT(lines.size(), 1u);
+    std::string joined;
+    for (const std::string& line : lines) {
+        EXPECT_LE(recording_kesto::textWidth(line, false, 12), width - 28) << line;
+        joined += (joined.empty() ? "" : " ") + line;
+    }
+    EXPECT_EQ(joined, "Follow politicians to see new filing alerts here.");
+}

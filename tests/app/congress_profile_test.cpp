@@ -215,3 +215,22 @@ TEST_F(CongressProfile, TheAgentReadsTheProfileAndDirectoryInTheirStatedShape) {
 }
 
 } // namespace
+
+// New disclosures of the politician on show (a refresh run stored them, or another pane wrote the
+// store) reach the profile's trades, tickers and statistics, not only its table.
+TEST_F(CongressProfile, DisclosuresStoredWhileShownReachTheProfile) {
+    frame();
+    const auto profile = [&] {
+        const json::Value reply = rpc(R"({"method":"congress"})");
+        return *reply.find("state")->find("profile");
+    };
+    ASSERT_EQ(*profile().find("trade_count")->asInteger(), 5);
+    congress::Db& db = *app::congress_view::database(*app);
+    trade(db, 6, 1, "MSFT", "P", 3, 1001, 15000);
+    ++app->congress.storeRevision;
+    frame();
+    const json::Value after = profile();
+    EXPECT_EQ(*after.find("trade_count")->asInteger(), 6);
+    EXPECT_EQ(*after.find("history_symbols_total")->asInteger(), 5);
+    EXPECT_EQ(app::congress_ui::live(*app).total, 6);
+}
