@@ -41,7 +41,9 @@ protected:
         trade(db, "house:1", pelosi, "NVDA", "P", "2024-01-02", "2024-02-20", 1001, 15000);
         trade(db, "house:2", pelosi, "AAPL", "S", "2024-01-05", "2024-02-10", 50'000'001, std::nullopt);
         trade(db, "senate:1", cruz, "NVDA", "P", "2024-01-08", "2024-01-30", 15001, 50000);
+        // As a run that stores disclosures does: the empty store's guidance no longer applies.
         ++app->congress.storeRevision;
+        app->congress.message.clear();
     }
 
     static void trade(congress::Db& db, const std::string& filing, std::int64_t politician,
