@@ -3,7 +3,10 @@
 #include "app/app_fixture.hpp"
 #include "app/commands.hpp"
 #include "app/panes/flow_cursor.hpp"
+#include "app/popouts.hpp"
+#include "app/render.hpp"
 #include "app/rpc_fixture.hpp"
+#include "app/workspace_draw.hpp"
 #include "market/request_token.hpp"
 #include "platform/qiv.h"
 
@@ -158,6 +161,10 @@ TEST_F(FlowCursor, RefusesBadArguments) {
          "InvalidPublicContract"},
         {cursor("select", window(1, 1, 2).replace(window(1, 1, 2).find("BTC"), 3, "B C")),
          "InvalidPublicContract"},
+        {cursor("select", R"(,"network":1,"contract":"BTC","from_ms":1,"selected_ms":1,"to_ms":2)"),
+         "InvalidPublicNetwork"},
+        {cursor("select", R"(,"network":"live","from_ms":1,"selected_ms":1,"to_ms":2)"),
+         "InvalidPublicContract"},
         {cursor("select", window(now - 10, now, now)), "InvalidCursorTime"},
         {cursor("select", window(0, 1, 2)), "InvalidCursorTime"},
         {cursor("select", window(1, 1, 2, R"(,"price_high":3)")), "InvalidCursorPrice"},
@@ -244,6 +251,41 @@ TEST_F(FlowCursor, LiveViewReadsARadarAndAChartsFootprint) {
 }
 
 // The footprint is built over the venue's own candles: a chart of sample bars has none to show.
+TEST_F(FlowCursor, ALiveViewIsAsTallAsThePaneBodyOrItsWindow) {
+    ASSERT_TRUE(app::commands::execute(*app, "RADAR"));
+    const ui::PaneId radar = *app::pane_actions::current(*app)->focusedId();
+    const std::string view = R"({"method":"live_view","pane_id":)" + std::to_string(radar) + "}";
+    const auto height = [&] {
+        const json::Value answer = reply(view);
+        const json::Value& value = *answer.find("height");
+        return value.asInteger() ? static_cast<double>(*value.asInteger()) : *value.asFloat();
+    };
+    const double scale = app->ui.verticalScale;
+
+    const app::render::SurfaceLayout surfaces =
+        app::render::layout(*app, app->window.width, app->window.height);
+    const ui::Rect& area = surfaces[ui::surface::workspace];
+    const workspace::Layout layout =
+        *app::workspace_draw::workspaceLayout(*app, {0, 0, area.w, area.h / scale});
+    const auto group = std::find_if(layout.groups.begin(), layout.groups.end(),
+                                    [&](const workspace::GroupFrame& g) { return g.active == radar; });
+    ASSERT_NE(group, layout.groups.end());
+    EXPECT_DOUBLE_EQ(height(), group->frame.h - 2 / scale - 26);
+
+    // Floating, it takes its window's content below the header, whatever its stored frame says.
+    ASSERT_TRUE(app::popouts::popFocused(*app));
+    const ui::SurfaceId surface = app::popouts::recordOfPane(*app, radar)->surface;
+    qiv_popout_geometry(surface, 40, 40, 640, 500);
+    EXPECT_DOUBLE_EQ(height(), 500 / scale - 28);
+
+    // Floating with no window open, nothing of it is on screen.
+    ASSERT_TRUE(app::popouts::dockFocused(*app));
+    recording_kesto::answers().popoutOpens = false;
+    ASSERT_TRUE(app::popouts::popFocused(*app));
+    ASSERT_EQ(app::popouts::recordOfPane(*app, radar), nullptr);
+    EXPECT_EQ(height(), 0);
+}
+
 class LiveFootprint : public app_test::AppTest {
 protected:
     void TearDown() override { app::exports::install(nullptr); }

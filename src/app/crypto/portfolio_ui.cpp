@@ -5,7 +5,7 @@
 #include "app/crypto/crypto_ui.hpp"
 #include "app/pane_actions.hpp"
 #include "app/rpc/arguments.hpp"
-#include "json/write.hpp"
+#include "app/rpc/reply_writer.hpp"
 
 namespace app::crypto::portfolio_ui {
 
@@ -21,7 +21,7 @@ base::Result<const char*> rpcPortfolio(App& app, const json::Value& arguments) {
     const std::string_view dataNetwork =
         app.view.market_data_network == DataNetwork::live ? "live" : "testnet";
     const json::Value snapshot = TRY(crypto_rpc::snapshot(app, crypto::controller(), 0, 0, dataNetwork));
-    return rpc::storeReply(app.rpc, json::write(snapshot));
+    return rpc::valueReply(app.rpc, snapshot);
 }
 
 } // namespace app::crypto::portfolio_ui

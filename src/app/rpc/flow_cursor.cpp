@@ -48,13 +48,14 @@ base::Result<std::uint64_t> cursorTime(const json::Value& request, std::string_v
 
 base::Result<panes::flow_cursor::Request> cursorRequest(const json::Value& request) {
     panes::flow_cursor::Request cursor;
-    const std::string_view network = TRY(jsonString(request, "network"));
-    if (network != "live" && network != "testnet") return fail(Error::InvalidPublicNetwork);
-    cursor.network = network == "live";
-    const std::string_view contract = TRY(jsonString(request, "contract"));
-    if (contract.empty() || contract.size() > 95 || !printableAscii(contract))
+    // A network or contract that is missing or not a string is as wrong as a misspelt one.
+    const base::Result<std::string_view> network = jsonString(request, "network");
+    if (!network || (*network != "live" && *network != "testnet")) return fail(Error::InvalidPublicNetwork);
+    cursor.network = *network == "live";
+    const base::Result<std::string_view> contract = jsonString(request, "contract");
+    if (!contract || contract->empty() || contract->size() > 95 || !printableAscii(*contract))
         return fail(Error::InvalidPublicContract);
-    cursor.contract = std::string{contract};
+    cursor.contract = std::string{*contract};
     cursor.from_ms = TRY(cursorTime(request, "from_ms"));
     cursor.to_ms = TRY(cursorTime(request, "to_ms"));
     cursor.selected_ms = TRY(cursorTime(request, "selected_ms"));

@@ -6,6 +6,7 @@
 #include "app/pane_actions.hpp"
 #include "app/panes/flow_cursor.hpp"
 #include "app/panes/live_markets.hpp"
+#include "app/popouts.hpp"
 #include "app/render.hpp"
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/flow_coverage.hpp"
@@ -335,7 +336,11 @@ base::Result<void> liveReadArguments(const json::Value& request, bool acceptPane
     return {};
 }
 
+// A floating pane is as tall as its window's content below the header; one without an open window
+// has no height. A docked pane takes its group's body as the workspace draws it.
 base::Result<double> paneContentHeight(App& app, const workspace::Pane& pane) {
+    if (const popouts::PopoutRecord* window = popouts::recordOfPane(app, pane.id))
+        return std::max(window->height / app.ui.verticalScale - popouts::headerHeight, 0.0);
     if (!pane_actions::current(app)) return fail(Error::WorkspaceUnavailable);
     const render::SurfaceLayout surfaces = render::layout(app, app.window.width, app.window.height);
     const ui::Rect& area = surfaces[ui::surface::workspace];
@@ -344,10 +349,6 @@ base::Result<double> paneContentHeight(App& app, const workspace::Pane& pane) {
     for (const workspace::GroupFrame& group : layout.groups)
         if (group.active == pane.id)
             return std::max(group.frame.h - paneBorder / app.ui.verticalScale - paneChromeHeight, 0.0);
-    for (const workspace::FloatingFrame& floating : layout.floating)
-        if (floating.pane == pane.id)
-            return std::max(floating.frame.height - paneBorder / app.ui.verticalScale - paneChromeHeight,
-                            0.0);
     return 0.0;
 }
 

@@ -10,6 +10,12 @@ ReplyWriter::ReplyWriter() {
     out_.boolean(true);
 }
 
+std::string ReplyWriter::written(const json::Value& value) {
+    ReplyWriter writer{Bare{}};
+    writer.value(value);
+    return writer.out_.take();
+}
+
 void ReplyWriter::text(std::string_view text) {
     if (base::utf8::valid(text)) {
         out_.string(text);
@@ -74,6 +80,16 @@ void ReplyWriter::rect(const ui::Rect& rect) {
 std::string ReplyWriter::finish() {
     out_.endObject();
     return out_.take();
+}
+
+const char* valueReply(Replies& replies, const json::Value& value) {
+    releaseReply(replies);
+    try {
+        return storeReply(replies, ReplyWriter::written(value));
+    } catch (const std::bad_alloc&) {
+        releaseReply(replies);
+        return outOfMemoryReply.data();
+    }
 }
 
 } // namespace app::rpc

@@ -20,6 +20,8 @@ class ReplyWriter {
 public:
     // Opens the reply object with "ok": true.
     ReplyWriter();
+    // A value in reply notation, whole: a built reply that carries its own "ok".
+    static std::string written(const json::Value& value);
 
     void key(std::string_view name) { out_.key(name); }
     void beginObject() { out_.beginObject(); }
@@ -82,6 +84,9 @@ public:
     std::string finish();
 
 private:
+    struct Bare {};
+    explicit ReplyWriter(Bare) {}
+
     json::Writer out_;
 };
 
@@ -99,5 +104,8 @@ const char* buildReply(Replies& replies, Build&& build) {
         return outOfMemoryReply.data();
     }
 }
+
+// Stores a built reply value, which carries its own "ok", as the reply, in reply notation.
+const char* valueReply(Replies& replies, const json::Value& value);
 
 } // namespace app::rpc

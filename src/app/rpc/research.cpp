@@ -3,6 +3,7 @@
 #include "app/app.hpp"
 #include "app/crypto/crypto.hpp"
 #include "app/crypto/research.hpp"
+#include "app/rpc/reply_writer.hpp"
 #include "app/rpc/rpc.hpp"
 #include "base/utf8.hpp"
 #include "market/request_token.hpp"
@@ -304,7 +305,10 @@ const char* writeResult(App& app, const ResearchEntry& entry, Page page, std::ui
             out.null();
         }
         out.endObject();
-        return storeReply(app.rpc, out.take());
+        // Read back whole, so the venue's values reach the agent in order and type, in reply notation.
+        const base::Result<json::Value> reply = json::parse(out.take());
+        if (!reply) return outOfMemoryReply.data();
+        return valueReply(app.rpc, *reply);
     } catch (const std::bad_alloc&) {
         releaseReply(app.rpc);
         return outOfMemoryReply.data();

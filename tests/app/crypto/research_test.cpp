@@ -211,6 +211,14 @@ TEST_F(Research, PagesAnArrayResponse) {
             << paging;
 }
 
+TEST_F(Research, WritesTheVenuesNumbersInPlainDecimals) {
+    const std::string id = fetch(R"("resource":"predicted_funding","network":"live")");
+    venue(id, 200, R"([{"time":1,"rate":0.000125,"premium":-2.5e-7,"mark":1e21}])");
+    EXPECT_THAT(call(R"({"method":"data","operation":"result","request_id":")" + id + "\"}"),
+                testing::EndsWith(R"("data":[{"time":1,"rate":0.000125,"premium":-0.00000025,)"
+                                  R"("mark":1000000000000000000000}]})"));
+}
+
 TEST_F(Research, ReportsObjectsFailuresAndTheVenueLimit) {
     const std::string book = fetch(R"("resource":"book","network":"live","contract":"BTC")");
     venue(book, 200, R"({"coin":"BTC","levels":[[],[]],"time":12})");
