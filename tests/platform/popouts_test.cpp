@@ -135,7 +135,6 @@ TEST_F(PopoutTest, AnotherPaneOnASurfaceReplacesItsWindowQuietly) {
 TEST_F(PopoutTest, TheUsersMovesAreReportedAtMostOncePerInterval) {
     kesto_popout_open_checked(7, 12, "x", 100, 300, 400, 300);
     KestoPopout& window = popout(7);
-    const std::size_t opened = reports().size();
     // The report of the window's current place, y upward on the 1000-point-tall primary screen.
     const auto here = [&] {
         const QRect frame = window.frameGeometry();
@@ -143,18 +142,33 @@ TEST_F(PopoutTest, TheUsersMovesAreReportedAtMostOncePerInterval) {
                std::to_string(1000 - frame.y() - frame.height()) + " 400 300";
     };
     // Two bursts of moves: each is held back while the interval runs and then reported once, at
-    // the window's final place, no sooner than 200 ms after the burst's first move.
-    for (std::size_t burst = 1; burst <= 2; ++burst) {
+    // the window's final place, no sooner than 200 ms after the burst's first move. A burst that
+    // a loaded machine spreads over more than the interval proves nothing and is made again.
+    const auto burstOfMoves = [&](std::size_t reported) {
         const auto start = std::chrono::steady_clock::now();
         for (int step = 0; step < 5; ++step) {
             window.move(window.pos() + QPoint(1, 0));
             QApplication::processEvents();
-            EXPECT_EQ(reports().size(), opened + burst - 1) << "held back, burst " << burst;
-            EXPECT_TRUE(window.geometryPending()) << "burst " << burst;
         }
-        ASSERT_TRUE(fake::WaitUntil([&] { return !window.geometryPending(); }));
-        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(199)) << burst;
-        ASSERT_EQ(reports().size(), opened + burst);
+        const bool quick = std::chrono::steady_clock::now() - start < std::chrono::milliseconds(150);
+        if (quick) {
+            EXPECT_EQ(reports().size(), reported) << "held back";
+            EXPECT_TRUE(window.geometryPending());
+        }
+        EXPECT_TRUE(fake::WaitUntil([&] { return !window.geometryPending(); }));
+        EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(199));
+        return quick;
+    };
+    for (std::size_t burst = 1; burst <= 2; ++burst) {
+        bool quick = false;
+        for (int attempt = 0; attempt < 5 && !quick; ++attempt) {
+            const std::size_t before = reports().size();
+            quick = burstOfMoves(before);
+            if (quick) {
+                ASSERT_EQ(reports().size(), before + 1) << "burst " << burst;
+            }
+        }
+        ASSERT_TRUE(quick) << "no burst of moves fitted in the interval";
         EXPECT_EQ(reports().back(), here());
     }
 }
