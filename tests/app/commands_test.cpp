@@ -175,6 +175,15 @@ TEST_F(Commands, SidebarRowsShowAWordThatOpensThemAndFollowTheFocus) {
     EXPECT_EQ(focused().kind, PaneKind::chart) << "VOL stays the chart's volume word";
 }
 
+// A bare split is a chart of the focused pane's security, whatever that pane shows.
+TEST_F(Commands, ABareSplitChartsTheFocusedPanesSecurity) {
+    ASSERT_TRUE(run("NEW TAB OB ETHUSD"));
+    ASSERT_EQ(focused().kind, PaneKind::book);
+    ASSERT_TRUE(run("SPLIT RIGHT"));
+    EXPECT_EQ(focused().kind, PaneKind::chart);
+    EXPECT_EQ(focused().symbol, "ETHUSD");
+}
+
 TEST_F(Commands, NewAndSplitAddPanesWhereTheirWordsSay) {
     ASSERT_TRUE(run("NEW TAB WL"));
     EXPECT_EQ(shape(ws()), "[1 2*]");
