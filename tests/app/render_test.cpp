@@ -212,3 +212,38 @@ TEST_F(Render, FlashesFadeOrLetTheNativeLayerAnimate) {
 }
 
 } // namespace
+
+namespace {
+
+// Offline opens no connection: every pane of live data says so, and none claims to connect.
+class OfflinePanes : public app_test::AppTest {
+protected:
+    void SetUp() override {
+        AppTest::SetUp();
+        ASSERT_TRUE(start({.offline = true}));
+        app::exports::install(app.get());
+        app->globals.native_ready = true;
+    }
+    void TearDown() override { app::exports::install(nullptr); }
+};
+
+TEST_F(OfflinePanes, SayTheyHaveNoLiveData) {
+    constexpr std::string_view claims[] = {"Connecting",          "disconnected",
+                                           "No matching markets", "Waiting for venue candles",
+                                           "waiting / stale",     "Live"};
+    for (const std::string_view command :
+         {"BTCUSD OB", "BTCUSD TAPE", "MHEAT", "RADAR", "FUNDING", "WEI", "OPTIONS", "PORT"}) {
+        ASSERT_TRUE(app::commands::execute(*app, command)) << command;
+        recording_kesto::reset();
+        qiv_draw(ui::surface::workspace, 1440, 900);
+        const auto texts = recording_kesto::drawnTexts();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+            return t.starts_with("Offline");
+        })) << command;
+        for (const std::string& text : texts)
+            for (const std::string_view claim : claims)
+                EXPECT_FALSE(text.starts_with(claim) || text.ends_with(claim)) << command << ": " << text;
+    }
+}
+
+} // namespace
