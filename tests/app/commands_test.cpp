@@ -184,6 +184,16 @@ TEST_F(Commands, ABareSplitChartsTheFocusedPanesSecurity) {
     EXPECT_EQ(focused().symbol, "ETHUSD");
 }
 
+TEST_F(Commands, ANewPortfolioPaneStartsOnTheAccountSummary) {
+    for (const std::string_view before : {"OPTIONS", "WEI", "CRYPTO MARKETS"}) {
+        ASSERT_TRUE(run(before)) << before;
+        ASSERT_TRUE(run("NEW TAB PORT")) << before;
+        EXPECT_EQ(focused().kind, PaneKind::portfolio);
+        EXPECT_EQ(app->commands.cryptoView, commands::CryptoView::summary) << before;
+        EXPECT_FALSE(app->cryptoUi.optionsOnly) << before;
+    }
+}
+
 TEST_F(Commands, NewAndSplitAddPanesWhereTheirWordsSay) {
     ASSERT_TRUE(run("NEW TAB WL"));
     EXPECT_EQ(shape(ws()), "[1 2*]");
