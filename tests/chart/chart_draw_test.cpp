@@ -154,6 +154,34 @@ TEST_F(ChartDraw, WritesTheLegendOfTheLegendBar) {
     EXPECT_THAT(hovered, Contains(std::string{"1970-01-01"})); // the hover time box
 }
 
+// On a narrow plot the legend keeps to its two rows: the volume gives way first, then the change,
+// the open, high and low, and then the name after the key; the close always stays.
+TEST_F(ChartDraw, ANarrowLegendGivesWayInItsOrder) {
+    chart::State state;
+    state.securityKey = "BTC Curncy";
+    state.securityName = "Bitcoin";
+    auto series = seriesOf(2);
+    series->bars = {{0, 10, 12, 9, 10, 1500}, {day, 10, 13, 10, 12, 2.5e9}};
+    struct Case {
+        double width;
+        std::vector<std::string> shown, left;
+    };
+    const Case cases[] = {
+        {paneWidth, {"BTC Bitcoin", "O10.00", "C12.00", "(+20.00%)", "Vol 2.50B"}, {}},
+        {200, {"BTC Bitcoin", "C12.00"}, {"Vol 2.50B"}},
+        {90, {"BTC Bitcoin", "C12.00"}, {"O10.00", "H13.00", "L10.00", "+2.00", "(+20.00%)", "Vol 2.50B"}},
+    };
+    for (const Case& c : cases) {
+        draw(context, state, series, c.width, paneHeight);
+        recording_kesto::reset();
+        draw(context, state, series, c.width, paneHeight);
+        const auto texts = recording_kesto::drawnTexts();
+        for (const std::string& token : c.shown) EXPECT_THAT(texts, Contains(token)) << c.width;
+        for (const std::string& token : c.left)
+            EXPECT_THAT(texts, ::testing::Not(Contains(token))) << c.width;
+    }
+}
+
 TEST_F(ChartDraw, LabelsOnlyTheTicksOfThePrice) {
     chart::State state;
     auto series = seriesOf(30);
