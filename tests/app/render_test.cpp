@@ -216,15 +216,9 @@ TEST_F(Render, FlashesFadeOrLetTheNativeLayerAnimate) {
 namespace {
 
 // Offline opens no connection: every pane of live data says so, and none claims to connect.
-class OfflinePanes : public app_test::AppTest {
+class OfflinePanes : public app_test::RunningApp {
 protected:
-    void SetUp() override {
-        AppTest::SetUp();
-        ASSERT_TRUE(start({.offline = true}));
-        app::exports::install(app.get());
-        app->globals.native_ready = true;
-    }
-    void TearDown() override { app::exports::install(nullptr); }
+    app::Environment environment() const override { return {.offline = true}; }
 };
 
 TEST_F(OfflinePanes, SayTheyHaveNoLiveData) {

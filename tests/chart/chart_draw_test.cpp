@@ -29,10 +29,11 @@ protected:
     void SetUp() override { recording_kesto::reset(); }
 
     // Two frames: the first arms the reveal, which reduce motion completes at once.
-    void paint(chart::State& state, const std::shared_ptr<const history::series::Series>& series) {
-        draw(context, state, series, paneWidth, paneHeight);
+    void paint(chart::State& state, const std::shared_ptr<const history::series::Series>& series,
+               double width = paneWidth) {
+        draw(context, state, series, width, paneHeight);
         recording_kesto::reset();
-        draw(context, state, series, paneWidth, paneHeight);
+        draw(context, state, series, width, paneHeight);
     }
     std::size_t count(Kind kind) const { return recording_kesto::callsOf(kind).size(); }
 
@@ -172,9 +173,7 @@ TEST_F(ChartDraw, ANarrowLegendGivesWayInItsOrder) {
         {90, {"BTC Bitcoin", "C12.00"}, {"O10.00", "H13.00", "L10.00", "+2.00", "(+20.00%)", "Vol 2.50B"}},
     };
     for (const Case& c : cases) {
-        draw(context, state, series, c.width, paneHeight);
-        recording_kesto::reset();
-        draw(context, state, series, c.width, paneHeight);
+        paint(state, series, c.width);
         const auto texts = recording_kesto::drawnTexts();
         for (const std::string& token : c.shown) EXPECT_THAT(texts, Contains(token)) << c.width;
         for (const std::string& token : c.left)
