@@ -21,9 +21,36 @@ struct Message {
     std::string_view text;
 };
 
-// Sentences for the errors a person meets from the command line, the panes and the machine
-// beneath them (files, folders, memory, the databases). Every other error reads as its name
-// spelt out in words, which `spelt` builds.
+// The failures of the machine beneath the program (files, folders, memory, the databases), whose
+// names say which call failed rather than what went wrong for the user.
+constexpr Message machineMessages[] = {
+    {Error::DataDirectoryUnavailable, "The data folder is not available"},
+    {Error::DatabaseError, "The database could not be read"},
+    {Error::DirectoryCreate, "Could not create a folder"},
+    {Error::DirectoryOpen, "Could not open a folder"},
+    {Error::DirectoryPermissions, "A folder is open to other users"},
+    {Error::FileChanged, "A file changed while it was read"},
+    {Error::FileCreate, "Could not create a file"},
+    {Error::FileOpen, "Could not open a file"},
+    {Error::FileRead, "Could not read a file"},
+    {Error::FileRename, "Could not replace a file"},
+    {Error::FileSync, "Could not write a file to disk"},
+    {Error::FileTooLarge, "A file is too large"},
+    {Error::FileWrite, "Could not write a file"},
+    {Error::IoFailure, "Could not read or write a file"},
+    {Error::LayoutStoreUnavailable, "The layouts folder is not available"},
+    {Error::NoSpaceLeft, "No space left"},
+    {Error::NotRegularFile, "A file is a link or not a file"},
+    {Error::OutOfMemory, "Out of memory"},
+    {Error::ReadFailed, "Could not read a file"},
+    {Error::Sqlite, "The database failed"},
+    {Error::SqliteOpen, "Could not open the database"},
+    {Error::StorageFailure, "Could not save"},
+    {Error::WriteFailed, "Could not save"},
+};
+
+// Sentences for the other errors a person meets from the command line and the panes. Every
+// other error reads as its name spelt out in words, which `spelt` builds.
 constexpr Message messages[] = {
     {Error::AmountMustBePositive, "The amount must be above zero"},
     {Error::BelowMinimumSize, "The size is below the market's minimum"},
@@ -33,48 +60,29 @@ constexpr Message messages[] = {
     {Error::ClipboardUnavailable, "The clipboard is not available"},
     {Error::CommandTooLong, "Command too long"},
     {Error::CongressUnavailable, "The disclosure database is not available"},
-    {Error::DataDirectoryUnavailable, "The data folder is not available"},
-    {Error::DatabaseError, "The database could not be read"},
     {Error::DatabaseOpenFailed, "The database could not be opened"},
-    {Error::DirectoryCreate, "Could not create a folder"},
-    {Error::DirectoryOpen, "Could not open a folder"},
-    {Error::DirectoryPermissions, "A folder is open to other users"},
     {Error::DisconnectWalletFirst, "Disconnect the wallet first"},
     {Error::DismissExistingReviewFirst, "Dismiss the open order review first"},
     {Error::DuplicatePaneId, "Two panes share one id"},
     {Error::DuplicateStudy, "That study is already on the chart"},
     {Error::EmptyCommand, "Type a command"},
-    {Error::FileChanged, "A file changed while it was read"},
-    {Error::FileCreate, "Could not create a file"},
-    {Error::FileOpen, "Could not open a file"},
-    {Error::FileRead, "Could not read a file"},
-    {Error::FileRename, "Could not replace a file"},
-    {Error::FileSync, "Could not write a file to disk"},
-    {Error::FileTooLarge, "A file is too large"},
-    {Error::FileWrite, "Could not write a file"},
     {Error::FontUnavailable, "That font is not installed; the system font is used"},
-    {Error::IoFailure, "Could not read or write a file"},
     {Error::KeychainSigningFailed, "The key store could not sign"},
     {Error::KeychainUnavailable, "No key store is available, so trading is off"},
-    {Error::LayoutStoreUnavailable, "The layouts folder is not available"},
     {Error::LiveTradingLocked, "Live trading is locked"},
     {Error::MissingArgument, "The command needs more words"},
     {Error::NoBars, "The chart has no bars yet"},
     {Error::NoCryptoContract, "That command needs a crypto market: type one first, such as BTC"},
     {Error::NoFocusedPane, "No pane has focus"},
-    {Error::NoSpaceLeft, "No space left"},
     {Error::NoVenueContract, "This security has no venue market"},
     {Error::NotFound, "Not found"},
-    {Error::NotRegularFile, "A file is a link or not a file"},
     {Error::Offline, "Not available offline"},
     {Error::OpenUrlFailed, "The link could not be opened"},
     {Error::OrderInFlight, "Wait for the order in flight to finish"},
     {Error::OrderNotReviewed, "Review the order before sending it"},
     {Error::OrderValueLimit, "The order's value is over the limit"},
-    {Error::OutOfMemory, "Out of memory"},
     {Error::Overflow, "A number is too large"},
     {Error::PaneIdLimit, "No more panes can be opened"},
-    {Error::ReadFailed, "Could not read a file"},
     {Error::ReservedShortcut, "That key is kept for the system"},
     {Error::ReviewExpired, "The review expired; review the order again"},
     {Error::SecureRandomUnavailable, "No secure random numbers are available"},
@@ -82,9 +90,6 @@ constexpr Message messages[] = {
     {Error::SelectLiveFirst, "Switch to the live network first"},
     {Error::SelectVenueMarket, "Choose a venue market first"},
     {Error::ShortcutCollision, "That key is already bound"},
-    {Error::Sqlite, "The database failed"},
-    {Error::SqliteOpen, "Could not open the database"},
-    {Error::StorageFailure, "Could not save"},
     {Error::StudyLimit, "The chart has as many studies as it can hold"},
     {Error::TestnetOnly, "Only allowed on the test network"},
     {Error::UnknownFunction, "Unknown command word"},
@@ -96,7 +101,6 @@ constexpr Message messages[] = {
     {Error::UnsupportedLayout, "That layout cannot be shown"},
     {Error::WalletApprovalRequired, "Approve the request in the wallet"},
     {Error::WorkspaceUnavailable, "The workspace is not available"},
-    {Error::WriteFailed, "Could not save"},
     {Error::WrongVenueForContract, "That market is not on the ticket's venue"},
 };
 
@@ -137,7 +141,14 @@ std::string spelt(std::string_view name) {
 
 } // namespace
 
+std::optional<std::string_view> machineMessage(Error error) {
+    const auto found = std::ranges::find(machineMessages, error, &Message::error);
+    if (found == std::end(machineMessages)) return std::nullopt;
+    return found->text;
+}
+
 std::string_view errorMessage(Error error) {
+    if (const std::optional<std::string_view> machine = machineMessage(error)) return *machine;
     const auto found = std::ranges::find(messages, error, &Message::error);
     if (found != std::end(messages)) return found->text;
     static const auto sentences = [] {

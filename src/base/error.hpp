@@ -23,6 +23,10 @@ std::string_view errorName(Error error);
 // without a sentence of its own reads as its name in words: "Invalid UI revision".
 std::string_view errorMessage(Error error);
 
+// The sentence of a failure of the machine beneath the program (files, folders, memory, the
+// databases); none for every other error.
+std::optional<std::string_view> machineMessage(Error error);
+
 // The inverse of errorName; none for an unknown name.
 std::optional<Error> errorFromName(std::string_view name);
 

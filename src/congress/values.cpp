@@ -158,7 +158,7 @@ std::string_view failureText(Error error) {
     case Error::InvalidInput:
         return "The filter is invalid or too long.";
     default:
-        return base::errorMessage(error);
+        return base::machineMessage(error).value_or(base::errorName(error));
     }
 }
 
