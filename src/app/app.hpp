@@ -44,6 +44,8 @@
 namespace app {
 
 inline constexpr std::size_t maxStatusBytes = 256;
+// What a pane of live data says in offline mode, which opens no connection.
+inline constexpr std::string_view offlineNoLiveData = "Offline \u00B7 no live data";
 
 // The one-line notice at the right of the status strip: failures, with the is-error flag, and
 // short informational sentences. Agents read a failure by its error name; the strip shows its

@@ -1,6 +1,7 @@
 #include "app/backdrop.hpp"
 
 #include "app/app.hpp"
+#include "app/commands.hpp"
 #include "app/render.hpp"
 #include "base/utf8.hpp"
 #include "platform/kesto.h"
@@ -95,25 +96,39 @@ void draw(App& app, double width, double height) {
     const double rightEnd = lineEnd - 4;
     const double rightStart = rightEnd - std::min(tw, statusShare * std::max(stripW, 0.0));
 
-    // Shortcut tips, as many as fit from the left.
-    const double limit = std::min(rightStart - 12, cx + tipsShare * stripW);
-    double x = cx + 8;
-    for (const Tip& tip : shortcutTips) {
-        const settings::Binding& binding = app.prefs.binding(tip.action);
-        if (!binding.bound) continue;
-        const auto chord = binding.chord.keyCapText();
-        if (!chord) continue;
-        const double kw = textWidth(true, *chord, keycapSize) + 8;
-        const double lw = textWidth(false, tip.label, labelSize);
-        if (x + kw + 4 + lw + 12 > limit) break;
-        kesto_rect(palette.subtleFill, x, h - 19, kw, 16, 4);
-        kesto_text(0, 1, palette.text, chord->c_str(), x + 4, lineTop(true, keycapSize), keycapSize);
-        const std::string label{tip.label};
-        kesto_text(0, 0, palette.secondaryText, label.c_str(), x + kw + 4, lineTop(false, labelSize),
-                   labelSize);
-        x += kw + 4 + lw + 12;
+    const double lx = cx + 8;
+    double rx = rightStart;
+    const command::Draft& draft = app.commands.toolbarDraft;
+    if (draft.status() != command::DraftStatus::valid || !command::trim(draft.text()).empty()) {
+        // A command being typed: what it would do, in place of the tips.
+        const double limit = status.empty() ? rightEnd : rightStart - 12;
+        const command::HintContext context{app.registry, commands::studyLabel};
+        const std::string hint = base::utf8::cutCopy(draft.hint(context), ui::maxDrawnTextBytes);
+        kesto_clip(lx, h - 21, std::max(limit - lx, 0.0), 21);
+        kesto_text(0, 1, palette.text, hint.c_str(), lx, lineTop(true, statusSize), statusSize);
+        kesto_unclip();
+        rx = std::max(limit, rightStart);
+    } else {
+        // Shortcut tips, as many as fit from the left.
+        const double limit = std::min(rightStart - 12, cx + tipsShare * stripW);
+        double x = lx;
+        for (const Tip& tip : shortcutTips) {
+            const settings::Binding& binding = app.prefs.binding(tip.action);
+            if (!binding.bound) continue;
+            const auto chord = binding.chord.keyCapText();
+            if (!chord) continue;
+            const double kw = textWidth(true, *chord, keycapSize) + 8;
+            const double lw = textWidth(false, tip.label, labelSize);
+            if (x + kw + 4 + lw + 12 > limit) break;
+            kesto_rect(palette.subtleFill, x, h - 19, kw, 16, 4);
+            kesto_text(0, 1, palette.text, chord->c_str(), x + 4, lineTop(true, keycapSize), keycapSize);
+            const std::string label{tip.label};
+            kesto_text(0, 0, palette.secondaryText, label.c_str(), x + kw + 4, lineTop(false, labelSize),
+                       labelSize);
+            x += kw + 4 + lw + 12;
+        }
+        rx = std::max(x, rightStart);
     }
-    const double rx = std::max(x, rightStart);
 
     if (status.empty()) return;
     kesto_clip(rx, h - 21, std::max(lineEnd - rx, 0.0), 21);

@@ -333,6 +333,11 @@ base::Result<void> addPanelFor(App& app, std::string_view kindWord, std::string_
         workspace::kindInfo(kind).showsSecurity ? std::string{app.registry.record(shown).key} : std::string{};
     const workspace::PaneId id = TRY(pane_actions::addDockedPane(app, kind, symbol, zone));
     if (!query.empty()) TRY(pane_actions::current(app)->pane(id)->setQuery(query));
+    // A new portfolio pane starts on the account summary, whatever list another pane showed last.
+    if (kind == workspace::PaneKind::portfolio) {
+        app.commands.cryptoView = CryptoView::summary;
+        app.cryptoUi.optionsOnly = false;
+    }
     return {};
 }
 

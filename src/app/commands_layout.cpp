@@ -72,10 +72,7 @@ base::Result<void> newLayout(App& app, std::string_view name) {
     const std::string valid = TRY(layout_store::validateName(name));
     for (const layout_store::Entry& entry : TRY(folder->list()))
         if (equalsIgnoringCase(entry.name, valid)) return fail(Error::AlreadyExists);
-    workspace::Workspace next = TRY(layout_actions::defaultWorkspace(app, valid));
-    TRY(persistence::saveWorkspace(app));
-    TRY(folder->save(valid, next));
-    return layout_actions::replaceWorkspace(app, std::move(next));
+    return layout_actions::startLayout(app, *folder, valid);
 }
 
 // The nine slots are the stored layouts in the sidebar's order.

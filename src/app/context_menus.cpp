@@ -154,6 +154,7 @@ base::Result<void> paneChoice(App& app, ui::ActionId owner, ui::PaneId pane, std
     case pane_actions::action::tab:
     case pane_actions::action::addTab:
     case pane_actions::action::options:
+    case pane_actions::action::hiddenTabs:
         result = tabChoice(app, pane, index);
         break;
     case actions::id::studies:

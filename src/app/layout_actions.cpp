@@ -7,6 +7,7 @@
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
+#include "app/preferences_window.hpp"
 #include "platform/kesto.h"
 #include "workspace/sidebar_ui.hpp"
 
@@ -172,6 +173,25 @@ base::Result<Workspace> defaultWorkspace(const App& app, std::string_view name) 
     return ws;
 }
 
+void applyPanelDefaults(App& app) {
+    Workspace* ws = pane_actions::current(app);
+    if (!ws) return;
+    pane_actions::syncFocused(app);
+    for (const workspace::Pane& pane : ws->panes()) preferences_window::applyPanelDefaults(app, pane.id);
+    // The panes hold the defaults now: load them without writing the bound state back.
+    app.panes.bound.pane.reset();
+    pane_actions::bindFocused(app);
+}
+
+base::Result<void> startLayout(App& app, const layout_store::Store& folder, std::string_view name) {
+    Workspace next = TRY(defaultWorkspace(app, name));
+    TRY(persistence::saveWorkspace(app));
+    TRY(folder.save(name, next));
+    TRY(replaceWorkspace(app, std::move(next)));
+    applyPanelDefaults(app);
+    return persistence::saveWorkspace(app);
+}
+
 base::Result<void> replaceWorkspace(App& app, Workspace next) {
     pane_actions::syncFocused(app);
     popouts::retireAll(app);
@@ -233,10 +253,7 @@ base::Result<void> newLayout(App& app) {
         if (!taken) name = std::move(candidate);
     }
     if (name.empty()) return fail(Error::AlreadyExists);
-    Workspace next = TRY(defaultWorkspace(app, name));
-    TRY(persistence::saveWorkspace(app));
-    TRY(folder->save(name, next));
-    return replaceWorkspace(app, std::move(next));
+    return startLayout(app, *folder, name);
 }
 
 base::Result<void> deleteLayout(App& app, std::string_view name) {

@@ -30,6 +30,11 @@ struct State {
 
 // One chart pane of the selected security in a workspace of that name.
 base::Result<workspace::Workspace> defaultWorkspace(const App& app, std::string_view name);
+// The panes of the default workspace, once it is current, take the panel defaults.
+void applyPanelDefaults(App& app);
+// Saves the current workspace, then makes a default workspace of that name the current one and
+// stores it in the folder.
+base::Result<void> startLayout(App& app, const workspace::layout_store::Store& folder, std::string_view name);
 
 // Swaps the workspace in: retires every popout window, applies its theme and sidebar side,
 // binds its focused pane, saves, and raises the WorkspaceGeneration. The symbols must have been

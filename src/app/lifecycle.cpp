@@ -218,7 +218,10 @@ base::Result<void> startUp(App& app, const Environment& environment) {
                                        history_requests::refreshCongressPriceHistory};
     show(app, crypto::runtime::start(app));
     show(app, persistence::applyUserPreferences(app));
+    const std::uint64_t generation = app.workspaceGeneration.value();
     TRY(loadWorkspace(app));
+    // Nothing stored took the default workspace's place.
+    if (app.workspaceGeneration.value() == generation) layout_actions::applyPanelDefaults(app);
     show(app, monitor_panes::restoreWorkspaceMonitors(app));
     // A first run shows where balances and positions will be once a wallet is connected.
     if (app.globals.crypto_state_absent)

@@ -67,6 +67,8 @@ inline constexpr ui::ActionId addTab = 9003;
 inline constexpr ui::ActionId popOut = 9004;
 // "Pane Options" on a docked group, "Dock Pane" on a popout window.
 inline constexpr ui::ActionId options = 9005;
+// The mark of a group's hidden tabs, which lists them.
+inline constexpr ui::ActionId hiddenTabs = 9006;
 inline constexpr ui::ActionId tabRename = 9070;
 } // namespace action
 

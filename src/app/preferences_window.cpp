@@ -248,8 +248,13 @@ void applyPanelDefaults(App& app, ui::PaneId id) {
     if (pane->kind != workspace::PaneKind::chart) return;
     pane->interval = defaults.timeframe;
     if (chart_pane::PaneChart* chart = chart_pane::bind(app, *pane)) {
-        chart->state.chartType = static_cast<chart::chart::ChartType>(defaults.chart_type);
+        using chart::chart::ChartType;
+        const std::optional<std::size_t> security = app.registry.find(pane->symbol);
+        const bool govt = security && app.registry.record(*security).securityClass ==
+                                          market::securities::SecurityClass::govt;
+        chart->state.chartType = govt ? ChartType::line : static_cast<ChartType>(defaults.chart_type);
         chart->state.showVolume = defaults.show_volume;
+        chart->state.showCongress = defaults.congress_markers;
     }
 }
 

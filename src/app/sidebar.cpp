@@ -6,6 +6,8 @@
 #include "app/history_requests.hpp"
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
+#include "app/quote_feed.hpp"
+#include "app/sidebar_nav.hpp"
 #include "platform/kesto.h"
 
 namespace app::sidebar {
@@ -30,6 +32,7 @@ sidebar_ui::WatchRow watchRow(App& app, std::uint64_t index, std::int64_t now) {
     const std::span<const market::market_types::Bar> bars = history_requests::barsFor(app, index);
     const market::security_slots::SecuritySlot* slot = app.securitySlots.at(index);
     sidebar_ui::WatchRow row;
+    row.quoteDetail = quote_feed::quoteDetail(app, index);
     row.security = index;
     row.key = record.key;
     std::string_view display = record.contract ? *record.contract : record.key;
@@ -113,6 +116,7 @@ sidebar_ui::SidebarModel model(App& app) {
                                  .action = layout_actions::politicianRowId(row)});
     }
     m.unreadAlerts = app.indicators.unreadAlerts;
+    m.selectedNavigation = sidebar_nav::selectedSidebarNav(app);
     const crypto::crypto_ui::AccountFigures figures = crypto::crypto_ui::accountFigures();
     m.walletMissing = figures.walletMissing;
     m.equity = figures.equity;

@@ -1,9 +1,11 @@
 #include "app/sidebar_nav.hpp"
 
 #include "app/app.hpp"
+#include "app/pane_actions.hpp"
 #include "platform/kesto.h"
 #include "ui/draw.hpp"
 #include "ui/icons.hpp"
+#include "workspace/sidebar_ui.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -84,6 +86,63 @@ void iconButton(App& app, ui::ActionId action, std::uint8_t icon, std::string_vi
 
     ui::draw::kesto_control(ui, ui::surface::header, action, label,
                             on ? ui::style::selected : ui::style::none, layout);
+}
+
+std::uint32_t selectedSidebarNav(App& app) {
+    using workspace::PaneKind;
+    const workspace::Pane* pane = pane_actions::focusedPane(app);
+    if (!pane) return workspace::sidebar_ui::catalogSize;
+    // Rows of workspace::sidebar_ui::catalog.
+    switch (pane->kind) {
+    case PaneKind::watchlist:
+        return 0;
+    case PaneKind::markets:
+        return 1;
+    case PaneKind::curve:
+        return 2;
+    case PaneKind::options:
+        return 3;
+    case PaneKind::book:
+        return 4;
+    case PaneKind::portfolio:
+        switch (app.commands.cryptoView) {
+        case commands::CryptoView::positions:
+            return 6;
+        case commands::CryptoView::orders:
+            return 7;
+        case commands::CryptoView::markets:
+            return app.cryptoUi.optionsOnly ? 3 : 5;
+        default:
+            return 5;
+        }
+    case PaneKind::congress:
+        return 10;
+    case PaneKind::politicians:
+    case PaneKind::profile:
+        return 11;
+    case PaneKind::alerts:
+        return 12;
+    case PaneKind::settings:
+        return 13;
+    case PaneKind::help:
+        return 14;
+    case PaneKind::tape:
+        return 15;
+    case PaneKind::heatmap:
+        return 16;
+    case PaneKind::radar:
+        return 17;
+    case PaneKind::funding:
+        return 18;
+    case PaneKind::volatility:
+        return 19;
+    case PaneKind::chart:
+    case PaneKind::ticker:
+    case PaneKind::search:
+    case PaneKind::news:
+        break;
+    }
+    return workspace::sidebar_ui::catalogSize;
 }
 
 } // namespace app::sidebar_nav

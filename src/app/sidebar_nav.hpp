@@ -1,5 +1,6 @@
 // The icon buttons of the header toolbar: a 26 × 22 point button with an icon and a hover
-// highlight that eases in and out, each button with its own animation state.
+// highlight that eases in and out, each button with its own animation state. Also which of the
+// sidebar's navigation rows the focused pane stands for.
 #pragma once
 
 #include "ui/types.hpp"
@@ -38,5 +39,9 @@ enum class Active { no, yes };
 // label, selected while active. The id is 402 or above 3500.
 void iconButton(App& app, ui::ActionId action, std::uint8_t icon, std::string_view label, Active active,
                 double x, double y);
+
+// The sidebar navigation row of the focused pane's kind (and, for a portfolio pane, its view);
+// the catalog's size when no row opens such a pane, so that none is selected.
+std::uint32_t selectedSidebarNav(App& app);
 
 } // namespace app::sidebar_nav

@@ -54,6 +54,7 @@ constexpr double bodyLabelSize = 13;
 constexpr double bodyNoteSize = 11;
 constexpr std::string_view addPanelLabel = "+ Add Panel";
 constexpr std::string_view addTabLabel = "Add Panel as Tab";
+constexpr std::string_view hiddenTabsLabel = "Hidden tabs";
 constexpr std::string_view optionsLabel = "Pane Options";
 constexpr std::string_view closeLabel = "Close Tab";
 constexpr std::string_view emptyNote = "This panel's view is not available yet.";
@@ -225,6 +226,18 @@ void drawGroup(App& app, const Painter& p, const workspace::Workspace& ws, const
         drawTab(app, p, group.frame, *pane, slot, slot.pane == group.active, focusedGroup);
         attachMenu(app, pane->id, group.frame, pane_actions::action::tab,
                    menus::tree(menus::Menu::tab, ws, group, pane->id), PopUp::onSecondaryClick);
+    }
+    if (header.hidden.w > 0) {
+        const Rect& r = header.hidden;
+        if (hovered(app, r)) p.fill(withAlpha(palette.subtleFill, 0.6), r, tabRadius);
+        const std::string mark = chrome::hiddenTabsText(header.hiddenCount);
+        const double w = p.width(mark, true, chrome::tabCodeSize);
+        p.text(mark, true, ui::Weight::medium, palette.accent, r.x + (r.w - w) / 2, r.y + r.h / 2,
+               chrome::tabCodeSize);
+        paneControl(app, group.active, group.frame, pane_actions::action::hiddenTabs, hiddenTabsLabel, r,
+                    hiddenTabsLabel);
+        attachMenu(app, group.active, group.frame, pane_actions::action::hiddenTabs,
+                   menus::tree(menus::Menu::hiddenTabs, ws, group, group.active), PopUp::onClick);
     }
     if (header.add.w > 0) {
         drawHeaderButton(app, p, group.active, group.frame, pane_actions::action::addTab, addTabLabel, "+",

@@ -19,9 +19,13 @@ enum class Error : std::uint16_t {
 // The name text users and agents see, for example "PaneIdLimit". `Error::none` is "".
 std::string_view errorName(Error error);
 
-// What a person reads for the error, for example "Could not write a file" for IoFailure. Errors
-// whose name already reads as a reason give their name.
+// What a person reads for the error, for example "Could not write a file" for IoFailure. An error
+// without a sentence of its own reads as its name in words: "Invalid UI revision".
 std::string_view errorMessage(Error error);
+
+// The sentence of a failure of the machine beneath the program (files, folders, memory, the
+// databases); none for every other error.
+std::optional<std::string_view> machineMessage(Error error);
 
 // The inverse of errorName; none for an unknown name.
 std::optional<Error> errorFromName(std::string_view name);

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace chart::chart_legend {
 namespace {
@@ -71,11 +73,16 @@ std::string volumeText(double volume) {
     return canvas::fixed(volume, 0);
 }
 
-void legendToken(const chart_frame::Frame& frame, LegendFlow& flow, Color32 color, std::string_view text,
-                 double originX, double originY) {
+namespace {
+
+double tokenWidth(const chart_frame::Frame& frame, std::string_view text) {
     const auto& c = frame.canvas;
-    const double width = c.textWidth(Weight::regular, Face::mono, text, tokenSize) +
-                         c.textWidth(Weight::regular, Face::mono, " ", tokenSize);
+    return c.textWidth(Weight::regular, Face::mono, text, tokenSize) +
+           c.textWidth(Weight::regular, Face::mono, " ", tokenSize);
+}
+
+// Moves the flow to where a token of this width goes, and returns the room left on its row.
+double placeToken(LegendFlow& flow, double width) {
     const double limit = flow.available - 4;
     const auto reserve = [&] { return flow.row < 2 ? flow.reserved : 0.0; };
     const auto room = [&] { return std::max(limit - reserve(), 6.0); };
@@ -87,9 +94,55 @@ void legendToken(const chart_frame::Frame& frame, LegendFlow& flow, Color32 colo
         flow.row = 2;
         flow.cursor = 5;
     }
+    return room();
+}
+
+struct Token {
+    Color32 color;
+    std::string text;
+    // The order in which tokens give way on a narrow plot, 1 first; 0 always stays.
+    int givesWay = 0;
+    // What a token that gives way leaves in its place; none leaves nothing.
+    std::string shorter;
+};
+
+// Leaves out tokens, in their giving-way order, until the rest fit the rows a legend may take:
+// two, or three beside a reserved width. A narrow plot so keeps the security and the close
+// rather than piling every figure into a column over the bars.
+void giveWay(const chart_frame::Frame& frame, const LegendFlow& start, std::vector<Token>& tokens) {
+    const std::size_t lastRow = start.reserved > 0 ? 2 : 1;
+    const auto fits = [&] {
+        LegendFlow flow = start;
+        for (const Token& token : tokens) {
+            const double width = tokenWidth(frame, token.text);
+            placeToken(flow, width);
+            if (flow.row > lastRow) return false;
+            flow.cursor += width;
+        }
+        return true;
+    };
+    for (int order = 1; !fits(); ++order) {
+        const auto found = std::ranges::find(tokens, order, &Token::givesWay);
+        if (found == tokens.end()) return;
+        if (found->shorter.empty()) {
+            tokens.erase(found);
+        } else {
+            found->text = std::move(found->shorter);
+            found->shorter.clear();
+            found->givesWay = 0;
+        }
+    }
+}
+
+} // namespace
+
+void legendToken(const chart_frame::Frame& frame, LegendFlow& flow, Color32 color, std::string_view text,
+                 double originX, double originY) {
+    const double width = tokenWidth(frame, text);
+    const double room = placeToken(flow, width);
     const double x = originX + flow.cursor;
     const double y = originY + static_cast<double>(flow.row) * flow.rowHeight + 3;
-    backedText(frame, color, text, x, y, std::max(room() - flow.cursor, 1.0), tokenSize);
+    backedText(frame, color, text, x, y, std::max(room - flow.cursor, 1.0), tokenSize);
     flow.cursor += width;
 }
 
@@ -104,13 +157,20 @@ void paintLegend(const chart_frame::Frame& frame, const chart::State& state,
     c.clip(chart::plotLeft + 4, frame.plotTop + 1, std::max(frame.plotWidth - 8, 1.0),
            std::max(frame.priceHeight - 2, 1.0));
 
+    // Giving way: the volume, the percent change, the change, the open, high and low, then the
+    // security's name after its key.
+    std::vector<Token> tokens;
     const std::string_view keyPart =
         std::string_view{state.securityKey}.substr(0, state.securityKey.find(' '));
+    const Color32 accent = canvas::entry(palette, accentEntry);
     if (!keyPart.empty()) {
-        std::string token{keyPart};
-        if (!state.securityName.empty() && keyPart.size() + 1 + state.securityName.size() <= maxSecurityToken)
-            token += " " + state.securityName;
-        legendToken(frame, flow, canvas::entry(palette, accentEntry), token, originX, originY);
+        if (!state.securityName.empty() &&
+            keyPart.size() + 1 + state.securityName.size() <= maxSecurityToken) {
+            tokens.push_back(
+                {accent, std::string{keyPart} + " " + state.securityName, 7, std::string{keyPart}});
+        } else {
+            tokens.push_back({accent, std::string{keyPart}});
+        }
     }
 
     const Bar& bar = frame.bars[frame.legendBar];
@@ -118,16 +178,16 @@ void paintLegend(const chart_frame::Frame& frame, const chart::State& state,
     const double change = bar.close - reference;
     const double percent = reference != 0 ? change / reference * 100 : 0;
     const Color32 tone = canvas::entry(palette, change >= 0 ? positiveEntry : negativeEntry);
-    legendToken(frame, flow, tone, "O" + priceText(state, bar.open), originX, originY);
-    legendToken(frame, flow, tone, "H" + priceText(state, bar.high), originX, originY);
-    legendToken(frame, flow, tone, "L" + priceText(state, bar.low), originX, originY);
-    legendToken(frame, flow, tone, "C" + priceText(state, bar.close), originX, originY);
-    legendToken(frame, flow, tone, (change >= 0 ? "+" : "") + priceText(state, change), originX, originY);
-    legendToken(frame, flow, tone,
-                "(" + std::string{percent >= 0 ? "+" : ""} + canvas::fixed(percent, 2) + "%)", originX,
-                originY);
-    legendToken(frame, flow, canvas::entry(palette, secondaryText), "Vol " + volumeText(bar.volume), originX,
-                originY);
+    tokens.push_back({tone, "O" + priceText(state, bar.open), 4});
+    tokens.push_back({tone, "H" + priceText(state, bar.high), 5});
+    tokens.push_back({tone, "L" + priceText(state, bar.low), 6});
+    tokens.push_back({tone, "C" + priceText(state, bar.close)});
+    tokens.push_back({tone, (change >= 0 ? "+" : "") + priceText(state, change), 3});
+    tokens.push_back(
+        {tone, "(" + std::string{percent >= 0 ? "+" : ""} + canvas::fixed(percent, 2) + "%)", 2});
+    tokens.push_back({canvas::entry(palette, secondaryText), "Vol " + volumeText(bar.volume), 1});
+    giveWay(frame, flow, tokens);
+    for (const Token& token : tokens) legendToken(frame, flow, token.color, token.text, originX, originY);
 
     // Study labels, size 9, on lines below the token rows.
     const double studyHeight = c.textHeight(Weight::regular, Face::mono, studySize);

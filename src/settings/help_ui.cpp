@@ -79,7 +79,7 @@ constexpr std::array workspace{
     Row{"TITLE Desk|CLOSE", "Rename or close the focused tab"},
     Row{"SIDEBAR RIGHT|SIDEBAR LEFT|SIDEBAR",
         "Move the sidebar or show/hide it; also available in the View menu"},
-    Row{"THEME DARK|THEME LIGHT|THEME NEXT", "Switch between dark and light; Cmd+Alt+T cycles"},
+    Row{"THEME DARK|THEME LIGHT|THEME NEXT", "Switch between dark and light; Ctrl+Alt+T cycles"},
     Row{"PREFS", "Adjust density, interface font and data font"},
 };
 constexpr std::array layouts{
@@ -119,8 +119,8 @@ constexpr std::string_view clearLabel = "Clear";
 constexpr std::string_view unboundText = "Unbound";
 constexpr std::string_view noMatches = "No matching shortcuts.";
 constexpr std::string_view closingNote =
-    "Cmd/Ctrl/Alt shortcuts also work while typing. Plain letters start commands; use panel shortcuts such "
-    "as Cmd+1 rather than single letters.";
+    "Ctrl/Super/Alt shortcuts also work while typing. Plain letters start commands; use panel shortcuts such "
+    "as Ctrl+1 rather than single letters.";
 constexpr std::string_view dataTitle = "Data";
 constexpr std::string_view dataParagraph =
     "Charts, watchlists and order books: Hyperliquid public REST and WebSocket, Live by default. "

@@ -167,7 +167,7 @@ void toggle(const help_ui::Canvas& c, ui::ActionId action, bool on, const RowPla
 double appearance(const help_ui::Canvas& c, double y, const AppearanceExtras& extras) {
     const Appearance& a = c.prefs->appearance;
     RowPlace at;
-    y += settingRow(c, y, "Theme", "Also in the View menu; Cmd+Alt+T switches.", at);
+    y += settingRow(c, y, "Theme", "Also in the View menu; Ctrl+Alt+T switches.", at);
     choice(c, id::darkTheme, themes, extras.dark ? 0 : 1, at);
     y += settingRow(c, y, "Density", "Spacing of rows, headers and panes.", at);
     choice(c, id::firstDensity, densities, static_cast<std::size_t>(a.density), at);

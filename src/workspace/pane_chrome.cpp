@@ -42,6 +42,8 @@ bool inside(const ui::Rect& r, double x, double y) {
 
 } // namespace
 
+std::string hiddenTabsText(std::size_t count) { return "+" + std::to_string(count); }
+
 HeaderLayout headerLayout(const GroupFrame& group, const Workspace& workspace) {
     const ui::Rect& f = group.frame;
     HeaderLayout out;
@@ -64,9 +66,19 @@ HeaderLayout headerLayout(const GroupFrame& group, const Workspace& workspace) {
         out.options = out.add = {right, buttonY, 0, 0};
     }
     const double buttonsLeft = out.add.w > 0 ? out.add.x : out.options.x;
-    const double room = std::max(buttonsLeft - tabGap - tabsLeft, 0.0);
+    double room = std::max(buttonsLeft - tabGap - tabsLeft, 0.0);
     // Only the active tab shows once the others would be slivers.
     const bool activeOnly = room < static_cast<double>(group.panes.size()) * (minTabWidth + tabGap);
+    double markWidth = 0;
+    if (activeOnly && group.panes.size() > 1) {
+        out.hiddenCount = group.panes.size() - 1;
+        markWidth = measureMono(hiddenTabsText(out.hiddenCount), tabCodeSize) + 2 * tabPadding;
+        if (room >= minTabWidth + tabGap + markWidth) {
+            room -= markWidth + tabGap;
+        } else {
+            markWidth = 0;
+        }
+    }
     std::vector<double> widths;
     std::vector<const Pane*> panes;
     double natural = 0;
@@ -106,6 +118,7 @@ HeaderLayout headerLayout(const GroupFrame& group, const Workspace& workspace) {
         out.tabs.push_back(slot);
         x += widths[i] + tabGap;
     }
+    if (markWidth > 0) out.hidden = {x, tabY, markWidth, tabH};
     return out;
 }
 
@@ -114,7 +127,7 @@ HeaderHit hitHeader(const HeaderLayout& header, double x, double y) {
     for (const TabSlot& tab : header.tabs) {
         if (inside(tab.rect, x, y)) return {&tab, inside(tab.close, x, y), true};
     }
-    if (inside(header.add, x, y) || inside(header.options, x, y)) return {};
+    if (inside(header.add, x, y) || inside(header.options, x, y) || inside(header.hidden, x, y)) return {};
     return {nullptr, false, true};
 }
 

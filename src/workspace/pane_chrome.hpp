@@ -52,12 +52,20 @@ struct HeaderLayout {
     // Either button is empty when the strip has no room for it.
     ui::Rect add;
     ui::Rect options;
+    // Beside the active tab when it is the only one shown: how many tabs are hidden ("+3"), which
+    // opens their list. Empty when every tab shows or the strip has no room for it.
+    ui::Rect hidden;
+    std::size_t hiddenCount = 0;
 };
+
+// The hidden tabs' mark, "+" and their count.
+std::string hiddenTabsText(std::size_t count);
 
 // Tabs take their natural width (link dot, code, title and close button) within minTabWidth and
 // maxTabWidth, and share the strip evenly once they do not fit. In a strip too narrow for that,
 // the "+" button goes first, then every tab but the active one (the options menu lists them all),
-// then the options button; a narrow tab drops its close button, then its code and title.
+// then the options button; a narrow tab drops its close button, then its code and title. Hidden
+// tabs leave their mark after the active one while the strip holds both.
 // Measures with kesto_text_width.
 HeaderLayout headerLayout(const GroupFrame& group, const Workspace& workspace);
 // The tab, close button or strip under a point; null tab for the strip's empty part.

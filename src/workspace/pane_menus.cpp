@@ -47,6 +47,14 @@ void tabItems(Writer& w, const Pane& pane) {
     w.item("Close", closeItem);
 }
 
+void tabList(Writer& w, const Workspace& workspace, const GroupFrame& group) {
+    for (const PaneId tab : group.panes) {
+        const std::string title =
+            base::utf8::cutCopy(workspace_controller::title(*workspace.pane(tab)), maxTabLabelBytes);
+        w.item(title, tabItemBase + static_cast<int>(tab), mark(tab == group.active));
+    }
+}
+
 } // namespace
 
 std::string tree(Menu menu, const Workspace& workspace, const GroupFrame& group, PaneId id) {
@@ -60,19 +68,14 @@ std::string tree(Menu menu, const Workspace& workspace, const GroupFrame& group,
         panelItems(w, 0);
         break;
     case Menu::options:
-        if (group.panes.size() > 1) {
-            w.submenu("Tabs", [&] {
-                for (const PaneId tab : group.panes) {
-                    const std::string title = base::utf8::cutCopy(
-                        workspace_controller::title(*workspace.pane(tab)), maxTabLabelBytes);
-                    w.item(title, tabItemBase + static_cast<int>(tab), mark(tab == group.active));
-                }
-            });
-        }
+        if (group.panes.size() > 1) w.submenu("Tabs", [&] { tabList(w, workspace, group); });
         tabItems(w, *pane);
         break;
     case Menu::tab:
         tabItems(w, *pane);
+        break;
+    case Menu::hiddenTabs:
+        tabList(w, workspace, group);
         break;
     }
     return w.take();

@@ -26,10 +26,11 @@ inline constexpr int closeOthersItem = 402;
 inline constexpr int closeItem = 403;
 inline constexpr int tabItemBase = 1000;
 
-enum class Menu { tab, options, addTab };
+enum class Menu { tab, options, addTab, hiddenTabs };
 
 // The menu of a pane in its group; the options menu lists the group's tabs first when it holds
-// more than one. Empty when a tab of the group is no pane of the workspace.
+// more than one, and the hidden tabs' mark lists them alone. Empty when a tab of the group is no
+// pane of the workspace.
 std::string tree(Menu menu, const Workspace& workspace, const GroupFrame& group, PaneId pane);
 // The "+ Add Panel" menu: the panel kinds as items 0..18.
 std::string addPanelTree();

@@ -20,8 +20,8 @@ const std::array<CatalogRow, catalogSize> catalog = {{
     {"Portfolio", "PORT", "PORT"},
     {"Positions", "POS", "POS"},
     {"Orders", "ORD", "ORD"},
-    {"Wallets", "WLT", "WALLETS"},
-    {"Wallet Setup", "SETUP", "PORT SETUP"},
+    {"Wallets", "WALLETS", "WALLETS"},
+    {"Wallet Setup", "PORT SETUP", "PORT SETUP"},
     {"Congress Feed", "CONG", "CONG"},
     {"Politicians", "POL", "POL"},
     {"Alerts", "ALRT", "ALRT"},
@@ -30,8 +30,8 @@ const std::array<CatalogRow, catalogSize> catalog = {{
     {"Trade Tape", "TAPE", "TAPE"},
     {"Market Heatmap", "MHEAT", "MHEAT"},
     {"Activity Radar", "RADAR", "RADAR"},
-    {"Funding & OI", "FUND", "FUNDING"},
-    {"Volatility Map", "VOL", "VOLMAP"},
+    {"Funding & OI", "FUNDING", "FUNDING"},
+    {"Volatility Map", "VOLMAP", "VOLMAP"},
 }};
 
 std::uint8_t priceDecimals(PriceClass priceClass, std::string_view key, double price) {
@@ -156,6 +156,8 @@ public:
         const base::Result<ui::ActionId> action = ui::security_actions::bind(ui_.securityRows, binding);
         if (!action) return;
         ui::draw::kesto_control(ui_, ui::surface::sidebar, *action, row.key, ui::style::none, r);
+        if (!row.quoteDetail.empty())
+            kesto_control_tip(ui::surface::sidebar, *action, row.quoteDetail.c_str());
         kesto_control_menu(ui::surface::sidebar, *action, row.tagShown ? shareWatchMenu : otherWatchMenu);
     }
 

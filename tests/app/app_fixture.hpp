@@ -66,11 +66,13 @@ class RunningApp : public AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        ASSERT_TRUE(start());
+        ASSERT_TRUE(start(environment()));
         app::exports::install(app.get());
         app->globals.native_ready = true;
     }
     void TearDown() override { app::exports::install(nullptr); }
+    // The environment the application starts in.
+    virtual app::Environment environment() const { return {}; }
 
     workspace::Workspace& ws() { return *app::pane_actions::current(*app); }
 };

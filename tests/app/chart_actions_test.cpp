@@ -26,18 +26,13 @@ using recording_kesto::Kind;
 namespace studies = chart::chart_studies;
 namespace menu = chart::chart_menu;
 
-class BoundChart : public AppTest {
+class BoundChart : public app_test::RunningApp {
 protected:
     void SetUp() override {
-        AppTest::SetUp();
-        ASSERT_TRUE(start({.offline = true}));
-        app::exports::install(app.get());
-        app->globals.native_ready = true;
+        RunningApp::SetUp();
         ASSERT_NE(chart(), nullptr);
     }
-    void TearDown() override { app::exports::install(nullptr); }
-
-    workspace::Workspace& ws() { return *app::pane_actions::current(*app); }
+    app::Environment environment() const override { return {.offline = true}; }
     ui::PaneId paneId() { return ws().focusedPane()->id; }
     app::chart_pane::PaneChart* chart() {
         const workspace::Pane* pane = ws().focusedPane();

@@ -5,6 +5,7 @@
 #include "app/congress_ui.hpp"
 #include "app/exports.hpp"
 #include "app/pane_actions.hpp"
+#include "app/sidebar.hpp"
 #include "platform/qiv.h"
 #include "support/temp_dir.hpp"
 
@@ -150,6 +151,48 @@ TEST_F(Commands, FunctionsOpenTheirPanels) {
     ASSERT_TRUE(run("SECF apple pie"));
     EXPECT_EQ(focused().query, "apple pie");
     EXPECT_EQ(ws().panes().size(), 11u) << "each panel once, beside the first chart";
+}
+
+// Each navigation row's word opens what the row opens, and the row follows the focused pane.
+TEST_F(Commands, SidebarRowsShowAWordThatOpensThemAndFollowTheFocus) {
+    namespace sidebar_ui = workspace::sidebar_ui;
+    for (std::size_t row = 0; row < sidebar_ui::catalogSize; ++row) {
+        const sidebar_ui::CatalogRow& entry = sidebar_ui::catalog[row];
+        // The options monitor's own word belongs to the options pane.
+        if (entry.code == "OMON") continue;
+        ASSERT_TRUE(run(entry.code)) << entry.code;
+        const bool window = app->globals.settings_window_open;
+        const PaneKind kind = focused().kind;
+        const std::uint32_t selected = app::sidebar::model(*app).selectedNavigation;
+        ASSERT_TRUE(run(entry.command)) << entry.command;
+        EXPECT_EQ(app->globals.settings_window_open, window) << entry.code;
+        if (window) continue;
+        EXPECT_EQ(focused().kind, kind) << entry.code;
+        EXPECT_EQ(selected, row) << entry.code;
+    }
+    ASSERT_TRUE(run("GP"));
+    EXPECT_EQ(app::sidebar::model(*app).selectedNavigation, sidebar_ui::catalogSize) << "a chart has no row";
+    ASSERT_TRUE(run("BTCUSD VOL"));
+    EXPECT_EQ(focused().kind, PaneKind::chart) << "VOL stays the chart's volume word";
+}
+
+// A bare split is a chart of the focused pane's security, whatever that pane shows.
+TEST_F(Commands, ABareSplitChartsTheFocusedPanesSecurity) {
+    ASSERT_TRUE(run("NEW TAB OB ETHUSD"));
+    ASSERT_EQ(focused().kind, PaneKind::book);
+    ASSERT_TRUE(run("SPLIT RIGHT"));
+    EXPECT_EQ(focused().kind, PaneKind::chart);
+    EXPECT_EQ(focused().symbol, "ETHUSD");
+}
+
+TEST_F(Commands, ANewPortfolioPaneStartsOnTheAccountSummary) {
+    for (const std::string_view before : {"OPTIONS", "WEI", "CRYPTO MARKETS"}) {
+        ASSERT_TRUE(run(before)) << before;
+        ASSERT_TRUE(run("NEW TAB PORT")) << before;
+        EXPECT_EQ(focused().kind, PaneKind::portfolio);
+        EXPECT_EQ(app->commands.cryptoView, commands::CryptoView::summary) << before;
+        EXPECT_FALSE(app->cryptoUi.optionsOnly) << before;
+    }
 }
 
 TEST_F(Commands, NewAndSplitAddPanesWhereTheirWordsSay) {

@@ -1,5 +1,6 @@
 #include "app/app_fixture.hpp"
 #include "app/backdrop.hpp"
+#include "app/commands.hpp"
 #include "app/exports.hpp"
 #include "app/header_toolbar.hpp"
 #include "app/render.hpp"
@@ -123,12 +124,38 @@ TEST_F(Render, TheStatusStripShowsTipsThatFitAndTheNotice) {
     EXPECT_FALSE(drew("Settings"));
 }
 
+TEST_F(Render, TheStripShowsTheDraftsHintInPlaceOfTheTips) {
+    const std::string tooLong(command::maxCommandBytes + 1, 'A');
+    const std::pair<std::string, std::string_view> cases[] = {
+        {"QQQQQQ", "Unrecognised command"},
+        {tooLong, "Command too long"},
+        {std::string{"\xff"}, "Unrecognised command"},
+    };
+    for (const auto& [draft, hint] : cases) {
+        app::commands::setDraft(*app, draft);
+        recording_kesto::reset();
+        qiv_draw(ui::surface::backdrop, 1440, 940);
+        EXPECT_TRUE(drew(hint)) << hint;
+        EXPECT_FALSE(drew("F1"));
+    }
+    // A command's own hint, as the command bar has it.
+    app::commands::setDraft(*app, "BTC");
+    const std::string own = app::commands::hint(*app);
+    recording_kesto::reset();
+    qiv_draw(ui::surface::backdrop, 1440, 940);
+    EXPECT_TRUE(drew(own));
+    // Only blanks count as empty: the tips come back.
+    app::commands::setDraft(*app, "  \t");
+    recording_kesto::reset();
+    qiv_draw(ui::surface::backdrop, 1440, 940);
+    EXPECT_TRUE(drew("F1"));
+}
+
 TEST_F(Render, TheStripShowsAFailureReadablyWhileAgentsKeepItsName) {
     const std::pair<base::Error, std::string_view> cases[] = {
         {base::Error::IoFailure, "Could not read or write a file"},
         {base::Error::LayoutStoreUnavailable, "The layouts folder is not available"},
-        // A name that reads as a reason stands as it is.
-        {base::Error::PaneIdLimit, "PaneIdLimit"},
+        {base::Error::PaneIdLimit, "No more panes can be opened"},
     };
     for (const auto& [error, shown] : cases) {
         app->globals.status.show(error);
@@ -182,6 +209,35 @@ TEST_F(Render, FlashesFadeOrLetTheNativeLayerAnimate) {
     state = {.now = 10.5, .reduceMotion = true};
     app::render::flash(*app, state, 0x65CDA0FF, {0, 10, 100, 20}, 3, 10, 1);
     EXPECT_TRUE(recording_kesto::calls().empty());
+}
+
+} // namespace
+
+namespace {
+
+// Offline opens no connection: every pane of live data says so, and none claims to connect.
+class OfflinePanes : public app_test::RunningApp {
+protected:
+    app::Environment environment() const override { return {.offline = true}; }
+};
+
+TEST_F(OfflinePanes, SayTheyHaveNoLiveData) {
+    constexpr std::string_view claims[] = {"Connecting",          "disconnected",
+                                           "No matching markets", "Waiting for venue candles",
+                                           "waiting / stale",     "Live"};
+    for (const std::string_view command :
+         {"BTCUSD OB", "BTCUSD TAPE", "MHEAT", "RADAR", "FUNDING", "WEI", "OPTIONS", "PORT"}) {
+        ASSERT_TRUE(app::commands::execute(*app, command)) << command;
+        recording_kesto::reset();
+        qiv_draw(ui::surface::workspace, 1440, 900);
+        const auto texts = recording_kesto::drawnTexts();
+        EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](const std::string& t) {
+            return t.starts_with("Offline");
+        })) << command;
+        for (const std::string& text : texts)
+            for (const std::string_view claim : claims)
+                EXPECT_FALSE(text.starts_with(claim) || text.ends_with(claim)) << command << ": " << text;
+    }
 }
 
 } // namespace

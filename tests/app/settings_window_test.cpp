@@ -145,6 +145,30 @@ TEST_F(SettingsWindow, PanelDefaultsReachTheNextNewChart) {
     EXPECT_EQ(ws().pane(*book)->bookDepth(), 50u);
 }
 
+// The defaults also reach the default workspace, the disclosure markers included, and a
+// government bond is drawn as a line whatever the chart type.
+TEST_F(SettingsWindow, PanelDefaultsReachTheDefaultWorkspaceAndBondsDrawLines) {
+    app->prefs.panels = {.chart_type = settings::ChartType::ohlc,
+                         .timeframe = settings::Timeframe::h4,
+                         .show_volume = false,
+                         .congress_markers = false};
+    ASSERT_TRUE(app::commands::execute(*app, "LAYOUT NEW Fresh"));
+    const workspace::Pane& first = *ws().focusedPane();
+    EXPECT_EQ(first.interval, settings::Timeframe::h4);
+    const app::chart_pane::PaneChart* chart = app::chart_pane::bind(*app, first);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->state.chartType, chart::chart::ChartType::ohlc);
+    EXPECT_FALSE(chart->state.showVolume);
+    EXPECT_FALSE(chart->state.showCongress);
+
+    const base::Result<ui::PaneId> bond =
+        app::pane_actions::addDockedPane(*app, PaneKind::chart, "US3M", workspace::DockZone::right);
+    ASSERT_TRUE(bond);
+    chart = app::chart_pane::bind(*app, *ws().pane(*bond));
+    EXPECT_EQ(chart->state.chartType, chart::chart::ChartType::line);
+    EXPECT_FALSE(chart->state.showCongress);
+}
+
 TEST_F(SettingsWindow, TheLayoutsBrowserSavesPagesAndCopiesNames) {
     saveLayoutInBrowser("Desk");
     EXPECT_FALSE(app->globals.status.isError) << app->globals.status.text;

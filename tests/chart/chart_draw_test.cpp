@@ -30,10 +30,11 @@ protected:
     void SetUp() override { recording_kesto::reset(); }
 
     // Two frames: the first arms the reveal, which reduce motion completes at once.
-    void paint(chart::State& state, const std::shared_ptr<const history::series::Series>& series) {
-        draw(context, state, series, paneWidth, paneHeight);
+    void paint(chart::State& state, const std::shared_ptr<const history::series::Series>& series,
+               double width = paneWidth) {
+        draw(context, state, series, width, paneHeight);
         recording_kesto::reset();
-        draw(context, state, series, paneWidth, paneHeight);
+        draw(context, state, series, width, paneHeight);
     }
     std::size_t count(Kind kind) const { return recording_kesto::callsOf(kind).size(); }
 
@@ -190,6 +191,32 @@ TEST_F(ChartDraw, WritesTheLegendOfTheLegendBar) {
     EXPECT_THAT(hovered, Contains(std::string{"+0.000000"})); // decimals by its own size
     EXPECT_THAT(hovered, Contains(std::string{"Vol 1.5K"}));
     EXPECT_THAT(hovered, Contains(std::string{"1970-01-01"})); // the hover time box
+}
+
+// On a narrow plot the legend keeps to its two rows: the volume gives way first, then the change,
+// the open, high and low, and then the name after the key; the close always stays.
+TEST_F(ChartDraw, ANarrowLegendGivesWayInItsOrder) {
+    chart::State state;
+    state.securityKey = "BTC Curncy";
+    state.securityName = "Bitcoin";
+    auto series = seriesOf(2);
+    series->bars = {{0, 10, 12, 9, 10, 1500}, {day, 10, 13, 10, 12, 2.5e9}};
+    struct Case {
+        double width;
+        std::vector<std::string> shown, left;
+    };
+    const Case cases[] = {
+        {paneWidth, {"BTC Bitcoin", "O10.00", "C12.00", "(+20.00%)", "Vol 2.50B"}, {}},
+        {200, {"BTC Bitcoin", "C12.00"}, {"Vol 2.50B"}},
+        {90, {"BTC Bitcoin", "C12.00"}, {"O10.00", "H13.00", "L10.00", "+2.00", "(+20.00%)", "Vol 2.50B"}},
+    };
+    for (const Case& c : cases) {
+        paint(state, series, c.width);
+        const auto texts = recording_kesto::drawnTexts();
+        for (const std::string& token : c.shown) EXPECT_THAT(texts, Contains(token)) << c.width;
+        for (const std::string& token : c.left)
+            EXPECT_THAT(texts, ::testing::Not(Contains(token))) << c.width;
+    }
 }
 
 TEST_F(ChartDraw, LabelsOnlyTheTicksOfThePrice) {

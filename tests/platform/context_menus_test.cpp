@@ -297,3 +297,38 @@ TEST_F(ContextMenuTest, ADoubleClickOnATabWithAMenuAsksForARename) {
 }
 
 } // namespace
+
+namespace {
+
+// The header's View menu and a chart's options menu show the keys the user bound to their items.
+TEST(TreeMenuShortcuts, ShowTheUsersBoundKeys) {
+    fake::ResetCore();
+    ASSERT_EQ(kesto_set_shortcuts(R"([{"command":"SIDEBAR","key":98,"modifiers":8},
+                                      {"command":"TREND","key":116,"modifiers":8}])"),
+              1);
+    constexpr std::int32_t viewMenu = 402;
+    constexpr std::int32_t chartOptions = 100000 + 2 * 16384 + 207;
+    fake::TestWindow window;
+    kesto::KestoCanvas& canvas = window.addCanvas(workspace, QRect(0, 0, 800, 600));
+    fake::core().frames[workspace] = [] {
+        constexpr const char* items =
+            R"([{"label":"Hide Sidebar","index":0},{"label":"Frame Timing","index":9},)"
+            R"({"label":"Trend Line","index":2430}])";
+        for (const std::int32_t action : {viewMenu, chartOptions}) {
+            kesto_control(workspace, action, "Menu", 0, action == viewMenu ? 10 : 200, 10, 80, 24);
+            kesto_control_menu_tree(workspace, action, items, 1);
+        }
+    };
+    canvas.render();
+    const auto texts = [](std::int32_t action) {
+        const std::unique_ptr<QMenu> menu =
+            kesto::ContextMenuFor(*kesto::FindControls(workspace)->controls[action]);
+        std::vector<std::string> out;
+        for (const QAction* item : menu->actions()) out.push_back(item->text().toStdString());
+        return out;
+    };
+    EXPECT_THAT(texts(viewMenu), ElementsAre("Hide Sidebar\tCtrl+B", "Frame Timing", "Trend Line"));
+    EXPECT_THAT(texts(chartOptions), ElementsAre("Hide Sidebar", "Frame Timing", "Trend Line\tCtrl+T"));
+}
+
+} // namespace

@@ -61,10 +61,20 @@ protected:
 
 TEST(InputKinds, FollowTheirIds) {
     const std::tuple<std::int32_t, std::int32_t, InputKind> cases[] = {
-        {workspace, 9070, InputKind::tabRename},   {workspace, 100000 + 16384 + 9070, InputKind::tabRename},
-        {sidebar, 12702, InputKind::layoutRename}, {workspace, 12702, InputKind::search},
-        {workspace, 4005, InputKind::plain},       {workspace, 100000 + 513, InputKind::plain},
+        {workspace, 9070, InputKind::tabRename},
+        {workspace, 100000 + 16384 + 9070, InputKind::tabRename},
+        {sidebar, 12702, InputKind::layoutRename},
+        {workspace, 12702, InputKind::search},
+        {workspace, 4005, InputKind::plain},
+        {workspace, 100000 + 513, InputKind::plain},
         {workspace, 600, InputKind::search},
+        // The ticket's size, limit price and fee cap, the layouts browser's name and path.
+        {workspace, 100000 + 2 * 16384 + 16012, InputKind::plain},
+        {workspace, 100000 + 2 * 16384 + 16013, InputKind::plain},
+        {workspace, 100000 + 2 * 16384 + 16051, InputKind::plain},
+        {0x7fffffff, 9303, InputKind::plain},
+        {0x7fffffff, 9350, InputKind::plain},
+        {workspace, 100000 + 2 * 16384 + 16011, InputKind::search},
     };
     for (const auto& [surface, action, kind] : cases)
         EXPECT_EQ(kesto::InputKindFor(surface, action), kind) << action;

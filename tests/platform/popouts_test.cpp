@@ -8,10 +8,12 @@
 #include "platform/kesto/controls_registry.hpp"
 #include "platform/kesto/focus.hpp"
 #include "platform/kesto/inputs.hpp"
+#include "platform/kesto/keyboard.hpp"
 #include "platform/kesto/popouts.hpp"
 
 #include <QApplication>
 #include <QDialog>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMoveEvent>
 #include <QScreen>
@@ -237,6 +239,33 @@ TEST_F(PopoutTest, ClosingTheSettingsWindowHandsOverItsLastEditFirst) {
     fake::core().calls.clear();
     window.close();
     EXPECT_THAT(fake::core().calls, ElementsAre("qiv_input 600 t", "qiv_popout_closed 2147483647"));
+}
+
+TEST_F(PopoutTest, EscapeClosesTheSettingsWindowOnceNoFieldHoldsTheKeys) {
+    kesto::keyboard::InstallKeyFilter();
+    ASSERT_EQ(kesto_preferences_open(), 1);
+    const QPointer<KestoPopout> window = &popout(settings);
+    fake::core().frames[settings] = [] {
+        kesto_input(settings, 600, "", "Search settings", 20, 20, 200, 24);
+    };
+    kesto::CanvasForSurface(settings)->render();
+    const auto escape = [&] {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(window->windowHandle(), &press);
+    };
+    QWidget& field = *kesto::FindControls(settings)->inputs[600];
+    field.setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(fake::WaitUntil([&] { return field.hasFocus(); }));
+    fake::core().calls.clear();
+    escape();
+    EXPECT_THAT(fake::CallsStartingWith("qiv_popout_closed"), IsEmpty()) << "the field takes it first";
+
+    kesto::CanvasForSurface(settings)->setFocus(Qt::OtherFocusReason);
+    ASSERT_TRUE(fake::WaitUntil([&] { return !field.hasFocus(); }));
+    escape();
+    EXPECT_THAT(fake::CallsStartingWith("qiv_popout_closed"), ElementsAre("qiv_popout_closed 2147483647"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(window.isNull());
 }
 
 TEST_F(PopoutTest, TheProgramClosesAWindowWithoutTellingTheCore) {

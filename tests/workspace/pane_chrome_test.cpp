@@ -159,6 +159,19 @@ TEST_F(PaneChromeTest, NarrowGroupsDropChromeRatherThanOverlapIt) {
                                                       : header.strip.x + header.strip.w;
         EXPECT_LE(last.rect.x + last.rect.w, buttons) << c.width;
         EXPECT_LE(header.strip.x + header.strip.w, c.width) << c.width;
+        // Hidden tabs leave a mark with their count after the active tab, while it fits.
+        if (c.width == 600) {
+            EXPECT_EQ(header.hidden.w, 0);
+        }
+        if (c.width == 150) {
+            EXPECT_GT(header.hidden.w, 0);
+        }
+        if (header.hidden.w > 0) {
+            EXPECT_EQ(header.hiddenCount, 2u) << c.width;
+            EXPECT_GE(header.hidden.x, last.rect.x + last.rect.w) << c.width;
+            EXPECT_LE(header.hidden.x + header.hidden.w, buttons) << c.width;
+            EXPECT_EQ(chrome::hitHeader(header, header.hidden.x + 1, header.hidden.y + 1).strip, false);
+        }
     }
 }
 

@@ -30,6 +30,10 @@ TEST(PaneMenus, OptionsListTheGroupsTabsFirstAndFollowTheLinkGroup) {
     EXPECT_NE(tab.find(R"({"label":"None","index":300,"checked":true})"), std::string::npos);
     EXPECT_NE(tab.find(R"({"label":"Volatility Map","index":218})"), std::string::npos);
 
+    const std::string hidden = pane_menus::tree(pane_menus::Menu::hiddenTabs, ws, layout.groups[0], 2);
+    EXPECT_TRUE(hidden.starts_with(R"([{"label":"AAPL)")) << hidden;
+    EXPECT_TRUE(hidden.ends_with(R"({"label":"News","index":1002,"checked":true}])")) << hidden;
+
     GroupFrame stale = layout.groups[0];
     stale.panes.push_back(99);
     EXPECT_TRUE(pane_menus::tree(pane_menus::Menu::options, ws, stale, 1).empty());

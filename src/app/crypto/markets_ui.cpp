@@ -200,7 +200,11 @@ void marketList(App& app, double w, double h) {
     if (w >= 340) {
         const bool live = derive ? c.network == state::VenueNetwork::live
                                  : app.view.market_data_network == DataNetwork::live;
-        ink.textRight(Font::mono, Weight::medium, p.secondaryText, live ? "Live" : "Testnet", w - 24, 23, 10);
+        ink.textRight(Font::mono, Weight::medium, p.secondaryText,
+                      app.globals.offline ? "Offline"
+                      : live              ? "Live"
+                                          : "Testnet",
+                      w - 24, 23, 10);
     }
     if (derive) {
         constexpr std::array<std::string_view, 2> labels = {"All markets", "Options"};
@@ -268,8 +272,10 @@ void marketList(App& app, double w, double h) {
         const bool loading = std::any_of(c.pending.begin(), c.pending.end(), [&](const Request& request) {
             return request.generation == c.generation && request.kind < kind::optionTickers;
         });
-        ink.text(Font::sans, Weight::regular, p.secondaryText,
-                 loading ? "Loading markets\u2026" : "No matching markets", 24, 182, 12);
+        const std::string_view empty = app.globals.offline ? offlineNoLiveData
+                                       : loading           ? "Loading markets\u2026"
+                                                           : "No matching markets";
+        ink.text(Font::sans, Weight::regular, p.secondaryText, empty, 24, 182, 12);
     }
     const double v = std::max(h - 178, 0.0);
     ui::draw::scrollbar(app.ui, ui::ScrollbarKind::cryptoTicket, ui::Axis::vertical, p.mutedText,

@@ -60,6 +60,7 @@ std::array<double, order_book::maxLevels> cumulative(const order_book::Side& sid
 }
 
 std::string networkLabel(const App& app) {
+    if (app.globals.offline) return "Offline";
     return app.view.market_data_network == DataNetwork::live ? "Live data" : "Testnet data";
 }
 
@@ -196,7 +197,8 @@ void draw(App& app, double w, double h) {
             top, bw, std::max(h - top - 110, 0.0));
 
     if (!book) {
-        const std::string_view text = inspection ? missingDepthText(inspection->bookStatus)
+        const std::string_view text = inspection            ? missingDepthText(inspection->bookStatus)
+                                      : app.globals.offline ? offlineNoLiveData
                                       : app.indicators.publicStreamActive && app.indicators.mainStreamOpen
                                           ? "Loading order book\u2026"
                                           : "Connecting\u2026";

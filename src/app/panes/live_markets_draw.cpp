@@ -176,7 +176,10 @@ void draw(App& app, const Pane& requested, double width, double height) {
     // The status line stops short of the pause button, which reaches down beside it.
     const double statusWidth = std::max(width - (pauseShown ? 92 : 24), 1.0);
     kesto_clip(12, 28 * pen.s, statusWidth, 16 * pen.s);
-    if (width < 320) {
+    if (source.offline) {
+        ui::portfolio_draw::fittedMono(app.ui, Weight::regular, palette.secondaryText, offlineNoLiveData, 12,
+                                       31, statusWidth, 9);
+    } else if (width < 320) {
         pen.text(Weight::regular, false, palette.secondaryText,
                  source.liveNetwork ? "Live public data" : "Testnet public data", 12, 31, 9);
     } else {
@@ -252,8 +255,9 @@ void draw(App& app, const Pane& requested, double width, double height) {
         const std::vector<EventRow> events = eventsFor(app.liveMarkets, source, pane);
         if (events.empty()) {
             pen.text(Weight::regular, false, palette.secondaryText,
-                     connected ? "Waiting for activity above your limits\u2026"
-                               : "Connecting to the public feed\u2026",
+                     connected        ? "Waiting for activity above your limits\u2026"
+                     : source.offline ? offlineNoLiveData
+                                      : "Connecting to the public feed\u2026",
                      12, top + 12, 11);
             pen.text(Weight::regular, false, palette.secondaryText,
                      "Recorded executions and full top20 book comparisons only.", 12, top + 33, 9);
@@ -332,9 +336,10 @@ void draw(App& app, const Pane& requested, double width, double height) {
         const std::string_view key = app.registry.record(row.security).key;
         ui::portfolio_draw::fittedMono(app.ui, Weight::medium, palette.text, key, x + 10, y + 10,
                                        std::max(cw - 50, 1.0), 11);
-        const std::string state_text = settings.paused ? "paused"
-                                       : row.fresh     ? "streaming"
-                                                       : "waiting / stale";
+        const std::string state_text = settings.paused  ? "paused"
+                                       : row.fresh      ? "streaming"
+                                       : source.offline ? "offline"
+                                                        : "waiting / stale";
         if (!funding) {
             ui::portfolio_draw::fittedMono(app.ui, Weight::medium, row.fresh ? sign : palette.secondaryText,
                                            valueText(v, settings.metric), x + 10, y + 33,

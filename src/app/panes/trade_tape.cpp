@@ -80,6 +80,7 @@ PressureReport reportFor(const App& app, const TapeDisplay& shown, std::uint64_t
 std::string emptyText(const App& app, const TapeDisplay& shown) {
     if (shown.recorded) return "No trades recorded in this interval";
     if (shown.frozen) return "No trades captured";
+    if (app.globals.offline) return std::string{offlineNoLiveData};
     return app.indicators.mainStreamOpen ? "Waiting for trades\u2026" : "Connecting\u2026";
 }
 
@@ -198,7 +199,7 @@ void draw(App& app, double width, double height) {
     const TapeDisplay shown = display(app, pane, state->security);
 
     // Header.
-    const std::string network = liveNetwork(app) ? "Live" : "Testnet";
+    const std::string network = app.globals.offline ? "Offline" : liveNetwork(app) ? "Live" : "Testnet";
     const std::string status =
         shown.recorded ? (width < 300 ? "Recorded" : network + " \u00B7 Recorded") : network;
     if (width >= 250) {

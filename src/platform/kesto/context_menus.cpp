@@ -1,8 +1,11 @@
 #include "platform/kesto/context_menus.hpp"
 
 #include "platform/kesto.h"
+#include "platform/kesto/chart_menu.hpp"
 #include "platform/kesto/context_menu_tree.hpp"
 #include "platform/kesto/controls.hpp"
+#include "platform/kesto/controls_registry.hpp"
+#include "platform/kesto/keyboard.hpp"
 #include "platform/qiv.h"
 #include "json/write.hpp"
 
@@ -38,6 +41,21 @@ void AddChoice(QAction* item, const QPointer<KestoButton>& button,
     });
 }
 
+// The shortcut command whose bound keys a tree item shows: the header View menu's sidebar and
+// timing items, and the drawing tools of a chart's options menu.
+std::string_view ShortcutCommand(std::int32_t button, std::int32_t tag) {
+    constexpr std::int32_t viewMenu = 402;
+    constexpr std::int32_t chartOptions = 207;
+    switch (LocalIndex(button)) {
+    case viewMenu:
+        return tag == 0 ? "SIDEBAR" : tag == 3 ? "SIDEBAR SWAP" : tag == 9 ? "TIMING" : "";
+    case chartOptions:
+        return chart_menu::CommandOf(tag);
+    default:
+        return {};
+    }
+}
+
 void AddTreeItems(QMenu& menu, const json::Array& items, const QPointer<KestoButton>& button,
                   const std::shared_ptr<const MenuStamp>& stamp) {
     for (const json::Value& entry : items) {
@@ -53,7 +71,10 @@ void AddTreeItems(QMenu& menu, const json::Array& items, const QPointer<KestoBut
             action = submenu->menuAction();
         } else {
             action = menu.addAction(ItemTitle(item.label));
-            AddChoice(action, button, stamp, static_cast<std::int32_t>(item.index));
+            const auto tag = static_cast<std::int32_t>(item.index);
+            if (const std::string_view command = ShortcutCommand(button->actionID, tag); !command.empty())
+                keyboard::SetMenuShortcut(action, command);
+            AddChoice(action, button, stamp, tag);
         }
         // Only items that are on carry a check: an unchecked checkable item would show an empty box.
         if (item.checked) {

@@ -26,7 +26,10 @@ constexpr qsizetype maxInputUnits = 4096;
 // Fixed ids of the input kinds, as local indexes (the layout rename is one exact id).
 constexpr std::int32_t tabRenameIndex = 9070;
 constexpr std::int32_t layoutRenameAction = 12702;
-constexpr std::int32_t plainIndexes[] = {513, 516, 517, 523, 4003, 4004, 4005, 4006};
+// Entry fields have no magnifier: amounts, prices and fees, addresses and ids, and a layout's
+// name and path; every other field searches or filters.
+constexpr std::int32_t plainIndexes[] = {513,  516,   517,   523,   4003,  4004,  4005,  4006, 9303,
+                                         9350, 16010, 16012, 16013, 16014, 16050, 16051, 16052};
 
 // The field face: a rounded rectangle of this fill (white in the dark theme, black in the light
 // one) with a 1 pt separator stroke; text sits 8 pt inside a field without buttons.

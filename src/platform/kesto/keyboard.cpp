@@ -7,6 +7,7 @@
 #include "platform/kesto/application.hpp"
 #include "platform/kesto/canvas.hpp"
 #include "platform/kesto/command_bar.hpp"
+#include "platform/kesto/controls_registry.hpp"
 #include "platform/kesto/focus.hpp"
 #include "platform/kesto/keyboard_internal.hpp"
 #include "platform/kesto/native.hpp"
@@ -151,6 +152,13 @@ bool Route(QWidget* window, const QKeyEvent& event) {
     if (PerformBareChartKey(event)) return true;
     if (surface == surface::header || textEditing) return OfferToMenus(key, textEditing);
     if (CommandModifiersHeld(key)) return OfferToMenus(key, textEditing);
+
+    // Escape closes the settings window, as it closes the palette; a field being edited takes it
+    // first.
+    if (surface == surface::settings && key.qtKey == Qt::Key_Escape && key.modifiers == 0) {
+        window->close();
+        return true;
+    }
 
     // Escape lets go of a pane or scrollbar drag; without one it goes on as any key.
     if (key.qtKey == Qt::Key_Escape && !(key.modifiers & shift) && qiv_cancel_workspace_drag() != 0)
