@@ -439,6 +439,28 @@ std::optional<chart::chart_menu::Outcome> menuAction(App& app, std::int32_t id) 
     return outcome;
 }
 
+base::Result<void> requestSelected(App& app) {
+    pane_actions::syncFocused(app);
+    const std::optional<PaneId> bound = app.panes.bound.pane;
+    const Pane* pane = bound ? pane_actions::paneForId(app, *bound) : nullptr;
+    if (!pane || pane->kind != workspace::PaneKind::chart) {
+        const std::optional<Handle> handle =
+            TRY(history_requests::ensure(app, app.globals.selected, app.view.range, app.view.interval));
+        if (handle) TRY(history_requests::refresh(app, *handle));
+        history_requests::pumpHistory(app);
+        return {};
+    }
+    TRY(requestHistory(app, pane->id));
+    // The reply may have arrived inside the request, and a cached series is shown at once.
+    PaneChart* chart = find(app, pane->id);
+    if (!chart) return {};
+    const Entry* entry = entryOf(app, chart->series);
+    chart->state.animation = {};
+    chart->state.fitRangeNow(entry ? entry->series->view() : std::span<const market::market_types::Bar>{},
+                             pane->range);
+    return {};
+}
+
 void seriesChanged(App& app, const history::history_store::Change& change) {
     for (auto& [id, chart] : app.charts.panes) {
         if (chart->series != change.handle || !chart->state.bars) continue;
