@@ -6,6 +6,7 @@
 #include "support/fixtures.hpp"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -75,6 +76,22 @@ TEST_F(AppTest, FocusingAVolatilityPaneTurnsTheVenueToDerive) {
     EXPECT_EQ(c.venue, Venue::hyperliquid) << "a chart leaves the venue alone";
     ASSERT_TRUE(app::commands::execute(*app, "VOLMAP"));
     EXPECT_EQ(c.venue, Venue::derive);
+
+    // Activating an options or volatility pane in any way turns the venue: a click, FOCUS or Tab,
+    // and the pane left focused when a popout closes.
+    const auto volatility = app->panes.workspace->focusedId();
+    ASSERT_TRUE(volatility);
+    const std::vector<std::pair<std::string, std::function<void()>>> activations = {
+        {"focus", [&] { ASSERT_TRUE(app::pane_actions::focusPane(*app, *volatility)); }},
+        {"FOCUS", [&] { ASSERT_TRUE(app::commands::execute(*app, "FOCUS " + std::to_string(*volatility))); }},
+        {"Tab", [&] { ASSERT_TRUE(app::commands::execute(*app, "FOCUS NEXT")); }},
+    };
+    for (const auto& [name, activate] : activations) {
+        ASSERT_TRUE(app::pane_actions::focusPane(*app, 1));
+        ASSERT_TRUE(crypto::setVenue(c, Venue::hyperliquid));
+        activate();
+        EXPECT_EQ(c.venue, Venue::derive) << name;
+    }
 }
 
 // Every active market the venue lists becomes a security the command bar can name, once, and the
