@@ -312,8 +312,16 @@ void draw(App& app, const Pane& pane, double width, double height) {
     state.frameClock = app.clock.mediaSeconds();
     state.reduceMotion = kesto_reduce_motion() != 0;
     state.needsFrame = false;
+    // The last price is the security's streamed quote while there is one; a quote the stream no
+    // longer keeps live is drawn in the neutral colour.
     state.livePrice.reset();
     state.neutralLastPrice = false;
+    if (chart->binding)
+        if (const market::security_slots::SecuritySlot* slot = app.securitySlots.at(chart->binding->security);
+            slot && slot->streamed && slot->streamedPrice && std::isfinite(*slot->streamedPrice)) {
+            state.livePrice = slot->streamedPrice;
+            state.neutralLastPrice = !slot->live;
+        }
     state.legendReservedWidth = 0;
     state.comparisonSymbol = comparison ? chart->comparison : std::string{};
     state.comparisonBars = comparison ? comparison->bars() : nullptr;

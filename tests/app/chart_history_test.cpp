@@ -2,10 +2,13 @@
 #include "app/app_fixture.hpp"
 #include "app/chart_pane.hpp"
 #include "app/commands.hpp"
+#include "app/exports.hpp"
 #include "app/history_requests.hpp"
 #include "app/quote_feed.hpp"
 #include "app/replies.hpp"
 #include "app/rpc/pane_data.hpp"
+#include "platform/qiv.h"
+#include "ui/draw.hpp"
 
 #include "json/value.hpp"
 
@@ -260,6 +263,30 @@ TEST_F(ChartHistory, RangeAndIntervalAskAtOnceAndTheChartShowsTheRangesPeriod) {
     const recording_kesto::Call fiveMinutes = lastHistoryRequest();
     ASSERT_NE(fiveMinutes.token, 0u) << "the interval button asks at once too";
     EXPECT_THAT(fiveMinutes.text2, testing::HasSubstr(R"("interval":"5m")"));
+}
+
+// The last-price marker follows the security's streamed quote, and the neutral colour marks a
+// quote the stream no longer keeps live.
+TEST_F(ChartHistory, TheLastPriceIsTheStreamedQuote) {
+    const recording_kesto::Call& call = sent.front();
+    reply(call, candles(coinOf(call), {2, 1, 0}));
+    app::exports::install(app.get());
+    app->globals.native_ready = true;
+    const workspace::PaneId pane = *app->panes.bound.pane;
+    const std::size_t security = app::chart_pane::find(*app, pane)->binding->security;
+    const auto frame = [&] {
+        qiv_draw(ui::surface::workspace, 1440, 900);
+        return app::chart_pane::find(*app, pane)->state;
+    };
+    EXPECT_FALSE(frame().livePrice) << "no quote yet: the last close";
+    market::security_slots::SecuritySlot& slot = *app->securitySlots.at(security);
+    slot.streamedPrice = 123.5;
+    slot.streamed = slot.live = true;
+    EXPECT_EQ(frame().livePrice, std::optional<double>{123.5});
+    EXPECT_FALSE(frame().neutralLastPrice);
+    slot.live = false;
+    EXPECT_TRUE(frame().neutralLastPrice);
+    app::exports::install(nullptr);
 }
 
 TEST_F(ChartHistory, OtherTagsOnlyRedrawAndNothingArrivesAfterShutdown) {

@@ -342,6 +342,19 @@ TEST_F(Commands, WorkspaceCommandsArrangeThePanes) {
     EXPECT_FALSE(focused().floating);
 }
 
+// Online, a grid's new charts take the watched securities the venue lists a market of: SPY, watched
+// but without one, would show no bars.
+TEST_F(Commands, AGridTakesTheWatchedSecuritiesWithVenueMarkets) {
+    ASSERT_EQ(app->registry.record(app->watchlist.items()[3]).key, "SPY");
+    ASSERT_TRUE(run("LAYOUT 4"));
+    ASSERT_EQ(ws().panes().size(), 4u);
+    for (const workspace::Pane& pane : ws().panes()) {
+        const std::optional<std::size_t> security = app->registry.find(pane.symbol);
+        ASSERT_TRUE(security) << pane.symbol;
+        EXPECT_TRUE(app->registry.record(*security).contract) << pane.symbol;
+    }
+}
+
 TEST_F(Commands, RangeWordsSetThePresetAndItsInterval) {
     ASSERT_TRUE(run("RANGE 1d"));
     EXPECT_EQ(ws().pane(1)->range, 0);
