@@ -8,6 +8,7 @@
 #include "app/history_requests.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/chart_flow.hpp"
+#include "app/text_input.hpp"
 #include "chart/canvas.hpp"
 #include "chart/chart_document.hpp"
 #include "chart/chart_draw.hpp"
@@ -358,13 +359,16 @@ void pointer(App& app, const Pane& pane, std::int32_t surface, PointerKind kind,
 }
 
 void panBars(App& app, std::int32_t bars) {
+    // A value typed into a native field is taken before the chart moves.
+    text_input::commitInputs(app);
     const workspace::Workspace* ws = pane_actions::current(app);
     const Pane* focused = ws ? ws->focusedPane() : nullptr;
     if (!focused) return;
     PaneChart* chart = bind(app, *focused);
     if (!chart) return;
-    chart->state.panNow(static_cast<double>(bars));
+    chart->state.pan(static_cast<double>(bars));
     history_requests::requestOlderFor(app, focused->id);
+    history_requests::pumpHistory(app);
     kesto_redraw();
 }
 
