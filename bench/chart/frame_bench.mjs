@@ -8,7 +8,8 @@
 // With QIV_BENCH_PERF=PREFIX it records a perf profile of the application instead of waiting.
 // It prints each figure and the three ratios, and exits 1 when a ratio does not hold:
 //   160 bars visible a chart          at most 0.5 of the peer at 160
-//   1000 bars visible a chart         at most 0.15 of the peer at 1000
+//   1000 bars visible a chart         at most 0.15 of the peer at 1000, with the view set by the
+//                                     wheel and with the view set by RANGE 1D over one-minute bars
 //   160 visible of a 5000-bar series  at most 1.2 times the same view of a 500-bar series
 import { execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
@@ -42,9 +43,10 @@ async function command(socket, text) {
 
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
-// One measurement: a fresh home, `series` bars a chart from the venue, `zoomOut` wheel steps out
-// on each chart. Resolves with ui_ms and the bars each chart shows.
-async function measure(standin, { series, zoomOut = 0 }) {
+// One measurement: a fresh home, `series` bars a chart from the venue, then on each chart `zoomOut`
+// wheel steps out, or the `range` preset's period of its bars. Resolves with ui_ms and the bars
+// each chart shows.
+async function measure(standin, { series, zoomOut = 0, range = null }) {
   candles.mode = 'good';
   candles.count = series;
   const home = await isolatedHome();
@@ -70,6 +72,15 @@ async function measure(standin, { series, zoomOut = 0 }) {
         what: `${series} bars in pane ${pane.id}`,
         timeoutMs: 30_000,
       });
+      if (range) {
+        // The range's own interval is another series, asked for at once and fitted on arrival.
+        await command(socket, `RANGE ${range}`);
+        await waitFor(async () => (await rpc(socket, { method: 'state' })).chart.count >= series, {
+          what: `RANGE ${range} showing ${series} bars in pane ${pane.id}`,
+          timeoutMs: 30_000,
+        });
+        continue;
+      }
       // FIT shows the last 160 bars however the layout's range would fit them; given once the
       // bars are in, so that a late reply cannot fit the pane to another view.
       await command(socket, 'FIT');
@@ -118,6 +129,8 @@ try {
   if (!existsSync(peer)) throw new Error(`${peer} is not built (its plotting library is missing)`);
   const small = await measure(standin, { series: 500 });
   const dense = await measure(standin, { series: 1000, zoomOut: 4 });
+  // 1000 one-minute bars lie within a day.
+  const ranged = await measure(standin, { series: 1000, range: '1D' });
   const long = await measure(standin, { series: 5000 });
   const peer160 = await peerMs(160);
   const peer1000 = await peerMs(1000);
@@ -125,6 +138,7 @@ try {
   const rows = [
     ['160 visible of 500 bars', small, peer160],
     ['1000 visible of 1000 bars', dense, peer1000],
+    ['1000 visible by RANGE 1D', ranged, peer1000],
     ['160 visible of 5000 bars', long, null],
   ];
   for (const [name, figure, reference] of rows) {
@@ -134,6 +148,7 @@ try {
   const ratios = [
     ['160 visible / peer', small.uiMs / peer160, 0.5],
     ['1000 visible / peer', dense.uiMs / peer1000, 0.15],
+    ['RANGE 1D 1000 / peer', ranged.uiMs / peer1000, 0.15],
     ['5000-bar / 500-bar series', long.uiMs / small.uiMs, 1.2],
   ];
   let held = true;

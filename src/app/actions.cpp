@@ -2,10 +2,12 @@
 
 #include "app/app.hpp"
 #include "app/chart_actions.hpp"
+#include "app/chart_pane.hpp"
 #include "app/commands.hpp"
 #include "app/congress_actions.hpp"
 #include "app/congress_view.hpp"
 #include "app/crypto/actions_ui.hpp"
+#include "app/history_requests.hpp"
 #include "app/layout_actions.hpp"
 #include "app/monitor_panes.hpp"
 #include "app/pane_actions.hpp"
@@ -243,13 +245,13 @@ std::optional<Routed> rangePreset(App& app, const Press& press) {
     const auto preset = static_cast<std::size_t>(press.local - range::rangePresets.first);
     app.view.range = static_cast<std::uint8_t>(preset);
     app.view.interval = market::market_types::rangePresets[preset].defaultTimeframe;
-    return done({}, After::syncFirst);
+    return done(chart_pane::requestSelected(app), After::syncFirst);
 }
 
 std::optional<Routed> interval(App& app, const Press& press) {
     if (!range::intervals.contains(press.local)) return std::nullopt;
     app.view.interval = static_cast<settings::Timeframe>(press.local - range::intervals.first);
-    return done({}, After::syncFirst);
+    return done(chart_pane::requestSelected(app), After::syncFirst);
 }
 
 std::optional<Routed> openPanel(App& app, const Press& press) {
@@ -393,6 +395,7 @@ void close(App& app, After after) {
     pane_actions::syncFocused(app);
     persistence::savePreferences(app);
     popouts::reconcilePopouts(app);
+    history_requests::pumpHistory(app);
 }
 
 } // namespace

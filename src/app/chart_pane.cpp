@@ -8,6 +8,7 @@
 #include "app/history_requests.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/chart_flow.hpp"
+#include "app/text_input.hpp"
 #include "chart/canvas.hpp"
 #include "chart/chart_document.hpp"
 #include "chart/chart_draw.hpp"
@@ -312,8 +313,16 @@ void draw(App& app, const Pane& pane, double width, double height) {
     state.frameClock = app.clock.mediaSeconds();
     state.reduceMotion = kesto_reduce_motion() != 0;
     state.needsFrame = false;
+    // The last price is the security's streamed quote while there is one; a quote the stream no
+    // longer keeps live is drawn in the neutral colour.
     state.livePrice.reset();
     state.neutralLastPrice = false;
+    if (chart->binding)
+        if (const market::security_slots::SecuritySlot* slot = app.securitySlots.at(chart->binding->security);
+            slot && slot->streamed && slot->streamedPrice && std::isfinite(*slot->streamedPrice)) {
+            state.livePrice = slot->streamedPrice;
+            state.neutralLastPrice = !slot->live;
+        }
     state.legendReservedWidth = 0;
     state.comparisonSymbol = comparison ? chart->comparison : std::string{};
     state.comparisonBars = comparison ? comparison->bars() : nullptr;
@@ -350,13 +359,16 @@ void pointer(App& app, const Pane& pane, std::int32_t surface, PointerKind kind,
 }
 
 void panBars(App& app, std::int32_t bars) {
+    // A value typed into a native field is taken before the chart moves.
+    text_input::commitInputs(app);
     const workspace::Workspace* ws = pane_actions::current(app);
     const Pane* focused = ws ? ws->focusedPane() : nullptr;
     if (!focused) return;
     PaneChart* chart = bind(app, *focused);
     if (!chart) return;
-    chart->state.panNow(static_cast<double>(bars));
+    chart->state.pan(static_cast<double>(bars));
     history_requests::requestOlderFor(app, focused->id);
+    history_requests::pumpHistory(app);
     kesto_redraw();
 }
 
@@ -437,6 +449,28 @@ std::optional<chart::chart_menu::Outcome> menuAction(App& app, std::int32_t id) 
     if (outcome.error != base::Error::none) app.globals.status.show(outcome.error);
     kesto_redraw();
     return outcome;
+}
+
+base::Result<void> requestSelected(App& app) {
+    pane_actions::syncFocused(app);
+    const std::optional<PaneId> bound = app.panes.bound.pane;
+    const Pane* pane = bound ? pane_actions::paneForId(app, *bound) : nullptr;
+    if (!pane || pane->kind != workspace::PaneKind::chart) {
+        const std::optional<Handle> handle =
+            TRY(history_requests::ensure(app, app.globals.selected, app.view.range, app.view.interval));
+        if (handle) TRY(history_requests::refresh(app, *handle));
+        history_requests::pumpHistory(app);
+        return {};
+    }
+    TRY(requestHistory(app, pane->id));
+    // The reply may have arrived inside the request, and a cached series is shown at once.
+    PaneChart* chart = find(app, pane->id);
+    if (!chart) return {};
+    const Entry* entry = entryOf(app, chart->series);
+    chart->state.animation = {};
+    chart->state.fitRangeNow(entry ? entry->series->view() : std::span<const market::market_types::Bar>{},
+                             pane->range);
+    return {};
 }
 
 void seriesChanged(App& app, const history::history_store::Change& change) {

@@ -81,6 +81,12 @@ void panBars(App& app, std::int32_t bars);
 // free; nothing while offline.
 base::Result<void> requestHistory(App& app, PaneId pane);
 
+// The bound selection's history asked for again after its security, interval or range changed:
+// the bound chart takes the bound interval and range, asks for its series at once and follows the
+// range preset's period of its bars, now and whenever they change. Without a bound chart the
+// selected security's series at the bound range and interval is asked for.
+base::Result<void> requestSelected(App& app);
+
 // Sets or, with "NONE" or an empty text, removes the pane's comparison. `InvalidSymbol`.
 base::Result<void> setComparison(App& app, PaneId pane, std::string_view symbol);
 

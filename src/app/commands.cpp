@@ -169,11 +169,7 @@ base::Result<void> runCryptoWord(App& app, const CryptoWordRow& row, command::Ta
         }
         return {};
     case CryptoWord::options:
-        TRY(crypto::crypto::useVenue(app, crypto::state::Venue::derive));
-        TRY(openCryptoPane(app, CryptoView::markets));
-        app.cryptoUi.optionsOnly = true;
-        app.panes.bound.listOffset = 0;
-        return {};
+        return openOptions(app);
     case CryptoWord::wallets:
         return walletsSettings(app);
     }
@@ -250,6 +246,14 @@ base::Result<void> runParsed(App& app, std::string_view text, std::string_view n
 }
 
 } // namespace
+
+base::Result<void> openOptions(App& app) {
+    TRY(crypto::crypto::useVenue(app, crypto::state::Venue::derive));
+    TRY(openCryptoPane(app, CryptoView::markets));
+    app.cryptoUi.optionsOnly = true;
+    app.panes.bound.listOffset = 0;
+    return {};
+}
 
 base::Result<void> execute(App& app, std::string_view text) {
     // Every word is read from the normalised text, so "CLOSE <GO>" is the word CLOSE.
@@ -349,25 +353,13 @@ std::optional<std::size_t> focusedSecurity(App& app) {
 
 namespace {
 
-// The selected security's series at the bound range and timeframe, asked for anew.
-base::Result<void> refreshSelected(App& app) {
-    const std::optional<history_requests::Handle> handle =
-        TRY(history_requests::ensure(app, app.globals.selected, app.view.range, app.view.interval));
-    if (handle) TRY(history_requests::refresh(app, *handle));
-    history_requests::pumpHistory(app);
-    return {};
-}
-
 // Daily bars for every watched security that the stream does not price.
 void refreshUnstreamed(App& app) {
     if (app.globals.offline) return;
     for (const std::uint64_t security : app.watchlist.items()) {
         const market::security_slots::SecuritySlot* slot = app.securitySlots.at(security);
         if (slot && slot->streamed) continue;
-        if (const auto ensured =
-                history_requests::ensure(app, security, defaultRange, settings::Timeframe::d1);
-            !ensured)
-            app.globals.status.show(ensured.error());
+        history_requests::watchRequest(app, security);
     }
     history_requests::pumpHistory(app);
 }
@@ -413,7 +405,8 @@ base::Result<void> refreshCurrent(App& app) {
     }
     if (bound.panel == BoundPanel::congress) return congress_view::startDisclosures(app, {});
     if (bound.panel == BoundPanel::chart && bound.pane) return chart_pane::requestHistory(app, *bound.pane);
-    if (bound.panel == BoundPanel::watchlist || bound.panel == BoundPanel::chart) return refreshSelected(app);
+    if (bound.panel == BoundPanel::watchlist || bound.panel == BoundPanel::chart)
+        return chart_pane::requestSelected(app);
     refreshUnstreamed(app);
     return {};
 }

@@ -48,6 +48,10 @@ base::Result<void> refreshCurrent(App& app);
 // switching to Hyperliquid for a security. `NoCryptoContract`, and the selection's errors.
 base::Result<void> cryptoSelect(App& app, std::string_view text);
 
+// Switches the crypto controller to Derive and opens the crypto pane's markets view on the option
+// list. `ReconcilePendingOrderBeforeChangingVenue` while a Hyperliquid order awaits reconciliation.
+base::Result<void> openOptions(App& app);
+
 // "compact", "regular", "comfortable" (density), "mono", "sf" or "sans" (interface font), in any
 // case; an unrecognised word changes nothing.
 struct AppearanceWord {

@@ -2,10 +2,12 @@
 
 #include "app/app.hpp"
 #include "app/chart_commands.hpp"
+#include "app/chart_pane.hpp"
 #include "app/commands.hpp"
 #include "app/congress_actions.hpp"
 #include "app/congress_ui.hpp"
 #include "app/congress_view.hpp"
+#include "app/history_requests.hpp"
 #include "app/monitor_panes.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/market_actions.hpp"
@@ -17,6 +19,7 @@
 #include "market/market_types.hpp"
 #include "platform/kesto.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -68,7 +71,7 @@ bool isChartFunction(Function function) {
 
 base::Result<void> interval(App& app, const ParsedCommand& command) {
     app.view.interval = TRY(market::market_types::parseTimeframe(command.args));
-    return {};
+    return chart_pane::requestSelected(app);
 }
 
 base::Result<void> range(App& app, const ParsedCommand& command) {
@@ -77,7 +80,7 @@ base::Result<void> range(App& app, const ParsedCommand& command) {
         if (!equalsIgnoringCase(command.args, presets[i].label)) continue;
         app.view.range = static_cast<std::uint8_t>(i);
         app.view.interval = presets[i].defaultTimeframe;
-        return {};
+        return chart_pane::requestSelected(app);
     }
     return fail(Error::InvalidRange);
 }
@@ -86,15 +89,27 @@ base::Result<void> range(App& app, const ParsedCommand& command) {
 
 constexpr std::string_view watchlistUnchanged = "Watchlist unchanged";
 
+// Daily bars over the default range for each security the watchlist did not hold before, so that
+// its row shows a price and a sparkline without waiting for the tick.
+void requestWatchedBars(App& app, std::span<const std::uint64_t> added,
+                        std::span<const std::uint64_t> before) {
+    for (const std::uint64_t security : added) {
+        if (std::ranges::find(before, security) == before.end())
+            history_requests::watchRequest(app, security);
+    }
+}
+
 base::Result<void> watchEdit(App& app, const ParsedCommand& command, bool add) {
     // At most one security per byte of the list.
     const std::vector<std::size_t> indices =
         TRY(command::parseSecurityList(app.registry, command.args, command.args.size()));
     TRY(security_lookup::ensureSlots(app));
     const std::vector<std::uint64_t> list(indices.begin(), indices.end());
+    const std::vector<std::uint64_t> before = add ? app.watchlist.items() : std::vector<std::uint64_t>{};
     const bool changed = add ? TRY(app.watchlist.appendBatch(list, app.registry.count()))
                              : TRY(app.watchlist.removeBatch(list, app.registry.count()));
     if (!changed) app.globals.status.set(watchlistUnchanged, false);
+    if (add && changed && !app.globals.offline) requestWatchedBars(app, list, before);
     return {};
 }
 
@@ -127,6 +142,9 @@ base::Result<void> book(App& app, const ParsedCommand& command) {
     return panes::market_actions::openMonitor(app, workspace::PaneKind::book,
                                               command.security ? command.security : focusedSecurity(app));
 }
+
+// The options chain is Derive's: the venue follows, and the crypto pane lists its options.
+base::Result<void> options(App& app, const ParsedCommand&) { return openOptions(app); }
 
 base::Result<void> tape(App& app, const ParsedCommand& command) {
     return panes::market_actions::openMonitor(app, workspace::PaneKind::tape,
@@ -261,7 +279,9 @@ base::Result<void> link(App& app, const ParsedCommand& command) {
     }
     const std::optional<workspace::PaneId> focused = ws->focusedId();
     if (!focused) return fail(Error::NoFocusedPane);
-    return ws->setLink(*focused, group);
+    TRY(ws->setLink(*focused, group));
+    // A linked monitor takes its group's security.
+    return monitor_panes::restoreWorkspaceMonitors(app);
 }
 
 base::Result<void> title(App& app, const ParsedCommand& command) {
@@ -458,6 +478,7 @@ constexpr std::array<Handler, command::functionCount> handlers = [] {
     set(Function::fit, chart_commands::fit);
     set(Function::book, book);
     set(Function::tape, tape);
+    set(Function::options, options);
     set(Function::congress, congress);
     set(Function::refresh, refresh);
     set(Function::politicians, politicians);

@@ -109,7 +109,11 @@ base::Result<void> open(App& app) {
 void pumpHistory(App& app) {
     State& history = app.history;
     if (!history.ready()) return;
-    history.controller->pump(*history.store, app.clock.unixSeconds(), send);
+    const std::int64_t now = app.clock.unixSeconds();
+    if (const base::Result<void> retried = history.controller->retryDue(*history.store, app.registry, now);
+        !retried)
+        app.globals.status.show(retried.error());
+    history.controller->pump(*history.store, now, send);
 }
 
 base::Result<std::optional<Handle>> ensure(App& app, std::size_t security, std::size_t rangeIndex,
@@ -206,6 +210,15 @@ void select(App& app, std::size_t security) {
     pane_actions::bindFocused(app);
     pane_actions::followFocusedCrypto(app);
     popouts::raiseFocusedPane(app);
+}
+
+void watchRequest(App& app, std::size_t security) {
+    // Online, a security the venue lists no market of has nothing to ask for, which is no failure;
+    // offline it still gets its sample bars.
+    const market::securities::Symbol* record = app.registry.at(security);
+    if (!record || (!app.globals.offline && !record->contract)) return;
+    if (const auto ensured = ensure(app, security, defaultRange, Timeframe::d1); !ensured)
+        app.globals.status.show(ensured.error());
 }
 
 bool requestOlderFor(App&, std::uint64_t) { return false; }

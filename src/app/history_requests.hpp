@@ -61,6 +61,10 @@ std::span<const market::market_types::Bar> barsFor(App& app, std::size_t securit
 // a chart it only becomes the selection. Failures go to the status notice.
 void select(App& app, std::size_t security);
 
+// A watched security's daily bars over the default range, asked for when never asked for; a
+// failure is shown in the StatusNotice.
+void watchRequest(App& app, std::size_t security);
+
 // Older pages are never requested; callers may ask freely. Always false.
 bool requestOlderFor(App& app, std::uint64_t pane);
 

@@ -304,7 +304,8 @@ base::Result<void> applyPreset(App& app, std::string_view text) {
     Workspace* ws = TRY(workspaceOf(app));
     const std::optional<workspace::Preset> preset = workspace::presetFromText(text);
     if (!preset) return fail(Error::InvalidInput);
-    // New cells take the watchlist's securities that no docked chart shows yet.
+    // New cells take the watchlist's securities that no docked chart shows yet; online, only those
+    // the venue lists a market of, since the others have no bars to show there.
     std::vector<std::string> shown;
     for (const workspace::PaneId id : ws->tree().panesInOrder())
         if (const workspace::Pane* pane = ws->pane(id); pane && pane->kind == workspace::PaneKind::chart)
@@ -312,7 +313,8 @@ base::Result<void> applyPreset(App& app, std::string_view text) {
     std::vector<std::string> symbols;
     for (const std::uint64_t index : app.watchlist.items()) {
         const auto* record = app.registry.at(index);
-        if (record && std::find(shown.begin(), shown.end(), record->key) == shown.end())
+        if (!record || (!app.globals.offline && !record->contract)) continue;
+        if (std::find(shown.begin(), shown.end(), record->key) == shown.end())
             symbols.emplace_back(record->key);
     }
     if (symbols.empty()) symbols.emplace_back(app.registry.record(app.globals.selected).key);

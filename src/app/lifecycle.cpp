@@ -87,17 +87,6 @@ base::Result<void> loadRegistry(App& app) {
     return market::registry_file::save(directory, app.registry, app.globals.registry_text);
 }
 
-// Watchlist entries need a venue contract to show live prices.
-base::Result<void> dropUntradable(App& app) {
-    std::vector<std::uint64_t> untradable;
-    for (const std::uint64_t index : app.watchlist.items()) {
-        const market::securities::Symbol* record = app.registry.at(index);
-        if (!record || !record->contract) untradable.push_back(index);
-    }
-    TRY(app.watchlist.removeBatch(untradable, app.registry.count()));
-    return {};
-}
-
 constexpr std::string_view defaultWorkspaceName = "Default";
 
 void keepRejectedLayout(App& app, std::string_view text) {
@@ -212,7 +201,6 @@ base::Result<void> startUp(App& app, const Environment& environment) {
     persistence::readViewState(app);
     seedUserSettings(app);
     persistence::readUserSettings(app);
-    TRY(dropUntradable(app));
     TRY(history_requests::open(app));
     app.congress.views.priceHistory = {history_requests::congressPriceHistory,
                                        history_requests::refreshCongressPriceHistory};

@@ -163,6 +163,7 @@ void followFocusedCrypto(App& app) {
 
 void activateFocused(App& app) {
     bindFocused(app);
+    followFocusedCrypto(app);
     popouts::raiseFocusedPane(app);
 }
 

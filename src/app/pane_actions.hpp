@@ -102,7 +102,8 @@ void bindPane(App& app, const workspace::Pane& pane);
 void bindFocused(App& app);
 // Writes the bound pane's live state back into its record.
 void syncFocused(App& app);
-// bindFocused, then brings a floating focused pane's window forward.
+// bindFocused, then the crypto venue follows the pane (followFocusedCrypto) and a floating focused
+// pane's window comes forward.
 void activateFocused(App& app);
 // The crypto venue follows the focused pane: options and volatility panes show Derive, the venue
 // with options, so focusing one while Hyperliquid is active changes the venue (and locks live

@@ -7,6 +7,7 @@
 #include "app/help_pane.hpp"
 #include "app/monitor_panes.hpp"
 #include "app/pane_actions.hpp"
+#include "app/panes/flow_cursor.hpp"
 #include "app/panes/live_markets.hpp"
 #include "app/panes/trade_tape.hpp"
 #include "app/panes/watchlist_panel.hpp"
@@ -110,6 +111,7 @@ void storeScrollValue(App& app, const ui::ScrollbarKey& key, double value, bool 
             pane_actions::bindFocused(app);
         } else if (pane_actions::current(app)->focus(key.owner)) {
             app.globals.settings_window_focused = false;
+            pane_actions::followFocusedCrypto(app);
         }
     }
     workspace::Pane* pane = pane_actions::paneForId(app, key.owner);
@@ -120,6 +122,8 @@ void storeScrollValue(App& app, const ui::ScrollbarKey& key, double value, bool 
     case ScrollbarKind::help:
     case ScrollbarKind::settings:
     case ScrollbarKind::cryptoTicket:
+        // A live tape would move under the thumb: it pauses first.
+        if (pane->kind == PaneKind::tape) panes::trade_tape::pause(app);
         app.panes.bound.listOffset = static_cast<std::uint64_t>(value);
         break;
     case ScrollbarKind::layouts:
@@ -280,10 +284,13 @@ void popoutEvent(App& app, ui::SurfaceId surface, PointerKind kind, double x, do
         pane_actions::bindFocused(app);
     }
     if (kind == PointerKind::release) persistence::savePreferences(app);
-    // A floating chart takes the pointer below the window's header, in its body's points.
-    if (pane->kind == PaneKind::chart && (y >= popouts::headerHeight || kind != PointerKind::move)) {
-        chart_pane::pointer(app, *pane, surface, static_cast<chart::chart::PointerKind>(kind), x,
-                            y - popouts::headerHeight, dx, dy);
+    // A floating chart takes the pointer below the window's header, in its body's points; over the
+    // header the pointer has left it.
+    if (pane->kind == PaneKind::chart) {
+        const bool overHeader = y < popouts::headerHeight;
+        const auto chartKind =
+            overHeader ? chart::chart::PointerKind::leave : static_cast<chart::chart::PointerKind>(kind);
+        chart_pane::pointer(app, *pane, surface, chartKind, x, y - popouts::headerHeight, dx, dy);
         return;
     }
     kesto_redraw();
@@ -387,6 +394,8 @@ void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, d
     } else {
         pane_actions::bindFocused(app);
     }
+    // Every release saves, also one the chart takes.
+    if (kind == PointerKind::release && outcome.forwardToChart) persistence::savePreferences(app);
     if (outcome.forwardToChart) {
         if (const workspace::Pane* pane = ws->pane(outcome.pane)) {
             const auto& event = outcome.chart;
@@ -446,6 +455,9 @@ void route(App& app, ui::SurfaceId surface, std::int32_t rawKind, double x, doub
         rawKind > static_cast<std::int32_t>(PointerKind::release))
         return;
     const auto kind = static_cast<PointerKind>(rawKind);
+    // A hover window lasts only while the pointer stays on what set it: the chart under the pointer
+    // sets its own again below.
+    if (panes::flow_cursor::clearHovers(app)) kesto_redraw();
     pruneScrollbars(app);
     if (scrollbarEvent(app, surface, kind, x, y)) return;
 

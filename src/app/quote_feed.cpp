@@ -182,11 +182,7 @@ void syncStreams(App& app) {
                                           .flowInterest = flows},
                                          status(app), now);
     report(app, last);
-    for (const std::uint64_t security : watched)
-        if (const auto ensured =
-                history_requests::ensure(app, security, watchRange, market::market_types::Timeframe::d1);
-            !ensured)
-            report(app, ensured.error());
+    for (const std::uint64_t security : watched) history_requests::watchRequest(app, security);
     syncLaneIndicators(app);
     history_requests::pumpHistory(app);
 }

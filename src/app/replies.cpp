@@ -91,6 +91,7 @@ void historyReply(App& app, std::uint64_t token, std::int32_t status, std::strin
     fetch.sentAt = 0;
     const auto refuse = [&](FailReason reason, Error error) {
         store.fail(h, t, reason);
+        history.controller->failed(h, app.clock.unixSeconds());
         if (error != Error::none) notice.show(error);
     };
     // Status 0 is a transfer that failed (refused, cut, an untrusted certificate): the network's
@@ -113,6 +114,7 @@ void historyReply(App& app, std::uint64_t token, std::int32_t status, std::strin
 
     if (const base::Result<bool> merged = store.applyMerge(h, t, list, now); !merged)
         return refuse(FailReason::unreadableReply, merged.error());
+    history.controller->succeeded(h);
     fetch.lastReplyCount = replied;
     fetch.fullPage = replied >= history::venue_candles::maxCandles;
     fetch.historyStart = fetch.fullRange && replied < history::venue_candles::maxCandles

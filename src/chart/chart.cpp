@@ -202,6 +202,15 @@ void State::panNow(double delta) {
     clampView();
 }
 
+void State::pan(double delta) {
+    if (!std::isfinite(delta) || delta == 0 || barCount == 0) return;
+    const double first0 = first;
+    const double visible0 = visible;
+    jumpAnimationToTarget();
+    panNow(delta);
+    animateFrom(first0, visible0);
+}
+
 void State::forgetBars() {
     bars.reset();
     barsRevision = 0;

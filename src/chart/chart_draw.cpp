@@ -29,6 +29,14 @@ constexpr double margin = 0.08;
 constexpr double volumeRoom = 0.12;
 constexpr double volumeHeight = 0.2;
 constexpr double bodyWidth = 0.7;
+// A sub-pane's height: this share of the plot, within the bounds (points); with the CVD pane all
+// of them together take at most the second share.
+constexpr double subPaneShare = 0.2;
+constexpr double minSubPaneHeight = 50;
+constexpr double maxSubPaneHeight = 160;
+constexpr double subPanesWithDeltaShare = 0.72;
+// A bar body is at most this wide where a footprint column is drawn, so that both cell halves show.
+constexpr double footprintBodyWidth = 3;
 constexpr std::uint32_t volumeAlpha = 0x59;
 constexpr std::uint32_t areaAlpha = 0x19;
 constexpr double tagWidth = 72;
@@ -85,6 +93,7 @@ void stepReveal(chart::State& state, Frame& frame) {
 struct Bucket {
     double open = 0, high = 0, low = 0, close = 0, volume = 0, highestClose = 0;
     double mid = 0;
+    std::size_t start = 0; // the index of the bucket's first bar
 };
 
 template <typename Visit>
@@ -95,7 +104,7 @@ void forEachBucket(const Frame& frame, Visit&& visit) {
         const range_index::BarNode summary = frame.barsIn(start, stop);
         visit(Bucket{frame.bars[start].open, summary.high, summary.low, frame.bars[stop - 1].close,
                      summary.volume, summary.highestClose,
-                     (static_cast<double>(start) + static_cast<double>(stop - 1)) / 2});
+                     (static_cast<double>(start) + static_cast<double>(stop - 1)) / 2, start});
     }
 }
 
@@ -235,10 +244,15 @@ void paintVolume(const Frame& frame) {
     });
 }
 
-void paintBars(const Frame& frame, const chart::State& state) {
+// `footprinted` holds the bars a footprint column is drawn for, in ascending order.
+void paintBars(const Frame& frame, const chart::State& state, std::span<const std::uint64_t> footprinted) {
     const auto& c = frame.canvas;
     const Scale& scale = frame.scale;
-    const double width = std::max(frame.spacing() * static_cast<double>(frame.bucket) * bodyWidth, 1.0);
+    const double fullWidth = std::max(frame.spacing() * static_cast<double>(frame.bucket) * bodyWidth, 1.0);
+    const auto bodyOf = [&](const Bucket& bucket) {
+        return std::ranges::binary_search(footprinted, bucket.start) ? std::min(fullWidth, footprintBodyWidth)
+                                                                     : fullWidth;
+    };
     const Color32 upColor = canvas::entry(frame.palette, positiveEntry);
     const Color32 downColor = canvas::entry(frame.palette, negativeEntry);
 
@@ -254,6 +268,7 @@ void paintBars(const Frame& frame, const chart::State& state) {
             const double yHigh = grow(bucket.high);
             const double yLow = grow(bucket.low);
             const double x = frame.x(bucket.mid);
+            const double width = bodyOf(bucket);
             c.line(color, x, yHigh, x, yLow, 1);
             if (state.chartType == ChartType::candles) {
                 // Upright rectangles with radius 0 take the native fast path.
@@ -430,7 +445,11 @@ void draw(ui::Context& context, chart::State& state,
         for (const auto& spec : state.studyCache.studies.items()) oscillators += isOscillator(spec);
     const std::size_t oscillatorPanes = std::min<std::size_t>(oscillators, 3);
     frame.subCount = oscillatorPanes + chart_orderflow::deltaPanes(state);
-    frame.subHeight = std::clamp(frame.plotHeight * 0.2, 50.0, 160.0);
+    frame.subHeight = std::clamp(frame.plotHeight * subPaneShare, minSubPaneHeight, maxSubPaneHeight);
+    // With the CVD pane the sub-panes together keep to most of the plot, whatever its height.
+    if (chart_orderflow::deltaPanes(state) > 0)
+        frame.subHeight = std::min(frame.subHeight, frame.plotHeight * subPanesWithDeltaShare /
+                                                        static_cast<double>(frame.subCount));
     frame.priceHeight =
         std::max(frame.plotHeight - static_cast<double>(frame.subCount) * frame.subHeight, 1.0);
     frame.first = state.first;
@@ -476,10 +495,11 @@ void draw(ui::Context& context, chart::State& state,
     c.clip(chart::plotLeft, frame.plotTop, frame.plotWidth, frame.priceHeight);
     if (state.showVolume) paintVolume(frame);
     const auto footprint = chart_orderflow::frameFootprint(state, bars);
-    chart_orderflow::paintPrice(frame, state, footprint);
-    paintBars(frame, state);
+    chart_orderflow::paintPrice(frame, state);
+    paintBars(frame, state, chart_orderflow::footprintBars(frame, state, footprint));
     study_draw::paintOverlays(frame, state);
     if (factor) study_draw::paintComparison(frame, state, *factor);
+    chart_orderflow::paintFootprintCells(frame, state, footprint);
     chart_markers::paint(frame, state);
     for (std::size_t i = 0; i < state.drawings.size(); ++i)
         paintDrawing(frame, state, state.drawings[i], state.selection == i);
@@ -513,10 +533,12 @@ void draw(ui::Context& context, chart::State& state,
     c.unclip();
     chart_orderflow::paintLabels(frame, state, footprint);
 
-    if (frame.hovering) {
+    // An inspection overlay takes the crosshair's place.
+    if (frame.hovering && !state.flowMark.present) {
         paintCrosshair(frame, state);
         if (box) chart_axes::paintHoverBox(frame, *box);
     }
+    chart_orderflow::paintInspectionOverlay(frame, state);
     chart_markers::paintTooltip(frame, state, paneWidth, paneHeight);
 }
 

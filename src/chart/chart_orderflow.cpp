@@ -464,14 +464,29 @@ std::optional<base::Result<Footprint>> frameFootprint(const chart::State& state,
     return footprintData(state, bars, *state.flowView);
 }
 
-void paintPrice(const chart_frame::Frame& frame, const chart::State& state,
-                const std::optional<base::Result<Footprint>>& footprint) {
+void paintPrice(const chart_frame::Frame& frame, const chart::State& state) {
     const FlowView* view = state.flowView;
     if (!view) return;
     const Projection p = projection(frame, state);
     if (state.showHeatmap) paintHeatmap(frame, p, *view);
     if (state.showProfile) paintProfile(frame, p, *view);
-    if (footprint && *footprint) paintFootprint(frame, p, **footprint);
+}
+
+void paintFootprintCells(const chart_frame::Frame& frame, const chart::State& state,
+                         const std::optional<base::Result<Footprint>>& footprint) {
+    if (!state.flowView || !footprint || !*footprint) return;
+    paintFootprint(frame, projection(frame, state), **footprint);
+}
+
+std::vector<std::uint64_t> footprintBars(const chart_frame::Frame& frame, const chart::State& state,
+                                         const std::optional<base::Result<Footprint>>& footprint) {
+    std::vector<std::uint64_t> out;
+    if (!state.flowView || !footprint || !*footprint || frame.bucket != 1) return out;
+    const Projection p = projection(frame, state);
+    if (p.width / std::max(p.visible, 1e-9) < chart_footprint::minColumnPoints) return out;
+    for (const chart_footprint::Column& column : (*footprint)->columns)
+        if (column.cellCount > 0) out.push_back(column.bar);
+    return out;
 }
 
 void paintDelta(const chart_frame::Frame& frame, const chart::State& state, double top) {
@@ -592,8 +607,7 @@ void paintDelta(const chart_frame::Frame& frame, const chart::State& state, doub
 
 void paintLabels(const chart_frame::Frame& frame, const chart::State& state,
                  const std::optional<base::Result<Footprint>>& footprint) {
-    if (state.flowMark.present) return paintInspection(frame, state, projection(frame, state));
-    if (state.pendingTool != chart::DrawTool::none) return;
+    if (state.flowMark.present || state.pendingTool != chart::DrawTool::none) return;
     const bool footprintLabel = state.showFootprint && frame.plotWidth >= 30 && frame.priceHeight >= 16;
     const bool flowLabel = !state.showFootprint && (state.showHeatmap || state.showProfile) &&
                            frame.plotWidth >= 20 && frame.priceHeight >= 16;
@@ -607,6 +621,10 @@ void paintLabels(const chart_frame::Frame& frame, const chart::State& state,
     fitted(frame.canvas, Weight::regular, canvas::entry(frame.palette, textEntry), text, chart::plotLeft + 5,
            bottom - 15, std::max(frame.plotWidth - 10, 1.0), 8, 0);
     frame.canvas.unclip();
+}
+
+void paintInspectionOverlay(const chart_frame::Frame& frame, const chart::State& state) {
+    if (state.flowMark.present) paintInspection(frame, state, projection(frame, state));
 }
 
 } // namespace chart::chart_orderflow

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 namespace chart::chart_orderflow {
 
@@ -69,13 +70,22 @@ inline std::size_t deltaPanes(const chart::State& state) { return state.showDelt
 std::optional<base::Result<chart_footprint::Footprint>>
 frameFootprint(const chart::State& state, std::span<const market::market_types::Bar> bars);
 
-// The layers under the price series, inside the price pane's clip: heatmap, profile, footprint.
-void paintPrice(const chart_frame::Frame& frame, const chart::State& state,
-                const std::optional<base::Result<chart_footprint::Footprint>>& footprint);
+// The layers under the price series, inside the price pane's clip: heatmap and profile.
+void paintPrice(const chart_frame::Frame& frame, const chart::State& state);
+// The footprint cells, above the price series, inside the price pane's clip.
+void paintFootprintCells(const chart_frame::Frame& frame, const chart::State& state,
+                         const std::optional<base::Result<chart_footprint::Footprint>>& footprint);
+// The bars the footprint draws a column for this frame, as indices of the chart's bars; empty when
+// the columns are too narrow to draw.
+std::vector<std::uint64_t>
+footprintBars(const chart_frame::Frame& frame, const chart::State& state,
+              const std::optional<base::Result<chart_footprint::Footprint>>& footprint);
 // The CVD sub-pane at `top`.
 void paintDelta(const chart_frame::Frame& frame, const chart::State& state, double top);
-// The status label, or the inspection overlay when a cursor applies.
+// The flow status label, inside the price pane; none while an inspection overlay is shown.
 void paintLabels(const chart_frame::Frame& frame, const chart::State& state,
                  const std::optional<base::Result<chart_footprint::Footprint>>& footprint);
+// The inspection overlay of the flow cursor that applies, the last layer of the plot.
+void paintInspectionOverlay(const chart_frame::Frame& frame, const chart::State& state);
 
 } // namespace chart::chart_orderflow

@@ -114,6 +114,13 @@ inline constexpr std::size_t functionCount = 75;
 // "chart", "watch_add", "market_heatmap" and so on.
 std::string_view tagName(Function function);
 
+struct Keyword {
+    std::string_view text; // upper case, unique
+    Function function;
+};
+// The 148 function words, each naming one function.
+std::span<const Keyword> keywordTable();
+
 // The functions a security without a venue contract may run; any other gives `NoCryptoContract`.
 bool passesWithoutContract(Function function);
 

@@ -29,11 +29,6 @@ constexpr std::array<std::string_view, functionCount> tagNames = {
     "radar",    "funding",     "volatility",
 };
 
-struct Keyword {
-    std::string_view text; // upper case, unique
-    Function function;
-};
-
 // Lookups do not depend on the order, since every text is unique.
 constexpr Keyword keywords[] = {
     {"TIMING", F::timing},
@@ -201,6 +196,8 @@ constexpr Function contractGateFunctions[] = {F::curve, F::news,    F::congress,
 } // namespace
 
 std::string_view tagName(Function function) { return tagNames[static_cast<std::size_t>(function)]; }
+
+std::span<const Keyword> keywordTable() { return keywords; }
 
 bool passesWithoutContract(Function function) {
     return std::ranges::find(contractGateFunctions, function) != std::end(contractGateFunctions);

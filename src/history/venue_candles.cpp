@@ -122,6 +122,7 @@ Result<void> Controller::refresh(history_store::Store& store, const market::secu
         // A request in flight is superseded: its reply is stale now, and its clock must not time
         // out the new one.
         state.sentAt = 0;
+        state.retryAt = 0;
         state.fullRange = fullRange;
         state.coin = std::move(coin);
     } catch (const std::bad_alloc&) {
@@ -154,8 +155,8 @@ void Controller::pump(history_store::Store& store, std::int64_t now, const Send&
         FetchState& state = states_[handle];
         if (state.sentAt == 0 || now - state.sentAt <= timeoutSeconds) continue;
         state.sentAt = 0;
-        // The request stays requested: a series that timed out is not asked for again by itself.
         store.fail(handle, state.token, history_store::FailReason::network);
+        failed(handle, now);
     }
     while (true) {
         const auto inFlight =
@@ -170,6 +171,39 @@ void Controller::pump(history_store::Store& store, std::int64_t now, const Send&
         Outgoing outgoing{handle, store.entry(handle)->key.network, next->body, requestToken(next->token)};
         send(outgoing);
     }
+}
+
+void Controller::failed(Handle handle, std::int64_t now) {
+    if (handle >= states_.size()) return;
+    FetchState& state = states_[handle];
+    state.retryWait =
+        state.retryWait == 0 ? firstRetrySeconds : std::min(state.retryWait * 2, longestRetrySeconds);
+    state.retryAt = now + state.retryWait;
+}
+
+void Controller::succeeded(Handle handle) {
+    if (handle >= states_.size()) return;
+    states_[handle].retryAt = 0;
+    states_[handle].retryWait = 0;
+}
+
+Result<void> Controller::retryDue(history_store::Store& store, const market::securities::Registry& registry,
+                                  std::int64_t now) {
+    Result<void> first;
+    for (Handle handle = 0; handle < states_.size(); ++handle) {
+        const FetchState& state = states_[handle];
+        if (state.retryAt == 0 || now < state.retryAt || state.queued || state.sentAt != 0) continue;
+        // The wait carries over, so that a request that keeps failing waits longer each time.
+        const std::int64_t wait = state.retryWait;
+        Result<void> built = refresh(store, registry, handle, now);
+        states_[handle].retryWait = wait;
+        if (!built) {
+            // A series that cannot be asked for (its contract is gone) is not tried again.
+            states_[handle].retryAt = 0;
+            if (first) first = std::move(built);
+        }
+    }
+    return first;
 }
 
 } // namespace history::venue_candles

@@ -28,6 +28,10 @@ inline constexpr std::size_t maxInFlight = 4;
 // A request still unanswered after more than this many seconds has failed.
 inline constexpr std::int64_t timeoutSeconds = 20;
 inline constexpr std::size_t maxCoinBytes = 95;
+// A failed request is tried again after this many seconds, twice as long after each further
+// failure, but never more than the longest wait.
+inline constexpr std::int64_t firstRetrySeconds = 5;
+inline constexpr std::int64_t longestRetrySeconds = 300;
 // The TokenTag of history requests, in the top byte of their RequestToken.
 inline constexpr std::uint64_t historyTokenTag = 0x21;
 
@@ -45,6 +49,10 @@ struct FetchState {
     std::uint64_t limit = maxCandles;
     std::string coin;       // the venue contract asked for
     bool requested = false; // a request was built since start; never cleared
+    // The next try of a request that failed (Unix seconds), and the wait that led to it; 0 when
+    // the last request did not fail.
+    std::int64_t retryAt = 0;
+    std::int64_t retryWait = 0;
     bool queued = false;    // built and waiting for a send slot
     bool fullPage = false;  // the range needs, or the last reply returned, 5000 bars or more
     bool fullRange = false; // the request asked from time 0
@@ -98,6 +106,15 @@ public:
     // Fails requests in flight for more than 20 s, then hands queued requests to `send`, lowest
     // handle first, while fewer than four are in flight. `send` may answer before it returns.
     void pump(history_store::Store& store, std::int64_t now, const Send& send);
+
+    // The series' request failed: it is tried again after the next wait of the backoff.
+    void failed(Handle handle, std::int64_t now);
+    // The series' request was answered: the next failure waits the first wait again.
+    void succeeded(Handle handle);
+    // Builds again the requests whose retry time has come; the first error is returned, the other
+    // series are still tried.
+    Result<void> retryDue(history_store::Store& store, const market::securities::Registry& registry,
+                          std::int64_t now);
 
 private:
     std::vector<FetchState> states_; // index = store handle

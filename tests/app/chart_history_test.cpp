@@ -1,9 +1,14 @@
+#include "app/actions.hpp"
 #include "app/app_fixture.hpp"
 #include "app/chart_pane.hpp"
+#include "app/commands.hpp"
+#include "app/exports.hpp"
 #include "app/history_requests.hpp"
 #include "app/quote_feed.hpp"
 #include "app/replies.hpp"
 #include "app/rpc/pane_data.hpp"
+#include "platform/qiv.h"
+#include "ui/draw.hpp"
 
 #include "json/value.hpp"
 
@@ -190,6 +195,98 @@ TEST_F(ChartHistory, RefreshDuringARequestRestartsItsClock) {
     EXPECT_TRUE(store().entry(handle)->series->empty());
     reply(again.front(), candles(coinOf(again.front()), {1, 0}));
     EXPECT_EQ(store().entry(handle)->series->size(), 2u);
+}
+
+// A chart's series that the venue failed to give is asked for again on the tick, 5 s later.
+TEST_F(ChartHistory, AFailedRequestIsAskedForAgainAfterAWait) {
+    const recording_kesto::Call& call = sent.front();
+    const std::string coin = coinOf(call);
+    reply(call, "[]", 502);
+    ASSERT_TRUE(store().entry(first)->failed);
+    const auto askedAgain = [&] {
+        for (const recording_kesto::Call& again : recording_kesto::callsOf(Kind::cryptoRequest))
+            if (app::replies::tagOf(again.token) == 0x21u && handleOf(again) == first) return again;
+        return recording_kesto::Call{};
+    };
+    recording_kesto::reset();
+    unixNow += history::venue_candles::firstRetrySeconds - 1;
+    app::lifecycle::tick(*app);
+    EXPECT_EQ(askedAgain().token, 0u);
+    unixNow += 1;
+    app::lifecycle::tick(*app);
+    const recording_kesto::Call again = askedAgain();
+    ASSERT_NE(again.token, 0u);
+    reply(again, candles(coin, {1, 0}));
+    EXPECT_EQ(store().entry(first)->series->size(), 2u);
+    EXPECT_FALSE(store().entry(first)->failed);
+}
+
+// RANGE and the interval buttons ask for the chart's new series at once, and the chart shows the
+// range's period of the bars when they arrive: a day of one-minute bars, not the last 160.
+TEST_F(ChartHistory, RangeAndIntervalAskAtOnceAndTheChartShowsTheRangesPeriod) {
+    const auto lastHistoryRequest = [] {
+        recording_kesto::Call found;
+        for (const recording_kesto::Call& call : recording_kesto::callsOf(Kind::cryptoRequest))
+            if (app::replies::tagOf(call.token) == 0x21u) found = call;
+        return found;
+    };
+    recording_kesto::reset();
+    ASSERT_TRUE(app::commands::execute(*app, "RANGE 1D"));
+    const recording_kesto::Call minutes = lastHistoryRequest();
+    ASSERT_NE(minutes.token, 0u) << "asked before the tick";
+    EXPECT_THAT(minutes.text2, testing::HasSubstr(R"("interval":"1m")"));
+    const app::chart_pane::PaneChart* chart = app::chart_pane::find(*app, *app->panes.bound.pane);
+    ASSERT_TRUE(chart);
+    EXPECT_EQ(chart->state.rangeFit, std::optional<std::uint8_t>{0});
+
+    const std::string coin = coinOf(minutes);
+    const std::int64_t last = unixNow / 60 * 60;
+    std::string body = "[";
+    constexpr int dayAndOne = 1441;
+    for (int i = dayAndOne + 500 - 1; i >= 0; --i) {
+        const std::int64_t open = last - i * 60;
+        if (body.size() > 1) body += ',';
+        body += R"({"s":")" + coin + R"(","i":"1m","t":)" + std::to_string(open * 1000) + R"(,"T":)" +
+                std::to_string((open + 60) * 1000 - 1) + R"(,"o":"1","h":"1","l":"1","c":"1","v":"1"})";
+    }
+    reply(minutes, body + "]");
+    const history::history_store::Entry& entry = *store().entry(*chart->series);
+    ASSERT_EQ(entry.series->size(), dayAndOne + 500u);
+    // As the next frame binds the bars.
+    app::chart_pane::PaneChart& shown = *app::chart_pane::find(*app, *app->panes.bound.pane);
+    shown.state.synchronize(900, 600, entry.series);
+    EXPECT_GE(shown.state.visible, dayAndOne);
+    EXPECT_LT(shown.state.visible, dayAndOne + 10);
+
+    recording_kesto::reset();
+    app::actions::dispatch(*app, app::actions::range::intervals.first + 1);
+    const recording_kesto::Call fiveMinutes = lastHistoryRequest();
+    ASSERT_NE(fiveMinutes.token, 0u) << "the interval button asks at once too";
+    EXPECT_THAT(fiveMinutes.text2, testing::HasSubstr(R"("interval":"5m")"));
+}
+
+// The last-price marker follows the security's streamed quote, and the neutral colour marks a
+// quote the stream no longer keeps live.
+TEST_F(ChartHistory, TheLastPriceIsTheStreamedQuote) {
+    const recording_kesto::Call& call = sent.front();
+    reply(call, candles(coinOf(call), {2, 1, 0}));
+    app::exports::install(app.get());
+    app->globals.native_ready = true;
+    const workspace::PaneId pane = *app->panes.bound.pane;
+    const std::size_t security = app::chart_pane::find(*app, pane)->binding->security;
+    const auto frame = [&] {
+        qiv_draw(ui::surface::workspace, 1440, 900);
+        return app::chart_pane::find(*app, pane)->state;
+    };
+    EXPECT_FALSE(frame().livePrice) << "no quote yet: the last close";
+    market::security_slots::SecuritySlot& slot = *app->securitySlots.at(security);
+    slot.streamedPrice = 123.5;
+    slot.streamed = slot.live = true;
+    EXPECT_EQ(frame().livePrice, std::optional<double>{123.5});
+    EXPECT_FALSE(frame().neutralLastPrice);
+    slot.live = false;
+    EXPECT_TRUE(frame().neutralLastPrice);
+    app::exports::install(nullptr);
 }
 
 TEST_F(ChartHistory, OtherTagsOnlyRedrawAndNothingArrivesAfterShutdown) {

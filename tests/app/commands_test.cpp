@@ -1,8 +1,10 @@
 // Command texts and what they do to the workspace, the settings and the watchlist; the words read
 // before parsing; the command bar's entry points.
 #include "app/app_fixture.hpp"
+#include "app/chart_pane.hpp"
 #include "app/commands.hpp"
 #include "app/congress_ui.hpp"
+#include "app/crypto/crypto.hpp"
 #include "app/exports.hpp"
 #include "app/pane_actions.hpp"
 #include "app/sidebar.hpp"
@@ -195,6 +197,125 @@ TEST_F(Commands, ANewPortfolioPaneStartsOnTheAccountSummary) {
     }
 }
 
+// The options words and the palette's row all switch to Derive and open the markets view on the
+// option list.
+TEST_F(Commands, OptionWordsOpenDerivesOptionList) {
+    for (const std::string_view text : {"OMON", "OPT", "CHAIN", "OMST", "BTC OMON", "OPTIONS"}) {
+        app::crypto::crypto::controller().venue = app::crypto::state::Venue::hyperliquid;
+        app->cryptoUi.optionsOnly = false;
+        app->commands.cryptoView = commands::CryptoView::summary;
+        ASSERT_TRUE(run(text)) << text;
+        EXPECT_EQ(app::crypto::crypto::controller().venue, app::crypto::state::Venue::derive) << text;
+        EXPECT_EQ(focused().kind, PaneKind::portfolio) << text;
+        EXPECT_EQ(app->commands.cryptoView, commands::CryptoView::markets) << text;
+        EXPECT_TRUE(app->cryptoUi.optionsOnly) << text;
+    }
+    EXPECT_EQ(ws().panes().size(), 2u) << "the crypto pane is reused";
+}
+
+// Every function word either changes what the user sees or fails with a named error. Each runs
+// on a fresh application, after what it needs to act on.
+TEST_F(Commands, EveryKeywordHasAnEffectOrANamedError) {
+    using command::Function;
+    struct Case {
+        std::string_view args;
+        std::string_view before; // a command run first, empty for none
+    };
+    const auto caseOf = [](Function function) -> Case {
+        switch (function) {
+        case Function::chart:
+            return {"", "NEW WL"};
+        case Function::candles:
+            return {"", "LINE"};
+        case Function::interval:
+            return {"5m", ""};
+        case Function::range:
+            return {"1Y", ""};
+        case Function::clear:
+            return {"", "SMA 7"};
+        case Function::compare:
+            return {"MSFT", ""};
+        case Function::escape:
+            return {"", "TL"};
+        case Function::news:
+            return {"", "LINK red"};
+        case Function::track:
+        case Function::untrack:
+            return {"Nancy Pelosi", ""};
+        case Function::layout:
+            return {"2", ""};
+        case Function::newPanel:
+        case Function::split:
+            return {"WL", ""};
+        case Function::link:
+            return {"red", ""};
+        case Function::theme:
+            return {"LIGHT", ""};
+        case Function::title:
+            return {"Mine", ""};
+        case Function::focus:
+            return {"NEXT", "NEW WL"};
+        case Function::dock:
+            return {"", "POP"};
+        case Function::resize:
+            return {"0 0.3", "NEW WL"};
+        case Function::search:
+            return {"apple", ""};
+        default:
+            return {"", ""};
+        }
+    };
+    const auto fingerprint = [this] {
+        app::pane_actions::syncFocused(*app);
+        app::chart_pane::syncDocuments(*app);
+        std::string out = ws().toJson().value_or("");
+        const auto& bound = app->panes.bound;
+        out += " panel " + std::to_string(static_cast<int>(bound.panel));
+        out += " pane " + std::to_string(bound.pane.value_or(0));
+        if (const app::chart_pane::PaneChart* chart = app::chart_pane::boundChart(*app))
+            out += " view " + std::to_string(chart->state.first) + " " +
+                   std::to_string(chart->state.visible) + " tool " +
+                   std::to_string(static_cast<int>(chart->state.pendingTool)) + " drawings " +
+                   std::to_string(chart->state.drawings.size());
+        out += " view " + std::to_string(static_cast<int>(app->view.interval)) + " " +
+               std::to_string(app->view.range) + " " + std::to_string(app->view.sidebar_visible) +
+               std::to_string(app->globals.sidebar_right) +
+               std::to_string(app->globals.settings_window_open) + std::to_string(app->globals.frame_timing);
+        out += " prefs " + std::to_string(static_cast<int>(app->prefs.appearance.mode)) +
+               std::to_string(static_cast<int>(app->prefs.appearance.density));
+        out += " crypto " + std::to_string(static_cast<int>(app->commands.cryptoView)) +
+               std::to_string(app->cryptoUi.optionsOnly) +
+               std::to_string(static_cast<int>(app::crypto::crypto::controller().venue));
+        out += " settings " + app->panes.settingsPane.query;
+        out += " congress " + std::to_string(app->congress.disclosures.running());
+        out += " notice " + app->globals.status.text;
+        return out;
+    };
+    for (const command::Keyword& keyword : command::keywordTable()) {
+        SetUp();
+        const Case c = caseOf(keyword.function);
+        // A chart with a view of its own and a selected drawing, for FIT and DELETE.
+        if (app::chart_pane::PaneChart* chart = app::chart_pane::boundChart(*app)) {
+            chart->state.first = 7;
+            chart->state.drawings.push_back({.tool = chart::chart_drawings::DrawTool::horizontal});
+            chart->state.selection = 0;
+        }
+        if (!c.before.empty()) {
+            ASSERT_TRUE(run(c.before)) << c.before;
+        }
+        const std::string before = fingerprint();
+        const std::string text =
+            std::string{keyword.text} + (c.args.empty() ? "" : " ") + std::string{c.args};
+        const base::Result<void> done = run(text);
+        if (done) {
+            EXPECT_TRUE(fingerprint() != before) << text << " answered ok and changed nothing";
+        } else {
+            EXPECT_NE(done.error(), Error::none) << text;
+        }
+        TearDown();
+    }
+}
+
 TEST_F(Commands, NewAndSplitAddPanesWhereTheirWordsSay) {
     ASSERT_TRUE(run("NEW TAB WL"));
     EXPECT_EQ(shape(ws()), "[1 2*]");
@@ -265,6 +386,19 @@ TEST_F(Commands, WorkspaceCommandsArrangeThePanes) {
     EXPECT_FALSE(focused().floating);
 }
 
+// Online, a grid's new charts take the watched securities the venue lists a market of: SPY, watched
+// but without one, would show no bars.
+TEST_F(Commands, AGridTakesTheWatchedSecuritiesWithVenueMarkets) {
+    ASSERT_EQ(app->registry.record(app->watchlist.items()[3]).key, "SPY");
+    ASSERT_TRUE(run("LAYOUT 4"));
+    ASSERT_EQ(ws().panes().size(), 4u);
+    for (const workspace::Pane& pane : ws().panes()) {
+        const std::optional<std::size_t> security = app->registry.find(pane.symbol);
+        ASSERT_TRUE(security) << pane.symbol;
+        EXPECT_TRUE(app->registry.record(*security).contract) << pane.symbol;
+    }
+}
+
 TEST_F(Commands, RangeWordsSetThePresetAndItsInterval) {
     ASSERT_TRUE(run("RANGE 1d"));
     EXPECT_EQ(ws().pane(1)->range, 0);
@@ -330,6 +464,10 @@ TEST_F(Commands, ACommandLeavingAFailedCongressViewBoundFails) {
     EXPECT_EQ(app->globals.status.text, "Disclosure database is locked");
     EXPECT_TRUE(app->globals.status.isError);
     EXPECT_EQ(since(Kind::historyRecord).size(), recorded) << "a failed command is not recorded";
+    // The command bar keeps the readable cause.
+    qiv_search("LINK blue", 9);
+    EXPECT_EQ(app->globals.status.text, "Disclosure database is locked");
+    EXPECT_TRUE(app->globals.status.isError);
 }
 
 TEST_F(Commands, TheCommandBarRunsTrimmedLinesAndSaysWhyOneFailed) {

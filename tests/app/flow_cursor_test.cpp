@@ -3,6 +3,7 @@
 #include "app/app_fixture.hpp"
 #include "app/commands.hpp"
 #include "app/panes/flow_cursor.hpp"
+#include "app/panes/trade_tape.hpp"
 #include "app/popouts.hpp"
 #include "app/render.hpp"
 #include "app/rpc_fixture.hpp"
@@ -134,6 +135,48 @@ TEST_F(FlowCursor, ACryptoPaneInBookModeDrawsTheBookPanel) {
     const auto texts = callsSince(before, Kind::text);
     EXPECT_TRUE(
         std::ranges::any_of(texts, [](const auto& call) { return call.text == "Loading order book\u2026"; }));
+}
+
+// An inspection wins over a paused tape: the window's trades are shown with their accent bars and
+// no flash, and the button returns live.
+TEST_F(FlowCursor, ARecordedWindowWinsOverAPauseAndMarksItsTrades) {
+    namespace tape_pane = app::panes::trade_tape;
+    ASSERT_TRUE(app::pane_actions::focusPane(*app, tape));
+    tape_pane::pause(*app);
+    ASSERT_TRUE(tape_pane::currentState(*app)->paused);
+    ASSERT_EQ(error(cursor("select", window(now - 2500, now - 2000, now - 500,
+                                            R"(,"price_low":101,"price_high":102)"))),
+              "");
+    const tape_pane::TapeDisplay shown = tape_pane::display(*app, tape, *app->registry.findContract("BTC"));
+    EXPECT_TRUE(shown.recorded);
+    EXPECT_FALSE(shown.frozen);
+    ASSERT_TRUE(shown.inspection);
+    EXPECT_EQ(shown.inspection->selected_ms, now - 2000);
+
+    const std::size_t before = recording_kesto::calls().size();
+    drawWorkspace();
+    std::vector<std::string> texts;
+    for (const auto& text : callsSince(before, Kind::text)) texts.push_back(text.text);
+    EXPECT_THAT(texts, testing::Contains("Return live"));
+    // Of the window's two trades only the one at 101 lies in the price range [101, 102).
+    const auto marks = callsSince(before, Kind::rect);
+    EXPECT_EQ(std::ranges::count_if(marks,
+                                    [&](const auto& r) {
+                                        return r.color == app->ui.palette.accentTint &&
+                                               r.h == 22 * app->ui.verticalScale;
+                                    }),
+              1);
+    EXPECT_TRUE(callsSince(before, Kind::flash).empty()) << "recorded trades do not flash";
+}
+
+// Pausing a tape whose contract has no recorded flow still freezes a report, of an empty view.
+TEST_F(FlowCursor, PausingWithoutAFlowStoresAnEmptyReport) {
+    ASSERT_TRUE(app::commands::execute(*app, "ETH TAPE"));
+    app::panes::trade_tape::pause(*app);
+    const app::panes::trade_tape::TapeState* state = app::panes::trade_tape::currentState(*app);
+    ASSERT_TRUE(state->paused);
+    ASSERT_TRUE(state->frozenReport);
+    EXPECT_EQ(state->frozenContract, "ETH");
 }
 
 TEST_F(FlowCursor, ABookWithoutRecordedDepthSaysWhy) {

@@ -1,8 +1,10 @@
 // Pointer and text routing, popout windows and the sidebar model.
 #include "app/app_fixture.hpp"
+#include "app/chart_pane.hpp"
 #include "app/exports.hpp"
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
+#include "app/panes/flow_cursor.hpp"
 #include "app/pointer.hpp"
 #include "app/popouts.hpp"
 #include "app/sidebar.hpp"
@@ -114,6 +116,37 @@ TEST_F(Routing, ATabDraggedOntoTheCompassCentreJoinsTheGroup) {
     EXPECT_EQ(shape(ws()), "[1 2*]");
     EXPECT_EQ(app->panes.bound.pane, 2u);
     EXPECT_FALSE(recording_kesto::callsOf(Kind::prefWrite).empty());
+}
+
+// Any pointer event anywhere ends a hover window, which only the chart under the pointer sets.
+TEST_F(Routing, EveryPointerEventClearsTheFlowCursorsHover) {
+    app->flowCursor.slots[3].owner = 1;
+    app->flowCursor.slots[3].hover = app::panes::flow_cursor::Cursor{.contract = "BTC", .sourcePane = 1};
+    qiv_pointer(ui::surface::sidebar, 1, 30, 30, 0, 0);
+    EXPECT_FALSE(app->flowCursor.slots[3].hover);
+}
+
+// A release the workspace hands to a chart still saves; arrow-key panning commits typed text and
+// glides to the new view.
+TEST_F(Routing, ChartReleasesSaveAndArrowKeysPanWithAnAnimation) {
+    qiv_draw(ui::surface::workspace, 1196, 871);
+    const std::size_t saved = count(Kind::prefWrite);
+    app->globals.prefs_dirty = true;
+    qiv_pointer(ui::surface::workspace, 6, 400, 400, 0, 0);
+    qiv_pointer(ui::surface::workspace, 7, 400, 400, 0, 0);
+    EXPECT_GT(count(Kind::prefWrite), saved) << "the release saved";
+
+    app::chart_pane::PaneChart* chart = app::chart_pane::find(*app, 1);
+    ASSERT_TRUE(chart);
+    chart->state.barCount = 500;
+    chart->state.first = 300;
+    chart->state.visible = 100;
+    chart->state.reduceMotion = false;
+    const std::size_t commits = count(Kind::commitInputs);
+    qiv_pan_bars(-5);
+    EXPECT_GT(count(Kind::commitInputs), commits);
+    EXPECT_TRUE(chart->state.animation.running());
+    EXPECT_DOUBLE_EQ(chart->state.animation.toEnd, 395);
 }
 
 TEST_F(Routing, EscapeForgetsAPressedTab) {

@@ -137,7 +137,8 @@ TEST_F(Reads, PagesTheWatchlistAndChecksItsRevision) {
         {R"({"method":"watchlist","expected_revision":""})", "InvalidSnapshotRevision"},
         {R"({"method":"watchlist","expected_revision":"-7"})", "InvalidSnapshotRevision"},
         {R"({"method":"watchlist","expected_revision":"100000000000000000000"})", "InvalidSnapshotRevision"},
-        {R"({"method":"watchlist","expected_revision":"1)" + revision + R"("})", "InvalidSnapshotRevision"},
+        // A digit more than a 64-bit revision holds.
+        {R"({"method":"watchlist","expected_revision":"9)" + revision + R"("})", "InvalidSnapshotRevision"},
         {R"({"method":"watchlist","expected_revision":"0"})", "StaleWatchlistRevision"},
         // The revision is compared before the page is read.
         {R"({"method":"watchlist","expected_revision":"0","limit":0})", "StaleWatchlistRevision"},

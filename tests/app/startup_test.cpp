@@ -172,9 +172,17 @@ TEST_F(AppTest, ReadsTheViewStateKeyByKey) {
     EXPECT_EQ(app->watchlist.items(), (std::vector<std::uint64_t>{6, 4}));
 }
 
-TEST_F(AppTest, DefaultWatchlistDropsSecuritiesWithoutAVenueContract) {
+// A security the venue lists no market of (SPY, 3) is still watched: its row shows daily bars.
+TEST_F(AppTest, StartUpKeepsWatchedSecuritiesWithoutAVenueContract) {
     ASSERT_TRUE(start());
-    EXPECT_EQ(app->watchlist.items(), (std::vector<std::uint64_t>{0, 1, 2, 4, 5, 6}));
+    ASSERT_FALSE(app->registry.record(3).contract);
+    EXPECT_EQ(app->watchlist.items(), (std::vector<std::uint64_t>{0, 1, 2, 3, 4, 5, 6}));
+
+    app::lifecycle::shutdown(*app);
+    recording_kesto::prefs()["workspace"] = R"({"watch":[3,1]})";
+    fresh();
+    ASSERT_TRUE(start());
+    EXPECT_EQ(app->watchlist.items(), (std::vector<std::uint64_t>{3, 1}));
 }
 
 } // namespace

@@ -248,6 +248,25 @@ TEST_F(ChartDraw, ShowsStudiesAndTheirFailure) {
     EXPECT_THAT(recording_kesto::drawnTexts(), Contains(std::string{"Indicator calculation unavailable"}));
 }
 
+// With the CVD pane and two oscillators the three sub-panes share 72% of a short plot: 0.24 of
+// its height each, where 50 points apiece would leave the price pane almost nothing.
+TEST_F(ChartDraw, SubPanesWithTheCvdPaneKeepToTheirShareOfThePlot) {
+    chart::State state;
+    const auto series = seriesOf(60);
+    const std::vector<chart_studies::Spec> studies = {chart_studies::Rsi{14}, chart_studies::Macd{12, 26, 9}};
+    ASSERT_TRUE(state.setStudies(studies));
+    state.showDelta = true;
+    constexpr double plotTop = 112, plotHeight = 200;
+    draw(context, state, series, paneWidth, plotTop + plotHeight + 72);
+    recording_kesto::reset();
+    draw(context, state, series, paneWidth, plotTop + plotHeight + 72);
+    const auto texts = recording_kesto::callsOf(Kind::text);
+    const auto waiting = std::ranges::find_if(texts, [](const auto& t) { return t.text.starts_with("CVD"); });
+    ASSERT_NE(waiting, texts.end());
+    const double sub = plotHeight * 0.72 / 3;
+    EXPECT_NEAR(waiting->y, plotTop + (plotHeight - 3 * sub) + 2 * sub + 4, 1e-6);
+}
+
 TEST_F(ChartDraw, AComparisonFollowsItsSeriesThroughChanges) {
     chart::State state;
     const auto main = seriesOf(10);

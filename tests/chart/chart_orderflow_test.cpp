@@ -284,4 +284,44 @@ TEST_F(OrderFlowLayers, FootprintTextsCloseTheirClips) {
     EXPECT_NE(std::find(written.begin(), written.end(), "2.5"), written.end());
 }
 
+// The footprint's cells lie over the bars, whose bodies narrow to 3 points where a column is
+// drawn so that both halves of each cell show.
+TEST_F(OrderFlowLayers, TheFootprintIsDrawnOverBodiesNarrowedToShowIt) {
+    state.showFootprint = true;
+    state.showVolume = false;
+    for (std::uint64_t t = end - 170'000; t < end; t += 60'000) recorded.trade(t, 101.2, 1.5, true);
+    draw();
+    const std::vector<recording_kesto::Call>& calls = recording_kesto::calls();
+    const auto layer =
+        std::ranges::find_if(calls, [](const auto& call) { return call.kind == Kind::layerBegin; });
+    ASSERT_NE(layer, calls.end());
+    std::vector<double> widths;
+    for (auto call = calls.begin(); call != layer; ++call)
+        if (call->kind == Kind::rect && call->color == context.palette.positive) widths.push_back(call->w);
+    ASSERT_EQ(widths.size(), bars) << "every body before the footprint";
+    EXPECT_EQ(std::ranges::count_if(widths, [](double w) { return w <= 3; }), 3) << "the three traded bars";
+}
+
+// An inspection overlay replaces the crosshair and is painted last.
+TEST_F(OrderFlowLayers, AnInspectionTakesTheCrosshairsPlace) {
+    draw();
+    state.hoverInPlot = true;
+    state.hoverX = 400;
+    state.hoverY = 300;
+    const auto tags = [] {
+        const auto rects = recording_kesto::callsOf(Kind::rect);
+        return std::ranges::count_if(rects, [](const auto& r) { return r.w == 72 && r.h == 20; });
+    };
+    draw();
+    ASSERT_TRUE(state.hoverInPlot);
+    const auto withCrosshair = tags();
+    state.flowMark = {
+        .from_ms = end - 120'000, .to_ms = end - 60'000, .selected_ms = end - 90'000, .present = true};
+    draw();
+    EXPECT_EQ(tags(), withCrosshair - 1) << "no crosshair price tag";
+    const std::vector<std::string> texts = recording_kesto::drawnTexts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_TRUE(texts.back().starts_with("Inspect")) << texts.back();
+}
+
 } // namespace

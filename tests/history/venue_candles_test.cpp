@@ -91,6 +91,41 @@ TEST_F(VenueCandles, SendsFourAtATimeLowestHandleFirst) {
     EXPECT_TRUE((*controller.fetchState(store, handles[0]))->requested);
 }
 
+// A failed or timed-out request is built again after 5 s, then after twice as long each time, at
+// most 5 min; a reply starts the waits over, and a refresh asks at once whatever the wait.
+TEST_F(VenueCandles, RetriesAFailedRequestWithBackoff) {
+    const Handle handle = *controller.ensure(store, registry, security("BTC"), 3, Timeframe::d1, now);
+    const auto retriedBy = [&](std::int64_t at) {
+        EXPECT_TRUE(controller.retryDue(store, registry, at));
+        return pump(at);
+    };
+    // As the reply path does with an error status.
+    const auto answeredWithError = [&](std::int64_t at) {
+        (*controller.fetchState(store, handle))->sentAt = 0;
+        controller.failed(handle, at);
+    };
+    std::int64_t at = now;
+    ASSERT_EQ(pump(at).size(), 1u);
+    at += timeoutSeconds + 1;
+    EXPECT_TRUE(pump(at).empty()) << "timed out";
+    EXPECT_TRUE(store.entry(handle)->failed);
+    for (const std::int64_t wait : {5, 10, 20, 40, 80, 160, 300, 300}) {
+        EXPECT_TRUE(retriedBy(at + wait - 1).empty()) << wait;
+        const auto sent = retriedBy(at + wait);
+        ASSERT_EQ(sent.size(), 1u) << wait;
+        EXPECT_EQ(sent[0].handle, handle);
+        at += wait;
+        answeredWithError(at);
+    }
+    controller.succeeded(handle);
+    answeredWithError(at);
+    EXPECT_EQ(retriedBy(at + firstRetrySeconds).size(), 1u) << "a reply starts the waits over";
+    answeredWithError(at);
+    ASSERT_TRUE(controller.refresh(store, registry, handle, at + 1));
+    EXPECT_EQ(pump(at + 1).size(), 1u) << "a refresh asks at once";
+    EXPECT_TRUE(retriedBy(at + 300).empty()) << "and the wait it replaced is over";
+}
+
 TEST_F(VenueCandles, OfflineSeriesGetSampleBarsOnlyWhenEmpty) {
     Store offline =
         *Store::attach(*base::sqlite::Database::openMemory(), Connectivity::offline, Network::live);

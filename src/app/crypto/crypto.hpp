@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -55,6 +56,15 @@ inline constexpr std::uint8_t markets = 0, perpDexs = 1, optionInstruments = 2, 
 
 inline const trading::crypto_model::OrderDraft defaultTicket{.slippageBps = 50,
                                                              .kind = trading::crypto_model::OrderKind::limit};
+
+// Where and when the book's last snapshot was taken.
+struct BookSnapshot {
+    std::uint64_t venue_time = 0; // Unix milliseconds, as the venue stamped it
+    double received_at = 0;       // monotonic seconds
+    Text<96> market;
+    Venue venue = Venue::hyperliquid;
+    VenueNetwork network = VenueNetwork::testnet;
+};
 
 // One pending venue request.
 struct Request {
@@ -234,6 +244,9 @@ struct Controller {
     ProposalLeverage proposal_leverage;
     // The selected market's book that orders are priced and checked against.
     trading::crypto_model::Book book;
+    // The last book snapshot applied to it; best bid and offer updates may have moved the book's
+    // own venue time past it since. None while the book is empty.
+    std::optional<BookSnapshot> book_snapshot;
     // The venue's WebSocket for the current scope and what it delivered.
     VenueStream stream;
     // Moves with every change of the journal the agent snapshot reports.
@@ -252,6 +265,9 @@ struct Controller {
     std::function<void()> reset_venue_state;
     // The market refresh; none leaves the markets as they are.
     std::function<base::Result<void>()> refresh_markets;
+    // Registers the active venue markets that the security registry does not know yet, so that
+    // each can be named like any other security.
+    std::function<base::Result<void>(std::span<const trading::crypto_model::Market>)> register_markets;
     // The account refresh, run after a journal change that the venue confirmed.
     std::function<base::Result<void>()> refresh_account;
     // Discards the staged agent proposal held beside the order ticket.

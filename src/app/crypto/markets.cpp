@@ -2,6 +2,7 @@
 
 #include "app/crypto/venue_stream.hpp"
 #include "platform/kesto.h"
+#include "trading/derive_protocol.hpp"
 #include "json/write.hpp"
 
 #include <algorithm>
@@ -13,6 +14,7 @@ namespace {
 
 using base::Error;
 using base::fail;
+using crypto::BookSnapshot;
 using crypto::Controller;
 using crypto::IntentPhase;
 using crypto::Venue;
@@ -257,6 +259,7 @@ base::Result<void> receiveHyperliquidMarkets(Controller& c, const json::Value& r
     if (contexts != nullptr)
         for (std::size_t i = 0; i < std::min(contexts->size(), data.markets.size()); ++i)
             venue_stream::updateContext(data.markets[i], (*contexts)[i]);
+    if (c.register_markets) TRY(c.register_markets(data.markets));
     if (remembered) {
         if (dexOf(*remembered) == dexName(data)) {
             data.pending_contract.clear();
@@ -324,22 +327,57 @@ base::Result<void> receiveDeriveMarkets(Controller& c, const json::Value& reply,
         const auto perp = findMarket(data, "ETH-PERP");
         TRY(selectMarket(c, data.markets[perp.value_or(0)].name.view()));
     }
+    if (options) TRY(requestOptionTickers(c));
     crypto::notice(c, deriveLoaded);
     return {};
 }
 
-base::Result<void> receiveExecutionDepth(Controller& c, const json::Value& data) {
-    if (!c.selected_market || json::memberText(data, "coin") != c.selected_market->view())
+base::Result<void> requestOptionTickers(Controller& c) {
+    std::vector<std::uint32_t> expiries;
+    for (const trading::crypto_model::Market& market : c.market_data.markets) {
+        if (!market.option) continue;
+        const base::Result<std::uint32_t> expiry = trading::derive_protocol::optionExpiry(market.name.view());
+        // An option whose name carries no expiry is left to the stream's tickers.
+        if (!expiry || std::ranges::find(expiries, *expiry) != expiries.end()) continue;
+        expiries.push_back(*expiry);
+        TRY(post(c, kind::optionTickers, "/public/get_tickers",
+                 object({{"currency", "ETH"},
+                         {"instrument_type", "option"},
+                         {"expiry_date", static_cast<std::int64_t>(*expiry)}})));
+    }
+    return {};
+}
+
+base::Result<void> receiveOptionTickers(Controller& c, const json::Value& reply) {
+    const json::Value& tickers = json::memberOrNull(json::memberOrNull(reply, "result"), "tickers");
+    if (!tickers.isObject()) return fail(Error::InvalidVenueTickers);
+    for (trading::crypto_model::Market& market : c.market_data.markets)
+        if (const json::Value* ticker = tickers.find(market.name.view()))
+            venue_stream::updateDeriveTicker(c, market, *ticker);
+    redraw();
+    return {};
+}
+
+base::Result<void> receiveExecutionDepth(Controller& c, const json::Value& data,
+                                         trading::crypto_model::BookFormat format, double now) {
+    if (!c.selected_market) return {};
+    const bool derive = format == trading::crypto_model::BookFormat::derive;
+    if (json::memberText(data, derive ? "instrument_name" : "coin") != c.selected_market->view())
         return fail(Error::BookContractMismatch);
-    const json::Value& time = json::memberOrNull(data, "time");
-    if (!json::integer(time) || (!time.isString() && time.asInteger() == nullptr))
-        return fail(Error::InvalidBook);
-    if (*json::integer(time) < c.book.venueTime) return {};
+    const json::Value& stamp = json::memberOrNull(data, derive ? "timestamp" : "time");
+    const std::optional<std::uint64_t> time =
+        stamp.isString() || stamp.asInteger() != nullptr ? json::integer(stamp) : std::nullopt;
+    if (!time) return fail(Error::InvalidBook);
+    // Only an older snapshot is stale: a best bid and offer update may have moved the book's
+    // own time on, and the snapshot's deeper levels are still news.
+    if (c.book_snapshot && *time < c.book_snapshot->venue_time) return {};
     trading::crypto_model::Book next;
-    TRY(next.replace(data, trading::crypto_model::BookFormat::hyperliquid, crypto::mediaNow(c)));
+    TRY(next.replace(data, format, now));
     TRY(next.retainNewerBest(c.book));
     c.book = next;
-    return {};
+    c.book_snapshot =
+        BookSnapshot{.venue_time = *time, .received_at = now, .venue = c.venue, .network = c.network};
+    return c.book_snapshot->market.set(c.selected_market->view());
 }
 
 base::Result<std::vector<std::string>> primaryTickerNames(const crypto::Controller& c) {
@@ -375,9 +413,14 @@ void install(Controller& c) {
     c.handlers[kind::perpInstruments] = [&c](const crypto::Request&, const json::Value& reply) {
         return receiveDeriveMarkets(c, reply, false);
     };
+    c.handlers[kind::optionTickers] = [&c](const crypto::Request&, const json::Value& reply) {
+        return receiveOptionTickers(c, reply);
+    };
     // The Derive ticker answers the same kind; its depth comes from the venue stream.
     c.handlers[kind::book] = [&c](const crypto::Request&, const json::Value& reply) -> base::Result<void> {
-        if (c.venue == Venue::hyperliquid) return receiveExecutionDepth(c, reply);
+        if (c.venue == Venue::hyperliquid)
+            return receiveExecutionDepth(c, reply, trading::crypto_model::BookFormat::hyperliquid,
+                                         crypto::mediaNow(c));
         receiveSelectedTicker(c, reply);
         return {};
     };

@@ -36,13 +36,21 @@ base::Result<void> loadSelectedMarket(crypto::Controller& c);
 void parseCandles(crypto::Controller& c, const json::Array& candles);
 
 // Reply handlers: kind 0 (Hyperliquid markets), 1 (perp dexs), 2 and 3 (Derive instruments),
-// 6 (candles).
+// 4 (Derive option tickers), 6 (candles).
 base::Result<void> receiveHyperliquidMarkets(crypto::Controller& c, const json::Value& reply);
 base::Result<void> receivePerpDexs(crypto::Controller& c, const json::Value& reply);
 base::Result<void> receiveDeriveMarkets(crypto::Controller& c, const json::Value& reply, bool options);
-// Kind 5 on Hyperliquid: the selected market's l2Book, merged with the newer best levels of the
-// held book. `BookContractMismatch`, `InvalidBook` and the book's own errors.
-base::Result<void> receiveExecutionDepth(crypto::Controller& c, const json::Value& data);
+// "result"."tickers" by instrument name into the listed markets' figures. `InvalidVenueTickers`.
+base::Result<void> receiveOptionTickers(crypto::Controller& c, const json::Value& reply);
+// One option-tickers request per distinct expiry of the listed options, in list order, so that the
+// chain shows marks and volatility before the stream's tickers; stops at the first error.
+base::Result<void> requestOptionTickers(crypto::Controller& c);
+// The selected market's book snapshot in either venue's form (Hyperliquid's l2Book, Derive's
+// stream depth): ignored only when older than the last applied snapshot, and merged with the
+// newer best levels of the held book. Nothing without a selected market; `BookContractMismatch`,
+// `InvalidBook` and the book's own errors.
+base::Result<void> receiveExecutionDepth(crypto::Controller& c, const json::Value& data,
+                                         trading::crypto_model::BookFormat format, double now);
 // The ticker names always wanted, at most 80: the selected market, then the account's positions
 // in order, each once. `InvalidText` for a position name that is not a venue text.
 inline constexpr std::size_t maxPrimaryTickers = 80;

@@ -12,6 +12,7 @@
 #include "app/popouts.hpp"
 #include "app/render.hpp"
 #include "app/replies.hpp"
+#include "app/security_lookup.hpp"
 #include "app/workspace_draw.hpp"
 #include "platform/kesto.h"
 
@@ -81,6 +82,9 @@ base::Result<void> start(App& app) {
     // A new market or scope starts from the ticket's defaults, without the plan staged for the
     // previous one.
     c.reset_ticket = [&app] { crypto::resetTicket(app); };
+    c.register_markets = [&app](std::span<const trading::crypto_model::Market> markets) {
+        return security_lookup::registerVenueMarkets(app, markets);
+    };
     // A stored review is shown in the crypto pane's Trade mode, which the focused pane keeps.
     c.show_review = [&app] {
         app.commands.cryptoView = commands::CryptoView::summary;

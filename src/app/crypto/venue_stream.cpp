@@ -66,6 +66,7 @@ void reset(Controller& c) {
     s.account_mode_subscribed = false;
     if (token != 0) kesto_stream_close(token);
     c.book = {};
+    c.book_snapshot.reset();
     s.trades.clear();
     s.last_message = 0;
 }

@@ -39,9 +39,9 @@ void addTrade(VenueStream& s, const json::Value& element) {
     if (s.trades.size() > crypto::maxRecentTrades) s.trades.pop_back();
 }
 
-bool l2Book(Controller& c, const json::Value& data, double) {
+bool l2Book(Controller& c, const json::Value& data, double now) {
     if (!selected(c, json::memberText(data, "coin"))) return false;
-    report(c, markets::receiveExecutionDepth(c, data));
+    report(c, markets::receiveExecutionDepth(c, data, trading::crypto_model::BookFormat::hyperliquid, now));
     return true;
 }
 
@@ -273,23 +273,11 @@ void privateMessage(Controller& c, std::string_view kind, const json::Value& dat
     }
 }
 
-base::Result<void> deriveDepth(Controller& c, const json::Value& data, double now) {
-    const auto time =
-        trading::venue_json::unsignedInteger(data.isObject() ? data.find("timestamp") : nullptr);
-    if (!time) return fail(Error::InvalidBook);
-    if (*time < c.book.venueTime) return {};
-    trading::crypto_model::Book next;
-    TRY(next.replace(data, trading::crypto_model::BookFormat::derive, now));
-    TRY(next.retainNewerBest(c.book));
-    c.book = next;
-    return {};
-}
-
 void publicMessage(Controller& c, std::string_view channel, const json::Value& data, double now) {
     VenueStream& s = c.stream;
     if (channel.size() >= 10 && channel.starts_with(bookPrefix) &&
         selected(c, json::memberText(data, "instrument_name")))
-        report(c, deriveDepth(c, data, now));
+        report(c, markets::receiveExecutionDepth(c, data, trading::crypto_model::BookFormat::derive, now));
     const auto updated = s.tickers.receive(tickerNetwork(c), s.token, channel, data, crypto::wallNow(c), now);
     if (!updated) {
         crypto::showError(c, updated.error());

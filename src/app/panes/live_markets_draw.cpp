@@ -168,7 +168,9 @@ void draw(App& app, const Pane& requested, double width, double height) {
 
     // Header.
     const std::string_view title = radar ? "Activity radar" : funding ? "Funding / OI" : "Market heatmap";
-    const double reserve = width >= 170 ? 100 : 24;
+    // A radar inspecting a recorded moment shows its "Live" button beside the pause button.
+    const bool liveShown = radar && width >= 360 && flow_cursor::current(app, pane).has_value();
+    const double reserve = liveShown ? 172 : width >= 170 ? 100 : 24;
     ui::portfolio_draw::fittedMono(app.ui, Weight::medium, palette.text, title, 12, 13,
                                    std::max(width - reserve, 1.0), width < 300 ? 11 : 13);
     const bool connected = source.connected();
@@ -192,7 +194,7 @@ void draw(App& app, const Pane& requested, double width, double height) {
     }
     kesto_unclip();
     // A radar inspecting a recorded moment offers the way back to live.
-    if (radar && width >= 360 && height >= 38 && flow_cursor::current(app, pane)) {
+    if (liveShown && height >= 38) {
         button(app, pen, 15009, width - 146, 9, 62, "Live", false);
         tip(app, 15009, "Clear the recorded cursor for this pane and its link group.");
     }

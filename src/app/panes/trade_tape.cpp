@@ -14,6 +14,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 namespace app::panes::trade_tape {
 namespace {
@@ -67,11 +68,18 @@ void rightText(Color32 color, const std::string& text, double right, double y, d
     kesto_text(regular, monospaced, color, text.c_str(), right - w, y, fitted);
 }
 
+// The strip's report: the frozen one, else the Flow's as of the inspected time while recorded,
+// else as of now.
 PressureReport reportFor(const App& app, const TapeDisplay& shown, std::uint64_t security,
                          std::uint64_t nowMs) {
     if (shown.frozenReport) return *shown.frozenReport;
-    if (const market::orderflow::Flow* flow = flowOf(app, security))
+    if (const market::orderflow::Flow* flow = flowOf(app, security)) {
+        if (shown.inspection) {
+            const std::uint64_t asOf = shown.inspection->selected_ms;
+            return market::book_pressure::analyze(flow->view(asOf), asOf, true);
+        }
         return market::book_pressure::analyze(flow->view(nowMs), nowMs, false);
+    }
     PressureReport empty;
     empty.status = market::book_pressure::Status::no_observations;
     return empty;
@@ -129,8 +137,25 @@ TapeState* currentState(App& app) {
     return &state;
 }
 
+bool TapeWindow::holds(const market::orderflow::Trade& trade) const {
+    if (trade.time < from_ms || trade.time >= to_ms) return false;
+    return !price_low || !price_high || (*price_low <= trade.price && trade.price < *price_high);
+}
+
 TapeDisplay display(App& app, ui::PaneId pane, std::uint64_t security) {
     TapeDisplay shown;
+    // A flow cursor inspecting the pane wins over a pause: the tape shows the recorded window.
+    if (const workspace::Pane* shownPane = pane_actions::paneForId(app, pane)) {
+        if (const std::optional<flow_cursor::Inspection> inspection = flow_cursor::inspect(app, *shownPane)) {
+            const flow_cursor::Cursor& cursor = inspection->cursor;
+            shown.recorded = true;
+            shown.inspection = TapeWindow{cursor.from_ms, cursor.to_ms, cursor.selected_ms, cursor.price_low,
+                                          cursor.price_high};
+            for (std::size_t i = 0; i < inspection->tradeCount; ++i)
+                shown.trades.push_back(inspection->view.trades[inspection->firstTrade + i]);
+            return shown;
+        }
+    }
     if (const TapeState* state = stateOf(app, pane);
         state && currentFor(app, *state, security) && state->paused) {
         shown.frozen = true;
@@ -141,15 +166,6 @@ TapeDisplay display(App& app, ui::PaneId pane, std::uint64_t security) {
         }
         return shown;
     }
-    // While a flow cursor applies, the tape shows the recorded trades of its window.
-    if (const workspace::Pane* shownPane = pane_actions::paneForId(app, pane)) {
-        if (const std::optional<flow_cursor::Inspection> inspection = flow_cursor::inspect(app, *shownPane)) {
-            shown.recorded = true;
-            for (std::size_t i = 0; i < inspection->tradeCount; ++i)
-                shown.trades.push_back(inspection->view.trades[inspection->firstTrade + i]);
-            return shown;
-        }
-    }
     if (const market::orderflow::Flow* flow = flowOf(app, security))
         for (const market::orderflow::Trade& trade : flow->trades()) shown.trades.push_back(trade);
     return shown;
@@ -159,12 +175,24 @@ void pause(App& app) {
     TapeState* state = currentState(app);
     if (!state || state->paused) return;
     const std::uint64_t nowMs = app.clock.unixMilliseconds();
-    TapeDisplay shown = display(app, *app.panes.bound.pane, state->security);
-    state->frozenTrades = std::move(shown.trades);
+    try {
+        TapeDisplay shown = display(app, *app.panes.bound.pane, state->security);
+        state->frozenTrades = std::move(shown.trades);
+    } catch (const std::bad_alloc&) {
+        // Without the copy there is nothing to freeze: the tape stays live.
+        app.globals.status.show(base::Error::OutOfMemory);
+        return;
+    }
     state->paused = true;
+    // Without a Flow the report is that of an empty view named after the contract.
     const market::orderflow::Flow* flow = flowOf(app, state->security);
-    if (!flow) return;
-    PressureReport report = market::book_pressure::analyze(flow->view(nowMs), nowMs, false);
+    market::orderflow::FlowView empty;
+    if (!flow) {
+        const market::securities::Symbol* record = app.registry.at(state->security);
+        empty.contract = record && record->contract ? *record->contract : std::string_view{};
+        empty.network = liveNetwork(app);
+    }
+    PressureReport report = market::book_pressure::analyze(flow ? flow->view(nowMs) : empty, nowMs, false);
     report.pinned = true;
     if (!trading::crypto_protocol::acceptableText(report.contract, maxContractBytes)) return;
     state->frozenContract = std::string{report.contract};
@@ -273,7 +301,9 @@ void draw(App& app, double width, double height) {
         const market::orderflow::Trade& trade = shown.trades[count - 1 - row];
         const double top = rowsTop + static_cast<double>(row) * rowHeight - offset;
         const Color32 sideColor = trade.sell ? palette.negative : palette.positive;
-        if (!shown.frozen && trade.time <= nowMs) {
+        if (shown.inspection && shown.inspection->holds(trade))
+            kesto_rect(palette.accentTint, 6, top * s, width - 18, 22 * s, 0);
+        if (!shown.frozen && !shown.recorded && trade.time <= nowMs) {
             const double age = static_cast<double>(nowMs - trade.time) / 1000;
             render::flash(app, flash, withAlpha(sideColor, flashAlpha), {6, top, width - 18, 22}, 0,
                           mediaNow - age, flashSeconds);

@@ -208,3 +208,44 @@ TEST_F(MarketMetadata, MalformedListsAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+// The option list asks for the tickers of each expiry once, and their marks and volatility fill
+// the listed options before any stream ticker arrives.
+TEST_F(VenueMarkets, DeriveOptionsAskForTheTickersOfEachExpiryOnce) {
+    start();
+    c().venue = state::Venue::derive;
+    const auto instrument = [](std::string_view name) {
+        return R"({"instrument_name":")" + std::string{name} +
+               R"(","instrument_type":"option","is_active":true,"tick_size":"0.1","amount_step":"0.01",)"
+               R"("minimum_amount":"0.1","base_asset_address":"0x1","base_asset_sub_id":"1"})";
+    };
+    const std::string list = R"({"result":{"instruments":[)" + instrument("ETH-20260130-3000-C") + "," +
+                             instrument("ETH-20260130-3000-P") + "," + instrument("ETH-20260227-3200-C") +
+                             "]}}";
+    ASSERT_TRUE(markets::receiveDeriveMarkets(c(), *json::parse(list), true));
+    std::vector<std::string> asked;
+    std::uint64_t token = 0;
+    for (const auto& call : recording_kesto::callsOf(Kind::cryptoRequest)) {
+        if (call.text != "/public/get_tickers") continue;
+        asked.push_back(call.text2);
+        if (token == 0) token = call.token;
+    }
+    EXPECT_EQ(asked, (std::vector<std::string>{
+                         R"({"currency":"ETH","instrument_type":"option","expiry_date":20260130})",
+                         R"({"currency":"ETH","instrument_type":"option","expiry_date":20260227})"}));
+
+    answer(token, 200,
+           R"({"result":{"tickers":{"ETH-20260130-3000-P":{"t":1,"M":"41.5","I":"3010",)"
+           R"("option_pricing":{"i":"0.61","d":"-0.4"}}}}})");
+    const trading::crypto_model::Market& put = c().market_data.markets[1];
+    EXPECT_EQ(put.mark, 41.5);
+    EXPECT_EQ(put.impliedVolatility, 0.61);
+    EXPECT_EQ(put.delta, -0.4);
+    EXPECT_FALSE(c().market_data.markets[0].impliedVolatility) << "not in the reply";
+    EXPECT_EQ(markets::receiveOptionTickers(c(), *json::parse(R"({"result":{"tickers":[]}})")).error(),
+              Error::InvalidVenueTickers);
+}
+
+} // namespace

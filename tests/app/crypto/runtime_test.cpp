@@ -4,8 +4,10 @@
 #include "app/crypto/crypto.hpp"
 #include "app/lifecycle.hpp"
 #include "app/pane_actions.hpp"
+#include "support/fixtures.hpp"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -75,6 +77,58 @@ TEST_F(AppTest, FocusingAVolatilityPaneTurnsTheVenueToDerive) {
     EXPECT_EQ(c.venue, Venue::hyperliquid) << "a chart leaves the venue alone";
     ASSERT_TRUE(app::commands::execute(*app, "VOLMAP"));
     EXPECT_EQ(c.venue, Venue::derive);
+
+    // Activating an options or volatility pane in any way turns the venue: a click, FOCUS or Tab,
+    // and the pane left focused when a popout closes.
+    const auto volatility = app->panes.workspace->focusedId();
+    ASSERT_TRUE(volatility);
+    const std::vector<std::pair<std::string, std::function<void()>>> activations = {
+        {"focus", [&] { ASSERT_TRUE(app::pane_actions::focusPane(*app, *volatility)); }},
+        {"FOCUS", [&] { ASSERT_TRUE(app::commands::execute(*app, "FOCUS " + std::to_string(*volatility))); }},
+        {"Tab", [&] { ASSERT_TRUE(app::commands::execute(*app, "FOCUS NEXT")); }},
+    };
+    for (const auto& [name, activate] : activations) {
+        ASSERT_TRUE(app::pane_actions::focusPane(*app, 1));
+        ASSERT_TRUE(crypto::setVenue(c, Venue::hyperliquid));
+        activate();
+        EXPECT_EQ(c.venue, Venue::derive) << name;
+    }
+}
+
+// Every active market the venue lists becomes a security the command bar can name, once, and the
+// registry file keeps it; a delisted one does not.
+TEST_F(AppTest, VenueMarketsBecomeSecurities) {
+    const std::optional<std::string> dexs = test_support::fixtureText("hyperliquid/rest/perp_dexs.json");
+    const std::optional<std::string> meta =
+        test_support::fixtureText("hyperliquid/rest/meta_and_asset_ctxs.json");
+    ASSERT_TRUE(dexs && meta) << "a recorded reply is missing from the fixtures";
+    ASSERT_TRUE(start());
+    EXPECT_EQ(app::commands::execute(*app, "SUI GP").error(), base::Error::NoCryptoContract);
+    const auto answerLast = [](const std::string& body) {
+        const auto requests = recording_kesto::callsOf(Kind::cryptoRequest);
+        const auto last =
+            std::find_if(requests.rbegin(), requests.rend(), [](const recording_kesto::Call& call) {
+                return call.text == "/info" && call.text2.find("candleSnapshot") == std::string::npos;
+            });
+        ASSERT_NE(last, requests.rend());
+        recording_kesto::cryptoCallbacks().received(last->token, 200, body.data(), body.size());
+    };
+    answerLast(*dexs);
+    const std::size_t before = app->registry.count();
+    answerLast(*meta);
+    const std::optional<std::size_t> sui = app->registry.findContract("SUI");
+    ASSERT_TRUE(sui);
+    EXPECT_EQ(app->registry.record(*sui).securityClass, market::securities::SecurityClass::crypto);
+    EXPECT_FALSE(app->registry.findContract("MATIC")) << "delisted";
+    EXPECT_GE(app->securitySlots.size(), app->registry.count());
+    const std::size_t registered = app->registry.count();
+    EXPECT_GT(registered, before);
+    ASSERT_TRUE(app::commands::execute(*app, "SUI GP"));
+    EXPECT_EQ(app->registry.record(app->globals.selected).contract, std::optional<std::string_view>{"SUI"});
+
+    answerLast(*meta);
+    EXPECT_EQ(app->registry.count(), registered) << "registered once";
+    EXPECT_NE(contents(dataFile("registry.json")).find(R"("SUI")"), std::string::npos);
 }
 
 // A new local test wallet is the owner the Wallets section shows in its address field.

@@ -58,17 +58,35 @@ TEST_F(WalletScope, WatchAndDisconnectWaitForAnUnsettledOrder) {
     EXPECT_EQ(c().status, "Wallet disconnected locally. Revoke its agent in the venue wallet settings.");
 }
 
-TEST_F(WalletScope, BookRepliesOfTheSelectedMarketOnly) {
-    const auto reply = [&](const std::string& coin, std::uint64_t time) {
-        return *json::parse(R"({"coin":")" + coin + R"(","time":)" + std::to_string(time) +
-                            R"(,"levels":[[{"px":"98","sz":"1","n":1}],[{"px":"99","sz":"2","n":1}]]})");
+// The fixture's book carries a best bid and offer update at `wall`. A snapshot is ignored only
+// when older than the last applied snapshot; one older than the update keeps the update's levels.
+TEST_F(WalletScope, BookSnapshotsOfTheSelectedMarketAreIgnoredOnlyWhenOlderThanTheLast) {
+    const auto depth = [&](const std::string& coin, std::uint64_t time, const std::string& ask) {
+        const json::Value reply = *json::parse(R"({"coin":")" + coin + R"(","time":)" + std::to_string(time) +
+                                               R"(,"levels":[[{"px":"98","sz":"1","n":1}],[{"px":")" + ask +
+                                               R"(","sz":"2","n":1}]]})");
+        return app::crypto::markets::receiveExecutionDepth(
+            c(), reply, trading::crypto_model::BookFormat::hyperliquid, media);
     };
-    EXPECT_EQ(app::crypto::markets::receiveExecutionDepth(c(), reply("ETH", wall)).error(),
-              Error::BookContractMismatch);
-    ASSERT_TRUE(app::crypto::markets::receiveExecutionDepth(c(), reply("BTC", wall - 1)));
-    EXPECT_EQ(c().book.bestAsk()->price.view(), "101");
-    ASSERT_TRUE(app::crypto::markets::receiveExecutionDepth(c(), reply("BTC", wall + 1)));
+    EXPECT_EQ(depth("ETH", wall, "99").error(), Error::BookContractMismatch);
+    EXPECT_FALSE(c().book_snapshot);
+
+    ASSERT_TRUE(depth("BTC", wall - 2, "99.5"));
+    EXPECT_EQ(c().book.bestAsk()->price.view(), "101") << "the newer best offer stays";
+    EXPECT_EQ(c().book.venueTime, wall);
+    ASSERT_TRUE(c().book_snapshot);
+    EXPECT_EQ(c().book_snapshot->venue_time, wall - 2);
+    EXPECT_EQ(c().book_snapshot->received_at, media);
+    EXPECT_EQ(c().book_snapshot->market.view(), "BTC");
+    EXPECT_EQ(c().book_snapshot->venue, c().venue);
+    EXPECT_EQ(c().book_snapshot->network, c().network);
+
+    ASSERT_TRUE(depth("BTC", wall - 3, "97"));
+    EXPECT_EQ(c().book_snapshot->venue_time, wall - 2) << "an older snapshot is ignored";
+    ASSERT_TRUE(depth("BTC", wall + 1, "99"));
     EXPECT_EQ(c().book.bestAsk()->price.view(), "99");
+    ASSERT_TRUE(depth("BTC", wall + 1, "99.5"));
+    EXPECT_EQ(c().book.bestAsk()->price.view(), "99.5") << "a snapshot of the same time is applied";
     EXPECT_EQ(c().book.receivedAt, media);
 }
 

@@ -1,6 +1,8 @@
 // The venue's candle snapshots for the chart tests: POST /info with {"type":"candleSnapshot"}
 // answers as `candles.mode` says, which a test that loads this set in its own process changes
-// between steps. Other /info requests get an empty list.
+// between steps. With `candles.markets` set, "perpDexs" and "metaAndAssetCtxs" answer with the
+// recorded list of the venue's 228 perpetuals; other /info requests get an empty list.
+import { fixture } from '../fixtures.mjs';
 import { drop, send, sendJson, stall } from '../routes.mjs';
 
 const venues = ['api.hyperliquid.xyz', 'api.hyperliquid-testnet.xyz'];
@@ -9,6 +11,9 @@ export const candles = {
   // good, http (a 500), malformed (a body that is no candle list), stall (no answer), drop
   mode: 'good',
   count: 300,
+  markets: false,
+  // { coin, count }: the next `count` requests for the coin get a 500 before `mode` answers.
+  failFirst: null,
 };
 
 const intervalSeconds = { '1m': 60, '5m': 300, '15m': 900, '30m': 1800, '1h': 3600, '4h': 14400, '1d': 86400, '1w': 604800 };
@@ -52,7 +57,15 @@ export default [
       } catch {
         asked = {};
       }
+      if (candles.markets && asked.type === 'perpDexs') return sendJson(response, 200, [null]);
+      if (candles.markets && asked.type === 'metaAndAssetCtxs')
+        return send(response, 200, fixture('hyperliquid', 'rest', 'meta_and_asset_ctxs.json'), { 'content-type': 'application/json' });
       if (asked.type !== 'candleSnapshot') return sendJson(response, 200, []);
+      const failing = candles.failFirst;
+      if (failing && failing.count > 0 && asked.req?.coin === failing.coin) {
+        failing.count -= 1;
+        return behaviours.http({ response });
+      }
       behaviours[candles.mode]({ response, incoming: request, request: asked.req ?? {} });
     },
   },
