@@ -300,6 +300,9 @@ base::Result<void> receivePerpDexs(Controller& c, const json::Value& reply) {
         }
         data.dexs.push_back(name);
     }
+    // The default dex is always there: a list that names none still holds it, so the refresh
+    // below asks for its markets instead of for the dex list again and again.
+    if (data.dexs.empty()) data.dexs.emplace_back();
     if (!data.pending_contract.empty()) {
         if (auto selected = selectContract(c, data.pending_contract.view()); !selected) {
             data.pending_contract.clear();

@@ -73,6 +73,15 @@ TEST_F(VenueMarkets, DexListIsFollowedByTheDefaultDexMarkets) {
         0u);
 }
 
+TEST_F(VenueMarkets, AnEmptyDexListLeavesTheDefaultDexAndAsksForItsMarketsOnce) {
+    start();
+    answer(lastToken(), 200, "[]");
+    ASSERT_EQ(c().market_data.dexs.size(), 1u);
+    EXPECT_EQ(c().market_data.dexs[0].view(), "");
+    EXPECT_EQ(requestBodies(), (std::vector<std::string>{R"({"type":"perpDexs"})",
+                                                         R"({"type":"metaAndAssetCtxs","dex":""})"}));
+}
+
 TEST_F(VenueMarkets, ContractOnAnotherDexSwitchesTheDexAndSelectsItOnArrival) {
     start();
     answer(lastToken(), 200, *perpDexs);
