@@ -45,8 +45,8 @@ inline constexpr ui::ActionId first = 16000, testnet = 16000, live = 16001, hype
                               venueSite = 16030, leveragePanel = 16054, crossMargin = 16055,
                               dismissProposal = 16056, reviewLeverage = 16057, proposalLeverage = 16058,
                               proposalOrder = 16059, dataTestnet = 16060, dataLive = 16061,
-                              allMarkets = 16070, optionsOnly = 16071, marketRow = 16100, cancelRow = 16200,
-                              last = 16300;
+                              newJournal = 16031, allMarkets = 16070, optionsOnly = 16071, marketRow = 16100,
+                              cancelRow = 16200, last = 16300;
 } // namespace id
 
 constexpr ui::ActionId expiryOffsets = 60;
@@ -174,6 +174,14 @@ Result confirm(App& app, Controller& c, bool automated) {
     const auto shown = ui.shownReview.find(boundPane(app));
     if (shown == ui.shownReview.end()) return fail(Error::StaleReview);
     const std::string id{shown->second.view()};
+    // A person confirms only what has been in front of them; an agent knows what it reviewed.
+    if (!automated) {
+        if (auto settled = crypto_ui::reviewSettled(ui, shown->first, id, app.clock.mediaSeconds());
+            !settled) {
+            app.cryptoUi.reviewRefused[shown->first] = shown->second;
+            return fail(settled.error());
+        }
+    }
     return done(submitReview(c, id, originOf(automated)));
 }
 
@@ -238,6 +246,8 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
         return true;
     case id::testWallet:
         return done(createTestWallet(c));
+    case id::newJournal:
+        return done(startNewJournal(c, originOf(automated)));
     case id::buy:
     case id::sell:
         return edit([&] { t.side = action == id::sell ? OrderSide::sell : OrderSide::buy; });
@@ -298,6 +308,7 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
 } // namespace
 
 base::Result<void> setSubaccount(Controller& c, std::string_view value) {
+    TRY(journalUsable(c));
     if (inFlight(c)) return fail(Error::OrderInFlight);
     if (!value.empty() && !decimal(value)) return fail(Error::InvalidSubaccount);
     Text<24> subaccount;

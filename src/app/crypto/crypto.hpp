@@ -192,6 +192,12 @@ using DeriveResponse = std::function<base::Result<bool>(const Request&, const js
 // Replies of history requests (token tag 0x21).
 using HistoryReceiver = std::function<void(std::uint64_t token, std::int32_t status, std::string_view body)>;
 
+// Why the journal on disk was not loaded, and where it is.
+struct JournalHold {
+    base::Error error = base::Error::InvalidCryptoState;
+    std::string path;
+};
+
 struct Controller {
     state::Saved saved;
     Venue venue = Venue::hyperliquid;
@@ -199,6 +205,9 @@ struct Controller {
     bool offline = false;
     // No state file existed at start-up.
     bool first_run = false;
+    // The state file could not be loaded: it stays where it is, nothing replaces it, and trading
+    // is refused until a person chooses to start a new journal.
+    std::optional<JournalHold> journal_hold;
     Text<44> owner;
     Text<44> agent;
     bool agent_verified = false;
@@ -213,6 +222,9 @@ struct Controller {
 
     std::uint64_t token_counter = 0;
     std::vector<Request> pending;
+    // The request being handed to the transport; one answered before the hand-over returns was
+    // refused there and never left.
+    std::uint64_t handing_over = 0;
     // Newest applied tokens of the account kinds 7 to 11.
     std::array<std::uint64_t, 5> newest_applied{};
     // The account state's event counters (orders, open orders, fills, spot), advanced by
@@ -281,8 +293,14 @@ Controller& controller();
 // Start-up: registers the native callbacks, loads the state file, loads the agent key and, when
 // online, refreshes the markets.
 base::Result<void> init(Controller& c, StatusNotice& notice, bool offline);
-// Writes the whole state file; `CannotPersistOrderJournal` when it could not be replaced.
+// Writes the whole state file; `OrderJournalUnreadable` while the journal on disk is held,
+// `CannotPersistOrderJournal` when it could not be replaced.
 base::Result<void> persist(const Controller& c);
+// `OrderJournalUnreadable` while the journal on disk could not be loaded: every review, submission,
+// cancel, leverage change and wallet change checks this first.
+base::Result<void> journalUsable(const Controller& c);
+// What the strip and the crypto pane say while the journal is held.
+std::string journalHoldText(const JournalHold& hold);
 // Resets what belonged to the previous scope after the venue or network changed.
 base::Result<void> changedScope(Controller& c);
 base::Result<void> setVenue(Controller& c, Venue venue);
@@ -320,6 +338,8 @@ void addressFromPublicKey(const std::uint8_t* publicKey, std::uint8_t* address);
 
 // Submits one venue request. `Offline`, `VenueRequestsBusy`, `OutOfMemory`.
 base::Result<void> send(Controller& c, const Submission& submission);
+// Whether a request would be handed over now: `Offline`, `VenueRequestsBusy`.
+base::Result<void> sendable(const Controller& c);
 // The native venue reply callback.
 void received(std::uint64_t token, std::int32_t status, const char* body, std::uint64_t length);
 // The common reply path: finds the request, drops stale replies, checks status and JSON, offers

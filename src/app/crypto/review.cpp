@@ -53,6 +53,7 @@ std::optional<std::string_view> bestBid(const Controller& c) {
 
 // The first three readiness checks: who may trade, and on what account.
 base::Result<void> tradingAllowed(const Controller& c) {
+    TRY(journalUsable(c));
     if (c.network == VenueNetwork::live && !c.live_consent) return fail(Error::LiveTradingLocked);
     if (currentScope(c).owner.empty() || c.agent.empty() || !c.agent_verified)
         return fail(Error::WalletApprovalRequired);
@@ -286,10 +287,12 @@ base::Result<void> prepare(Controller& c, const ReviewDraft& draft) {
 }
 
 base::Result<void> review(Controller& c) {
+    TRY(journalUsable(c));
     return c.venue == Venue::derive ? reviewDerive(c) : reviewHyperliquid(c);
 }
 
 base::Result<void> reviewLeverage(Controller& c, std::uint8_t leverage, bool cross) {
+    TRY(journalUsable(c));
     const auto* market = selectedMarket(c);
     if (market == nullptr) return fail(Error::SelectVenueMarket);
     if (c.venue == Venue::derive) return fail(Error::DeriveLeverageSetByVenueMargin);
@@ -304,6 +307,7 @@ base::Result<void> reviewLeverage(Controller& c, std::uint8_t leverage, bool cro
 }
 
 base::Result<void> reviewCancel(Controller& c, std::uint64_t orderId) {
+    TRY(journalUsable(c));
     if (pending(c)) return fail(Error::ReconcilePendingOrderBeforeRetry);
     TRY(tradingAllowed(c));
     const json::Array* orders = openOrders(c);
@@ -341,6 +345,7 @@ base::Result<void> reviewCancel(Controller& c, std::uint64_t orderId) {
 }
 
 base::Result<void> reviewDeriveCancel(Controller& c, std::string_view orderId) {
+    TRY(journalUsable(c));
     if (pending(c)) return fail(Error::ReconcilePendingOrderBeforeRetry);
     if (orderId.empty() || orderId.size() > maxVenueOrderId) return fail(Error::InvalidOrderId);
     const json::Array* orders = openOrders(c);

@@ -150,7 +150,9 @@ TEST_F(Submission, UnwritableJournalSendsNothingAndKeepsTheReview) {
     EXPECT_TRUE(crypto::submit(c(), reviewId(), crypto::Origin::user));
 }
 
-TEST_F(Submission, RequestThatCannotBeHandedOverStandsUnknown) {
+// A request known not to leave (offline, too many pending) is refused before it is journalled, so
+// the review stands and can be sent once the cause is gone.
+TEST_F(Submission, RequestThatCannotBeHandedOverIsRefusedBeforeTheJournal) {
     for (const bool offline : {true, false}) {
         SetUp();
         reviewed();
@@ -158,14 +160,33 @@ TEST_F(Submission, RequestThatCannotBeHandedOverStandsUnknown) {
             c().offline = true;
         else
             c().pending.resize(crypto::maxPending);
+        const std::size_t writes = recording_kesto::callsOf(Kind::cryptoStateWrite).size();
         EXPECT_EQ(crypto::submit(c(), reviewId(), crypto::Origin::user).error(),
                   offline ? Error::Offline : Error::VenueRequestsBusy);
-        EXPECT_EQ(saved().phase, IntentPhase::unknown);
-        EXPECT_EQ(crypto::submit(c(), reviewId(), crypto::Origin::user).error(),
-                  Error::ReconcilePendingOrderBeforeRetry);
+        EXPECT_EQ(intent().phase, IntentPhase::reviewed);
+        EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoStateWrite).size(), writes);
         EXPECT_EQ(requests(), 0u);
+        c().offline = false;
+        c().pending.clear();
+        EXPECT_TRUE(crypto::submit(c(), reviewId(), crypto::Origin::user));
+        EXPECT_EQ(requests(), 1u);
         TearDown();
     }
+}
+
+// A request the transport refuses before the call returns never left: it is recorded as not sent,
+// which settles the scope, and the status says why instead of waiting for the venue.
+TEST_F(Submission, RequestTheTransportRefusesAtOnceIsRecordedAsNotSent) {
+    reviewed();
+    recording_kesto::answers().cryptoRequestRefusal = "Request path is not allowed";
+    ASSERT_TRUE(crypto::submit(c(), reviewId(), crypto::Origin::user));
+    EXPECT_EQ(saved().phase, IntentPhase::rejected);
+    EXPECT_EQ(saved().leg_status[0].view(), "Not sent \u00b7 Request path is not allowed");
+    EXPECT_EQ(c().status, "Not sent \u00b7 Request path is not allowed");
+    recording_kesto::answers().cryptoRequestRefusal.reset();
+    // Nothing waits on it: a new review goes ahead.
+    reviewed();
+    EXPECT_EQ(intent().phase, IntentPhase::reviewed);
 }
 
 TEST_F(Submission, UncertainOutcomeStaysUnknownAcrossARestartUntilReconciled) {
