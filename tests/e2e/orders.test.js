@@ -4,13 +4,13 @@
 // accepted; a bracket the agent prepares is confirmed by the user; an order whose answer is lost
 // is sent once, stands as unknown, also after a restart, and is resolved by reconciling.
 import assert from 'node:assert/strict';
-import { readdir, readFile } from 'node:fs/promises';
+import { mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { startStandin } from '../standin/standin.mjs';
 import { venue } from '../standin/routes/venues.mjs';
-import { rpcReady } from './support/app.js';
+import { appPaths, rpcReady } from './support/app.js';
 import { exchange } from './support/agent_socket.js';
 import { artifactsDir, display } from './support/desktop.js';
 import { pointer } from './support/pointer.js';
@@ -246,9 +246,18 @@ describe('orders', { timeout: 120_000 }, () => {
       }, { what: () => `a new review: ${now?.message}` });
       return state.review;
     };
+    const confirmLabel = (review) => (review.leg_states.length > 1 ? 'Confirm testnet setup' : 'Confirm testnet request');
+    // Presses Confirm as a person would until it takes: a press before the card has shown the
+    // review for a second is refused and the card asks for another look.
+    const confirmOnceSettled = (review) =>
+      waitFor(async () => {
+        if ((await snapshot()).review.phase !== 'reviewed') return true;
+        await ui.click(confirmLabel(review));
+        return false;
+      }, { what: `review ${review.id} confirmed` });
     const confirmAccepted = async (review) => {
       const sent = venue.exchange.length;
-      await ui.click(review.leg_states.length > 1 ? 'Confirm testnet setup' : 'Confirm testnet request');
+      await confirmOnceSettled(review);
       const settled = await reached(review.id, 'accepted');
       assert.equal(venue.exchange.length, sent + 1, 'sent once');
       assert.deepEqual(JSON.parse(venue.exchange.at(-1).body).action, review.action, 'the reviewed action is what was sent');
@@ -301,6 +310,78 @@ describe('orders', { timeout: 120_000 }, () => {
       assert.equal(leverage.operation, 'leverage');
       await confirmAccepted(leverage);
       assert.equal(venue.leverage.value, 9);
+    });
+
+    test('a review the agent replaces 200 ms before a press on Confirm is not sent', async () => {
+      await freshPointerApp();
+      const first = await reviewOrder();
+      await ui.visible(confirmLabel(first));
+      // The agent flips the order the person is looking at, just before their click lands.
+      const replaced = await crypto('review', { ...limitBuy, side: 'sell', price: '101000' });
+      assert.equal(replaced.ok, true, JSON.stringify(replaced));
+      assert.notEqual(replaced.review.id, first.id);
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      await ui.click(confirmLabel(replaced.review));
+      await waitFor(async () => (await call({ method: 'state' })).status === 'ReviewChanged', { what: 'the refused press' });
+      const after = await snapshot();
+      assert.equal(after.review.id, replaced.review.id);
+      assert.equal(after.review.phase, 'reviewed', 'nothing was signed or sent');
+      assert.equal(venue.exchange.length, 0);
+      await screenshot('orders-review-changed');
+
+      // Looked at again, the new review is the person's to confirm.
+      const settled = await confirmAccepted(replaced.review);
+      assert.equal(settled.review.id, replaced.review.id);
+      assert.equal(venue.exchange.length, 1);
+    });
+
+    test('a damaged journal started twice keeps trading off while markets load, until a person starts a new one', async () => {
+      await app?.stop();
+      home = await isolatedHome();
+      const { dataDirectory } = appPaths(home);
+      const journal = path.join(dataDirectory, 'crypto-v1.json');
+      const damaged = '{"version":1,"scopes":[{"owner":';
+      await mkdir(dataDirectory, { recursive: true, mode: 0o700 });
+      await writeFile(journal, damaged, { mode: 0o600 });
+      for (const run of ['first', 'second']) {
+        await launch();
+        assert.match((await snapshot()).message, /order journal could not be read \(UnexpectedEndOfInput\)/, run);
+        for (const [operation, args] of [['create_test_wallet', {}], ['review', limitBuy], ['connect', {}]]) {
+          const refused = await crypto(operation, args);
+          assert.equal(refused.error, 'OrderJournalUnreadable', `${operation} on the ${run} run`);
+        }
+        if (run === 'first') assert.deepEqual(await app.stop(), { code: 0, signal: null });
+        assert.equal(await readFile(journal, 'utf8'), damaged, `nothing replaced it on the ${run} run`);
+      }
+
+      ui = pointer({ call, shown, window: await shown.windowOf(app.child.pid), pid: app.child.pid });
+      await command('WALLETS');
+      const label = 'Keep it aside and start a new journal';
+      const offered = await ui.visible(label);
+      const byAgent = await call({ method: 'action', action: offered.action, expected_control_token: offered.token });
+      assert.equal(byAgent.error, 'NewJournalRequiresUser');
+      assert.equal(await readFile(journal, 'utf8'), damaged);
+
+      const settings = await waitFor(async () => {
+        const ids = await shown.xdotool('search', '--all', '--onlyvisible', '--pid', app.child.pid, '--name', 'Settings').catch(() => '');
+        return ids.trim().split('\n').filter(Boolean)[0];
+      }, { what: 'the settings window' });
+      const window = await shown.geometry(settings);
+      await shown.saveSettledScreenshot('orders-journal-held', { x: window.x + Math.floor(window.width / 2), y: window.y + Math.floor(window.height / 2) });
+      const area = await shown.clientArea(settings);
+      await shown.xdotool('windowactivate', '--sync', settings);
+      await shown.xdotool('mousemove', Math.round(area.x + offered.x + offered.width / 2), Math.round(area.y + offered.y + offered.height / 2));
+      await shown.xdotool('click', 1);
+      // The strip says where the old journal went.
+      const started = await waitFor(async () => {
+        const state = await call({ method: 'state' });
+        return state.status.startsWith('Started a new order journal') && state;
+      }, { what: 'a new journal' });
+      const kept = started.status.slice('Started a new order journal; the old one is kept as '.length);
+      assert.equal(path.dirname(kept), dataDirectory);
+      assert.equal(await readFile(kept, 'utf8'), damaged, 'the old journal is kept whole');
+      assert.equal((await crypto('create_test_wallet')).ok, true, 'trading works on the new journal');
+      assert.notEqual(await readFile(journal, 'utf8'), damaged);
     });
 
     test('a bracket staged by the agent is confirmed by pointer, leverage first', async () => {

@@ -175,11 +175,16 @@ double mediaNow(const Controller& c) {
 std::uint64_t wallNow(const Controller& c) { return c.wall_clock ? c.wall_clock() : millis(); }
 
 void status(Controller& c, std::string_view text, bool isError) {
+    // While the journal is held, news (markets loaded, a wallet watched) does not hide why
+    // trading is off; failures still show.
+    if (c.journal_hold && !isError) return;
     setLine(c, text);
     if (c.notice != nullptr) c.notice->set(base::utf8::cut(c.status, noticeCapacity), isError);
 }
 
-void notice(Controller& c, std::string_view text) { setLine(c, text); }
+void notice(Controller& c, std::string_view text) {
+    if (!c.journal_hold) setLine(c, text);
+}
 
 void showError(Controller& c, Error error) { status(c, base::errorName(error), true); }
 
@@ -304,7 +309,10 @@ base::Result<void> changedScope(Controller& c) {
     c.owner = currentScope(c).owner;
     // A held journal is left as it is; the scope change itself is only in memory.
     if (!c.journal_hold) TRY(persist(c));
-    c.status.clear();
+    if (c.journal_hold)
+        setLine(c, journalHoldText(*c.journal_hold));
+    else
+        c.status.clear();
     redraw();
     if (c.offline || !c.refresh_markets) return {};
     return c.refresh_markets();

@@ -43,6 +43,9 @@ std::uint64_t leverageOf(const json::Value& action) {
     return 0;
 }
 
+// Whether the order can only shrink a position, as both venues' cards say it.
+std::string_view exposure(bool reduceOnly) { return reduceOnly ? "Reduce only" : "May increase exposure"; }
+
 double hyperliquidBody(const paint::Ink& ink, const json::Value& action, double x, double w, double r) {
     const auto& p = ink.palette();
     const json::Array* orders = json::memberOrNull(action, "orders").asArray();
@@ -65,9 +68,7 @@ double hyperliquidBody(const paint::Ink& ink, const json::Value& action, double 
     }
     const std::string_view tif = textOf(json::memberOrNull(type, "limit"), "tif");
     ink.text(Font::mono, Weight::regular, p.text,
-             paint::fitted(std::string{boolOf(entry, "r") ? "Reduce only" : "May increase exposure"} + "  " +
-                           std::string{tif}),
-             x, r, 11);
+             paint::fitted(std::string{exposure(boolOf(entry, "r"))} + "  " + std::string{tif}), x, r, 11);
     r += 30;
     const std::string_view opposite = buy ? "SELL" : "BUY";
     for (std::size_t i = 1; i < orders->size(); ++i) {
@@ -123,7 +124,8 @@ double body(const paint::Ink& ink, const state::OrderIntent& intent, Venue venue
         std::string{textOf(action, "order_type")} + " \u00B7 " + std::string{textOf(action, "time_in_force")};
     if (kind.size() > paint::headlineCapacity) kind = paint::dash;
     ink.text(Font::mono, Weight::regular, p.text, kind, x, r + 108, 11);
-    return r + 138;
+    ink.text(Font::mono, Weight::regular, p.text, exposure(boolOf(action, "reduce_only")), x, r + 134, 11);
+    return r + 164;
 }
 
 } // namespace

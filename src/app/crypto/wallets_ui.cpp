@@ -72,7 +72,7 @@ double drawWalletsSection(App& app, double x, double y, double w) {
                                         : scope.local      ? "Local test wallet"
                                                       : "Watching only \u00B7 trading agent not authorised";
     field("Status", authorised, c.agent_verified ? p.positive : p.secondaryText);
-    if (!c.status.empty()) {
+    if (!c.status.empty() && !c.journal_hold) {
         r += ink.paragraph(c.status, p.secondaryText, x, w, r) + 8;
     }
 

@@ -233,6 +233,32 @@ TEST_F(CryptoPanes, ConfirmSubmitsTheReviewThePressedCardShowed) {
     EXPECT_EQ(intent().phase, IntentPhase::reviewed);
 }
 
+// Both venues' review cards say whether the order can only reduce a position.
+TEST_F(CryptoPanes, ReviewCardsShowReduceOnlyOnBothVenues) {
+    const struct {
+        Venue venue;
+        std::string_view action;
+        std::string_view shown;
+    } cases[] = {
+        {Venue::hyperliquid, R"({"type":"order","orders":[{"b":false,"s":"1","p":"10","r":true}]})",
+         "Reduce only  "},
+        {Venue::hyperliquid, R"({"type":"order","orders":[{"b":true,"s":"1","p":"10","r":false}]})",
+         "May increase exposure  "},
+        {Venue::derive, R"({"direction":"sell","amount":"1","limit_price":"10","reduce_only":true})",
+         "Reduce only"},
+        {Venue::derive, R"({"direction":"buy","amount":"1","limit_price":"10","reduce_only":false})",
+         "May increase exposure"},
+    };
+    for (const auto& k : cases) {
+        c().venue = k.venue;
+        intent().phase = IntentPhase::reviewed;
+        ASSERT_TRUE(intent().action.set(k.action));
+        intent().expires_ms = crypto::millis() + 20000;
+        drawTicket();
+        EXPECT_THAT(texts(), Contains(k.shown)) << k.action;
+    }
+}
+
 // A person's Confirm acts only on a review its card has shown unchanged for a second and in two
 // frames, so a review swapped in just before the click is never the one sent.
 TEST_F(CryptoPanes, ConfirmWaitsUntilTheCardHasShownItsReviewForASecond) {
