@@ -326,6 +326,7 @@ base::Result<void> setSubaccount(Controller& c, std::string_view value) {
     const bool marketPending =
         pendingNow([](std::uint8_t k) { return k == kind::book || k == kind::candles; });
     scope.subaccount = subaccount;
+    relockLive(c);
     ++c.generation;
     ++c.revision;
     kesto_crypto_disconnect();

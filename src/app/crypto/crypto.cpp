@@ -248,6 +248,16 @@ base::Result<void> init(Controller& c, StatusNotice& notice, bool offline) {
     return loaded;
 }
 
+bool liveUnlocked(const Controller& c) {
+    const state::VenueScope& scope = currentScope(c);
+    return c.live_consent && scope.owner.view() == c.live_owner.view() &&
+           scope.subaccount.view() == c.live_subaccount.view();
+}
+
+void relockLive(Controller& c) {
+    if (c.live_consent && !liveUnlocked(c)) c.live_consent = false;
+}
+
 base::Result<void> journalUsable(const Controller& c) {
     if (c.journal_hold) return fail(Error::OrderJournalUnreadable);
     return {};
@@ -307,6 +317,7 @@ base::Result<void> changedScope(Controller& c) {
     if (c.reset_venue_state) c.reset_venue_state();
     loadAgent(c);
     c.owner = currentScope(c).owner;
+    relockLive(c);
     // A held journal is left as it is; the scope change itself is only in memory.
     if (!c.journal_hold) TRY(persist(c));
     if (c.journal_hold)
@@ -365,6 +376,7 @@ base::Result<void> acceptOwner(Controller& c, std::string_view address) {
     scope.local = false;
     c.owner = scope.owner;
     ++c.owner_epoch;
+    relockLive(c);
     return persist(c);
 }
 

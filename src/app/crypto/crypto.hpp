@@ -213,6 +213,9 @@ struct Controller {
     bool agent_verified = false;
     bool awaiting_verification = false;
     bool live_consent = false;
+    // Whom live trading was unlocked for; it is locked again when either changes.
+    Text<44> live_owner;
+    Text<24> live_subaccount;
     std::uint64_t generation = 0;
     std::uint64_t owner_epoch = 0;
 
@@ -293,6 +296,11 @@ Controller& controller();
 // Start-up: registers the native callbacks, loads the state file, loads the agent key and, when
 // online, refreshes the markets.
 base::Result<void> init(Controller& c, StatusNotice& notice, bool offline);
+// Whether live trading is unlocked for the scope's current owner and subaccount.
+bool liveUnlocked(const Controller& c);
+// Locks live trading again once the owner or subaccount it was unlocked for has changed.
+void relockLive(Controller& c);
+
 // Writes the whole state file; `OrderJournalUnreadable` while the journal on disk is held,
 // `CannotPersistOrderJournal` when it could not be replaced.
 base::Result<void> persist(const Controller& c);

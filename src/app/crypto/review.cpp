@@ -54,7 +54,7 @@ std::optional<std::string_view> bestBid(const Controller& c) {
 // The first three readiness checks: who may trade, and on what account.
 base::Result<void> tradingAllowed(const Controller& c) {
     TRY(journalUsable(c));
-    if (c.network == VenueNetwork::live && !c.live_consent) return fail(Error::LiveTradingLocked);
+    if (c.network == VenueNetwork::live && !liveUnlocked(c)) return fail(Error::LiveTradingLocked);
     if (currentScope(c).owner.empty() || c.agent.empty() || !c.agent_verified)
         return fail(Error::WalletApprovalRequired);
     const double refreshed = c.portfolio.last_refresh;

@@ -178,7 +178,7 @@ base::Result<void> checkSubmission(const Controller& c, std::string_view reviewI
     const state::VenueScope& scope = currentScope(c);
     const state::OrderIntent& intent = scope.intent;
     TRY(journalUsable(c));
-    if (c.network == VenueNetwork::live && !c.live_consent) return fail(Error::LiveTradingLocked);
+    if (c.network == VenueNetwork::live && !liveUnlocked(c)) return fail(Error::LiveTradingLocked);
     if (scope.owner.empty() || c.agent.empty() || !c.agent_verified)
         return fail(Error::WalletApprovalRequired);
     const double refreshed = c.portfolio.last_refresh;
@@ -225,6 +225,8 @@ base::Result<void> applyLiveConsent(Controller& c, const ConsentScope& asked, bo
         now.owner != asked.owner)
         return fail(Error::LiveConsentScopeChanged);
     c.live_consent = agreed && c.network == VenueNetwork::live;
+    c.live_owner = currentScope(c).owner;
+    c.live_subaccount = currentScope(c).subaccount;
     return {};
 }
 

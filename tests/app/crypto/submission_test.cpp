@@ -1,6 +1,8 @@
 #include "trading_fixture.hpp"
 
+#include "app/crypto/actions_ui.hpp"
 #include "app/crypto/reconcile.hpp"
+#include "app/crypto/wallet_scope.hpp"
 
 #include <gmock/gmock.h>
 
@@ -137,6 +139,33 @@ TEST_F(Submission, AgentCannotSubmitOnLive) {
     reviewed();
     EXPECT_EQ(crypto::submit(c(), reviewId(), crypto::Origin::agent).error(), Error::AutomationIsTestnetOnly);
     EXPECT_TRUE(crypto::submit(c(), reviewId(), crypto::Origin::user));
+}
+
+// Live trading unlocked for one owner and subaccount is locked again when either changes, by
+// whatever path the change comes.
+TEST_F(Submission, LiveUnlockEndsWithItsOwnerOrSubaccount) {
+    const std::string other = "0x" + std::string(40, 'e');
+    const std::pair<std::string_view, std::function<void()>> changes[] = {
+        {"watch", [&] { ASSERT_TRUE(crypto::watch(c(), other)); }},
+        {"accepted owner", [&] { ASSERT_TRUE(crypto::acceptOwner(c(), other)); }},
+        {"subaccount", [&] { ASSERT_TRUE(crypto::setSubaccount(c(), "5")); }},
+        {"owner set in place", [&] { ASSERT_TRUE(crypto::currentScope(c()).owner.set(other)); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SetUp();
+        useLive();
+        ASSERT_TRUE(crypto::liveUnlocked(c())) << what;
+        reviewed();
+        const std::string id = reviewId();
+        const std::size_t signatures = recording_kesto::callsOf(Kind::cryptoSign).size();
+        change();
+        EXPECT_FALSE(crypto::liveUnlocked(c())) << what;
+        c().agent_verified = true;
+        c().portfolio.last_refresh = media;
+        EXPECT_EQ(crypto::submit(c(), id, crypto::Origin::user).error(), Error::LiveTradingLocked) << what;
+        EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoSign).size(), signatures) << what;
+        TearDown();
+    }
 }
 
 TEST_F(Submission, UnwritableJournalSendsNothingAndKeepsTheReview) {
