@@ -312,6 +312,27 @@ describe('orders', { timeout: 120_000 }, () => {
       assert.equal(venue.leverage.value, 9);
     });
 
+    test('a wheel over the ticket\'s side choice never changes it', async () => {
+      await freshPointerApp();
+      const side = await ui.visible('Buy / Long');
+      const { panels } = await call({ method: 'state' });
+      const area = await shown.clientArea(await shown.windowOf(app.child.pid));
+      const menuBar = area.height - panels[0].h;
+      const surface = panels[side.surface];
+      await shown.xdotool('mousemove', Math.round(area.x + surface.x + side.x + side.width / 2),
+        Math.round(area.y + menuBar + surface.y + side.y + side.height / 2));
+      for (let step = 0; step < 3; ++step) await shown.xdotool('click', 5);
+      // The wheel scrolled the trade column under the choice, and left the side as it was.
+      await waitFor(async () => {
+        const moved = (await call({ method: 'state' })).controls.find((control) => control.label === 'Buy / Long');
+        return !moved || moved.token === '0' || moved.y !== side.y;
+      }, { what: 'the trade column scrolled' });
+      assert.equal((await snapshot()).draft.side, 'buy');
+      for (let step = 0; step < 3; ++step) await shown.xdotool('click', 4);
+      await ui.choose('Buy / Long', 1);
+      await waitFor(async () => (await snapshot()).draft.side === 'sell', { what: 'a press and a pick choose sell' });
+    });
+
     test('a review the agent replaces 200 ms before a press on Confirm is not sent', async () => {
       await freshPointerApp();
       const first = await reviewOrder();
