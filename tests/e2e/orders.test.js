@@ -312,6 +312,28 @@ describe('orders', { timeout: 120_000 }, () => {
       assert.equal(venue.leverage.value, 9);
     });
 
+    test('a cancel row pressed with a token from before the order list changed does nothing', async () => {
+      await freshPointerApp();
+      const rest = async (price) => {
+        const review = await reviewOrder({ side: 'sell', kind: 'limit', tif: 'gtc', size: '0.001', price });
+        await submitAccepted(review);
+        return listed(review.cloid);
+      };
+      await rest('101000');
+      await command('ORD');
+      const row = await ui.visible('Review cancel\u2026');
+      await rest('102000');
+      await command('ORD');
+      const again = await ui.visible('Review cancel\u2026');
+      assert.equal(again.action, row.action, 'the same row');
+      const before = await snapshot();
+      const pressed = await call({ method: 'action', action: row.action, expected_control_token: row.token });
+      assert.equal(pressed.error, 'StaleControlToken');
+      const after = await snapshot();
+      assert.equal(after.review.id, before.review.id, 'no cancel was reviewed');
+      assert.equal(after.review.phase, 'accepted');
+    });
+
     test('a wheel over the ticket\'s side choice never changes it', async () => {
       await freshPointerApp();
       const side = await ui.visible('Buy / Long');

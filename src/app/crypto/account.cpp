@@ -179,6 +179,7 @@ base::Result<void> receiveOrdersSnapshot(crypto::Controller& c, const json::Valu
     if (stored && base::wyhash(json::write(*stored)) == base::wyhash(json::write(document))) return {};
     stored = std::move(document);
     ++c.owner_epoch;
+    ++c.revision;
     kesto_redraw_after(crypto::redrawDelayMs);
     return {};
 }

@@ -375,6 +375,8 @@ base::Result<void> runCryptoOperation(App& app, ui::ActionId action) {
 base::Result<bool> field(App& app, std::string_view name, std::string_view value) {
     if (name.size() < prefix.size() || !name.starts_with(prefix)) return false;
     Controller& c = controller();
+    // Every field edit is a change the agent snapshot and the controls' tokens see.
+    ++c.revision;
     crypto_ui::State& ui = app.cryptoUi;
     const std::string_view key = name.substr(prefix.size());
     if (key == "market") {

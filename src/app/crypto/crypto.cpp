@@ -376,6 +376,7 @@ base::Result<void> acceptOwner(Controller& c, std::string_view address) {
     scope.local = false;
     c.owner = scope.owner;
     ++c.owner_epoch;
+    ++c.revision;
     relockLive(c);
     return persist(c);
 }

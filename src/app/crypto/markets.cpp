@@ -129,6 +129,7 @@ void selectMarketState(Controller& c, std::size_t index) {
     c.selected_market = data.markets[index].name;
     if (c.reset_ticket) c.reset_ticket();
     ++c.owner_epoch;
+    ++c.revision;
     if (c.close_stream) c.close_stream();
     data.candles.clear();
     auto& intent = crypto::currentScope(c).intent;

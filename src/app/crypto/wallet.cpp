@@ -155,6 +155,7 @@ base::Result<void> acceptWalletReply(crypto::Controller& c, std::uint64_t genera
 }
 
 void walletReceived(crypto::Controller& c, std::uint64_t generation, std::string_view reply) {
+    ++c.revision;
     if (auto result = acceptWalletReply(c, generation, reply); !result) {
         endApproval(c);
         crypto::showError(c, result.error());
