@@ -222,10 +222,14 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
     };
     switch (action) {
     case id::testnet:
-    case id::live:
-        TRY(setNetwork(c, action == id::live ? state::VenueNetwork::live : state::VenueNetwork::testnet));
+    case id::live: {
+        // The network already chosen changes nothing.
+        const auto network = action == id::live ? state::VenueNetwork::live : state::VenueNetwork::testnet;
+        if (network == c.network) return true;
+        TRY(setNetwork(c, network));
         resetTicket(app);
         return true;
+    }
     case id::hyperliquid:
     case id::derive:
         TRY(useVenue(app, action == id::derive ? state::Venue::derive : state::Venue::hyperliquid));

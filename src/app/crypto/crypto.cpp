@@ -304,6 +304,7 @@ base::Result<void> setNetwork(Controller& c, VenueNetwork network) {
 
 base::Result<void> changedScope(Controller& c) {
     if (c.discard_proposal) c.discard_proposal();
+    if (c.leave_scope) c.leave_scope();
     c.approval = {};
     c.awaiting_verification = false;
     ++c.generation;

@@ -277,6 +277,9 @@ struct Controller {
     std::function<void()> close_stream;
     // Returns the order ticket to its defaults.
     std::function<void()> reset_ticket;
+    // What a change of scope or perp dex leaves behind, whichever path made it: closes the wallet
+    // page, returns the ticket to its defaults and clears the market filter.
+    std::function<void()> leave_scope;
     // Empties the stored account, open-orders and fills documents and the streamed account events.
     std::function<void()> reset_account;
     // The wallet page's reply: generation and JSON text.

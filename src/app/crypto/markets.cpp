@@ -119,7 +119,10 @@ base::Result<void> setDex(Controller& c, std::size_t index) {
     data.selected.reset();
     c.selected_market.reset();
     data.candles.clear();
-    if (c.reset_ticket) c.reset_ticket();
+    if (c.leave_scope)
+        c.leave_scope();
+    else if (c.reset_ticket)
+        c.reset_ticket();
     return refreshMarkets(c);
 }
 

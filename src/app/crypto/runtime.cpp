@@ -81,6 +81,11 @@ base::Result<void> start(App& app) {
     // A new market or scope starts from the ticket's defaults, without the plan staged for the
     // previous one.
     c.reset_ticket = [&app] { crypto::resetTicket(app); };
+    c.leave_scope = [&app] {
+        kesto_crypto_disconnect();
+        crypto::resetTicket(app);
+        app.cryptoUi.marketFilter = {};
+    };
     // A stored review is shown in the crypto pane's Trade mode, which the focused pane keeps.
     c.show_review = [&app] {
         app.commands.cryptoView = commands::CryptoView::summary;
