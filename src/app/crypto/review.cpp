@@ -230,6 +230,18 @@ std::optional<trading::execution_preview::ExecutionPreview> executionPreview(con
                                                          : trading::crypto_protocol::Network::testnet;
     const auto venue =
         c.venue == Venue::derive ? preview::PreviewVenue::derive : preview::PreviewVenue::hyperliquid;
+    // Derive matches within the band its live ticker for the market states.
+    std::optional<preview::TickerBand> band;
+    if (c.venue == Venue::derive && market != nullptr) {
+        for (const auto& slot : c.stream.tickers.slots) {
+            if (slot.name.view() != market->name.view()) continue;
+            band = preview::TickerBand{.minimum = slot.quote.minimumPrice.view(),
+                                       .maximum = slot.quote.maximumPrice.view(),
+                                       .venueMs = slot.quote.venueTime,
+                                       .receivedAt = slot.quote.receivedAt};
+            break;
+        }
+    }
     return preview::estimate(
         {.market = market,
          .ticket = c.ticket,
@@ -239,6 +251,7 @@ std::optional<trading::execution_preview::ExecutionPreview> executionPreview(con
                    .market = market != nullptr ? market->name.view() : std::string_view{},
                    .venueMs = c.book.venueTime,
                    .receivedAt = c.book.receivedAt},
+         .ticker = band,
          .network = network,
          .venue = venue,
          .connected = c.stream.connected,

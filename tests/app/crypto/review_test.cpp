@@ -262,6 +262,31 @@ TEST_F(Review, TriggerSellIsValuedAtItsTrigger) {
     }
 }
 
+// A Derive preview is judged within the band of the market's live ticker.
+TEST_F(Review, DerivePreviewTakesTheLiveTickersBand) {
+    using trading::execution_preview::PreviewStatus;
+    useDerive();
+    c().stream.connected = true;
+    ticket("1", "100.5");
+    ASSERT_TRUE(c().ticket.maxFee.set("10"));
+    const auto withoutBand = crypto::executionPreview(c());
+    ASSERT_TRUE(withoutBand);
+    EXPECT_EQ(withoutBand->status, PreviewStatus::venueLimitsUnavailable);
+
+    trading::live_tickers::TickerSlot slot;
+    ASSERT_TRUE(slot.name.set("ETH-PERP"));
+    ASSERT_TRUE(slot.quote.minimumPrice.set("90"));
+    ASSERT_TRUE(slot.quote.maximumPrice.set("110"));
+    slot.quote.venueTime = wall;
+    slot.quote.receivedAt = media;
+    c().stream.tickers.slots.push_back(slot);
+    const auto withBand = crypto::executionPreview(c());
+    ASSERT_TRUE(withBand);
+    EXPECT_NE(withBand->status, PreviewStatus::venueLimitsUnavailable);
+    EXPECT_EQ(withBand->venueMaximumPrice, 110);
+    EXPECT_EQ(withBand->venueMinimumPrice, 90);
+}
+
 TEST_F(Review, DeriveCancel) {
     useDerive();
     c().portfolio.open_orders =
