@@ -66,10 +66,9 @@ json::Value object(std::initializer_list<std::pair<std::string_view, json::Value
 } // namespace
 
 bool executionContract(const crypto::Controller& c, std::string_view name) {
+    if (name.empty()) return false;
     if (c.venue == crypto::Venue::derive) return true;
-    if (name.empty() || name.starts_with('@') || name.find('/') != std::string_view::npos ||
-        !c.selected_market)
-        return false;
+    if (name.starts_with('@') || name.find('/') != std::string_view::npos || !c.selected_market) return false;
     return dexOf(name) == selectedDex(c);
 }
 
@@ -222,6 +221,7 @@ void resetAccountEvents(crypto::Controller& c) {
     c.portfolio.venue = c.venue;
     c.portfolio.network = c.network;
     c.event_counters = {};
+    c.cancel_targets.clear();
     crypto::clearNewestApplied(c);
 }
 

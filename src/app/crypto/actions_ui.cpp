@@ -405,9 +405,11 @@ base::Result<bool> field(App& app, std::string_view name, std::string_view value
         TRY(setText(ui.leverage, value));
     else if (key == "owner")
         TRY(setText(ui.watchAddress, value));
-    else if (key == "subaccount")
+    else if (key == "subaccount") {
+        // The subaccount already set is no edit: a waiting review stays.
+        if (value == currentScope(c).subaccount.view()) return true;
         TRY(setSubaccount(c, value));
-    else
+    } else
         return fail(Error::UnknownCryptoField);
     // An edited ticket always needs a new review.
     ticketChanged(c);

@@ -233,6 +233,16 @@ TEST_F(CryptoPanes, ConfirmSubmitsTheReviewThePressedCardShowed) {
     EXPECT_EQ(intent().phase, IntentPhase::reviewed);
 }
 
+// Setting the subaccount already set is no edit: the waiting review stays.
+TEST_F(CryptoPanes, TheCurrentSubaccountSetAgainKeepsTheReview) {
+    ASSERT_TRUE(crypto::currentScope(c()).subaccount.set("5"));
+    intent().phase = IntentPhase::reviewed;
+    EXPECT_THAT(crypto::field(*app, "crypto.subaccount", "5"), testing::Optional(true));
+    EXPECT_EQ(intent().phase, IntentPhase::reviewed);
+    EXPECT_THAT(crypto::field(*app, "crypto.subaccount", "6"), testing::Optional(true));
+    EXPECT_EQ(intent().phase, IntentPhase::empty);
+}
+
 // Both venues' review cards say whether the order can only reduce a position.
 TEST_F(CryptoPanes, ReviewCardsShowReduceOnlyOnBothVenues) {
     const struct {
