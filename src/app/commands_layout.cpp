@@ -102,6 +102,8 @@ base::Result<void> exportCurrent(App& app, std::string_view path) {
     const std::string document = TRY(ws->toJson(json::Layout::indented));
     if (!path.empty()) {
         const std::filesystem::path target = TRY(layout_store::expandPath(path, home()));
+        // An agent writes only new files of the user's own, under home.
+        if (app.rpc.agentRequest) return layout_store::exportUnderHome(document, target, home());
         return layout_store::exportDocument(document, target, layout_store::Overwrite::refuse);
     }
     // A file panel would hold an agent's request until a person answers it; an agent gives the path.

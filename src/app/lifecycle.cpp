@@ -180,6 +180,21 @@ void tearDown(App& app) {
     crypto::runtime::teardown(app);
 }
 
+// One running qiv per data directory and preferences suite: a second one ends before it reads
+// or writes either, since it would hold a stale copy of the order journal.
+base::Result<void> claimFiles() {
+    switch (kesto_claim_files()) {
+    case 0:
+        return {};
+    case 1:
+        return fail(Error::DataDirectoryInUse);
+    case 2:
+        return fail(Error::PreferencesInUse);
+    default:
+        return fail(Error::DataDirectoryUnavailable);
+    }
+}
+
 } // namespace
 
 std::string banner(const App& app) {
@@ -190,6 +205,7 @@ std::string banner(const App& app) {
 }
 
 base::Result<void> startUp(App& app, const Environment& environment) {
+    TRY(claimFiles());
     app.globals.running = true;
     readEnvironment(app, environment);
     replies::installVenueCallbacks();

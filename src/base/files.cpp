@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <charconv>
 #include <csignal>
+#include <cstdio>
 #include <dirent.h>
 #include <fcntl.h>
 #include <optional>
@@ -146,9 +147,11 @@ Result<void> writeAtomicAt(int directoryFd, std::string_view name, std::string_v
         discard();
         return fail(errors.write);
     }
-    if (::renameat(directoryFd, temporary.c_str(), directoryFd, target.c_str()) != 0) {
+    const unsigned int flags = options.replace ? 0 : RENAME_NOREPLACE;
+    if (::renameat2(directoryFd, temporary.c_str(), directoryFd, target.c_str(), flags) != 0) {
+        const bool taken = errno == EEXIST;
         discard();
-        return fail(errors.rename);
+        return fail(taken ? Error::AlreadyExists : errors.rename);
     }
     if (::fsync(directoryFd) != 0 && errors.folderSync != Error::none) return fail(errors.folderSync);
     return {};

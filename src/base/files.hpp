@@ -35,6 +35,8 @@ struct WriteOptions {
     // every try takes the next counter value.
     int createAttempts = 1;
     WriteErrors errors = {};
+    // When false the new file never takes the place of an entry already there (`AlreadyExists`).
+    bool replace = true;
 };
 
 Result<void> writeAtomic(const std::filesystem::path& target, std::string_view bytes,

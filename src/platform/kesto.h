@@ -185,6 +185,11 @@ int32_t kesto_pref_write(const char* key, const char* value);
 int32_t kesto_pref_flush(void);
 /* The path of a file in the owner-only data directory, or null; owned by the native layer. */
 const char* kesto_data_path(const char* name);
+/* Claims the data directory and the preferences suite for this process, for its whole life,
+ * before anything reads or writes them: 0 when both are held, 1 when another running qiv holds
+ * the data directory, 2 when it holds the suite, 3 when a lock cannot be taken. The path in use
+ * goes to standard error. */
+int32_t kesto_claim_files(void);
 
 /* ---- Crypto keys, signing, nonces and the crypto state file ----------------------------------- */
 
@@ -211,15 +216,22 @@ uint64_t kesto_crypto_nonce(int32_t slot, uint64_t floor);
  * Owned by the native layer until the next crypto call. */
 const char* kesto_crypto_keychain_reason(void);
 /* Reads the state file into buffer with a NUL after it: the byte count; 0 when there is no file
- * (one that cannot be opened, or a link) or it is empty; all ones ((uint64_t)-1) when it is not a
- * regular file of this user, is `capacity` bytes or larger, or cannot be read. */
+ * or it is empty; all ones ((uint64_t)-1) when it is not a regular file of this user (a link
+ * included), cannot be opened or read, or is `capacity` bytes or larger. */
 uint64_t kesto_crypto_state_read(char* buffer, size_t capacity);
 /* Tells this layer that the bytes of the last kesto_crypto_state_read loaded cleanly, so that
  * the first write may replace that file; 1 when that read returned bytes. Without it, the first
  * write of the process moves a non-empty file aside before it writes (see crypto_state.hpp). */
 int32_t kesto_crypto_state_loaded(void);
-/* 1 when the text (at most 1,048,576 bytes) replaced the state file durably. */
+/* 1 when the text (at most 1,048,576 bytes) replaced the state file durably; 0 also while this
+ * process does not hold its files (kesto_claim_files). */
 int32_t kesto_crypto_state_write(const char* json);
+/* The state file's path, to show a person; null when the data directory refuses it. */
+const char* kesto_crypto_state_path(void);
+/* Moves whatever is at the state file's path aside now, never over another entry, and writes
+ * where it went into out with a NUL (empty when there was nothing): 1 on success. The next write
+ * then starts a new file. */
+int32_t kesto_crypto_state_set_aside(char* out, size_t capacity);
 
 /* ---- HTTPS requests and WebSocket streams ------------------------------------------------------ */
 

@@ -74,6 +74,25 @@ Result<void> exportDocument(std::string_view document, const std::filesystem::pa
     return base::files::writeAtomic(target, document);
 }
 
+Result<void> exportUnderHome(std::string_view document, const std::filesystem::path& target,
+                             const std::filesystem::path& home) {
+    if (!home.is_absolute() || !target.is_absolute()) return base::fail(Error::InvalidPath);
+    const std::filesystem::path inside =
+        target.lexically_normal().lexically_relative(home.lexically_normal());
+    if (inside.empty() || !inside.has_filename() || *inside.begin() == ".." || *inside.begin() == ".")
+        return base::fail(Error::InvalidPath);
+    base::files::Fd folder{::open(home.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    if (!folder) return base::fail(Error::InvalidPath);
+    // Each folder below home is opened from its parent, so a link anywhere on the way stops it.
+    for (const auto& part : inside.parent_path()) {
+        base::files::Fd next{
+            ::openat(folder.get(), part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)};
+        if (!next) return base::fail(Error::InvalidPath);
+        folder = std::move(next);
+    }
+    return base::files::writeAtomicAt(folder.get(), inside.filename().native(), document, {.replace = false});
+}
+
 Result<Store> Store::open(const std::filesystem::path& folder) {
     if (folder.empty()) return base::fail(Error::InvalidDirectory);
     if (::mkdir(folder.c_str(), folderMode) != 0 && errno != EEXIST)

@@ -44,6 +44,12 @@ Result<std::filesystem::path> expandPath(std::string_view text, const std::files
 Result<void> exportDocument(std::string_view document, const std::filesystem::path& target,
                             Overwrite overwrite);
 
+// Writes a document to a new file under `home`, reached without following any link below it,
+// never in place of an entry already there: `InvalidPath` outside home or through a link,
+// `AlreadyExists` when the name is taken. What an agent may export.
+Result<void> exportUnderHome(std::string_view document, const std::filesystem::path& target,
+                             const std::filesystem::path& home);
+
 struct Entry {
     std::string name;
     // The number of panes; none when the file does not load.

@@ -2,6 +2,7 @@
 // ControlToken, `pointer` and `set_field`.
 #include "app/commands.hpp"
 #include "app/crypto/crypto.hpp"
+#include "app/crypto/market_views_ui.hpp"
 #include "app/render.hpp"
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/controls.hpp"
@@ -397,6 +398,33 @@ TEST_F(Action, TheContextFollowsWhatTheControlActsOn) {
     app->view.market_data_network = app::DataNetwork::testnet;
     EXPECT_NE(rpcControlContext(*app, paneAction(*book, 9002)), live);
 
+    // A portfolio pane's controls change with the crypto revision, a cancel row with its order.
+    namespace crypto = app::crypto::crypto;
+    const base::Result<ui::PaneId> portfolio =
+        pane_actions::addDockedPane(*app, workspace::PaneKind::portfolio, "BTC", DockZone::right);
+    ASSERT_TRUE(portfolio);
+    const ui::ActionId cancel = paneAction(*portfolio, 16203);
+    const std::uint64_t before = rpcControlContext(*app, cancel);
+    ++crypto::controller().revision;
+    const std::uint64_t revised = rpcControlContext(*app, cancel);
+    EXPECT_NE(revised, before);
+    auto& target = crypto::controller().cancel_targets[crypto::CancelKey{.pane = *portfolio, .row = 3}];
+    ASSERT_TRUE(target.set("91"));
+    const std::uint64_t first = rpcControlContext(*app, cancel);
+    EXPECT_NE(first, revised);
+    ASSERT_TRUE(target.set("92"));
+    EXPECT_NE(rpcControlContext(*app, cancel), first);
+
+    // A volatility pane's controls change with its settings.
+    const base::Result<ui::PaneId> volatility =
+        pane_actions::addDockedPane(*app, workspace::PaneKind::volatility, "ETH", DockZone::right);
+    ASSERT_TRUE(volatility);
+    const std::uint64_t calls = rpcControlContext(*app, paneAction(*volatility, 9002));
+    ASSERT_TRUE(
+        app::crypto::market_views::storeVolatilitySettings(*app, *ws().pane(*volatility), {.puts = true}));
+    EXPECT_NE(rpcControlContext(*app, paneAction(*volatility, 9002)), calls);
+    crypto::controller() = {};
+
     // A security row: its identity, and the query of the pane it lists results for.
     const auto row = [&](std::uint64_t value, std::uint8_t flags) {
         const ui::ActionId id = *ui::security_actions::bind(
@@ -405,15 +433,15 @@ TEST_F(Action, TheContextFollowsWhatTheControlActsOn) {
         declare(id);
         return id;
     };
-    const ui::ActionId first = row(1, 0);
+    const ui::ActionId firstRow = row(1, 0);
     const ui::ActionId second = row(2, 0);
-    EXPECT_NE(rpcControlContext(*app, first), rpcControlContext(*app, second));
+    EXPECT_NE(rpcControlContext(*app, firstRow), rpcControlContext(*app, second));
     const ui::ActionId listed = row(1, 2);
-    const std::uint64_t plainBefore = rpcControlContext(*app, first);
+    const std::uint64_t plainBefore = rpcControlContext(*app, firstRow);
     const std::uint64_t listedBefore = rpcControlContext(*app, listed);
     ASSERT_TRUE(ws().pane(1)->setQuery("bitcoin"));
     EXPECT_NE(rpcControlContext(*app, listed), listedBefore);
-    EXPECT_EQ(rpcControlContext(*app, first), plainBefore);
+    EXPECT_EQ(rpcControlContext(*app, firstRow), plainBefore);
 }
 
 class Pointer : public RpcApp {};

@@ -7,7 +7,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { assertListenerError, connect, exchange } from './support/agent_socket.js';
-import { appPaths, startApp, startListening, windowReady } from './support/app.js';
+import { appPaths, snapshot, startApp, startListening, windowReady } from './support/app.js';
 import { display } from './support/desktop.js';
 import { isolatedHome, waitFor } from './support/programs.js';
 
@@ -142,13 +142,15 @@ describe('qiv agent socket start-up', { timeout: 60_000 }, () => {
       const foreign = path.join(home.root, 'foreign', 'rpc.sock');
       await mkdir(path.dirname(foreign), { mode: 0o700 });
       await writeFile(foreign, 'not a socket');
+      // Each of these runs on files of its own: only the listener is shared with the first.
       const cases = [
         ['another instance', {}, unavailable('another application instance owns the listener')],
         ['a regular file at the path', { QIV_KESTO_SOCKET: foreign }, unavailable('refusing to replace foreign file')],
         ['a path of 104 bytes', { QIV_KESTO_SOCKET: path.join(home.root, 'x'.repeat(103 - home.root.length)) }, unavailable('socket path too long')],
       ];
-      for (const [what, env, line] of cases) {
-        const app = startApp(home, { env });
+      for (const [index, [what, env, line]] of cases.entries()) {
+        const own = { QIV_KESTO_DATA_DIR: path.join(home.root, `data-${index}`), QIV_KESTO_PREFS_SUITE: `suite-${index}` };
+        const app = startApp(home, { env: { ...own, ...env } });
         try {
           await app.stderrLine(line);
           await app.stderrLine(windowReady);
@@ -159,6 +161,37 @@ describe('qiv agent socket start-up', { timeout: 60_000 }, () => {
       }
       assert.equal(await readFile(foreign, 'utf8'), 'not a socket');
       assert.equal(await exchange(first.socket, probe), failure('UnknownMethod'), 'the first instance still answers');
+    } finally {
+      await first.app.stop();
+      await home.cleanup();
+    }
+  });
+
+  test('a second qiv on the files of a running one ends at once and touches none of them', async () => {
+    const home = await isolatedHome();
+    const { dataDirectory, preferencesFolder } = appPaths(home);
+    const first = await startListening(home);
+    try {
+      const before = { data: await snapshot(dataDirectory), preferences: await snapshot(preferencesFolder) };
+      const cases = [
+        ['the same files', {}, 'DataDirectoryInUse', dataDirectory],
+        ['the same data directory, another suite', { QIV_KESTO_PREFS_SUITE: 'other' }, 'DataDirectoryInUse', dataDirectory],
+        ['the same suite, another data directory', { QIV_KESTO_DATA_DIR: path.join(home.root, 'other-data') }, 'PreferencesInUse',
+          path.join(preferencesFolder, 'ozz.qiv.dral-kesto.preferences.json')],
+      ];
+      for (const [what, env, error, inUse] of cases) {
+        const second = startApp(home, { env, firstRun: true });
+        assert.deepEqual(await second.exited, { code: 1, signal: null }, what);
+        assert.equal(second.stderr(), `qiv: ${inUse} is in use by another running qiv\nerror: ${error}\n`, what);
+      }
+      assert.deepEqual({ data: await snapshot(dataDirectory), preferences: await snapshot(preferencesFolder) }, before);
+      assert.equal(await exchange(first.socket, probe), failure('UnknownMethod'), 'the first instance still answers');
+
+      // A lock left by a killed process does not block the next start.
+      first.app.child.kill('SIGKILL');
+      await first.app.exited;
+      const next = await startListening(home);
+      assert.deepEqual(await next.app.stop(), { code: 0, signal: null });
     } finally {
       await first.app.stop();
       await home.cleanup();

@@ -264,6 +264,14 @@ describe('derive orders', { timeout: 300_000 }, () => {
       const reply = await call({ method: 'command', command: text });
       assert.equal(reply.ok, true, `${text}: ${JSON.stringify(reply)}`);
     };
+    // Presses Confirm as a person would until it takes: a press before the card has shown the
+    // review for a second is refused and the card asks for another look.
+    const confirm = () =>
+      waitFor(async () => {
+        if ((await snapshot()).review.phase !== 'reviewed') return true;
+        await ui.click('Confirm testnet request');
+        return false;
+      }, { what: 'the review confirmed' });
 
     test('a limit order reviewed and confirmed by pointer is accepted', async () => {
       await freshApp();
@@ -281,7 +289,7 @@ describe('derive orders', { timeout: 300_000 }, () => {
       const reviewed = await settledPhase('reviewed');
       assert.equal(reviewed.review.action.limit_price, '2985.5');
       await shown.saveSettledScreenshot('derive-review', probe);
-      await ui.click('Confirm testnet request');
+      await confirm();
       await settledPhase('accepted');
       assert.equal(venue.exchange.length, 1);
       assert.equal(venue.exchange[0].signer, session.address.toLowerCase());
@@ -300,7 +308,7 @@ describe('derive orders', { timeout: 300_000 }, () => {
       await ui.click('Review cancel\u2026');
       const cancel = await settledPhase('reviewed');
       assert.equal(cancel.review.operation, 'cancel');
-      await ui.click('Confirm testnet request');
+      await confirm();
       await settledPhase('accepted');
       assert.equal(placed.order_status, 'cancelled');
 
@@ -311,7 +319,7 @@ describe('derive orders', { timeout: 300_000 }, () => {
       await ui.click('Review order\u2026');
       const market = await settledPhase('reviewed');
       assert.equal(market.review.action.order_type, 'market');
-      await ui.click('Confirm testnet request');
+      await confirm();
       await settledPhase('accepted');
       assert.equal(venue.exchange.length, 3);
       assert.equal(venue.exchange[2].body.order_type, 'market');

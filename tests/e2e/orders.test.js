@@ -6,7 +6,7 @@
 // and is reconciled.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
-import { readdir, readFile } from 'node:fs/promises';
+import { mkdir, readdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
@@ -240,9 +240,18 @@ describe('orders', { timeout: 120_000 }, () => {
       }, { what: () => `a new review: ${now?.message}` });
       return state.review;
     };
+    const confirmLabel = (review) => (review.leg_states.length > 1 ? 'Confirm testnet setup' : 'Confirm testnet request');
+    // Presses Confirm as a person would until it takes: a press before the card has shown the
+    // review for a second is refused and the card asks for another look.
+    const confirmOnceSettled = (review) =>
+      waitFor(async () => {
+        if ((await snapshot()).review.phase !== 'reviewed') return true;
+        await ui.click(confirmLabel(review));
+        return false;
+      }, { what: `review ${review.id} confirmed` });
     const confirmAccepted = async (review) => {
       const sent = venue.exchange.length;
-      await ui.click(review.leg_states.length > 1 ? 'Confirm testnet setup' : 'Confirm testnet request');
+      await confirmOnceSettled(review);
       const settled = await reached(review.id, 'accepted');
       assert.equal(venue.exchange.length, sent + 1, 'sent once');
       assert.deepEqual(JSON.parse(venue.exchange.at(-1).body).action, review.action, 'the reviewed action is what was sent');
@@ -295,6 +304,121 @@ describe('orders', { timeout: 120_000 }, () => {
       assert.equal(leverage.operation, 'leverage');
       await confirmAccepted(leverage);
       assert.equal(venue.leverage.value, 9);
+    });
+
+    test('a cancel row pressed with a token from before the order list changed does nothing', async () => {
+      await freshPointerApp();
+      const rest = async (price) => {
+        const review = await reviewOrder({ side: 'sell', kind: 'limit', tif: 'gtc', size: '0.001', price });
+        await submitAccepted(review);
+        return listed(review.cloid);
+      };
+      await rest('101000');
+      await command('ORD');
+      const row = await ui.visible('Review cancel\u2026');
+      await rest('102000');
+      await command('ORD');
+      const again = await ui.visible('Review cancel\u2026');
+      assert.equal(again.action, row.action, 'the same row');
+      const before = await snapshot();
+      const pressed = await call({ method: 'action', action: row.action, expected_control_token: row.token });
+      assert.equal(pressed.error, 'StaleControlToken');
+      const after = await snapshot();
+      assert.equal(after.review.id, before.review.id, 'no cancel was reviewed');
+      assert.equal(after.review.phase, 'accepted');
+    });
+
+    test('a wheel over the ticket\'s side choice never changes it', async () => {
+      await freshPointerApp();
+      const side = await ui.visible('Buy / Long');
+      const { panels } = await call({ method: 'state' });
+      const area = await shown.clientArea(await shown.windowOf(app.child.pid));
+      const menuBar = area.height - panels[0].h;
+      const surface = panels[side.surface];
+      await shown.xdotool('mousemove', Math.round(area.x + surface.x + side.x + side.width / 2),
+        Math.round(area.y + menuBar + surface.y + side.y + side.height / 2));
+      for (let step = 0; step < 3; ++step) await shown.xdotool('click', 5);
+      // The wheel scrolled the trade column under the choice, and left the side as it was.
+      await waitFor(async () => {
+        const moved = (await call({ method: 'state' })).controls.find((control) => control.label === 'Buy / Long');
+        return !moved || moved.token === '0' || moved.y !== side.y;
+      }, { what: 'the trade column scrolled' });
+      assert.equal((await snapshot()).draft.side, 'buy');
+      for (let step = 0; step < 3; ++step) await shown.xdotool('click', 4);
+      await ui.choose('Buy / Long', 1);
+      await waitFor(async () => (await snapshot()).draft.side === 'sell', { what: 'a press and a pick choose sell' });
+    });
+
+    test('a review the agent replaces 200 ms before a press on Confirm is not sent', async () => {
+      await freshPointerApp();
+      const first = await reviewOrder();
+      await ui.visible(confirmLabel(first));
+      // The agent flips the order the person is looking at, just before their click lands.
+      const replaced = await crypto('review', { ...limitBuy, side: 'sell', price: '101000' });
+      assert.equal(replaced.ok, true, JSON.stringify(replaced));
+      assert.notEqual(replaced.review.id, first.id);
+      await new Promise((resolve) => setTimeout(resolve, 200));
+      await ui.click(confirmLabel(replaced.review));
+      await waitFor(async () => (await call({ method: 'state' })).status === 'ReviewChanged', { what: 'the refused press' });
+      const after = await snapshot();
+      assert.equal(after.review.id, replaced.review.id);
+      assert.equal(after.review.phase, 'reviewed', 'nothing was signed or sent');
+      assert.equal(venue.exchange.length, 0);
+      await screenshot('orders-review-changed');
+
+      // Looked at again, the new review is the person's to confirm.
+      const settled = await confirmAccepted(replaced.review);
+      assert.equal(settled.review.id, replaced.review.id);
+      assert.equal(venue.exchange.length, 1);
+    });
+
+    test('a damaged journal started twice keeps trading off while markets load, until a person starts a new one', async () => {
+      await app?.stop();
+      home = await isolatedHome();
+      const { dataDirectory } = appPaths(home);
+      const journal = path.join(dataDirectory, 'crypto-v1.json');
+      const damaged = '{"version":1,"scopes":[{"owner":';
+      await mkdir(dataDirectory, { recursive: true, mode: 0o700 });
+      await writeFile(journal, damaged, { mode: 0o600 });
+      for (const run of ['first', 'second']) {
+        await launch();
+        assert.match((await snapshot()).message, /order journal could not be read \(UnexpectedEndOfInput\)/, run);
+        for (const [operation, args] of [['create_test_wallet', {}], ['review', limitBuy], ['connect', {}]]) {
+          const refused = await crypto(operation, args);
+          assert.equal(refused.error, 'OrderJournalUnreadable', `${operation} on the ${run} run`);
+        }
+        if (run === 'first') assert.deepEqual(await app.stop(), { code: 0, signal: null });
+        assert.equal(await readFile(journal, 'utf8'), damaged, `nothing replaced it on the ${run} run`);
+      }
+
+      ui = pointer({ call, shown, window: await shown.windowOf(app.child.pid), pid: app.child.pid });
+      await command('WALLETS');
+      const label = 'Keep it aside and start a new journal';
+      const offered = await ui.visible(label);
+      const byAgent = await call({ method: 'action', action: offered.action, expected_control_token: offered.token });
+      assert.equal(byAgent.error, 'NewJournalRequiresUser');
+      assert.equal(await readFile(journal, 'utf8'), damaged);
+
+      const settings = await waitFor(async () => {
+        const ids = await shown.xdotool('search', '--all', '--onlyvisible', '--pid', app.child.pid, '--name', 'Settings').catch(() => '');
+        return ids.trim().split('\n').filter(Boolean)[0];
+      }, { what: 'the settings window' });
+      const window = await shown.geometry(settings);
+      await shown.saveSettledScreenshot('orders-journal-held', { x: window.x + Math.floor(window.width / 2), y: window.y + Math.floor(window.height / 2) });
+      const area = await shown.clientArea(settings);
+      await shown.xdotool('windowactivate', '--sync', settings);
+      await shown.xdotool('mousemove', Math.round(area.x + offered.x + offered.width / 2), Math.round(area.y + offered.y + offered.height / 2));
+      await shown.xdotool('click', 1);
+      // The strip says where the old journal went.
+      const started = await waitFor(async () => {
+        const state = await call({ method: 'state' });
+        return state.status.startsWith('Started a new order journal') && state;
+      }, { what: 'a new journal' });
+      const kept = started.status.slice('Started a new order journal; the old one is kept as '.length);
+      assert.equal(path.dirname(kept), dataDirectory);
+      assert.equal(await readFile(kept, 'utf8'), damaged, 'the old journal is kept whole');
+      assert.equal((await crypto('create_test_wallet')).ok, true, 'trading works on the new journal');
+      assert.notEqual(await readFile(journal, 'utf8'), damaged);
     });
 
     test('a bracket staged by the agent is confirmed by pointer, leverage first', async () => {

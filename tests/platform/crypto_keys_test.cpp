@@ -323,7 +323,9 @@ TEST_F(PrivateKeychain, LockFileMustBeThisUsersOwnFile) {
 
 TEST(KeychainMissing, TradingSaysWhyAndTheStateFileStillWorks) {
     const auto runs =
-        crypto_test::RunClients({"probe"}, "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/qiv-test-bus");
+        crypto_test::RunClients({"probe"}, "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/qiv-test-bus "
+                                           "QIV_KESTO_DATA_DIR=" +
+                                               (crypto_test::DataDirectory() / "probe").string());
     ASSERT_TRUE(runs[0].succeeded) << runs[0].output;
     EXPECT_THAT(runs[0].output, ::testing::HasSubstr("key 0\n"));
     EXPECT_THAT(runs[0].output, ::testing::HasSubstr("reason The Secret Service is unavailable: "));

@@ -65,7 +65,14 @@ TEST_F(StateFile, ReadAnswersByWhatIsThere) {
         {"one byte short of the buffer", [](const fs::path& p) { WriteFile(p, std::string(15, 'x')); }, 15},
         {"as large as the buffer", [](const fs::path& p) { WriteFile(p, std::string(16, 'x')); },
          state::unusable},
-        {"a link, never followed", [&](const fs::path& p) { fs::create_symlink(elsewhere, p); }, 0},
+        {"a link, never followed", [&](const fs::path& p) { fs::create_symlink(elsewhere, p); },
+         state::unusable},
+        {"a file that cannot be opened",
+         [](const fs::path& p) {
+             WriteFile(p, "{}");
+             fs::permissions(p, fs::perms::none);
+         },
+         ::geteuid() == 0 ? 2 : state::unusable},
         {"a directory", [](const fs::path& p) { fs::create_directory(p); }, state::unusable},
         {"a pipe, which must not stall", [](const fs::path& p) { ::mkfifo(p.c_str(), 0600); },
          state::unusable},
@@ -209,6 +216,10 @@ TEST(StateFileEntryPoints, RoundTripWithinTheBounds) {
     char buffer[64];
     EXPECT_EQ(kesto_crypto_state_read(buffer, sizeof buffer), 0u);
     EXPECT_EQ(kesto_crypto_state_loaded(), 0);
+    // Nothing is written before the process holds its files.
+    EXPECT_EQ(kesto_crypto_state_write("{\"version\":1}"), 0);
+    EXPECT_FALSE(fs::exists(path));
+    ASSERT_EQ(kesto_claim_files(), 0);
     ASSERT_EQ(kesto_crypto_state_write("{\"version\":1}"), 1);
     EXPECT_EQ(kesto_crypto_state_read(buffer, sizeof buffer), 13u);
     EXPECT_STREQ(buffer, "{\"version\":1}");

@@ -29,6 +29,7 @@ struct OwnedDirectory {
         std::string pattern = (std::filesystem::temp_directory_path() / "qiv-crypto-XXXXXX").string();
         path = ::mkdtemp(pattern.data());
         ::setenv("QIV_KESTO_DATA_DIR", path.c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (path / "config").c_str(), 1);
     }
     ~OwnedDirectory() {
         std::error_code ignored;

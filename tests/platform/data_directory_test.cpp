@@ -1,4 +1,6 @@
 #include "platform/kesto/data_directory.hpp"
+#include "platform/kesto/instance_lock.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
@@ -95,3 +97,22 @@ TEST_F(DataDirectoryOnDisk, TrailingSlashNamesTheDirectory) {
 }
 
 } // namespace
+
+namespace lock = kesto::instance_lock;
+
+// A claim is an advisory lock on an open file: a second holder, in this process or another, is
+// refused until the first descriptor is gone, and only a regular file of this user will do.
+TEST(InstanceLock, OneHolderPerLockFile) {
+    const test_support::TempDir folder;
+    const fs::path path = folder / "qiv.lock";
+    EXPECT_EQ(lock::claim(path), lock::Claim::taken);
+    EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(lock::claim(path), lock::Claim::busy);
+
+    fs::create_directory(folder / "folder.lock");
+    fs::create_symlink(folder / "elsewhere", folder / "link.lock");
+    EXPECT_EQ(lock::claim(folder / "folder.lock"), lock::Claim::unusable);
+    EXPECT_EQ(lock::claim(folder / "link.lock"), lock::Claim::unusable);
+    EXPECT_FALSE(fs::exists(folder / "elsewhere"));
+}

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
         char address[43];
         std::printf("key %d\n", kesto_crypto_key(0, 0, 1, address, sizeof address));
         std::printf("reason %s\n", kesto_crypto_keychain_reason());
-        const int written = kesto_crypto_state_write("{\"version\":1}");
+        const int claimed = kesto_claim_files();
+        const int written = claimed == 0 ? kesto_crypto_state_write("{\"version\":1}") : 0;
         char state[64];
         std::printf("state %d %llu\n", written,
                     static_cast<unsigned long long>(kesto_crypto_state_read(state, sizeof state)));

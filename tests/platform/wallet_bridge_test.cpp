@@ -12,9 +12,14 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <cerrno>
 #include <cstdlib>
 #include <fmt/format.h>
+#include <netinet/in.h>
 #include <string>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -153,6 +158,30 @@ TEST_F(WalletBridge, DropsARequestWhoseBodyStopsComing) {
     const std::string reply = Exchange(
         port, fmt::format("POST /complete HTTP/1.1\r\nHost: {}\r\nContent-Length: 8\r\n\r\n{{}}", host));
     EXPECT_EQ(reply, "");
+}
+
+// A client that holds its connection open stalls nobody: others are served beside it, and ending
+// the session ends its connection at once rather than at its deadline.
+TEST_F(WalletBridge, ASlowClientStallsNeitherOthersNorTheStop) {
+    const int slow = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    to.sin_port = htons(static_cast<std::uint16_t>(port));
+    ASSERT_EQ(::connect(slow, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+    const std::string_view start = "GET / HTTP/1.1\r\n";
+    ASSERT_EQ(::send(slow, start.data(), start.size(), MSG_NOSIGNAL), static_cast<ssize_t>(start.size()));
+    const auto open = [slow] {
+        char byte = 0;
+        return ::recv(slow, &byte, 1, MSG_DONTWAIT) < 0 && errno == EAGAIN;
+    };
+
+    EXPECT_EQ(StatusOf(send("GET / HTTP/1.1")), 200);
+    EXPECT_TRUE(open()) << "served while the slow client still holds its connection";
+    kesto_crypto_disconnect();
+    EXPECT_TRUE(wallet_test::WaitFor([&] { return !open(); }, 1s))
+        << "closed with the session, not at its deadline";
+    ::close(slow);
 }
 
 TEST_F(WalletBridge, AcceptsOneWellFormedResultAndDeliversItsExactBytes) {

@@ -39,6 +39,7 @@ struct State {
     std::map<std::pair<std::int32_t, std::int32_t>, std::string> cryptoKeys;
     std::map<std::int32_t, std::uint64_t> cryptoNonces;
     std::optional<std::string> cryptoState;
+    std::vector<std::string> cryptoStateKeptAside;
     std::uint8_t randomByte = 0;
     std::string keychainReason;
 
@@ -84,6 +85,8 @@ bool validFileName(std::string_view name) {
 constexpr std::size_t addressTextCapacity = 43;
 constexpr std::size_t maxRandomBytes = 1024;
 constexpr std::size_t maxCryptoStateBytes = 1'048'576;
+// Where the recorded platform says the state file is.
+constexpr const char* recordedStatePath = "/data/crypto-v1.json";
 constexpr std::int32_t cryptoSlots = 4;
 
 bool validKeySlot(std::int32_t slot, std::int32_t role) {
@@ -153,6 +156,7 @@ std::map<std::pair<std::int32_t, std::int32_t>, std::string>& cryptoKeys() { ret
 std::map<std::int32_t, std::uint64_t>& cryptoNonces() { return state().cryptoNonces; }
 
 std::optional<std::string>& cryptoState() { return state().cryptoState; }
+std::vector<std::string>& cryptoStateKeptAside() { return state().cryptoStateKeptAside; }
 
 const std::filesystem::path& dataDirectory() {
     DataDirectory& directory = state().dataDirectory;
@@ -495,6 +499,11 @@ const char* kesto_data_path(const char* name) {
     return state().dataPath.c_str();
 }
 
+int32_t kesto_claim_files(void) {
+    record(Kind::claimFiles);
+    return state().answers.filesClaim;
+}
+
 int32_t kesto_crypto_random(uint8_t* buffer, size_t length) {
     record(Kind::cryptoRandom).value = static_cast<std::int64_t>(length);
     if (buffer == nullptr || length > maxRandomBytes || !state().answers.randomAvailable) return 0;
@@ -586,6 +595,26 @@ int32_t kesto_crypto_state_write(const char* json) {
     state().cryptoState = call.text;
     return 1;
 }
+const char* kesto_crypto_state_path(void) {
+    record(Kind::cryptoStatePath);
+    return recordedStatePath;
+}
+
+int32_t kesto_crypto_state_set_aside(char* out, size_t capacity) {
+    record(Kind::cryptoStateSetAside);
+    if (out == nullptr || capacity == 0 || !state().answers.cryptoStateWritable) return 0;
+    std::string kept;
+    if (state().cryptoState) {
+        kept = std::string{recordedStatePath} + ".rejected-" +
+               std::to_string(state().cryptoStateKeptAside.size());
+        state().cryptoStateKeptAside.push_back(*state().cryptoState);
+        state().cryptoState.reset();
+    }
+    if (kept.size() >= capacity) return 0;
+    std::memcpy(out, kept.c_str(), kept.size() + 1);
+    return 1;
+}
+
 int32_t kesto_set_shortcuts(const char* shortcutsJson) {
     record(Kind::setShortcuts).text = view(shortcutsJson);
     return shortcutsJson != nullptr && state().answers.shortcutsAccepted ? 1 : 0;
@@ -725,6 +754,8 @@ void kesto_crypto_request(int32_t venue, int32_t network, const char* path, cons
     call.text2 = view(body);
     call.headers = view(headers);
     call.token = token;
+    if (const auto& refusal = state().answers.cryptoRequestRefusal; refusal && cryptoCallbacks().received)
+        cryptoCallbacks().received(token, 0, refusal->data(), refusal->size());
 }
 
 void kesto_set_toasts_json(const char* json) { record(Kind::setToastsJson).text = view(json); }

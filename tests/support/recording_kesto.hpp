@@ -86,6 +86,7 @@ enum class Kind {
     prefWrite,
     prefFlush,
     dataPath,
+    claimFiles,
     cryptoRandom,
     cryptoKey,
     cryptoSign,
@@ -96,6 +97,8 @@ enum class Kind {
     cryptoStateRead,
     cryptoStateLoaded,
     cryptoStateWrite,
+    cryptoStatePath,
+    cryptoStateSetAside,
     popoutOpen,
     popoutFocus,
     popoutClose,
@@ -207,6 +210,8 @@ struct Answers {
     std::map<std::pair<std::int32_t, std::int32_t>, bool> inputFocus;
     // When false kesto_data_path refuses every name, as with an unusable data directory.
     bool dataDirectoryUsable = true;
+    // kesto_claim_files's answer: 0 claimed, 1 data directory in use, 2 suite in use, 3 unusable.
+    std::int32_t filesClaim = 0;
     // kesto_rpc_path answers null when empty.
     std::string rpcPath;
     // When false every Keychain call (key, sign, nonce) fails and keychainReason is the reason.
@@ -230,6 +235,9 @@ struct Answers {
     std::optional<std::array<std::uint8_t, 65>> recoveredKey;
     // When true kesto_crypto_state_read answers all ones, as for a file that cannot be used.
     bool cryptoStateUnusable = false;
+    // When set, kesto_crypto_request answers every request before it returns, with status 0 and
+    // this text, as the transport refuses a request it will not send.
+    std::optional<std::string> cryptoRequestRefusal;
     // When false kesto_crypto_state_write fails and the stored text stays.
     bool cryptoStateWritable = true;
     // kesto_set_shortcuts, kesto_shortcut_capture and kesto_focus_command answer 1 while true.
@@ -293,6 +301,8 @@ std::map<std::pair<std::int32_t, std::int32_t>, std::string>& cryptoKeys();
 std::map<std::int32_t, std::uint64_t>& cryptoNonces();
 // The crypto state file's contents; none is a missing file.
 std::optional<std::string>& cryptoState();
+// What kesto_crypto_state_set_aside moved away, in order; it answers "<path>.rejected-<n>".
+std::vector<std::string>& cryptoStateKeptAside();
 
 // The data directory: a private temporary directory made on first use and removed at exit.
 const std::filesystem::path& dataDirectory();

@@ -218,4 +218,36 @@ TEST_F(LayoutStoreTest, ExportsAndImportsWithoutReplacingUnlessConfirmed) {
     EXPECT_THAT(s.list().value(), ::testing::SizeIs(1));
 }
 
+// What an agent exports lands only in a new file under home, reached without any link.
+TEST(LayoutExport, UnderHomeOnlyNewFilesReachedWithoutLinks) {
+    const TempDir root;
+    const std::filesystem::path home = root / "home";
+    std::filesystem::create_directories(home / "Documents");
+    std::filesystem::create_directories(root / "elsewhere");
+    std::filesystem::create_directory_symlink(root / "elsewhere", home / "linked");
+    writeFile(home / "taken.json", "mine");
+    std::filesystem::create_symlink(root / "elsewhere" / "target.json", home / "link.json");
+
+    ASSERT_TRUE(store::exportUnderHome("{}", home / "Documents" / "desk.json", home));
+    EXPECT_EQ(readFile(home / "Documents" / "desk.json"), "{}");
+    const struct {
+        std::filesystem::path target;
+        Error error;
+    } refused[] = {
+        {root / "elsewhere" / "out.json", Error::InvalidPath},
+        {home / ".." / "out.json", Error::InvalidPath},
+        {home, Error::InvalidPath},
+        {home / "linked" / "out.json", Error::InvalidPath},
+        {home / "missing" / "out.json", Error::InvalidPath},
+        {home / "taken.json", Error::AlreadyExists},
+        {home / "link.json", Error::AlreadyExists},
+        {home / "Documents" / "desk.json", Error::AlreadyExists},
+    };
+    for (const auto& k : refused)
+        EXPECT_THAT(store::exportUnderHome("{\"x\":1}", k.target, home), FailsWith(k.error)) << k.target;
+    EXPECT_EQ(readFile(home / "taken.json"), "mine");
+    EXPECT_EQ(readFile(home / "Documents" / "desk.json"), "{}");
+    EXPECT_TRUE(std::filesystem::is_empty(root / "elsewhere"));
+}
+
 } // namespace

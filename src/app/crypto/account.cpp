@@ -178,6 +178,7 @@ base::Result<void> receiveOrdersSnapshot(crypto::Controller& c, const json::Valu
     if (stored && base::wyhash(json::write(*stored)) == base::wyhash(json::write(document))) return {};
     stored = std::move(document);
     ++c.owner_epoch;
+    ++c.revision;
     kesto_redraw_after(crypto::redrawDelayMs);
     return {};
 }
@@ -220,6 +221,7 @@ void resetAccountEvents(crypto::Controller& c) {
     c.portfolio.venue = c.venue;
     c.portfolio.network = c.network;
     c.event_counters = {};
+    c.cancel_targets.clear();
     crypto::clearNewestApplied(c);
 }
 

@@ -45,8 +45,8 @@ inline constexpr ui::ActionId first = 16000, testnet = 16000, live = 16001, hype
                               venueSite = 16030, leveragePanel = 16054, crossMargin = 16055,
                               dismissProposal = 16056, reviewLeverage = 16057, proposalLeverage = 16058,
                               proposalOrder = 16059, dataTestnet = 16060, dataLive = 16061,
-                              allMarkets = 16070, optionsOnly = 16071, marketRow = 16100, cancelRow = 16200,
-                              last = 16300;
+                              newJournal = 16031, allMarkets = 16070, optionsOnly = 16071, marketRow = 16100,
+                              cancelRow = 16200, last = 16300;
 } // namespace id
 
 constexpr ui::ActionId expiryOffsets = 60;
@@ -174,6 +174,14 @@ Result confirm(App& app, Controller& c, bool automated) {
     const auto shown = ui.shownReview.find(boundPane(app));
     if (shown == ui.shownReview.end()) return fail(Error::StaleReview);
     const std::string id{shown->second.view()};
+    // A person confirms only what has been in front of them; an agent knows what it reviewed.
+    if (!automated) {
+        if (auto settled = crypto_ui::reviewSettled(ui, shown->first, id, app.clock.mediaSeconds());
+            !settled) {
+            app.cryptoUi.reviewRefused[shown->first] = shown->second;
+            return fail(settled.error());
+        }
+    }
     return done(submitReview(c, id, originOf(automated)));
 }
 
@@ -214,10 +222,14 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
     };
     switch (action) {
     case id::testnet:
-    case id::live:
-        TRY(setNetwork(c, action == id::live ? state::VenueNetwork::live : state::VenueNetwork::testnet));
+    case id::live: {
+        // The network already chosen changes nothing.
+        const auto network = action == id::live ? state::VenueNetwork::live : state::VenueNetwork::testnet;
+        if (network == c.network) return true;
+        TRY(setNetwork(c, network));
         resetTicket(app);
         return true;
+    }
     case id::hyperliquid:
     case id::derive:
         TRY(useVenue(app, action == id::derive ? state::Venue::derive : state::Venue::hyperliquid));
@@ -238,6 +250,8 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
         return true;
     case id::testWallet:
         return done(createTestWallet(c));
+    case id::newJournal:
+        return done(startNewJournal(c, originOf(automated)));
     case id::buy:
     case id::sell:
         return edit([&] { t.side = action == id::sell ? OrderSide::sell : OrderSide::buy; });
@@ -298,6 +312,7 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
 } // namespace
 
 base::Result<void> setSubaccount(Controller& c, std::string_view value) {
+    TRY(journalUsable(c));
     if (inFlight(c)) return fail(Error::OrderInFlight);
     if (!value.empty() && !decimal(value)) return fail(Error::InvalidSubaccount);
     Text<24> subaccount;
@@ -315,6 +330,7 @@ base::Result<void> setSubaccount(Controller& c, std::string_view value) {
     const bool marketPending =
         pendingNow([](std::uint8_t k) { return k == kind::book || k == kind::candles; });
     scope.subaccount = subaccount;
+    relockLive(c);
     ++c.generation;
     ++c.revision;
     ticketChanged(c);
@@ -364,6 +380,8 @@ base::Result<void> runCryptoOperation(App& app, ui::ActionId action) {
 base::Result<bool> field(App& app, std::string_view name, std::string_view value) {
     if (name.size() < prefix.size() || !name.starts_with(prefix)) return false;
     Controller& c = controller();
+    // Every field edit is a change the agent snapshot and the controls' tokens see.
+    ++c.revision;
     crypto_ui::State& ui = app.cryptoUi;
     const std::string_view key = name.substr(prefix.size());
     if (key == "market") {
@@ -389,6 +407,7 @@ base::Result<bool> field(App& app, std::string_view name, std::string_view value
     else if (key == "owner")
         TRY(setText(ui.watchAddress, value));
     else if (key == "subaccount") {
+        // Only a real change drops a waiting review; setSubaccount decides.
         TRY(setSubaccount(c, value));
         return true;
     } else

@@ -85,11 +85,31 @@ bool stale(const Controller& c, const Request& request) {
     return false;
 }
 
+constexpr std::string_view notSent = "Not sent \xc2\xb7 ";
+
 // A submission whose outcome is not known: the journal says so before anything else happens.
 base::Result<void> submissionUncertain(Controller& c, Error error) {
     currentScope(c).intent.phase = IntentPhase::unknown;
     TRY(persist(c));
     return fail(error);
+}
+
+// A submission the transport refused before it returned: no byte of it left, so the journal
+// records it as not sent, which settles it, and the status gives the transport's reason.
+base::Result<void> submissionNotSent(Controller& c, std::string_view reason) {
+    state::OrderIntent& intent = currentScope(c).intent;
+    intent.phase = IntentPhase::rejected;
+    const std::string line = std::string{notSent} + std::string{reason};
+    // A single order keeps its status in the first slot.
+    const std::size_t legs = std::clamp<std::size_t>(intent.leg_count, 1, state::legSlots);
+    for (std::size_t leg = 0; leg < legs; ++leg) {
+        intent.leg_states[leg] = state::LegState::rejected;
+        (void)intent.leg_status[leg].set(base::utf8::cut(line, intent.leg_status[leg].capacity));
+    }
+    ++c.revision;
+    TRY(persist(c));
+    status(c, line, true);
+    return {};
 }
 
 void receivedCallback(std::uint64_t token, std::int32_t status, const char* body, std::uint64_t length) {
@@ -155,11 +175,16 @@ double mediaNow(const Controller& c) {
 std::uint64_t wallNow(const Controller& c) { return c.wall_clock ? c.wall_clock() : millis(); }
 
 void status(Controller& c, std::string_view text, bool isError) {
+    // While the journal is held, news (markets loaded, a wallet watched) does not hide why
+    // trading is off; failures still show.
+    if (c.journal_hold && !isError) return;
     setLine(c, text);
     if (c.notice != nullptr) c.notice->set(base::utf8::cut(c.status, noticeCapacity), isError);
 }
 
-void notice(Controller& c, std::string_view text) { setLine(c, text); }
+void notice(Controller& c, std::string_view text) {
+    if (!c.journal_hold) setLine(c, text);
+}
 
 void showError(Controller& c, Error error) { status(c, base::errorName(error), true); }
 
@@ -171,6 +196,31 @@ Error keychainFailure(Controller& c, Error error) {
         showError(c, error);
     return error;
 }
+
+namespace {
+
+// Reads the state file. A file that is there but cannot be loaded is held: the scopes stay
+// empty and the file stays in place, so neither this run nor the next can trade over the orders
+// it may hold.
+base::Result<void> load(Controller& c) {
+    auto buffer = std::make_unique<char[]>(state::readCapacity);
+    const std::uint64_t n = kesto_crypto_state_read(buffer.get(), state::readCapacity);
+    c.first_run = n == 0;
+    base::Result<state::Saved> parsed = fail(Error::InvalidCryptoState);
+    if (n == 0) return {};
+    if (n < state::readCapacity) parsed = state::read({buffer.get(), static_cast<std::size_t>(n)});
+    if (!parsed) {
+        const char* path = kesto_crypto_state_path();
+        c.journal_hold = JournalHold{.error = parsed.error(), .path = path != nullptr ? path : ""};
+        return fail(parsed.error());
+    }
+    c.saved = std::move(*parsed);
+    // Only a file that passed every check may be replaced in place.
+    kesto_crypto_state_loaded();
+    return {};
+}
+
+} // namespace
 
 base::Result<void> init(Controller& c, StatusNotice& notice, bool offline) {
     c.notice = &notice;
@@ -189,23 +239,42 @@ base::Result<void> init(Controller& c, StatusNotice& notice, bool offline) {
     wallet::install(c);
     venue_stream::install(c);
     kesto_crypto_init(receivedCallback, walletCallback, addressFromPublicKey);
-    auto buffer = std::make_unique<char[]>(state::readCapacity);
-    const std::uint64_t n = kesto_crypto_state_read(buffer.get(), state::readCapacity);
-    c.first_run = n == 0;
-    if (n >= state::readCapacity) return fail(Error::InvalidCryptoState);
-    if (n > 0) {
-        c.saved = TRY(state::read({buffer.get(), static_cast<std::size_t>(n)}));
-        // Only a file that passed every check may be replaced in place; any other is kept aside
-        // by the native layer at the first write, with its owners and unreconciled orders.
-        kesto_crypto_state_loaded();
-    }
+    const base::Result<void> loaded = load(c);
     c.owner = currentScope(c).owner;
     loadAgent(c);
-    if (c.offline || !c.refresh_markets) return {};
-    return c.refresh_markets();
+    // Market data loads whether or not the journal did.
+    if (!c.offline && c.refresh_markets) TRY(c.refresh_markets());
+    if (c.journal_hold) status(c, journalHoldText(*c.journal_hold), true);
+    return loaded;
+}
+
+bool liveUnlocked(const Controller& c) {
+    const state::VenueScope& scope = currentScope(c);
+    return c.live_consent && scope.owner.view() == c.live_owner.view() &&
+           scope.subaccount.view() == c.live_subaccount.view();
+}
+
+void relockLive(Controller& c) {
+    if (c.live_consent && !liveUnlocked(c)) c.live_consent = false;
+}
+
+base::Result<void> journalUsable(const Controller& c) {
+    if (c.journal_hold) return fail(Error::OrderJournalUnreadable);
+    return {};
+}
+
+std::string journalHoldText(const JournalHold& hold) {
+    std::string text = "Trading is off: the order journal could not be read (";
+    text += base::errorName(hold.error);
+    text += "). It may hold orders still to reconcile, and it stays at ";
+    text +=
+        hold.path.empty() ? std::string_view{"its place in the data directory"} : std::string_view{hold.path};
+    text += ". Start a new journal in Wallets once you have dealt with it.";
+    return text;
 }
 
 base::Result<void> persist(const Controller& c) {
+    TRY(journalUsable(c));
     const std::string document = state::write(c.saved);
     if (kesto_crypto_state_write(document.c_str()) == 0) return fail(Error::CannotPersistOrderJournal);
     return {};
@@ -235,6 +304,7 @@ base::Result<void> setNetwork(Controller& c, VenueNetwork network) {
 
 base::Result<void> changedScope(Controller& c) {
     if (c.discard_proposal) c.discard_proposal();
+    if (c.leave_scope) c.leave_scope();
     c.approval = {};
     c.awaiting_verification = false;
     ++c.generation;
@@ -248,8 +318,13 @@ base::Result<void> changedScope(Controller& c) {
     if (c.reset_venue_state) c.reset_venue_state();
     loadAgent(c);
     c.owner = currentScope(c).owner;
-    TRY(persist(c));
-    c.status.clear();
+    relockLive(c);
+    // A held journal is left as it is; the scope change itself is only in memory.
+    if (!c.journal_hold) TRY(persist(c));
+    if (c.journal_hold)
+        setLine(c, journalHoldText(*c.journal_hold));
+    else
+        c.status.clear();
     redraw();
     if (c.offline || !c.refresh_markets) return {};
     return c.refresh_markets();
@@ -302,6 +377,8 @@ base::Result<void> acceptOwner(Controller& c, std::string_view address) {
     scope.local = false;
     c.owner = scope.owner;
     ++c.owner_epoch;
+    ++c.revision;
+    relockLive(c);
     return persist(c);
 }
 
@@ -314,9 +391,14 @@ void addressFromPublicKey(const std::uint8_t* publicKey, std::uint8_t* address) 
     std::memcpy(address, digest.data() + digest.size() - addressBytes, addressBytes);
 }
 
-base::Result<void> send(Controller& c, const Submission& submission) {
+base::Result<void> sendable(const Controller& c) {
     if (c.offline) return fail(Error::Offline);
     if (c.pending.size() >= maxPending) return fail(Error::VenueRequestsBusy);
+    return {};
+}
+
+base::Result<void> send(Controller& c, const Submission& submission) {
+    TRY(sendable(c));
     const std::string body = submission.body != nullptr      ? json::write(*submission.body)
                              : !submission.body_text.empty() ? std::string{submission.body_text}
                                                              : std::string{"{}"};
@@ -332,8 +414,10 @@ base::Result<void> send(Controller& c, const Submission& submission) {
     c.pending.push_back(request);
     const std::string path{submission.path};
     const std::string headers{submission.headers};
+    c.handing_over = token;
     kesto_crypto_request(static_cast<std::int32_t>(c.venue), static_cast<std::int32_t>(c.network),
                          path.c_str(), body.c_str(), headers.c_str(), token);
+    c.handing_over = 0;
     return {};
 }
 
@@ -363,6 +447,8 @@ base::Result<void> handleReceived(Controller& c, std::uint64_t token, std::int32
     c.pending.pop_back();
     if (stale(c, request)) return {};
     if (!successStatus(status)) {
+        if (request.kind == kind::submission && status == 0 && request.token == c.handing_over)
+            return submissionNotSent(c, body);
         if (request.kind == kind::submission)
             return submissionUncertain(c, Error::SubmissionUncertainReconcileBeforeRetry);
         if (request.kind == kind::approval) c.awaiting_verification = false;

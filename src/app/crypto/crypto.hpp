@@ -202,6 +202,12 @@ using DeriveResponse = std::function<base::Result<bool>(const Request&, const js
 // Replies of history requests (token tag 0x21).
 using HistoryReceiver = std::function<void(std::uint64_t token, std::int32_t status, std::string_view body)>;
 
+// Why the journal on disk was not loaded, and where it is.
+struct JournalHold {
+    base::Error error = base::Error::InvalidCryptoState;
+    std::string path;
+};
+
 struct Controller {
     state::Saved saved;
     Venue venue = Venue::hyperliquid;
@@ -209,11 +215,17 @@ struct Controller {
     bool offline = false;
     // No state file existed at start-up.
     bool first_run = false;
+    // The state file could not be loaded: it stays where it is, nothing replaces it, and trading
+    // is refused until a person chooses to start a new journal.
+    std::optional<JournalHold> journal_hold;
     Text<44> owner;
     Text<44> agent;
     bool agent_verified = false;
     bool awaiting_verification = false;
     bool live_consent = false;
+    // Whom live trading was unlocked for; it is locked again when either changes.
+    Text<44> live_owner;
+    Text<24> live_subaccount;
     std::uint64_t generation = 0;
     std::uint64_t owner_epoch = 0;
 
@@ -223,6 +235,9 @@ struct Controller {
 
     std::uint64_t token_counter = 0;
     std::vector<Request> pending;
+    // The request being handed to the transport; one answered before the hand-over returns was
+    // refused there and never left.
+    std::uint64_t handing_over = 0;
     // Newest applied tokens of the account kinds 7 to 11.
     std::array<std::uint64_t, 5> newest_applied{};
     // The account state's event counters (orders, open orders, fills, spot), advanced by
@@ -278,6 +293,9 @@ struct Controller {
     std::function<void()> close_stream;
     // Returns the order ticket to its defaults.
     std::function<void()> reset_ticket;
+    // What a change of scope or perp dex leaves behind, whichever path made it: closes the wallet
+    // page, returns the ticket to its defaults and clears the market filter.
+    std::function<void()> leave_scope;
     // Empties the stored account, open-orders and fills documents and the streamed account events.
     std::function<void()> reset_account;
     // The wallet page's reply: generation and JSON text.
@@ -299,8 +317,19 @@ Controller& controller();
 // Start-up: registers the native callbacks, loads the state file, loads the agent key and, when
 // online, refreshes the markets.
 base::Result<void> init(Controller& c, StatusNotice& notice, bool offline);
-// Writes the whole state file; `CannotPersistOrderJournal` when it could not be replaced.
+// Whether live trading is unlocked for the scope's current owner and subaccount.
+bool liveUnlocked(const Controller& c);
+// Locks live trading again once the owner or subaccount it was unlocked for has changed.
+void relockLive(Controller& c);
+
+// Writes the whole state file; `OrderJournalUnreadable` while the journal on disk is held,
+// `CannotPersistOrderJournal` when it could not be replaced.
 base::Result<void> persist(const Controller& c);
+// `OrderJournalUnreadable` while the journal on disk could not be loaded: every review, submission,
+// cancel, leverage change and wallet change checks this first.
+base::Result<void> journalUsable(const Controller& c);
+// What the strip and the crypto pane say while the journal is held.
+std::string journalHoldText(const JournalHold& hold);
 // Resets what belonged to the previous scope after the venue or network changed.
 base::Result<void> changedScope(Controller& c);
 base::Result<void> setVenue(Controller& c, Venue venue);
@@ -338,6 +367,8 @@ void addressFromPublicKey(const std::uint8_t* publicKey, std::uint8_t* address);
 
 // Submits one venue request. `Offline`, `VenueRequestsBusy`, `OutOfMemory`.
 base::Result<void> send(Controller& c, const Submission& submission);
+// Whether a request would be handed over now: `Offline`, `VenueRequestsBusy`.
+base::Result<void> sendable(const Controller& c);
 // The native venue reply callback.
 void received(std::uint64_t token, std::int32_t status, const char* body, std::uint64_t length);
 // The common reply path: finds the request, drops stale replies, checks status and JSON, offers

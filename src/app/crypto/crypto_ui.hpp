@@ -103,6 +103,13 @@ inline constexpr std::uint8_t unifiedAccount = 3;
 inline constexpr std::uint8_t portfolioMargin = 4;
 
 // What outlives a frame of the crypto panes; the App holds it.
+// One review as a pane's confirm button has shown it.
+struct ReviewSight {
+    Text<36> id;
+    double since = 0;
+    std::uint32_t frames = 0;
+};
+
 struct State {
     ControlBand band;
     // Set by the trade column every frame it draws; the scroll limit of Trade mode.
@@ -118,7 +125,20 @@ struct State {
     std::array<MarketPulse, pulseSlots> pulses{};
     // The review id each pane's confirm button showed last; a confirm carries it.
     std::map<ui::PaneId, Text<36>> shownReview;
+    // Since when, and in how many frames, each pane's confirm button has shown that review.
+    std::map<ui::PaneId, ReviewSight> reviewSight;
+    // The review a person pressed Confirm on before it had settled; its card asks for a look.
+    std::map<ui::PaneId, Text<36>> reviewRefused;
 };
+
+// A person's Confirm counts only for a review its card has shown unchanged this long, in at least
+// this many frames: what was swapped in just before a click was never seen.
+inline constexpr double reviewSettleSeconds = 1.0;
+inline constexpr std::uint32_t reviewSettleFrames = 2;
+inline constexpr std::string_view reviewChangedText = "Review changed; check it again";
+
+// `ReviewChanged` unless the pane's card has shown review `id` for the settle time and frames.
+base::Result<void> reviewSettled(const State& s, ui::PaneId pane, std::string_view id, double now);
 
 // ---- Frame (pane body of markets, portfolio and options panes) ---------------------------------
 

@@ -183,8 +183,12 @@ base::Result<bool> response(crypto::Controller& c, const crypto::Request& reques
             // The wallet page has nothing left to do once the venue answered its registration.
             kesto_crypto_disconnect();
         }
-        if (request.kind == kind::submission) {
-            crypto::currentScope(c).intent.phase = submissionPhase(error);
+        // Only an intent still waiting for this answer takes it: a late duplicate never undoes a
+        // settled one.
+        state::OrderIntent& intent = crypto::currentScope(c).intent;
+        if (request.kind == kind::submission &&
+            (intent.phase == state::IntentPhase::submitting || intent.phase == state::IntentPhase::unknown)) {
+            intent.phase = submissionPhase(error);
             TRY(crypto::persist(c));
         }
         crypto::status(c, json::memberText(error, "message"), true);

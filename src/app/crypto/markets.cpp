@@ -121,7 +121,10 @@ base::Result<void> setDex(Controller& c, std::size_t index) {
     data.selected.reset();
     c.selected_market.reset();
     data.candles.clear();
-    if (c.reset_ticket) c.reset_ticket();
+    if (c.leave_scope)
+        c.leave_scope();
+    else if (c.reset_ticket)
+        c.reset_ticket();
     return refreshMarkets(c);
 }
 
@@ -131,6 +134,7 @@ void selectMarketState(Controller& c, std::size_t index) {
     c.selected_market = data.markets[index].name;
     if (c.reset_ticket) c.reset_ticket();
     ++c.owner_epoch;
+    ++c.revision;
     if (c.close_stream) c.close_stream();
     data.candles.clear();
     auto& intent = crypto::currentScope(c).intent;

@@ -1,6 +1,7 @@
 #include "app/crypto/proposal.hpp"
 
 #include <algorithm>
+#include <cctype>
 
 namespace app::crypto::crypto {
 namespace {
@@ -95,13 +96,25 @@ void proposalTick(Controller& c, double now) {
 }
 
 base::Result<void> receiveProposalLeverage(Controller& c, const json::Value& reply) {
+    if (activeProposal(c) == nullptr) return {};
+    auto& read = c.proposal_leverage;
+    // A reply that does not hold leaves no earlier reading standing.
+    read.read_at = 0;
+    const auto sameText = [](std::string_view a, std::string_view b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+                   return std::tolower(static_cast<unsigned char>(x)) ==
+                          std::tolower(static_cast<unsigned char>(y));
+               });
+    };
+    if (!sameText(json::memberText(reply, "user"), currentScope(c).owner.view()) || !c.selected_market ||
+        json::memberText(reply, "coin") != c.selected_market->view())
+        return fail(Error::WrongProposalScope);
     const json::Value& leverage = json::memberOrNull(reply, "leverage");
     const auto* value = json::memberOrNull(leverage, "value").asInteger();
     const std::string_view type = json::memberText(leverage, "type");
     if (value == nullptr || *value < 1 || static_cast<std::uint64_t>(*value) > maxLeverage ||
         (type != "cross" && type != "isolated"))
         return fail(Error::InvalidLeverage);
-    auto& read = c.proposal_leverage;
     read.leverage = static_cast<std::uint8_t>(*value);
     read.valid = true;
     read.cross = type == "cross";

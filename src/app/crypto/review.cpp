@@ -53,7 +53,8 @@ std::optional<std::string_view> bestBid(const Controller& c) {
 
 // The first three readiness checks: who may trade, and on what account.
 base::Result<void> tradingAllowed(const Controller& c) {
-    if (c.network == VenueNetwork::live && !c.live_consent) return fail(Error::LiveTradingLocked);
+    TRY(journalUsable(c));
+    if (c.network == VenueNetwork::live && !liveUnlocked(c)) return fail(Error::LiveTradingLocked);
     if (currentScope(c).owner.empty() || c.agent.empty() || !c.agent_verified)
         return fail(Error::WalletApprovalRequired);
     const double refreshed = c.portfolio.last_refresh;
@@ -72,12 +73,26 @@ base::Result<std::uint8_t> legCount(const ReviewDraft& draft, Venue venue) {
     return static_cast<std::uint8_t>(orders->size());
 }
 
-// The value cap of one order: the price it is judged at is the sell's best-bid floor (a sell
-// limited far under the market fills at about the bid).
+// The value cap of one order. A sell is judged at no less than the best bid (one limited far
+// under the market fills at about the bid), and a trigger sell at no less than its trigger. On
+// the live network a sell without a bid to judge it by is refused rather than valued at its limit.
 base::Result<void> valueWithin(const Controller& c, OrderSide side, std::string_view size,
-                               std::string_view price, std::string_view limit) {
-    const std::string_view judged = TRY(trading::crypto_model::valuationPrice(side, price, bestBid(c)));
+                               std::string_view price, std::string_view limit,
+                               std::optional<std::string_view> bid,
+                               std::optional<std::string_view> trigger = {}) {
+    if (side == OrderSide::sell && !bid && c.network == VenueNetwork::live)
+        return fail(Error::FreshBidRequiredForSell);
+    const std::string_view floor = TRY(trading::crypto_model::valuationPrice(side, price, trigger));
+    const std::string_view judged = TRY(trading::crypto_model::valuationPrice(side, floor, bid));
     return trading::crypto_model::notional(judged, size, limit);
+}
+
+// The trigger price of a Hyperliquid order entry, when it has one.
+std::optional<std::string_view> triggerOf(const json::Value& order) {
+    const json::Value& trigger = json::memberOrNull(json::memberOrNull(order, "t"), "trigger");
+    if (const auto* text = json::memberOrNull(trigger, "triggerPx").asString())
+        return std::string_view{*text};
+    return std::nullopt;
 }
 
 base::Result<void> reviewHyperliquid(Controller& c) {
@@ -95,10 +110,11 @@ base::Result<void> reviewHyperliquid(Controller& c) {
     if (orders == nullptr || orders->empty()) return fail(Error::InvalidBracketOrder);
     const std::string size{json::memberText(orders->front(), "s")};
     const std::string price{json::memberText(orders->front(), "p")};
+    const std::optional<std::string_view> trigger = triggerOf(orders->front());
     const OrderSide side = plan != nullptr ? plan->entry.side : c.ticket.side;
     if (plan != nullptr) {
         if (!proposalLeverageMatches(c)) return fail(Error::VerifyPreparedLeverageFirst);
-        if (!valueWithin(c, side, size, price, plan->notionalCap.view()))
+        if (!valueWithin(c, side, size, price, plan->notionalCap.view(), bestBid(c), trigger))
             return fail(Error::PreparedBudgetExceededReprepare);
         TRY(trading::trade_proposal::checkMinimum(price, size));
         if (c.ticket.kind == OrderKind::market) {
@@ -107,7 +123,7 @@ base::Result<void> reviewHyperliquid(Controller& c) {
                 return fail(Error::PreparedBudgetExceededReprepare);
         }
     }
-    TRY(valueWithin(c, side, size, price, valueLimit(c)));
+    TRY(valueWithin(c, side, size, price, valueLimit(c), bestBid(c), trigger));
     return prepare(c, {.action = action, .operation = IntentOperation::order, .cloid = cloid});
 }
 
@@ -147,10 +163,9 @@ base::Result<void> reviewDerive(Controller& c) {
     const std::uint64_t subaccount = TRY(derive::subaccount(c));
     TRY(trading::derive_protocol::tradeData(*market, ticket.size.view(), price, ticket.maxFee.view(),
                                             subaccount, side));
-    // A limit order needs no book, so the bid floor of a sell's value applies only while one is fresh.
+    // A limit order needs no book; only a fresh one's bid values a sell.
     const std::optional<std::string_view> bid = freshBook(c) ? bestBid(c) : std::nullopt;
-    const std::string_view judged = TRY(trading::crypto_model::valuationPrice(ticket.side, price, bid));
-    TRY(trading::crypto_model::notional(judged, ticket.size.view(), valueLimit(c)));
+    TRY(valueWithin(c, ticket.side, ticket.size.view(), price, valueLimit(c), bid));
     TRY(trading::crypto_model::notional(ticket.maxFee.view(), ticket.size.view(), deriveFeeCap));
     const std::string label = TRY(randomId());
 
@@ -215,6 +230,18 @@ std::optional<trading::execution_preview::ExecutionPreview> executionPreview(con
                                                          : trading::crypto_protocol::Network::testnet;
     const auto venue =
         c.venue == Venue::derive ? preview::PreviewVenue::derive : preview::PreviewVenue::hyperliquid;
+    // Derive matches within the band its live ticker for the market states.
+    std::optional<preview::TickerBand> band;
+    if (c.venue == Venue::derive && market != nullptr) {
+        for (const auto& slot : c.stream.tickers.slots) {
+            if (slot.name.view() != market->name.view()) continue;
+            band = preview::TickerBand{.minimum = slot.quote.minimumPrice.view(),
+                                       .maximum = slot.quote.maximumPrice.view(),
+                                       .venueMs = slot.quote.venueTime,
+                                       .receivedAt = slot.quote.receivedAt};
+            break;
+        }
+    }
     return preview::estimate(
         {.market = market,
          .ticket = c.ticket,
@@ -224,6 +251,7 @@ std::optional<trading::execution_preview::ExecutionPreview> executionPreview(con
                    .market = market != nullptr ? market->name.view() : std::string_view{},
                    .venueMs = c.book.venueTime,
                    .receivedAt = c.book.receivedAt},
+         .ticker = band,
          .network = network,
          .venue = venue,
          .connected = c.stream.connected,
@@ -286,10 +314,12 @@ base::Result<void> prepare(Controller& c, const ReviewDraft& draft) {
 }
 
 base::Result<void> review(Controller& c) {
+    TRY(journalUsable(c));
     return c.venue == Venue::derive ? reviewDerive(c) : reviewHyperliquid(c);
 }
 
 base::Result<void> reviewLeverage(Controller& c, std::uint8_t leverage, bool cross) {
+    TRY(journalUsable(c));
     const auto* market = selectedMarket(c);
     if (market == nullptr) return fail(Error::SelectVenueMarket);
     if (c.venue == Venue::derive) return fail(Error::DeriveLeverageSetByVenueMargin);
@@ -304,6 +334,7 @@ base::Result<void> reviewLeverage(Controller& c, std::uint8_t leverage, bool cro
 }
 
 base::Result<void> reviewCancel(Controller& c, std::uint64_t orderId) {
+    TRY(journalUsable(c));
     if (pending(c)) return fail(Error::ReconcilePendingOrderBeforeRetry);
     TRY(tradingAllowed(c));
     const json::Array* orders = openOrders(c);
@@ -341,6 +372,7 @@ base::Result<void> reviewCancel(Controller& c, std::uint64_t orderId) {
 }
 
 base::Result<void> reviewDeriveCancel(Controller& c, std::string_view orderId) {
+    TRY(journalUsable(c));
     if (pending(c)) return fail(Error::ReconcilePendingOrderBeforeRetry);
     if (orderId.empty() || orderId.size() > maxVenueOrderId) return fail(Error::InvalidOrderId);
     const json::Array* orders = openOrders(c);

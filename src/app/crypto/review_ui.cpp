@@ -43,6 +43,9 @@ std::uint64_t leverageOf(const json::Value& action) {
     return 0;
 }
 
+// Whether the order can only shrink a position, as both venues' cards say it.
+std::string_view exposure(bool reduceOnly) { return reduceOnly ? "Reduce only" : "May increase exposure"; }
+
 double hyperliquidBody(const paint::Ink& ink, const json::Value& action, double x, double w, double r) {
     const auto& p = ink.palette();
     const json::Array* orders = json::memberOrNull(action, "orders").asArray();
@@ -65,9 +68,7 @@ double hyperliquidBody(const paint::Ink& ink, const json::Value& action, double 
     }
     const std::string_view tif = textOf(json::memberOrNull(type, "limit"), "tif");
     ink.text(Font::mono, Weight::regular, p.text,
-             paint::fitted(std::string{boolOf(entry, "r") ? "Reduce only" : "May increase exposure"} + "  " +
-                           std::string{tif}),
-             x, r, 11);
+             paint::fitted(std::string{exposure(boolOf(entry, "r"))} + "  " + std::string{tif}), x, r, 11);
     r += 30;
     const std::string_view opposite = buy ? "SELL" : "BUY";
     for (std::size_t i = 1; i < orders->size(); ++i) {
@@ -123,10 +124,20 @@ double body(const paint::Ink& ink, const state::OrderIntent& intent, Venue venue
         std::string{textOf(action, "order_type")} + " \u00B7 " + std::string{textOf(action, "time_in_force")};
     if (kind.size() > paint::headlineCapacity) kind = paint::dash;
     ink.text(Font::mono, Weight::regular, p.text, kind, x, r + 108, 11);
-    return r + 138;
+    ink.text(Font::mono, Weight::regular, p.text, exposure(boolOf(action, "reduce_only")), x, r + 134, 11);
+    return r + 164;
 }
 
 } // namespace
+
+base::Result<void> reviewSettled(const State& s, ui::PaneId pane, std::string_view id, double now) {
+    const auto sight = s.reviewSight.find(pane);
+    if (sight == s.reviewSight.end() || sight->second.id.view() != id)
+        return base::fail(base::Error::ReviewChanged);
+    if (sight->second.frames < reviewSettleFrames || now - sight->second.since < reviewSettleSeconds)
+        return base::fail(base::Error::ReviewChanged);
+    return {};
+}
 
 void review(App& app, double x, double y, double w) {
     const Controller& c = controller();
@@ -160,7 +171,13 @@ void review(App& app, double x, double y, double w) {
              "Review expires in " + std::to_string(remaining / 1000) + "s", x, r, 10);
     r += 30;
     const std::uint64_t later = crypto::millis();
+    bool confirmShown = false;
     if (intent.expires_ms > later && intent.expires_ms - later >= confirmMinimumMs) {
+        if (const auto refused = s.reviewRefused.find(pane);
+            refused != s.reviewRefused.end() && refused->second.view() == intent.id.view()) {
+            ink.text(Font::sans, Weight::medium, p.negative, reviewChangedText, x, r, 11);
+            r += 24;
+        }
         const bool grouped = intent.leg_count > 1;
         const std::string_view label = grouped ? (live ? "Confirm LIVE setup" : "Confirm testnet setup")
                                                : (live ? "Confirm LIVE request" : "Confirm testnet request");
@@ -173,9 +190,15 @@ void review(App& app, double x, double y, double w) {
             kesto_control_tip(target.surface, target.action, tip.c_str());
             // A confirm carries the id this card showed, so a review replaced meanwhile is not sent.
             s.shownReview[pane] = intent.id;
+            ReviewSight& sight = s.reviewSight[pane];
+            if (sight.id.view() != intent.id.view())
+                sight = {.id = intent.id, .since = app.clock.mediaSeconds()};
+            ++sight.frames;
+            confirmShown = true;
         }
         r += 35;
     }
+    if (!confirmShown) s.reviewSight.erase(pane);
     const bool staged = crypto::activeProposal(c) != nullptr;
     button(app, backId, staged ? "Back to prepared setup" : "Back to editing", false, x, r, w);
     s.tradeContentHeight = std::max(r - y + tradeTop + 60, minTradeContent);

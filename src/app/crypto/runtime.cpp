@@ -85,13 +85,22 @@ base::Result<void> start(App& app) {
     c.register_markets = [&app](std::span<const trading::crypto_model::Market> markets) {
         return security_lookup::registerVenueMarkets(app, markets);
     };
+    c.leave_scope = [&app] {
+        kesto_crypto_disconnect();
+        crypto::resetTicket(app);
+        app.cryptoUi.marketFilter = {};
+    };
     // A stored review is shown in the crypto pane's Trade mode, which the focused pane keeps.
     c.show_review = [&app] {
         app.commands.cryptoView = commands::CryptoView::summary;
         pane_actions::syncFocused(app);
     };
     c.show_owner = [&app](const crypto::Text<44>& address) { app.cryptoUi.watchAddress = address; };
-    TRY(crypto::init(c, app.globals.status, app.globals.offline));
+    // A journal that could not be loaded is held rather than failed: the status says why, and
+    // everything but trading goes on.
+    if (auto initialised = crypto::init(c, app.globals.status, app.globals.offline);
+        !initialised && !c.journal_hold)
+        return initialised;
     // Without a usable Keychain everything but trading works; the crypto status says why.
     if (const char* reason = kesto_crypto_keychain_reason(); reason != nullptr && *reason != '\0')
         crypto::notice(c, reason);
@@ -121,7 +130,9 @@ void shutdown(App&) {
     kesto_crypto_disconnect();
     c.approval = {};
     if (c.close_stream) c.close_stream();
-    if (auto persisted = crypto::persist(c); !persisted) crypto::showError(c, persisted.error());
+    if (!c.journal_hold) {
+        if (auto persisted = crypto::persist(c); !persisted) crypto::showError(c, persisted.error());
+    }
     c.running = false;
 }
 

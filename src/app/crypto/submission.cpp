@@ -56,8 +56,10 @@ base::Result<void> proposalStillHolds(const Controller& c) {
 }
 
 // The journal says submitting before anything is sent; a journal that cannot be written leaves
-// the intent reviewed, so nothing was sent and nothing is locked.
+// the intent reviewed, so nothing was sent and nothing is locked. A request that could not be
+// handed over now (offline, too many pending) is refused before it is journalled.
 base::Result<void> journalSubmitting(Controller& c) {
+    TRY(sendable(c));
     auto& intent = currentScope(c).intent;
     intent.phase = IntentPhase::submitting;
     if (auto persisted = persist(c); !persisted) {
@@ -81,6 +83,12 @@ base::Result<void> sendOnce(Controller& c, std::string_view path, std::string_vi
     currentScope(c).intent.phase = IntentPhase::unknown;
     TRY(persist(c));
     return sent;
+}
+
+// The status while the venue's answer is awaited; a refusal the transport answered at once has
+// already said why the request did not leave.
+void waitForVenue(Controller& c, std::string_view text) {
+    if (currentScope(c).intent.phase == IntentPhase::submitting) status(c, text, false);
 }
 
 std::string hyperliquidBody(const state::OrderIntent& intent, const Signature& signature) {
@@ -108,7 +116,7 @@ base::Result<void> submitHyperliquid(Controller& c, std::string_view reviewId) {
     const std::string body = hyperliquidBody(intent, signature);
     TRY(journalSubmitting(c));
     TRY(sendOnce(c, "/exchange", body, "{}"));
-    status(c, submittingOnce, false);
+    waitForVenue(c, submittingOnce);
     return {};
 }
 
@@ -160,7 +168,7 @@ base::Result<void> submitDerive(Controller& c, std::string_view reviewId) {
     const std::string body = order ? json::write(action) : std::string{intent.action.view()};
     TRY(journalSubmitting(c));
     TRY(sendOnce(c, order ? "/private/order" : "/private/cancel", body, headers));
-    status(c, submittingDerive, false);
+    waitForVenue(c, submittingDerive);
     return {};
 }
 
@@ -169,7 +177,8 @@ base::Result<void> submitDerive(Controller& c, std::string_view reviewId) {
 base::Result<void> checkSubmission(const Controller& c, std::string_view reviewId) {
     const state::VenueScope& scope = currentScope(c);
     const state::OrderIntent& intent = scope.intent;
-    if (c.network == VenueNetwork::live && !c.live_consent) return fail(Error::LiveTradingLocked);
+    TRY(journalUsable(c));
+    if (c.network == VenueNetwork::live && !liveUnlocked(c)) return fail(Error::LiveTradingLocked);
     if (scope.owner.empty() || c.agent.empty() || !c.agent_verified)
         return fail(Error::WalletApprovalRequired);
     const double refreshed = c.portfolio.last_refresh;
@@ -216,6 +225,8 @@ base::Result<void> applyLiveConsent(Controller& c, const ConsentScope& asked, bo
         now.owner != asked.owner)
         return fail(Error::LiveConsentScopeChanged);
     c.live_consent = agreed && c.network == VenueNetwork::live;
+    c.live_owner = currentScope(c).owner;
+    c.live_subaccount = currentScope(c).subaccount;
     return {};
 }
 

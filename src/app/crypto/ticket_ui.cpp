@@ -306,7 +306,10 @@ void orderTicket(App& app, double x, double y, double w) {
     const double e = r + 40;
     const double b = e + 138;
     estimateBlock(ink, c, x, e, w);
-    if (walletMissing(c)) {
+    if (c.journal_hold) {
+        ink.paragraph("Trading is off: the order journal could not be read. See Wallets.", p.negative, x, w,
+                      b);
+    } else if (walletMissing(c)) {
         ink.button(id::connect, "Connect wallet to trade\u2026", false, x, b, w);
     } else if (pending(currentScope(c).intent.phase)) {
         ink.text(Font::sans, Weight::medium, p.negative, "Submission pending / uncertain", x, b, 11);

@@ -155,6 +155,7 @@ base::Result<void> acceptWalletReply(crypto::Controller& c, std::uint64_t genera
 }
 
 void walletReceived(crypto::Controller& c, std::uint64_t generation, std::string_view reply) {
+    ++c.revision;
     if (auto result = acceptWalletReply(c, generation, reply); !result) {
         endApproval(c);
         crypto::showError(c, result.error());
@@ -162,13 +163,19 @@ void walletReceived(crypto::Controller& c, std::uint64_t generation, std::string
 }
 
 bool hasAgent(const json::Value& reply, std::string_view agent, std::uint64_t nowMs) {
+    constexpr std::size_t addressBytes = 42;
     const auto* agents = reply.asArray();
-    if (agents == nullptr) return false;
+    if (agent.size() != addressBytes || agents == nullptr) return false;
     const std::string wanted = lower(agent);
     return std::any_of(agents->begin(), agents->end(), [&](const json::Value& entry) {
         const auto* address = json::memberOrNull(entry, "address").asString();
-        const auto validUntil = json::integer(json::memberOrNull(entry, "validUntil"));
-        return address != nullptr && lower(*address) == wanted && validUntil && *validUntil >= nowMs;
+        if (address == nullptr || address->size() != addressBytes || lower(*address) != wanted) return false;
+        // No end is an approval for ever; one that ends now has ended.
+        const json::Value* until = entry.find("validUntil");
+        if (until == nullptr) return false;
+        if (until->isNull()) return true;
+        const auto validUntil = json::integer(*until);
+        return validUntil && *validUntil > nowMs;
     });
 }
 

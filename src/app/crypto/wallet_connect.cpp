@@ -196,6 +196,7 @@ base::Result<void> showWallet(Controller& c, std::string_view request) {
 }
 
 base::Result<void> connect(Controller& c) {
+    TRY(journalUsable(c));
     if (c.offline) return fail(Error::Offline);
     if (pendingOrder(c)) return fail(Error::ReconcilePendingOrderBeforeConnecting);
     const bool derive = c.venue == Venue::derive;

@@ -1,5 +1,7 @@
 #include "app/crypto/wallet_scope.hpp"
 
+#include "platform/kesto.h"
+
 #include <algorithm>
 
 namespace app::crypto::crypto {
@@ -19,6 +21,7 @@ bool pending(const Controller& c) {
 } // namespace
 
 base::Result<void> watch(Controller& c, std::string_view address) {
+    TRY(journalUsable(c));
     if (address.size() != addressLength || !address.starts_with("0x") || !state::walletAddress(address))
         return fail(Error::InvalidWalletAddress);
     if (pending(c)) return fail(Error::ReconcilePendingOrderBeforeChangingWallet);
@@ -35,6 +38,7 @@ base::Result<void> watch(Controller& c, std::string_view address) {
 }
 
 base::Result<void> disconnect(Controller& c) {
+    TRY(journalUsable(c));
     if (pending(c)) return fail(Error::ReconcilePendingOrderBeforeDisconnecting);
     currentScope(c) = {};
     c.live_consent = false;
@@ -44,6 +48,7 @@ base::Result<void> disconnect(Controller& c) {
 }
 
 base::Result<void> createTestWallet(Controller& c) {
+    TRY(journalUsable(c));
     if (c.venue != Venue::hyperliquid || c.network != VenueNetwork::testnet) return fail(Error::TestnetOnly);
     state::VenueScope& scope = currentScope(c);
     if (!scope.owner.empty()) return fail(Error::DisconnectWalletFirst);
@@ -64,6 +69,19 @@ base::Result<void> createTestWallet(Controller& c) {
     if (c.refresh_account) TRY(c.refresh_account());
     if (!c.offline && c.selected_market && c.open_stream) c.open_stream();
     status(c, testWalletCreated, false);
+    return {};
+}
+
+base::Result<void> startNewJournal(Controller& c, Origin origin) {
+    if (origin == Origin::agent) return fail(Error::NewJournalRequiresUser);
+    if (!c.journal_hold) return {};
+    char kept[4096];
+    if (kesto_crypto_state_set_aside(kept, sizeof kept) == 0) return fail(Error::FileRename);
+    c.journal_hold.reset();
+    c.saved = {};
+    ++c.revision;
+    TRY(changedScope(c));
+    status(c, std::string{newJournalStarted} + kept, false);
     return {};
 }
 

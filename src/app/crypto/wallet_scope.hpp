@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/crypto/crypto.hpp"
+#include "app/crypto/submission.hpp"
 
 #include <string_view>
 
@@ -13,6 +14,7 @@ inline constexpr std::string_view disconnected =
     "Wallet disconnected locally. Revoke its agent in the venue wallet settings.";
 inline constexpr std::string_view testWalletCreated =
     "Local test wallet created in Keychain \xc2\xb7 fund on the testnet faucet";
+inline constexpr std::string_view newJournalStarted = "Started a new order journal; the old one is kept as ";
 
 // Makes a read-only owner of the scope. `InvalidWalletAddress`,
 // `ReconcilePendingOrderBeforeChangingWallet`.
@@ -23,5 +25,9 @@ base::Result<void> disconnect(Controller& c);
 // A Keychain key that owns and trades the Hyperliquid test scope. `TestnetOnly`,
 // `DisconnectWalletFirst`, `KeychainUnavailable`, `InvalidWalletAddress`.
 base::Result<void> createTestWallet(Controller& c);
+// A person's choice, in the Wallets section, to keep the unreadable journal aside and start a new
+// one from empty scopes. `NewJournalRequiresUser` for an agent; nothing changes when the file
+// cannot be moved (`FileRename`).
+base::Result<void> startNewJournal(Controller& c, Origin origin);
 
 } // namespace app::crypto::crypto

@@ -17,7 +17,8 @@ using ui::Weight;
 namespace id {
 inline constexpr ui::ActionId network = 16000, venue = 16002, connect = 16004, watch = 16005,
                               disconnect = 16006, testWallet = 16009, watchAddress = 16010,
-                              subaccount = 16050, enableLive = 16029, venueSite = 16030, watchForm = 8090;
+                              newJournal = 16031, subaccount = 16050, enableLive = 16029, venueSite = 16030,
+                              watchForm = 8090;
 } // namespace id
 
 constexpr double rowGap = 38;
@@ -48,6 +49,13 @@ double drawWalletsSection(App& app, double x, double y, double w) {
     ink.choice(id::venue, venues, derive ? 1 : 0, {x + half + 12, r + 17, half, inputHeight});
     r += 62;
 
+    // Only a person, having read where the old journal is, may start a new one.
+    if (c.journal_hold) {
+        r += ink.paragraph(crypto::journalHoldText(*c.journal_hold), p.negative, x, w, r) + 8;
+        ink.button(id::newJournal, "Keep it aside and start a new journal", false, x, r, w);
+        r += rowGap;
+    }
+
     // Who signs: the owner wallet of this venue and network, and the trading key it authorised.
     const auto field = [&](std::string_view name, std::string_view value, ui::Color32 color) {
         label(name, r);
@@ -64,7 +72,7 @@ double drawWalletsSection(App& app, double x, double y, double w) {
                                         : scope.local      ? "Local test wallet"
                                                       : "Watching only \u00B7 trading agent not authorised";
     field("Status", authorised, c.agent_verified ? p.positive : p.secondaryText);
-    if (!c.status.empty()) {
+    if (!c.status.empty() && !c.journal_hold) {
         r += ink.paragraph(c.status, p.secondaryText, x, w, r) + 8;
     }
 

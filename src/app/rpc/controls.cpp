@@ -1,6 +1,8 @@
 #include "app/rpc/controls.hpp"
 
 #include "app/app.hpp"
+#include "app/crypto/market_views_ui.hpp"
+#include "app/crypto/review.hpp"
 #include "app/pane_actions.hpp"
 #include "app/popouts.hpp"
 #include "app/render.hpp"
@@ -91,10 +93,19 @@ bool isShortcutCapture(ui::ActionId local) {
     return local == shortcutButton || (local >= firstShortcutRow && local <= lastShortcutRow);
 }
 
+// The cancel buttons of a crypto pane's open orders and the order id text each acts on.
+constexpr ui::ActionId cancelRowFirst = 16200;
+constexpr ui::ActionId cancelRows = 100;
+constexpr std::size_t maxCancelTargetBytes = 128;
+
 class DigestStream {
 public:
     void u64(std::uint64_t value) {
         for (int shift = 0; shift < 64; shift += 8)
+            bytes_.push_back(static_cast<char>((value >> shift) & 0xff));
+    }
+    void u32(std::uint32_t value) {
+        for (int shift = 0; shift < 32; shift += 8)
             bytes_.push_back(static_cast<char>((value >> shift) & 0xff));
     }
     void byte(std::uint8_t value) { bytes_.push_back(static_cast<char>(value)); }
@@ -180,6 +191,7 @@ std::uint64_t rpcControlContext(const App& app, ui::ActionId action) {
     if (!pane) return 0;
 
     const ui::ActionId local = ui::localIndex(action);
+    const crypto::crypto::Controller& c = crypto::crypto::controller();
     DigestStream stream;
     stream.text(pane->symbol, maxSecurityKeyBytes);
     switch (pane->kind) {
@@ -189,7 +201,21 @@ std::uint64_t rpcControlContext(const App& app, ui::ActionId action) {
             stream.text(ws.name(), maxLayoutNameBytes);
             stream.byte(ws.theme() ? 1 + static_cast<std::uint8_t>(*ws.theme()) : 0);
         }
+        stream.u64(c.revision);
         break;
+    case PaneKind::portfolio:
+        stream.u64(c.revision);
+        break;
+    case PaneKind::volatility: {
+        const crypto::market_views::VolatilitySettings settings =
+            crypto::market_views::volatilitySettings(app, *pane);
+        stream.u64(c.revision);
+        stream.byte(settings.puts ? 1 : 0);
+        stream.byte(static_cast<std::uint8_t>(settings.basis));
+        stream.u64(settings.expiryOffset);
+        stream.u32(settings.skewExpiry);
+        break;
+    }
     case PaneKind::book:
     case PaneKind::tape:
         stream.byte(networkByte(app));
@@ -203,6 +229,12 @@ std::uint64_t rpcControlContext(const App& app, ui::ActionId action) {
         break;
     default:
         break;
+    }
+    // A cancel row acts on the order its button showed: a new order under the row is a new control.
+    if (local >= cancelRowFirst && local < cancelRowFirst + cancelRows) {
+        if (const auto target =
+                crypto::crypto::cancelTarget(c, pane->id, static_cast<std::uint64_t>(local - cancelRowFirst)))
+            stream.text(*target, maxCancelTargetBytes);
     }
     return stream.digest(static_cast<std::uint64_t>(pane->kind));
 }

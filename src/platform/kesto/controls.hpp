@@ -109,6 +109,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    // A wheel over a choice never changes it; it goes on to scroll what is under the choice.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
     void choose(int index);

@@ -11,6 +11,7 @@
 #include <QStyleOptionComboBox>
 #include <QStylePainter>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cstring>
@@ -87,6 +88,8 @@ void KestoChoice::paintEvent(QPaintEvent*) {
     painter.drawComplexControl(QStyle::CC_ComboBox, option);
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
+
+void KestoChoice::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 void KestoChoice::showPopup() {
     trackingGeneration_ = qiv_workspace_generation();

@@ -3,6 +3,7 @@
 #include "base/files.hpp"
 #include "platform/kesto.h"
 #include "platform/kesto/crypto_keys.hpp"
+#include "platform/kesto/instance_lock.hpp"
 
 #include <cerrno>
 #include <chrono>
@@ -73,7 +74,9 @@ std::uint64_t Read(const std::filesystem::path& path, char* buffer, std::size_t 
     if (buffer == nullptr || capacity == 0) return 0;
     // Non-blocking, so a pipe put in the file's place cannot stall the open.
     const base::files::Fd fd{::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK)};
-    if (!fd) return 0;
+    // Only a missing file is a first run; one that is there but cannot be opened (a link, no
+    // permission) may hold orders still to reconcile.
+    if (!fd) return errno == ENOENT ? 0 : unusable;
     struct stat info{};
     if (::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid() ||
         static_cast<std::uint64_t>(info.st_size) >= capacity) {
@@ -146,8 +149,36 @@ extern "C" int32_t kesto_crypto_state_loaded(void) {
     return guard.loaded ? 1 : 0;
 }
 
+extern "C" const char* kesto_crypto_state_path(void) {
+    static std::string shown;
+    const auto path = state::StatePath();
+    if (!path) return nullptr;
+    shown = path->string();
+    return shown.c_str();
+}
+
+extern "C" int32_t kesto_crypto_state_set_aside(char* out, size_t capacity) {
+    if (out == nullptr || capacity == 0 || !kesto::instance_lock::held()) return 0;
+    const auto path = state::StatePath();
+    if (!path) return 0;
+    std::string kept;
+    struct stat info{};
+    if (::lstat(path->c_str(), &info) == 0) {
+        const auto aside = state::SetAside(*path, state::unixNow());
+        if (!aside) return 0;
+        kept = aside->string();
+        std::fprintf(stderr, "qiv crypto state: kept the file that was not loaded as %s\n", kept.c_str());
+    } else if (errno != ENOENT) {
+        return 0;
+    }
+    if (kept.size() >= capacity) return 0;
+    std::memcpy(out, kept.c_str(), kept.size() + 1);
+    return 1;
+}
+
 extern "C" int32_t kesto_crypto_state_write(const char* json) {
-    if (json == nullptr) return 0;
+    // Only the process that holds the data directory may replace the journal.
+    if (json == nullptr || !kesto::instance_lock::held()) return 0;
     const std::string_view text{json, ::strnlen(json, state::maxStateBytes + 1)};
     if (text.size() > state::maxStateBytes) return 0;
     const auto path = state::StatePath();

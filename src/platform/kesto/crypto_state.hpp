@@ -50,9 +50,9 @@ struct Guard {
     bool written = false;
 };
 
-// kesto_crypto_state_read on a path: bytes read with a NUL after them, 0 for no file (one that
-// cannot be opened, a link) or an empty one, `unusable` for anything but a regular file of this
-// user below `capacity` bytes, or a failed read.
+// kesto_crypto_state_read on a path: bytes read with a NUL after them, 0 for no file or an empty
+// one, `unusable` for anything but a regular file of this user below `capacity` bytes (a link,
+// one that cannot be opened), or a failed read.
 std::uint64_t Read(const std::filesystem::path& path, char* buffer, std::size_t capacity, Guard& guard);
 
 // Replaces the file by the rule above. `FileRename` when the file in the way could not be moved

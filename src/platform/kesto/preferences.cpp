@@ -49,15 +49,6 @@ Result<std::map<std::string, json::Value, std::less<>>> decode(std::string_view 
     return decoded;
 }
 
-Result<void> makeFolder(const std::filesystem::path& folder) {
-    std::filesystem::path built;
-    for (const auto& part : folder) {
-        built /= part;
-        if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return fail(Error::IoFailure);
-    }
-    return {};
-}
-
 long long unixSeconds() {
     return std::chrono::duration_cast<std::chrono::seconds>(
                std::chrono::system_clock::now().time_since_epoch())
@@ -76,6 +67,15 @@ std::optional<std::filesystem::path> moveAside(const std::filesystem::path& path
 }
 
 } // namespace
+
+Result<void> makeFolder(const std::filesystem::path& folder) {
+    std::filesystem::path built;
+    for (const auto& part : folder) {
+        built /= part;
+        if (::mkdir(built.c_str(), 0700) != 0 && errno != EEXIST) return fail(Error::IoFailure);
+    }
+    return {};
+}
 
 std::string suiteName(const char* environmentValue) {
     if (environmentValue == nullptr) return std::string{defaultSuite};

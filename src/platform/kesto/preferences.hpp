@@ -30,6 +30,9 @@ std::string suiteName(const char* environmentValue);
 // written as %XX, so that no suite name reaches outside the folder or names a hidden file.
 std::string suiteFileName(std::string_view suite);
 
+// Creates the folder and any missing parents with mode 0700.
+base::Result<void> makeFolder(const std::filesystem::path& folder);
+
 // $XDG_CONFIG_HOME/qiv when that is absolute, else $HOME/.config/qiv.
 std::filesystem::path folder(const char* xdgConfigHome, const char* home);
 

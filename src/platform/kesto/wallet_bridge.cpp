@@ -93,10 +93,10 @@ void SaveProject(const std::string& id) {
 }
 
 void Serve(const std::shared_ptr<Session>& session, int connection) {
-    const timeval limit{.tv_sec = std::chrono::seconds{connectionTimeout}.count(), .tv_usec = 0};
-    ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-    ::setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-    const std::optional<Request> request = Read(connection);
+    // The whole exchange has one deadline, and the server's stop ends it at once.
+    const Limit limit{.deadline = std::chrono::steady_clock::now() + connectionTimeout,
+                      .stop = session->stop[0]};
+    const std::optional<Request> request = Read(connection, limit);
     if (!request) return;
     const SessionView view{.origin = session->origin,
                            .secret = session->secret,
@@ -107,7 +107,7 @@ void Serve(const std::shared_ptr<Session>& session, int connection) {
                            .expiresAt = session->expiresAt};
     const Answer answer = Route(view, *request, UnixNow());
     if (answer.follow == Follow::deliver) session->completed = true;
-    SendAll(connection, Reply(answer));
+    SendAll(connection, Reply(answer), limit);
     const std::weak_ptr<Session> weak = session;
     switch (answer.follow) {
     case Follow::none:
@@ -126,8 +126,10 @@ void Serve(const std::shared_ptr<Session>& session, int connection) {
     }
 }
 
-// The server: one connection at a time until a byte arrives on the stop pipe.
+// The server: each connection on a worker of its own, at most maxConnections at once, until a
+// byte arrives on the stop pipe, which also ends every worker.
 void RunServer(std::shared_ptr<Session> session) {
+    const auto busy = std::make_shared<std::atomic<int>>(0);
     std::array<pollfd, 2> waits{pollfd{.fd = session->listener, .events = POLLIN, .revents = 0},
                                 pollfd{.fd = session->stop[0], .events = POLLIN, .revents = 0}};
     while (true) {
@@ -139,8 +141,16 @@ void RunServer(std::shared_ptr<Session> session) {
         if ((waits[0].revents & POLLIN) == 0) continue;
         const int connection = ::accept4(session->listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) continue;
-        Serve(session, connection);
-        ::close(connection);
+        if (busy->fetch_add(1) >= maxConnections) {
+            busy->fetch_sub(1);
+            ::close(connection);
+            continue;
+        }
+        std::thread([session, connection, busy] {
+            Serve(session, connection);
+            ::close(connection);
+            busy->fetch_sub(1);
+        }).detach();
     }
     ::close(session->listener);
     session->listener = -1;

@@ -19,7 +19,10 @@ inline constexpr std::size_t maxRequestBytes = 32768;
 inline constexpr std::size_t maxPageBytes = 65536;
 inline constexpr std::size_t maxScriptBytes = 1'048'576;
 inline constexpr auto sessionLifetime = 300s;
+// The whole of one exchange, request and reply.
 inline constexpr auto connectionTimeout = 2s;
+// Connections served at once; more are closed unanswered.
+inline constexpr int maxConnections = 8;
 inline constexpr int listenBacklog = 8;
 inline constexpr std::size_t secretBytes = 32;
 inline constexpr std::string_view canceledReply = R"({"canceled":true})";

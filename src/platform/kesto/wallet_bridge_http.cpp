@@ -3,9 +3,11 @@
 #include "platform/kesto/wallet_bridge_endpoints.hpp"
 #include "json/value.hpp"
 
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <fmt/format.h>
@@ -151,12 +153,33 @@ std::optional<Request> Parse(std::string_view buffer, const Progress& progress) 
     return request;
 }
 
-std::optional<Request> Read(int connection) {
+namespace {
+
+// Waits until the connection is ready for `events`; false at the deadline, on the stop, or on
+// an error.
+bool ready(int connection, short events, const Limit& limit) {
+    while (true) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            limit.deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) return false;
+        std::array<pollfd, 2> waits{pollfd{.fd = connection, .events = events, .revents = 0},
+                                    pollfd{.fd = limit.stop, .events = POLLIN, .revents = 0}};
+        const int count = ::poll(waits.data(), limit.stop >= 0 ? 2 : 1, static_cast<int>(left.count()));
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0 || (limit.stop >= 0 && waits[1].revents != 0)) return false;
+        return (waits[0].revents & (events | POLLHUP | POLLERR)) != 0;
+    }
+}
+
+} // namespace
+
+std::optional<Request> Read(int connection, const Limit& limit) {
     std::string buffer;
     char piece[readPieceBytes];
     while (buffer.size() < maxHeadBytes) {
-        const ssize_t got = ::recv(connection, piece, sizeof piece, 0);
-        if (got < 0 && errno == EINTR) continue;
+        if (!ready(connection, POLLIN, limit)) return std::nullopt;
+        const ssize_t got = ::recv(connection, piece, sizeof piece, MSG_DONTWAIT);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (got <= 0) return std::nullopt;
         buffer.append(piece, static_cast<std::size_t>(got));
         const Progress progress = Examine(buffer);
@@ -169,10 +192,11 @@ std::optional<Request> Read(int connection) {
     return Parse(buffer, progress);
 }
 
-void SendAll(int connection, std::string_view bytes) {
+void SendAll(int connection, std::string_view bytes, const Limit& limit) {
     while (!bytes.empty()) {
-        const ssize_t sent = ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
+        if (!ready(connection, POLLOUT, limit)) return;
+        const ssize_t sent = ::send(connection, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0 && (errno == EINTR || errno == EAGAIN)) continue;
         if (sent <= 0) return;
         bytes.remove_prefix(static_cast<std::size_t>(sent));
     }

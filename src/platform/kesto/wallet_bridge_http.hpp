@@ -2,6 +2,7 @@
 // Origin and bearer, the routes, and the reply with its fixed security headers.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -37,12 +38,18 @@ Progress Examine(std::string_view buffer);
 // The request of a complete buffer; none for a header named twice or any transfer-encoding.
 std::optional<Request> Parse(std::string_view buffer, const Progress& progress);
 
-// Reads one request from a connected socket with receive time-outs set; none closes the
-// connection with no reply (peer gone, time-out, oversized or malformed).
-std::optional<Request> Read(int connection);
+// How long a whole exchange may take, and the descriptor that ends it at once when readable.
+struct Limit {
+    std::chrono::steady_clock::time_point deadline;
+    int stop = -1;
+};
 
-// Sends all bytes, or stops at the first failed send.
-void SendAll(int connection, std::string_view bytes);
+// Reads one request from a connected socket before the deadline; none closes the connection
+// with no reply (peer gone, deadline or stop reached, oversized or malformed).
+std::optional<Request> Read(int connection, const Limit& limit);
+
+// Sends all bytes, or stops at the first failed send, the deadline or the stop.
+void SendAll(int connection, std::string_view bytes, const Limit& limit);
 
 // What the server knows of its session while it answers.
 struct SessionView {

@@ -1,6 +1,12 @@
 #include "controller_fixture.hpp"
 
+#include "app/crypto/actions_ui.hpp"
+#include "app/crypto/review.hpp"
 #include "app/crypto/state.hpp"
+#include "app/crypto/wallet_connect.hpp"
+#include "app/crypto/wallet_scope.hpp"
+
+#include <gmock/gmock.h>
 
 namespace {
 
@@ -59,6 +65,56 @@ TEST_F(CryptoScopes, AFileThatFailsToLoadIsNeverMarkedLoaded) {
         EXPECT_EQ(count(Kind::cryptoStateLoaded), 0u);
         EXPECT_EQ(c().saved, state::Saved{});
     }
+}
+
+// A journal that cannot be loaded may hold an order still unknown: it stays where it is, every
+// trading path refuses by name while market data loads, and only a person starts a new journal.
+TEST_F(CryptoScopes, AnUnreadableJournalKeepsTradingOffUntilAPersonStartsANewOne) {
+    const std::string damaged = "{\"version\":1,\"scopes\":[{\"owner\":";
+    recording_kesto::cryptoState() = damaged;
+    EXPECT_EQ(crypto::init(c(), notice, false).error(), Error::UnexpectedEndOfInput);
+    ASSERT_TRUE(c().journal_hold);
+    EXPECT_EQ(c().journal_hold->path, "/data/crypto-v1.json");
+    EXPECT_GT(count(Kind::cryptoRequest), 0u) << "the market lists are asked for";
+    EXPECT_TRUE(notice.isError);
+    EXPECT_THAT(notice.text, testing::HasSubstr("could not be read (UnexpectedEndOfInput)"));
+    EXPECT_THAT(notice.text, testing::HasSubstr("stays at /data/crypto-v1.json"));
+
+    ASSERT_TRUE(crypto::currentScope(c()).owner.set("0x" + std::string(40, 'b')));
+    ASSERT_TRUE(c().agent.set("0x" + std::string(40, 'c')));
+    c().agent_verified = true;
+    const std::pair<std::string_view, base::Result<void>> refused[] = {
+        {"review", crypto::review(c())},
+        {"submission", crypto::submit(c(), "intent-1", crypto::Origin::user)},
+        {"cancel", crypto::reviewCancel(c(), 7)},
+        {"Derive cancel", crypto::reviewDeriveCancel(c(), "order-7")},
+        {"leverage", crypto::reviewLeverage(c(), 3, true)},
+        {"watch", crypto::watch(c(), "0x" + std::string(40, 'd'))},
+        {"disconnect", crypto::disconnect(c())},
+        {"connect", crypto::connect(c())},
+        {"subaccount", crypto::setSubaccount(c(), "5")},
+        {"test wallet", crypto::createTestWallet(c())},
+        {"save", crypto::persist(c())},
+    };
+    for (const auto& [what, result] : refused) {
+        ASSERT_FALSE(result) << what;
+        EXPECT_EQ(result.error(), Error::OrderJournalUnreadable) << what;
+    }
+    // Changing what is looked at still works, and the file is never written over.
+    ASSERT_TRUE(crypto::setNetwork(c(), state::VenueNetwork::live));
+    ASSERT_TRUE(crypto::setVenue(c(), state::Venue::derive));
+    EXPECT_EQ(count(Kind::cryptoStateWrite), 0u);
+    EXPECT_EQ(recording_kesto::cryptoState(), damaged);
+
+    EXPECT_EQ(crypto::startNewJournal(c(), crypto::Origin::agent).error(), Error::NewJournalRequiresUser);
+    EXPECT_TRUE(c().journal_hold);
+    ASSERT_TRUE(crypto::startNewJournal(c(), crypto::Origin::user));
+    EXPECT_FALSE(c().journal_hold);
+    EXPECT_EQ(recording_kesto::cryptoStateKeptAside(), std::vector<std::string>{damaged});
+    EXPECT_EQ(state::read(*recording_kesto::cryptoState()).value(), state::Saved{});
+    EXPECT_EQ(c().status,
+              "Started a new order journal; the old one is kept as /data/crypto-v1.json.rejected-0");
+    ASSERT_TRUE(crypto::persist(c()));
 }
 
 TEST_F(CryptoScopes, PersistWritesTheWholeStateOrReportsTheFailure) {

@@ -65,6 +65,16 @@ protected:
         return crypto::handleAction(*app, id, automated);
     }
 
+    // The media clock the panes read, moved by the tests.
+    static double& now() {
+        static double seconds = 0;
+        return seconds;
+    }
+    void holdClock(double seconds) {
+        now() = seconds;
+        app->clock.mediaSeconds = [] { return now(); };
+    }
+
     static std::vector<std::string> texts() { return recording_kesto::drawnTexts(); }
     static std::vector<int> controls() {
         std::vector<int> ids;
@@ -181,7 +191,7 @@ TEST_F(CryptoPanes, ActionsRefuseWhatTheyMayNotDo) {
     const std::pair<ui::ActionId, Error> cases[] = {
         {16057, Error::InvalidLeverage},        {16029, Error::SelectLiveFirst},
         {16010, Error::UnknownCryptoAction},    {16014, Error::UnknownCryptoAction},
-        {16031, Error::UnknownCryptoAction},    {16062, Error::UnknownCryptoAction},
+        {16032, Error::UnknownCryptoAction},    {16062, Error::UnknownCryptoAction},
         {16300, Error::UnknownCryptoAction},    {16200, Error::OpenOrderNotFoundForSelectedMarket},
         {15201, Error::VolatilityPaneRequired}, {15399, Error::VolatilityPaneRequired},
     };
@@ -205,10 +215,14 @@ TEST_F(CryptoPanes, ConfirmSubmitsTheReviewThePressedCardShowed) {
     ASSERT_TRUE(intent().action.set(R"({"type":"order","orders":[{"b":true,"s":"1","p":"10"}]})"));
     intent().expires_ms = crypto::millis() + 20000;
     ui().band = {0, 10000, true};
+    holdClock(10);
     drawTicket();
     const auto tips = recording_kesto::callsOf(Kind::controlTip);
     ASSERT_EQ(tips.size(), 1u);
     EXPECT_EQ(tips[0].text, "0xaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa");
+    // The card has been in front of the user long enough.
+    holdClock(11);
+    drawTicket();
 
     // The submission's checks all hold up to the review's id.
     c().media_clock = [] { return 100.0; };
@@ -222,6 +236,92 @@ TEST_F(CryptoPanes, ConfirmSubmitsTheReviewThePressedCardShowed) {
     EXPECT_EQ(press(16026).error(), Error::StaleReview);
     EXPECT_TRUE(recording_kesto::callsOf(Kind::cryptoRequest).empty());
     EXPECT_EQ(intent().phase, IntentPhase::reviewed);
+}
+
+// Setting the subaccount already set is no edit: the waiting review stays.
+TEST_F(CryptoPanes, TheCurrentSubaccountSetAgainKeepsTheReview) {
+    ASSERT_TRUE(crypto::currentScope(c()).subaccount.set("5"));
+    intent().phase = IntentPhase::reviewed;
+    EXPECT_THAT(crypto::field(*app, "crypto.subaccount", "5"), testing::Optional(true));
+    EXPECT_EQ(intent().phase, IntentPhase::reviewed);
+    EXPECT_THAT(crypto::field(*app, "crypto.subaccount", "6"), testing::Optional(true));
+    EXPECT_EQ(intent().phase, IntentPhase::empty);
+}
+
+// Both venues' review cards say whether the order can only reduce a position.
+TEST_F(CryptoPanes, ReviewCardsShowReduceOnlyOnBothVenues) {
+    const struct {
+        Venue venue;
+        std::string_view action;
+        std::string_view shown;
+    } cases[] = {
+        {Venue::hyperliquid, R"({"type":"order","orders":[{"b":false,"s":"1","p":"10","r":true}]})",
+         "Reduce only  "},
+        {Venue::hyperliquid, R"({"type":"order","orders":[{"b":true,"s":"1","p":"10","r":false}]})",
+         "May increase exposure  "},
+        {Venue::derive, R"({"direction":"sell","amount":"1","limit_price":"10","reduce_only":true})",
+         "Reduce only"},
+        {Venue::derive, R"({"direction":"buy","amount":"1","limit_price":"10","reduce_only":false})",
+         "May increase exposure"},
+    };
+    for (const auto& k : cases) {
+        c().venue = k.venue;
+        intent().phase = IntentPhase::reviewed;
+        ASSERT_TRUE(intent().action.set(k.action));
+        intent().expires_ms = crypto::millis() + 20000;
+        drawTicket();
+        EXPECT_THAT(texts(), Contains(k.shown)) << k.action;
+    }
+}
+
+// A person's Confirm acts only on a review its card has shown unchanged for a second and in two
+// frames, so a review swapped in just before the click is never the one sent.
+TEST_F(CryptoPanes, ConfirmWaitsUntilTheCardHasShownItsReviewForASecond) {
+    authorise();
+    app->panes.bound.pane = 7;
+    c().media_clock = [] { return 100.0; };
+    c().portfolio.last_refresh = 100;
+    intent().phase = IntentPhase::reviewed;
+    intent().operation = IntentOperation::cancel;
+    ASSERT_TRUE(intent().owner.set(owner));
+    ASSERT_TRUE(intent().agent.set(agent));
+    ASSERT_TRUE(intent().id.set("0xaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"));
+    ASSERT_TRUE(intent().action.set(R"({"type":"cancel","cancels":[{"a":0,"o":7}]})"));
+    intent().expires_ms = crypto::millis() + 20000;
+    ui().band = {0, 10000, true};
+
+    const struct {
+        double at;
+        bool settled;
+    } presses[] = {{10, false}, {10.5, false}, {10.999, false}, {11, true}};
+    for (const auto& press_ : presses) {
+        holdClock(press_.at);
+        drawTicket();
+        if (press_.settled) break;
+        recording_kesto::reset();
+        EXPECT_EQ(press(16026).error(), Error::ReviewChanged) << press_.at;
+        EXPECT_TRUE(recording_kesto::callsOf(Kind::cryptoSign).empty()) << press_.at;
+    }
+    EXPECT_THAT(texts(), Contains("Review changed; check it again"));
+
+    // An agent replaces the review: its card starts over, however long the old one was shown.
+    ASSERT_TRUE(intent().id.set("0xbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"));
+    holdClock(20);
+    drawTicket();
+    EXPECT_THAT(texts(), Not(Contains("Review changed; check it again")));
+    holdClock(20.8);
+    drawTicket();
+    EXPECT_EQ(press(16026).error(), Error::ReviewChanged);
+    EXPECT_EQ(intent().phase, IntentPhase::reviewed);
+
+    holdClock(21);
+    drawTicket();
+    recording_kesto::reset();
+    recording_kesto::cryptoKeys()[{0, 0}] = std::string{agent};
+    const auto pressed = press(16026);
+    ASSERT_TRUE(pressed) << base::errorName(pressed.error());
+    EXPECT_FALSE(recording_kesto::callsOf(Kind::cryptoSign).empty());
+    EXPECT_EQ(intent().phase, IntentPhase::submitting);
 }
 
 TEST_F(CryptoPanes, LiveConsentCountsOnlyForTheScopeItWasAskedFor) {

@@ -101,6 +101,13 @@ TEST_F(DeriveSession, SubmissionErrorsSayWhetherTheOrderMayExist) {
         EXPECT_EQ(state::read(*recording_kesto::cryptoState())->scopes[2].intent.phase, k.phase);
     }
     EXPECT_EQ(c().status, "Insufficient funds");
+
+    // A late duplicate of an error never undoes an intent already settled or not yet sent.
+    for (const IntentPhase settled : {IntentPhase::resolved, IntentPhase::accepted, IntentPhase::reviewed}) {
+        crypto::currentScope(c()).intent.phase = settled;
+        ASSERT_TRUE(*reply(crypto::kind::submission, R"({"error":{"code":11000,"message":"Duplicate"}})"));
+        EXPECT_EQ(crypto::currentScope(c()).intent.phase, settled);
+    }
 }
 
 TEST_F(DeriveSession, RegistrationAnswerEndsTheApprovalAndClosesTheWalletBridge) {

@@ -29,8 +29,8 @@ protected:
     void leverageRead(int value, const char* type) {
         crypto::proposalTick(c(), media);
         answer(lastToken(), 200,
-               R"({"coin":"BTC","leverage":{"type":")" + std::string{type} + R"(","value":)" +
-                   std::to_string(value) + "}}");
+               R"({"user":")" + owner + R"(","coin":"BTC","leverage":{"type":")" + std::string{type} +
+                   R"(","value":)" + std::to_string(value) + "}}");
     }
 };
 
@@ -100,6 +100,27 @@ TEST_F(Proposal, TickReadsLeverageAtMostEveryThreeSeconds) {
     c().offline = true;
     crypto::proposalTick(c(), media + 9.0);
     EXPECT_EQ(requests(), 2u);
+}
+
+// The leverage read counts only for the owner and market staged, only while a plan is staged, and
+// a reply that does not hold leaves no earlier reading standing.
+TEST_F(Proposal, LeverageReplyMustBeOfTheStagedScope) {
+    const std::string shouted = "0x" + std::string(40, 'B');
+    const auto reply = [&](const std::string& user, const std::string& coin) {
+        return R"({"user":")" + user + R"(","coin":")" + coin +
+               R"(","leverage":{"type":"isolated","value":5}})";
+    };
+    EXPECT_TRUE(crypto::receiveProposalLeverage(c(), *json::parse(reply("0x" + std::string(40, '9'), "ETH"))))
+        << "nothing staged: ignored";
+    ASSERT_TRUE(crypto::stageProposal(c(), plan()));
+    ASSERT_TRUE(crypto::receiveProposalLeverage(c(), *json::parse(reply(shouted, "BTC"))));
+    EXPECT_TRUE(crypto::proposalLeverageMatches(c()));
+    for (const auto& [user, coin] : {std::pair{"0x" + std::string(40, '9'), std::string{"BTC"}},
+                                     std::pair{std::string{owner}, std::string{"ETH"}}}) {
+        EXPECT_EQ(crypto::receiveProposalLeverage(c(), *json::parse(reply(user, coin))).error(),
+                  Error::WrongProposalScope);
+        EXPECT_FALSE(crypto::proposalLeverageMatches(c())) << coin;
+    }
 }
 
 TEST_F(Proposal, AcceptedOrderClearsThePlan) {

@@ -267,6 +267,62 @@ TEST_F(Review, DeriveSellFarUnderTheMarketIsValuedAtTheBid) {
     EXPECT_TRUE(crypto::review(c())) << "without a fresh book the sell is valued at its limit";
 }
 
+// On the live network a sell is never valued below the market: without a fresh bid it is refused.
+TEST_F(Review, LiveSellWithoutAFreshBidIsRefused) {
+    useDerive();
+    c().network = app::crypto::state::VenueNetwork::live;
+    ASSERT_TRUE(crypto::currentScope(c()).owner.set(owner));
+    ASSERT_TRUE(crypto::currentScope(c()).subaccount.set("30769"));
+    ASSERT_TRUE(crypto::applyLiveConsent(c(), crypto::consentScope(c()), true, crypto::Origin::user));
+    ticket("1", "0.5", trading::crypto_model::OrderSide::sell);
+    ASSERT_TRUE(c().ticket.maxFee.set("0.01"));
+    EXPECT_TRUE(crypto::review(c())) << "valued at the fresh bid of 100";
+    crypto::currentScope(c()).intent = {};
+    media += 10;
+    c().portfolio.last_refresh = media;
+    EXPECT_EQ(crypto::review(c()).error(), Error::FreshBidRequiredForSell);
+}
+
+// A trigger sell is valued at the largest of its trigger, its limit and the bid.
+TEST_F(Review, TriggerSellIsValuedAtItsTrigger) {
+    for (const auto& [trigger, within] : {std::pair{"10001", false}, std::pair{"9000", true}}) {
+        crypto::currentScope(c()).intent = {};
+        ticket("1", "100", trading::crypto_model::OrderSide::sell);
+        c().ticket.kind = trading::crypto_model::OrderKind::takeProfit;
+        ASSERT_TRUE(c().ticket.trigger.set(trigger));
+        const auto reviewed = crypto::review(c());
+        EXPECT_EQ(static_cast<bool>(reviewed), within) << trigger;
+        if (!within) {
+            EXPECT_EQ(reviewed.error(), Error::OrderValueLimit) << trigger;
+        }
+    }
+}
+
+// A Derive preview is judged within the band of the market's live ticker.
+TEST_F(Review, DerivePreviewTakesTheLiveTickersBand) {
+    using trading::execution_preview::PreviewStatus;
+    useDerive();
+    c().stream.connected = true;
+    ticket("1", "100.5");
+    ASSERT_TRUE(c().ticket.maxFee.set("10"));
+    const auto withoutBand = crypto::executionPreview(c());
+    ASSERT_TRUE(withoutBand);
+    EXPECT_EQ(withoutBand->status, PreviewStatus::venueLimitsUnavailable);
+
+    trading::live_tickers::TickerSlot slot;
+    ASSERT_TRUE(slot.name.set("ETH-PERP"));
+    ASSERT_TRUE(slot.quote.minimumPrice.set("90"));
+    ASSERT_TRUE(slot.quote.maximumPrice.set("110"));
+    slot.quote.venueTime = wall;
+    slot.quote.receivedAt = media;
+    c().stream.tickers.slots.push_back(slot);
+    const auto withBand = crypto::executionPreview(c());
+    ASSERT_TRUE(withBand);
+    EXPECT_NE(withBand->status, PreviewStatus::venueLimitsUnavailable);
+    EXPECT_EQ(withBand->venueMaximumPrice, 110);
+    EXPECT_EQ(withBand->venueMinimumPrice, 90);
+}
+
 TEST_F(Review, DeriveCancel) {
     useDerive();
     c().portfolio.open_orders =

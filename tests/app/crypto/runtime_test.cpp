@@ -2,6 +2,7 @@
 #include "app/commands.hpp"
 #include "app/crypto/actions_ui.hpp"
 #include "app/crypto/crypto.hpp"
+#include "app/crypto/wallet_scope.hpp"
 #include "app/lifecycle.hpp"
 #include "app/pane_actions.hpp"
 #include "support/fixtures.hpp"
@@ -39,6 +40,36 @@ TEST_F(AppTest, CryptoControllerStartsTicksAndStopsWithTheCore) {
     EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoDisconnect).size(), 1u);
     EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoStateWrite).size(), 1u);
     EXPECT_FALSE(c.running);
+}
+
+// Changing scope by any path closes the wallet page, resets the ticket and clears the market
+// filter; pressing the network already chosen changes nothing.
+TEST_F(AppTest, LeavingAScopeLeavesNothingOfItBehind) {
+    ASSERT_TRUE(start());
+    crypto::Controller& c = crypto::controller();
+    const auto dirty = [&] {
+        ASSERT_TRUE(c.ticket.size.set("3"));
+        ASSERT_TRUE(app->cryptoUi.marketFilter.set("ETH"));
+        recording_kesto::reset();
+    };
+    const auto leftBehind = [&] {
+        return !c.ticket.size.empty() || !app->cryptoUi.marketFilter.empty() ||
+               recording_kesto::callsOf(Kind::cryptoDisconnect).empty();
+    };
+    dirty();
+    ASSERT_TRUE(crypto::handleAction(*app, 16000, false)) << "testnet, already chosen";
+    EXPECT_EQ(c.ticket.size.view(), "3");
+    EXPECT_EQ(app->cryptoUi.marketFilter.view(), "ETH");
+    const std::pair<std::string_view, std::function<base::Result<void>()>> paths[] = {
+        {"network", [&] { return crypto::setNetwork(c, crypto::VenueNetwork::live); }},
+        {"venue", [&] { return crypto::setVenue(c, crypto::Venue::derive); }},
+        {"watch", [&] { return crypto::watch(c, "0x" + std::string(40, 'a')); }},
+    };
+    for (const auto& [what, change] : paths) {
+        dirty();
+        ASSERT_TRUE(change()) << what;
+        EXPECT_FALSE(leftBehind()) << what;
+    }
 }
 
 // Only a run without a crypto state file adds the portfolio pane to the workspace it shows.

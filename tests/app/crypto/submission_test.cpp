@@ -1,6 +1,8 @@
 #include "trading_fixture.hpp"
 
+#include "app/crypto/actions_ui.hpp"
 #include "app/crypto/reconcile.hpp"
+#include "app/crypto/wallet_scope.hpp"
 
 #include <gmock/gmock.h>
 
@@ -143,6 +145,33 @@ TEST_F(Submission, AgentCannotSubmitOnLive) {
     EXPECT_TRUE(crypto::submit(c(), reviewId(), crypto::Origin::user));
 }
 
+// Live trading unlocked for one owner and subaccount is locked again when either changes, by
+// whatever path the change comes.
+TEST_F(Submission, LiveUnlockEndsWithItsOwnerOrSubaccount) {
+    const std::string other = "0x" + std::string(40, 'e');
+    const std::pair<std::string_view, std::function<void()>> changes[] = {
+        {"watch", [&] { ASSERT_TRUE(crypto::watch(c(), other)); }},
+        {"accepted owner", [&] { ASSERT_TRUE(crypto::acceptOwner(c(), other)); }},
+        {"subaccount", [&] { ASSERT_TRUE(crypto::setSubaccount(c(), "5")); }},
+        {"owner set in place", [&] { ASSERT_TRUE(crypto::currentScope(c()).owner.set(other)); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SetUp();
+        useLive();
+        ASSERT_TRUE(crypto::liveUnlocked(c())) << what;
+        reviewed();
+        const std::string id = reviewId();
+        const std::size_t signatures = recording_kesto::callsOf(Kind::cryptoSign).size();
+        change();
+        EXPECT_FALSE(crypto::liveUnlocked(c())) << what;
+        c().agent_verified = true;
+        c().portfolio.last_refresh = media;
+        EXPECT_EQ(crypto::submit(c(), id, crypto::Origin::user).error(), Error::LiveTradingLocked) << what;
+        EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoSign).size(), signatures) << what;
+        TearDown();
+    }
+}
+
 TEST_F(Submission, UnwritableJournalSendsNothingAndKeepsTheReview) {
     reviewed();
     recording_kesto::answers().cryptoStateWritable = false;
@@ -154,7 +183,9 @@ TEST_F(Submission, UnwritableJournalSendsNothingAndKeepsTheReview) {
     EXPECT_TRUE(crypto::submit(c(), reviewId(), crypto::Origin::user));
 }
 
-TEST_F(Submission, RequestThatCannotBeHandedOverStandsUnknown) {
+// A request known not to leave (offline, too many pending) is refused before it is journalled, so
+// the review stands and can be sent once the cause is gone.
+TEST_F(Submission, RequestThatCannotBeHandedOverIsRefusedBeforeTheJournal) {
     for (const bool offline : {true, false}) {
         SetUp();
         reviewed();
@@ -162,14 +193,33 @@ TEST_F(Submission, RequestThatCannotBeHandedOverStandsUnknown) {
             c().offline = true;
         else
             c().pending.resize(crypto::maxPending);
+        const std::size_t writes = recording_kesto::callsOf(Kind::cryptoStateWrite).size();
         EXPECT_EQ(crypto::submit(c(), reviewId(), crypto::Origin::user).error(),
                   offline ? Error::Offline : Error::VenueRequestsBusy);
-        EXPECT_EQ(saved().phase, IntentPhase::unknown);
-        EXPECT_EQ(crypto::submit(c(), reviewId(), crypto::Origin::user).error(),
-                  Error::ReconcilePendingOrderBeforeRetry);
+        EXPECT_EQ(intent().phase, IntentPhase::reviewed);
+        EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoStateWrite).size(), writes);
         EXPECT_EQ(requests(), 0u);
+        c().offline = false;
+        c().pending.clear();
+        EXPECT_TRUE(crypto::submit(c(), reviewId(), crypto::Origin::user));
+        EXPECT_EQ(requests(), 1u);
         TearDown();
     }
+}
+
+// A request the transport refuses before the call returns never left: it is recorded as not sent,
+// which settles the scope, and the status says why instead of waiting for the venue.
+TEST_F(Submission, RequestTheTransportRefusesAtOnceIsRecordedAsNotSent) {
+    reviewed();
+    recording_kesto::answers().cryptoRequestRefusal = "Request path is not allowed";
+    ASSERT_TRUE(crypto::submit(c(), reviewId(), crypto::Origin::user));
+    EXPECT_EQ(saved().phase, IntentPhase::rejected);
+    EXPECT_EQ(saved().leg_status[0].view(), "Not sent \u00b7 Request path is not allowed");
+    EXPECT_EQ(c().status, "Not sent \u00b7 Request path is not allowed");
+    recording_kesto::answers().cryptoRequestRefusal.reset();
+    // Nothing waits on it: a new review goes ahead.
+    reviewed();
+    EXPECT_EQ(intent().phase, IntentPhase::reviewed);
 }
 
 TEST_F(Submission, UncertainOutcomeStaysUnknownAcrossARestartUntilReconciled) {

@@ -115,7 +115,8 @@ protected:
         ASSERT_TRUE(crypto::acceptOwner(c(), owner));
         crypto::loadAgent(c());
         c().agent_verified = true;
-        c().live_consent = true;
+        // The user unlocked live trading for this owner.
+        ASSERT_TRUE(crypto::applyLiveConsent(c(), crypto::consentScope(c()), true, crypto::Origin::user));
         c().portfolio.last_refresh = media;
         selectMarket("BTC", 3);
     }

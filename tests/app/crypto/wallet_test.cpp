@@ -137,6 +137,33 @@ TEST_F(WalletApproval, AgentVerificationIsAnnouncedOnce) {
     EXPECT_FALSE(c().agent_verified);
 }
 
+// An approval without an end lasts for ever, one that ends now has ended, and only a whole
+// 42-byte address matches.
+TEST_F(WalletApproval, AgentListCountsOnlyLiveApprovalsOfTheWholeAddress) {
+    constexpr std::uint64_t nowMs = 1'700'000'000'000;
+    const std::string agentAddress = "0x" + std::string(40, 'a');
+    const auto entry = [&](std::string_view address, std::string_view until) {
+        return std::string{R"([{"address":")"} + std::string{address} + "\"" + std::string{until} + "}]";
+    };
+    const struct {
+        std::string list;
+        std::string_view agent;
+        bool authorised;
+    } cases[] = {
+        {entry(agentAddress, R"(,"validUntil":null)"), agentAddress, true},
+        {entry("0x" + std::string(40, 'A'), R"(,"validUntil":1700000000001)"), agentAddress, true},
+        {entry(agentAddress, R"(,"validUntil":"1700000000001")"), agentAddress, true},
+        {entry(agentAddress, R"(,"validUntil":1700000000000)"), agentAddress, false},
+        {entry(agentAddress, ""), agentAddress, false},
+        {entry(agentAddress, R"(,"validUntil":true)"), agentAddress, false},
+        {entry("0x" + std::string(39, 'a'), R"(,"validUntil":null)"),
+         std::string_view{agentAddress}.substr(0, 41), false},
+        {"[]", agentAddress, false},
+    };
+    for (const auto& k : cases)
+        EXPECT_EQ(wallet::hasAgent(*json::parse(k.list), k.agent, nowMs), k.authorised) << k.list;
+}
+
 TEST_F(WalletApproval, VenueRefusalShowsItsText) {
     c().agent_verified = true;
     ASSERT_TRUE(wallet::receiveApproval(
