@@ -146,7 +146,7 @@ TEST_F(CryptoPanes, SubaccountIsADecimalThatOnlyAChangeApplies) {
     const std::uint64_t revision = c().revision;
     ASSERT_TRUE(crypto::field(*app, "crypto.subaccount", "42"));
     EXPECT_EQ(c().generation, generation);
-    EXPECT_EQ(c().revision, revision);
+    EXPECT_EQ(c().revision, revision + 1) << "a field edit runs, though it changes nothing";
     EXPECT_EQ(intent().phase, IntentPhase::reviewed);
     EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoDisconnect).size(), 1u);
     ASSERT_TRUE(crypto::field(*app, "crypto.subaccount", ""));
