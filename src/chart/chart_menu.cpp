@@ -78,8 +78,8 @@ std::uint64_t fingerprint(std::uint64_t pane, std::string_view symbol, std::stri
     return hash <= 1 ? 1 : hash;
 }
 
-Outcome action(State& state, const market::securities::Symbol& security, std::int32_t id) {
-    Outcome outcome{.handled = true};
+ChartMenuResult action(State& state, const market::securities::Symbol& security, std::int32_t id) {
+    ChartMenuResult outcome{.handled = true};
     const auto toggle = [](bool& flag) { flag = !flag; };
     if (id >= item::chartTypes && id < item::chartTypes + static_cast<std::int32_t>(types.size())) {
         state.chartType = types[static_cast<std::size_t>(id - item::chartTypes)];
