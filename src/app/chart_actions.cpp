@@ -71,7 +71,7 @@ std::optional<base::Result<void>> menuItem(App& app, ui::ActionId local) {
     if (!actions::range::chartMenuLow.contains(local) && !actions::range::chartMenuHigh.contains(local))
         return std::nullopt;
     if (app.panes.bound.panel != pane_actions::BoundPanel::chart) return std::nullopt;
-    const std::optional<chart::chart_menu::Outcome> outcome = chart_pane::menuAction(app, local);
+    const std::optional<chart::chart_menu::ChartMenuResult> outcome = chart_pane::menuAction(app, local);
     if (!outcome) return std::nullopt;
     if (outcome->error != base::Error::none) return base::fail(outcome->error);
     switch (outcome->followUp) {

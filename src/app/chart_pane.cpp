@@ -440,10 +440,10 @@ std::uint64_t menuFingerprint(App& app, std::int32_t owner) {
     return chart::chart_menu::fingerprint(pane->id, pane->symbol, tree);
 }
 
-std::optional<chart::chart_menu::Outcome> menuAction(App& app, std::int32_t id) {
+std::optional<chart::chart_menu::ChartMenuResult> menuAction(App& app, std::int32_t id) {
     PaneChart* chart = boundChart(app);
     if (!chart || !chart->binding) return std::nullopt;
-    chart::chart_menu::Outcome outcome =
+    chart::chart_menu::ChartMenuResult outcome =
         chart::chart_menu::action(chart->state, app.registry.record(chart->binding->security), id);
     if (!outcome.handled) return std::nullopt;
     if (outcome.error != base::Error::none) app.globals.status.show(outcome.error);

@@ -101,7 +101,7 @@ std::uint64_t menuFingerprint(App& app, std::int32_t owner);
 // Applies a chosen chart-menu item to the bound chart; none when the id is not the chart menu's.
 // Follow-ups that need the command executor (a command text, the studies prompt, recent flow)
 // are returned for it to run.
-std::optional<chart::chart_menu::Outcome> menuAction(App& app, std::int32_t id);
+std::optional<chart::chart_menu::ChartMenuResult> menuAction(App& app, std::int32_t id);
 
 // The store changed a series: charts showing it keep their view on the same bars.
 void seriesChanged(App& app, const history::history_store::Change& change);

@@ -1,6 +1,7 @@
 #include "chart/chart_menu.hpp"
 
 #include "base/hash.hpp"
+#include "chart/chart_legend.hpp"
 #include "ui/menu_tree.hpp"
 
 #include <array>
@@ -13,7 +14,6 @@ using chart::ChartType;
 using chart::DrawTool;
 using chart::State;
 
-constexpr std::array<std::string_view, 4> typeLabels = {"Candles", "Bars", "Line", "Area"};
 constexpr std::array<ChartType, 4> types = {ChartType::candles, ChartType::ohlc, ChartType::line,
                                             ChartType::area};
 constexpr std::array<std::string_view, chart_studies::presetCount> studyLabels = {
@@ -33,7 +33,7 @@ std::string json(const State& state, SecurityClass securityClass) {
     w.item("Reset View", item::resetView);
     w.submenu("Chart Type", [&] {
         for (std::size_t i = 0; i < types.size(); ++i)
-            w.item(typeLabels[i], item::chartTypes + static_cast<std::int32_t>(i),
+            w.item(chart_legend::typeLabels[i], item::chartTypes + static_cast<std::int32_t>(i),
                    state.chartType == types[i]);
     });
     w.submenu("Indicators", [&] {
@@ -78,8 +78,8 @@ std::uint64_t fingerprint(std::uint64_t pane, std::string_view symbol, std::stri
     return hash <= 1 ? 1 : hash;
 }
 
-Outcome action(State& state, const market::securities::Symbol& security, std::int32_t id) {
-    Outcome outcome{.handled = true};
+ChartMenuResult action(State& state, const market::securities::Symbol& security, std::int32_t id) {
+    ChartMenuResult outcome{.handled = true};
     const auto toggle = [](bool& flag) { flag = !flag; };
     if (id >= item::chartTypes && id < item::chartTypes + static_cast<std::int32_t>(types.size())) {
         state.chartType = types[static_cast<std::size_t>(id - item::chartTypes)];

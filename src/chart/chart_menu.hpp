@@ -44,7 +44,7 @@ inline constexpr std::int32_t whoTraded = 2452;
 // What the caller does after an item was applied.
 enum class FollowUp : std::uint8_t { none, runText, studiesPrompt, focusRecentFlow };
 
-struct Outcome {
+struct ChartMenuResult {
     std::string text; // a command for the command executor (follow-up runText)
     FollowUp followUp = FollowUp::none;
     bool handled = false;
@@ -59,6 +59,6 @@ std::string json(const chart::State& state, SecurityClass securityClass);
 std::uint64_t fingerprint(std::uint64_t pane, std::string_view symbol, std::string_view menuJson);
 
 // Applies a chosen item to the chart. Items that are not the chart menu's are not handled.
-Outcome action(chart::State& state, const market::securities::Symbol& security, std::int32_t id);
+ChartMenuResult action(chart::State& state, const market::securities::Symbol& security, std::int32_t id);
 
 } // namespace chart::chart_menu

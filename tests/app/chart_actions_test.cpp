@@ -3,6 +3,7 @@
 #include "app/app_fixture.hpp"
 #include "app/chart_pane.hpp"
 #include "app/commands.hpp"
+#include "app/panes/chart_flow.hpp"
 #include "app/persistence.hpp"
 #include "app/render.hpp"
 #include "app/workspace_draw.hpp"
@@ -200,6 +201,19 @@ TEST_F(BoundChart, RecentFlowShowsTheLastTwentyMinuteBars) {
     EXPECT_EQ(pane.range, 0);
     EXPECT_EQ(state().initialBarCount, chart::chart::jumpBars);
     EXPECT_TRUE(state().initialFitPending);
+}
+
+TEST_F(BoundChart, PointerMoveRegistersAChartSymbolTheRegistryLacks) {
+    workspace::Pane pane = *ws().focusedPane();
+    ASSERT_TRUE(pane.setSymbol("QZXV"));
+    ASSERT_FALSE(app->registry.find(pane.symbol));
+
+    app::panes::chart_flow::flowPointer(*app, pane, state(), chart::chart::PointerKind::leave);
+    EXPECT_FALSE(app->registry.find(pane.symbol)) << "only a move looks the security up";
+
+    app::panes::chart_flow::flowPointer(*app, pane, state(), chart::chart::PointerKind::move);
+    EXPECT_TRUE(app->registry.find(pane.symbol));
+    EXPECT_EQ(app->securitySlots.size(), app->registry.count());
 }
 
 TEST_F(BoundChart, ContextTargetOffersTheMenuOnlyOverThePlot) {

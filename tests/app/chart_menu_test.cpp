@@ -64,7 +64,7 @@ TEST(ChartMenu, ItemsForTheCommandExecutor) {
         *std::ranges::find(builtins, std::string_view{"BTCUSD"}, &market::securities::Symbol::key);
     ASSERT_EQ(btc.securityClass, SecurityClass::crypto);
 
-    const menu::Outcome watch = menu::action(state, btc, menu::item::addToWatchlist);
+    const menu::ChartMenuResult watch = menu::action(state, btc, menu::item::addToWatchlist);
     EXPECT_EQ(watch.followUp, FollowUp::runText);
     EXPECT_EQ(watch.text, "WATCH ADD BTCUSD");
     EXPECT_EQ(menu::action(state, btc, menu::item::customizeStudies).followUp, FollowUp::studiesPrompt);

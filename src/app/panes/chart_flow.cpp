@@ -4,6 +4,7 @@
 #include "app/panes/flow_cursor.hpp"
 #include "app/security_lookup.hpp"
 #include "chart/chart_orderflow.hpp"
+#include "market/securities.hpp"
 
 namespace app::panes::chart_flow {
 namespace {
@@ -50,7 +51,11 @@ void flowPointer(App& app, const workspace::Pane& pane, chart::chart::State& sta
                  chart::chart::PointerKind kind) {
     flow_cursor::clearHover(app, pane.id);
     if (kind != chart::chart::PointerKind::move || pane.kind != workspace::PaneKind::chart) return;
-    if (!app.registry.find(pane.symbol)) return;
+    // A pane restored or typed with a symbol the registry has not seen yet gets its record here,
+    // so the footprint under the pointer can inspect it; a symbol that cannot be registered has
+    // no flow to inspect.
+    if (!app.registry.find(pane.symbol) && !market::securities::registerText(app.registry, pane.symbol))
+        return;
     if (const base::Result<void> slots = security_lookup::ensureSlots(app); !slots) {
         app.globals.status.show(slots.error());
         return;
