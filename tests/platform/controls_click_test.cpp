@@ -7,6 +7,7 @@
 #include "platform/kesto/inputs.hpp"
 
 #include <QApplication>
+#include <QWheelEvent>
 
 #include <gmock/gmock.h>
 
@@ -214,6 +215,17 @@ TEST_F(ClickTest, ChoiceIsDroppedWhenItsRedrawChangesTheItem) {
     choiceItems_ = R"(["1m","5m","4h"])";
     emit choice().activated(2);
     EXPECT_THAT(fake::core().calls, IsEmpty());
+}
+
+TEST_F(ClickTest, WheelOverAChoiceLeavesItAndGoesOnToThePane) {
+    KestoChoice& target = choice();
+    const QPointF at(10, 8);
+    QWheelEvent wheel(at, target.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&target, &wheel);
+    EXPECT_EQ(target.currentIndex(), 0);
+    EXPECT_THAT(fake::core().calls, IsEmpty());
+    EXPECT_FALSE(wheel.isAccepted()) << "an ignored wheel passes to the canvas under the choice";
 }
 
 TEST_F(ClickTest, NothingReachesTheCoreOnceShuttingDown) {
