@@ -12,6 +12,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMainWindow>
 #include <QMoveEvent>
 #include <QScreen>
@@ -198,6 +200,29 @@ TEST_F(PopoutTest, AMovedWindowStaysWhereTheUserPutItUntilAskedElsewhere) {
     EXPECT_EQ(window.pos(), QPoint(300, 200));
     kesto_popout_open_checked(7, 12, "x", 120, 300, 400, 300);
     EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(120, 1000 - 300 - 304));
+}
+
+TEST_F(PopoutTest, AnAgentsFrameIsReportedOnceAndBecomesTheFrameLastAskedFor) {
+    kesto_popout_open_checked(7, 12, "x", 100, 300, 400, 300);
+    KestoPopout& window = popout(7);
+    const std::string revision =
+        QJsonDocument::fromJson(kesto_ui_state()).object().value("revision").toString().toStdString();
+    const QJsonObject reply =
+        QJsonDocument::fromJson(kesto_ui_action("window.set_frame",
+                                                R"({"x":200,"y":300,"width":500,"height":400})", -1, 7,
+                                                revision.c_str()))
+            .object();
+    ASSERT_EQ(reply.value("ok"), 1) << reply.value("error").toString().toStdString();
+    EXPECT_EQ(window.frameGeometry(), QRect(200, 1000 - 300 - 404, 504, 404));
+    EXPECT_THAT(reports(), ElementsAre("qiv_popout_geometry 7 200 300 500 400"));
+    // The window system's late confirmation of that frame is not the user's move.
+    QMoveEvent late(window.pos(), QPoint(102, 398));
+    QApplication::sendEvent(&window, &late);
+    EXPECT_FALSE(window.geometryPending());
+
+    // The core asking for its earlier frame again moves the window back.
+    kesto_popout_open_checked(7, 12, "x", 100, 300, 400, 300);
+    EXPECT_EQ(window.frameGeometry(), QRect(100, 1000 - 300 - 304, 404, 304));
 }
 
 TEST_F(PopoutTest, TheUserClosesAWindowAndTheWorkspaceTakesTheFocus) {
