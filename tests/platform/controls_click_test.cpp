@@ -7,6 +7,9 @@
 #include "platform/kesto/inputs.hpp"
 
 #include <QApplication>
+#include <QHelpEvent>
+#include <QToolTip>
+#include <QWheelEvent>
 
 #include <gmock/gmock.h>
 
@@ -214,6 +217,40 @@ TEST_F(ClickTest, ChoiceIsDroppedWhenItsRedrawChangesTheItem) {
     choiceItems_ = R"(["1m","5m","4h"])";
     emit choice().activated(2);
     EXPECT_THAT(fake::core().calls, IsEmpty());
+}
+
+TEST_F(ClickTest, WheelOverAChoiceLeavesItAndGoesOnToThePane) {
+    KestoChoice& target = choice();
+    const QPointF at(10, 8);
+    QWheelEvent wheel(at, target.mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&target, &wheel);
+    EXPECT_EQ(target.currentIndex(), 0);
+    EXPECT_THAT(fake::core().calls, IsEmpty());
+    EXPECT_FALSE(wheel.isAccepted()) << "an ignored wheel passes to the canvas under the choice";
+}
+
+TEST_F(ClickTest, HoverTipsTakeTextsOfUpTo1024BytesOverRectanglesWithArea) {
+    const std::string longest(1024, 'a');
+    const std::string overlong(1025, 'b');
+    fake::core().frames[workspace] = [&] {
+        kesto_hover_tip(workspace, longest.c_str(), 0, 0, 50, 20);
+        kesto_hover_tip(workspace, overlong.c_str(), 0, 30, 50, 20);
+        kesto_hover_tip(workspace, "\xff", 0, 60, 50, 20);
+        kesto_hover_tip(workspace, "flat", 0, 90, 0, 20);
+        kesto_hover_tip(workspace, "", 0, 120, 50, 20);
+    };
+    workspace_->render();
+    const auto served = [this](int y) {
+        const QPoint at(10, y + 10);
+        QHelpEvent help(QEvent::ToolTip, at, workspace_->mapToGlobal(at));
+        QApplication::sendEvent(workspace_, &help);
+        return help.isAccepted();
+    };
+    EXPECT_TRUE(served(0));
+    EXPECT_TRUE(QToolTip::text().contains(QString::fromStdString(longest)));
+    for (const int y : {30, 60, 90, 120}) EXPECT_FALSE(served(y)) << y;
+    QToolTip::hideText();
 }
 
 TEST_F(ClickTest, NothingReachesTheCoreOnceShuttingDown) {

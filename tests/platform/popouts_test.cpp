@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QMainWindow>
 #include <QMoveEvent>
@@ -57,6 +59,14 @@ protected:
     static KestoPopout& popout(std::int32_t surface) { return *kesto::PopoutForSurface(surface); }
     static std::vector<std::string> reports() { return fake::CallsStartingWith("qiv_popout_geometry"); }
 };
+
+// Sets a window's frame as an agent does, against the current revision.
+QJsonObject SetFrame(std::int32_t surface, const char* frame) {
+    const std::string revision =
+        QJsonDocument::fromJson(kesto_ui_state()).object().value("revision").toString().toStdString();
+    return QJsonDocument::fromJson(kesto_ui_action("window.set_frame", frame, -1, surface, revision.c_str()))
+        .object();
+}
 
 TEST_F(PopoutTest, AnOpenRequestIsCentredClampedAndAnsweredOnce) {
     ASSERT_EQ(kesto_popout_open_checked(7, 12, "AAPL Chart", open, open, 300, 200), 1);
@@ -200,6 +210,34 @@ TEST_F(PopoutTest, AMovedWindowStaysWhereTheUserPutItUntilAskedElsewhere) {
     EXPECT_EQ(window.pos(), QPoint(300, 200));
     kesto_popout_open_checked(7, 12, "x", 120, 300, 400, 300);
     EXPECT_EQ(window.frameGeometry().topLeft(), QPoint(120, 1000 - 300 - 304));
+}
+
+TEST_F(PopoutTest, AnAgentsFrameIsReportedOnceAndBecomesTheFrameLastAskedFor) {
+    kesto_popout_open_checked(7, 12, "x", 100, 300, 400, 300);
+    KestoPopout& window = popout(7);
+    const QJsonObject reply = SetFrame(7, R"({"x":200,"y":300,"width":500,"height":400})");
+    ASSERT_EQ(reply.value("ok"), 1) << reply.value("error").toString().toStdString();
+    EXPECT_EQ(window.frameGeometry(), QRect(200, 1000 - 300 - 404, 504, 404));
+    EXPECT_THAT(reports(), ElementsAre("qiv_popout_geometry 7 200 300 500 400"));
+    // The window system's late confirmation of that frame is not the user's move.
+    QMoveEvent late(window.pos(), QPoint(102, 398));
+    QApplication::sendEvent(&window, &late);
+    EXPECT_FALSE(window.geometryPending());
+
+    // The core asking for its earlier frame again moves the window back.
+    kesto_popout_open_checked(7, 12, "x", 100, 300, 400, 300);
+    EXPECT_EQ(window.frameGeometry(), QRect(100, 1000 - 300 - 304, 404, 304));
+}
+
+TEST_F(PopoutTest, AnAgentCannotMakeTheMainWindowSmallerThanItsMinimum) {
+    QMainWindow& main = *kesto::MainWindow();
+    const QRect before = main.geometry();
+    const QJsonObject reply = SetFrame(0, R"({"x":40,"y":200,"width":400,"height":300})");
+    ASSERT_EQ(reply.value("ok"), 1) << reply.value("error").toString().toStdString();
+    EXPECT_EQ(main.centralWidget()->size(), QSize(900, 560)) << "below the menu bar";
+    EXPECT_EQ(SetFrame(0, R"({"x":40,"y":200,"width":319,"height":300})").value("error"),
+              "InvalidWindowFrame");
+    main.setGeometry(before);
 }
 
 TEST_F(PopoutTest, TheUserClosesAWindowAndTheWorkspaceTakesTheFocus) {

@@ -2,6 +2,7 @@
 #include "platform/kesto/native.hpp"
 #include "platform/kesto/toasts.hpp"
 
+#include <QAccessible>
 #include <QImage>
 #include <QPushButton>
 
@@ -155,6 +156,16 @@ TEST_F(ToastCards, LetClicksThroughToWhatLiesBelow) {
     show("[" + toast("a", "m", "alert") + "]");
     const QPoint inside = frames().at(0).center();
     EXPECT_EQ(content_->childAt(inside), below_);
+}
+
+TEST_F(ToastCards, ReadAsAGroupNamedByTheTitleWithTheMessageAsValue) {
+    resize(800, 600);
+    show("[" + toast("Order filled", "Bought 0.01 BTC", "success") + "]");
+    QAccessibleInterface* card = QAccessible::queryAccessibleInterface(kesto::toasts::Overlay()->cards()[0]);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->role(), QAccessible::Grouping);
+    EXPECT_EQ(card->text(QAccessible::Name), QStringLiteral("Order filled"));
+    EXPECT_EQ(card->text(QAccessible::Value), QStringLiteral("Bought 0.01 BTC"));
 }
 
 TEST_F(ToastCards, TakeTheThemeColoursAtEveryLayout) {

@@ -10,6 +10,8 @@
 #include <QAccessibleWidget>
 #include <QVariant>
 
+#include <unordered_set>
+
 namespace kesto {
 namespace {
 
@@ -40,11 +42,28 @@ public:
     }
 };
 
-// Canvases are known by address and nothing is read of any other object: the wallet window's web
-// view asks about objects of its own whose classes carry no run-time type information, so neither
-// a cast nor a member call may touch them.
+class GroupWithValue final : public QAccessibleWidget {
+public:
+    explicit GroupWithValue(QWidget* widget) : QAccessibleWidget(widget, QAccessible::Grouping) {}
+
+    QString text(QAccessible::Text kind) const override {
+        if (kind == QAccessible::Value) return widget()->accessibleDescription();
+        return QAccessibleWidget::text(kind);
+    }
+};
+
+std::unordered_set<const QObject*>& groupsWithValue() {
+    static std::unordered_set<const QObject*> widgets;
+    return widgets;
+}
+
+// Canvases and groups are known by address and nothing is read of any other object: the wallet
+// window's web view asks about objects of its own whose classes carry no run-time type
+// information, so neither a cast nor a member call may touch them.
 QAccessibleInterface* CanvasInterface(const QString&, QObject* object) {
-    return IsCanvas(object) ? new CanvasAccessible(static_cast<KestoCanvas*>(object)) : nullptr;
+    if (IsCanvas(object)) return new CanvasAccessible(static_cast<KestoCanvas*>(object));
+    if (groupsWithValue().contains(object)) return new GroupWithValue(static_cast<QWidget*>(object));
+    return nullptr;
 }
 
 std::optional<QString> Text(const char* text) {
@@ -55,6 +74,11 @@ std::optional<QString> Text(const char* text) {
 } // namespace
 
 void InstallCanvasAccessibility() { QAccessible::installFactory(CanvasInterface); }
+
+void ReadAsGroupWithValue(QWidget* widget) {
+    groupsWithValue().insert(widget);
+    QObject::connect(widget, &QObject::destroyed, [widget] { groupsWithValue().erase(widget); });
+}
 
 } // namespace kesto
 

@@ -220,13 +220,10 @@ Error SetFrame(const Target& target, const WindowFrame& frame) {
     if (window.isFullScreen()) return "WindowGeometryUnavailable";
     const QSizeF minimum = target.surface == surface::workspace ? mainMinimumContent : popoutMinimumContent;
     const QRectF clamped = ClampedWindowFrame(window, {frame.x, frame.y, frame.width, frame.height}, minimum);
-    KestoPopout* popout = PopoutForSurface(target.surface);
-    if (popout != nullptr) popout->suppressed = true;
-    window.setGeometry(ContentForFrame(window, clamped));
-    if (popout != nullptr) {
-        popout->suppressed = false;
-        popout->reportGeometry();
-    }
+    if (KestoPopout* popout = PopoutForSurface(target.surface))
+        popout->takeFrame(clamped);
+    else
+        window.setGeometry(ContentForFrame(window, clamped));
     return std::nullopt;
 }
 

@@ -167,6 +167,8 @@ bool IsCanvas(const QObject* object);
 // application exists: factories are asked latest first, and the widgets' own, installed with the
 // application, answers for every widget.
 void InstallCanvasAccessibility();
+// Makes `widget` read as a group whose value is its accessible description, for its whole life.
+void ReadAsGroupWithValue(QWidget* widget);
 
 // A window can be seen when it is shown and not minimised (a canvas without one counts as seen).
 bool WindowCanBeSeen(const QWidget* window);

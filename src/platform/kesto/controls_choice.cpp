@@ -89,6 +89,9 @@ void KestoChoice::paintEvent(QPaintEvent*) {
     painter.drawControl(QStyle::CE_ComboBoxLabel, option);
 }
 
+// A choice changes only when an item is picked from its list. The style would step the selection
+// on every wheel turn and report it as a pick, so scrolling a pane with the pointer resting on
+// "Order side" would change it; the wheel goes on to the pane under the choice instead.
 void KestoChoice::wheelEvent(QWheelEvent* event) { event->ignore(); }
 
 void KestoChoice::showPopup() {

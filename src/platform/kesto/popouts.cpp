@@ -177,6 +177,16 @@ void KestoPopout::setFrame(const QRectF& frame) {
     setGeometry(content);
 }
 
+void KestoPopout::takeFrame(const QRectF& frame) {
+    suppressed = true;
+    geometryTimer_.stop();
+    setFrame(frame);
+    requestedFrame_ = frame;
+    correctionRequest_.reset();
+    suppressed = false;
+    reportGeometry();
+}
+
 void KestoPopout::reportGeometry() {
     geometryTimer_.stop();
     if (!Reporting(*this)) return;

@@ -46,6 +46,10 @@ public:
     void scheduleGeometry();
     bool geometryPending() const { return geometryTimer_.isActive(); }
 
+    // Moves the window to a frame asked for outside the core (an agent's), which from then on is
+    // the frame last asked for, and reports the geometry it got at once.
+    void takeFrame(const QRectF& frame);
+
     // The window goes without telling the core (it asked for the close).
     void closeSilently();
 

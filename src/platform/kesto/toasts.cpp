@@ -272,6 +272,8 @@ void KestoToastOverlay::position() {
 KestoToastCard::KestoToastCard(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setFocusPolicy(Qt::NoFocus);
+    // Assistive technology reads a card as a group named by its title, with its message as value.
+    ReadAsGroupWithValue(this);
 }
 
 void KestoToastCard::setEntry(const Entry& entry) {
