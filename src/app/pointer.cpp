@@ -7,6 +7,7 @@
 #include "app/help_pane.hpp"
 #include "app/monitor_panes.hpp"
 #include "app/pane_actions.hpp"
+#include "app/panes/flow_cursor.hpp"
 #include "app/panes/live_markets.hpp"
 #include "app/panes/trade_tape.hpp"
 #include "app/panes/watchlist_panel.hpp"
@@ -446,6 +447,9 @@ void route(App& app, ui::SurfaceId surface, std::int32_t rawKind, double x, doub
         rawKind > static_cast<std::int32_t>(PointerKind::release))
         return;
     const auto kind = static_cast<PointerKind>(rawKind);
+    // A hover inspection lasts only while the pointer stays on its chart's footprint: the chart
+    // sets it again on its own move, and a tape or book linked to it returns to live otherwise.
+    if (panes::flow_cursor::clearHovers(app)) kesto_redraw();
     pruneScrollbars(app);
     if (scrollbarEvent(app, surface, kind, x, y)) return;
 

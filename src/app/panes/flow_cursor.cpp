@@ -314,6 +314,15 @@ void clearHover(App& app, workspace::PaneId pane) {
         if (slot.hover && slot.hover->sourcePane == pane) slot.hover.reset();
 }
 
+bool clearHovers(App& app) {
+    bool held = false;
+    for (Slot& slot : app.flowCursor.slots) {
+        held = held || slot.hover.has_value();
+        slot.hover.reset();
+    }
+    return held;
+}
+
 std::optional<Inspection> inspect(const App& app, const Pane& pane) {
     std::optional<Cursor> cursor = current(app, pane);
     if (!cursor) return std::nullopt;

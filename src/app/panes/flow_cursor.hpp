@@ -90,6 +90,9 @@ std::optional<Inspection> inspect(const App& app, const workspace::Pane& pane);
 void clear(App& app, const workspace::Pane& pane);
 // Clears every hover entry the pane set (the chart's pointer path does this on each event).
 void clearHover(App& app, workspace::PaneId pane);
+// Clears the hover entry of every slot, as each pointer event does before it is routed; true when
+// one was held, so the panes that followed it are drawn again.
+bool clearHovers(App& app);
 // Points the pane, or every chart, book and tape pane of its link group, at the request's
 // security, at the selected instant. The errors of validateRequest and of setting the symbol.
 base::Result<void> jumpLinked(App& app, const workspace::Pane& pane, const Request& request);
