@@ -120,7 +120,11 @@ void storeScrollValue(App& app, const ui::ScrollbarKey& key, double value, bool 
     case ScrollbarKind::watchlist:
     case ScrollbarKind::help:
     case ScrollbarKind::settings:
+        app.panes.bound.listOffset = static_cast<std::uint64_t>(value);
+        break;
     case ScrollbarKind::cryptoTicket:
+        // A live tape would keep moving under the thumb.
+        if (pane->kind == PaneKind::tape) panes::trade_tape::pause(app);
         app.panes.bound.listOffset = static_cast<std::uint64_t>(value);
         break;
     case ScrollbarKind::layouts:
@@ -139,6 +143,7 @@ void storeScrollValue(App& app, const ui::ScrollbarKey& key, double value, bool 
     }
     pane_actions::syncFocused(app);
     pane_actions::bindFocused(app);
+    if (press) pane_actions::followFocusedCrypto(app);
 }
 
 // Step 3 of routing: true when the event went to a scrollbar and nowhere else.
@@ -189,6 +194,7 @@ bool scrollbarEvent(App& app, ui::SurfaceId surface, PointerKind kind, double x,
             }
         }
     }
+    panes::watchlist_panel::clearChartHover(app);
     app.panes.controller.cancel();
     if (kind == PointerKind::release) persistence::savePreferences(app);
     setCursor(surface, Cursor::arrow);
