@@ -228,6 +228,7 @@ void windowClosed(App& app, ui::SurfaceId surface) {
         app.globals.status.show(docked.error());
     dropSurfaceFrame(app, surface);
     pane_actions::bindFocused(app);
+    pane_actions::followFocusedCrypto(app);
     persistence::savePreferences(app);
     kesto_redraw();
 }

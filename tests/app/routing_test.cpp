@@ -1,5 +1,7 @@
 // Pointer and text routing, popout windows and the sidebar model.
 #include "app/app_fixture.hpp"
+#include "app/commands.hpp"
+#include "app/crypto/crypto.hpp"
 #include "app/exports.hpp"
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
@@ -220,6 +222,18 @@ TEST_F(Routing, ClosingAPopoutWindowDocksItsPaneAndSaves) {
     EXPECT_EQ(shape(ws()), "[1 2*]");
     EXPECT_TRUE(app->popouts.records.empty());
     EXPECT_FALSE(recording_kesto::callsOf(Kind::prefWrite).empty());
+}
+
+TEST_F(Routing, ClosingAVolatilityPanesWindowTurnsTheVenueToDerive) {
+    namespace crypto = app::crypto::crypto;
+    crypto::Controller& c = crypto::controller();
+    ASSERT_TRUE(app::commands::execute(*app, "VOLMAP"));
+    ASSERT_TRUE(popouts::popFocused(*app));
+    ASSERT_EQ(app->popouts.records.size(), 1u);
+    ASSERT_TRUE(crypto::setVenue(c, app::crypto::state::Venue::hyperliquid));
+    qiv_popout_closed(app->popouts.records.back().surface);
+    EXPECT_TRUE(app->popouts.records.empty());
+    EXPECT_EQ(c.venue, app::crypto::state::Venue::derive);
 }
 
 TEST_F(Routing, PopoutGeometryIsStoredOnlyWithinBounds) {
