@@ -287,10 +287,16 @@ void popoutEvent(App& app, ui::SurfaceId surface, PointerKind kind, double x, do
         pane_actions::bindFocused(app);
     }
     if (kind == PointerKind::release) persistence::savePreferences(app);
-    // A floating chart takes the pointer below the window's header, in its body's points.
-    if (pane->kind == PaneKind::chart && (y >= popouts::headerHeight || kind != PointerKind::move)) {
-        chart_pane::pointer(app, *pane, surface, static_cast<chart::chart::PointerKind>(kind), x,
-                            y - popouts::headerHeight, dx, dy);
+    // A floating chart takes the pointer below the window's header, in its body's points; over the
+    // header it has left the chart, and only a release still ends what a press began.
+    if (pane->kind == PaneKind::chart) {
+        if (kind == PointerKind::release || (kind != PointerKind::leave && y >= popouts::headerHeight)) {
+            chart_pane::pointer(app, *pane, surface, static_cast<chart::chart::PointerKind>(kind), x,
+                                y - popouts::headerHeight, dx, dy);
+            return;
+        }
+        chart_pane::pointer(app, *pane, surface, chart::chart::PointerKind::leave, 0, 0, 0, 0);
+        setCursor(surface, Cursor::arrow);
         return;
     }
     kesto_redraw();

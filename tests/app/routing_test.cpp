@@ -1,5 +1,6 @@
 // Pointer and text routing, popout windows and the sidebar model.
 #include "app/app_fixture.hpp"
+#include "app/chart_pane.hpp"
 #include "app/commands.hpp"
 #include "app/crypto/crypto.hpp"
 #include "app/exports.hpp"
@@ -234,6 +235,20 @@ TEST_F(Routing, ClosingAVolatilityPanesWindowTurnsTheVenueToDerive) {
     qiv_popout_closed(app->popouts.records.back().surface);
     EXPECT_TRUE(app->popouts.records.empty());
     EXPECT_EQ(c.venue, app::crypto::state::Venue::derive);
+}
+
+TEST_F(Routing, APoppedOutChartIsLeftWhenThePointerReachesItsWindowHeader) {
+    ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
+    ASSERT_TRUE(popouts::popFocused(*app));
+    const popouts::PopoutRecord record = app->popouts.records.back();
+    app::chart_pane::PaneChart* chart = app::chart_pane::bind(*app, *ws().pane(record.pane));
+    ASSERT_NE(chart, nullptr);
+    for (const std::int32_t kind : {1, 6}) {
+        chart->state.hoverInPlot = true;
+        qiv_pointer(record.surface, kind, 100, 10, 0, 0);
+        EXPECT_FALSE(app::chart_pane::find(*app, record.pane)->state.hoverInPlot) << kind;
+        EXPECT_EQ(recording_kesto::callsOf(Kind::setCursor).back().value, 0) << kind;
+    }
 }
 
 TEST_F(Routing, PopoutGeometryIsStoredOnlyWithinBounds) {
