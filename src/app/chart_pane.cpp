@@ -355,7 +355,7 @@ void panBars(App& app, std::int32_t bars) {
     if (!focused) return;
     PaneChart* chart = bind(app, *focused);
     if (!chart) return;
-    chart->state.panNow(static_cast<double>(bars));
+    chart->state.panBy(static_cast<double>(bars));
     history_requests::requestOlderFor(app, focused->id);
     kesto_redraw();
 }

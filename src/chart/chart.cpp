@@ -202,6 +202,14 @@ void State::panNow(double delta) {
     clampView();
 }
 
+void State::panBy(double delta) {
+    jumpAnimationToTarget();
+    const double first0 = first;
+    const double visible0 = visible;
+    panNow(delta);
+    animateFrom(first0, visible0);
+}
+
 void State::forgetBars() {
     bars.reset();
     barsRevision = 0;

@@ -283,6 +283,8 @@ struct State {
     void zoom(double factor);
     void zoomAt(double factor, double anchorFraction);
     void panNow(double delta);
+    // Animated pan by `delta` bars from where the view is headed; at once with reduced motion.
+    void panBy(double delta);
     // "Reset View": the last 160 bars, animated.
     void reset();
     // The first fit of newly bound bars; `complete` says the series has finished loading.
