@@ -121,6 +121,8 @@ void storeScrollValue(App& app, const ui::ScrollbarKey& key, double value, bool 
     case ScrollbarKind::watchlist:
     case ScrollbarKind::help:
     case ScrollbarKind::settings:
+        app.panes.bound.listOffset = static_cast<std::uint64_t>(value);
+        break;
     case ScrollbarKind::cryptoTicket:
         // A live tape would move under the thumb: it pauses first.
         if (pane->kind == PaneKind::tape) panes::trade_tape::pause(app);
@@ -142,6 +144,7 @@ void storeScrollValue(App& app, const ui::ScrollbarKey& key, double value, bool 
     }
     pane_actions::syncFocused(app);
     pane_actions::bindFocused(app);
+    if (press) pane_actions::followFocusedCrypto(app);
 }
 
 // Step 3 of routing: true when the event went to a scrollbar and nowhere else.
@@ -192,6 +195,7 @@ bool scrollbarEvent(App& app, ui::SurfaceId surface, PointerKind kind, double x,
             }
         }
     }
+    panes::watchlist_panel::clearChartHover(app);
     app.panes.controller.cancel();
     if (kind == PointerKind::release) persistence::savePreferences(app);
     setCursor(surface, Cursor::arrow);
@@ -285,12 +289,15 @@ void popoutEvent(App& app, ui::SurfaceId surface, PointerKind kind, double x, do
     }
     if (kind == PointerKind::release) persistence::savePreferences(app);
     // A floating chart takes the pointer below the window's header, in its body's points; over the
-    // header the pointer has left it.
+    // header it has left the chart, and only a release still ends what a press began.
     if (pane->kind == PaneKind::chart) {
-        const bool overHeader = y < popouts::headerHeight;
-        const auto chartKind =
-            overHeader ? chart::chart::PointerKind::leave : static_cast<chart::chart::PointerKind>(kind);
-        chart_pane::pointer(app, *pane, surface, chartKind, x, y - popouts::headerHeight, dx, dy);
+        if (kind == PointerKind::release || (kind != PointerKind::leave && y >= popouts::headerHeight)) {
+            chart_pane::pointer(app, *pane, surface, static_cast<chart::chart::PointerKind>(kind), x,
+                                y - popouts::headerHeight, dx, dy);
+            return;
+        }
+        chart_pane::pointer(app, *pane, surface, chart::chart::PointerKind::leave, 0, 0, 0, 0);
+        setCursor(surface, Cursor::arrow);
         return;
     }
     kesto_redraw();

@@ -251,6 +251,30 @@ TEST_F(FlowCursor, LinkedPanesShareOneCursor) {
     EXPECT_TRUE(reply(cursor("state")).find("inspection")->isNull());
 }
 
+TEST_F(FlowCursor, AChartsHoverLastsOnlyUntilThePointerMovesOn) {
+    ASSERT_TRUE(app::commands::execute(*app, "BTCUSD CHART"));
+    const workspace::Pane chart = *app::pane_actions::current(*app)->focusedPane();
+    ASSERT_EQ(chart.kind, workspace::PaneKind::chart);
+    for (const ui::PaneId id : {tape, chart.id})
+        ASSERT_TRUE(app::pane_actions::setLink(*app, id, workspace::LinkGroup::blue));
+    const workspace::Pane linked = *app::pane_actions::current(*app)->focusedPane();
+    ASSERT_TRUE(app::panes::flow_cursor::select(*app, linked,
+                                                {"BTC", now - 2500, now - 500, now - 2000, std::nullopt,
+                                                 std::nullopt, app::panes::flow_cursor::liveNetwork(*app)},
+                                                false));
+    const json::Value hovered = reply(cursor("state"));
+    ASSERT_NE(hovered.find("inspection")->asObject(), nullptr) << call(cursor("state"));
+    EXPECT_EQ(*hovered.find("inspection")->find("mode")->asString(), "hover");
+
+    // Any pointer event elsewhere, here the sidebar, returns the linked tape to live and redraws.
+    recording_kesto::reset();
+    qiv_pointer(static_cast<std::int32_t>(ui::surface::sidebar), 1, 40, 40, 0, 0);
+    EXPECT_TRUE(reply(cursor("state")).find("inspection")->isNull());
+    EXPECT_EQ(recording_kesto::callsOf(Kind::redraw).size(), 1u);
+    qiv_pointer(static_cast<std::int32_t>(ui::surface::sidebar), 1, 41, 40, 0, 0);
+    EXPECT_EQ(recording_kesto::callsOf(Kind::redraw).size(), 1u) << "nothing held, nothing to redraw";
+}
+
 TEST_F(FlowCursor, LiveViewOfATapeAnswersAsOrderFlow) {
     const std::string view = R"({"method":"live_view","pane_id":)" + std::to_string(tape) + "}";
     const json::Value reply = rpc_test::RpcApp::reply(view);

@@ -1,6 +1,7 @@
 // The order book ladder's memory and layout, the tape's texts, and BOOK and TAPE opening their
 // panes.
 #include "app/app_fixture.hpp"
+#include "app/chart_pane.hpp"
 #include "app/commands.hpp"
 #include "app/panes/book_panel.hpp"
 #include "app/panes/order_book.hpp"
@@ -147,6 +148,28 @@ TEST_F(MarketPanes, TheWheelScrollsBackThroughTheTapeAtEveryDensity) {
         qiv_pointer(ui::surface::workspace, 3, x, y, 0, -30);
         EXPECT_TRUE(paused()) << static_cast<int>(density) << ": scrolling back pauses the tape first";
     }
+}
+
+TEST_F(MarketPanes, DraggingTheTapesScrollbarPausesItAndLeavesTheChart) {
+    const workspace::Pane chart = *ws().focusedPane();
+    ASSERT_EQ(chart.kind, workspace::PaneKind::chart);
+    app::chart_pane::PaneChart* painted = app::chart_pane::bind(*app, chart);
+    ASSERT_NE(painted, nullptr);
+    painted->state.hoverInPlot = true;
+    ASSERT_TRUE(app::commands::execute(*app, "BTCUSD TAPE"));
+    const ui::PaneId tape = *ws().focusedId();
+    app->ui.scrollbars.regions = {{.owner = tape,
+                                   .surface = ui::surface::workspace,
+                                   .kind = ui::ScrollbarKind::cryptoTicket,
+                                   .track = {500, 40, 8, 300},
+                                   .maximum = 400,
+                                   .thumb = 60,
+                                   .seen = true}};
+    qiv_pointer(ui::surface::workspace, 6, 504, 200, 0, 0);
+    ASSERT_TRUE(app->ui.scrollbars.drag.active);
+    EXPECT_TRUE(app::panes::trade_tape::currentState(*app)->paused) << "the rows hold still under the thumb";
+    EXPECT_GT(app->panes.bound.listOffset, 0u);
+    EXPECT_FALSE(app::chart_pane::find(*app, chart.id)->state.hoverInPlot) << "the chart's crosshair goes";
 }
 
 TEST_F(MarketPanes, TheTapeButtonResumesAtTheTopAndOnlyTapesHaveOne) {

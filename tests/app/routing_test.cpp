@@ -1,6 +1,8 @@
 // Pointer and text routing, popout windows and the sidebar model.
 #include "app/app_fixture.hpp"
 #include "app/chart_pane.hpp"
+#include "app/commands.hpp"
+#include "app/crypto/crypto.hpp"
 #include "app/exports.hpp"
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
@@ -253,6 +255,32 @@ TEST_F(Routing, ClosingAPopoutWindowDocksItsPaneAndSaves) {
     EXPECT_EQ(shape(ws()), "[1 2*]");
     EXPECT_TRUE(app->popouts.records.empty());
     EXPECT_FALSE(recording_kesto::callsOf(Kind::prefWrite).empty());
+}
+
+TEST_F(Routing, ClosingAVolatilityPanesWindowTurnsTheVenueToDerive) {
+    namespace crypto = app::crypto::crypto;
+    crypto::Controller& c = crypto::controller();
+    ASSERT_TRUE(app::commands::execute(*app, "VOLMAP"));
+    ASSERT_TRUE(popouts::popFocused(*app));
+    ASSERT_EQ(app->popouts.records.size(), 1u);
+    ASSERT_TRUE(crypto::setVenue(c, app::crypto::state::Venue::hyperliquid));
+    qiv_popout_closed(app->popouts.records.back().surface);
+    EXPECT_TRUE(app->popouts.records.empty());
+    EXPECT_EQ(c.venue, app::crypto::state::Venue::derive);
+}
+
+TEST_F(Routing, APoppedOutChartIsLeftWhenThePointerReachesItsWindowHeader) {
+    ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
+    ASSERT_TRUE(popouts::popFocused(*app));
+    const popouts::PopoutRecord record = app->popouts.records.back();
+    app::chart_pane::PaneChart* chart = app::chart_pane::bind(*app, *ws().pane(record.pane));
+    ASSERT_NE(chart, nullptr);
+    for (const std::int32_t kind : {1, 6}) {
+        chart->state.hoverInPlot = true;
+        qiv_pointer(record.surface, kind, 100, 10, 0, 0);
+        EXPECT_FALSE(app::chart_pane::find(*app, record.pane)->state.hoverInPlot) << kind;
+        EXPECT_EQ(recording_kesto::callsOf(Kind::setCursor).back().value, 0) << kind;
+    }
 }
 
 TEST_F(Routing, PopoutGeometryIsStoredOnlyWithinBounds) {

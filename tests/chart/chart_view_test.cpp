@@ -152,6 +152,29 @@ TEST(ChartView, ZoomAnimatesFromTheShownViewToTheTarget) {
     EXPECT_DOUBLE_EQ(still.plotWidth / still.visible, target);
 }
 
+TEST(ChartView, PanningByBarsAnimatesOnwardFromWhereTheViewIsHeaded) {
+    State state = withBars(1000);
+    state.reduceMotion = false;
+    state.fitLast(160);
+    const double end = state.first + state.visible;
+    state.pan(-5);
+    ASSERT_TRUE(state.animation.pending);
+    EXPECT_DOUBLE_EQ(state.first + state.visible, end) << "still the shown view";
+    EXPECT_DOUBLE_EQ(state.animation.toEnd, end - 5);
+    state.pan(-5);
+    EXPECT_DOUBLE_EQ(state.animation.fromEnd, end - 5) << "a second press starts from the first's target";
+    EXPECT_DOUBLE_EQ(state.animation.toEnd, end - 10);
+
+    State still = withBars(1000);
+    still.fitLast(160);
+    still.pan(-5); // reduce motion: at once
+    EXPECT_FALSE(still.animation.running());
+    EXPECT_DOUBLE_EQ(still.first + still.visible, end - 5);
+    State none = withBars(0);
+    none.pan(5);
+    EXPECT_FALSE(none.animation.running());
+}
+
 TEST(ChartView, FirstFitFollowsALoadingSeriesAndItsFocusTime) {
     State state;
     state.plotWidth = 800;
