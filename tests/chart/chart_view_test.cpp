@@ -152,7 +152,7 @@ TEST(ChartView, ZoomAnimatesFromTheShownViewToTheTarget) {
     EXPECT_DOUBLE_EQ(still.plotWidth / still.visible, target);
 }
 
-TEST(ChartView, PanningByBarsAnimatesOnwardFromWhereTheViewIsHeaded) {
+TEST(ChartView, PanningByBarsAnimatesFromTheShownViewOnwardToTheNextTarget) {
     State state = withBars(1000);
     state.reduceMotion = false;
     state.fitLast(160);
@@ -162,8 +162,8 @@ TEST(ChartView, PanningByBarsAnimatesOnwardFromWhereTheViewIsHeaded) {
     EXPECT_DOUBLE_EQ(state.first + state.visible, end) << "still the shown view";
     EXPECT_DOUBLE_EQ(state.animation.toEnd, end - 5);
     state.pan(-5);
-    EXPECT_DOUBLE_EQ(state.animation.fromEnd, end - 5) << "a second press starts from the first's target";
-    EXPECT_DOUBLE_EQ(state.animation.toEnd, end - 10);
+    EXPECT_DOUBLE_EQ(state.animation.fromEnd, end) << "as a zoom, from the view shown";
+    EXPECT_DOUBLE_EQ(state.animation.toEnd, end - 10) << "onward from the first press's target";
 
     State still = withBars(1000);
     still.fitLast(160);
