@@ -42,7 +42,7 @@ constexpr double sectionMargin = 18;
 // A section that draws as it lays out: it is drawn scrolled, its controls only inside the visible
 // body, and the measuring pass answers its last drawn height.
 double drawnSection(App& app, const settings::help_ui::Canvas& canvas, double top, Section section) {
-    double& height = app.settingsWindow.drawnSection;
+    double& height = app.settingsWindow.drawnSections[section == Section::wallets ? 0 : 1];
     if (!canvas.draw) return top + height;
     const double y = top - canvas.scroll;
     const double width = std::max(canvas.width - 2 * sectionMargin, 1.0);
@@ -168,7 +168,9 @@ void draw(App& app, double width, double height) {
     canvas.draw = true;
     const double top = settings::help_ui::bodyTop;
     kesto_clip(0, top * s, bodyWidth, (height - top) * s);
-    body(app, canvas, section);
+    // The sections that only draw know their height once drawn; the wheel bounds by that.
+    state.content = body(app, canvas, section);
+    if (browser) app.layouts.layout_browser.content = state.content;
     kesto_unclip();
     ui::draw::scrollbar(ui, browser ? ui::ScrollbarKind::layouts : ui::ScrollbarKind::settings,
                         ui::Axis::vertical, ui.palette.mutedText,

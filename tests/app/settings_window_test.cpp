@@ -228,6 +228,32 @@ TEST_F(SettingsWindow, TheWheelScrollsTheLayoutsBrowserOnItsOwn) {
     EXPECT_DOUBLE_EQ(browser.offset, 0);
 }
 
+// Wallets and Market data only know their height once drawn: each keeps its own, so the wheel
+// over one is bounded by what that one drew, also in the first frame after the other.
+TEST_F(SettingsWindow, TheWheelBoundsEachDrawnSectionByItsOwnHeight) {
+    constexpr double shortWindow = 300;
+    constexpr ui::ActionId wallets = app::actions::range::settingsSections.first + 4;
+    constexpr ui::ActionId marketData = app::actions::range::settingsSections.first + 5;
+    const auto bottom = [&] {
+        qiv_pointer(ui::surface::settingsWindow, 3, 400, 150, 0, -1e9);
+        return app->panes.bound.listOffset;
+    };
+    open();
+    std::array<std::uint64_t, 2> bottoms{};
+    for (const ui::ActionId section : {wallets, marketData}) {
+        press(section);
+        draw(shortWindow);
+        draw(shortWindow);
+        bottoms[section == wallets ? 0 : 1] = bottom();
+    }
+    ASSERT_NE(bottoms[0], bottoms[1]) << "the two sections differ in height";
+    for (const ui::ActionId section : {wallets, marketData}) {
+        press(section);
+        draw(shortWindow);
+        EXPECT_EQ(bottom(), bottoms[section == wallets ? 0 : 1]) << section;
+    }
+}
+
 TEST_F(SettingsWindow, ExportsReplaceAFileOnlyWhenThePanelConfirmed) {
     const test_support::TempDir dir;
     const std::filesystem::path target = dir.path() / "Desk.json";
