@@ -15,6 +15,7 @@
 #include "settings/preferences_ui.hpp"
 #include "settings/window_ui.hpp"
 #include "ui/draw.hpp"
+#include "workspace/layout_ui.hpp"
 #include "json/record.hpp"
 
 #include <algorithm>
@@ -41,7 +42,7 @@ constexpr double sectionMargin = 18;
 // A section that draws as it lays out: it is drawn scrolled, its controls only inside the visible
 // body, and the measuring pass answers its last drawn height.
 double drawnSection(App& app, const settings::help_ui::Canvas& canvas, double top, Section section) {
-    double& height = app.settingsWindow.drawnSection;
+    double& height = app.settingsWindow.drawnSections[section == Section::wallets ? 0 : 1];
     if (!canvas.draw) return top + height;
     const double y = top - canvas.scroll;
     const double width = std::max(canvas.width - 2 * sectionMargin, 1.0);
@@ -101,6 +102,9 @@ base::Result<void> promptFontScale(App& app) {
 
 bool settingsShown(const App& app) { return app.globals.settings_window_open; }
 
+// The largest offset of a body that measured `content` in a window `visible` tall.
+double scrollMaximum(double content, double visible) { return std::max(content + 10 - visible, 0.0); }
+
 } // namespace
 
 base::Result<void> show(App& app) {
@@ -144,18 +148,32 @@ void draw(App& app, double width, double height) {
                                      .wideShortcuts = sideBySideShortcuts};
     state.content = body(app, canvas, section);
     state.visible = height;
-    const double maximum = std::max(state.content + 10 - height, 0.0);
-    const double offset = std::min(static_cast<double>(app.panes.bound.listOffset), maximum);
-    app.panes.bound.listOffset = static_cast<std::uint64_t>(offset);
+    const double maximum = scrollMaximum(state.content, height);
+    // The layouts browser scrolls by its own offset and leaves the settings pane's alone.
+    const bool browser = section == Section::layouts;
+    double offset = 0;
+    if (browser) {
+        workspace::layout_ui::State& layouts = app.layouts.layout_browser;
+        layouts.content = state.content;
+        layouts.visible = height;
+        layouts.offset = std::clamp(layouts.offset, 0.0, maximum);
+        offset = layouts.offset;
+    } else {
+        offset = std::min(static_cast<double>(app.panes.bound.listOffset), maximum);
+        app.panes.bound.listOffset = static_cast<std::uint64_t>(offset);
+    }
 
     canvas.height = height;
     canvas.scroll = offset;
     canvas.draw = true;
     const double top = settings::help_ui::bodyTop;
     kesto_clip(0, top * s, bodyWidth, (height - top) * s);
-    body(app, canvas, section);
+    // The sections that only draw know their height once drawn; the wheel bounds by that.
+    state.content = body(app, canvas, section);
+    if (browser) app.layouts.layout_browser.content = state.content;
     kesto_unclip();
-    ui::draw::scrollbar(ui, ui::ScrollbarKind::settings, ui::Axis::vertical, ui.palette.mutedText,
+    ui::draw::scrollbar(ui, browser ? ui::ScrollbarKind::layouts : ui::ScrollbarKind::settings,
+                        ui::Axis::vertical, ui.palette.mutedText,
                         {bodyWidth - scrollbarWidth - scrollbarInset, top, scrollbarWidth, height - top - 4},
                         offset, maximum, height - top);
     kesto_pop_origin();
@@ -224,9 +242,16 @@ base::Result<void> setField(App& app, std::string_view field, std::string_view v
 
 void scroll(App& app, double dy) {
     if (!settingsShown(app)) return;
+    if (window_ui::sectionOf(app.panes.settingsPane.query) == Section::layouts) {
+        workspace::layout_ui::State& layouts = app.layouts.layout_browser;
+        layouts.offset =
+            std::clamp(layouts.offset - dy, 0.0, scrollMaximum(layouts.content, layouts.visible));
+        kesto_redraw();
+        return;
+    }
     const State& state = app.settingsWindow;
     pane_actions::bindPane(app, app.panes.settingsPane);
-    const double maximum = std::max(state.content + 10 - state.visible, 0.0);
+    const double maximum = scrollMaximum(state.content, state.visible);
     const double offset = std::clamp(static_cast<double>(app.panes.bound.listOffset) - dy, 0.0, maximum);
     app.panes.bound.listOffset = static_cast<std::uint64_t>(std::lround(offset));
     pane_actions::syncFocused(app);

@@ -6,6 +6,7 @@
 #include "base/result.hpp"
 #include "ui/types.hpp"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,9 +22,9 @@ struct State {
     // settings pane's own.
     double content = 0;
     double visible = 0;
-    // The height the Wallets or Market data section took when last drawn; those sections only
-    // draw, so their measuring pass answers this.
-    double drawnSection = 0;
+    // The heights the Wallets and the Market data sections took when last drawn, in that order;
+    // those sections only draw, so their measuring pass answers these.
+    std::array<double, 2> drawnSections{};
     // The filter boxes of the settings window's and the help panes' shortcut editors.
     std::string shortcutFilter;
     std::string helpFilter;

@@ -11,6 +11,7 @@
 #include "platform/qiv.h"
 #include "support/temp_dir.hpp"
 #include "ui/draw.hpp"
+#include "ui/scrollbars.hpp"
 
 #include <gmock/gmock.h>
 
@@ -32,7 +33,7 @@ constexpr ui::ActionId layoutsSection = app::actions::range::settingsSections.fi
 class SettingsWindow : public RunningApp {
 protected:
     void open() { ASSERT_TRUE(app::preferences_window::show(*app)); }
-    void draw() { app::render::draw(*app, ui::surface::settingsWindow, 780, 680); }
+    void draw(double height = 680) { app::render::draw(*app, ui::surface::settingsWindow, 780, height); }
     void press(ui::ActionId local) { qiv_action(ui::draw::paneAction(settingsPane, local)); }
     void type(ui::ActionId local, std::string_view text) {
         qiv_input(ui::draw::paneAction(settingsPane, local), text.data(), text.size());
@@ -181,6 +182,76 @@ TEST_F(SettingsWindow, TheLayoutsBrowserSavesPagesAndCopiesNames) {
     EXPECT_EQ(app->layouts.layout_browser.name, "Desk");
     press(9110); // previous page of the first stays there
     EXPECT_EQ(app->layouts.layout_browser.page, 0u);
+}
+
+// The wheel moves what is under it: over the layouts browser its own offset, bounded by what the
+// browser drew, and over any other section the settings pane's offset, bounded by that section.
+TEST_F(SettingsWindow, TheWheelScrollsTheLayoutsBrowserOnItsOwn) {
+    constexpr double shortWindow = 300;
+    const double s = app->ui.verticalScale;
+    const auto wheel = [&](double dy) {
+        qiv_pointer(ui::surface::settingsWindow, 3, 400, 150, 0, dy * s);
+        draw(shortWindow);
+    };
+    const auto scrollbarKind = [&] {
+        const auto& regions = app->ui.scrollbars.regions;
+        const auto found = std::ranges::find_if(
+            regions, [](const ui::ScrollbarRegion& r) { return r.surface == ui::surface::settingsWindow; });
+        return found == regions.end() ? std::optional<ui::ScrollbarKind>{} : found->kind;
+    };
+    saveLayoutInBrowser("Desk");
+    draw(shortWindow);
+    const workspace::layout_ui::State& browser = app->layouts.layout_browser;
+    EXPECT_EQ(scrollbarKind(), ui::ScrollbarKind::layouts);
+
+    wheel(-40);
+    EXPECT_DOUBLE_EQ(browser.offset, 40);
+    EXPECT_EQ(app->panes.settingsPane.scroll, 0u);
+    wheel(-1e9);
+    const double bottom = browser.offset;
+    EXPECT_DOUBLE_EQ(bottom, std::max(browser.content + 10 - shortWindow, 0.0));
+    EXPECT_GT(bottom, 40);
+    EXPECT_EQ(app->panes.settingsPane.scroll, 0u);
+
+    press(app::actions::range::settingsSections.first + 2); // Hotkeys
+    draw(shortWindow);
+    EXPECT_EQ(scrollbarKind(), ui::ScrollbarKind::settings);
+    wheel(-1e9);
+    const std::uint64_t hotkeysBottom = app->panes.bound.listOffset;
+    EXPECT_GT(hotkeysBottom, static_cast<std::uint64_t>(bottom)) << "the shortcut editor is longer";
+    EXPECT_DOUBLE_EQ(browser.offset, bottom);
+
+    press(layoutsSection);
+    draw(shortWindow);
+    EXPECT_DOUBLE_EQ(browser.offset, bottom);
+    wheel(1e9);
+    EXPECT_DOUBLE_EQ(browser.offset, 0);
+}
+
+// Wallets and Market data only know their height once drawn: each keeps its own, so the wheel
+// over one is bounded by what that one drew, also in the first frame after the other.
+TEST_F(SettingsWindow, TheWheelBoundsEachDrawnSectionByItsOwnHeight) {
+    constexpr double shortWindow = 300;
+    constexpr ui::ActionId wallets = app::actions::range::settingsSections.first + 4;
+    constexpr ui::ActionId marketData = app::actions::range::settingsSections.first + 5;
+    const auto bottom = [&] {
+        qiv_pointer(ui::surface::settingsWindow, 3, 400, 150, 0, -1e9);
+        return app->panes.bound.listOffset;
+    };
+    open();
+    std::array<std::uint64_t, 2> bottoms{};
+    for (const ui::ActionId section : {wallets, marketData}) {
+        press(section);
+        draw(shortWindow);
+        draw(shortWindow);
+        bottoms[section == wallets ? 0 : 1] = bottom();
+    }
+    ASSERT_NE(bottoms[0], bottoms[1]) << "the two sections differ in height";
+    for (const ui::ActionId section : {wallets, marketData}) {
+        press(section);
+        draw(shortWindow);
+        EXPECT_EQ(bottom(), bottoms[section == wallets ? 0 : 1]) << section;
+    }
 }
 
 TEST_F(SettingsWindow, ExportsReplaceAFileOnlyWhenThePanelConfirmed) {
