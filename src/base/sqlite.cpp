@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <utility>
 
 namespace base::sqlite {
@@ -9,12 +12,22 @@ namespace {
 
 constexpr int busyTimeoutMs = 3000;
 
+// A store this program creates is its owner's alone: SQLite would create it readable by everyone
+// that the umask allows, and gives its journal files the main file's permissions.
+Result<void> createOwnerOnly(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return fail(Error::StorageFailure);
+    ::close(fd);
+    return {};
+}
+
 } // namespace
 
 Result<Database> Database::open(const std::filesystem::path& path, Journal journal) {
     sqlite3* db = nullptr;
     const int flags =
         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX | SQLITE_OPEN_NOFOLLOW;
+    TRY(createOwnerOnly(path));
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         sqlite3_close(db);
         return fail(Error::StorageFailure);

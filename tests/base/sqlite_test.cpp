@@ -1,12 +1,34 @@
 #include "base/sqlite.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 namespace {
 
 using base::Error;
 using base::Result;
 using base::sqlite::Database;
+
+// Whatever the umask allows, a store and its write-ahead log are readable by their owner alone.
+TEST(Sqlite, CreatesItsFilesForTheOwnerAlone) {
+    test_support::TempDir folder;
+    const mode_t before = ::umask(022);
+    {
+        auto db = Database::open(folder.path() / "store.sqlite3", base::sqlite::Journal::writeAheadLog);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->exec("CREATE TABLE t(x); INSERT INTO t VALUES(1)"));
+        for (const char* name : {"store.sqlite3", "store.sqlite3-wal"}) {
+            const auto mode = std::filesystem::status(folder.path() / name).permissions();
+            EXPECT_EQ(mode & std::filesystem::perms::all,
+                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+                << name;
+        }
+    }
+    ::umask(before);
+}
 
 TEST(Sqlite, BindsAndReadsEachType) {
     auto db = Database::openMemory().value();
