@@ -221,7 +221,21 @@ void watchRequest(App& app, std::size_t security) {
         app.globals.status.show(ensured.error());
 }
 
-bool requestOlderFor(App&, std::uint64_t) { return false; }
+bool requestOlderFor(App& app, std::uint64_t pane) {
+    State& history = app.history;
+    if (!history.ready() || app.globals.offline) return false;
+    const chart_pane::PaneChart* chart = chart_pane::find(app, pane);
+    if (!chart || !chart->binding || chart->state.barView().empty()) return false;
+    // Near the left edge: the oldest bar lies within one view's width of the view's left edge.
+    if (chart->state.first > chart->state.visible) return false;
+    const market::securities::Symbol* record = app.registry.at(chart->binding->security);
+    if (!record) return false;
+    if (const base::Result<Handle> opened =
+            history.store->getOrCreate(record->key, chart->binding->range, chart->binding->interval);
+        !opened)
+        app.globals.status.show(opened.error());
+    return false;
+}
 
 void historyReplaced(App& app, const history::history_store::Change& change) {
     chart_pane::seriesChanged(app, change);
