@@ -78,6 +78,7 @@ void startOver(State& state, market::market_types::Timeframe interval) {
     state.initialFitPending = true;
     state.initialBarCount = chart::chart::symbolChangeBars;
     state.focusTime.reset();
+    state.liveUpdate.reset();
     state.pendingTool = chart::chart::DrawTool::none;
     state.firstPoint.reset();
     state.selection.reset();

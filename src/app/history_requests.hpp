@@ -32,6 +32,10 @@ struct State {
     std::optional<history::history_store::Store> store;
     std::optional<history::venue_candles::Controller> controller;
 
+    // The media time of the stream merge in progress: the quote feed publishes it while it drains,
+    // and the charts a merge updates record it as their live-update mark.
+    std::optional<double> streamMerge;
+
     // Start-up has created the store: until then nothing is sent and no pane gets bars.
     bool ready() const { return store.has_value() && controller.has_value(); }
 };
