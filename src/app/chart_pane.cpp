@@ -78,6 +78,7 @@ void startOver(State& state, market::market_types::Timeframe interval) {
     state.initialFitPending = true;
     state.initialBarCount = chart::chart::symbolChangeBars;
     state.focusTime.reset();
+    state.liveUpdate.reset();
     state.pendingTool = chart::chart::DrawTool::none;
     state.firstPoint.reset();
     state.selection.reset();
@@ -354,7 +355,7 @@ void pointer(App& app, const Pane& pane, std::int32_t surface, PointerKind kind,
     chart->state.pointer(kind, x, y, dx, dy);
     panes::chart_flow::flowPointer(app, pane, chart->state, kind);
     kesto_set_cursor(surface, static_cast<std::int32_t>(chart->state.cursorAt(x, y)));
-    if (kind == PointerKind::release && chart->series) history_requests::requestOlderFor(app, pane.id);
+    history_requests::requestOlderFor(app, pane.id);
     kesto_redraw();
 }
 

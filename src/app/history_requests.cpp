@@ -221,9 +221,65 @@ void watchRequest(App& app, std::size_t security) {
         app.globals.status.show(ensured.error());
 }
 
-bool requestOlderFor(App&, std::uint64_t) { return false; }
+bool requestOlderFor(App& app, std::uint64_t pane) {
+    State& history = app.history;
+    if (!history.ready() || app.globals.offline) return false;
+    const chart_pane::PaneChart* chart = chart_pane::find(app, pane);
+    if (!chart || !chart->binding || chart->state.barView().empty()) return false;
+    // Near the left edge: the oldest bar lies within one view's width of the view's left edge.
+    if (chart->state.first > chart->state.visible) return false;
+    const market::securities::Symbol* record = app.registry.at(chart->binding->security);
+    if (!record) return false;
+    if (const base::Result<Handle> opened =
+            history.store->getOrCreate(record->key, chart->binding->range, chart->binding->interval);
+        !opened)
+        app.globals.status.show(opened.error());
+    return false;
+}
+
+namespace {
+
+// The security a chart pane shows: the selection without a symbol, else its symbol's, registered
+// when the registry does not know it yet.
+base::Result<std::size_t> paneSecurity(App& app, const workspace::Pane& pane) {
+    if (pane.symbol.empty()) return app.globals.selected;
+    if (const std::optional<std::size_t> known = app.registry.find(pane.symbol)) return *known;
+    const std::size_t added = TRY(market::securities::registerText(app.registry, pane.symbol));
+    TRY(security_lookup::ensureSlots(app));
+    return added;
+}
+
+// Every chart pane showing the merged series' security at its range and bar duration records the
+// merge as its live-update mark.
+void markLiveUpdate(App& app, const history::history_store::Change& change) {
+    State& history = app.history;
+    if (!history.streamMerge || !history.ready()) return;
+    const history::history_store::Entry* entry = history.store->entry(change.handle);
+    if (!entry || entry->key.network != history.store->network()) return;
+    const std::optional<std::size_t> security = app.registry.find(entry->key.text);
+    const workspace::Workspace* ws = pane_actions::current(app);
+    if (!security || !ws) return;
+    const std::int64_t barSeconds = market::market_types::seconds(entry->key.timeframe);
+    for (const workspace::Pane& pane : ws->panes()) {
+        if (pane.kind != workspace::PaneKind::chart || pane.range != entry->key.rangeIndex ||
+            market::market_types::seconds(pane.interval) != barSeconds)
+            continue;
+        const base::Result<std::size_t> shown = paneSecurity(app, pane);
+        if (!shown) {
+            app.globals.status.show(shown.error());
+            continue;
+        }
+        if (*shown != *security) continue;
+        if (chart_pane::PaneChart* chart = chart_pane::find(app, pane.id))
+            chart->state.liveUpdate =
+                chart::chart::LiveUpdate{*security, barSeconds, entry->key.rangeIndex, *history.streamMerge};
+    }
+}
+
+} // namespace
 
 void historyReplaced(App& app, const history::history_store::Change& change) {
+    markLiveUpdate(app, change);
     chart_pane::seriesChanged(app, change);
 }
 

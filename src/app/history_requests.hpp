@@ -32,6 +32,10 @@ struct State {
     std::optional<history::history_store::Store> store;
     std::optional<history::venue_candles::Controller> controller;
 
+    // The media time of the stream merge in progress: the quote feed publishes it while it drains,
+    // and the charts a merge updates record it as their live-update mark.
+    std::optional<double> streamMerge;
+
     // Start-up has created the store: until then nothing is sent and no pane gets bars.
     bool ready() const { return store.has_value() && controller.has_value(); }
 };
@@ -65,7 +69,10 @@ void select(App& app, std::size_t security);
 // failure is shown in the StatusNotice.
 void watchRequest(App& app, std::size_t security);
 
-// Older pages are never requested; callers may ask freely. Always false.
+// Older pages are never requested, so callers may ask freely: always false, nothing is sent. For
+// an online chart pane with bars whose view has come near its left edge, the pane's series is
+// opened in the store (loaded from the database when it was not open yet); a failure to open it
+// goes to the status notice.
 bool requestOlderFor(App& app, std::uint64_t pane);
 
 // The daily bars a disclosed ticker is scored against: its security's whole daily history, found

@@ -287,6 +287,18 @@ void releaseRemovedPanes(App& app) {
     congress_ui::releaseRemoved(app);
 }
 
+// The active tab of every tab group, then every floating pane, may open its series' older bars.
+void requestOlder(App& app) {
+    const workspace::Workspace* ws = pane_actions::current(app);
+    if (!app.globals.workspace_loaded || ws == nullptr) return;
+    for (const workspace::Node& node : ws->tree().nodes())
+        if (const auto* group = std::get_if<workspace::TabGroup>(&node);
+            group && group->active < group->panes.size())
+            history_requests::requestOlderFor(app, group->panes[group->active]);
+    for (const workspace::Pane& pane : ws->panes())
+        if (pane.floating) history_requests::requestOlderFor(app, pane.id);
+}
+
 } // namespace
 
 void tick(App& app) {
@@ -302,6 +314,7 @@ void tick(App& app) {
     crypto::runtime::tick(app, app.clock.mediaSeconds());
     congress_view::tick(app);
     notifications::tickToasts(app);
+    requestOlder(app);
     history_requests::pumpHistory(app);
     quote_feed::syncStreams(app);
     quote_feed::drainStreams(app);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace app::quote_feed {
@@ -190,11 +191,14 @@ void syncStreams(App& app) {
 void drainStreams(App& app) {
     if (!app.feed.stream || !app.feed.stream->active() || !app.history.ready()) return;
     Controller& stream = *app.feed.stream;
+    const std::optional<double> previousMerge =
+        std::exchange(app.history.streamMerge, std::optional{app.clock.mediaSeconds()});
     bool changed = drainCandles(app, stream);
     stream.clearCandles();
     changed = feed::drainQuotes(stream, app.registry, app.securitySlots) || changed;
     drainSparklines(app, stream.live());
     syncLaneIndicators(app);
+    app.history.streamMerge = previousMerge;
     if (changed) kesto_redraw_after(drainRedrawMilliseconds);
 }
 

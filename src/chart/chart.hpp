@@ -34,6 +34,16 @@ struct FlowView;
 
 namespace chart::chart {
 
+// A streamed update of the chart's series: its security, bar duration and range, and the media
+// time of the merge that brought it. The chart pulses its last price for a moment after it.
+struct LiveUpdate {
+    std::size_t security = 0;
+    std::int64_t barSeconds = 0;
+    std::uint8_t rangeIndex = 0;
+    double mediaTime = 0;
+};
+inline constexpr double liveUpdatePulseSeconds = 0.6;
+
 // The flow cursor's window as the chart marks it: the instant, and the price band when present.
 struct FlowMark {
     std::uint64_t from_ms = 0;
@@ -259,6 +269,8 @@ struct State {
 
     // ---- Painter inputs, written by the pane renderer before each frame
     std::optional<double> livePrice;
+    // Recorded when the quote feed merges a streamed bar into the series shown.
+    std::optional<LiveUpdate> liveUpdate;
     bool neutralLastPrice = false;
     std::string emptyMessage;
     std::string securityKey;

@@ -340,6 +340,19 @@ void paintLastPriceTag(const Frame& frame, const chart::State& state, double pri
                              chart_legend::Align::left, frame.plotRight() + 9, y - 5, 10, price);
 }
 
+// A ring round the last-price tag that fades out after a streamed update; none with reduce motion,
+// where the fade jumps to its end.
+void paintLiveUpdate(const Frame& frame, chart::State& state, double price, Color32 color) {
+    if (!state.liveUpdate || state.reduceMotion) return;
+    const double age = state.frameClock - state.liveUpdate->mediaTime;
+    if (!(age >= 0 && age < chart::liveUpdatePulseSeconds)) return;
+    state.needsFrame = true;
+    const double y = frame.scale.y(price);
+    if (y < frame.plotTop || y > frame.priceBottom()) return;
+    frame.canvas.stroke(canvas::fade(color, 1 - age / chart::liveUpdatePulseSeconds), frame.plotRight() + 2,
+                        y - 12, tagWidth + 4, tagHeight + 4, 3, 1.5);
+}
+
 void paintCrosshair(const Frame& frame, const chart::State& state) {
     const auto& c = frame.canvas;
     const Color32 base = canvas::entry(frame.palette, secondaryText);
@@ -515,6 +528,7 @@ void draw(ui::Context& context, chart::State& state,
     paintLastPriceLine(frame, lastPrice, lastColor);
     c.unclip();
     paintLastPriceTag(frame, state, lastPrice, lastColor);
+    paintLiveUpdate(frame, state, lastPrice, lastColor);
 
     chart_legend::paintLegend(frame, state, factor);
     study_draw::paintSubPanes(frame, state);

@@ -4,6 +4,7 @@
 #include "app/commands.hpp"
 #include "app/exports.hpp"
 #include "app/history_requests.hpp"
+#include "app/lifecycle.hpp"
 #include "app/quote_feed.hpp"
 #include "app/replies.hpp"
 #include "app/rpc/pane_data.hpp"
@@ -395,6 +396,37 @@ TEST_F(ChartHistory, AComparisonRequestsItsOwnHistoryAndNoneRemovesIt) {
     EXPECT_FALSE(chart->comparisonSeries);
     app::chart_pane::syncDocuments(*app);
     EXPECT_EQ(pane->chart->find("compare"), nullptr);
+}
+
+// Older pages are never asked for; the tick only opens the series of a chart whose view has come
+// near its oldest bar, here one the store has not opened yet (a range no request named).
+TEST_F(ChartHistory, ATickOpensTheSeriesOfAChartViewedNearItsOldestBar) {
+    app::chart_pane::PaneChart& chart = *app::chart_pane::find(*app, *app->panes.bound.pane);
+    const recording_kesto::Call& call =
+        *std::ranges::find_if(sent, [&](const auto& c) { return handleOf(c) == *chart.series; });
+    reply(call, candles(coinOf(call), {3, 2, 1, 0}));
+    chart.state.synchronize(900, 600, store().entry(*chart.series)->series);
+    ASSERT_FALSE(chart.state.barView().empty());
+    const std::string key{app->registry.record(chart.binding->security).key};
+    chart.binding->range = chart.binding->range == 8 ? 7 : 8;
+    ASSERT_FALSE(store().find(key, chart.binding->range, chart.binding->interval));
+
+    struct Case {
+        const char* name;
+        double first;
+        bool opened;
+    };
+    for (const Case& c : {Case{"far from the oldest bar", chart.state.visible + 1, false},
+                          Case{"within a view of the oldest bar", chart.state.visible, true}}) {
+        SCOPED_TRACE(c.name);
+        chart.state.first = c.first;
+        recording_kesto::reset();
+        app::lifecycle::tick(*app);
+        EXPECT_EQ(store().find(key, chart.binding->range, chart.binding->interval).has_value(), c.opened);
+        EXPECT_FALSE(app::history_requests::requestOlderFor(*app, *app->panes.bound.pane));
+        for (const recording_kesto::Call& request : recording_kesto::callsOf(Kind::cryptoRequest))
+            EXPECT_NE(app::replies::tagOf(request.token), 0x21u) << "nothing is asked for";
+    }
 }
 
 } // namespace

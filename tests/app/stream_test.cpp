@@ -2,6 +2,7 @@
 // once open, its messages reaching the security slots and the candle series, its failures shown,
 // and a silent stream closed and opened again after its backoff.
 #include "app/app_fixture.hpp"
+#include "app/chart_pane.hpp"
 #include "app/quote_feed.hpp"
 #include "market/request_token.hpp"
 #include "platform/qiv.h"
@@ -103,6 +104,39 @@ TEST_F(Stream, StreamedCandleBecomesTheSeriesLastBar) {
         found = true;
     }
     EXPECT_TRUE(found);
+}
+
+// A streamed candle marks the charts showing its series with the merge's media time; a chart of
+// another bar duration is not marked, and the merge time is published only while the feed drains.
+TEST_F(Stream, StreamedCandleMarksTheChartsOfItsSeries) {
+    std::vector<workspace::PaneId> charts;
+    for (const workspace::Pane& pane : ws().panes())
+        if (pane.kind == workspace::PaneKind::chart) charts.push_back(pane.id);
+    charts.push_back(*ws().add(workspace::PaneKind::chart, "BTCUSD", workspace::DockZone::right));
+    ASSERT_GE(charts.size(), 2u);
+    for (const workspace::PaneId id : charts) ASSERT_TRUE(ws().setSymbol(id, "BTCUSD"));
+    ws().pane(charts[0])->interval = market::market_types::Timeframe::d1;
+    ws().pane(charts[1])->interval = market::market_types::Timeframe::h1;
+    for (const workspace::PaneId id : charts) ASSERT_TRUE(app::chart_pane::bind(*app, *ws().pane(id)));
+
+    const std::uint64_t id = mainStream();
+    event(id, opened);
+    app_test::mediaNow = 1234.5;
+    const std::int64_t today = unixNow / day * day;
+    event(id, message,
+          R"({"channel":"candle","data":{"t":)" + std::to_string(today * 1000) + R"(,"T":)" +
+              std::to_string((today + day) * 1000 - 1) +
+              R"(,"s":"BTC","i":"1d","o":"85000","c":"85100","h":"85200","l":"84900","v":"3","n":9}})");
+
+    const std::optional<chart::chart::LiveUpdate>& mark =
+        app::chart_pane::find(*app, charts[0])->state.liveUpdate;
+    ASSERT_TRUE(mark);
+    EXPECT_EQ(mark->security, security("BTCUSD"));
+    EXPECT_EQ(mark->barSeconds, day);
+    EXPECT_EQ(mark->rangeIndex, ws().pane(charts[0])->range);
+    EXPECT_EQ(mark->mediaTime, 1234.5);
+    EXPECT_FALSE(app::chart_pane::find(*app, charts[1])->state.liveUpdate);
+    EXPECT_FALSE(app->history.streamMerge);
 }
 
 TEST_F(Stream, SparklineTakesTheDailyClosesWhenTheirSeriesChanges) {

@@ -101,6 +101,38 @@ TEST_F(ChartDraw, VisitsOnlyTheVisibleBars) {
     EXPECT_LT(count(Kind::rect), 2 * 800 + 20);
 }
 
+// A live update rings the last-price tag while its pulse runs, and asks for frames until it ends;
+// with reduce motion the pulse is over at once.
+TEST_F(ChartDraw, ALiveUpdateRingsTheLastPriceForAMoment) {
+    chart::State state;
+    const auto series = seriesOf(200);
+    paint(state, series);
+    const auto rings = [] {
+        return std::ranges::count_if(recording_kesto::callsOf(Kind::stroke),
+                                     [](const auto& call) { return call.w == 76 && call.h == 24; });
+    };
+    struct Case {
+        const char* name;
+        double age;
+        bool reduceMotion;
+        bool ringed;
+    };
+    for (const Case& c :
+         {Case{"fresh", 0, false, true}, Case{"fading", 0.59, false, true},
+          Case{"over", chart::liveUpdatePulseSeconds, false, false},
+          Case{"from the future", -0.1, false, false}, Case{"reduce motion", 0, true, false}}) {
+        SCOPED_TRACE(c.name);
+        state.reduceMotion = c.reduceMotion;
+        state.frameClock = 500;
+        state.needsFrame = false;
+        state.liveUpdate = chart::LiveUpdate{0, day, 3, state.frameClock - c.age};
+        recording_kesto::reset();
+        draw(context, state, series, paneWidth, paneHeight);
+        EXPECT_EQ(rings(), c.ringed ? 1 : 0);
+        EXPECT_TRUE(!c.ringed || state.needsFrame);
+    }
+}
+
 TEST_F(ChartDraw, DrawsCandleBodiesAsPlainRectanglesOnTheScaledGrid) {
     context.verticalScale = 2;
     chart::State state;
