@@ -32,7 +32,8 @@ describe('qiv shell', { timeout: 30_000 }, () => {
       const data = await snapshot(paths.dataDirectory);
       assert.equal(data['registry.json']?.type, 'file');
       const preferences = await snapshot(paths.preferencesFolder);
-      assert.deepEqual(Object.keys(preferences), ['.', 'ozz.qiv.dral-kesto.preferences.json']);
+      // The suite, and the lock that keeps a second qiv off it.
+      assert.deepEqual(Object.keys(preferences), ['.', 'ozz.qiv.dral-kesto.preferences.json', 'ozz.qiv.dral-kesto.preferences.json.lock']);
       for (const folder of [data, preferences, await snapshot(paths.runtimeDirectory)]) {
         assert.deepEqual(notOwnerOnly(folder), []);
       }
