@@ -463,10 +463,12 @@ void draw(App& app, double width, double height) {
                 {14, available, std::max(width - 28, 0.0), 6 / scale}, st.horizontalOffset,
                 std::max(st.contentWidth - width + 28, 0.0), std::max(width - 28, 1.0));
 
-    const std::string_view message = failure.empty() ? std::string_view{st.notice} : failure;
+    // Read again: a window load above may have replaced the failure the reserve was sized for.
+    const std::string_view shown = congress_ui::shownFailure(app, st);
+    const std::string_view message = shown.empty() ? std::string_view{st.notice} : shown;
     if (!message.empty()) {
         p.clip({14, height - 26, std::max(width - 28, 1.0), 17});
-        p.text(0, false, failure.empty() ? p.palette.mutedText : p.palette.negative, message, 14, height - 26,
+        p.text(0, false, shown.empty() ? p.palette.mutedText : p.palette.negative, message, 14, height - 26,
                11, std::max(width - 28, 1.0));
         p.unclip();
     }
