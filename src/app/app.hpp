@@ -148,8 +148,6 @@ struct Indicators {
     TradingNetwork tradingNetwork = TradingNetwork::testnet;
     std::uint64_t unreadAlerts = 0;
     bool disclosureRefreshRunning = false;
-    // The workspace's grid preset 0…5, when known.
-    std::optional<std::uint8_t> gridPreset;
 };
 
 struct App {

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/context_menus.hpp"
+#include "app/pane_actions.hpp"
 #include "app/render.hpp"
 #include "app/sidebar_nav.hpp"
 #include "platform/kesto.h"
@@ -237,9 +238,10 @@ void draw(App& app, double width, double height) {
     const double x0 = end - total;
     if (segments) {
         h.rect(palette.dark ? trackDark : trackLight, {x0, cy - 10, total, 20}, 4);
-        const auto selected = [&](std::size_t i) {
-            return indicators.gridPreset && *indicators.gridPreset == i;
-        };
+        // The loaded workspace's grid preset, when it is known.
+        const workspace::Workspace* ws = app.globals.workspace_loaded ? pane_actions::current(app) : nullptr;
+        const std::optional<workspace::Preset> preset = ws ? ws->preset() : std::nullopt;
+        const auto selected = [&](std::size_t i) { return preset && static_cast<std::size_t>(*preset) == i; };
         double xi = x0 + 2;
         for (std::size_t i = 0; i < gridPresets.size(); ++i) {
             const Rect segment{xi, cy - 10, widths[i], 20};

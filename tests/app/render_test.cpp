@@ -3,6 +3,7 @@
 #include "app/commands.hpp"
 #include "app/exports.hpp"
 #include "app/header_toolbar.hpp"
+#include "app/pane_actions.hpp"
 #include "app/render.hpp"
 
 #include "platform/qiv.h"
@@ -67,7 +68,9 @@ TEST_F(Render, AnEmptySurfaceDrawsNothingButReportsThePendingError) {
 TEST_F(Render, TheHeaderShowsTheDataStateAndFitsItsSegments) {
     app->globals.offline = true;
     app->indicators.unreadAlerts = 250;
-    app->indicators.gridPreset = 2;
+    // The segment of the loaded workspace's grid preset is the selected one.
+    const std::vector<std::string> symbols{"AAPL"};
+    ASSERT_TRUE(app::pane_actions::current(*app)->applyPreset(workspace::Preset::two_rows, symbols));
     qiv_draw(ui::surface::header, 1440, 38);
     EXPECT_TRUE(drew("Offline"));
     EXPECT_TRUE(drew("99"));

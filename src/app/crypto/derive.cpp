@@ -219,6 +219,9 @@ base::Result<bool> response(crypto::Controller& c, const crypto::Request& reques
     case kind::approval:
         c.awaiting_verification = false;
         c.approval = {};
+        // The new session logs the stream in again, and the refresh below replaces a pending one.
+        c.stream.login_stream = 0;
+        c.stream.refresh_trigger = false;
         kesto_crypto_disconnect();
         if (c.refresh_account) TRY(c.refresh_account());
         crypto::status(c, sessionRegistered, false);

@@ -118,12 +118,16 @@ TEST_F(DeriveSession, RegistrationAnswerEndsTheApprovalAndClosesTheWalletBridge)
         c().awaiting_verification = true;
         c().approval.nonce = 1;
         c().approval.derive_nonce = 5;
+        c().stream.login_stream = 7;
+        c().stream.refresh_trigger = true;
         ASSERT_TRUE(*reply(crypto::kind::approval, answer));
         EXPECT_FALSE(c().awaiting_verification) << answer;
         EXPECT_EQ(c().approval.nonce, 0u) << answer;
         EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoDisconnect).size(), before + 1) << answer;
     }
     EXPECT_EQ(c().approval.derive_nonce, 0u) << "a registered session clears the Derive approval";
+    EXPECT_EQ(c().stream.login_stream, 0u) << "the stream logs in again with the new session";
+    EXPECT_FALSE(c().stream.refresh_trigger);
     EXPECT_EQ(c().status, "Derive session registered \xc2\xb7 verifying scopes and account");
 }
 
