@@ -54,6 +54,16 @@ const cases = [
   })],
 ];
 
+// What a failed start may leave: the locks it takes on the data directory and the preferences
+// suite before reading either, and with them the folders' times. Every other file is compared whole.
+function withoutLocks(entries) {
+  return Object.fromEntries(
+    Object.entries(entries)
+      .filter(([name]) => !name.endsWith('.lock'))
+      .map(([name, entry]) => [name, entry.type === 'directory' ? { ...entry, mtimeMs: undefined } : entry]),
+  );
+}
+
 describe('qiv start-up failures', { timeout: 60_000 }, () => {
   test('end with status 1 and the error name, and change no file', async () => {
     for (const [what, error, prepare] of cases) {
@@ -70,7 +80,7 @@ describe('qiv start-up failures', { timeout: 60_000 }, () => {
         const app = startApp(home, { cwd, env: { QIV_KESTO_DATA_DIR: dataDir, QIV_KESTO_SMOKE_SECS: '1' } });
         assert.deepEqual(await app.exited, { code: 1, signal: null }, what);
         assert.equal(app.stderr(), `error: ${error}\n`, what);
-        assert.deepEqual(await snapshot(home.root), before, what);
+        assert.deepEqual(withoutLocks(await snapshot(home.root)), withoutLocks(before), what);
       } finally {
         await home.cleanup();
       }

@@ -8,6 +8,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { startStandin } from '../standin/standin.mjs';
+import { control as publicStream } from '../standin/routes/hyperliquid.mjs';
 import { stream } from '../standin/routes/venue_stream.mjs';
 import { venue } from '../standin/routes/venues.mjs';
 import { startListening, writePreferences } from './support/app.js';
@@ -52,13 +53,16 @@ describe('crypto panes', { timeout: 300_000 }, () => {
       };
       const window = await shown.geometry(await shown.windowOf(app.child.pid));
       const probe = { x: window.x + Math.floor(window.width / 2), y: window.y + Math.floor(window.height / 2) };
-      // The market frames are held while the screen settles.
+      // The venue's and the public market frames are held while the screen settles: each streamed
+      // candle marks the chart's live update for a moment.
       const shot = async (name) => {
         stream.paused = true;
+        publicStream.paused = true;
         try {
           await shown.saveSettledScreenshot(`tradeui-${theme}-${name}`, probe);
         } finally {
           stream.paused = false;
+          publicStream.paused = false;
         }
       };
 
