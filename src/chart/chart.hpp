@@ -16,6 +16,7 @@
 #include "chart/study_values.hpp"
 #include "history/history_store.hpp"
 #include "history/series.hpp"
+#include "market/orderflow.hpp"
 
 #include <boost/describe/enum.hpp>
 
@@ -27,10 +28,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace market::orderflow {
-struct FlowView;
-}
 
 namespace chart::chart {
 
@@ -45,12 +42,7 @@ struct LiveUpdate {
 inline constexpr double liveUpdatePulseSeconds = 0.6;
 
 // The flow cursor's window as the chart marks it: the instant, and the price band when present.
-struct FlowMark {
-    std::uint64_t from_ms = 0;
-    std::uint64_t to_ms = 0;
-    std::uint64_t selected_ms = 0;
-    std::optional<double> price_low;
-    std::optional<double> price_high;
+struct FlowMark : market::orderflow::Window {
     bool pinned = false;
     bool present = false;
 };

@@ -33,6 +33,11 @@ bool tradeBefore(const Trade& a, const Trade& b) {
 
 } // namespace
 
+bool Window::holds(const Trade& trade) const {
+    if (trade.time < from_ms || trade.time >= to_ms) return false;
+    return !price_low || !price_high || (*price_low <= trade.price && trade.price < *price_high);
+}
+
 Result<Identity> Identity::make(std::string_view contract, bool live) {
     if (contract.empty() || contract.size() > maxContractBytes ||
         contract.find('\0') != std::string_view::npos || !base::utf8::valid(contract))

@@ -59,6 +59,19 @@ struct Trade {
     friend bool operator==(const Trade&, const Trade&) = default;
 };
 
+// A recorded window of the flow as a cursor inspects it: Unix milliseconds, the selected instant,
+// and the price band when the inspection has one.
+struct Window {
+    std::uint64_t from_ms = 0;
+    std::uint64_t to_ms = 0;
+    std::uint64_t selected_ms = 0;
+    std::optional<double> price_low;
+    std::optional<double> price_high;
+
+    // Whether a trade lies in the window (and in its price band).
+    bool holds(const Trade& trade) const;
+};
+
 struct Level {
     double price = 0;
     double size = 0;

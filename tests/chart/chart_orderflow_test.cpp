@@ -316,7 +316,7 @@ TEST_F(OrderFlowLayers, AnInspectionTakesTheCrosshairsPlace) {
     ASSERT_TRUE(state.hoverInPlot);
     const auto withCrosshair = tags();
     state.flowMark = {
-        .from_ms = end - 120'000, .to_ms = end - 60'000, .selected_ms = end - 90'000, .present = true};
+        {.from_ms = end - 120'000, .to_ms = end - 60'000, .selected_ms = end - 90'000}, false, true};
     draw();
     EXPECT_EQ(tags(), withCrosshair - 1) << "no crosshair price tag";
     const std::vector<std::string> texts = recording_kesto::drawnTexts();

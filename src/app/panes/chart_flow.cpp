@@ -38,13 +38,10 @@ void prepare(App& app, const workspace::Pane& pane, chart::chart::State& state,
             state.flowView = &view;
         }
     if (const std::optional<flow_cursor::Cursor> cursor = flow_cursor::current(app, pane))
-        state.flowMark = {cursor->from_ms,
-                          cursor->to_ms,
-                          cursor->selected_ms,
-                          cursor->price_low,
-                          cursor->price_high,
-                          cursor->mode == flow_cursor::Mode::pinned,
-                          true};
+        state.flowMark = {
+            {cursor->from_ms, cursor->to_ms, cursor->selected_ms, cursor->price_low, cursor->price_high},
+            cursor->mode == flow_cursor::Mode::pinned,
+            true};
 }
 
 void flowPointer(App& app, const workspace::Pane& pane, chart::chart::State& state,

@@ -137,11 +137,6 @@ TapeState* currentState(App& app) {
     return &state;
 }
 
-bool TapeWindow::holds(const market::orderflow::Trade& trade) const {
-    if (trade.time < from_ms || trade.time >= to_ms) return false;
-    return !price_low || !price_high || (*price_low <= trade.price && trade.price < *price_high);
-}
-
 TapeDisplay display(App& app, ui::PaneId pane, std::uint64_t security) {
     TapeDisplay shown;
     // A flow cursor inspecting the pane wins over a pause: the tape shows the recorded window.
@@ -149,8 +144,8 @@ TapeDisplay display(App& app, ui::PaneId pane, std::uint64_t security) {
         if (const std::optional<flow_cursor::Inspection> inspection = flow_cursor::inspect(app, *shownPane)) {
             const flow_cursor::Cursor& cursor = inspection->cursor;
             shown.recorded = true;
-            shown.inspection = TapeWindow{cursor.from_ms, cursor.to_ms, cursor.selected_ms, cursor.price_low,
-                                          cursor.price_high};
+            shown.inspection = market::orderflow::Window{cursor.from_ms, cursor.to_ms, cursor.selected_ms,
+                                                         cursor.price_low, cursor.price_high};
             for (std::size_t i = 0; i < inspection->tradeCount; ++i)
                 shown.trades.push_back(inspection->view.trades[inspection->firstTrade + i]);
             return shown;

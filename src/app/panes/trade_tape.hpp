@@ -54,21 +54,8 @@ struct Pool {
     void releaseMissing(std::span<const ui::PaneId> present);
 };
 
-// The recorded window a flow cursor shows in the tape: Unix milliseconds, and the price range of
-// the inspection when it has one.
-struct TapeWindow {
-    std::uint64_t from_ms = 0;
-    std::uint64_t to_ms = 0;
-    std::uint64_t selected_ms = 0;
-    std::optional<double> price_low;
-    std::optional<double> price_high;
-
-    // Whether a trade lies in the window (and in its price range).
-    bool holds(const market::orderflow::Trade& trade) const;
-};
-
 struct TapeDisplay {
-    std::optional<TapeWindow> inspection; // while recorded
+    std::optional<market::orderflow::Window> inspection; // while recorded
     std::optional<market::book_pressure::PressureReport> frozenReport;
     // Oldest first.
     std::vector<market::orderflow::Trade> trades;
