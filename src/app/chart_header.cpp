@@ -38,18 +38,34 @@ std::string fitted(std::string_view text, double width, const Measure& measure) 
     return cut(low);
 }
 
+std::string firstFitting(std::span<const std::string> forms, double width, const Measure& measure) {
+    for (const std::string& form : forms)
+        if (measure(form) <= width) return form;
+    return forms.empty() ? std::string{} : fitted(forms.back(), width, measure);
+}
+
 TitleRow titleRow(const TitleTexts& texts, double left, double right, double gap,
                   const TitleMeasures& measures) {
     const double room = std::max(right - left, 0.0);
     const double titleWidth = measures.title(texts.title);
+    // The longest form of the source that leaves the whole name beside the key; else the shortest
+    // form that fits beside the key, and the name takes what is left.
+    const double nameWidth = texts.name.empty() ? 0 : measures.name(texts.name) + gap;
     std::string_view source;
     double sourceWidth = 0;
     for (const std::string_view form : texts.sources) {
         const double width = measures.source(form);
-        if (titleWidth + gap + width <= room) {
+        if (titleWidth + gap + nameWidth + width <= room) {
             source = form;
             sourceWidth = width;
             break;
+        }
+    }
+    if (source.empty() && !texts.sources.empty()) {
+        const double width = measures.source(texts.sources.back());
+        if (titleWidth + gap + width <= room) {
+            source = texts.sources.back();
+            sourceWidth = width;
         }
     }
     if (source.empty() && !texts.sources.empty()) {

@@ -2,10 +2,11 @@
 // fits, shortened and then dropped in a fixed order, so that nothing overlaps or is cut off.
 //
 // Title row, from the left: the security key, its name, and at the right end the data source
-// before the options button. As the row narrows: the name is shortened, then dropped; the source
-// takes its shorter forms (without "Source: ", then its short label); then the key is shortened,
-// down to nothing, to leave room for the short label (the tab and the legend name the security
-// too, while only the header says that the data are samples); the source goes last.
+// before the options button. As the row narrows: the source takes its shorter forms (without
+// "Source: ", then its short label), so that the name stays whole; then the name is shortened,
+// then dropped; then the key is shortened, down to nothing, to leave room for the short label
+// (the tab and the legend name the security too, while only the header says that the data are
+// samples); the source goes last.
 // Segment row: the interval and chart-type segments with the range button and the comparison;
 // narrower, the two as choices; then the chart-type choice goes (the chart menu has the types),
 // then the interval choice; the range button goes last. The comparison takes what is left after
@@ -25,6 +26,8 @@ using Measure = std::function<double(std::string_view)>;
 // `text` when it measures at most `width`; else its longest start, cut at a character boundary,
 // that measures at most `width` with "…" after it; empty when not even "…" fits.
 std::string fitted(std::string_view text, double width, const Measure& measure);
+// The first of `forms` (longest first) that measures at most `width`; else the last one fitted.
+std::string firstFitting(std::span<const std::string> forms, double width, const Measure& measure);
 
 struct TitleTexts {
     std::string_view title;

@@ -1,6 +1,7 @@
 #include "app/monitor_panes.hpp"
 
 #include "app/app.hpp"
+#include "app/chart_header.hpp"
 #include "app/pane_actions.hpp"
 #include "app/pane_preferences.hpp"
 #include "base/utf8.hpp"
@@ -100,15 +101,17 @@ std::string ageWords(std::int64_t seconds) {
     return std::to_string(seconds / 86400) + "d ago";
 }
 
-std::string titleOf(const App& app, const State& state) {
+// The panel's title, longest form first: a narrow pane shows the longest that fits.
+std::vector<std::string> titleForms(const App& app, const State& state) {
     const market::securities::Symbol* security = app.registry.at(state.security);
-    if (state.curveView) return "US Treasury yield curve";
-    if (state.global) return state.cryptoSource ? "Top crypto news" : "Top market news";
-    return security ? std::string{security->key} + " news" : std::string{"News"};
+    if (state.curveView) return {"US Treasury yield curve", "Treasury yield curve", "Yield curve"};
+    if (state.global) return {state.cryptoSource ? "Top crypto news" : "Top market news"};
+    return {security ? std::string{security->key} + " news" : std::string{"News"}};
 }
 
-// "Yahoo · updated 3m ago", "US Treasury · fetching…", and failures as the panel words them.
-std::string statusOf(const State& state) {
+// "Yahoo · updated 3m ago", "US Treasury · fetching…", and failures as the panel words them;
+// offline, also a shorter form for a narrow pane.
+std::vector<std::string> statusForms(const State& state) {
     std::string source;
     if (state.curveView) {
         source = state.sample ? "Sample curve" : state.curveSource;
@@ -118,13 +121,13 @@ std::string statusOf(const State& state) {
                                : std::string{"No headlines loaded"};
     }
     std::string line = source;
-    if (state.failed && !state.statusText.empty()) return line + " \u00B7 " + state.statusText;
-    if (state.inFlight || state.pendingStage != MonitorStage::none) return line + " \u00B7 fetching\u2026";
-    if (state.offline) return line + " \u00B7 no network in offline mode";
+    if (state.failed && !state.statusText.empty()) return {line + " \u00B7 " + state.statusText};
+    if (state.inFlight || state.pendingStage != MonitorStage::none) return {line + " \u00B7 fetching\u2026"};
+    if (state.offline) return {line + " \u00B7 no network in offline mode", line + " \u00B7 offline"};
     if (state.updatedAt > 0)
-        return line + " \u00B7 updated " +
-               ageWords(std::max<std::int64_t>(state.panelClock - state.updatedAt, 0));
-    return line;
+        return {line + " \u00B7 updated " +
+                ageWords(std::max<std::int64_t>(state.panelClock - state.updatedAt, 0))};
+    return {line};
 }
 
 void drawHeader(App& app, State& state, double width) {
@@ -133,13 +136,24 @@ void drawHeader(App& app, State& state, double width) {
     const double s = context.verticalScale;
     kesto_rect(palette.panel, 0, 0, width, headerHeight * s, 0);
     const double reserve = width >= 200 ? refreshWidth + 24 : 12;
-    const std::string title{terminatedCut(titleOf(app, state))};
-    kesto_clip(12, 6 * s, std::max(width - reserve - 12, 1.0), 20 * s);
+    const auto measure = [](ui::Weight weight, double size) {
+        return [weight, size](std::string_view text) {
+            const std::string terminated{text};
+            return kesto_text_width(static_cast<std::int32_t>(weight), 0, terminated.c_str(), size);
+        };
+    };
+    const double titleRoom = std::max(width - reserve - 12, 1.0);
+    const std::string title{terminatedCut(chart_header::firstFitting(
+        titleForms(app, state), titleRoom, measure(ui::Weight::semibold, titleSize)))};
+    kesto_clip(12, 6 * s, titleRoom, 20 * s);
     kesto_text(static_cast<std::int32_t>(ui::Weight::semibold), 0, palette.text, title.c_str(), 12, 9 * s,
                titleSize);
     kesto_unclip();
-    draw::clipped(context, state.failed ? palette.negative : palette.secondaryText, statusOf(state), 12, 27,
-                  std::max(width - 24, 1.0), statusSize);
+    const double statusRoom = std::max(width - 24, 1.0);
+    draw::clipped(
+        context, state.failed ? palette.negative : palette.secondaryText,
+        chart_header::firstFitting(statusForms(state), statusRoom, measure(ui::Weight::regular, statusSize)),
+        12, 27, statusRoom, statusSize);
     if (width >= 200) {
         const double x = width - refreshWidth - 12;
         const double offset = ui::draw::buttonFace(context, panel_action::refresh,

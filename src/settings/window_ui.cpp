@@ -183,7 +183,7 @@ double appearance(const help_ui::Canvas& c, double y, const AppearanceExtras& ex
     y += settingRow(c, y, "Keep theme with the layout",
                     "Switching to this layout brings its dark or light mode back.", at);
     toggle(c, id::layoutTheme, extras.layoutTheme, at);
-    y += settingRow(c, y, "Translucent panels", "Has no effect here: panels are always drawn solid.", at);
+    y += settingRow(c, y, "Translucent panels", "On this system panels are drawn solid either way.", at);
     toggle(c, id::vibrancy, a.vibrancy, at);
     return y + 10;
 }

@@ -32,12 +32,14 @@ constexpr std::array<std::string_view, 3> sources = {"Source: Sample data, not m
                                                      "Sample data, not market prices", "Sample data"};
 const app::chart_header::TitleTexts texts{"BTCUSD", "Bitcoin / US Dollar", sources};
 
-// The name gives way first, then the source's longer forms, then the key, then the source.
+// The source's longer forms give way first, then the name, then the key, then the source.
 TEST(ChartHeader, TitleRowGivesWayInOrder) {
     const std::tuple<double, std::string_view, std::string_view, std::string_view> cases[] = {
         {500, "BTCUSD", "Bitcoin / US Dollar", sources[0]},
-        {360, "BTCUSD", "Bitcoin…", sources[0]},
-        {260, "BTCUSD", "", sources[1]},
+        {416, "BTCUSD", "Bitcoin / US Dollar", sources[0]},
+        {380, "BTCUSD", "Bitcoin / US Dollar", sources[1]},
+        {260, "BTCUSD", "Bitcoin / US Dollar", sources[2]},
+        {200, "BTCUSD", "Bitcoin /…", sources[2]},
         {140, "BTCUSD", "", sources[2]},
         {120, "BTC…", "", sources[2]},
         {100, "B…", "", sources[2]},
@@ -86,6 +88,24 @@ TEST(ChartHeader, FittedCutsAtCharacters) {
         EXPECT_EQ(fitted, expected) << text << " " << width;
         EXPECT_TRUE(base::utf8::valid(fitted));
     }
+}
+
+// A narrow pane takes the longest form that fits, and the last one shortened when none does.
+TEST(ChartHeader, FirstFittingTakesTheLongestForm) {
+    const std::array<std::string, 3> forms = {"US Treasury yield curve", "Treasury yield curve",
+                                              "Yield curve"};
+    const auto measure = measures.name;
+    const std::tuple<double, std::string_view> cases[] = {
+        {200, "US Treasury yield curve"},
+        {138, "US Treasury yield curve"},
+        {137, "Treasury yield curve"},
+        {100, "Yield curve"},
+        {48, "Yield c…"},
+        {3, ""},
+    };
+    for (const auto& [width, expected] : cases)
+        EXPECT_EQ(app::chart_header::firstFitting(forms, width, measure), expected) << width;
+    EXPECT_EQ(app::chart_header::firstFitting({}, 100, measure), "");
 }
 
 TEST(ChartHeader, SegmentRowDropsChoicesInOrder) {
