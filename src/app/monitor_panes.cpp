@@ -316,7 +316,7 @@ void draw(App& app, const workspace::Pane& pane, double width, double height) {
     State& state = **opened;
     ui::Context& context = app.ui;
     const double s = context.verticalScale;
-    const double compactBelow = state.curveView ? compactCurveHeight : compactNewsHeight;
+    const double compactBelow = state.curveView ? draw::curveCompactBelow(state, width) : compactNewsHeight;
     const std::uint64_t limit = draw::maxScroll(state, width, height);
     state.scrollOffset = std::min(state.scrollOffset, limit);
     if (height >= compactBelow) {

@@ -27,8 +27,8 @@ using workspace::PaneId;
 
 // The header band above the body: title, status line and the news filter field.
 inline constexpr double headerHeight = 66;
-// A pane lower than this draws its body at a fixed height and scrolls it whole.
-inline constexpr double compactCurveHeight = 300;
+// A news pane lower than this draws its body at a fixed height and scrolls it whole; a yield-curve
+// pane does so below its own threshold (market_panel_draw::curveCompactBelow).
 inline constexpr double compactNewsHeight = 300;
 
 struct Monitors {

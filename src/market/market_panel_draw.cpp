@@ -453,8 +453,7 @@ double newsRowHeight(std::string_view title, double width) {
 std::uint64_t maxScroll(const State& state, double width, double height) {
     if (!std::isfinite(width + height) || width < 200 || height < 180) return 0;
     if (state.curveView) {
-        const double legend = std::max(curveLegend(nullptr, state, width) - legendLine, 0.0);
-        if (height < std::max(legend + 297, 300.0))
+        if (height < curveCompactBelow(state, width))
             return static_cast<std::uint64_t>(std::max(curveCompactHeight - height, 0.0));
         const CurveGeometry g = curveGeometry(state, width, height);
         const double rows = tableRowHeight * static_cast<double>(tenorCount);
@@ -466,6 +465,11 @@ std::uint64_t maxScroll(const State& state, double width, double height) {
         return static_cast<std::uint64_t>(
             std::max(std::max(rows + newsChrome, compactNewsHeight) - height, 0.0));
     return static_cast<std::uint64_t>(std::clamp(std::ceil(rows - (height - newsChrome)), 0.0, maxOffset));
+}
+
+double curveCompactBelow(const State& state, double width) {
+    const double legend = std::max(curveLegend(nullptr, state, width) - legendLine, 0.0);
+    return std::max(legend + 297, 300.0);
 }
 
 double curveLegend(ui::Context* context, const State& state, double width) {

@@ -40,6 +40,8 @@ void drawBody(ui::Context& context, market_panels::State& state, double width, d
 
 // The largest body scroll offset at a size, in whole points.
 std::uint64_t maxScroll(const market_panels::State& state, double width, double height);
+// A yield-curve pane lower than this is compact: 300, or more when its legend wraps at the width.
+double curveCompactBelow(const market_panels::State& state, double width);
 // The height of one headline row at a body width.
 double newsRowHeight(std::string_view title, double width);
 // How many bytes of the text's first line fit `width` at the headline size.

@@ -8,6 +8,10 @@
 #include "app/market_data_section.hpp"
 #include "app/monitor_panes.hpp"
 #include "app/panes/live_markets.hpp"
+#include "app/security_lookup.hpp"
+#include "market/market_panel_draw.hpp"
+
+#include "app/failing_allocation.hpp"
 
 #include <gmock/gmock.h>
 
@@ -330,6 +334,110 @@ TEST_F(MonitorPanes, ALiveMarketsStatusLineFitsBesideThePauseButton) {
         }
     }
     EXPECT_GT(longLines, 0);
+}
+
+} // namespace
+
+namespace {
+
+namespace live = app::panes::live_markets;
+
+TEST_F(MonitorPanes, ALiveMarketsPaneRegistersASymbolTheRegistryLacks) {
+    const ui::PaneId heatmap = add(PaneKind::heatmap, "QIVTEST");
+    ASSERT_FALSE(app->registry.find("QIVTEST"));
+    live::marketInterest(*app);
+    const std::optional<std::size_t> found = app->registry.find("QIVTEST");
+    ASSERT_TRUE(found) << "the tick registers it";
+    EXPECT_NE(app->securitySlots.at(*found), nullptr) << "with its slot";
+
+    // Drawing registers the pane's symbol too, before its contracts are worked out.
+    ASSERT_TRUE(ws().setSymbol(heatmap, "QIVOTHER"));
+    drawWorkspace();
+    EXPECT_TRUE(app->registry.find("QIVOTHER"));
+    EXPECT_TRUE(app->globals.status.text.empty()) << app->globals.status.text;
+}
+
+TEST_F(MonitorPanes, ALiveMarketsSymbolWithoutRoomForItsSlotIsReported) {
+    // Fill the slots' room so that the pane's symbol makes them grow.
+    ASSERT_TRUE(app::security_lookup::ensureSlots(*app));
+    for (int n = 0; app->registry.count() < app->securitySlots.capacity(); ++n)
+        ASSERT_TRUE(market::securities::registerText(app->registry, "QIVFILL" + std::to_string(n)));
+    ASSERT_TRUE(app::security_lookup::ensureSlots(*app));
+    const std::size_t count = app->registry.count() + 1;
+    const ui::PaneId radar = add(PaneKind::radar, "QIVTEST");
+    {
+        const failing_allocation::Guard fails{(count + count / 2 + 1) *
+                                              sizeof(market::security_slots::SecuritySlot)};
+        live::registerSymbol(*app, *ws().pane(radar));
+    }
+    EXPECT_EQ(app->globals.status.text, "OutOfMemory");
+    EXPECT_TRUE(app->globals.status.isError);
+    const std::optional<std::size_t> found = app->registry.find("QIVTEST");
+    ASSERT_TRUE(found) << "registered all the same";
+    EXPECT_EQ(app->securitySlots.at(*found), nullptr);
+    EXPECT_THAT(live::collectInterest(live::sourceOf(*app), *ws().pane(radar)),
+                testing::Not(testing::Contains(*found)));
+}
+
+TEST_F(MonitorPanes, APauseThatCannotTakeItsCopyIsReportedAndLeavesThePaneLive) {
+    const ui::PaneId heatmap = add(PaneKind::heatmap, "BTCUSD");
+    ws().pane(heatmap)->query = "BTC";
+    drawWorkspace();
+    {
+        const failing_allocation::Guard fails{sizeof(live::Row)};
+        qiv_action(rpc_test::paneAction(heatmap, 15002));
+    }
+    EXPECT_EQ(app->globals.status.text, "OutOfMemory");
+    EXPECT_TRUE(app->globals.status.isError);
+    EXPECT_FALSE(live::settingsOf(*ws().pane(heatmap)).paused);
+    qiv_action(rpc_test::paneAction(heatmap, 15002));
+    EXPECT_TRUE(live::settingsOf(*ws().pane(heatmap)).paused);
+    EXPECT_TRUE(app->liveMarkets.panes.at(heatmap)->captured);
+}
+
+TEST_F(MonitorPanes, AnEventInspectedFromAFloatingRadarOpensATapeBesideTheFirstGroup) {
+    // The first group holds the chart and a second tab; the focus is on a pane elsewhere.
+    const base::Result<ui::PaneId> tab =
+        pane_actions::addDockedPane(*app, PaneKind::chart, "ETHUSD", DockZone::center, ui::PaneId{1});
+    ASSERT_TRUE(tab);
+    const base::Result<ui::PaneId> news =
+        pane_actions::addDockedPane(*app, PaneKind::news, "AAPL", DockZone::right, *tab);
+    ASSERT_TRUE(news);
+    const ui::PaneId radar = add(PaneKind::radar, "BTCUSD");
+    ASSERT_TRUE(ws().popOut(radar));
+    ASSERT_TRUE(pane_actions::focusPane(*app, *news));
+
+    const std::uint64_t at = static_cast<std::uint64_t>(app_test::unixNow) * 1000;
+    const live::Target target{*app->registry.find("BTCUSD"), "BTC", true,
+                              market::activity::Event{.id = 3, .time = at, .value = 250000}};
+    ASSERT_TRUE(live::inspectRadarEvent(*app, *ws().pane(radar), target));
+    const workspace::Pane* tape = pane_actions::focusedPane(*app);
+    ASSERT_TRUE(tape);
+    EXPECT_EQ(tape->kind, PaneKind::tape);
+    EXPECT_EQ(tape->symbol, "BTCUSD");
+    EXPECT_THAT(ws().tree().panesInOrder(), testing::ElementsAre(1, *tab, tape->id, *news));
+}
+
+// A narrow yield-curve pane whose legend wraps is compact below the same height its scroll limit
+// is worked out for: drawn at its own size from that height on, scrolled whole below it.
+TEST_F(MonitorPanes, ANarrowCurvePaneIsCompactBelowItsLegendsThreshold) {
+    const ui::PaneId curve = add(PaneKind::curve, "US10Y");
+    drawWorkspace();
+    app::monitor_panes::State& state = panel(curve);
+    state.curveData = true;
+    const double width = 240;
+    const double threshold = market::market_panel_draw::curveCompactBelow(state, width);
+    ASSERT_GT(threshold, 300) << "the legend wraps at this width";
+    const auto compact = [&](double height) {
+        recording_kesto::reset();
+        app::monitor_panes::draw(*app, *ws().pane(curve), width, height);
+        return !recording_kesto::callsOf(Kind::pushOrigin).empty();
+    };
+    EXPECT_TRUE(compact(threshold - 1));
+    EXPECT_EQ(app::monitor_panes::scrollLimit(state, width, threshold - 1),
+              static_cast<std::uint64_t>(800 - (threshold - 1)));
+    EXPECT_FALSE(compact(threshold));
+    EXPECT_LT(app::monitor_panes::scrollLimit(state, width, threshold), 800 - threshold);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "app/commands.hpp"
 #include "app/crypto/crypto.hpp"
 #include "app/crypto/market_views_ui.hpp"
+#include "app/panes/live_markets.hpp"
 #include "app/render.hpp"
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/controls.hpp"
@@ -442,6 +443,41 @@ TEST_F(Action, TheContextFollowsWhatTheControlActsOn) {
     ASSERT_TRUE(ws().pane(1)->setQuery("bitcoin"));
     EXPECT_NE(rpcControlContext(*app, listed), listedBefore);
     EXPECT_EQ(rpcControlContext(*app, firstRow), plainBefore);
+}
+
+// A live-markets row or cell acts on the contract, security and event its last frame showed.
+TEST_F(Action, ALiveMarketsRowsTokenFollowsWhatTheRowShowed) {
+    using app::rpc::rpcControlContext;
+    namespace live = app::panes::live_markets;
+    const base::Result<ui::PaneId> radar =
+        pane_actions::addDockedPane(*app, workspace::PaneKind::radar, "BTCUSD", DockZone::right);
+    ASSERT_TRUE(radar);
+    const std::size_t btc = *app->registry.find("BTCUSD");
+    const std::size_t eth = *app->registry.find("ETHUSD");
+    live::State& state = live::stateOf(app->liveMarkets, live::sourceOf(*app), *radar);
+    const ui::ActionId row = paneAction(*radar, 15050);
+    const std::uint64_t none = rpcControlContext(*app, paneAction(*radar, 15051));
+    const auto context = [&](live::Target target) {
+        state.targets = {std::move(target)};
+        return rpcControlContext(*app, row);
+    };
+    const std::uint64_t shown = context({btc, "BTC", true, market::activity::Event{.id = 7}});
+    EXPECT_NE(shown, none);
+    EXPECT_EQ(rpcControlContext(*app, row), shown) << "nothing it acts on changed";
+    const std::uint64_t other = context({btc, "BTC", true, market::activity::Event{.id = 8}});
+    EXPECT_NE(other, shown) << "another event under the row";
+    const std::uint64_t cell = context({btc, "BTC", true, std::nullopt});
+    EXPECT_NE(cell, shown) << "a cell without its event";
+    EXPECT_NE(context({eth, "ETH", true, std::nullopt}), cell) << "another security";
+    EXPECT_EQ(context({eth, "BTC", true, std::nullopt}), none) << "the registry lists another contract there";
+    EXPECT_EQ(context({btc, "BTC", false, std::nullopt}), none) << "a row of the other network";
+
+    // Switching the network leaves the pane's rows behind: the state is stale until drawn again.
+    context({btc, "BTC", true, std::nullopt});
+    app->view.market_data_network = app::DataNetwork::testnet;
+    const std::uint64_t testnetNone = rpcControlContext(*app, paneAction(*radar, 15051));
+    EXPECT_EQ(rpcControlContext(*app, row), testnetNone);
+    EXPECT_NE(testnetNone, none) << "the network byte";
 }
 
 class Pointer : public RpcApp {};

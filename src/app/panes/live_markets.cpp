@@ -5,6 +5,7 @@
 #include "app/pane_actions.hpp"
 #include "app/panes/flow_cursor.hpp"
 #include "app/persistence.hpp"
+#include "app/security_lookup.hpp"
 #include "base/utf8.hpp"
 #include "command/command.hpp"
 #include "market/ascii.hpp"
@@ -147,6 +148,16 @@ Settings clampedThresholds(Settings settings, double factor) {
     return settings;
 }
 
+std::optional<PaneId> firstGroupActive(const workspace::Workspace& ws) {
+    const std::optional<workspace::NodeIndex> root = ws.tree().root();
+    if (!root) return std::nullopt;
+    workspace::NodeIndex at = *root;
+    while (const workspace::Split* split = ws.tree().split(at)) at = split->first;
+    const workspace::TabGroup* group = ws.tree().group(at);
+    if (!group || group->active >= group->panes.size()) return std::nullopt;
+    return group->panes[group->active];
+}
+
 Pane* boundLivePane(App& app) {
     const std::optional<PaneId> bound = app.panes.bound.pane;
     if (bound && *bound == workspace::settingsPaneId && !app.globals.settings_window_open) return nullptr;
@@ -247,7 +258,9 @@ std::vector<std::size_t> collectInterest(const Source& source, const Pane& pane)
     };
     for (const std::size_t index : source.watch) add(index);
     if (!pane.symbol.empty())
-        if (const std::optional<std::size_t> index = registry.find(pane.symbol)) add(*index);
+        if (const std::optional<std::size_t> index = registry.find(pane.symbol))
+            // A symbol whose slot could not be made is left out.
+            if (!source.slots || *index < source.slots->size()) add(*index);
     if (!pane.query.empty()) {
         std::optional<std::size_t> found = registry.findContract(pane.query);
         if (!found) found = registry.find(pane.query);
@@ -262,11 +275,20 @@ std::vector<std::size_t> collectInterest(const Source& source, const Pane& pane)
     return out;
 }
 
-Interest marketInterest(const App& app) {
+void registerSymbol(App& app, const Pane& pane) {
+    if (!isLiveMarketsPane(pane) || pane.symbol.empty()) return;
+    if (!app.registry.find(pane.symbol))
+        // Text that names no security is simply not watched.
+        if (!market::securities::registerText(app.registry, pane.symbol)) return;
+    if (const base::Result<void> grown = security_lookup::ensureSlots(app); !grown)
+        app.globals.status.show(grown.error());
+}
+
+Interest marketInterest(App& app) {
     Interest interest;
     const workspace::Workspace* ws = pane_actions::current(app);
     if (!ws) return interest;
-    const Source source = sourceOf(app);
+    std::vector<const Pane*> shown;
     for (const Pane& pane : ws->panes()) {
         if (!isLiveMarketsPane(pane)) continue;
         if (!pane.floating) {
@@ -275,6 +297,12 @@ Interest marketInterest(const App& app) {
             if (!group || group->active >= group->panes.size() || group->panes[group->active] != pane.id)
                 continue;
         }
+        shown.push_back(&pane);
+    }
+    for (const Pane* pane : shown) registerSymbol(app, *pane);
+    const Source source = sourceOf(app);
+    for (const Pane* shownPane : shown) {
+        const Pane& pane = *shownPane;
         std::vector<std::size_t>& into = pane.kind == PaneKind::radar ? interest.flows : interest.contexts;
         for (const std::size_t index : collectInterest(source, pane))
             if (into.size() < maxContracts && std::ranges::find(into, index) == into.end())
@@ -433,18 +461,31 @@ State& stateOf(States& states, const Source& source, PaneId pane) {
     return *slot;
 }
 
-void capture(State& state, const Source& source, const Pane& pane) {
-    state.capturedRows = captureRows(source, pane);
-    state.capturedEvents = captureEvents(source, pane, {});
-    state.captureTime = source.nowMs;
-    state.captured = true;
+const State* currentState(const States& states, const Source& source, PaneId pane) {
+    const auto found = states.panes.find(pane);
+    if (found == states.panes.end() || !found->second) return nullptr;
+    const State& state = *found->second;
+    if (state.live != source.liveNetwork || state.generation != source.generation) return nullptr;
+    return &state;
 }
 
-void setPaused(States& states, const Source& source, Pane& pane, bool paused) {
+base::Result<void> capture(State& state, const Source& source, const Pane& pane) try {
+    std::vector<Row> rows = captureRows(source, pane);
+    std::vector<EventRow> events = captureEvents(source, pane, {});
+    state.capturedRows = std::move(rows);
+    state.capturedEvents = std::move(events);
+    state.captureTime = source.nowMs;
+    state.captured = true;
+    return {};
+} catch (const std::bad_alloc&) {
+    return base::fail(Error::OutOfMemory);
+}
+
+base::Result<void> setPaused(States& states, const Source& source, Pane& pane, bool paused) try {
     State& state = stateOf(states, source, pane.id);
     Settings settings = settingsOf(pane);
     if (paused) {
-        if (!(settings.paused && state.captured)) capture(state, source, pane);
+        if (!(settings.paused && state.captured)) TRY(capture(state, source, pane));
     } else {
         state.captured = false;
         state.capturedRows.clear();
@@ -452,6 +493,9 @@ void setPaused(States& states, const Source& source, Pane& pane, bool paused) {
     }
     settings.paused = paused;
     storeSettings(pane, settings);
+    return {};
+} catch (const std::bad_alloc&) {
+    return base::fail(Error::OutOfMemory);
 }
 
 std::vector<Row> rowsFor(States& states, const Source& source, const Pane& pane) {
@@ -491,7 +535,8 @@ FieldResult field(States& states, const Source& source, Pane& pane, std::string_
     }
     if (key == "live.paused") {
         if (value != "true" && value != "false") return {Error::InvalidBoolean, true};
-        setPaused(states, source, pane, value == "true");
+        if (const base::Result<void> set = setPaused(states, source, pane, value == "true"); !set)
+            return {set.error(), true};
         return {Error::none, true};
     }
     if (key == "live.metric") {
@@ -545,6 +590,7 @@ std::optional<base::Result<void>> action(App& app, ui::ActionId local) {
     if (local < 15000 || local > 15199) return std::nullopt;
     Pane* pane = boundLivePane(app);
     if (!pane) return base::Result<void>{};
+    registerSymbol(app, *pane);
     const Source source = sourceOf(app);
     State& state = stateOf(app.liveMarkets, source, pane->id);
     Settings settings = settingsOf(*pane);
@@ -554,7 +600,7 @@ std::optional<base::Result<void>> action(App& app, ui::ActionId local) {
         if (set.error != Error::none) result = base::fail(set.error);
     };
     if (local == id::pause) {
-        setPaused(app.liveMarkets, source, *pane, !settings.paused);
+        result = setPaused(app.liveMarkets, source, *pane, !settings.paused);
     } else if (local == id::halve || local == id::doubled) {
         storeSettings(*pane, clampedThresholds(settings, local == id::halve ? 0.5 : 2));
     } else if (local == id::limits) {
@@ -633,7 +679,9 @@ base::Result<void> inspectRadarEvent(App& app, const Pane& pane, const Target& t
             break;
         }
     if (!tape) {
-        const std::optional<PaneId> anchor = pane.floating ? std::nullopt : std::optional{pane.id};
+        // A floating radar has no place in the dock: the tape goes beside the active pane of the
+        // first group, reached through first children from the root.
+        const std::optional<PaneId> anchor = pane.floating ? firstGroupActive(*ws) : std::optional{pane.id};
         tape = TRY(pane_actions::addDockedPane(app, PaneKind::tape, key, workspace::DockZone::right, anchor));
     }
     Pane* shown = ws->pane(*tape);

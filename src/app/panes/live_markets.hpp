@@ -175,7 +175,12 @@ Source sourceOf(const App& app);
 
 bool isLiveMarketsPane(const Pane& pane);
 bool matchesQuery(const market::securities::Registry& registry, std::size_t index, std::string_view query);
-// The registry indices the pane shows, at most 80, without duplicates.
+// Registers the pane's own symbol when the registry does not know it yet, and grows the security
+// slots to cover it; a failure to grow them goes to the status notice. Runs before the pane's
+// contracts are worked out: on the tick, at the start of drawing and before a capture.
+void registerSymbol(App& app, const Pane& pane);
+// The registry indices the pane shows, at most 80, without duplicates. The pane's symbol counts
+// once it is registered and has its slot.
 std::vector<std::size_t> collectInterest(const Source& source, const Pane& pane);
 std::vector<Row> captureRows(const Source& source, const Pane& pane);
 
@@ -186,13 +191,18 @@ struct Interest {
     std::vector<std::size_t> contexts;
     std::vector<std::size_t> flows;
 };
-Interest marketInterest(const App& app);
+Interest marketInterest(App& app);
 std::vector<EventRow> captureEvents(const Source& source, const Pane& pane, const Criteria& criteria);
 
 // The pane's state, reset when the network or the workspace changed since.
 State& stateOf(States& states, const Source& source, PaneId pane);
-void capture(State& state, const Source& source, const Pane& pane);
-void setPaused(States& states, const Source& source, Pane& pane, bool paused);
+// The pane's state as it stands, without creating or resetting it: none when there is none, or
+// when it was kept for another network or an earlier workspace.
+const State* currentState(const States& states, const Source& source, PaneId pane);
+// Takes the paused copy; `OutOfMemory` leaves the state as it was.
+base::Result<void> capture(State& state, const Source& source, const Pane& pane);
+// A pause that cannot take its copy fails and leaves the pane live.
+base::Result<void> setPaused(States& states, const Source& source, Pane& pane, bool paused);
 // What the pane shows now: live, or the paused copy filtered again.
 std::vector<Row> rowsFor(States& states, const Source& source, const Pane& pane);
 std::vector<EventRow> eventsFor(States& states, const Source& source, const Pane& pane);

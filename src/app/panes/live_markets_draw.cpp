@@ -155,10 +155,13 @@ void draw(App& app, const Pane& requested, double width, double height) {
     const Pane* bound = drawnPane(app);
     if (!bound || bound->id != requested.id) return;
     Pane& pane = *pane_actions::paneForId(app, bound->id);
+    registerSymbol(app, pane);
     const Source source = sourceOf(app);
     State& state = stateOf(app.liveMarkets, source, pane.id);
     const Settings settings = settingsOf(pane);
-    if (settings.paused && !state.captured) capture(state, source, pane);
+    if (settings.paused && !state.captured)
+        if (const base::Result<void> taken = capture(state, source, pane); !taken)
+            app.globals.status.show(taken.error());
     state.targets.clear();
 
     const Pen pen{app};

@@ -4,6 +4,7 @@
 #include "app/crypto/market_views_ui.hpp"
 #include "app/crypto/review.hpp"
 #include "app/pane_actions.hpp"
+#include "app/panes/live_markets.hpp"
 #include "app/popouts.hpp"
 #include "app/render.hpp"
 #include "app/rpc/arguments.hpp"
@@ -118,6 +119,31 @@ private:
 
 std::uint8_t networkByte(const App& app) { return app.view.market_data_network == DataNetwork::live ? 1 : 0; }
 
+// The rows and cells of a live-markets pane: each acts on the contract and event it showed.
+constexpr ui::ActionId liveRowFirst = 15050;
+
+// What a live-markets row control of the last frame acts on, while the registry still lists its
+// contract at its security on this network; 0 for anything else.
+std::uint64_t liveRowContext(const App& app, const workspace::Pane& pane, ui::ActionId local) {
+    if (local < liveRowFirst ||
+        local >= liveRowFirst + static_cast<ui::ActionId>(panes::live_markets::maxTargets))
+        return 0;
+    const panes::live_markets::State* state =
+        panes::live_markets::currentState(app.liveMarkets, panes::live_markets::sourceOf(app), pane.id);
+    const auto number = static_cast<std::size_t>(local - liveRowFirst);
+    if (!state || number >= state->targets.size()) return 0;
+    const panes::live_markets::Target& target = state->targets[number];
+    const market::securities::Symbol* record = app.registry.at(target.security);
+    const bool live = app.view.market_data_network == DataNetwork::live;
+    if (!record || !record->contract || *record->contract != target.contract || target.live != live) return 0;
+    DigestStream row;
+    row.text(target.contract, std::numeric_limits<std::size_t>::max());
+    row.u64(target.security);
+    row.byte(target.event ? 1 : 0);
+    // A radar row is the event it shows: another event under the row is another control.
+    return row.digest(target.event ? target.event->id : 0);
+}
+
 std::optional<std::uint64_t> securityRowContext(const App& app, ui::ActionId action) {
     if (!ui::security_actions::isSecurityRowAction(action)) return std::nullopt;
     if (!ui::draw::securityAction(app.ui, action)) return std::nullopt;
@@ -223,9 +249,8 @@ std::uint64_t rpcControlContext(const App& app, ui::ActionId action) {
     case PaneKind::heatmap:
     case PaneKind::radar:
     case PaneKind::funding:
-        // No live-markets rows are kept yet, so every row's digest is 0.
         stream.byte(networkByte(app));
-        stream.u64(0);
+        stream.u64(liveRowContext(app, *pane, local));
         break;
     default:
         break;

@@ -82,6 +82,8 @@ base::Result<void> setVolatility(App& app, workspace::Pane& pane, std::string_vi
 base::Result<void> setLiveMarkets(App& app, workspace::Pane& pane, std::string_view name,
                                   std::string_view value) {
     if (!panes::live_markets::isLiveMarketsPane(pane)) return fail(Error::LiveMarketPaneRequired);
+    // A pause captures the pane's contracts, its own symbol among them.
+    if (name == "live.paused") panes::live_markets::registerSymbol(app, pane);
     const panes::live_markets::FieldResult set =
         panes::live_markets::field(app.liveMarkets, panes::live_markets::sourceOf(app), pane, name, value);
     if (!set.handled) return fail(Error::UnknownField);
