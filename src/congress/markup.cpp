@@ -83,6 +83,11 @@ Result<std::string> text(std::string_view fragment) {
                 const std::size_t end = fragment.find(cdataClose, content);
                 if (fragment.size() - content < cdataClose.size() || end == std::string_view::npos)
                     return fail(Error::MalformedResponse);
+                // The section is text: a space before it stays before it, not after.
+                if (end > content) {
+                    if (pendingSpace && !out.empty()) out += ' ';
+                    pendingSpace = false;
+                }
                 out += fragment.substr(content, end - content);
                 i = end + cdataClose.size();
                 continue;

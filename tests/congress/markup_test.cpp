@@ -31,6 +31,8 @@ TEST(Text, FlattensFragments) {
         {"<b>Apple</b>\n  Inc", "Apple Inc"},
         {"  <td>\n x </td> ", "x"},
         {"<![CDATA[a <b> & c]]>", "a <b> & c"},
+        {"Apple <![CDATA[Inc]]>\n Co", "Apple Inc Co"},
+        {"<b>x</b><![CDATA[]]> y", "x y"},
         {"&#39;&apos;&quot;&lt;&gt;&copy;", "''\"<>&copy;"},
     };
     for (const auto& [fragment, plain] : cases) EXPECT_EQ(text(fragment), plain) << fragment;
