@@ -28,7 +28,7 @@ constexpr std::string_view cdataClose = "]]>";
 } // namespace
 
 std::optional<Element> Elements::next() {
-    if (name_.size() + 3 >= patternCapacity) return std::nullopt;
+    if (name_.size() + 3 > patternCapacity) return std::nullopt; // "</", the name and ">"
     const std::string open = "<" + std::string{name_};
     const std::string close = "</" + std::string{name_} + ">";
 
@@ -83,6 +83,11 @@ Result<std::string> text(std::string_view fragment) {
                 const std::size_t end = fragment.find(cdataClose, content);
                 if (fragment.size() - content < cdataClose.size() || end == std::string_view::npos)
                     return fail(Error::MalformedResponse);
+                // The section is text: a space before it stays before it, not after.
+                if (end > content) {
+                    if (pendingSpace && !out.empty()) out += ' ';
+                    pendingSpace = false;
+                }
                 out += fragment.substr(content, end - content);
                 i = end + cdataClose.size();
                 continue;
@@ -112,7 +117,7 @@ Result<std::string> text(std::string_view fragment) {
 }
 
 std::optional<std::string_view> attr(std::string_view attributes, std::string_view name) {
-    if (name.size() + 1 >= patternCapacity) return std::nullopt;
+    if (name.size() + 1 > patternCapacity) return std::nullopt; // the name and "="
     const std::string pattern = std::string{name} + "=";
     const std::size_t at = attributes.find(pattern);
     if (at == std::string_view::npos) return std::nullopt;

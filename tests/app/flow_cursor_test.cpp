@@ -169,6 +169,24 @@ TEST_F(FlowCursor, ARecordedWindowWinsOverAPauseAndMarksItsTrades) {
     EXPECT_TRUE(callsSince(before, Kind::flash).empty()) << "recorded trades do not flash";
 }
 
+// In a narrow tape a price keeps the room the time of day leaves it, and so a readable size.
+TEST_F(FlowCursor, ANarrowTapeKeepsItsPricesReadable) {
+    trade(4, now - 500, "85883.9", false);
+    ASSERT_TRUE(app::pane_actions::focusPane(*app, tape));
+    app::pane_actions::bindFocused(*app);
+    const std::size_t before = recording_kesto::calls().size();
+    app::panes::trade_tape::draw(*app, 150, 600);
+    const std::vector<recording_kesto::Call> texts = callsSince(before, Kind::text);
+    const auto price = std::ranges::find(texts, std::string{"85883.9"}, &recording_kesto::Call::text);
+    ASSERT_NE(price, texts.end());
+    const auto time = std::ranges::find_if(texts, [&](const recording_kesto::Call& t) {
+        return t.y == price->y && t.text.size() == 8 && t.text[2] == ':';
+    });
+    ASSERT_NE(time, texts.end());
+    EXPECT_GE(price->size, 8.0);
+    EXPECT_GE(price->x, time->x + recording_kesto::textWidth(time->text, true, time->size));
+}
+
 // Pausing a tape whose contract has no recorded flow still freezes a report, of an empty view.
 TEST_F(FlowCursor, PausingWithoutAFlowStoresAnEmptyReport) {
     ASSERT_TRUE(app::commands::execute(*app, "ETH TAPE"));

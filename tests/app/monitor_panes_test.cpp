@@ -8,6 +8,7 @@
 #include "app/market_data_section.hpp"
 #include "app/monitor_panes.hpp"
 #include "app/panes/live_markets.hpp"
+#include "app/rpc/pane_data.hpp"
 #include "app/security_lookup.hpp"
 #include "market/market_panel_draw.hpp"
 
@@ -138,6 +139,69 @@ TEST_F(MonitorPanes, TheAgentReadsAPanelWithoutMovingFocus) {
     EXPECT_EQ(*data->find("source")->asString(), "Sample");
     EXPECT_TRUE(*data->find("simulated")->asBool());
     EXPECT_EQ(data->find("yield_curves")->find("current")->find("values")->asArray()->size(), 11u);
+}
+
+// The curve pane's data row reads the monitor as it goes: the sample while the first fetch runs,
+// the official source once it answers, and a failed refresh over the curve it keeps.
+TEST_F(MonitorPanes, TheCurveDataRowFollowsItsFetches) {
+    add(PaneKind::curve, "SPX");
+    const auto text = [](const json::Value& s, std::string_view key) {
+        const json::Value* value = s.find(key);
+        return value && value->asString() ? *value->asString() : std::string{"<none>"};
+    };
+    const auto flag = [](const json::Value& s, std::string_view key) {
+        const json::Value* value = s.find(key);
+        return value && value->asBool() && *value->asBool();
+    };
+    // Answers every request sent from position `from` of the log on, and those the answers
+    // send in turn, until the monitor asks for no more.
+    const auto answerAll = [&](std::size_t from, std::int32_t status, std::string_view body) {
+        for (int round = 0; round < 32; ++round) {
+            const std::vector<recording_kesto::Call> sent = requestsSince(from);
+            from = recording_kesto::calls().size();
+            if (sent.empty()) return;
+            for (const recording_kesto::Call& request : sent) answer(request, status, body);
+        }
+        ADD_FAILURE() << "the monitor kept asking";
+    };
+
+    std::size_t from = recording_kesto::calls().size();
+    qiv_tick();
+    std::vector<recording_kesto::Call> sent = requestsSince(from);
+    ASSERT_EQ(sent.size(), 1u);
+    json::Value s = reply(R"({"method":"state"})");
+    EXPECT_EQ(text(s, "panel"), "curve");
+    EXPECT_EQ(text(s, "source"), "Sample");
+    EXPECT_TRUE(flag(s, "simulated"));
+    EXPECT_TRUE(flag(s, "loading"));
+    EXPECT_FALSE(flag(s, "fetch_failed"));
+    EXPECT_EQ(app::rpc::paneContentSummary(app::rpc::panelDataInfo(*app)),
+              "Source: Sample.  Simulated values. Refresh in progress.");
+
+    const std::string csv =
+        "Date,\"1 Mo\",\"3 Mo\",\"6 Mo\",\"1 Yr\",\"2 Yr\",\"3 Yr\",\"5 Yr\",\"7 Yr\","
+        "\"10 Yr\",\"20 Yr\",\"30 Yr\"\n11/10/2023,5.5,5.5,5.5,5.4,5.0,4.8,4.6,4.6,4.6,4.9,4.7\n";
+    answerAll(from, 200, csv);
+    s = reply(R"({"method":"state"})");
+    EXPECT_EQ(text(s, "source"), "US Treasury");
+    EXPECT_FALSE(flag(s, "simulated"));
+    EXPECT_FALSE(flag(s, "loading"));
+    EXPECT_FALSE(flag(s, "fetch_failed"));
+    EXPECT_EQ(app::rpc::paneContentSummary(app::rpc::panelDataInfo(*app)), "Source: US Treasury. ");
+
+    // The next refresh fails at every source: the curve shown stays, and the row says so.
+    app_test::unixNow += 901;
+    from = recording_kesto::calls().size();
+    qiv_tick();
+    ASSERT_FALSE(requestsSince(from).empty());
+    answerAll(from, 503, "");
+    s = reply(R"({"method":"state"})");
+    EXPECT_EQ(text(s, "source"), "US Treasury");
+    EXPECT_FALSE(flag(s, "loading"));
+    EXPECT_TRUE(flag(s, "fetch_failed"));
+    EXPECT_EQ(text(s, "data_error"), "US Treasury and FRED unavailable; previous yield curve retained.");
+    EXPECT_EQ(app::rpc::paneContentSummary(app::rpc::panelDataInfo(*app)),
+              "Source: US Treasury.  Latest refresh failed; retained data may be shown.");
 }
 
 TEST_F(MonitorPanes, TheFilterFieldAndItsAgentFieldNarrowTheHeadlines) {

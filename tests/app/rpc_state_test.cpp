@@ -1,5 +1,6 @@
 // The state snapshot and the pane data descriptions it reports.
 #include "app/commands.hpp"
+#include "app/crypto/crypto.hpp"
 #include "app/quote_feed.hpp"
 #include "app/rpc/pane_data.hpp"
 #include "app/rpc_fixture.hpp"
@@ -321,6 +322,52 @@ TEST(PaneData, NamesTheSourcesOfWatchlists) {
 
     info.detail = std::string(1024, 'x');
     EXPECT_EQ(app::rpc::paneContentSummary(info), app::rpc::summaryUnavailable);
+}
+
+// The volatility row reads the venue, its option list and its stream as they are now.
+TEST(PaneData, VolatilityFollowsTheVenueItsOptionsAndItsStream) {
+    namespace crypto = app::crypto::crypto;
+    app::App app;
+    app.panes.bound.panel = Panel::volatility;
+    crypto::Controller& c = crypto::controller();
+    c = crypto::Controller{};
+    const auto option = [](std::string_view name, bool isOption) {
+        trading::crypto_model::Market m;
+        EXPECT_TRUE(m.name.set(name));
+        m.option = isOption;
+        m.active = true;
+        return m;
+    };
+    const std::string_view testnet = "Testnet option tickers; freshness is reported per cell.";
+    const std::string_view live = "Live option tickers; freshness is reported per cell.";
+
+    c.venue = crypto::Venue::derive;
+    c.market_data.markets = {option("ETH-PERP", false)};
+    app::rpc::PaneDataInfo info = app::rpc::panelDataInfo(app);
+    EXPECT_EQ(info.source, "derive");
+    EXPECT_FALSE(info.ready) << "no option cells yet";
+    EXPECT_EQ(app::rpc::paneContentSummary(info), testnet);
+
+    c.market_data.markets.push_back(option("ETH-20260130-3000-C", true));
+    c.network = crypto::VenueNetwork::live;
+    info = app::rpc::panelDataInfo(app);
+    EXPECT_TRUE(info.ready);
+    EXPECT_FALSE(info.fresh) << "the venue stream is not connected";
+    EXPECT_EQ(app::rpc::paneContentSummary(info), "Source: derive. " + std::string{live});
+
+    c.stream.connected = true;
+    EXPECT_TRUE(app::rpc::panelDataInfo(app).fresh);
+    app.globals.offline = true;
+    EXPECT_FALSE(app::rpc::panelDataInfo(app).fresh);
+    app.globals.offline = false;
+
+    // The grid is Derive's alone: the other venue lists the same options but draws none.
+    c.venue = crypto::Venue::hyperliquid;
+    info = app::rpc::panelDataInfo(app);
+    EXPECT_EQ(info.source, "hyperliquid");
+    EXPECT_FALSE(info.ready);
+    EXPECT_FALSE(info.fresh);
+    c = crypto::Controller{};
 }
 
 class OfflineChart : public RpcApp {

@@ -17,7 +17,11 @@ TEST(Elements, FindsElementsOfOneName) {
               (std::vector<std::string>{"a", "b"}));
     EXPECT_EQ(bodies("<member-info>x</member-info><member/>", "member"), (std::vector<std::string>{""}));
     EXPECT_EQ(bodies("<member>never closed", "member"), (std::vector<std::string>{}));
-    EXPECT_EQ(bodies("<a>1</a>", std::string(62, 'a')), (std::vector<std::string>{}));
+    // A name fits while its closing tag fits 64 bytes.
+    const std::string longest(61, 'a');
+    EXPECT_EQ(bodies("<" + longest + ">1</" + longest + ">", longest), (std::vector<std::string>{"1"}));
+    const std::string tooLong(62, 'a');
+    EXPECT_EQ(bodies("<" + tooLong + ">1</" + tooLong + ">", tooLong), (std::vector<std::string>{}));
 
     const auto self = first("<bioguideID/>", "bioguideID");
     ASSERT_TRUE(self);
@@ -31,6 +35,8 @@ TEST(Text, FlattensFragments) {
         {"<b>Apple</b>\n  Inc", "Apple Inc"},
         {"  <td>\n x </td> ", "x"},
         {"<![CDATA[a <b> & c]]>", "a <b> & c"},
+        {"Apple <![CDATA[Inc]]>\n Co", "Apple Inc Co"},
+        {"<b>x</b><![CDATA[]]> y", "x y"},
         {"&#39;&apos;&quot;&lt;&gt;&copy;", "''\"<>&copy;"},
     };
     for (const auto& [fragment, plain] : cases) EXPECT_EQ(text(fragment), plain) << fragment;
@@ -45,6 +51,9 @@ TEST(Attr, ReadsQuotedValues) {
     EXPECT_EQ(attr(" href=/a", "href"), std::nullopt);
     EXPECT_EQ(attr(R"( href="/a)", "href"), std::nullopt);
     EXPECT_EQ(attr(R"( href = "/a")", "href"), std::nullopt);
+    const std::string name(63, 'n');
+    EXPECT_EQ(attr(" " + name + "='v'", name), "v");
+    EXPECT_EQ(attr(" " + name + "n='v'", name + "n"), std::nullopt);
 }
 
 TEST(CsrfFromForm, FindsTheHiddenToken) {

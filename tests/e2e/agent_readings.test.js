@@ -2,19 +2,20 @@
 // start-up for the sidebar whatever pane is shown, and an empty store says how to begin; against
 // the stand-in, a book and a tape fed by the venue stream, the congress feed after a refresh, an
 // options pane and a prepared trade each read as a screenshot of the same moment shows them.
-// Screenshots go to $QIV_E2E_ARTIFACTS for a person to look at.
+// Screenshots of each step, in the dark and the light theme, go to $QIV_E2E_ARTIFACTS for a person
+// to look at.
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
-import { mkdir, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { setMode } from '../standin/routes/official.mjs';
-import { reset } from '../standin/routes/hyperliquid.mjs';
+import { control as publicStream, reset } from '../standin/routes/hyperliquid.mjs';
+import { stream } from '../standin/routes/venue_stream.mjs';
 import { venue } from '../standin/routes/venues.mjs';
 import { exchange } from './support/agent_socket.js';
 import { appPaths, congressSql, startListening } from './support/app.js';
-import { artifactsDir, display } from './support/desktop.js';
+import { display } from './support/desktop.js';
 import { startOnline } from './support/online.js';
 import { isolatedHome, waitFor } from './support/programs.js';
 
@@ -27,23 +28,17 @@ async function settledShot(app, name) {
   await shown.saveSettledScreenshot(name, { x: frame.x + Math.floor(frame.width / 2), y: frame.y + 1 });
 }
 
-// The first capture that differs from `before`, for a screen that streams: the step's change is on it.
-async function changedShot(name, before) {
-  const image = await waitFor(
-    async () => {
-      const bytes = await shown.capture();
-      return !bytes.equals(before) && bytes;
-    },
-    { what: `the screen to show ${name}` },
-  );
-  await mkdir(artifactsDir, { recursive: true });
-  await writeFile(path.join(artifactsDir, `${name}.png`), image);
-}
-
 describe('agent readings offline', { timeout: 120_000 }, () => {
   let home;
   let running;
   const rpc = async (request) => JSON.parse(await exchange(running.socket, `${JSON.stringify(request)}\n`));
+  // The settled window in the dark theme, then in the light one.
+  const themedShots = async (name) => {
+    for (const theme of ['dark', 'light']) {
+      assert.equal((await rpc({ method: 'command', command: `THEME ${theme.toUpperCase()}` })).ok, true);
+      await settledShot(running.app, `${name}-${theme}`);
+    }
+  };
   const start = async () => {
     running = await startListening(home, { env: { TR_CONGRESS_REFRESH_MIN: '0' } });
   };
@@ -72,7 +67,7 @@ describe('agent readings offline', { timeout: 120_000 }, () => {
     const s = await rpc({ method: 'state' });
     assert.equal(s.panel, 'congress');
     assert.equal(s.data_error, noSnapshot);
-    await settledShot(running.app, 'agent-readings-empty-store');
+    await themedShots('agent-readings-empty-store');
     await stop();
   });
 
@@ -101,7 +96,7 @@ describe('agent readings offline', { timeout: 120_000 }, () => {
       { what: 'the tracked politician in the sidebar' },
     );
     assert.equal(row.surface, 1);
-    await settledShot(running.app, 'agent-readings-sidebar-tracked');
+    await themedShots('agent-readings-sidebar-tracked');
     await stop();
   });
 });
@@ -119,12 +114,39 @@ describe('agent readings against the stand-in', { timeout: 300_000 }, () => {
     const { workspace } = await rpc({ method: 'workspace' });
     return workspace.panes.find((p) => p.id === workspace.focused);
   };
+  // The step's screen in the dark theme, then in the light one, each settled while the streams
+  // hold their frames; the pane's data row, read at each, is the same in both.
+  const themedShots = async (name) => {
+    const row = ({ panel, source, loading, simulated, fetch_failed }) => ({ panel, source, loading, simulated, fetch_failed });
+    const frame = await shown.geometry(await shown.windowOf(online.app.child.pid));
+    const probe = { x: frame.x + Math.floor(frame.width / 2), y: frame.y + 1 };
+    const readings = [];
+    stream.paused = true;
+    publicStream.paused = true;
+    try {
+      for (const theme of ['dark', 'light']) {
+        await command(`THEME ${theme.toUpperCase()}`);
+        await shown.saveSettledScreenshot(`${name}-${theme}`, probe);
+        readings.push(row(await state()));
+      }
+    } finally {
+      stream.paused = false;
+      publicStream.paused = false;
+    }
+    assert.deepEqual(readings[1], readings[0]);
+    return readings[0];
+  };
 
   before(async () => {
     reset();
     venue.reset();
     setMode('normal');
-    online = await startOnline({ routeSets: ['venue_stream', 'venues', 'hyperliquid', 'official'] });
+    // The disclosure schedule is off: the congress step's own refresh is the only run, not a full
+    // one the schedule began on its own a few seconds after start.
+    online = await startOnline({
+      routeSets: ['venue_stream', 'venues', 'hyperliquid', 'official'],
+      env: { TR_CONGRESS_REFRESH_MIN: '0' },
+    });
     ({ rpc } = online);
   });
   after(async () => {
@@ -132,7 +154,6 @@ describe('agent readings against the stand-in', { timeout: 300_000 }, () => {
   });
 
   test('a book fed by the venue stream reads as ready and current, not loading', async () => {
-    const before = await shown.capture();
     await command('BTCUSD BOOK');
     const read = await waitFor(
       async () => {
@@ -143,11 +164,10 @@ describe('agent readings against the stand-in', { timeout: 300_000 }, () => {
     );
     assert.equal(read.source, 'hyperliquid');
     assert.equal(read.fetch_failed, false);
-    await changedShot('agent-readings-book', before);
+    await themedShots('agent-readings-book');
   });
 
   test('a tape fed with trades reads as ready, not loading', async () => {
-    const before = await shown.capture();
     await command('BTCUSD TAPE');
     const tape = (await focused()).id;
     await waitFor(
@@ -161,11 +181,10 @@ describe('agent readings against the stand-in', { timeout: 300_000 }, () => {
     assert.equal(s.panel, 'tape');
     assert.equal(s.loading, false);
     assert.equal(s.source, 'hyperliquid');
-    await changedShot('agent-readings-tape', before);
+    await themedShots('agent-readings-tape');
   });
 
   test('the congress feed after a refresh reads its source and the run', async () => {
-    const before = await shown.capture();
     await command('CONG');
     await command('CONGRESS REFRESH house 1');
     const done = await waitFor(
@@ -182,17 +201,16 @@ describe('agent readings against the stand-in', { timeout: 300_000 }, () => {
     assert.equal(s.source, 'Congress disclosures');
     assert.equal(s.loading, false);
     assert.ok(done.state.trades.length > 0);
-    await changedShot('agent-readings-congress', before);
+    await themedShots('agent-readings-congress');
   });
 
   test('an options pane names its venue', async () => {
     await command('LAYOUT NEW Options');
     await command('NEW OPTIONS');
     const s = await state();
-    const before = await shown.capture();
     assert.equal(s.panel, 'options');
     assert.equal(s.source, 'hyperliquid');
-    await changedShot('agent-readings-options', before);
+    await themedShots('agent-readings-options');
   });
 
   test('a prepared trade is in front, in the Trade section', async () => {
@@ -205,7 +223,6 @@ describe('agent readings against the stand-in', { timeout: 300_000 }, () => {
     await command('LAYOUT NEW Trade');
     await command('PORT');
     await command('POSITIONS');
-    const before = await shown.capture();
     const market = { selected_market: 'BTC' };
     const prepared = await rpc({
       method: 'prepare_trade',
@@ -231,6 +248,6 @@ describe('agent readings against the stand-in', { timeout: 300_000 }, () => {
     const s = await state();
     assert.equal(s.panel, 'portfolio');
     assert.ok(s.crypto.proposal, 'the staged proposal is what the pane shows');
-    await changedShot('agent-readings-prepared-trade', before);
+    await themedShots('agent-readings-prepared-trade');
   });
 });

@@ -288,6 +288,8 @@ void draw(App& app, double width, double height) {
     const auto first = static_cast<std::size_t>(std::floor(offset / rowHeight));
     const std::size_t rows = static_cast<std::size_t>(std::ceil(visible / rowHeight)) + 1;
     const double size = width < 320 ? 9 : 10;
+    // A price may take what the time of day leaves of its column, so a narrow tape still reads.
+    const double timeEnd = 12 + kesto_text_width(regular, monospaced, "00:00:00", size) + 8;
     render::FlashState flash{.now = app.clock.mediaSeconds(), .reduceMotion = kesto_reduce_motion() != 0};
     const double mediaNow = app.clock.mediaSeconds();
 
@@ -306,7 +308,7 @@ void draw(App& app, double width, double height) {
         const double y = (top + 6) * s;
         kesto_text(regular, monospaced, palette.secondaryText, timeOfDay(trade.time).c_str(), 12, y, size);
         rightText(sideColor, order_book::compactNumber(trade.price), priceEdge, y,
-                  std::max(priceEdge - (width < 260 ? 76 : 95), 1.0), size);
+                  std::max(priceEdge - timeEnd, 1.0), size);
         rightText(palette.text, order_book::compactNumber(trade.size), sizeEdge, y,
                   std::max(sizeEdge - priceEdge - 12, 1.0), size);
         if (wide)

@@ -15,10 +15,13 @@ import { isolatedHome, programPath } from './programs.js';
 
 // Resolves with { app, home, standin, rpc, stop }; `rpc` sends one request object and resolves
 // with the parsed reply; `stop` quits the program, removes the rest and then asserts a clean exit.
-export async function startOnline({ routeSets }) {
+// `env` adds to the program's environment.
+export async function startOnline({ routeSets, env = {} }) {
   const standin = await startStandin({ routeSets });
   const home = await isolatedHome();
-  const { app, socket } = await startListening(home, { env: { QIV_KESTO_OFFLINE: '0', ...standinEnv(standin) } });
+  const { app, socket } = await startListening(home, {
+    env: { QIV_KESTO_OFFLINE: '0', ...standinEnv(standin), ...env },
+  });
   return {
     app,
     home,
