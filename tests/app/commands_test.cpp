@@ -480,6 +480,14 @@ TEST_F(Commands, TheCommandBarRunsTrimmedLinesAndSaysWhyOneFailed) {
     EXPECT_TRUE(app->globals.status.isError);
     qiv_search("RANGE 2D", 8);
     EXPECT_EQ(app->globals.status.text, "InvalidRange");
+    // A later command that succeeds takes an earlier failure off the strip, a crypto word too.
+    for (const std::string_view later : {"PORT", "ORDERS", "RSI"}) {
+        qiv_search("RANGE 2D", 8);
+        ASSERT_TRUE(app->globals.status.isError);
+        qiv_search(later.data(), later.size());
+        EXPECT_TRUE(app->globals.status.text.empty()) << later;
+        EXPECT_FALSE(app->globals.status.isError) << later;
+    }
 
     const std::size_t redraws = since(Kind::redraw).size();
     qiv_command_draft("AAPL", 4);
