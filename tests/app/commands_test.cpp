@@ -3,6 +3,7 @@
 #include "app/app_fixture.hpp"
 #include "app/chart_pane.hpp"
 #include "app/commands.hpp"
+#include "app/commands_table.hpp"
 #include "app/congress_ui.hpp"
 #include "app/crypto/crypto.hpp"
 #include "app/exports.hpp"
@@ -468,6 +469,31 @@ TEST_F(Commands, ACommandLeavingAFailedCongressViewBoundFails) {
     qiv_search("LINK blue", 9);
     EXPECT_EQ(app->globals.status.text, "Disclosure database is locked");
     EXPECT_TRUE(app->globals.status.isError);
+}
+
+TEST(NextPane, StepsThroughThePaneListCyclically) {
+    // Three panes in list order 4, 2, 7; the focus is given per case.
+    const auto workspace = [](std::string_view focused) {
+        return workspace::Workspace::fromJson(
+                   std::string{R"({"version":1,"next_pane_id":8,"root":0,)"} +
+                   R"("nodes":[{"kind":"tabs","panes":[4,2,7],"active":0}],)" +
+                   R"("panes":[{"id":4,"kind":"chart"},{"id":2,"kind":"book"},{"id":7,"kind":"chart"}])" +
+                   std::string{focused} + "}")
+            .value();
+    };
+    struct Case {
+        std::string_view focused;
+        workspace::PaneId forward, backward;
+    };
+    const Case cases[] = {
+        {R"(,"focused":7)", 4, 2}, {R"(,"focused":4)", 2, 7}, {"", 2, 7}, // counted from the first pane
+    };
+    for (const Case& c : cases) {
+        const workspace::Workspace ws = workspace(c.focused);
+        EXPECT_EQ(commands::table::nextPane(ws, false), c.forward) << c.focused;
+        EXPECT_EQ(commands::table::nextPane(ws, true), c.backward) << c.focused;
+    }
+    EXPECT_EQ(commands::table::nextPane(workspace::Workspace{"Empty"}, false), std::nullopt);
 }
 
 TEST_F(Commands, TheCommandBarRunsTrimmedLinesAndSaysWhyOneFailed) {
