@@ -107,13 +107,11 @@ std::size_t cellCount(Preset preset) {
 
 namespace {
 
-// A pane that waits behind another tab, taken out of its group; the first in tree order, of the
-// given kind when one is given.
-std::optional<PaneId> takeHidden(std::vector<TabGroup>& groups, const Workspace& ws,
-                                 std::optional<PaneKind> kind) {
+// A pane that waits behind another tab, taken out of its group; the first in tree and tab order.
+std::optional<PaneId> takeHidden(std::vector<TabGroup>& groups) {
     for (TabGroup& g : groups) {
         for (std::size_t i = 0; i < g.panes.size(); ++i) {
-            if (i == g.active || (kind && ws.pane(g.panes[i])->kind != *kind)) continue;
+            if (i == g.active) continue;
             const PaneId id = g.panes[i];
             g.panes.erase(g.panes.begin() + static_cast<std::ptrdiff_t>(i));
             if (i < g.active) --g.active;
@@ -135,13 +133,11 @@ Result<void> Workspace::applyPreset(Preset preset, std::span<const std::string> 
             last.panes.insert(last.panes.end(), groups[i].panes.begin(), groups[i].panes.end());
         groups.resize(cells);
     }
-    // A cell left empty shows a pane that waited behind a tab, a chart first, before a new chart.
-    for (const std::optional<PaneKind> kind : {std::optional{PaneKind::chart}, std::optional<PaneKind>{}}) {
-        while (groups.size() < cells) {
-            const std::optional<PaneId> hidden = takeHidden(groups, *this, kind);
-            if (!hidden) break;
-            groups.push_back(TabGroup{{*hidden}, 0});
-        }
+    // A cell left over shows a pane that waited behind a tab before it gets a new chart.
+    while (groups.size() < cells) {
+        const std::optional<PaneId> hidden = takeHidden(groups);
+        if (!hidden) break;
+        groups.push_back(TabGroup{{*hidden}, 0});
     }
 
     // Everything that can fail is checked before anything changes.

@@ -152,7 +152,7 @@ public:
     Result<void> setSymbol(PaneId id, std::string_view symbol);
     // Arranges the docked panes in the preset's grid. The tab groups take the cells in tree order,
     // each keeping its tabs and its active one; groups beyond the last cell join it as tabs. A
-    // cell left over takes a pane that waited behind another tab (charts first), else a new chart
+    // cell left over takes a pane that waited behind another tab, in tree order, else a new chart
     // with the given symbols in turn (`InvalidInput` when one is needed and none are given). The
     // focused docked pane keeps the focus. Floating panes stay as they are.
     Result<void> applyPreset(Preset preset, std::span<const std::string> symbols);

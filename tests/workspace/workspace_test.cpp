@@ -243,7 +243,7 @@ TEST(Workspace, AppliesPresets) {
         const char* expected;
     };
     // Chart 1 behind a watchlist 2 in one group, chart 3 in another, and a floating chart 4. A
-    // cell left over takes the hidden chart before a new one.
+    // cell left over takes the hidden chart before a new one is made.
     const Case cases[] = {
         {workspace::Preset::one, "[1 2* 3]"},
         {workspace::Preset::two, "row([1 2*], [3*])"},
@@ -284,9 +284,9 @@ TEST(Workspace, KeepsPanesInTheirCellsAcrossPresets) {
     EXPECT_EQ(shape(ws), "row([1*], [2 3* 4])");
     ASSERT_TRUE(ws.applyPreset(workspace::Preset::one, symbols));
     EXPECT_EQ(shape(ws), "[1 2 3* 4]");
-    // Going back out shows the hidden panes again, charts first, and makes no new chart.
+    // Going back out shows the hidden panes again, in their order, and makes no new chart.
     ASSERT_TRUE(ws.applyPreset(workspace::Preset::four, symbols));
-    EXPECT_EQ(shape(ws), "col(row([3*], [1*]), row([4*], [2*]))");
+    EXPECT_EQ(shape(ws), "col(row([3*], [1*]), row([2*], [4*]))");
     EXPECT_EQ(ws.focusedId(), 3u);
     EXPECT_EQ(ws.nextPaneId(), 5u);
     EXPECT_TRUE(workspace::check(ws));
