@@ -273,6 +273,8 @@ base::Result<void> execute(App& app, std::string_view text) {
 
     const command::Taken words = command::take(line);
     if (const CryptoWordRow* row = cryptoWord(words.first)) {
+        // As for a parsed command, the notice of an earlier command goes before this one acts.
+        app.globals.status.clear();
         TRY(runCryptoWord(app, *row, words));
         pane_actions::syncFocused(app);
         persistence::savePreferences(app);

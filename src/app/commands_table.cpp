@@ -301,19 +301,6 @@ base::Result<void> close(App& app, const ParsedCommand&) {
     return pane_actions::closePane(app, *focused);
 }
 
-// The pane after (or before) the focused one in workspace order, cyclic.
-std::optional<workspace::PaneId> nextPane(const workspace::Workspace& ws, bool backwards) {
-    const std::vector<workspace::Pane>& panes = ws.panes();
-    if (panes.empty()) return std::nullopt;
-    const std::size_t n = panes.size();
-    std::size_t at = backwards ? 0 : n - 1;
-    if (const std::optional<workspace::PaneId> focused = ws.focusedId()) {
-        for (std::size_t i = 0; i < n; ++i)
-            if (panes[i].id == *focused) at = i;
-    }
-    return panes[backwards ? (at + n - 1) % n : (at + 1) % n].id;
-}
-
 base::Result<void> focus(App& app, const ParsedCommand& command) {
     workspace::Workspace* ws = pane_actions::current(app);
     if (!ws) return fail(Error::WorkspaceUnavailable);
@@ -542,6 +529,19 @@ bool selectsSecurity(Function function) {
 base::Result<void> apply(App& app, const ParsedCommand& command) {
     const Handler handler = handlers[static_cast<std::size_t>(command.function)];
     return handler ? handler(app, command) : base::Result<void>{};
+}
+
+// Counted from the first pane when none has the focus.
+std::optional<workspace::PaneId> nextPane(const workspace::Workspace& ws, bool backwards) {
+    const std::vector<workspace::Pane>& panes = ws.panes();
+    if (panes.empty()) return std::nullopt;
+    const std::size_t n = panes.size();
+    std::size_t at = 0;
+    if (const std::optional<workspace::PaneId> focused = ws.focusedId()) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (panes[i].id == *focused) at = i;
+    }
+    return panes[backwards ? (at + n - 1) % n : (at + 1) % n].id;
 }
 
 } // namespace app::commands::table

@@ -21,6 +21,10 @@ std::optional<pane_actions::BoundPanel> panelFirst(const command::ParsedCommand&
 // Whether a security the command names is selected into the focused pane first.
 bool selectsSecurity(command::Function function);
 
+// The pane after (or before) the focused one in the workspace's pane order, cyclic: FOCUS NEXT
+// and FOCUS PREV, which Tab and Shift+Tab run. None for a workspace without panes.
+std::optional<workspace::PaneId> nextPane(const workspace::Workspace& ws, bool backwards);
+
 // Applies the function to the bound pane.
 base::Result<void> apply(App& app, const command::ParsedCommand& command);
 

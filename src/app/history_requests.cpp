@@ -154,13 +154,17 @@ void refreshCongressPriceHistory(App& app, std::string_view ticker) {
 }
 
 std::span<const Bar> barsFor(App& app, std::size_t security) {
-    using market::data_source::Source;
     const std::optional<workspace::PaneId> bound = app.panes.bound.pane;
     const chart_pane::PaneChart* chart = bound ? chart_pane::find(app, *bound) : nullptr;
     if (security == app.globals.selected && chart && chart->series && chart->binding &&
         chart->binding->security == security && app.history.ready())
         if (const history::history_store::Entry* entry = app.history.store->entry(*chart->series))
             return entry->series->view();
+    return slotBars(app, security);
+}
+
+std::span<const Bar> slotBars(App& app, std::size_t security) {
+    using market::data_source::Source;
     market::security_slots::SecuritySlot* slot = app.securitySlots.at(security);
     if (!slot) return {};
     if (!app.globals.offline) return slot->source == Source::sample ? std::span<const Bar>{} : slot->bars;

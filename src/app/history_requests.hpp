@@ -60,6 +60,8 @@ base::Result<void> refresh(App& app, Handle handle);
 // offline an empty sample slot first gets daily sample bars over the 3M preset. Valid until the
 // store or the slots next change; errors give no bars.
 std::span<const market::market_types::Bar> barsFor(App& app, std::size_t security);
+// The slot's part of barsFor: what the security's own candles are, whichever chart is bound.
+std::span<const market::market_types::Bar> slotBars(App& app, std::size_t security);
 
 // Shows a security in the focused pane, or in the first chart when that pane is no chart; without
 // a chart it only becomes the selection. Failures go to the status notice.

@@ -28,8 +28,9 @@ sidebar_ui::PriceClass priceClass(SecurityClass c) {
 
 sidebar_ui::WatchRow watchRow(App& app, std::uint64_t index, std::int64_t now) {
     const market::securities::Symbol& record = app.registry.record(index);
-    // First, as it may grow the slots.
-    const std::span<const market::market_types::Bar> bars = history_requests::barsFor(app, index);
+    // First, as it may grow the slots. The security's own candles, not those of a chart that
+    // happens to be bound, so the row does not change with the focus.
+    const std::span<const market::market_types::Bar> bars = history_requests::slotBars(app, index);
     const market::security_slots::SecuritySlot* slot = app.securitySlots.at(index);
     sidebar_ui::WatchRow row;
     row.quoteDetail = quote_feed::quoteDetail(app, index);

@@ -28,10 +28,10 @@ constexpr std::array<PresetName, 6> presetNames = {{
 // Emits nodes in pre-order, so the tree it makes needs no renumbering.
 class ShapeBuilder {
 public:
-    explicit ShapeBuilder(std::vector<std::vector<PaneId>> cells) : cells_(std::move(cells)) {}
+    explicit ShapeBuilder(std::vector<TabGroup> cells) : cells_(std::move(cells)) {}
 
     NodeIndex cell(std::size_t index) {
-        nodes_.push_back(TabGroup{std::move(cells_.at(index)), 0});
+        nodes_.push_back(std::move(cells_.at(index)));
         return nodes_.size() - 1;
     }
 
@@ -48,11 +48,11 @@ public:
     Tree finish() { return Tree{std::move(nodes_), 0}; }
 
 private:
-    std::vector<std::vector<PaneId>> cells_;
+    std::vector<TabGroup> cells_;
     std::vector<Node> nodes_;
 };
 
-Tree shape(Preset preset, std::vector<std::vector<PaneId>> cells) {
+Tree shape(Preset preset, std::vector<TabGroup> cells) {
     ShapeBuilder b{std::move(cells)};
     auto cell = [&b](std::size_t i) { return [&b, i] { return b.cell(i); }; };
     // Three cells side by side, starting at cell i.
@@ -105,39 +105,60 @@ std::size_t cellCount(Preset preset) {
     return 1;
 }
 
+namespace {
+
+// A pane that waits behind another tab, taken out of its group; the first in tree and tab order.
+std::optional<PaneId> takeHidden(std::vector<TabGroup>& groups) {
+    for (TabGroup& g : groups) {
+        for (std::size_t i = 0; i < g.panes.size(); ++i) {
+            if (i == g.active) continue;
+            const PaneId id = g.panes[i];
+            g.panes.erase(g.panes.begin() + static_cast<std::ptrdiff_t>(i));
+            if (i < g.active) --g.active;
+            return id;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 Result<void> Workspace::applyPreset(Preset preset, std::span<const std::string> symbols) {
     const std::size_t cells = cellCount(preset);
-    const std::vector<PaneId> docked = tree_.panesInOrder();
-
-    std::vector<PaneId> charts;
-    std::vector<PaneId> behind;
-    for (const PaneId id : docked) {
-        const bool chart = pane(id)->kind == PaneKind::chart;
-        (chart && charts.size() < cells ? charts : behind).push_back(id);
+    // Each group keeps its cell, in tree order; those beyond the last cell join it as tabs.
+    std::vector<TabGroup> groups = tree_.groupsInOrder();
+    if (groups.size() > cells) {
+        TabGroup& last = groups[cells - 1];
+        for (std::size_t i = cells; i < groups.size(); ++i)
+            last.panes.insert(last.panes.end(), groups[i].panes.begin(), groups[i].panes.end());
+        groups.resize(cells);
+    }
+    // A cell left over shows a pane that waited behind a tab before it gets a new chart.
+    while (groups.size() < cells) {
+        const std::optional<PaneId> hidden = takeHidden(groups);
+        if (!hidden) break;
+        groups.push_back(TabGroup{{*hidden}, 0});
     }
 
     // Everything that can fail is checked before anything changes.
-    const std::size_t needed = cells - charts.size();
+    const std::size_t needed = cells - groups.size();
     if (needed > 0 && symbols.empty()) return base::fail(Error::InvalidInput);
     if (needed > maxPaneId + 1 - nextPaneId_) return base::fail(Error::PaneIdLimit);
     std::vector<Pane> fresh;
     for (std::size_t i = 0; i < needed; ++i) {
         Pane chart{.id = nextPaneId_ + i, .kind = PaneKind::chart};
         TRY(chart.setSymbol(symbols[i % symbols.size()]));
-        charts.push_back(chart.id);
+        groups.push_back(TabGroup{{chart.id}, 0});
         fresh.push_back(std::move(chart));
     }
 
-    std::vector<std::vector<PaneId>> groups(cells);
-    for (std::size_t i = 0; i < cells; ++i) groups[i].push_back(charts[i]);
-    groups[0].insert(groups[0].end(), behind.begin(), behind.end());
-
     nextPaneId_ += needed;
     for (Pane& chart : fresh) panes_.push_back(std::move(chart));
+    const PaneId first = groups.front().panes[groups.front().active];
     tree_ = shape(preset, std::move(groups));
     preset_ = preset;
-    if (!focused_ || std::find(charts.begin(), charts.end(), *focused_) == charts.end())
-        focus(charts.front());
+    const Pane* focused = focused_ ? pane(*focused_) : nullptr;
+    focus(focused && !focused->floating ? focused->id : first);
     return {};
 }
 

@@ -68,6 +68,23 @@ std::vector<PaneId> Tree::panesInOrder() const {
     return out;
 }
 
+std::vector<TabGroup> Tree::groupsInOrder() const {
+    std::vector<TabGroup> out;
+    if (!root_) return out;
+    std::vector<NodeIndex> stack{*root_};
+    while (!stack.empty()) {
+        const NodeIndex at = stack.back();
+        stack.pop_back();
+        if (const Split* s = split(at)) {
+            stack.push_back(s->second);
+            stack.push_back(s->first);
+        } else if (const TabGroup* g = group(at)) {
+            out.push_back(*g);
+        }
+    }
+    return out;
+}
+
 void Tree::plant(PaneId pane) {
     nodes_.assign(1, TabGroup{{pane}, 0});
     root_ = 0;

@@ -72,6 +72,8 @@ public:
     std::size_t depth(NodeIndex index) const;
     // The docked panes, group by group in pre-order, each group in tab order.
     std::vector<PaneId> panesInOrder() const;
+    // The tab groups in pre-order.
+    std::vector<TabGroup> groupsInOrder() const;
 
     // Makes a tree of one group holding the pane. The tree must be empty.
     void plant(PaneId pane);

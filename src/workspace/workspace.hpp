@@ -150,10 +150,11 @@ public:
     // Sets the pane's symbol and, when it is linked, that of every other pane of its link group
     // that shows a security.
     Result<void> setSymbol(PaneId id, std::string_view symbol);
-    // Arranges the docked panes in the preset's grid: each cell shows a chart, the docked charts
-    // first in tree order, then new charts with the given symbols in turn (`InvalidInput` when
-    // some are needed and none are given). Every other docked pane becomes a tab behind the first
-    // cell's chart. Floating panes stay as they are.
+    // Arranges the docked panes in the preset's grid. The tab groups take the cells in tree order,
+    // each keeping its tabs and its active one; groups beyond the last cell join it as tabs. A
+    // cell left over takes a pane that waited behind another tab, in tree order, else a new chart
+    // with the given symbols in turn (`InvalidInput` when one is needed and none are given). The
+    // focused docked pane keeps the focus. Floating panes stay as they are.
     Result<void> applyPreset(Preset preset, std::span<const std::string> symbols);
 
     // The groups, dividers and floating frames for the docked tree laid out in the area, the

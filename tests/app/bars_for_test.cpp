@@ -2,7 +2,9 @@
 // sample bars grown into an empty slot.
 #include "app/app_fixture.hpp"
 #include "app/chart_pane.hpp"
+#include "app/commands.hpp"
 #include "app/history_requests.hpp"
+#include "app/pane_actions.hpp"
 #include "app/sidebar.hpp"
 #include "history/sample_history.hpp"
 
@@ -105,17 +107,32 @@ TEST_F(BarsFor, TakesTheBoundSeriesOrTheSecuritysSlot) {
     }
 }
 
-TEST_F(BarsFor, OfflineSidebarPricesAreTheLastSampleClose) {
+TEST_F(BarsFor, OfflineSidebarPricesAreTheLastSampleCloseWhateverChartHasTheFocus) {
     ASSERT_TRUE(start({.offline = true}));
-    const workspace::sidebar_ui::SidebarModel model = app::sidebar::model(*app);
-    ASSERT_FALSE(model.watch.empty());
-    for (const workspace::sidebar_ui::WatchRow& row : model.watch) {
-        SCOPED_TRACE(row.key);
-        const std::span<const Bar> bars = barsFor(*app, row.security);
-        ASSERT_FALSE(bars.empty());
-        ASSERT_TRUE(row.price);
-        EXPECT_EQ(*row.price, bars.back().close);
-    }
+    const std::size_t selected = app->globals.selected;
+    const auto prices = [&] {
+        std::vector<double> out;
+        for (const workspace::sidebar_ui::WatchRow& row : app::sidebar::model(*app).watch) {
+            const std::span<const Bar> bars = app::history_requests::slotBars(*app, row.security);
+            EXPECT_FALSE(bars.empty()) << row.key;
+            EXPECT_TRUE(row.price) << row.key;
+            if (!row.price || bars.empty()) return out;
+            EXPECT_EQ(*row.price, bars.back().close) << row.key;
+            out.push_back(*row.price);
+        }
+        return out;
+    };
+    const std::vector<double> before = prices();
+    ASSERT_FALSE(before.empty());
+    // An hourly chart of the selected security takes the focus: its series ends elsewhere, and the
+    // sidebar keeps the security's own figure.
+    ASSERT_TRUE(app::commands::execute(*app, "1H"));
+    app::pane_actions::bindFocused(*app);
+    ASSERT_FALSE(boundSeries().empty());
+    ASSERT_EQ(app->globals.selected, selected);
+    EXPECT_NE(boundSeries().back().close, app::history_requests::slotBars(*app, selected).back().close)
+        << "the fixture shows two different closes";
+    EXPECT_EQ(prices(), before);
 }
 
 } // namespace

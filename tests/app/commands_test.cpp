@@ -3,6 +3,7 @@
 #include "app/app_fixture.hpp"
 #include "app/chart_pane.hpp"
 #include "app/commands.hpp"
+#include "app/commands_table.hpp"
 #include "app/congress_ui.hpp"
 #include "app/crypto/crypto.hpp"
 #include "app/exports.hpp"
@@ -470,6 +471,31 @@ TEST_F(Commands, ACommandLeavingAFailedCongressViewBoundFails) {
     EXPECT_TRUE(app->globals.status.isError);
 }
 
+TEST(NextPane, StepsThroughThePaneListCyclically) {
+    // Three panes in list order 4, 2, 7; the focus is given per case.
+    const auto workspace = [](std::string_view focused) {
+        return workspace::Workspace::fromJson(
+                   std::string{R"({"version":1,"next_pane_id":8,"root":0,)"} +
+                   R"("nodes":[{"kind":"tabs","panes":[4,2,7],"active":0}],)" +
+                   R"("panes":[{"id":4,"kind":"chart"},{"id":2,"kind":"book"},{"id":7,"kind":"chart"}])" +
+                   std::string{focused} + "}")
+            .value();
+    };
+    struct Case {
+        std::string_view focused;
+        workspace::PaneId forward, backward;
+    };
+    const Case cases[] = {
+        {R"(,"focused":7)", 4, 2}, {R"(,"focused":4)", 2, 7}, {"", 2, 7}, // counted from the first pane
+    };
+    for (const Case& c : cases) {
+        const workspace::Workspace ws = workspace(c.focused);
+        EXPECT_EQ(commands::table::nextPane(ws, false), c.forward) << c.focused;
+        EXPECT_EQ(commands::table::nextPane(ws, true), c.backward) << c.focused;
+    }
+    EXPECT_EQ(commands::table::nextPane(workspace::Workspace{"Empty"}, false), std::nullopt);
+}
+
 TEST_F(Commands, TheCommandBarRunsTrimmedLinesAndSaysWhyOneFailed) {
     qiv_search("  WL\t\n", 6);
     EXPECT_EQ(focused().kind, PaneKind::watchlist);
@@ -480,6 +506,14 @@ TEST_F(Commands, TheCommandBarRunsTrimmedLinesAndSaysWhyOneFailed) {
     EXPECT_TRUE(app->globals.status.isError);
     qiv_search("RANGE 2D", 8);
     EXPECT_EQ(app->globals.status.text, "InvalidRange");
+    // A later command that succeeds takes an earlier failure off the strip, a crypto word too.
+    for (const std::string_view later : {"PORT", "ORDERS", "RSI"}) {
+        qiv_search("RANGE 2D", 8);
+        ASSERT_TRUE(app->globals.status.isError);
+        qiv_search(later.data(), later.size());
+        EXPECT_TRUE(app->globals.status.text.empty()) << later;
+        EXPECT_FALSE(app->globals.status.isError) << later;
+    }
 
     const std::size_t redraws = since(Kind::redraw).size();
     qiv_command_draft("AAPL", 4);

@@ -333,8 +333,16 @@ describe('every shortcut and menu item', { timeout: 600_000 }, () => {
       await shown.xdotool('windowactivate', '--sync', window);
       await shown.xdotool('type', '--delay', 30, text);
     };
+    // From the chart's reset view, which an earlier item may have zoomed away from.
     const zoomIn = async () => {
       await focusChart();
+      await run('RESET');
+      let last = await look();
+      await becomes(last, (_, now) => {
+        const still = now.state.chart.count === last.state.chart.count;
+        last = now;
+        return still;
+      }, 'the chart reset');
       const was = await look();
       await key('equal');
       await becomes(was, (w, n) => n.state.chart.count < w.state.chart.count, 'the chart zoomed in');

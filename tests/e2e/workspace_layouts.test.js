@@ -173,4 +173,36 @@ describe('layouts and restarts', { timeout: 120_000 }, () => {
     assert.deepEqual(after.workspace, killed);
     assert.equal(after.workspace.panes.find((p) => p.id === 3).title, 'Killed');
   });
+
+  test('a grid preset keeps each pane in its cell and shows hidden tabs again', async () => {
+    await field('layout.new_name', 'Grid');
+    await command('NEW BOOK');
+    await command('NEW TAPE');
+    // The panes each cell shows, by kind, and the tabs behind them.
+    const cells = async () => {
+      const { workspace: ws, groups } = await workspace();
+      const kind = (id) => ws.panes.find((p) => p.id === id).kind;
+      return groups.map((g) => ({ shown: kind(g.active), tabs: g.panes.length }));
+    };
+    const placed = (await cells()).map((c) => c.shown);
+    assert.equal(placed.length, 3, JSON.stringify(placed));
+
+    await command('LAYOUT 4');
+    let now = await cells();
+    assert.deepEqual(now.map((c) => c.shown), [...placed, 'chart'], 'the book and the tape keep their cells');
+    assert.ok(now.every((c) => c.tabs === 1));
+    await command('LAYOUT 6');
+    now = await cells();
+    assert.equal(now.length, 6);
+    assert.deepEqual(now.slice(0, 4).map((c) => c.shown), [...placed, 'chart']);
+
+    await command('LAYOUT 1');
+    assert.deepEqual((await cells()).map((c) => c.tabs), [6]);
+    await command('LAYOUT 4');
+    now = await cells();
+    assert.equal(now.length, 4);
+    const shown = now.map((c) => c.shown);
+    for (const kind of ['book', 'tape']) assert.ok(shown.includes(kind), `the ${kind} is shown again: ${shown}`);
+    assert.equal((await workspace()).workspace.panes.length, 6, 'no new chart while panes wait behind tabs');
+  });
 });

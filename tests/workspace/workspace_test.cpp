@@ -242,14 +242,15 @@ TEST(Workspace, AppliesPresets) {
         workspace::Preset preset;
         const char* expected;
     };
-    // Charts 1 and 3, a watchlist 2 behind chart 1, and a floating chart 4.
+    // Chart 1 behind a watchlist 2 in one group, chart 3 in another, and a floating chart 4. A
+    // cell left over takes the hidden chart before a new one is made.
     const Case cases[] = {
-        {workspace::Preset::one, "[1* 2 3]"},
-        {workspace::Preset::two, "row([1* 2], [3*])"},
-        {workspace::Preset::two_rows, "col([1* 2], [3*])"},
-        {workspace::Preset::three, "row([1* 2], col([3*], [5*]))"},
-        {workspace::Preset::four, "col(row([1* 2], [3*]), row([5*], [6*]))"},
-        {workspace::Preset::six, "col(row([1* 2], row([3*], [5*])), row([6*], row([7*], [8*])))"},
+        {workspace::Preset::one, "[1 2* 3]"},
+        {workspace::Preset::two, "row([1 2*], [3*])"},
+        {workspace::Preset::two_rows, "col([1 2*], [3*])"},
+        {workspace::Preset::three, "row([2*], col([3*], [1*]))"},
+        {workspace::Preset::four, "col(row([2*], [3*]), row([1*], [5*]))"},
+        {workspace::Preset::six, "col(row([2*], row([3*], [1*])), row([5*], row([6*], [7*])))"},
     };
     const std::vector<std::string> symbols = {"AAA", "BBB"};
     for (const Case& c : cases) {
@@ -273,6 +274,24 @@ TEST(Workspace, AppliesPresets) {
     }
 }
 
+TEST(Workspace, KeepsPanesInTheirCellsAcrossPresets) {
+    // A chart, a watchlist and a book in three cells, the book focused.
+    Workspace ws = threeGroups();
+    const std::vector<std::string> symbols = {"AAA"};
+    ASSERT_TRUE(ws.applyPreset(workspace::Preset::four, symbols));
+    EXPECT_EQ(shape(ws), "col(row([1*], [2*]), row([3*], [4*]))");
+    ASSERT_TRUE(ws.applyPreset(workspace::Preset::two, symbols));
+    EXPECT_EQ(shape(ws), "row([1*], [2 3* 4])");
+    ASSERT_TRUE(ws.applyPreset(workspace::Preset::one, symbols));
+    EXPECT_EQ(shape(ws), "[1 2 3* 4]");
+    // Going back out shows the hidden panes again, in their order, and makes no new chart.
+    ASSERT_TRUE(ws.applyPreset(workspace::Preset::four, symbols));
+    EXPECT_EQ(shape(ws), "col(row([3*], [1*]), row([2*], [4*]))");
+    EXPECT_EQ(ws.focusedId(), 3u);
+    EXPECT_EQ(ws.nextPaneId(), 5u);
+    EXPECT_TRUE(workspace::check(ws));
+}
+
 TEST(Workspace, PresetFailuresChangeNothing) {
     Workspace ws = threeGroups();
     const std::string before = ws.toJson().value();
@@ -284,7 +303,7 @@ TEST(Workspace, PresetFailuresChangeNothing) {
     // A structural change forgets the preset.
     const std::vector<std::string> symbols = {"AAA"};
     ASSERT_TRUE(ws.applyPreset(workspace::Preset::one, symbols));
-    EXPECT_EQ(ws.focusedId(), 1u);
+    EXPECT_EQ(ws.focusedId(), 3u);
     ASSERT_TRUE(ws.popOut(2));
     EXPECT_FALSE(ws.preset());
 }
