@@ -10,13 +10,12 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { setMode } from '../standin/routes/official.mjs';
-import { control as publicStream, reset } from '../standin/routes/hyperliquid.mjs';
-import { stream } from '../standin/routes/venue_stream.mjs';
+import { reset } from '../standin/routes/hyperliquid.mjs';
 import { venue } from '../standin/routes/venues.mjs';
-import { exchange } from './support/agent_socket.js';
+import { commandThrough, exchange } from './support/agent_socket.js';
 import { appPaths, congressSql, startListening } from './support/app.js';
 import { display } from './support/desktop.js';
-import { startOnline } from './support/online.js';
+import { startOnline, withStreamsHeld } from './support/online.js';
 import { isolatedHome, waitFor } from './support/programs.js';
 
 const noSnapshot = 'No disclosure snapshot found. Import a real House/Senate database to begin.';
@@ -104,11 +103,7 @@ describe('agent readings offline', { timeout: 120_000 }, () => {
 describe('agent readings against the stand-in', { timeout: 300_000 }, () => {
   let online;
   let rpc;
-  const command = async (text) => {
-    const reply = await rpc({ method: 'command', command: text });
-    assert.equal(reply.ok, true, `${text}: ${reply.error}`);
-    return reply;
-  };
+  const command = commandThrough((request) => rpc(request));
   const state = () => rpc({ method: 'state' });
   const focused = async () => {
     const { workspace } = await rpc({ method: 'workspace' });
@@ -121,18 +116,13 @@ describe('agent readings against the stand-in', { timeout: 300_000 }, () => {
     const frame = await shown.geometry(await shown.windowOf(online.app.child.pid));
     const probe = { x: frame.x + Math.floor(frame.width / 2), y: frame.y + 1 };
     const readings = [];
-    stream.paused = true;
-    publicStream.paused = true;
-    try {
+    await withStreamsHeld(async () => {
       for (const theme of ['dark', 'light']) {
         await command(`THEME ${theme.toUpperCase()}`);
         await shown.saveSettledScreenshot(`${name}-${theme}`, probe);
         readings.push(row(await state()));
       }
-    } finally {
-      stream.paused = false;
-      publicStream.paused = false;
-    }
+    });
     assert.deepEqual(readings[1], readings[0]);
     return readings[0];
   };

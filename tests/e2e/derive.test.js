@@ -21,7 +21,7 @@ import { ethers } from 'ethers';
 import { startStandin } from '../standin/standin.mjs';
 import { venue } from '../standin/routes/derive.mjs';
 import { appPaths, rpcReady } from './support/app.js';
-import { exchange } from './support/agent_socket.js';
+import { commandThrough, exchange } from './support/agent_socket.js';
 import { display } from './support/desktop.js';
 import { pointer } from './support/pointer.js';
 import { standinEnv } from './support/online.js';
@@ -260,10 +260,7 @@ describe('derive orders', { timeout: 300_000 }, () => {
     let probe;
     let mainWindow;
     let ui;
-    const command = async (text) => {
-      const reply = await call({ method: 'command', command: text });
-      assert.equal(reply.ok, true, `${text}: ${JSON.stringify(reply)}`);
-    };
+    const command = commandThrough((request) => call(request));
     // Presses Confirm as a person would until it takes: a press before the card has shown the
     // review for a second is refused and the card asks for another look.
     const confirm = () =>

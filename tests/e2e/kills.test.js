@@ -16,7 +16,7 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 
 import { startStandin } from '../standin/standin.mjs';
-import { connect } from './support/agent_socket.js';
+import { commandThrough, connect } from './support/agent_socket.js';
 import { appPaths, snapshot, startListening } from './support/app.js';
 import { standinEnv } from './support/online.js';
 import { isolatedHome, seededRandom, waitFor } from './support/programs.js';
@@ -232,11 +232,7 @@ describe('a full disk', { timeout: 180_000 }, () => {
   test('a save that finds no space is reported, keeps the old files and goes through once space returns', async (t) => {
     if (!mounted) return t.skip('mounting a tmpfs is not allowed here');
     const send = (request) => rpc(socket, request);
-    const command = async (text) => {
-      const reply = await send({ method: 'command', command: text });
-      assert.equal(reply?.ok, true, `${text}: ${JSON.stringify(reply)}`);
-      return reply;
-    };
+    const command = commandThrough((request) => send(request));
     ({ app, socket } = await startListening(home));
     await command('LAYOUT SAVEAS Before');
     await command('WATCH ADD TSLA');

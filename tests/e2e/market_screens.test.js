@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { reset } from '../standin/routes/hyperliquid.mjs';
+import { commandThrough } from './support/agent_socket.js';
 import { saveHeldScreenshot, startOnline } from './support/online.js';
 import { waitFor } from './support/programs.js';
 
@@ -13,10 +14,7 @@ describe('market pane screenshots', { timeout: 300_000 }, () => {
   let online;
   let rpc;
 
-  const command = async (text) => {
-    const reply = await rpc({ method: 'command', command: text });
-    assert.equal(reply.ok, true, `${text}: ${reply.error}`);
-  };
+  const command = commandThrough((request) => rpc(request));
   // The newest pane of a kind.
   const paneOf = async (kind) => {
     const { workspace } = await rpc({ method: 'workspace' });

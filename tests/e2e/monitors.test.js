@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { startStandin } from '../standin/standin.mjs';
 import { modes, resetModes } from '../standin/routes/monitors.mjs';
-import { exchange } from './support/agent_socket.js';
+import { commandThrough, exchange } from './support/agent_socket.js';
 import { startListening } from './support/app.js';
 import { artifactsDir, display } from './support/desktop.js';
 import { isolatedHome, waitFor } from './support/programs.js';
@@ -19,11 +19,7 @@ describe('market monitors', { timeout: 180_000 }, () => {
   let socket;
 
   const rpc = async (request) => JSON.parse(await exchange(socket, `${JSON.stringify(request)}\n`));
-  const command = async (text) => {
-    const reply = await rpc({ method: 'command', command: text });
-    assert.equal(reply.ok, true, `${text}: ${JSON.stringify(reply)}`);
-    return reply;
-  };
+  const command = commandThrough((request) => rpc(request));
   const panel = async (paneId) => {
     const reply = await rpc({ method: 'market_data', ...(paneId && { pane_id: paneId }) });
     assert.equal(reply.ok, true, JSON.stringify(reply));

@@ -13,7 +13,7 @@ import { after, before, describe, test } from 'node:test';
 import { startStandin } from '../standin/standin.mjs';
 import { venue } from '../standin/routes/venues.mjs';
 import { appPaths, rpcReady } from './support/app.js';
-import { exchange } from './support/agent_socket.js';
+import { commandThrough, exchange } from './support/agent_socket.js';
 import { display } from './support/desktop.js';
 import { pointer } from './support/pointer.js';
 import { desktopEnv, isolatedHome, start, waitFor } from './support/programs.js';
@@ -219,10 +219,7 @@ describe('orders', { timeout: 120_000 }, () => {
   describe('by pointer', () => {
     const shown = display();
     let ui;
-    const command = async (text) => {
-      const reply = await call({ method: 'command', command: text });
-      assert.equal(reply.ok, true, `${text}: ${JSON.stringify(reply)}`);
-    };
+    const command = commandThrough((request) => call(request));
     const setFields = async (fields) => {
       for (const [field, value] of fields) {
         const set = await call({ method: 'set_field', field, value });

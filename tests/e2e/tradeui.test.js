@@ -8,13 +8,11 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { startStandin } from '../standin/standin.mjs';
-import { control as publicStream } from '../standin/routes/hyperliquid.mjs';
-import { stream } from '../standin/routes/venue_stream.mjs';
 import { venue } from '../standin/routes/venues.mjs';
 import { startListening, writePreferences } from './support/app.js';
 import { exchange } from './support/agent_socket.js';
 import { artifactsDir, display } from './support/desktop.js';
-import { standinEnv } from './support/online.js';
+import { standinEnv, withStreamsHeld } from './support/online.js';
 import { bracketProposal } from './support/trades.js';
 import { isolatedHome, waitFor } from './support/programs.js';
 
@@ -55,16 +53,7 @@ describe('crypto panes', { timeout: 300_000 }, () => {
       const probe = { x: window.x + Math.floor(window.width / 2), y: window.y + Math.floor(window.height / 2) };
       // The venue's and the public market frames are held while the screen settles: each streamed
       // candle marks the chart's live update for a moment.
-      const shot = async (name) => {
-        stream.paused = true;
-        publicStream.paused = true;
-        try {
-          await shown.saveSettledScreenshot(`tradeui-${theme}-${name}`, probe);
-        } finally {
-          stream.paused = false;
-          publicStream.paused = false;
-        }
-      };
+      const shot = (name) => withStreamsHeld(() => shown.saveSettledScreenshot(`tradeui-${theme}-${name}`, probe));
 
       try {
         venue.reset();

@@ -8,8 +8,9 @@ import { after, before, describe, test } from 'node:test';
 
 import { control as publicStream } from '../standin/routes/hyperliquid.mjs';
 import { pushFill, stream } from '../standin/routes/venue_stream.mjs';
+import { commandThrough } from './support/agent_socket.js';
 import { artifactsDir, display } from './support/desktop.js';
-import { startOnline } from './support/online.js';
+import { startOnline, withStreamsHeld } from './support/online.js';
 import { waitFor } from './support/programs.js';
 
 describe('venue stream', { timeout: 90_000 }, () => {
@@ -20,18 +21,8 @@ describe('venue stream', { timeout: 90_000 }, () => {
   const crypto = (operation, args = {}) =>
     online.rpc({ method: 'crypto', operation, expected_venue: 'hyperliquid', expected_network: 'testnet', ...args });
   const snapshot = () => online.rpc({ method: 'crypto', operation: 'state' });
-  const command = async (text) => {
-    const reply = await online.rpc({ method: 'command', command: text });
-    assert.equal(reply.ok, true, `${text}: ${JSON.stringify(reply)}`);
-  };
-  const screenshot = async (name) => {
-    stream.paused = true;
-    try {
-      await shown.saveSettledScreenshot(name, probe);
-    } finally {
-      stream.paused = false;
-    }
-  };
+  const command = commandThrough((request) => online.rpc(request));
+  const screenshot = (name) => withStreamsHeld(() => shown.saveSettledScreenshot(name, probe));
 
   before(async () => {
     // The venue stream's stand-in serves the test host's /ws before the public market data's

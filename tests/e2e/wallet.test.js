@@ -17,7 +17,7 @@ import { startStandin } from '../standin/standin.mjs';
 import { venue as derive } from '../standin/routes/derive.mjs';
 import { wallet } from '../standin/routes/wallet.mjs';
 import { rpcReady } from './support/app.js';
-import { exchange } from './support/agent_socket.js';
+import { commandThrough, exchange } from './support/agent_socket.js';
 import { artifactsDir, display } from './support/desktop.js';
 import { desktopEnv, isolatedHome, start, waitFor } from './support/programs.js';
 
@@ -138,10 +138,7 @@ describe('wallet connection', { timeout: 180_000 }, () => {
 
   const call = async (request) => JSON.parse(await exchange(socket, `${JSON.stringify(request)}\n`));
   const snapshot = () => call({ method: 'crypto', operation: 'state' });
-  const command = async (text) => {
-    const reply = await call({ method: 'command', command: text });
-    assert.equal(reply.ok, true, `${text}: ${JSON.stringify(reply)}`);
-  };
+  const command = commandThrough((request) => call(request));
   // Presses a visible control by its label, as the pointer would.
   const press = async (label) => {
     const state = await call({ method: 'state' });

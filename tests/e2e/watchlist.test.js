@@ -6,6 +6,7 @@ import assert from 'node:assert/strict';
 import { after, before, describe, test } from 'node:test';
 
 import { reset } from '../standin/routes/hyperliquid.mjs';
+import { commandThrough } from './support/agent_socket.js';
 import { saveHeldScreenshot, startOnline } from './support/online.js';
 import { waitFor } from './support/programs.js';
 
@@ -13,11 +14,7 @@ describe('watchlist', { timeout: 180_000 }, () => {
   let online;
   let rpc;
 
-  const command = async (text) => {
-    const reply = await rpc({ method: 'command', command: text });
-    assert.equal(reply.ok, true, `${text}: ${reply.error}`);
-    return reply;
-  };
+  const command = commandThrough((request) => rpc(request));
   const panes = async () => (await rpc({ method: 'workspace' })).workspace.panes;
   // The row control of a security in the current frame, once its label passes the check.
   const rowOf = (key, check = () => true) =>

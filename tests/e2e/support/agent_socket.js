@@ -50,3 +50,13 @@ export function assertListenerError(text, message) {
   assert.deepEqual(JSON.parse(line), { error: { code: -32700, message } });
   assert.equal(JSON.stringify(JSON.parse(line)), line, 'compact');
 }
+
+// A `command(text)` that sends the command through `send` (one request object in, its parsed
+// reply out), asserts the program took it and resolves with the reply.
+export function commandThrough(send) {
+  return async (text) => {
+    const reply = await send({ method: 'command', command: text });
+    assert.equal(reply?.ok, true, `${text}: ${JSON.stringify(reply)}`);
+    return reply;
+  };
+}

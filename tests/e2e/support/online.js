@@ -7,6 +7,7 @@ import { Client } from '@modelcontextprotocol/sdk/client/index.js';
 import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
 
 import { control as publicStream } from '../../standin/routes/hyperliquid.mjs';
+import { stream as venueStream } from '../../standin/routes/venue_stream.mjs';
 import { startStandin } from '../../standin/standin.mjs';
 import { exchange } from './agent_socket.js';
 import { startListening } from './app.js';
@@ -84,15 +85,25 @@ export async function agentClient(home, socket) {
   return { client, tool };
 }
 
+// Runs `take` while the stand-in's venue and public streams hold their frames, so that a screen
+// can settle; both feeds go on afterwards, whatever `take` did.
+export async function withStreamsHeld(take) {
+  venueStream.paused = true;
+  publicStream.paused = true;
+  try {
+    return await take();
+  } finally {
+    venueStream.paused = false;
+    publicStream.paused = false;
+  }
+}
+
 // The program's window saved as `name`.png under the artifacts folder once it has settled, with
-// the stand-in's public stream held still meanwhile so that the picture shows one moment whole.
+// the stand-in's streams held still meanwhile so that the picture shows one moment whole.
 export async function saveHeldScreenshot(app, name) {
   const shown = display();
   const window = await shown.geometry(await shown.windowOf(app.child.pid));
-  publicStream.paused = true;
-  try {
-    return await shown.saveSettledScreenshot(name, { x: window.x + 4, y: window.y + Math.floor(window.height / 2) });
-  } finally {
-    publicStream.paused = false;
-  }
+  return withStreamsHeld(() =>
+    shown.saveSettledScreenshot(name, { x: window.x + 4, y: window.y + Math.floor(window.height / 2) }),
+  );
 }
