@@ -166,7 +166,8 @@ bool hasAgent(const json::Value& reply, std::string_view agent, std::uint64_t no
     const std::string wanted = lowerCopy(agent);
     return std::any_of(agents->begin(), agents->end(), [&](const json::Value& entry) {
         const auto* address = json::memberOrNull(entry, "address").asString();
-        if (address == nullptr || address->size() != addressBytes || lowerCopy(*address) != wanted) return false;
+        if (address == nullptr || address->size() != addressBytes || lowerCopy(*address) != wanted)
+            return false;
         // No end is an approval for ever; one that ends now has ended.
         const json::Value* until = entry.find("validUntil");
         if (until == nullptr) return false;
