@@ -4,20 +4,20 @@
 #include "app/chart_pane.hpp"
 #include "app/pane_actions.hpp"
 #include "app/security_lookup.hpp"
+#include "base/ascii.hpp"
 #include "chart/chart.hpp"
-#include "market/ascii.hpp"
 
 namespace app::chart_commands {
 namespace {
 
 using base::Error;
 using base::fail;
+using base::ascii::equalsIgnoringCase;
+using base::ascii::startsWithIgnoringCase;
 using chart::chart::ChartType;
 using chart::chart::DrawTool;
 using chart::chart::State;
 using command::Function;
-using market::ascii::equalsIgnoringCase;
-using market::ascii::startsWithIgnoringCase;
 
 // The chart functions run on a bound chart pane; without one (no workspace) they change nothing.
 State* boundState(App& app) {

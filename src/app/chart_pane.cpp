@@ -9,6 +9,7 @@
 #include "app/pane_actions.hpp"
 #include "app/panes/chart_flow.hpp"
 #include "app/text_input.hpp"
+#include "base/ascii.hpp"
 #include "chart/canvas.hpp"
 #include "chart/chart_document.hpp"
 #include "chart/chart_draw.hpp"
@@ -384,7 +385,7 @@ base::Result<void> requestHistory(App& app, PaneId id) {
 }
 
 base::Result<void> setComparison(App& app, PaneId id, std::string_view symbol) {
-    const std::string_view text = workspace::trimBlanks(symbol);
+    const std::string_view text = base::ascii::trim(symbol);
     Pane* pane = pane_actions::paneForId(app, id);
     if (!pane || pane->kind != workspace::PaneKind::chart) return base::fail(base::Error::UnknownPane);
     PaneChart* chart = bind(app, *pane);

@@ -16,7 +16,7 @@
 #include "app/quote_feed.hpp"
 #include "app/security_lookup.hpp"
 #include "app/text_input.hpp"
-#include "market/ascii.hpp"
+#include "base/ascii.hpp"
 #include "platform/kesto.h"
 #include "ui/draw.hpp"
 
@@ -28,8 +28,8 @@ namespace {
 
 using base::Error;
 using base::fail;
+using base::ascii::equalsIgnoringCase;
 using command::Function;
-using market::ascii::equalsIgnoringCase;
 using pane_actions::BoundPanel;
 
 // ---- Words read before parsing ---------------------------------------------------------------
@@ -226,8 +226,7 @@ base::Result<void> runParsed(App& app, std::string_view text, std::string_view n
         history_requests::select(app, *parsed.security);
     TRY(table::apply(app, parsed));
     // Starting a disclosure refresh answers for itself and is not recorded.
-    if (parsed.function == Function::congress &&
-        market::ascii::startsWithIgnoringCase(parsed.args, "refresh"))
+    if (parsed.function == Function::congress && base::ascii::startsWithIgnoringCase(parsed.args, "refresh"))
         return {};
 
     pane_actions::syncFocused(app);

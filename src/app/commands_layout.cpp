@@ -7,7 +7,7 @@
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
-#include "market/ascii.hpp"
+#include "base/ascii.hpp"
 #include "platform/kesto.h"
 #include "workspace/layout_store.hpp"
 
@@ -23,7 +23,7 @@ namespace {
 
 using base::Error;
 using base::fail;
-using market::ascii::equalsIgnoringCase;
+using base::ascii::equalsIgnoringCase;
 namespace layout_store = workspace::layout_store;
 
 constexpr std::string_view unnamedLayout = "Workspace";

@@ -14,8 +14,8 @@
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
 #include "app/security_lookup.hpp"
+#include "base/ascii.hpp"
 #include "command/palette.hpp"
-#include "market/ascii.hpp"
 #include "market/market_types.hpp"
 #include "platform/kesto.h"
 
@@ -29,9 +29,9 @@ namespace {
 
 using base::Error;
 using base::fail;
+using base::ascii::equalsIgnoringCase;
 using command::Function;
 using command::ParsedCommand;
-using market::ascii::equalsIgnoringCase;
 using pane_actions::BoundPanel;
 using workspace::PaneKind;
 
@@ -384,7 +384,7 @@ base::Result<void> congress(App& app, const ParsedCommand& command) {
         return congress_actions::openCongressPane(app, workspace::PaneKind::ticker, std::move(document),
                                                   congress_actions::Placement::focusOrAdd);
     }
-    if (!market::ascii::startsWithIgnoringCase(command.args, refreshWord)) {
+    if (!base::ascii::startsWithIgnoringCase(command.args, refreshWord)) {
         congress_ui::openFeed(app);
         return {};
     }
@@ -487,7 +487,7 @@ std::optional<BoundPanel> panelFirst(const ParsedCommand& command) {
     case Function::curve:
         return BoundPanel::curve;
     case Function::congress:
-        if (command.security || market::ascii::startsWithIgnoringCase(command.args, "refresh"))
+        if (command.security || base::ascii::startsWithIgnoringCase(command.args, "refresh"))
             return std::nullopt;
         return BoundPanel::congress;
     case Function::layouts:

@@ -4,6 +4,7 @@
 #include "app/congress_view.hpp"
 #include "app/pane_actions.hpp"
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 
 #include <algorithm>
@@ -19,31 +20,11 @@ using base::fail;
 using congress::congress_prefs::Congress;
 namespace prefs = congress::congress_prefs;
 
-constexpr std::string_view blanks = " \t\r\n";
-
-std::string_view trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
+using base::ascii::containsIgnoringCase;
+using base::ascii::equalsIgnoringCase;
+using base::ascii::trim;
 
 std::string cut(std::string_view text, std::size_t bytes) { return base::utf8::cutCopy(text, bytes); }
-
-bool asciiEqualIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::ranges::equal(a, b, [](char x, char y) {
-               const auto lower = [](char c) {
-                   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-               };
-               return lower(x) == lower(y);
-           });
-}
-
-bool containsIgnoringCase(std::string_view haystack, std::string_view needle) {
-    if (needle.empty()) return true;
-    for (std::size_t i = 0; i + needle.size() <= haystack.size(); ++i)
-        if (asciiEqualIgnoringCase(haystack.substr(i, needle.size()), needle)) return true;
-    return false;
-}
 
 std::optional<std::int64_t> wholeNumber(std::string_view text) {
     std::string_view digits = text;
@@ -289,12 +270,12 @@ void bindPane(App& app, const workspace::Pane& pane) {
     default:
         if (record.view != CongressView::directory && record.view != CongressView::alerts)
             record.view = record.view == CongressView::profile &&
-                                  (record.profileId || !trimmed(record.profileName).empty())
+                                  (record.profileId || !trim(record.profileName).empty())
                               ? CongressView::profile
                               : CongressView::feed;
         break;
     }
-    if (record.view == CongressView::profile && !record.profileId && trimmed(record.profileName).empty())
+    if (record.view == CongressView::profile && !record.profileId && trim(record.profileName).empty())
         record.view = CongressView::feed;
     if (state.record && *state.record == record) return;
     restore(state, record);
@@ -469,7 +450,7 @@ base::Result<congress::Rows<congress::PoliticianSummary>> selectedPolitician(App
     if (candidates.empty()) return fail(Error::PoliticianNotFound);
     auto chosen = std::ranges::find_if(candidates, [&](const congress::PoliticianSummary& row) {
         const base::Result<congress::NameParts> own = congress::politicianNameParts(row.name);
-        return own && asciiEqualIgnoringCase(own->lastWord, parts.trimmed);
+        return own && equalsIgnoringCase(own->lastWord, parts.trimmed);
     });
     if (chosen == candidates.end()) chosen = candidates.begin();
     congress::Rows<congress::PoliticianSummary> one;
@@ -480,7 +461,7 @@ base::Result<congress::Rows<congress::PoliticianSummary>> selectedPolitician(App
 base::Result<congress::profile::Model*> ensureProfile(App& app) {
     Live& state = live(app);
     if (!state.profileId) {
-        if (trimmed(state.profileName).empty()) return fail(Error::PoliticianNotFound);
+        if (trim(state.profileName).empty()) return fail(Error::PoliticianNotFound);
         const congress::Rows<congress::PoliticianSummary> one =
             TRY(selectedPolitician(app, state.profileName));
         state.profileId = one.front().id;

@@ -11,8 +11,8 @@
 #include "app/panes/watchlist_panel.hpp"
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
+#include "base/ascii.hpp"
 #include "command/command.hpp"
-#include "market/ascii.hpp"
 #include "platform/kesto.h"
 #include "ui/draw.hpp"
 #include "ui/menu_tree.hpp"
@@ -236,7 +236,7 @@ base::Result<void> layoutChoice(App& app, const std::string& name, std::int32_t 
         return {};
     }
     const workspace::Workspace* ws = pane_actions::current(app);
-    const bool current = ws && market::ascii::equalsIgnoringCase(ws->name(), name);
+    const bool current = ws && base::ascii::equalsIgnoringCase(ws->name(), name);
     // "Switch To" leads the menu of every layout but the current one.
     if (!current) {
         if (index == 0) return layout_actions::loadStoredLayout(app, name);

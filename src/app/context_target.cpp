@@ -13,10 +13,6 @@
 namespace app::context_target {
 namespace {
 
-bool inside(const ui::Rect& r, double x, double y) {
-    return x >= r.x && x <= r.x + r.w && y >= r.y && y <= r.y + r.h;
-}
-
 // Focuses and binds the chart pane and records it as the menu's chart.
 bool offer(App& app, workspace::Workspace& ws, workspace::PaneId pane) {
     pane_actions::syncFocused(app);
@@ -40,7 +36,7 @@ bool docked(App& app, workspace::Workspace& ws, double x, double y) {
     if (!group || !(group->frame.w > 0) || !(group->frame.h > 0)) return false;
     const ui::Rect body = workspace::workspace_controller::contentRect(*group);
     const workspace::Pane* pane = ws.pane(group->active);
-    if (!inside(body, x, y) || !pane || pane->kind != workspace::PaneKind::chart) return false;
+    if (!ui::insideOrOnEdge(body, x, y) || !pane || pane->kind != workspace::PaneKind::chart) return false;
     const chart_pane::PaneChart* chart = chart_pane::bind(app, *pane);
     if (!chart || !chart->state.contextAt(x - body.x, y - body.y)) return false;
     return offer(app, ws, pane->id);

@@ -1,5 +1,7 @@
 #include "app/layout_actions.hpp"
 
+#include "base/ascii.hpp"
+
 #include "app/app.hpp"
 #include "app/commands.hpp"
 #include "app/congress_actions.hpp"
@@ -13,7 +15,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <filesystem>
 #include <string>
 
@@ -28,12 +29,7 @@ namespace layout_store = workspace::layout_store;
 constexpr std::string_view newLayoutPrefix = "Layout ";
 constexpr std::size_t maxNewLayoutNumber = 999;
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
+using base::ascii::equalsIgnoringCase;
 
 base::Result<const layout_store::Store*> store(const App& app) {
     if (!app.layouts.store) return fail(Error::LayoutStoreUnavailable);
@@ -48,7 +44,7 @@ base::Result<Workspace*> workspaceOf(App& app) {
 
 bool isCurrent(const App& app, std::string_view name) {
     const Workspace* ws = pane_actions::current(app);
-    return ws && sameIgnoringCase(ws->name(), name);
+    return ws && equalsIgnoringCase(ws->name(), name);
 }
 
 void applyTheme(App& app, const Workspace& next) {
@@ -111,7 +107,7 @@ base::Result<void> exportRow(App& app, const std::string& name) {
     const std::string& path = app.layouts.layout_browser.path;
     if (!path.empty()) return commands::exportStoredLayout(app, name, path);
     const layout_store::Store* folder = TRY(store(app));
-    if (const Workspace* ws = pane_actions::current(app); ws && sameIgnoringCase(ws->name(), name))
+    if (const Workspace* ws = pane_actions::current(app); ws && equalsIgnoringCase(ws->name(), name))
         TRY(persistence::saveWorkspace(app));
     // Likewise the save panel: the agent gives the path in the field.
     if (app.rpc.agentRequest) return fail(Error::InputRequiredUseTerminalSetField);
@@ -248,7 +244,7 @@ base::Result<void> newLayout(App& app) {
     for (std::size_t n = 1; n <= maxNewLayoutNumber && name.empty(); ++n) {
         std::string candidate = std::string{newLayoutPrefix} + std::to_string(n);
         const bool taken = std::any_of(entries.begin(), entries.end(), [&](const layout_store::Entry& e) {
-            return sameIgnoringCase(e.name, candidate);
+            return equalsIgnoringCase(e.name, candidate);
         });
         if (!taken) name = std::move(candidate);
     }
@@ -261,7 +257,7 @@ base::Result<void> deleteLayout(App& app, std::string_view name) {
     TRY(folder->remove(name));
     app.layouts.layout_browser.reload = true;
     // The workspace stays; unnamed, the next save does not bring the file back.
-    if (Workspace* ws = pane_actions::current(app); ws && sameIgnoringCase(ws->name(), name)) {
+    if (Workspace* ws = pane_actions::current(app); ws && equalsIgnoringCase(ws->name(), name)) {
         TRY(ws->setName({}));
         TRY(persistence::saveWorkspace(app));
     }

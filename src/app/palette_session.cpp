@@ -1,5 +1,7 @@
 #include "app/palette_session.hpp"
 
+#include "base/ascii.hpp"
+
 #include "app/app.hpp"
 #include "app/commands.hpp"
 #include "app/layout_actions.hpp"
@@ -195,12 +197,7 @@ const command::palette::RecentsVocabulary& vocabulary() {
     return words;
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
+using base::ascii::equalsIgnoringCase;
 
 void loadRecents(App& app) {
     State& state = app.palette;

@@ -35,9 +35,7 @@ constexpr double pinchLow = -0.9;
 constexpr double pinchHigh = 10;
 constexpr double pinchScale = 0.025;
 
-bool inside(const ui::Rect& r, double x, double y) {
-    return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
-}
+using ui::inside;
 
 void setCursor(ui::SurfaceId surface, Cursor cursor) {
     kesto_set_cursor(surface, static_cast<std::int32_t>(cursor));

@@ -11,6 +11,7 @@
 #include "app/persistence.hpp"
 #include "app/preferences_window.hpp"
 #include "app/search_pane.hpp"
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "platform/kesto.h"
 #include "ui/draw.hpp"
@@ -55,7 +56,7 @@ void commitTabRename(App& app, workspace::Workspace& ws, ui::PaneId id) {
         app.globals.status.set(tabNameInvalid, true);
         return;
     }
-    const std::string_view trimmed = workspace::trimBlanks(rename.text);
+    const std::string_view trimmed = base::ascii::trim(rename.text);
     workspace::Pane automatic = *pane;
     automatic.title.clear();
     const std::string title =

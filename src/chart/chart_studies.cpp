@@ -1,5 +1,6 @@
 #include "chart/chart_studies.hpp"
 
+#include "base/ascii.hpp"
 #include "json/record.hpp"
 
 #include <charconv>
@@ -15,17 +16,8 @@ constexpr std::string_view listSeparators = ";,\n";
 constexpr std::string_view listBlanks = " \t\r\n";
 constexpr std::string_view partBlanks = " \t\r";
 
-char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) { return lower(x) == lower(y); });
-}
-
-std::string_view trim(std::string_view text, std::string_view blanks) {
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
+using base::ascii::equalsIgnoringCase;
+using base::ascii::trim;
 
 std::vector<std::string_view> tokens(std::string_view text) {
     std::vector<std::string_view> out;

@@ -1,15 +1,15 @@
 // Normalising and parsing command texts, security lists and the NEW and SPLIT arguments.
 #include "command/command.hpp"
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
-#include "market/ascii.hpp"
 
 #include <algorithm>
 
 namespace command {
 namespace {
 
-using market::ascii::equalsIgnoringCase;
+using base::ascii::equalsIgnoringCase;
 namespace securities = market::securities;
 
 constexpr std::string_view goWord = "<GO>";
@@ -133,12 +133,6 @@ Result<ParsedCommand> parseWith(const Registry& registry, Registry* registering,
 
 } // namespace
 
-std::string_view trim(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(separators);
-    if (first == std::string_view::npos) return text.substr(text.size());
-    return text.substr(first, text.find_last_not_of(separators) - first + 1);
-}
-
 Taken take(std::string_view text) {
     text = trim(text);
     const std::size_t end = std::min(text.find_first_of(separators), text.size());
@@ -159,7 +153,7 @@ Result<std::string> normalize(std::string_view text) {
 
     std::string out;
     out.reserve(text.size());
-    market::ascii::Tokens words{text};
+    base::ascii::Tokens words{text};
     for (std::string_view word = words.next(); !word.empty(); word = words.next()) {
         if (equalsIgnoringCase(word, goWord)) continue;
         if (out.size() + (out.empty() ? 0 : 1) + word.size() > maxCommandBytes)

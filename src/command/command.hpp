@@ -6,6 +6,7 @@
 //     const ParsedCommand command = TRY(parseAndRegister(registry, normalised));
 #pragma once
 
+#include "base/ascii.hpp"
 #include "base/result.hpp"
 #include "market/securities.hpp"
 
@@ -134,9 +135,10 @@ struct ParsedCommand {
 // ---- Words ---------------------------------------------------------------------------------
 
 // The four word separators: space, tab, carriage return and line feed.
-inline constexpr std::string_view separators = " \t\r\n";
+inline constexpr std::string_view separators = base::ascii::blanks;
 
-std::string_view trim(std::string_view text);
+// `text` without separators at either end.
+using base::ascii::trim;
 
 struct Taken {
     std::string_view first; // the first word

@@ -1,15 +1,15 @@
 // The one-line hint that says what a draft command would do, and the command bar's draft.
 #include "command/command.hpp"
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
-#include "market/ascii.hpp"
 #include "market/market_types.hpp"
 
 namespace command {
 namespace {
 
-using market::ascii::equalsIgnoringCase;
-using market::ascii::startsWithIgnoringCase;
+using base::ascii::equalsIgnoringCase;
+using base::ascii::startsWithIgnoringCase;
 namespace securities = market::securities;
 namespace market_types = market::market_types;
 

@@ -2,7 +2,7 @@
 // the panels that NEW and SPLIT add.
 #include "command/command.hpp"
 
-#include "market/ascii.hpp"
+#include "base/ascii.hpp"
 #include "market/market_types.hpp"
 
 #include <algorithm>
@@ -11,7 +11,7 @@ namespace command {
 namespace {
 
 using F = Function;
-using market::ascii::equalsIgnoringCase;
+using base::ascii::equalsIgnoringCase;
 
 constexpr std::array<std::string_view, functionCount> tagNames = {
     "chart",    "candles",     "ohlc",       "line",       "area",      "interval",

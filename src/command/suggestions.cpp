@@ -1,7 +1,7 @@
 // The securities listed under the command bar while a ticker is typed.
 #include "command/command.hpp"
 
-#include "market/ascii.hpp"
+#include "base/ascii.hpp"
 #include "json/write.hpp"
 
 #include <algorithm>
@@ -49,7 +49,7 @@ std::vector<SuggestionRow> suggestions(const Registry& registry, std::string_vie
         const Symbol& record = registry.record(index);
         std::string key = securities::marketKey(registry, record);
         const auto sameKey = [&key](const SuggestionRow& row) {
-            return market::ascii::equalsIgnoringCase(row.key, key);
+            return base::ascii::equalsIgnoringCase(row.key, key);
         };
         if (std::ranges::any_of(rows, sameKey)) continue;
         rows.push_back(SuggestionRow{

@@ -60,15 +60,14 @@ std::optional<std::string> usDateText(std::string_view text) {
 }
 
 std::optional<std::string> normalizeTicker(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \r\n\t");
-    if (first == std::string_view::npos) return std::nullopt;
-    text = text.substr(first, text.find_last_not_of(" \r\n\t") - first + 1);
+    text = text_util::trim(text);
+    if (text.empty()) return std::nullopt;
     if (text.size() > maxTickerBytes) return std::nullopt;
 
     std::string mapped{text};
     for (char& c : mapped) {
         if (c == '/' || c == ' ') c = '.';
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        c = base::ascii::upper(c);
     }
     const std::string_view view = mapped;
     const std::size_t dot = view.find('.');

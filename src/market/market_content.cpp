@@ -1,7 +1,7 @@
 #include "market/market_content.hpp"
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
-#include "market/ascii.hpp"
 #include "market/endpoints.hpp"
 #include "market/market_types.hpp"
 #include "json/value.hpp"
@@ -14,17 +14,12 @@
 namespace market::market_content {
 namespace {
 
-constexpr std::string_view blanks = " \t\r\n";
 constexpr std::int64_t maxPublishTime = 253402300799;
 // "</" + name + ">" and a zero byte fit the reader's 64-byte tag buffer.
 constexpr std::size_t maxTagName = 60;
 constexpr std::size_t maxHeaderColumns = 63;
 
-std::string_view trim(std::string_view text, std::string_view set = blanks) {
-    const std::size_t start = text.find_first_not_of(set);
-    if (start == std::string_view::npos) return {};
-    return text.substr(start, text.find_last_not_of(set) - start + 1);
-}
+using base::ascii::trim;
 
 bool cleanText(std::string_view text) {
     return text.find('\0') == std::string_view::npos && base::utf8::valid(text);
@@ -105,13 +100,14 @@ std::optional<std::uint8_t> monthNumber(std::string_view name) {
     constexpr std::string_view months[] = {"jan", "feb", "mar", "apr", "may", "jun",
                                            "jul", "aug", "sep", "oct", "nov", "dec"};
     for (std::size_t i = 0; i < std::size(months); ++i)
-        if (ascii::equalsIgnoringCase(name, months[i])) return static_cast<std::uint8_t>(i + 1);
+        if (base::ascii::equalsIgnoringCase(name, months[i])) return static_cast<std::uint8_t>(i + 1);
     return std::nullopt;
 }
 
 // Seconds east of UTC: "+0200", "-0530", "GMT" or "UTC".
 std::optional<std::int64_t> zoneOffset(std::string_view zone) {
-    if (ascii::equalsIgnoringCase(zone, "GMT") || ascii::equalsIgnoringCase(zone, "UTC")) return 0;
+    if (base::ascii::equalsIgnoringCase(zone, "GMT") || base::ascii::equalsIgnoringCase(zone, "UTC"))
+        return 0;
     if (zone.size() != 5 || (zone[0] != '+' && zone[0] != '-')) return std::nullopt;
     const auto hours = digits(zone.substr(1, 2));
     const auto minutes = digits(zone.substr(3, 2));
@@ -266,7 +262,7 @@ bool httpLink(std::string_view text) {
 std::int64_t rssTime(std::string_view text) {
     if (const std::size_t comma = text.find(','); comma != std::string_view::npos)
         text.remove_prefix(comma + 1);
-    ascii::Tokens tokens{text};
+    base::ascii::Tokens tokens{text};
     std::array<std::string_view, 6> parts{};
     std::size_t count = 0;
     while (count < parts.size()) {
@@ -308,8 +304,8 @@ std::array<std::string, 2> relevanceTerms(const securities::Symbol& security) {
 
 void NewsFeed::retainRelevant(std::string_view first, std::string_view second) {
     const auto relevant = [&](const NewsItem& item) {
-        return (!first.empty() && ascii::containsIgnoringCase(item.title, first)) ||
-               (!second.empty() && ascii::containsIgnoringCase(item.title, second));
+        return (!first.empty() && base::ascii::containsIgnoringCase(item.title, first)) ||
+               (!second.empty() && base::ascii::containsIgnoringCase(item.title, second));
     };
     if (std::none_of(items.begin(), items.end(), relevant)) return;
     std::erase_if(items, [&](const NewsItem& item) { return !relevant(item); });
@@ -445,8 +441,8 @@ std::vector<CurveRow> readFredCsv(std::string_view body, std::size_t tenor) try 
     csvLines(body, [&](const std::vector<std::string_view>& fields) {
         if (header) {
             header = false;
-            usable = ascii::equalsIgnoringCase(fields[0], "observation_date") ||
-                     ascii::equalsIgnoringCase(fields[0], "date");
+            usable = base::ascii::equalsIgnoringCase(fields[0], "observation_date") ||
+                     base::ascii::equalsIgnoringCase(fields[0], "date");
             return usable;
         }
         if (fields.size() < 2) return true;

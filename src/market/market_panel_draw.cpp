@@ -1,5 +1,6 @@
 #include "market/market_panel_draw.hpp"
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "platform/kesto.h"
 #include "ui/draw.hpp"
@@ -88,20 +89,16 @@ struct Pen {
     void clip(double x, double y, double w, double h) const { kesto_clip(x, y * s, w, h * s); }
 };
 
-std::string_view trimmed(std::string_view text) {
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
-}
+using base::ascii::trim;
 
 // Each line's bytes, as newsRowHeight counts them and the painter draws them.
 std::vector<std::string_view> headlineLines(std::string_view title, double width) {
     std::vector<std::string_view> lines;
-    std::string_view rest = trimmed(title);
+    std::string_view rest = trim(title);
     const double w = std::max(width - headlineTextInset, minHeadlineWidth);
     while (!rest.empty()) {
         const std::size_t n = headlineLine(rest, w);
-        lines.push_back(trimmed(rest.substr(0, n)));
+        lines.push_back(trim(rest.substr(0, n)));
         rest.remove_prefix(std::min(n, rest.size()));
         const std::size_t next = rest.find_first_not_of(" \t\r\n");
         rest = next == std::string_view::npos ? std::string_view{} : rest.substr(next);

@@ -1,7 +1,7 @@
 #include "market/market_panels.hpp"
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
-#include "market/ascii.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -215,8 +215,8 @@ void State::rebuildNews() {
     if (!feed) return;
     for (std::size_t i = 0; i < feed->items.size(); ++i) {
         const market_content::NewsItem& item = feed->items[i];
-        if (filter.empty() || ascii::containsIgnoringCase(item.title, filter) ||
-            ascii::containsIgnoringCase(item.publisher, filter))
+        if (filter.empty() || base::ascii::containsIgnoringCase(item.title, filter) ||
+            base::ascii::containsIgnoringCase(item.publisher, filter))
             filteredRows.push_back(i);
     }
 }

@@ -1,6 +1,6 @@
 #include "market/market_types.hpp"
 
-#include "market/ascii.hpp"
+#include "base/ascii.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -90,11 +90,7 @@ constexpr YearMonth civilFromDays(std::int64_t days) {
     return {yearOfEra + era * 400 + (month <= 2), month};
 }
 
-std::string_view trim(std::string_view text, std::string_view characters) {
-    const std::size_t first = text.find_first_not_of(characters);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(characters) - first + 1);
-}
+using base::ascii::trim;
 
 Result<std::uint16_t> readField(std::string_view digits) {
     if (digits.empty()) return base::fail(Error::InvalidCharacter);
@@ -118,7 +114,7 @@ Result<Timeframe> parseTimeframe(std::string_view text) {
     // Upper-case M is the month, lower-case m the minute.
     if (text == "M" || text == "1M") return Timeframe::mn1;
     for (const TimeframeAlias& alias : timeframeAliases)
-        if (ascii::equalsIgnoringCase(alias.text, text)) return alias.timeframe;
+        if (base::ascii::equalsIgnoringCase(alias.text, text)) return alias.timeframe;
     return base::fail(Error::InvalidTimeframe);
 }
 

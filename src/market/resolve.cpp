@@ -1,8 +1,8 @@
 // Typed text to securities, the venue's own markets, and the text that types a security back.
 #include "market/securities.hpp"
 
+#include "base/ascii.hpp"
 #include "base/hash.hpp"
-#include "market/ascii.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -37,8 +37,8 @@ std::optional<std::size_t> venueMarket(const Registry& registry, std::string_vie
     if (const auto exact = registry.findContract(name)) return exact;
     for (std::size_t i = 0; i < registry.count(); ++i) {
         const Symbol& record = registry.record(i);
-        if (record.contract && (ascii::equalsIgnoringCase(*record.contract, name) ||
-                                ascii::equalsIgnoringCase(record.key, name)))
+        if (record.contract && (base::ascii::equalsIgnoringCase(*record.contract, name) ||
+                                base::ascii::equalsIgnoringCase(record.key, name)))
             return i;
     }
     return std::nullopt;
@@ -64,7 +64,7 @@ std::string normalise(std::string_view name) {
     for (std::size_t i = 0; i < name.size(); ++i) {
         const char c = name[i];
         if (c != '/') {
-            out += ascii::upper(c);
+            out += base::ascii::upper(c);
         } else if (i < 3 || name.size() - i - 1 <= 2) {
             out += '.';
         }
@@ -105,7 +105,7 @@ std::optional<SecurityClass> sectorClass(std::string_view word) {
     if (first == std::string_view::npos) return std::nullopt;
     word = word.substr(first, word.find_last_not_of("<>") - first + 1);
     for (const SectorWord& entry : sectorWords)
-        if (ascii::equalsIgnoringCase(entry.word, word)) return entry.securityClass;
+        if (base::ascii::equalsIgnoringCase(entry.word, word)) return entry.securityClass;
     return std::nullopt;
 }
 
@@ -115,7 +115,7 @@ bool accepts(SecurityClass word, SecurityClass record) {
 }
 
 bool isFiat(std::string_view text) {
-    const auto spells = [text](std::string_view code) { return ascii::equalsIgnoringCase(code, text); };
+    const auto spells = [text](std::string_view code) { return base::ascii::equalsIgnoringCase(code, text); };
     return text.size() == 3 && std::ranges::any_of(fiatCodes, spells);
 }
 
@@ -163,13 +163,13 @@ ClassTexts classTexts(SecurityClass securityClass) {
 
 Result<OwnedSymbol> resolve(const Registry& registry, std::string_view text) try {
     // The accepted shapes: a name, any number of "US", then at most one sector word.
-    ascii::Tokens tokens{text};
+    base::ascii::Tokens tokens{text};
     const std::string_view name = tokens.next();
     if (name.empty() || name.size() > maxKeyBytes) return base::fail(Error::InvalidSymbol);
     std::optional<SecurityClass> word;
     for (std::string_view token = tokens.next(); !token.empty(); token = tokens.next()) {
         if (word) return base::fail(Error::InvalidSymbol);
-        if (ascii::equalsIgnoringCase(token, "US")) continue;
+        if (base::ascii::equalsIgnoringCase(token, "US")) continue;
         word = sectorClass(token);
         if (!word) return base::fail(Error::InvalidSymbol);
     }

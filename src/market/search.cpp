@@ -1,7 +1,7 @@
 // The ranked security search behind the command line, the palette and the search pane.
 #include "market/securities.hpp"
 
-#include "market/ascii.hpp"
+#include "base/ascii.hpp"
 
 #include <algorithm>
 #include <array>
@@ -22,12 +22,12 @@ std::optional<std::int32_t> termPoints(const Symbol& record, std::string_view te
     const auto prefix = [&](std::string_view text) {
         return prefixPoints - prefixPenaltyPerByte * static_cast<std::int32_t>(text.size() - term.size());
     };
-    if (ascii::equalsIgnoringCase(record.key, term) || ascii::equalsIgnoringCase(contract, term))
+    if (base::ascii::equalsIgnoringCase(record.key, term) || base::ascii::equalsIgnoringCase(contract, term))
         return exactPoints;
-    if (ascii::startsWithIgnoringCase(record.key, term)) return prefix(record.key);
-    if (ascii::startsWithIgnoringCase(contract, term)) return prefix(contract);
-    if (ascii::containsIgnoringCase(record.name, term)) return namePoints;
-    if (ascii::containsIgnoringCase(record.shortName, term)) return namePoints;
+    if (base::ascii::startsWithIgnoringCase(record.key, term)) return prefix(record.key);
+    if (base::ascii::startsWithIgnoringCase(contract, term)) return prefix(contract);
+    if (base::ascii::containsIgnoringCase(record.name, term)) return namePoints;
+    if (base::ascii::containsIgnoringCase(record.shortName, term)) return namePoints;
     return std::nullopt;
 }
 
@@ -39,7 +39,7 @@ std::optional<std::int32_t> searchScore(const Symbol& record, std::string_view q
 
     std::int32_t score = 0;
     int terms = 0;
-    ascii::Tokens tokens{query};
+    base::ascii::Tokens tokens{query};
     for (std::string_view token = tokens.next(); !token.empty(); token = tokens.next()) {
         if (const auto word = sectorClass(token)) {
             if (!accepts(*word, record.securityClass)) return std::nullopt;

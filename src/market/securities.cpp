@@ -1,8 +1,8 @@
 #include "market/securities.hpp"
 
+#include "base/ascii.hpp"
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
-#include "market/ascii.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -64,12 +64,13 @@ Result<void> validateSymbol(const Symbol& symbol) {
 
 std::size_t AliasContext::operator()(std::string_view text) const {
     std::uint64_t hash = base::fnvOffset;
-    for (const char c : text) hash = (hash ^ static_cast<unsigned char>(ascii::lower(c))) * base::fnvPrime;
+    for (const char c : text)
+        hash = (hash ^ static_cast<unsigned char>(base::ascii::lower(c))) * base::fnvPrime;
     return static_cast<std::size_t>(hash);
 }
 
 bool AliasContext::operator()(std::string_view a, std::string_view b) const {
-    return ascii::equalsIgnoringCase(a, b);
+    return base::ascii::equalsIgnoringCase(a, b);
 }
 
 std::optional<std::size_t> Registry::find(std::string_view text) const {
@@ -77,9 +78,10 @@ std::optional<std::size_t> Registry::find(std::string_view text) const {
     if (mapsEmpty()) {
         for (std::size_t i = 0; i < builtinCount; ++i) {
             const Symbol& row = BuiltinSecurities[i];
-            const bool byKey = ascii::equalsIgnoringCase(row.key, text) && !isContractIdentity(row, row.key);
+            const bool byKey =
+                base::ascii::equalsIgnoringCase(row.key, text) && !isContractIdentity(row, row.key);
             const bool byAlias = !row.alias.empty() && !isContractIdentity(row, row.alias) &&
-                                 ascii::equalsIgnoringCase(row.alias, text);
+                                 base::ascii::equalsIgnoringCase(row.alias, text);
             if (byKey || byAlias) return i;
         }
         return findContract(text);

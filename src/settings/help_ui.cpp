@@ -1,5 +1,6 @@
 #include "settings/help_ui.hpp"
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "platform/kesto.h"
 #include "settings/shortcut_catalogue.hpp"
@@ -437,16 +438,8 @@ std::string fitLabel(std::string_view text, double maxWidth, double size) {
 }
 
 bool contains(std::string_view text, std::string_view filter) {
-    constexpr std::string_view blanks = " \t\r\n";
-    const std::size_t first = filter.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return true;
-    filter = filter.substr(first, filter.find_last_not_of(blanks) - first + 1);
-    const auto lower = [](char ch) {
-        return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-    };
-    const auto found = std::search(text.begin(), text.end(), filter.begin(), filter.end(),
-                                   [&](char a, char b) { return lower(a) == lower(b); });
-    return found != text.end();
+    filter = base::ascii::trim(filter);
+    return filter.empty() || base::ascii::containsIgnoringCase(text, filter);
 }
 
 } // namespace settings::help_ui

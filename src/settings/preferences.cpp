@@ -2,6 +2,8 @@
 
 #include "settings/shortcut_catalogue.hpp"
 
+#include "base/ascii.hpp"
+
 #include <boost/describe/enum_to_string.hpp>
 
 #include <algorithm>
@@ -66,20 +68,10 @@ constexpr ModifierWord keyCapOrder[] = {{"Ctrl+", modifier::cmd},
 
 constexpr bool printable(std::uint16_t code) { return code >= 33 && code <= 126; }
 constexpr bool capital(std::uint16_t code) { return code >= 'A' && code <= 'Z'; }
-constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+using base::ascii::equalsIgnoringCase;
+using base::ascii::lower;
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i])) return false;
-    return true;
-}
-
-std::string_view trim(std::string_view part) {
-    while (!part.empty() && (part.front() == ' ' || part.front() == '\t')) part.remove_prefix(1);
-    while (!part.empty() && (part.back() == ' ' || part.back() == '\t')) part.remove_suffix(1);
-    return part;
-}
+std::string_view trim(std::string_view part) { return base::ascii::trim(part, base::ascii::spaceOrTab); }
 
 std::optional<std::uint8_t> modifierBit(std::string_view part) {
     for (const ModifierWord& m : modifierWords)
@@ -110,7 +102,7 @@ Result<std::string> keyName(std::uint16_t code) {
         return "F" + std::to_string(code - key::arrowRight);
     if (!printable(code) || capital(code)) return base::fail(Error::InvalidChord);
     const char c = static_cast<char>(code);
-    return std::string(1, c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
+    return std::string(1, base::ascii::upper(c));
 }
 
 Result<Chord> Chord::parse(std::string_view text) {

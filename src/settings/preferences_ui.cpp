@@ -1,5 +1,6 @@
 #include "settings/preferences_ui.hpp"
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "settings/help_ui.hpp"
 #include "settings/shortcut_catalogue.hpp"
@@ -78,14 +79,7 @@ Result<void> store(Prefs& prefs, const Prefs& changed) {
     return {};
 }
 
-bool equalsIgnoringCase(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-        if (lower(a[i]) != lower(b[i])) return false;
-    }
-    return true;
-}
+using base::ascii::equalsIgnoringCase;
 
 Result<void> setFontScale(Prefs& prefs, std::string_view value) {
     double scale = 0;

@@ -49,10 +49,6 @@ ui::Color32 withAlphaScaled(ui::Color32 color, double factor) {
     return (color & 0xffffff00u) | static_cast<ui::Color32>(std::lround(alpha));
 }
 
-bool inside(const ui::HoverPoint& hover, const ui::Rect& r) {
-    return hover.x >= r.x && hover.x < r.x + r.w && hover.y >= r.y && hover.y < r.y + r.h;
-}
-
 void drawKeyCaps(const ui::Context& context, const Layout& caps, const Placement& at, double top,
                  double shift) {
     const bool dark = context.palette.dark;
@@ -167,7 +163,7 @@ void draw(ui::Context& context, ui::ActionId local, std::string_view shortcut, b
             const ui::ControlPlacement placed =
                 ui::draw::placement(context, context.surface, local, {at.x, at.y, at.width, h});
             const ui::HoverPoint& hover = context.hover;
-            if (hover.valid && hover.surface == placed.surface && inside(hover, placed.rect))
+            if (hover.valid && hover.surface == placed.surface && ui::inside(placed.rect, hover.x, hover.y))
                 ::kesto_rect(context.palette.accentTint, at.x, y + shift, at.width, hPoints, radius);
         }
         drawKeyCaps(context, caps, at, y, shift);

@@ -47,10 +47,6 @@ constexpr double thumbInset = 2;
 
 void outOfMemory(Context& context) { context.pendingError.outOfMemory = true; }
 
-bool inside(const HoverPoint& point, const Rect& rect) {
-    return point.x >= rect.x && point.x < rect.x + rect.w && point.y >= rect.y && point.y < rect.y + rect.h;
-}
-
 // UTF-16 units of valid UTF-8: two for a character beyond U+FFFF, which takes four bytes.
 std::size_t utf16Units(std::string_view text) {
     std::size_t units = 0;
@@ -278,8 +274,8 @@ double buttonFace(Context& context, ActionId action, ButtonState state, Rect rec
     const double offset = pressed ? pressedOffset : selected ? selectedOffset : 0;
     const ControlPlacement placed = placement(context, context.surface, action, rect);
     const HoverPoint& hover = context.hover;
-    const bool hovered =
-        hover.valid && hover.surface == context.surface && placed.visible && inside(hover, placed.rect);
+    const bool hovered = hover.valid && hover.surface == context.surface && placed.visible &&
+                         inside(placed.rect, hover.x, hover.y);
 
     const theme::Palette& palette = context.palette;
     const bool dark = palette.dark;

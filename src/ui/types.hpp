@@ -47,6 +47,17 @@ constexpr bool intersects(Rect a, Rect b) {
     return a.x < b.x + b.w && b.x < a.x + a.w && a.y < b.y + b.h && b.y < a.y + a.h;
 }
 
+// Whether the point lies in the rectangle: its left and top edges count, its right and bottom
+// edges belong to the next rectangle over.
+constexpr bool inside(Rect r, double x, double y) {
+    return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
+}
+
+// Whether the point lies in the rectangle or on any of its four edges.
+constexpr bool insideOrOnEdge(Rect r, double x, double y) {
+    return x >= r.x && x <= r.x + r.w && y >= r.y && y <= r.y + r.h;
+}
+
 // The weight argument of kesto_text and kesto_text_width.
 enum class Weight : std::int32_t { regular = 0, medium = 1, semibold = 2, bold = 3 };
 

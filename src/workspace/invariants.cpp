@@ -2,6 +2,8 @@
 // its own stack, so a hostile document cannot exhaust the call stack.
 #include "workspace/workspace.hpp"
 
+#include "base/ascii.hpp"
+
 #include <algorithm>
 #include <unordered_map>
 #include <utility>
@@ -13,7 +15,7 @@ bool isObjectOrAbsent(const std::optional<json::Value>& record) { return !record
 
 Result<void> checkPane(const Pane& p) {
     if (p.id == 0 || p.id > maxPaneId) return base::fail(Error::InvalidPaneId);
-    if (!plainText(p.symbol, maxSymbolBytes) || trimBlanks(p.symbol).size() != p.symbol.size())
+    if (!plainText(p.symbol, maxSymbolBytes) || base::ascii::trim(p.symbol).size() != p.symbol.size())
         return base::fail(Error::InvalidSymbol);
     if (!plainText(p.title, maxTitleBytes) || !plainText(p.query, maxQueryBytes))
         return base::fail(Error::InvalidQuery);

@@ -1,5 +1,6 @@
 #include "workspace/layout_store.hpp"
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ struct DirCloser {
 } // namespace
 
 Result<std::string> validateName(std::string_view text) {
-    const std::string_view name = trimBlanks(text);
+    const std::string_view name = base::ascii::trim(text);
     if (name.empty() || !plainText(name, maxLayoutNameBytes)) return base::fail(Error::InvalidName);
     if (name.find_first_of(forbidden) != std::string_view::npos) return base::fail(Error::InvalidName);
     if (name.front() == '.' || name.back() == '.') return base::fail(Error::InvalidName);
@@ -42,12 +43,12 @@ Result<std::string> validateName(std::string_view text) {
 }
 
 Result<Workspace> parseDocument(std::string_view text) {
-    if (trimBlanks(text).empty()) return base::fail(Error::NotFound);
+    if (base::ascii::trim(text).empty()) return base::fail(Error::NotFound);
     return Workspace::fromJson(text);
 }
 
 Result<std::filesystem::path> expandPath(std::string_view text, const std::filesystem::path& home) {
-    const std::string_view trimmed = trimBlanks(text);
+    const std::string_view trimmed = base::ascii::trim(text);
     if (trimmed.empty() || trimmed.find('\0') != std::string_view::npos)
         return base::fail(Error::InvalidPath);
     std::filesystem::path out;

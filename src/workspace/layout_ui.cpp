@@ -1,19 +1,15 @@
 #include "workspace/layout_ui.hpp"
 
+#include "base/ascii.hpp"
+
 #include "base/utf8.hpp"
 
 #include <algorithm>
-#include <cctype>
 
 namespace workspace::layout_ui {
 namespace {
 
-bool sameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
+using base::ascii::equalsIgnoringCase;
 
 } // namespace
 
@@ -27,7 +23,7 @@ void State::refresh(const layout_store::Store& store, std::string_view currentNa
     }
     current.reset();
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (sameIgnoringCase(names[i], currentName)) current = i;
+        if (equalsIgnoringCase(names[i], currentName)) current = i;
     }
 }
 

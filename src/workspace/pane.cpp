@@ -1,5 +1,6 @@
 #include "workspace/pane.hpp"
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 
 #include <array>
@@ -68,16 +69,8 @@ bool plainText(std::string_view text, std::size_t maxBytes) {
     return true;
 }
 
-std::string_view trimBlanks(std::string_view text) {
-    constexpr std::string_view blanks = " \t\r\n";
-    const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos) return {};
-    const std::size_t last = text.find_last_not_of(blanks);
-    return text.substr(first, last - first + 1);
-}
-
 Result<void> Pane::setSymbol(std::string_view text) {
-    const std::string_view trimmed = trimBlanks(text);
+    const std::string_view trimmed = base::ascii::trim(text);
     if (trimmed.empty() || !plainText(trimmed, maxSymbolBytes)) return base::fail(Error::InvalidSymbol);
     symbol = trimmed;
     return {};

@@ -146,7 +146,5 @@ struct Pane {
 
 // Valid UTF-8 of at most maxBytes bytes without a control character (below 0x20, or DEL).
 bool plainText(std::string_view text, std::size_t maxBytes);
-// Blanks, tabs, carriage returns and line feeds removed at both ends.
-std::string_view trimBlanks(std::string_view text);
 
 } // namespace workspace

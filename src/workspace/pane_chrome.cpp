@@ -36,9 +36,7 @@ double measureMono(std::string_view text, double size) {
     return ::kesto_text_width(static_cast<std::int32_t>(ui::Weight::regular), 1, owned.c_str(), size);
 }
 
-bool inside(const ui::Rect& r, double x, double y) {
-    return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
-}
+using ui::inside;
 
 } // namespace
 

@@ -78,17 +78,14 @@ const GroupFrame* groupAt(const Layout& layout, double x, double y) {
     // Later groups are painted over earlier ones.
     for (auto g = layout.groups.rbegin(); g != layout.groups.rend(); ++g) {
         if (g->opacity <= minHitOpacity) continue;
-        const ui::Rect& f = g->frame;
-        if (x >= f.x && x < f.x + f.w && y >= f.y && y < f.y + f.h) return &*g;
+        if (ui::inside(g->frame, x, y)) return &*g;
     }
     return nullptr;
 }
 
 namespace {
 
-bool inside(const ui::Rect& r, double x, double y) {
-    return x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h;
-}
+using ui::inside;
 
 ui::Rect grown(const ui::Rect& r, double by) { return {r.x - by, r.y - by, r.w + 2 * by, r.h + 2 * by}; }
 

@@ -1,5 +1,7 @@
 #include "app/crypto/derive.hpp"
 
+#include "base/ascii.hpp"
+
 #include "app/crypto/account.hpp"
 #include "app/crypto/journal.hpp"
 #include "app/crypto/venue_stream.hpp"
@@ -24,18 +26,11 @@ std::optional<std::uint64_t> unsignedOf(const json::Value& value) {
     return std::nullopt;
 }
 
-bool sameLetters(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
+using base::ascii::equalsIgnoringCase;
 
+// Whether `word`, written in lower case, stands anywhere in the message in any case.
 bool containsWord(std::string_view message, std::string_view word) {
-    std::string lower{message};
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char ch) { return static_cast<char>(std::tolower(static_cast<unsigned char>(ch))); });
-    return lower.find(word) != std::string::npos;
+    return base::ascii::containsIgnoringCase(message, word);
 }
 
 double monotonic() {
@@ -70,7 +65,7 @@ base::Result<void> sessionCheck(crypto::Controller& c, const json::Value& result
         const auto expiry = unsignedOf(json::memberOrNull(entry, "expiry_sec"));
         const auto* ids = json::memberOrNull(entry, "subaccount_ids").asArray();
         const auto* scopes = json::memberOrNull(entry, "protocol_scopes").asArray();
-        if (!sameLetters(json::memberText(entry, "public_session_key"), c.agent.view()) || !expiry ||
+        if (!equalsIgnoringCase(json::memberText(entry, "public_session_key"), c.agent.view()) || !expiry ||
             *expiry <= now + sessionMarginSeconds)
             continue;
         if (ids == nullptr || ids->size() != 1 || unsignedOf((*ids)[0]) != *id) continue;

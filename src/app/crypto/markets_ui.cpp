@@ -5,7 +5,7 @@
 
 #include "app/crypto/market_views_ui.hpp"
 #include "app/crypto/paint_ui.hpp"
-#include "market/ascii.hpp"
+#include "base/ascii.hpp"
 #include "platform/kesto.h"
 
 #include <algorithm>
@@ -27,17 +27,9 @@ constexpr double rowBox = 47;
 constexpr double bottomInset = 8;
 constexpr std::size_t detailCapacity = 511;
 
-// ASCII case-insensitive substring search.
-bool contains(std::string_view text, std::string_view needle) {
-    if (needle.empty()) return true;
-    if (needle.size() > text.size()) return false;
-    for (std::size_t i = 0; i + needle.size() <= text.size(); ++i)
-        if (market::ascii::equalsIgnoringCase(text.substr(i, needle.size()), needle)) return true;
-    return false;
-}
-
 bool passes(const trading::crypto_model::Market& market, bool optionsOnly, std::string_view filter) {
-    return market.active && (!optionsOnly || market.option) && contains(market.name.view(), filter);
+    return market.active && (!optionsOnly || market.option) &&
+           base::ascii::containsIgnoringCase(market.name.view(), filter);
 }
 
 std::string number(const std::optional<double>& value, unsigned digits) {

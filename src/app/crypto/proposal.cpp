@@ -1,7 +1,8 @@
 #include "app/crypto/proposal.hpp"
 
+#include "base/ascii.hpp"
+
 #include <algorithm>
-#include <cctype>
 
 namespace app::crypto::crypto {
 namespace {
@@ -100,14 +101,8 @@ base::Result<void> receiveProposalLeverage(Controller& c, const json::Value& rep
     auto& read = c.proposal_leverage;
     // A reply that does not hold leaves no earlier reading standing.
     read.read_at = 0;
-    const auto sameText = [](std::string_view a, std::string_view b) {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-                   return std::tolower(static_cast<unsigned char>(x)) ==
-                          std::tolower(static_cast<unsigned char>(y));
-               });
-    };
-    if (!sameText(json::memberText(reply, "user"), currentScope(c).owner.view()) || !c.selected_market ||
-        json::memberText(reply, "coin") != c.selected_market->view())
+    if (!base::ascii::equalsIgnoringCase(json::memberText(reply, "user"), currentScope(c).owner.view()) ||
+        !c.selected_market || json::memberText(reply, "coin") != c.selected_market->view())
         return fail(Error::WrongProposalScope);
     const json::Value& leverage = json::memberOrNull(reply, "leverage");
     const auto* value = json::memberOrNull(leverage, "value").asInteger();

@@ -1,5 +1,7 @@
 #include "app/crypto/venue_stream_account.hpp"
 
+#include "base/ascii.hpp"
+
 #include "app/crypto/account.hpp"
 #include "app/crypto/derive.hpp"
 #include "base/hash.hpp"
@@ -94,13 +96,7 @@ std::string_view dexOf(std::string_view name) {
     return colon == std::string_view::npos ? std::string_view{} : name.substr(0, colon);
 }
 
-bool sameAddress(std::string_view a, std::string_view b) {
-    const auto lower = [](char ch) {
-        return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch;
-    };
-    return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
-}
+bool sameAddress(std::string_view a, std::string_view b) { return base::ascii::equalsIgnoringCase(a, b); }
 
 std::string rowId(const json::Value& row, std::string_view key) {
     const json::Value& value = json::memberOrNull(row, key);

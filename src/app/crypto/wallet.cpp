@@ -1,5 +1,7 @@
 #include "app/crypto/wallet.hpp"
 
+#include "base/ascii.hpp"
+
 #include "platform/kesto.h"
 #include "trading/crypto_protocol/digest.hpp"
 #include "trading/crypto_protocol/uint256.hpp"
@@ -32,12 +34,7 @@ std::optional<std::uint8_t> hexDigit(char c) {
     return std::nullopt;
 }
 
-std::string lower(std::string_view text) {
-    std::string out{text};
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](char ch) { return ch >= 'A' && ch <= 'Z' ? static_cast<char>(ch - 'A' + 'a') : ch; });
-    return out;
-}
+using base::ascii::lowerCopy;
 
 base::Result<std::array<std::uint8_t, 65>> signatureBytes(const json::Value& value) {
     const auto* text = value.asString();
@@ -129,7 +126,7 @@ base::Result<void> acceptWalletReply(crypto::Controller& c, std::uint64_t genera
     const auto* addressText = json::memberOrNull(reply, "address").asString();
     if (addressText == nullptr || !state::walletAddress(*addressText))
         return fail(Error::InvalidWalletAddress);
-    const std::string address = lower(*addressText);
+    const std::string address = lowerCopy(*addressText);
     const auto& owner = crypto::currentScope(c).owner;
     if (!owner.empty() && owner.view() != address) return fail(Error::WrongWalletSelected);
 
@@ -166,10 +163,11 @@ bool hasAgent(const json::Value& reply, std::string_view agent, std::uint64_t no
     constexpr std::size_t addressBytes = 42;
     const auto* agents = reply.asArray();
     if (agent.size() != addressBytes || agents == nullptr) return false;
-    const std::string wanted = lower(agent);
+    const std::string wanted = lowerCopy(agent);
     return std::any_of(agents->begin(), agents->end(), [&](const json::Value& entry) {
         const auto* address = json::memberOrNull(entry, "address").asString();
-        if (address == nullptr || address->size() != addressBytes || lower(*address) != wanted) return false;
+        if (address == nullptr || address->size() != addressBytes || lowerCopy(*address) != wanted)
+            return false;
         // No end is an approval for ever; one that ends now has ended.
         const json::Value* until = entry.find("validUntil");
         if (until == nullptr) return false;

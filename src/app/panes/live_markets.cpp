@@ -6,9 +6,9 @@
 #include "app/panes/flow_cursor.hpp"
 #include "app/persistence.hpp"
 #include "app/security_lookup.hpp"
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "command/command.hpp"
-#include "market/ascii.hpp"
 #include "json/record.hpp"
 
 #include <algorithm>
@@ -242,7 +242,7 @@ bool matchesQuery(const market::securities::Registry& registry, std::size_t inde
     const market::securities::Symbol* record = registry.at(index);
     if (!record || !record->contract) return false;
     if (query.empty()) return true;
-    using market::ascii::containsIgnoringCase;
+    using base::ascii::containsIgnoringCase;
     return containsIgnoringCase(record->key, query) || containsIgnoringCase(*record->contract, query) ||
            containsIgnoringCase(record->name, query);
 }

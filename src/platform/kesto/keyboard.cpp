@@ -2,6 +2,7 @@
 // shortcuts, the bare chart keys, the menus' key equivalents, cancelling a pane drag, the trade
 // keys and typing anywhere into the command bar.
 #include "platform/kesto/keyboard.hpp"
+#include "base/ascii.hpp"
 
 #include "platform/kesto.h"
 #include "platform/kesto/application.hpp"
@@ -47,14 +48,6 @@ constexpr std::array<std::string_view, 7> drawingToolCommands = {"TREND", "HL", 
 
 // Main thread only.
 std::optional<std::vector<Binding>> shortcutBindings;
-
-std::string Upper(std::string_view text) {
-    std::string result{text};
-    for (char& c : result) {
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
-    return result;
-}
 
 bool TextEditor(const QWidget* widget) {
     return qobject_cast<const QLineEdit*>(widget) != nullptr ||
@@ -218,7 +211,7 @@ bool ShortcutKeyboardAllowed(std::string_view command, const KeyPress& key, bool
         if (!command_bar::CommandDraft().empty()) return false;
         if (commandField && key.code >= 32 && key.code <= 126) return false;
     }
-    if (std::ranges::find(drawingToolCommands, Upper(command)) != drawingToolCommands.end())
+    if (std::ranges::find(drawingToolCommands, base::ascii::upperCopy(command)) != drawingToolCommands.end())
         return qiv_focused_is_chart() != 0;
     return true;
 }

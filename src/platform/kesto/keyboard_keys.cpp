@@ -1,4 +1,5 @@
 // Key codes, key names, chord texts and the shortcut list's reader.
+#include "base/ascii.hpp"
 #include "platform/kesto/keyboard.hpp"
 
 #include "json/value.hpp"
@@ -183,8 +184,7 @@ std::optional<std::string> ShortcutKeyName(char16_t code) {
     if (code >= key::f1 && code <= key::f24) return "F" + std::to_string(code - key::f1 + 1);
     if (code >= 33 && code <= 126) {
         const char character = static_cast<char>(code);
-        return std::string(1, character >= 'a' && character <= 'z' ? static_cast<char>(character - 'a' + 'A')
-                                                                   : character);
+        return std::string(1, base::ascii::upper(character));
     }
     return std::nullopt;
 }

@@ -1,5 +1,7 @@
 #include "platform/kesto/menu.hpp"
 
+#include "base/ascii.hpp"
+
 #include "platform/kesto.h"
 #include "platform/kesto/application.hpp"
 #include "platform/kesto/canvas.hpp"
@@ -141,13 +143,7 @@ AboutPanelState about;
 // The table row behind each menu item; the menu bar lives as long as the process.
 std::map<const QAction*, const Item*> itemOf;
 
-std::string upper(std::string_view text) {
-    std::string result{text};
-    std::transform(result.begin(), result.end(), result.begin(), [](unsigned char c) {
-        return static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
-    });
-    return result;
-}
+using base::ascii::upperCopy;
 
 bool chartOnly(const Item& item) {
     if (item.handler == Handler::zoomIn || item.handler == Handler::zoomOut ||
@@ -155,7 +151,7 @@ bool chartOnly(const Item& item) {
         return true;
     }
     if (item.handler != Handler::runCommand) return false;
-    const std::string command = upper(item.command);
+    const std::string command = upperCopy(item.command);
     return std::find(chartOnlyCommands.begin(), chartOnlyCommands.end(), command) != chartOnlyCommands.end();
 }
 
@@ -205,7 +201,7 @@ void focusPopoutBeforeMain() {
 void runCommand(const QAction& entry, std::string_view command) {
     if (!keyboard::MenuShortcutAllowed(&entry, command)) return;
     if (command == dockBackCommand) focusPopoutBeforeMain();
-    if (std::find(chartOnlyCommands.begin(), chartOnlyCommands.end(), upper(command)) !=
+    if (std::find(chartOnlyCommands.begin(), chartOnlyCommands.end(), upperCopy(command)) !=
             chartOnlyCommands.end() &&
         qiv_focused_is_chart() == 0) {
         return;

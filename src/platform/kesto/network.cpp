@@ -1,11 +1,12 @@
 #include "platform/kesto/network.hpp"
 
+#include "base/ascii.hpp"
+
 #include <QNetworkRequest>
 #include <QSslCertificate>
 #include <QUrl>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <string>
 
@@ -25,18 +26,7 @@ std::string_view environment(const char* lower, const char* upper) {
     return {};
 }
 
-std::string lowered(std::string_view text) {
-    std::string out{text};
-    std::ranges::transform(out, out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
-}
-
-std::string_view trimmed(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
+std::string_view trimmed(std::string_view text) { return base::ascii::trim(text, base::ascii::spaceOrTab); }
 
 // "[::1]:8080" -> "::1", "example.com:443" -> "example.com", ".example.com" -> "example.com".
 std::string_view bareName(std::string_view entry) {
@@ -93,13 +83,13 @@ std::optional<QNetworkProxy> ParseProxy(std::string_view value) {
 }
 
 bool BypassesProxy(std::string_view host, std::string_view noProxy) {
-    const std::string name = lowered(bareName(host));
+    const std::string name = base::ascii::lowerCopy(bareName(host));
     while (!noProxy.empty()) {
         const auto comma = noProxy.find(',');
         const std::string_view entry = trimmed(noProxy.substr(0, comma));
         noProxy = comma == std::string_view::npos ? std::string_view{} : noProxy.substr(comma + 1);
         if (entry == "*") return true;
-        const std::string suffix = lowered(bareName(entry));
+        const std::string suffix = base::ascii::lowerCopy(bareName(entry));
         if (suffix.empty()) continue;
         if (name == suffix) return true;
         if (name.size() > suffix.size() && name.ends_with(suffix) &&

@@ -1,5 +1,7 @@
 #include "platform/kesto/network_response.hpp"
 
+#include "base/ascii.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -23,18 +25,9 @@ constexpr std::int32_t firstFinalStatus = 200;
 constexpr std::int32_t noContent = 204;
 constexpr std::int32_t notModified = 304;
 
-bool blank(char c) { return c == ' ' || c == '\t'; }
+std::string_view trimmed(std::string_view text) { return base::ascii::trim(text, base::ascii::spaceOrTab); }
 
-std::string_view trimmed(std::string_view text) {
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    return std::ranges::equal(
-        a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
-}
+using base::ascii::equalsIgnoringCase;
 
 // "HTTP/1.1 200 OK" -> 200; 0 when the line is not a status line.
 std::int32_t statusOf(std::string_view line) {
@@ -146,19 +139,19 @@ bool ResponseReader::startBody(std::string_view head) {
         }
         const std::string_view name = line.substr(0, colon);
         const std::string_view value = trimmed(line.substr(colon + 1));
-        if (sameName(name, "Content-Length")) {
+        if (equalsIgnoringCase(name, "Content-Length")) {
             const auto parsed = decimal(value);
             if (!parsed || (length && *length != *parsed)) {
                 fail();
                 return false;
             }
             length = parsed;
-        } else if (sameName(name, "Transfer-Encoding")) {
+        } else if (equalsIgnoringCase(name, "Transfer-Encoding")) {
             // The last coding decides: only "chunked" delimits a body by itself.
             encoded = true;
             const auto comma = value.rfind(',');
-            chunked = sameName(trimmed(comma == std::string_view::npos ? value : value.substr(comma + 1)),
-                               "chunked");
+            chunked = equalsIgnoringCase(
+                trimmed(comma == std::string_view::npos ? value : value.substr(comma + 1)), "chunked");
         }
     }
 

@@ -1,5 +1,7 @@
 #include "platform/kesto/wallet_bridge_http.hpp"
 
+#include "base/ascii.hpp"
+
 #include "platform/kesto/wallet_bridge_endpoints.hpp"
 #include "json/value.hpp"
 
@@ -18,20 +20,6 @@ namespace {
 constexpr std::string_view terminator = "\r\n\r\n";
 constexpr std::string_view lengthName = "content-length:";
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool StartsWithFolded(std::string_view text, std::string_view prefix) {
-    return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin(),
-                                                      [](char a, char b) { return a == Lower(b); });
-}
-
-std::string_view Trim(std::string_view text) {
-    constexpr std::string_view space = " \t\r\n\f\v";
-    const auto first = text.find_first_not_of(space);
-    if (first == std::string_view::npos) return {};
-    return text.substr(first, text.find_last_not_of(space) - first + 1);
-}
-
 // The last Content-Length among the complete lines of the head, as a signed 64-bit number read
 // the way strtoll reads it (out of range saturates, so it is refused as too large).
 long long ContentLength(std::string_view head) {
@@ -41,7 +29,7 @@ long long ContentLength(std::string_view head) {
         const std::size_t end = head.find("\r\n", start);
         if (end == std::string_view::npos) break;
         const std::string_view line = head.substr(start, end - start);
-        if (StartsWithFolded(line, lengthName)) {
+        if (base::ascii::startsWithIgnoringCase(line, lengthName)) {
             const std::string value{line.substr(lengthName.size())};
             length = std::strtoll(value.c_str(), nullptr, 10);
         }
@@ -144,10 +132,12 @@ std::optional<Request> Parse(std::string_view buffer, const Progress& progress) 
         }
         const std::size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
-        std::string name{line.substr(0, colon)};
-        std::ranges::transform(name, name.begin(), Lower);
+        std::string name = base::ascii::lowerCopy(line.substr(0, colon));
         if (name == "transfer-encoding") return std::nullopt;
-        if (!request.headers.emplace(std::move(name), std::string{Trim(line.substr(colon + 1))}).second)
+        if (!request.headers
+                 .emplace(std::move(name),
+                          std::string{base::ascii::trim(line.substr(colon + 1), base::ascii::whiteSpace)})
+                 .second)
             return std::nullopt;
     }
     return request;

@@ -1,15 +1,28 @@
-// ASCII case folding for security names, keys and command words. Bytes outside A-Z and a-z,
-// UTF-8 sequences included, compare as they are.
+// ASCII text helpers: case folding for names, keys and words, and trimming by a set of blank
+// bytes. Bytes outside A-Z and a-z, UTF-8 sequences included, compare and convert as they are.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <string>
 #include <string_view>
 
-namespace market::ascii {
+namespace base::ascii {
 
 constexpr char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 constexpr char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+inline std::string upperCopy(std::string_view text) {
+    std::string out{text};
+    for (char& c : out) c = upper(c);
+    return out;
+}
+
+inline std::string lowerCopy(std::string_view text) {
+    std::string out{text};
+    for (char& c : out) c = lower(c);
+    return out;
+}
 
 constexpr bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -29,6 +42,22 @@ constexpr bool containsIgnoringCase(std::string_view text, std::string_view part
     return false;
 }
 
+// Space, tab, CR and LF: the blanks of words, names and lines.
+inline constexpr std::string_view blanks = " \t\r\n";
+// Space and tab: the blanks inside one line, such as around a header value or a list entry.
+inline constexpr std::string_view spaceOrTab = " \t";
+
+// `text` without the bytes of `set` at either end. An all-blank text gives the empty view at its
+// end, so a caller may still measure where it stood.
+constexpr std::string_view trim(std::string_view text, std::string_view set = blanks) {
+    const std::size_t first = text.find_first_not_of(set);
+    if (first == std::string_view::npos) return text.substr(text.size());
+    return text.substr(first, text.find_last_not_of(set) - first + 1);
+}
+
+// What C counts as white space: space, tab, CR, LF, form feed and vertical tab.
+inline constexpr std::string_view whiteSpace = " \t\r\n\f\v";
+
 // Splits on space, tab, CR and LF, skipping empty pieces.
 class Tokens {
 public:
@@ -36,7 +65,6 @@ public:
 
     // The next token, or an empty view when none is left.
     constexpr std::string_view next() {
-        constexpr std::string_view blanks = " \t\r\n";
         const std::size_t start = rest_.find_first_not_of(blanks);
         if (start == std::string_view::npos) {
             rest_ = {};
@@ -53,4 +81,4 @@ private:
     std::string_view rest_;
 };
 
-} // namespace market::ascii
+} // namespace base::ascii
