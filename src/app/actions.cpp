@@ -61,12 +61,12 @@ Routed done(base::Result<void> result = {}, After after = After::redraw) {
     return {std::move(result), after};
 }
 
-bool isChartAlias(ui::ActionId local) { return range::chartViewAliases.contains(local); }
+// The chart view actions the aliases after the first stand for, in order.
+constexpr ui::ActionId firstAliasedView = range::chartView.first + 100;
 
 ui::ActionId alias(ui::ActionId local) {
     if (local == id::studiesAlias) return id::studies;
-    // 2301 to 2307 are the chart view actions 200 to 206.
-    if (isChartAlias(local)) return local - (id::studiesAlias + 1 - 200);
+    if (range::chartViewAliases.contains(local)) return local - (id::studiesAlias + 1 - firstAliasedView);
     if (range::shortcutRows.contains(local)) return id::shortcutCapture;
     return local;
 }
@@ -86,34 +86,37 @@ base::Result<void> runCommand(App& app, std::string_view text, std::size_t capac
 constexpr std::size_t tradeCommandCapacity = 128;
 constexpr std::string_view walletsQuery = "wallets";
 
-// ---- Routes, in the order they are tried -----------------------------------------------------
+// ---- Routes: each handles the ids of its ranges in action_ids.def ---------------------------
 
-std::optional<Routed> walletsSettings(App& app, const Press& press) {
-    if (press.local != id::environmentPill && press.local != id::dataPill) return std::nullopt;
-    if (base::Result<void> shown = pane_actions::openPanel(app, BoundPanel::settings); !shown)
-        return done(std::move(shown));
+base::Result<void> walletsSettings(App& app) {
+    if (base::Result<void> shown = pane_actions::openPanel(app, BoundPanel::settings); !shown) return shown;
     workspace::Pane* pane = pane_actions::focusedPane(app);
-    if (!pane) return done();
-    return done(pane->setQuery(walletsQuery));
-}
-
-std::optional<Routed> cryptoView(App& app, const Press& press) {
-    if (!range::cryptoView.contains(press.local)) return std::nullopt;
-    app.commands.cryptoView = static_cast<commands::CryptoView>(press.local & 7);
-    return done();
+    if (!pane) return {};
+    return pane->setQuery(walletsQuery);
 }
 
 std::optional<Routed> cryptoPanes(App& app, const Press& press) {
-    if (!range::cryptoLow.contains(press.local) && !range::cryptoHigh.contains(press.local))
-        return std::nullopt;
+    if (range::cryptoView.contains(press.local)) {
+        app.commands.cryptoView = static_cast<commands::CryptoView>(press.local - range::cryptoView.first);
+        return done();
+    }
     base::Result<bool> handled = crypto::crypto::handleAction(app, press.local, app.rpc.agentRequest);
     if (!handled) return done(base::fail(handled.error()));
     if (!*handled) return std::nullopt;
     return done();
 }
 
-std::optional<Routed> securityRow(App& app, const Press& press) {
-    if (!ui::security_actions::isSecurityRowAction(press.id)) return std::nullopt;
+std::optional<Routed> marketPanes(App& app, const Press& press) {
+    std::optional<base::Result<void>> handled =
+        panes::market_actions::handle(app, press.id, press.local, press.pane);
+    if (!handled) return std::nullopt;
+    return done(std::move(*handled));
+}
+
+// Row ids (below zero): a security row, else a sidebar target.
+std::optional<Routed> rows(App& app, const Press& press) {
+    if (!ui::security_actions::isSecurityRowAction(press.id))
+        return done(layout_actions::sidebarActivate(app, press.id));
     // A row that is no longer drawn does nothing; rows that open their security do so here, the
     // other live ones are their panes' to handle.
     const std::optional<ui::draw::SecurityRow> row = ui::draw::securityAction(app.ui, press.id);
@@ -121,19 +124,13 @@ std::optional<Routed> securityRow(App& app, const Press& press) {
     const ui::security_actions::Record* record = app.ui.securityRows.find(press.id);
     if (record && panes::watchlist_panel::opensSecurity(record->kind))
         return done(panes::watchlist_panel::securityAction(app, *row, record->kind), After::syncFirst);
-    return std::nullopt;
+    return marketPanes(app, press);
 }
 
-std::optional<Routed> passive(App&, const Press& press) {
-    if (range::passiveLow.contains(press.local) || range::passiveMiddle.contains(press.local) ||
-        range::passiveHigh.contains(press.local))
-        return done({}, After::quiet);
-    return std::nullopt;
-}
+std::optional<Routed> passive(App&, const Press&) { return done({}, After::quiet); }
 
 std::optional<Routed> trade(App& app, const Press& press) {
-    if (!range::trade.contains(press.local) || app.panes.bound.panel != BoundPanel::chart)
-        return std::nullopt;
+    if (app.panes.bound.panel != BoundPanel::chart) return std::nullopt;
     const market::securities::Symbol* record = app.registry.at(app.globals.selected);
     using market::securities::SecurityClass;
     if (!record ||
@@ -144,14 +141,7 @@ std::optional<Routed> trade(App& app, const Press& press) {
     return done(runCommand(app, text, tradeCommandCapacity));
 }
 
-std::optional<Routed> walletsForm(App& app, const Press& press) {
-    if (press.local != id::walletsForm) return std::nullopt;
-    app.actions.walletsForm = !app.actions.walletsForm;
-    return done();
-}
-
 std::optional<Routed> settingsSection(App& app, const Press& press) {
-    if (!range::settingsSections.contains(press.local)) return std::nullopt;
     workspace::Pane* pane = pane_actions::focusedPane(app);
     if (!pane) return done();
     const auto section =
@@ -159,76 +149,82 @@ std::optional<Routed> settingsSection(App& app, const Press& press) {
     return done(pane->setQuery(settings::window_ui::info(section).query));
 }
 
-std::optional<Routed> shortcutCapture(App& app, const Press& press) {
-    if (press.local != id::shortcutCapture) return std::nullopt;
+base::Result<void> shortcutCapture(App& app) {
     const ui::ActionId target =
         boundPaneAction(app, range::shortcutRows.first + static_cast<ui::ActionId>(app.actions.captureRow));
     const auto control = std::ranges::find(app.ui.controls, target, &ui::FrameControl::action);
     if (control == app.ui.controls.end() || kesto_shortcut_capture(control->surface, target) == 0)
         app.globals.status.set(shortcutControlGone, true);
-    return done();
+    return {};
 }
 
 std::optional<Routed> sidebarNavigation(App& app, const Press& press) {
-    if (!range::sidebarNavigation.contains(press.local)) return std::nullopt;
     const auto row = static_cast<std::size_t>(press.local - range::sidebarNavigation.first);
     return done(commands::execute(app, workspace::sidebar_ui::catalog[row].command));
 }
 
-std::optional<Routed> sidebarTarget(App& app, const Press& press) {
-    if (press.id >= 0 || ui::security_actions::isSecurityRowAction(press.id)) return std::nullopt;
-    return done(layout_actions::sidebarActivate(app, press.id));
-}
-
 std::optional<Routed> sidebarLayouts(App& app, const Press& press) {
     if (press.local == id::newLayout) return done(layout_actions::newLayout(app));
-    if (press.local == id::saveLayoutCopy) return done(layout_actions::saveSidebarCopy(app));
-    return std::nullopt;
+    return done(layout_actions::saveSidebarCopy(app));
 }
 
 std::optional<Routed> gridPreset(App& app, const Press& press) {
-    if (!range::gridPresets.contains(press.local)) return std::nullopt;
     const auto preset = static_cast<std::size_t>(press.local - range::gridPresets.first);
     return done(layout_actions::applyPreset(app, layout_actions::gridPresets[preset]));
 }
 
-std::optional<Routed> headerCommands(App& app, const Press& press) {
-    if (press.local == id::frameTiming) return done(commands::execute(app, "TIMING"));
-    if (press.local == id::alerts) return done(commands::execute(app, "ALRT"));
-    return std::nullopt;
+// The header's pills and buttons.
+std::optional<Routed> chrome(App& app, const Press& press) {
+    switch (press.local) {
+    case id::frameTiming:
+        return done(commands::execute(app, "TIMING"));
+    case id::alerts:
+        return done(commands::execute(app, "ALRT"));
+    case id::disclosureRefresh:
+        return done(congress_view::toggleRefresh(app));
+    default:
+        return done(walletsSettings(app));
+    }
 }
 
-std::optional<Routed> disclosureRun(App& app, const Press& press) {
-    if (press.local == id::disclosureRefresh) return done(congress_view::toggleRefresh(app));
-    if (!range::congressRefresh.contains(press.local) || app.panes.bound.panel != BoundPanel::congress)
-        return std::nullopt;
+std::optional<Routed> congressRefresh(App& app, const Press& press) {
+    if (app.panes.bound.panel != BoundPanel::congress) return std::nullopt;
     return done(congress_view::runControl(app, press.local));
 }
 
 std::optional<Routed> congressPane(App& app, const Press& press) {
-    if (!range::congress.contains(press.local) || app.panes.bound.panel != BoundPanel::congress)
-        return std::nullopt;
+    if (app.panes.bound.panel != BoundPanel::congress) return std::nullopt;
     std::optional<base::Result<void>> handled = congress_actions::dispatch(app, press.local);
     if (!handled) return std::nullopt;
     return done(std::move(*handled), After::syncFirst);
 }
 
-std::optional<Routed> layoutTheme(App& app, const Press& press) {
-    if (press.local != id::layoutTheme) return std::nullopt;
+base::Result<void> layoutTheme(App& app) {
     const workspace::Workspace* ws = pane_actions::current(app);
-    return done(commands::layoutCommand(app, ws && ws->theme() ? "THEME OFF" : "THEME ON"));
+    return commands::layoutCommand(app, ws && ws->theme() ? "THEME OFF" : "THEME ON");
 }
 
-std::optional<Routed> copyAgentPrompt(App& app, const Press& press) {
-    if (press.local != id::copyAgentPrompt) return std::nullopt;
+void copyAgentPrompt(App& app) {
     const bool copied = kesto_copy_agent_prompt() != 0;
     app.globals.status.set(copied ? promptCopied : promptNotCopied, !copied);
-    return done();
 }
 
+// The settings window and its layout browser.
 std::optional<Routed> settingsControls(App& app, const Press& press) {
-    if (!range::settings.contains(press.local) && !range::layoutBrowser.contains(press.local))
-        return std::nullopt;
+    switch (press.local) {
+    case id::walletsForm:
+        app.actions.walletsForm = !app.actions.walletsForm;
+        return done();
+    case id::shortcutCapture:
+        return done(shortcutCapture(app));
+    case id::layoutTheme:
+        return done(layoutTheme(app));
+    case id::copyAgentPrompt:
+        copyAgentPrompt(app);
+        return done();
+    default:
+        break;
+    }
     std::optional<base::Result<void>> done = preferences_window::action(app, press.local);
     if (!done) return std::nullopt;
     return Routed{*std::move(done), After::redraw};
@@ -241,7 +237,6 @@ std::optional<Routed> searchRow(App& app, const Press& press) {
 }
 
 std::optional<Routed> rangePreset(App& app, const Press& press) {
-    if (!range::rangePresets.contains(press.local)) return std::nullopt;
     const auto preset = static_cast<std::size_t>(press.local - range::rangePresets.first);
     app.view.range = static_cast<std::uint8_t>(preset);
     app.view.interval = market::market_types::rangePresets[preset].defaultTimeframe;
@@ -249,13 +244,11 @@ std::optional<Routed> rangePreset(App& app, const Press& press) {
 }
 
 std::optional<Routed> interval(App& app, const Press& press) {
-    if (!range::intervals.contains(press.local)) return std::nullopt;
     app.view.interval = static_cast<settings::Timeframe>(press.local - range::intervals.first);
     return done(chart_pane::requestSelected(app), After::syncFirst);
 }
 
 std::optional<Routed> openPanel(App& app, const Press& press) {
-    if (!range::openPanel.contains(press.local)) return std::nullopt;
     const auto panel = static_cast<BoundPanel>(press.local - range::openPanel.first);
     return done(pane_actions::openPanel(app, panel), After::syncFirst);
 }
@@ -275,14 +268,12 @@ std::optional<Routed> chartMenu(App& app, const Press& press) {
 
 // The news and yield-curve bodies' controls.
 std::optional<Routed> monitorPanel(App& app, const Press& press) {
-    if (!range::monitorPanelLow.contains(press.local)) return std::nullopt;
     std::optional<base::Result<void>> result = monitor_panes::action(app, press.local);
     if (!result) return std::nullopt;
     return done(std::move(*result), After::syncFirst);
 }
 
 std::optional<Routed> liveMarkets(App& app, const Press& press) {
-    if (!range::liveMarkets.contains(press.local)) return std::nullopt;
     std::optional<base::Result<void>> result = panes::live_markets::action(app, press.local);
     if (!result) return std::nullopt;
     kesto_redraw();
@@ -353,20 +344,25 @@ std::optional<Routed> window(App& app, const Press& press) {
     }
 }
 
-std::optional<Routed> marketPanes(App& app, const Press& press) {
-    std::optional<base::Result<void>> handled =
-        panes::market_actions::handle(app, press.id, press.local, press.pane);
-    if (!handled) return std::nullopt;
-    return done(std::move(*handled));
-}
-
-constexpr std::array<Route, 30> routes = {
-    walletsSettings, cryptoView,      securityRow,       passive,          trade,          walletsForm,
-    settingsSection, shortcutCapture, sidebarNavigation, sidebarTarget,    sidebarLayouts, gridPreset,
-    headerCommands,  layoutTheme,     copyAgentPrompt,   settingsControls, searchRow,      rangePreset,
-    interval,        openPanel,       chartView,         appToggle,        window,         chartMenu,
-    marketPanes,     monitorPanel,    liveMarkets,       cryptoPanes,      disclosureRun,  congressPane,
+struct RouteEntry {
+    Range range;
+    Route route = nullptr;
 };
+
+constexpr std::array routes = {
+#define QIV_ACTION_RANGE(name, first, last, handler) RouteEntry{range::name, handler},
+#include "app/action_ids.def"
+#undef QIV_ACTION_RANGE
+};
+static_assert(routes.size() == range::all.size());
+
+// The route of a press: rows by their id, the rest by the one range their local index is in.
+Route routeOf(const Press& press) {
+    if (press.id < 0) return rows;
+    const auto entry = std::ranges::find_if(
+        routes, [&](const RouteEntry& entry) { return entry.range.contains(press.local); });
+    return entry == routes.end() ? nullptr : entry->route;
+}
 
 // Focuses the pane an id belongs to; false when it is gone (or the settings window is closed).
 bool focusOwner(App& app, ui::PaneId pane) {
@@ -428,7 +424,7 @@ void dispatch(App& app, ui::ActionId action) {
         }
     }
 
-    for (const Route route : routes) {
+    if (const Route route = routeOf(press)) {
         if (std::optional<Routed> routed = route(app, press)) {
             if (!routed->result) app.globals.status.show(routed->result.error());
             close(app, routed->after);

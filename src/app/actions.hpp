@@ -28,82 +28,82 @@ struct Range {
     ui::ActionId first = 0;
     ui::ActionId last = 0;
     constexpr bool contains(ui::ActionId local) const { return local >= first && local <= last; }
+    constexpr bool overlaps(Range other) const { return first <= other.last && other.first <= last; }
 };
 
+// Every feature's range, declared once in action_ids.def.
 namespace range {
-inline constexpr Range chartView{100, 207};
-inline constexpr Range appToggles{400, 411};
-inline constexpr Range passiveLow{500, 574};
-inline constexpr Range monitorPanelLow{700, 999};
-inline constexpr Range rangePresets{2000, 2008};
-inline constexpr Range chartMenuLow{2050, 2055};
-inline constexpr Range intervals{2100, 2108};
-inline constexpr Range chartViewAliases{2300, 2307};
-inline constexpr Range chartMenuHigh{2400, 2452};
-inline constexpr Range trade{2500, 2501};
-inline constexpr Range openPanel{3000, 3006};
-inline constexpr Range sidebarNavigation{3400, 3419};
-inline constexpr Range chrome{3500, 3504};
-inline constexpr Range gridPresets{3600, 3605};
-inline constexpr Range passiveMiddle{4000, 4055};
-inline constexpr Range congress{6000, 6799};
-inline constexpr Range congressRefresh{6900, 6903};
-inline constexpr Range settings{8000, 8452};
-inline constexpr Range shortcutRows{8200, 8252};
-inline constexpr Range window{9000, 9010};
-inline constexpr Range settingsSections{9100, 9106};
-inline constexpr Range layoutBrowser{9110, 9755};
-inline constexpr Range passiveHigh{11000, 12500};
-inline constexpr Range sidebarLayouts{12700, 12701};
-inline constexpr Range monitorPanelHigh{14000, 15023};
-inline constexpr Range watchlist{14500, 14501};
-inline constexpr Range watchlistPanel{24500, 24501};
-inline constexpr Range liveMarkets{15000, 15199};
-inline constexpr Range cryptoLow{15200, 15399};
-inline constexpr Range cryptoHigh{15500, 16300};
-inline constexpr Range cryptoView{16040, 16045};
+#define QIV_ACTION_RANGE(name, first, last, route) inline constexpr Range name{first, last};
+#include "app/action_ids.def"
+#undef QIV_ACTION_RANGE
+
+inline constexpr std::array all = {
+#define QIV_ACTION_RANGE(name, first, last, route) name,
+#include "app/action_ids.def"
+#undef QIV_ACTION_RANGE
+};
+
+// Each range is well formed and no two share an id.
+constexpr bool disjoint() {
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i].first > all[i].last) return false;
+        for (std::size_t j = i + 1; j < all.size(); ++j)
+            if (all[i].overlaps(all[j])) return false;
+    }
+    return true;
+}
+static_assert(disjoint(), "two action ranges share an id");
+
+// Parts of a feature's range with a meaning of their own.
+// The shortcut buttons of the settings and help panes, one per bindable action; routed as
+// `id::shortcutCapture`.
+inline constexpr Range shortcutRows{settings.first + 200, settings.first + 252};
+// The crypto pane's views.
+inline constexpr Range cryptoView{cryptoHigh.first + 540, cryptoHigh.first + 545};
 } // namespace range
 
 // Single ids with a meaning of their own.
 namespace id {
-inline constexpr ui::ActionId refresh = 100;
-inline constexpr ui::ActionId firstChartType = 110;
-inline constexpr ui::ActionId resetChart = 120;
-inline constexpr ui::ActionId zoomIn = 121;
-inline constexpr ui::ActionId zoomOut = 122;
-inline constexpr ui::ActionId studies = 207;
-inline constexpr ui::ActionId darkTheme = 400;
-inline constexpr ui::ActionId lightTheme = 401;
-inline constexpr ui::ActionId toggleSidebar = 402;
-inline constexpr ui::ActionId swapSidebar = 403;
-inline constexpr ui::ActionId toggleWatchlist = 404;
-inline constexpr ui::ActionId previousPage = 410;
-inline constexpr ui::ActionId nextPage = 411;
+inline constexpr ui::ActionId refresh = range::chartView.first;
+inline constexpr ui::ActionId firstChartType = range::chartView.first + 10;
+inline constexpr ui::ActionId resetChart = range::chartView.first + 20;
+inline constexpr ui::ActionId zoomIn = range::chartView.first + 21;
+inline constexpr ui::ActionId zoomOut = range::chartView.first + 22;
+inline constexpr ui::ActionId studies = range::chartView.last;
+inline constexpr ui::ActionId darkTheme = range::appToggles.first;
+inline constexpr ui::ActionId lightTheme = range::appToggles.first + 1;
+inline constexpr ui::ActionId toggleSidebar = range::appToggles.first + 2;
+inline constexpr ui::ActionId swapSidebar = range::appToggles.first + 3;
+inline constexpr ui::ActionId toggleWatchlist = range::appToggles.first + 4;
+inline constexpr ui::ActionId previousPage = range::appToggles.first + 10;
+inline constexpr ui::ActionId nextPage = range::appToggles.first + 11;
 // The "Range" button of a chart pane: its click only opens the menu of range presets.
-inline constexpr ui::ActionId rangeButton = 1999;
-inline constexpr ui::ActionId studiesAlias = 2300;
-inline constexpr ui::ActionId buy = 2500;
-inline constexpr ui::ActionId sell = 2501;
-inline constexpr ui::ActionId environmentPill = 3500;
-inline constexpr ui::ActionId frameTiming = 3501;
-inline constexpr ui::ActionId alerts = 3502;
-inline constexpr ui::ActionId disclosureRefresh = 3503;
-inline constexpr ui::ActionId dataPill = 3504;
-inline constexpr ui::ActionId layoutTheme = 8041;
-inline constexpr ui::ActionId copyAgentPrompt = 8042;
-inline constexpr ui::ActionId walletsForm = 8090;
-inline constexpr ui::ActionId shortcutCapture = 8160;
-inline constexpr ui::ActionId themeSync = 9000;
-inline constexpr ui::ActionId tab = 9001;
-inline constexpr ui::ActionId closePane = 9002;
-inline constexpr ui::ActionId palette = 9003;
-inline constexpr ui::ActionId popOut = 9004;
-inline constexpr ui::ActionId dockPane = 9005;
-inline constexpr ui::ActionId addPanel = 9010;
-inline constexpr ui::ActionId newLayout = 12700;
-inline constexpr ui::ActionId saveLayoutCopy = 12701;
+inline constexpr ui::ActionId rangeButton = range::rangeMenu.first;
+inline constexpr ui::ActionId studiesAlias = range::chartViewAliases.first;
+inline constexpr ui::ActionId buy = range::trade.first;
+inline constexpr ui::ActionId sell = range::trade.first + 1;
+inline constexpr ui::ActionId environmentPill = range::chrome.first;
+inline constexpr ui::ActionId frameTiming = range::chrome.first + 1;
+inline constexpr ui::ActionId alerts = range::chrome.first + 2;
+inline constexpr ui::ActionId disclosureRefresh = range::chrome.first + 3;
+inline constexpr ui::ActionId dataPill = range::chrome.first + 4;
+inline constexpr ui::ActionId layoutTheme = range::settings.first + 41;
+inline constexpr ui::ActionId copyAgentPrompt = range::settings.first + 42;
+inline constexpr ui::ActionId walletsForm = range::settings.first + 90;
+inline constexpr ui::ActionId shortcutCapture = range::settings.first + 160;
+inline constexpr ui::ActionId themeSync = range::window.first;
+inline constexpr ui::ActionId tab = range::window.first + 1;
+inline constexpr ui::ActionId closePane = range::window.first + 2;
+inline constexpr ui::ActionId palette = range::window.first + 3;
+inline constexpr ui::ActionId popOut = range::window.first + 4;
+inline constexpr ui::ActionId dockPane = range::window.first + 5;
+inline constexpr ui::ActionId addPanel = range::window.first + 10;
+inline constexpr ui::ActionId newLayout = range::sidebarLayouts.first;
+inline constexpr ui::ActionId saveLayoutCopy = range::sidebarLayouts.first + 1;
 // Text fields whose press also ends native editing.
-inline constexpr std::array<ui::ActionId, 5> endsEditing = {526, 527, 574, 4051, 4052};
+inline constexpr std::array<ui::ActionId, 5> endsEditing = {
+    range::passiveLow.first + 26, range::passiveLow.first + 27, range::passiveLow.last,
+    range::passiveMiddle.first + 51, range::passiveMiddle.first + 52};
 } // namespace id
 
 inline constexpr std::string_view stalePaneControl = "Stale pane control";
@@ -115,7 +115,7 @@ inline constexpr std::string_view promptNotCopied =
 
 // What the dispatcher keeps between calls.
 struct State {
-    // The shortcut row (0 to 52) last chosen by 8200 to 8252.
+    // The shortcut row (0 to 52) last chosen by the shortcut buttons.
     std::size_t captureRow = 0;
     // The settings window shows the form that watches a public address.
     bool walletsForm = false;

@@ -25,11 +25,11 @@ constexpr double zoomInFactor = 1.25;
 constexpr double zoomOutFactor = 0.8;
 
 namespace view {
-inline constexpr ui::ActionId firstType = 110;
+inline constexpr ui::ActionId firstType = actions::id::firstChartType;
 inline constexpr ui::ActionId lastType = 113;
-inline constexpr ui::ActionId reset = 120;
-inline constexpr ui::ActionId zoomIn = 121;
-inline constexpr ui::ActionId zoomOut = 122;
+inline constexpr ui::ActionId reset = actions::id::resetChart;
+inline constexpr ui::ActionId zoomIn = actions::id::zoomIn;
+inline constexpr ui::ActionId zoomOut = actions::id::zoomOut;
 inline constexpr ui::ActionId firstStudy = 200;
 inline constexpr ui::ActionId lastStudy = 204;
 inline constexpr ui::ActionId logScale = 205;

@@ -2,6 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/crypto/account.hpp"
+#include "app/crypto/action_ids.hpp"
 #include "app/crypto/crypto_ui.hpp"
 #include "app/crypto/market_views_ui.hpp"
 #include "app/crypto/markets.hpp"
@@ -31,23 +32,6 @@ using trading::crypto_model::TimeInForce;
 using Result = base::Result<bool>;
 
 constexpr std::string_view prefix = "crypto.";
-
-// Action ids of the crypto panes.
-namespace id {
-inline constexpr ui::ActionId volatilityFirst = 15200, calls = 15200, puts = 15201, basis = 15202,
-                              expiryOffset = 15210, skewExpiry = 15380, volatilityLast = 15399;
-inline constexpr ui::ActionId dexFirst = 15500, dexLast = 15999;
-inline constexpr ui::ActionId first = 16000, testnet = 16000, live = 16001, hyperliquid = 16002,
-                              derive = 16003, connect = 16004, watch = 16005, disconnect = 16006,
-                              refreshMarkets = 16007, refreshAccount = 16008, testWallet = 16009, buy = 16015,
-                              sell = 16016, kind = 16017, tif = 16021, reduceOnly = 16024, review = 16025,
-                              confirm = 16026, back = 16027, reconcile = 16028, enableLive = 16029,
-                              venueSite = 16030, leveragePanel = 16054, crossMargin = 16055,
-                              dismissProposal = 16056, reviewLeverage = 16057, proposalLeverage = 16058,
-                              proposalOrder = 16059, dataTestnet = 16060, dataLive = 16061,
-                              newJournal = 16031, allMarkets = 16070, optionsOnly = 16071, marketRow = 16100,
-                              cancelRow = 16200, last = 16300;
-} // namespace id
 
 constexpr ui::ActionId expiryOffsets = 60;
 constexpr ui::ActionId skewColumns = 4;

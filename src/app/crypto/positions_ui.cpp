@@ -2,6 +2,7 @@
 // with a "Review cancel…" button each, and fills, drawn straight from the venue's documents.
 #include "app/crypto/crypto_ui.hpp"
 
+#include "app/crypto/action_ids.hpp"
 #include "app/crypto/market_views_ui.hpp"
 #include "app/crypto/paint_ui.hpp"
 #include "app/crypto/venue_stream_account.hpp"
@@ -16,8 +17,8 @@ using commands::CryptoView;
 using paint::Font;
 using ui::Weight;
 
-constexpr ui::ActionId refreshId = 16008;
-constexpr ui::ActionId cancelId = 16200;
+constexpr ui::ActionId refreshId = id::refreshAccount;
+constexpr ui::ActionId cancelId = id::cancelRow;
 constexpr double shortPane = 400;
 constexpr double shortHeader = 154;
 constexpr double tallListTop = 289;

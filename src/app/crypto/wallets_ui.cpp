@@ -1,5 +1,6 @@
 #include "app/crypto/wallets_ui.hpp"
 
+#include "app/crypto/action_ids.hpp"
 #include "app/crypto/crypto_ui.hpp"
 #include "app/crypto/paint_ui.hpp"
 
@@ -15,10 +16,9 @@ using state::VenueNetwork;
 using ui::Weight;
 
 namespace id {
-inline constexpr ui::ActionId network = 16000, venue = 16002, connect = 16004, watch = 16005,
-                              disconnect = 16006, testWallet = 16009, watchAddress = 16010,
-                              newJournal = 16031, subaccount = 16050, enableLive = 16029, venueSite = 16030,
-                              watchForm = 8090;
+using namespace app::crypto::id;
+inline constexpr ui::ActionId network = testnet, venue = hyperliquid, watchAddress = first + 10,
+                              subaccount = first + 50, watchForm = actions::id::walletsForm;
 } // namespace id
 
 constexpr double rowGap = 38;

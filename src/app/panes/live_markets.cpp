@@ -28,24 +28,9 @@ constexpr std::uint64_t quoteAheadMs = 5000;
 constexpr std::uint64_t quoteStaleMs = 16000;
 constexpr std::uint64_t burstWindowMs = 10000;
 
-namespace id {
-constexpr ui::ActionId pause = 15002;
-constexpr ui::ActionId halve = 15004;
-constexpr ui::ActionId doubled = 15005;
-constexpr ui::ActionId limits = 15006;
-constexpr ui::ActionId reset = 15007;
-constexpr ui::ActionId clearQuery = 15008;
-constexpr ui::ActionId live = 15009;
-constexpr ui::ActionId firstTarget = 15050;
-constexpr ui::ActionId metric = 15130;
-constexpr ui::ActionId window = 15140;
-constexpr ui::ActionId filter = 15150;
-} // namespace id
-
 constexpr std::array<std::string_view, 5> fieldKeys = {"live.query", "radar.large_trade_usd",
                                                        "radar.volume_burst_usd", "radar.spread_bps",
                                                        "radar.depth_drop_percent"};
-constexpr ui::ActionId firstField = 15010;
 
 bool finitePositive(double value) { return std::isfinite(value) && value > 0; }
 
@@ -570,9 +555,9 @@ FieldResult field(States& states, const Source& source, Pane& pane, std::string_
 }
 
 std::optional<std::string_view> inputField(ui::ActionId local) {
-    if (local < firstField || local >= firstField + static_cast<ui::ActionId>(fieldKeys.size()))
+    if (local < id::firstField || local >= id::firstField + static_cast<ui::ActionId>(fieldKeys.size()))
         return std::nullopt;
-    return fieldKeys[static_cast<std::size_t>(local - firstField)];
+    return fieldKeys[static_cast<std::size_t>(local - id::firstField)];
 }
 
 std::optional<base::Result<void>> input(App& app, ui::ActionId local, std::string_view text) {

@@ -198,11 +198,11 @@ void draw(App& app, const Pane& requested, double width, double height) {
     kesto_unclip();
     // A radar inspecting a recorded moment offers the way back to live.
     if (liveShown && height >= 38) {
-        button(app, pen, 15009, width - 146, 9, 62, "Live", false);
-        tip(app, 15009, "Clear the recorded cursor for this pane and its link group.");
+        button(app, pen, id::live, width - 146, 9, 62, "Live", false);
+        tip(app, id::live, "Clear the recorded cursor for this pane and its link group.");
     }
     if (pauseShown)
-        button(app, pen, 15002, width - 76, 9, 64, settings.paused ? "Resume" : "Pause", settings.paused);
+        button(app, pen, id::pause, width - 76, 9, 64, settings.paused ? "Resume" : "Pause", settings.paused);
 
     // Controls row.
     const bool controls = height >= 80 && width >= 150;
@@ -211,24 +211,26 @@ void draw(App& app, const Pane& requested, double width, double height) {
         const ui::Rect first{12, 48, w, 26};
         const ui::Rect second{w + 20, 48, std::max(width - w - 32, 42.0), 26};
         if (radar) {
-            ui::draw::choice(app.ui, 15150, filterLabels, static_cast<std::int32_t>(settings.event_filter),
-                             first);
-            button(app, pen, 15006, second.x, second.y, second.w,
+            ui::draw::choice(app.ui, id::filter, filterLabels,
+                             static_cast<std::int32_t>(settings.event_filter), first);
+            button(app, pen, id::limits, second.x, second.y, second.w,
                    state.limitsShown ? "Hide limits" : "Limits\u2026", state.limitsShown);
         } else if (funding) {
             if (width >= 260)
                 pen.text(Weight::regular, false, palette.secondaryText, "Funding + OI", 12, 56, 10);
-            ui::draw::choice(app.ui, 15140, windowLabels, static_cast<std::int32_t>(settings.window),
+            ui::draw::choice(app.ui, id::window, windowLabels, static_cast<std::int32_t>(settings.window),
                              {std::max(width - 111, 12.0), 48, 99, 26});
         } else {
-            ui::draw::choice(app.ui, 15130, metricLabels, static_cast<std::int32_t>(settings.metric), first);
-            ui::draw::choice(app.ui, 15140, windowLabels, static_cast<std::int32_t>(settings.window), second);
+            ui::draw::choice(app.ui, id::metric, metricLabels, static_cast<std::int32_t>(settings.metric),
+                             first);
+            ui::draw::choice(app.ui, id::window, windowLabels, static_cast<std::int32_t>(settings.window),
+                             second);
         }
-        tip(app, 15002, "Freeze this pane while the public feed keeps recording.");
+        tip(app, id::pause, "Freeze this pane while the public feed keeps recording.");
     }
     if (height >= 114)
-        ui::draw::input(app.ui, ui::surface::workspace, 15010, pane.query, "Filter watched contracts\u2026",
-                        {12, 81, std::max(width - 24, 50.0), 26});
+        ui::draw::input(app.ui, ui::surface::workspace, id::firstField, pane.query,
+                        "Filter watched contracts\u2026", {12, 81, std::max(width - 24, 50.0), 26});
 
     const int columns = width >= 500 ? 4 : width >= 280 ? 2 : 1;
     const bool limits = radar && state.limitsShown && height >= 114;
@@ -242,7 +244,7 @@ void draw(App& app, const Pane& requested, double width, double height) {
             if (y + 44 > height) continue;
             pen.text(Weight::regular, false, palette.secondaryText,
                      thresholdLabels[static_cast<std::size_t>(i)], x, y, 9);
-            ui::draw::input(app.ui, ui::surface::workspace, 15011 + i,
+            ui::draw::input(app.ui, ui::surface::workspace, id::firstField + 1 + i,
                             shortest(values[static_cast<std::size_t>(i)]),
                             thresholdLabels[static_cast<std::size_t>(i)], {x, y + 15, fw, 26});
         }
@@ -303,9 +305,9 @@ void draw(App& app, const Pane& requested, double width, double height) {
                 std::array<char, 24> hex{};
                 std::snprintf(hex.data(), hex.size(), "%llx", static_cast<unsigned long long>(row.event.id));
                 const std::string label = "Inspect " + row.contract + " trades \u00B7 " + hex.data();
-                ui::draw::kesto_control(app.ui, ui::surface::workspace, 15050 + k, label, ui::style::none,
-                                        {12, y, width - 24, 51});
-                tip(app, 15050 + k, label);
+                ui::draw::kesto_control(app.ui, ui::surface::workspace, id::firstTarget + k, label,
+                                        ui::style::none, {12, y, width - 24, 51});
+                tip(app, id::firstTarget + k, label);
             }
         }
         kesto_unclip();
@@ -381,9 +383,9 @@ void draw(App& app, const Pane& requested, double width, double height) {
             const auto k = static_cast<ui::ActionId>(state.targets.size());
             state.targets.push_back({row.security, row.contract, row.live, std::nullopt});
             const std::string label = "Open " + row.contract + " chart";
-            ui::draw::kesto_control(app.ui, ui::surface::workspace, 15050 + k, label, ui::style::none,
-                                    {x, y, cw, h - 8});
-            tip(app, 15050 + k, label);
+            ui::draw::kesto_control(app.ui, ui::surface::workspace, id::firstTarget + k, label,
+                                    ui::style::none, {x, y, cw, h - 8});
+            tip(app, id::firstTarget + k, label);
         }
     }
     kesto_unclip();

@@ -1,6 +1,8 @@
 #include "app/rpc/controls.hpp"
 
+#include "app/actions.hpp"
 #include "app/app.hpp"
+#include "app/crypto/action_ids.hpp"
 #include "app/crypto/market_views_ui.hpp"
 #include "app/crypto/review.hpp"
 #include "app/pane_actions.hpp"
@@ -67,8 +69,8 @@ constexpr std::array<FieldRange, 28> fieldRanges = {{
 }};
 
 // Shortcut-capture buttons: 8200 + the bindable action's index, and the one of the selected action.
-constexpr ui::ActionId shortcutButton = 8160;
-constexpr ui::ActionId firstShortcutRow = 8200;
+constexpr ui::ActionId shortcutButton = actions::id::shortcutCapture;
+constexpr ui::ActionId firstShortcutRow = actions::range::shortcutRows.first;
 constexpr ui::ActionId lastShortcutRow =
     firstShortcutRow + static_cast<ui::ActionId>(settings::actionCount) - 1;
 constexpr ui::ActionId firstCredentialInput = 11400;
@@ -85,7 +87,7 @@ constexpr std::int64_t renameTabItem = 400;
 constexpr std::size_t maxSecurityKeyBytes = 96;
 constexpr std::size_t maxRowQueryBytes = 192;
 constexpr std::size_t maxLayoutNameBytes = 96;
-constexpr ui::ActionId layoutThemeSwitch = 8041;
+constexpr ui::ActionId layoutThemeSwitch = actions::id::layoutTheme;
 // A security row whose flags' low bits are this lists the results of its pane's query.
 constexpr std::uint8_t queryRowFlags = 2;
 constexpr std::uint8_t rowFlagMask = 3;
@@ -95,7 +97,7 @@ bool isShortcutCapture(ui::ActionId local) {
 }
 
 // The cancel buttons of a crypto pane's open orders and the order id text each acts on.
-constexpr ui::ActionId cancelRowFirst = 16200;
+constexpr ui::ActionId cancelRowFirst = crypto::id::cancelRow;
 constexpr ui::ActionId cancelRows = 100;
 constexpr std::size_t maxCancelTargetBytes = 128;
 
@@ -120,7 +122,7 @@ private:
 std::uint8_t networkByte(const App& app) { return app.view.market_data_network == DataNetwork::live ? 1 : 0; }
 
 // The rows and cells of a live-markets pane: each acts on the contract and event it showed.
-constexpr ui::ActionId liveRowFirst = 15050;
+constexpr ui::ActionId liveRowFirst = panes::live_markets::id::firstTarget;
 
 // What a live-markets row control of the last frame acts on, while the registry still lists its
 // contract at its security on this network; 0 for anything else.
