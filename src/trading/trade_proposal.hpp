@@ -42,7 +42,7 @@ struct ExitLeg {
 };
 
 struct Plan {
-    Text<44> owner; // wallet of the scope it was staged for; set by the controller
+    crypto_protocol::Address owner; // wallet of the scope it was staged for; set by the controller
     Text<96> market;
     OrderDraft entry;
     Text<40> amount;      // as passed in

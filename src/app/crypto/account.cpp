@@ -14,7 +14,7 @@ namespace {
 
 using base::Error;
 using base::fail;
-namespace kind = crypto::kind;
+using crypto::RequestKind;
 
 // A row's id: a string unchanged, a non-negative integer in decimal, otherwise empty.
 std::string rowId(const json::Value& row, std::string_view key) {
@@ -103,27 +103,29 @@ base::Result<void> refreshAccount(crypto::Controller& c, double now) {
         if (c.agent.empty() || crypto::currentScope(c).subaccount.empty()) return {};
         const json::Value id{json::NumberText{std::to_string(TRY(derive::subaccount(c)))}};
         // Each private call carries headers signed for it.
-        const auto call = [&](std::uint8_t requestKind, std::string_view path,
+        const auto call = [&](RequestKind requestKind, std::string_view path,
                               const json::Value& body) -> base::Result<void> {
             const std::string headers = TRY(derive::authHeaders(c));
             return crypto::send(c, {.kind = requestKind, .path = path, .body = &body, .headers = headers});
         };
-        TRY(call(kind::agents, "/private/session_keys", object({{"wallet", owner}})));
-        TRY(call(kind::account, "/private/get_subaccount", object({{"subaccount_id", id}})));
-        TRY(call(kind::openOrders, "/private/get_open_orders", object({{"subaccount_id", id}})));
-        return call(kind::fills, "/private/get_trade_history",
+        TRY(call(RequestKind::agents, "/private/session_keys", object({{"wallet", owner}})));
+        TRY(call(RequestKind::account, "/private/get_subaccount", object({{"subaccount_id", id}})));
+        TRY(call(RequestKind::openOrders, "/private/get_open_orders", object({{"subaccount_id", id}})));
+        return call(RequestKind::fills, "/private/get_trade_history",
                     object({{"subaccount_id", id}, {"page", 1}, {"page_size", 100}}));
     }
     const std::string dex{selectedDex(c)};
-    const auto post = [&](std::uint8_t requestKind, const json::Value& body) {
+    const auto post = [&](RequestKind requestKind, const json::Value& body) {
         return crypto::send(c, {.kind = requestKind, .path = "/info", .body = &body});
     };
-    TRY(post(kind::account, object({{"type", "clearinghouseState"}, {"user", owner}, {"dex", dex}})));
-    TRY(post(kind::spotAccount, object({{"type", "spotClearinghouseState"}, {"user", owner}})));
-    TRY(post(kind::openOrders, object({{"type", "frontendOpenOrders"}, {"user", owner}, {"dex", dex}})));
-    TRY(post(kind::fills, object({{"type", "userFills"}, {"user", owner}, {"aggregateByTime", false}})));
+    TRY(post(RequestKind::account, object({{"type", "clearinghouseState"}, {"user", owner}, {"dex", dex}})));
+    TRY(post(RequestKind::spotAccount, object({{"type", "spotClearinghouseState"}, {"user", owner}})));
+    TRY(post(RequestKind::openOrders,
+             object({{"type", "frontendOpenOrders"}, {"user", owner}, {"dex", dex}})));
+    TRY(post(RequestKind::fills,
+             object({{"type", "userFills"}, {"user", owner}, {"aggregateByTime", false}})));
     if (!crypto::currentScope(c).local && !c.agent.empty())
-        TRY(post(kind::agents, object({{"type", "extraAgents"}, {"user", owner}})));
+        TRY(post(RequestKind::agents, object({{"type", "extraAgents"}, {"user", owner}})));
     c.portfolio.last_refresh = now;
     return {};
 }
@@ -226,16 +228,16 @@ void resetAccountEvents(crypto::Controller& c) {
 }
 
 void install(crypto::Controller& c) {
-    c.handlers[kind::account] = [&c](const crypto::Request&, const json::Value& reply) {
+    c.handlers[RequestKind::account] = [&c](const crypto::Request&, const json::Value& reply) {
         return receiveAccount(c, reply, crypto::mediaNow(c));
     };
-    c.handlers[kind::spotAccount] = [&c](const crypto::Request&, const json::Value& reply) {
+    c.handlers[RequestKind::spotAccount] = [&c](const crypto::Request&, const json::Value& reply) {
         return receiveSpotAccount(c, reply, crypto::mediaNow(c));
     };
-    c.handlers[kind::openOrders] = [&c](const crypto::Request&, const json::Value& reply) {
+    c.handlers[RequestKind::openOrders] = [&c](const crypto::Request&, const json::Value& reply) {
         return receiveOrdersSnapshot(c, reply);
     };
-    c.handlers[kind::fills] = [&c](const crypto::Request&, const json::Value& reply) {
+    c.handlers[RequestKind::fills] = [&c](const crypto::Request&, const json::Value& reply) {
         return receiveFillsSnapshot(c, reply);
     };
     if (!c.refresh_account) c.refresh_account = [&c] { return refreshAccount(c, crypto::mediaNow(c)); };

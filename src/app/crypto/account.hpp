@@ -31,7 +31,8 @@ base::Result<void> receiveOrdersSnapshot(crypto::Controller& c, const json::Valu
 base::Result<void> receiveFillsSnapshot(crypto::Controller& c, const json::Value& reply);
 // Forgets the streamed events and the newest-applied marks, stamped with the current scope.
 void resetAccountEvents(crypto::Controller& c);
-// Installs the handlers of kinds 7 to 10 and the controller's account hooks.
+// Installs the handlers of the account, spotAccount, openOrders and fills kinds and the
+// controller's account hooks.
 void install(crypto::Controller& c);
 
 } // namespace app::crypto::account

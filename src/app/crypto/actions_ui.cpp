@@ -310,9 +310,9 @@ base::Result<void> setSubaccount(Controller& c, std::string_view value) {
             return request.generation == c.generation && wanted(request.kind);
         });
     };
-    const bool listsPending = pendingNow([](std::uint8_t k) { return k < kind::optionTickers; });
+    const bool listsPending = pendingNow([](RequestKind k) { return k < RequestKind::optionTickers; });
     const bool marketPending =
-        pendingNow([](std::uint8_t k) { return k == kind::book || k == kind::candles; });
+        pendingNow([](RequestKind k) { return k == RequestKind::book || k == RequestKind::candles; });
     scope.subaccount = subaccount;
     relockLive(c);
     ++c.generation;

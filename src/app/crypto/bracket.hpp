@@ -17,7 +17,7 @@ inline constexpr std::string_view everyLegIdentified =
 // `ReconciliationIdentityMismatch`, `InvalidVenueOrderStatus`, or an error reading the action.
 base::Result<void> receiveBracketStatus(crypto::Controller& c, std::uint8_t leg, const json::Value& reply);
 
-// The kind-17 reply handler: the status, then the journal is saved and the account refreshed.
+// The bracketStatus reply handler: the status, then the journal is saved and the account refreshed.
 base::Result<void> handleBracketReply(crypto::Controller& c, const crypto::Request& request,
                                       const json::Value& reply);
 

@@ -53,25 +53,28 @@ void setLine(Controller& c, std::string_view text) {
 bool successStatus(std::int32_t status) { return status >= 200 && status <= 299; }
 
 // The event counter a kind's snapshot depends on: clearinghouse, open orders, fills, spot.
-std::optional<std::size_t> eventCounterOf(std::uint8_t k) {
+std::optional<std::size_t> eventCounterOf(RequestKind k) {
     switch (k) {
-    case kind::account:
+    case RequestKind::account:
         return 0;
-    case kind::openOrders:
+    case RequestKind::openOrders:
         return 1;
-    case kind::fills:
+    case RequestKind::fills:
         return 2;
-    case kind::spotAccount:
+    case RequestKind::spotAccount:
         return 3;
     default:
         return std::nullopt;
     }
 }
 
-bool accountKind(std::uint8_t k) { return k >= kind::account && k <= kind::agents; }
+bool accountKind(RequestKind k) { return k >= RequestKind::account && k <= RequestKind::agents; }
 
-bool marketKind(std::uint8_t k) {
-    return k == kind::book || k == kind::candles || k == kind::proposalLeverage;
+// An account kind's slot in the newest-applied marks.
+std::size_t accountSlot(RequestKind k) { return index(k) - index(RequestKind::account); }
+
+bool marketKind(RequestKind k) {
+    return k == RequestKind::book || k == RequestKind::candles || k == RequestKind::proposalLeverage;
 }
 
 bool stale(const Controller& c, const Request& request) {
@@ -79,8 +82,7 @@ bool stale(const Controller& c, const Request& request) {
     if (!request.intent.empty() && request.intent.view() != currentScope(c).intent.id.view()) return true;
     if (const auto counter = eventCounterOf(request.kind))
         if (c.event_counters[*counter] != request.event_counters[*counter]) return true;
-    if (accountKind(request.kind) && request.token < c.newest_applied[request.kind - kind::account])
-        return true;
+    if (accountKind(request.kind) && request.token < c.newest_applied[accountSlot(request.kind)]) return true;
     if (marketKind(request.kind) && (!c.selected_market || *c.selected_market != request.market)) return true;
     return false;
 }
@@ -225,10 +227,10 @@ base::Result<void> load(Controller& c) {
 base::Result<void> init(Controller& c, StatusNotice& notice, bool offline) {
     c.notice = &notice;
     c.offline = offline;
-    c.handlers[kind::bracketStatus] = [&c](const Request& request, const json::Value& reply) {
+    c.handlers[RequestKind::bracketStatus] = [&c](const Request& request, const json::Value& reply) {
         return bracket::handleBracketReply(c, request, reply);
     };
-    c.handlers[kind::proposalLeverage] = [&c](const Request&, const json::Value& reply) {
+    c.handlers[RequestKind::proposalLeverage] = [&c](const Request&, const json::Value& reply) {
         return receiveProposalLeverage(c, reply);
     };
     if (!c.discard_proposal) c.discard_proposal = [&c] { c.proposal.reset(); };
@@ -347,7 +349,7 @@ void deinit(Controller& c) {
     c.notice = nullptr;
 }
 
-base::Result<Text<44>> key(const Controller& c, std::int32_t role, bool create) {
+base::Result<Address> key(const Controller& c, std::int32_t role, bool create) {
     std::array<char, 44> buffer{};
     if (kesto_crypto_key(static_cast<std::int32_t>(scopeIndex(c)), role, create ? 1 : 0, buffer.data(),
                          buffer.size()) == 0)
@@ -356,13 +358,13 @@ base::Result<Text<44>> key(const Controller& c, std::int32_t role, bool create) 
     if (text.size() != addressLength || !state::walletAddress(text)) return fail(Error::InvalidWalletAddress);
     std::transform(text.begin(), text.end(), text.begin(),
                    [](char ch) { return ch >= 'A' && ch <= 'F' ? static_cast<char>(ch - 'A' + 'a') : ch; });
-    return Text<44>::from(text);
+    return Address::from(text);
 }
 
 void loadAgent(Controller& c) {
     const state::VenueScope& scope = currentScope(c);
     auto agent = key(c, scope.local ? localWalletRole : agentRole, false);
-    c.agent = agent ? *agent : Text<44>{};
+    c.agent = agent ? *agent : Address{};
     c.agent_verified = scope.local && c.network == VenueNetwork::testnet && !c.agent.empty() &&
                        scope.owner.view() == c.agent.view();
 }
@@ -410,7 +412,7 @@ base::Result<void> send(Controller& c, const Submission& submission) {
     request.event_counters = c.event_counters;
     if (submission.serves_intent) TRY(request.intent.set(currentScope(c).intent.id.view()));
     request.kind = submission.kind;
-    request.leg = submission.kind == kind::bracketStatus ? submission.leg : 0;
+    request.leg = submission.kind == RequestKind::bracketStatus ? submission.leg : 0;
     c.pending.push_back(request);
     const std::string path{submission.path};
     const std::string headers{submission.headers};
@@ -447,19 +449,20 @@ base::Result<void> handleReceived(Controller& c, std::uint64_t token, std::int32
     c.pending.pop_back();
     if (stale(c, request)) return {};
     if (!successStatus(status)) {
-        if (request.kind == kind::submission && status == 0 && request.token == c.handing_over)
+        if (request.kind == RequestKind::submission && status == 0 && request.token == c.handing_over)
             return submissionNotSent(c, body);
-        if (request.kind == kind::submission)
+        if (request.kind == RequestKind::submission)
             return submissionUncertain(c, Error::SubmissionUncertainReconcileBeforeRetry);
-        if (request.kind == kind::approval) c.awaiting_verification = false;
+        if (request.kind == RequestKind::approval) c.awaiting_verification = false;
         return fail(Error::VenueRequestFailed);
     }
     auto document = json::parse(body);
     if (!document) {
-        if (request.kind == kind::submission) return submissionUncertain(c, Error::InvalidVenueResponse);
+        if (request.kind == RequestKind::submission)
+            return submissionUncertain(c, Error::InvalidVenueResponse);
         return fail(Error::InvalidVenueResponse);
     }
-    if (accountKind(request.kind)) c.newest_applied[request.kind - kind::account] = request.token;
+    if (accountKind(request.kind)) c.newest_applied[accountSlot(request.kind)] = request.token;
     if (c.venue == Venue::derive) {
         if (c.derive_response && TRY(c.derive_response(request, *document))) {
             redraw();
@@ -467,9 +470,9 @@ base::Result<void> handleReceived(Controller& c, std::uint64_t token, std::int32
         }
         // The table's other handlers read Hyperliquid replies: a Derive account or order reply
         // the session did not take is never read as one.
-        if (request.kind < kind::optionInstruments || request.kind > kind::book) return {};
+        if (request.kind < RequestKind::optionInstruments || request.kind > RequestKind::book) return {};
     }
-    if (request.kind < requestKindCount && c.handlers[request.kind])
+    if (index(request.kind) < requestKindCount && c.handlers[request.kind])
         return c.handlers[request.kind](request, *document);
     return {};
 }

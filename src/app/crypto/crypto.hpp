@@ -29,6 +29,8 @@ struct StatusNotice;
 
 namespace app::crypto::crypto {
 
+using state::Address;
+using state::IntentId;
 using state::IntentPhase;
 using state::Text;
 using state::Venue;
@@ -37,7 +39,6 @@ using state::VenueNetwork;
 inline constexpr std::size_t statusCapacity = 511;
 inline constexpr std::size_t noticeCapacity = 256;
 inline constexpr std::size_t maxPending = 48;
-inline constexpr std::uint8_t requestKindCount = 18;
 inline constexpr std::size_t researchSlots = 8;
 // Research replies larger than this are refused.
 inline constexpr std::size_t maxResearchBytes = 2097152;
@@ -45,14 +46,35 @@ inline constexpr std::int32_t redrawDelayMs = 16;
 inline constexpr std::string_view liveLocked = "Live \xc2\xb7 real market data \xc2\xb7 trading locked";
 inline constexpr std::string_view testnetCollateral = "Testnet \xc2\xb7 virtual collateral";
 
-// RequestKind: selects a reply's staleness rules and its handler.
-namespace kind {
-inline constexpr std::uint8_t markets = 0, perpDexs = 1, optionInstruments = 2, perpInstruments = 3,
-                              optionTickers = 4, book = 5, candles = 6, account = 7, spotAccount = 8,
-                              openOrders = 9, fills = 10, agents = 11, approval = 12, submission = 13,
-                              orderStatus = 14, leverageStatus = 15, proposalLeverage = 16,
-                              bracketStatus = 17;
-}
+// What a venue request asks for: selects its reply's staleness rules and its handler. The order
+// matters: the market lists come first (markets to perpInstruments), then optionTickers, the
+// selected market's book and candles, and the account kinds account to agents.
+enum class RequestKind : std::uint8_t {
+    markets,
+    perpDexs,
+    optionInstruments,
+    perpInstruments,
+    optionTickers,
+    book,
+    candles,
+    account,
+    spotAccount,
+    openOrders,
+    fills,
+    agents,
+    approval,
+    submission,
+    orderStatus,
+    leverageStatus,
+    proposalLeverage,
+    bracketStatus,
+    // Not a kind: the number of kinds above.
+    count,
+};
+
+inline constexpr std::size_t requestKindCount = static_cast<std::size_t>(RequestKind::count);
+
+constexpr std::size_t index(RequestKind k) { return static_cast<std::size_t>(k); }
 
 inline const trading::crypto_model::OrderDraft defaultTicket{.slippageBps = 50,
                                                              .kind = trading::crypto_model::OrderKind::limit};
@@ -75,15 +97,15 @@ struct Request {
     Text<96> market;
     std::array<std::uint64_t, 4> event_counters{};
     // Id of the OrderIntent the request serves; empty when none.
-    Text<37> intent;
-    std::uint8_t kind = 0;
-    // Bracket leg of a kind-17 request.
+    IntentId intent;
+    RequestKind kind = RequestKind::markets;
+    // Bracket leg of a bracketStatus request.
     std::uint8_t leg = 0;
 };
 
 // What a sender says about its request beyond kind, path and body.
 struct Submission {
-    std::uint8_t kind = 0;
+    RequestKind kind = RequestKind::markets;
     std::string_view path;
     const json::Value* body = nullptr;
     // The body exactly as written, used when `body` is null; "{}" when both are empty.
@@ -197,6 +219,13 @@ struct CancelKey {
 
 // A reply handler: the request it answers and the parsed reply.
 using Handler = std::function<base::Result<void>(const Request&, const json::Value&)>;
+// One reply handler per request kind.
+struct Handlers {
+    std::array<Handler, requestKindCount> by_kind{};
+
+    Handler& operator[](RequestKind k) { return by_kind[index(k)]; }
+    const Handler& operator[](RequestKind k) const { return by_kind[index(k)]; }
+};
 // The Derive hand-off: true when it handled the reply.
 using DeriveResponse = std::function<base::Result<bool>(const Request&, const json::Value&)>;
 // Replies of history requests (token tag 0x21).
@@ -218,13 +247,13 @@ struct Controller {
     // The state file could not be loaded: it stays where it is, nothing replaces it, and trading
     // is refused until a person chooses to start a new journal.
     std::optional<JournalHold> journal_hold;
-    Text<44> owner;
-    Text<44> agent;
+    Address owner;
+    Address agent;
     bool agent_verified = false;
     bool awaiting_verification = false;
     bool live_consent = false;
     // Whom live trading was unlocked for; it is locked again when either changes.
-    Text<44> live_owner;
+    Address live_owner;
     Text<24> live_subaccount;
     std::uint64_t generation = 0;
     std::uint64_t owner_epoch = 0;
@@ -238,7 +267,7 @@ struct Controller {
     // The request being handed to the transport; one answered before the hand-over returns was
     // refused there and never left.
     std::uint64_t handing_over = 0;
-    // Newest applied tokens of the account kinds 7 to 11.
+    // Newest applied tokens of the account kinds, account to agents.
     std::array<std::uint64_t, 5> newest_applied{};
     // The account state's event counters (orders, open orders, fills, spot), advanced by
     // streamed account events.
@@ -270,7 +299,7 @@ struct Controller {
     std::map<CancelKey, Text<128>> cancel_targets;
 
     // Reply handlers by kind; a kind without one is parsed and dropped.
-    std::array<Handler, requestKindCount> handlers{};
+    Handlers handlers;
     DeriveResponse derive_response;
     HistoryReceiver history;
     // Whether the core runs: history replies are forwarded only then.
@@ -308,7 +337,7 @@ struct Controller {
     // keeps that view.
     std::function<void()> show_review;
     // Fills the Wallets section's watch-address field, as a new local test wallet does.
-    std::function<void(const Text<44>& address)> show_owner;
+    std::function<void(const Address& address)> show_owner;
 };
 
 // The process's controller.
@@ -357,7 +386,7 @@ void deinit(Controller& c);
 
 // The current scope's Keychain key of a role (0 agent or session key, 1 local test wallet), as a
 // lower-case address. `KeychainUnavailable`, `InvalidWalletAddress`.
-base::Result<Text<44>> key(const Controller& c, std::int32_t role, bool create);
+base::Result<Address> key(const Controller& c, std::int32_t role, bool create);
 // Reloads the agent address and its verified flag for the current scope.
 void loadAgent(Controller& c);
 // Makes an outside wallet the current scope's owner and persists it.

@@ -33,9 +33,11 @@ using crypto::Controller;
 using crypto::controller;
 using crypto::currentScope;
 using crypto::Request;
+using crypto::RequestKind;
+using state::Address;
+using state::IntentId;
 using state::Text;
 using state::Venue;
-namespace kind = crypto::kind;
 
 // Where the pane's sections start and how tall the ticket's content is at least, points.
 inline constexpr double bandTop = 135;
@@ -105,7 +107,7 @@ inline constexpr std::uint8_t portfolioMargin = 4;
 // What outlives a frame of the crypto panes; the App holds it.
 // One review as a pane's confirm button has shown it.
 struct ReviewSight {
-    Text<36> id;
+    IntentId id;
     double since = 0;
     std::uint32_t frames = 0;
 };
@@ -117,18 +119,18 @@ struct State {
     bool optionsOnly = false;
     bool leveragePanel = false;
     bool crossMargin = false;
-    Text<44> watchAddress;
+    Address watchAddress;
     Text<96> marketFilter;
     Text<8> leverage;
     // The market indices of the rows the market list drew last.
     std::vector<std::uint64_t> visibleRows;
     std::array<MarketPulse, pulseSlots> pulses{};
     // The review id each pane's confirm button showed last; a confirm carries it.
-    std::map<ui::PaneId, Text<36>> shownReview;
+    std::map<ui::PaneId, IntentId> shownReview;
     // Since when, and in how many frames, each pane's confirm button has shown that review.
     std::map<ui::PaneId, ReviewSight> reviewSight;
     // The review a person pressed Confirm on before it had settled; its card asks for a look.
-    std::map<ui::PaneId, Text<36>> reviewRefused;
+    std::map<ui::PaneId, IntentId> reviewRefused;
 };
 
 // A person's Confirm counts only for a review its card has shown unchanged this long, in at least

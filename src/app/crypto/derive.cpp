@@ -18,7 +18,7 @@ namespace {
 
 using base::Error;
 using base::fail;
-namespace kind = crypto::kind;
+using crypto::RequestKind;
 
 std::optional<std::uint64_t> unsignedOf(const json::Value& value) {
     if (const auto* i = value.asInteger()) return *i >= 0 ? std::optional<std::uint64_t>(*i) : std::nullopt;
@@ -49,9 +49,10 @@ state::IntentPhase submissionPhase(const json::Value& error) {
     return state::IntentPhase::rejected;
 }
 
-bool handledKind(std::uint8_t k) {
-    return k == kind::account || k == kind::openOrders || k == kind::fills || k == kind::agents ||
-           k == kind::approval || k == kind::submission || k == kind::orderStatus;
+bool handledKind(RequestKind k) {
+    return k == RequestKind::account || k == RequestKind::openOrders || k == RequestKind::fills ||
+           k == RequestKind::agents || k == RequestKind::approval || k == RequestKind::submission ||
+           k == RequestKind::orderStatus;
 }
 
 base::Result<void> sessionCheck(crypto::Controller& c, const json::Value& result) {
@@ -171,8 +172,8 @@ base::Result<bool> response(crypto::Controller& c, const crypto::Request& reques
     if (!handledKind(request.kind)) return false;
     const json::Value& error = json::memberOrNull(reply, "error");
     if (reply.find("error") != nullptr && !error.isNull()) {
-        if (request.kind == kind::agents) c.agent_verified = false;
-        if (request.kind == kind::approval) {
+        if (request.kind == RequestKind::agents) c.agent_verified = false;
+        if (request.kind == RequestKind::approval) {
             c.awaiting_verification = false;
             c.approval.nonce = 0;
             // The wallet page has nothing left to do once the venue answered its registration.
@@ -181,7 +182,7 @@ base::Result<bool> response(crypto::Controller& c, const crypto::Request& reques
         // Only an intent still waiting for this answer takes it: a late duplicate never undoes a
         // settled one.
         state::OrderIntent& intent = crypto::currentScope(c).intent;
-        if (request.kind == kind::submission &&
+        if (request.kind == RequestKind::submission &&
             (intent.phase == state::IntentPhase::submitting || intent.phase == state::IntentPhase::unknown)) {
             intent.phase = submissionPhase(error);
             TRY(crypto::persist(c));
@@ -193,7 +194,7 @@ base::Result<bool> response(crypto::Controller& c, const crypto::Request& reques
     const json::Value& result =
         json::memberOrNull(reply, "result").isObject() ? json::memberOrNull(reply, "result") : absent;
     switch (request.kind) {
-    case kind::account: {
+    case RequestKind::account: {
         const std::uint64_t id = TRY(subaccount(c));
         const auto* failed = json::memberOrNull(result, "failed_to_fetch").asBool();
         if (unsignedOf(json::memberOrNull(result, "subaccount_id")) != id || (failed != nullptr && *failed))
@@ -202,16 +203,16 @@ base::Result<bool> response(crypto::Controller& c, const crypto::Request& reques
         c.portfolio.account_updated = monotonic();
         return true;
     }
-    case kind::openOrders:
+    case RequestKind::openOrders:
         TRY(account::receiveOrdersSnapshot(c, json::memberOrNull(result, "orders")));
         return true;
-    case kind::fills:
+    case RequestKind::fills:
         TRY(account::receiveFillsSnapshot(c, json::memberOrNull(result, "trades")));
         return true;
-    case kind::agents:
+    case RequestKind::agents:
         TRY(sessionCheck(c, result));
         return true;
-    case kind::approval:
+    case RequestKind::approval:
         c.awaiting_verification = false;
         c.approval = {};
         // The new session logs the stream in again, and the refresh below replaces a pending one.
@@ -221,10 +222,10 @@ base::Result<bool> response(crypto::Controller& c, const crypto::Request& reques
         if (c.refresh_account) TRY(c.refresh_account());
         crypto::status(c, sessionRegistered, false);
         return true;
-    case kind::submission:
+    case RequestKind::submission:
         TRY(journal::receiveDeriveSubmission(c, reply));
         return true;
-    case kind::orderStatus:
+    case RequestKind::orderStatus:
         TRY(journal::receiveDeriveOrderStatus(c, reply));
         return true;
     default:

@@ -127,13 +127,13 @@ base::Result<void> receiveLeverageStatus(crypto::Controller& c, const json::Valu
 }
 
 void install(crypto::Controller& c) {
-    c.handlers[crypto::kind::submission] = [&c](const crypto::Request&, const json::Value& reply) {
+    c.handlers[crypto::RequestKind::submission] = [&c](const crypto::Request&, const json::Value& reply) {
         return receiveSubmission(c, reply);
     };
-    c.handlers[crypto::kind::orderStatus] = [&c](const crypto::Request&, const json::Value& reply) {
+    c.handlers[crypto::RequestKind::orderStatus] = [&c](const crypto::Request&, const json::Value& reply) {
         return receiveOrderStatus(c, reply);
     };
-    c.handlers[crypto::kind::leverageStatus] = [&c](const crypto::Request&, const json::Value& reply) {
+    c.handlers[crypto::RequestKind::leverageStatus] = [&c](const crypto::Request&, const json::Value& reply) {
         return receiveLeverageStatus(c, reply);
     };
 }

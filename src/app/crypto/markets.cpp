@@ -17,8 +17,8 @@ using base::fail;
 using crypto::BookSnapshot;
 using crypto::Controller;
 using crypto::IntentPhase;
+using crypto::RequestKind;
 using crypto::Venue;
-namespace kind = crypto::kind;
 
 bool orderInFlight(const Controller& c) {
     const IntentPhase phase = crypto::currentScope(c).intent.phase;
@@ -31,7 +31,7 @@ json::Value object(std::initializer_list<std::pair<std::string_view, json::Value
     return out;
 }
 
-base::Result<void> post(Controller& c, std::uint8_t requestKind, std::string_view path,
+base::Result<void> post(Controller& c, RequestKind requestKind, std::string_view path,
                         const json::Value& body) {
     return crypto::send(c, {.kind = requestKind, .path = path, .body = &body});
 }
@@ -70,7 +70,7 @@ std::optional<std::uint64_t> time(const json::Value* value) {
 // A request for the dex's markets is already on its way for the current scope.
 bool marketsRequested(const Controller& c) {
     return std::any_of(c.pending.begin(), c.pending.end(), [&](const crypto::Request& request) {
-        return request.kind == kind::markets && request.generation == c.generation;
+        return request.kind == RequestKind::markets && request.generation == c.generation;
     });
 }
 
@@ -96,11 +96,12 @@ base::Result<void> refreshMarkets(Controller& c) {
                            {"page", 1},
                            {"page_size", 1000}});
         };
-        TRY(post(c, kind::optionInstruments, "/public/get_all_instruments", body("option")));
-        return post(c, kind::perpInstruments, "/public/get_all_instruments", body("perp"));
+        TRY(post(c, RequestKind::optionInstruments, "/public/get_all_instruments", body("option")));
+        return post(c, RequestKind::perpInstruments, "/public/get_all_instruments", body("perp"));
     }
-    if (data.dexs.empty()) return post(c, kind::perpDexs, "/info", object({{"type", "perpDexs"}}));
-    return post(c, kind::markets, "/info", object({{"type", "metaAndAssetCtxs"}, {"dex", dexName(data)}}));
+    if (data.dexs.empty()) return post(c, RequestKind::perpDexs, "/info", object({{"type", "perpDexs"}}));
+    return post(c, RequestKind::markets, "/info",
+                object({{"type", "metaAndAssetCtxs"}, {"dex", dexName(data)}}));
 }
 
 base::Result<void> setDex(Controller& c, std::size_t index) {
@@ -179,15 +180,15 @@ base::Result<void> loadSelectedMarket(Controller& c) {
     if (!c.selected_market) return fail(Error::SelectVenueMarket);
     const std::string_view name = c.selected_market->view();
     if (c.venue == Venue::derive) {
-        TRY(post(c, kind::book, "/public/get_ticker", object({{"instrument_name", name}})));
+        TRY(post(c, RequestKind::book, "/public/get_ticker", object({{"instrument_name", name}})));
     } else {
-        TRY(post(c, kind::book, "/info", object({{"type", "l2Book"}, {"coin", name}})));
+        TRY(post(c, RequestKind::book, "/info", object({{"type", "l2Book"}, {"coin", name}})));
         const std::uint64_t now = crypto::millis();
         const json::Value request = object({{"coin", name},
                                             {"interval", "5m"},
                                             {"startTime", static_cast<std::int64_t>(now - candleWindowMs)},
                                             {"endTime", static_cast<std::int64_t>(now)}});
-        TRY(post(c, kind::candles, "/info", object({{"type", "candleSnapshot"}, {"req", request}})));
+        TRY(post(c, RequestKind::candles, "/info", object({{"type", "candleSnapshot"}, {"req", request}})));
     }
     if (!c.offline && c.open_stream) c.open_stream();
     if (c.refresh_account) return c.refresh_account();
@@ -347,7 +348,7 @@ base::Result<void> requestOptionTickers(Controller& c) {
         // An option whose name carries no expiry is left to the stream's tickers.
         if (!expiry || std::ranges::find(expiries, *expiry) != expiries.end()) continue;
         expiries.push_back(*expiry);
-        TRY(post(c, kind::optionTickers, "/public/get_tickers",
+        TRY(post(c, RequestKind::optionTickers, "/public/get_tickers",
                  object({{"currency", "ETH"},
                          {"instrument_type", "option"},
                          {"expiry_date", static_cast<std::int64_t>(*expiry)}})));
@@ -408,30 +409,32 @@ base::Result<std::vector<std::string>> primaryTickerNames(const crypto::Controll
 }
 
 void install(Controller& c) {
-    c.handlers[kind::markets] = [&c](const crypto::Request&, const json::Value& reply) {
+    c.handlers[RequestKind::markets] = [&c](const crypto::Request&, const json::Value& reply) {
         return receiveHyperliquidMarkets(c, reply);
     };
-    c.handlers[kind::perpDexs] = [&c](const crypto::Request&, const json::Value& reply) {
+    c.handlers[RequestKind::perpDexs] = [&c](const crypto::Request&, const json::Value& reply) {
         return receivePerpDexs(c, reply);
     };
-    c.handlers[kind::optionInstruments] = [&c](const crypto::Request&, const json::Value& reply) {
+    c.handlers[RequestKind::optionInstruments] = [&c](const crypto::Request&, const json::Value& reply) {
         return receiveDeriveMarkets(c, reply, true);
     };
-    c.handlers[kind::perpInstruments] = [&c](const crypto::Request&, const json::Value& reply) {
+    c.handlers[RequestKind::perpInstruments] = [&c](const crypto::Request&, const json::Value& reply) {
         return receiveDeriveMarkets(c, reply, false);
     };
-    c.handlers[kind::optionTickers] = [&c](const crypto::Request&, const json::Value& reply) {
+    c.handlers[RequestKind::optionTickers] = [&c](const crypto::Request&, const json::Value& reply) {
         return receiveOptionTickers(c, reply);
     };
     // The Derive ticker answers the same kind; its depth comes from the venue stream.
-    c.handlers[kind::book] = [&c](const crypto::Request&, const json::Value& reply) -> base::Result<void> {
+    c.handlers[RequestKind::book] = [&c](const crypto::Request&,
+                                         const json::Value& reply) -> base::Result<void> {
         if (c.venue == Venue::hyperliquid)
             return receiveExecutionDepth(c, reply, trading::crypto_model::BookFormat::hyperliquid,
                                          crypto::mediaNow(c));
         receiveSelectedTicker(c, reply);
         return {};
     };
-    c.handlers[kind::candles] = [&c](const crypto::Request&, const json::Value& reply) -> base::Result<void> {
+    c.handlers[RequestKind::candles] = [&c](const crypto::Request&,
+                                            const json::Value& reply) -> base::Result<void> {
         if (const auto* candles = reply.asArray()) parseCandles(c, *candles);
         return {};
     };

@@ -35,8 +35,8 @@ base::Result<void> loadSelectedMarket(crypto::Controller& c);
 // Applies a candle snapshot; malformed candles are skipped one by one.
 void parseCandles(crypto::Controller& c, const json::Array& candles);
 
-// Reply handlers: kind 0 (Hyperliquid markets), 1 (perp dexs), 2 and 3 (Derive instruments),
-// 4 (Derive option tickers), 6 (candles).
+// Reply handlers of the kinds markets (Hyperliquid markets), perpDexs, optionInstruments and
+// perpInstruments (Derive instruments), optionTickers (Derive option tickers) and candles.
 base::Result<void> receiveHyperliquidMarkets(crypto::Controller& c, const json::Value& reply);
 base::Result<void> receivePerpDexs(crypto::Controller& c, const json::Value& reply);
 base::Result<void> receiveDeriveMarkets(crypto::Controller& c, const json::Value& reply, bool options);

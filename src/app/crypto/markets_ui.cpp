@@ -262,7 +262,7 @@ void marketList(App& app, double w, double h) {
     const std::uint64_t total = filteredCount(app);
     if (total == 0) {
         const bool loading = std::any_of(c.pending.begin(), c.pending.end(), [&](const Request& request) {
-            return request.generation == c.generation && request.kind < kind::optionTickers;
+            return request.generation == c.generation && request.kind < RequestKind::optionTickers;
         });
         const std::string_view empty = app.globals.offline ? offlineNoLiveData
                                        : loading           ? "Loading markets\u2026"

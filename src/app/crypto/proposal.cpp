@@ -86,13 +86,13 @@ void proposalTick(Controller& c, double now) {
     if (now - c.proposal_leverage.last_check < proposalRereadSeconds) return;
     c.proposal_leverage.last_check = now;
     const bool pending = std::any_of(c.pending.begin(), c.pending.end(), [&](const Request& request) {
-        return request.kind == kind::proposalLeverage && request.generation == c.generation;
+        return request.kind == RequestKind::proposalLeverage && request.generation == c.generation;
     });
     if (pending) return;
     const json::Value body = object({{"type", "activeAssetData"},
                                      {"user", currentScope(c).owner.view()},
                                      {"coin", c.selected_market->view()}});
-    if (auto sent = send(c, {.kind = kind::proposalLeverage, .path = "/info", .body = &body}); !sent)
+    if (auto sent = send(c, {.kind = RequestKind::proposalLeverage, .path = "/info", .body = &body}); !sent)
         showError(c, sent.error());
 }
 

@@ -23,7 +23,7 @@ json::Value object(std::initializer_list<std::pair<std::string_view, json::Value
     return out;
 }
 
-base::Result<void> query(Controller& c, std::uint8_t requestKind, std::string_view path,
+base::Result<void> query(Controller& c, RequestKind requestKind, std::string_view path,
                          const json::Value& body, std::string_view headers = "{}", std::uint8_t leg = 0) {
     return send(c, {.kind = requestKind,
                     .path = path,
@@ -35,7 +35,7 @@ base::Result<void> query(Controller& c, std::uint8_t requestKind, std::string_vi
 
 base::Result<void> reconcileLegs(Controller& c) {
     const bool inFlight = std::any_of(c.pending.begin(), c.pending.end(), [&](const Request& request) {
-        return request.kind == kind::bracketStatus && request.generation == c.generation;
+        return request.kind == RequestKind::bracketStatus && request.generation == c.generation;
     });
     if (inFlight) return fail(Error::ReconciliationAlreadyInFlight);
     state::OrderIntent& intent = currentScope(c).intent;
@@ -52,7 +52,7 @@ base::Result<void> reconcileLegs(Controller& c) {
         const json::Value& cloid = json::memberOrNull((*orders)[leg], "c");
         if (!cloid.isString() || cloid.asString()->size() != reviewIdLength)
             return fail(Error::InvalidClientOrderId);
-        TRY(query(c, kind::bracketStatus, "/info",
+        TRY(query(c, RequestKind::bracketStatus, "/info",
                   object({{"type", "orderStatus"}, {"user", owner}, {"oid", *cloid.asString()}}), "{}", leg));
     }
     intent.reconcile_mask = mask;
@@ -64,7 +64,7 @@ base::Result<void> reconcileHyperliquid(Controller& c) {
     if (intent.leg_count >= 2) return reconcileLegs(c);
     const std::string owner{currentScope(c).owner.view()};
     if (intent.operation == IntentOperation::leverage)
-        return query(c, kind::leverageStatus, "/info",
+        return query(c, RequestKind::leverageStatus, "/info",
                      object({{"type", "activeAssetData"}, {"user", owner}, {"coin", intent.market.view()}}));
     json::Value oid;
     if (!intent.cloid.empty())
@@ -73,7 +73,7 @@ base::Result<void> reconcileHyperliquid(Controller& c) {
         oid = json::NumberText{std::to_string(intent.order_id)};
     else
         return fail(Error::NoOrderIdentityToReconcile);
-    return query(c, kind::orderStatus, "/info",
+    return query(c, RequestKind::orderStatus, "/info",
                  object({{"type", "orderStatus"}, {"user", owner}, {"oid", oid}}));
 }
 
@@ -84,11 +84,11 @@ base::Result<void> reconcileDerive(Controller& c) {
     const json::Value id{json::NumberText{std::to_string(subaccount)}};
     const std::string headers = TRY(derive::authHeaders(c));
     if (!intent.venue_order_id.empty())
-        return query(c, kind::orderStatus, "/private/get_order",
+        return query(c, RequestKind::orderStatus, "/private/get_order",
                      object({{"subaccount_id", id}, {"order_id", intent.venue_order_id.view()}}), headers);
     const std::uint64_t from =
         intent.created_at < historyLookbackMs ? 0 : intent.created_at - historyLookbackMs;
-    return query(c, kind::orderStatus, "/private/get_order_history",
+    return query(c, RequestKind::orderStatus, "/private/get_order_history",
                  object({{"subaccount_id", id},
                          {"from_timestamp", json::NumberText{std::to_string(from)}},
                          {"page", 1},

@@ -15,7 +15,13 @@
 
 namespace app::crypto::state {
 
+using trading::crypto_protocol::Address;
 using trading::crypto_protocol::Text;
+
+// The id of an order intent, which a review shows and a confirm carries.
+using IntentId = Text<36>;
+// The client order id sent with an order, by which the venue reports it back.
+using ClientOrderId = Text<36>;
 
 enum class Venue : std::uint8_t { hyperliquid, derive };
 enum class VenueNetwork : std::uint8_t { testnet, live };
@@ -38,11 +44,11 @@ constexpr std::size_t scopeIndex(Venue venue, VenueNetwork network) {
 struct OrderIntent {
     VenueNetwork network = VenueNetwork::testnet;
     Venue venue = Venue::hyperliquid;
-    Text<44> owner;
-    Text<44> agent;
+    Address owner;
+    Address agent;
     Text<96> market;
-    Text<36> id;
-    Text<36> cloid;
+    IntentId id;
+    ClientOrderId cloid;
     // The action exactly as signed and sent.
     Text<8192> action;
     std::uint64_t nonce = 0;
@@ -66,7 +72,7 @@ struct OrderIntent {
 
 struct VenueScope {
     // Empty, or "0x" and 40 hexadecimal digits, not all zero.
-    Text<44> owner;
+    Address owner;
     // The owner is the application's own test-wallet key.
     bool local = false;
     // Derive subaccount id in decimal; empty on Hyperliquid.

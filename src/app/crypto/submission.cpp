@@ -74,7 +74,7 @@ base::Result<void> journalSubmitting(Controller& c) {
 // intent becomes unknown rather than reviewed.
 base::Result<void> sendOnce(Controller& c, std::string_view path, std::string_view body,
                             std::string_view headers) {
-    const auto sent = send(c, {.kind = kind::submission,
+    const auto sent = send(c, {.kind = RequestKind::submission,
                                .path = path,
                                .body_text = body,
                                .headers = headers,

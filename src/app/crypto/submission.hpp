@@ -34,7 +34,7 @@ struct ConsentScope {
     Venue venue = Venue::hyperliquid;
     VenueNetwork network = VenueNetwork::testnet;
     std::uint64_t generation = 0;
-    Text<44> owner;
+    Address owner;
 };
 ConsentScope consentScope(const Controller& c);
 

@@ -140,7 +140,7 @@ void volatilityPane(App& app, const workspace::Pane& pane, double w, double h) {
     }
     if (grid.shownExpiryCount == 0) {
         const bool loading = std::any_of(c.pending.begin(), c.pending.end(), [&](const Request& request) {
-            return request.generation == c.generation && request.kind < kind::optionTickers;
+            return request.generation == c.generation && request.kind < RequestKind::optionTickers;
         });
         ink.text(Font::sans, Weight::regular, p.secondaryText,
                  loading ? "Loading option markets\u2026" : "No options listed", 20, rowsTop, 12);

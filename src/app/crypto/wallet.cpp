@@ -90,7 +90,7 @@ base::Result<void> sendApproveAgent(crypto::Controller& c, std::string_view chai
     body.add("nonce", nonce);
     body.add("signature", signatureObject(signature));
     const json::Value value{std::move(body)};
-    return crypto::send(c, {.kind = crypto::kind::approval, .path = "/exchange", .body = &value});
+    return crypto::send(c, {.kind = crypto::RequestKind::approval, .path = "/exchange", .body = &value});
 }
 
 } // namespace
@@ -207,10 +207,10 @@ void install(crypto::Controller& c) {
     c.wallet_received = [&c](std::uint64_t generation, std::string_view reply) {
         walletReceived(c, generation, reply);
     };
-    c.handlers[crypto::kind::approval] = [&c](const crypto::Request&, const json::Value& reply) {
+    c.handlers[crypto::RequestKind::approval] = [&c](const crypto::Request&, const json::Value& reply) {
         return receiveApproval(c, reply);
     };
-    c.handlers[crypto::kind::agents] = [&c](const crypto::Request&, const json::Value& reply) {
+    c.handlers[crypto::RequestKind::agents] = [&c](const crypto::Request&, const json::Value& reply) {
         return receiveAgents(c, reply);
     };
 }

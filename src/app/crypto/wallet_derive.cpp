@@ -74,8 +74,10 @@ base::Result<void> sendSessionKey(crypto::Controller& c, std::string_view owner,
     out.member("label", agentName);
     out.endObject();
     const std::string body = out.take();
-    return crypto::send(
-        c, {.kind = crypto::kind::approval, .path = sessionKeyPath, .body_text = body, .headers = headers});
+    return crypto::send(c, {.kind = crypto::RequestKind::approval,
+                            .path = sessionKeyPath,
+                            .body_text = body,
+                            .headers = headers});
 }
 
 } // namespace

@@ -54,7 +54,7 @@ base::Result<void> createTestWallet(Controller& c) {
     if (!scope.owner.empty()) return fail(Error::DisconnectWalletFirst);
     auto made = key(c, localWalletRole, true);
     if (!made) return fail(keychainFailure(c, made.error()));
-    const Text<44> address = *made;
+    const Address address = *made;
     scope.owner = address;
     scope.local = true;
     c.owner = address;

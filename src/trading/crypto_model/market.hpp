@@ -24,7 +24,7 @@ struct Market {
     Text<40> tickSize;
     Text<40> amountStep;
     Text<40> minimumAmount;
-    Text<44> baseAssetAddress;
+    crypto_protocol::Address baseAssetAddress;
     Text<82> baseAssetSubId;
     std::uint64_t riskUniverseId = 0;
     // The Hyperliquid asset number written into order actions as "a".

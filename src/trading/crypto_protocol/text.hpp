@@ -71,4 +71,8 @@ private:
     std::array<char, N> bytes_{};
 };
 
+// A wallet or contract address: "0x" and 40 hexadecimal digits, with room to refuse a longer text
+// rather than cut it.
+using Address = Text<44>;
+
 } // namespace trading::crypto_protocol

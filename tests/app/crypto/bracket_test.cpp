@@ -115,8 +115,8 @@ TEST_F(BracketStatus, RecordedReplyIsJournaledThroughThePipeline) {
     };
     const json::Value body = json::Object{};
     c().offline = false;
-    ASSERT_TRUE(
-        crypto::send(c(), {.kind = crypto::kind::bracketStatus, .path = "/info", .body = &body, .leg = 1}));
+    ASSERT_TRUE(crypto::send(
+        c(), {.kind = crypto::RequestKind::bracketStatus, .path = "/info", .body = &body, .leg = 1}));
     answer(lastToken(), 200, *text);
     EXPECT_EQ(journal.leg_status[1].view(), "filled");
     EXPECT_EQ(state::read(*recording_kesto::cryptoState())->scopes[0].intent.reconcile_mask, 2);

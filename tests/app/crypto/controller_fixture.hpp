@@ -45,7 +45,7 @@ protected:
         recording_kesto::cryptoCallbacks().received(token, status, body.data(), body.size());
     }
 
-    std::uint64_t sendKind(std::uint8_t kind, bool servesIntent = false) {
+    std::uint64_t sendKind(crypto::RequestKind kind, bool servesIntent = false) {
         const json::Value body = json::Object{};
         EXPECT_TRUE(
             crypto::send(c(), {.kind = kind, .path = "/info", .body = &body, .serves_intent = servesIntent}));

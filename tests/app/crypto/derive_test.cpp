@@ -23,7 +23,7 @@ protected:
         c().offline = false;
     }
 
-    base::Result<bool> reply(std::uint8_t kind, const std::string& text) {
+    base::Result<bool> reply(crypto::RequestKind kind, const std::string& text) {
         return derive::response(c(), crypto::Request{.kind = kind}, *json::parse(text));
     }
 
@@ -78,7 +78,7 @@ TEST_F(DeriveSession, SessionKeyMustCoverTheSubaccountAndBothScopes) {
     };
     for (const auto& k : cases) {
         c().agent_verified = !k.verified;
-        ASSERT_TRUE(*reply(crypto::kind::agents, k.reply));
+        ASSERT_TRUE(*reply(crypto::RequestKind::agents, k.reply));
         EXPECT_EQ(c().agent_verified, k.verified) << k.reply;
     }
 }
@@ -96,7 +96,7 @@ TEST_F(DeriveSession, SubmissionErrorsSayWhetherTheOrderMayExist) {
     };
     for (const auto& k : cases) {
         crypto::currentScope(c()).intent.phase = IntentPhase::submitting;
-        ASSERT_TRUE(*reply(crypto::kind::submission, R"({"error":)" + k.error + "}"));
+        ASSERT_TRUE(*reply(crypto::RequestKind::submission, R"({"error":)" + k.error + "}"));
         EXPECT_EQ(crypto::currentScope(c()).intent.phase, k.phase) << k.error;
         EXPECT_EQ(state::read(*recording_kesto::cryptoState())->scopes[2].intent.phase, k.phase);
     }
@@ -105,7 +105,8 @@ TEST_F(DeriveSession, SubmissionErrorsSayWhetherTheOrderMayExist) {
     // A late duplicate of an error never undoes an intent already settled or not yet sent.
     for (const IntentPhase settled : {IntentPhase::resolved, IntentPhase::accepted, IntentPhase::reviewed}) {
         crypto::currentScope(c()).intent.phase = settled;
-        ASSERT_TRUE(*reply(crypto::kind::submission, R"({"error":{"code":11000,"message":"Duplicate"}})"));
+        ASSERT_TRUE(
+            *reply(crypto::RequestKind::submission, R"({"error":{"code":11000,"message":"Duplicate"}})"));
         EXPECT_EQ(crypto::currentScope(c()).intent.phase, settled);
     }
 }
@@ -120,7 +121,7 @@ TEST_F(DeriveSession, RegistrationAnswerEndsTheApprovalAndClosesTheWalletBridge)
         c().approval.derive_nonce = 5;
         c().stream.login_stream = 7;
         c().stream.refresh_trigger = true;
-        ASSERT_TRUE(*reply(crypto::kind::approval, answer));
+        ASSERT_TRUE(*reply(crypto::RequestKind::approval, answer));
         EXPECT_FALSE(c().awaiting_verification) << answer;
         EXPECT_EQ(c().approval.nonce, 0u) << answer;
         EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoDisconnect).size(), before + 1) << answer;
@@ -132,19 +133,20 @@ TEST_F(DeriveSession, RegistrationAnswerEndsTheApprovalAndClosesTheWalletBridge)
 }
 
 TEST_F(DeriveSession, AccountAndOrdersBelongToTheSubaccount) {
-    EXPECT_EQ(reply(crypto::kind::account, R"({"result":{"subaccount_id":1}})").error(),
+    EXPECT_EQ(reply(crypto::RequestKind::account, R"({"result":{"subaccount_id":1}})").error(),
               Error::InvalidAccountResponse);
-    ASSERT_TRUE(*reply(crypto::kind::account, R"({"result":{"subaccount_id":30769,"signature":"s"}})"));
+    ASSERT_TRUE(
+        *reply(crypto::RequestKind::account, R"({"result":{"subaccount_id":30769,"signature":"s"}})"));
     EXPECT_EQ(json::write(*c().portfolio.account), R"({"subaccount_id":30769})");
-    EXPECT_EQ(reply(crypto::kind::openOrders,
+    EXPECT_EQ(reply(crypto::RequestKind::openOrders,
                     R"({"result":{"orders":[{"subaccount_id":30769},{"subaccount_id":2}]}})")
                   .error(),
               Error::InvalidOrdersResponse);
     EXPECT_FALSE(c().portfolio.open_orders);
-    ASSERT_TRUE(*reply(crypto::kind::openOrders,
+    ASSERT_TRUE(*reply(crypto::RequestKind::openOrders,
                        R"({"result":{"orders":[{"subaccount_id":"30769","order_id":"o1"}]}})"));
     EXPECT_EQ(c().portfolio.open_orders->asArray()->size(), 1u);
-    EXPECT_FALSE(*reply(crypto::kind::book, R"({"result":{}})"));
+    EXPECT_FALSE(*reply(crypto::RequestKind::book, R"({"result":{}})"));
 }
 
 TEST_F(DeriveSession, AccountRefreshSignsEachPrivateCall) {

@@ -43,7 +43,7 @@ protected:
         ASSERT_TRUE(intent().id.set("intent-1"));
         intent().operation = operation;
         intent().phase = IntentPhase::submitting;
-        answer(sendKind(crypto::kind::submission, true), 200, reply);
+        answer(sendKind(crypto::RequestKind::submission, true), 200, reply);
     }
 
     IntentPhase saved() { return state::read(*recording_kesto::cryptoState())->scopes[0].intent.phase; }

@@ -9,8 +9,8 @@ using crypto_fixture::Controller;
 using recording_kesto::Kind;
 namespace crypto = app::crypto::crypto;
 namespace state = app::crypto::state;
-namespace kind = crypto::kind;
 using base::Error;
+using crypto::RequestKind;
 
 class VenuePipeline : public Controller {
 protected:
@@ -18,13 +18,14 @@ protected:
         Controller::SetUp();
         start(true);
         c().offline = false;
-        c().handlers[kind::openOrders] = [this](const crypto::Request& request, const json::Value& reply) {
+        c().handlers[RequestKind::openOrders] = [this](const crypto::Request& request,
+                                                       const json::Value& reply) {
             handled.push_back(request.token);
             last = reply;
             return base::Result<void>{};
         };
-        c().handlers[kind::book] = c().handlers[kind::openOrders];
-        c().handlers[kind::submission] = c().handlers[kind::openOrders];
+        c().handlers[RequestKind::book] = c().handlers[RequestKind::openOrders];
+        c().handlers[RequestKind::submission] = c().handlers[RequestKind::openOrders];
     }
 
     std::vector<std::uint64_t> handled;
@@ -33,7 +34,7 @@ protected:
 
 TEST_F(VenuePipeline, SendsWithTokensFromOne) {
     const json::Value body = *json::parse(R"({"type":"perpDexs"})");
-    ASSERT_TRUE(crypto::send(c(), {.kind = kind::perpDexs, .path = "/info", .body = &body}));
+    ASSERT_TRUE(crypto::send(c(), {.kind = RequestKind::perpDexs, .path = "/info", .body = &body}));
     const auto& call = recording_kesto::calls().back();
     EXPECT_EQ(call.kind, Kind::cryptoRequest);
     EXPECT_EQ(call.token, 1u);
@@ -44,59 +45,59 @@ TEST_F(VenuePipeline, SendsWithTokensFromOne) {
 }
 
 TEST_F(VenuePipeline, RefusesToSendOfflineOrWhenBusy) {
-    for (std::size_t i = 0; i < crypto::maxPending; ++i) sendKind(kind::perpDexs);
+    for (std::size_t i = 0; i < crypto::maxPending; ++i) sendKind(RequestKind::perpDexs);
     const json::Value body = json::Object{};
-    EXPECT_EQ(crypto::send(c(), {.kind = kind::perpDexs, .path = "/info", .body = &body}).error(),
+    EXPECT_EQ(crypto::send(c(), {.kind = RequestKind::perpDexs, .path = "/info", .body = &body}).error(),
               Error::VenueRequestsBusy);
     c().offline = true;
-    EXPECT_EQ(crypto::send(c(), {.kind = kind::perpDexs, .path = "/info", .body = &body}).error(),
+    EXPECT_EQ(crypto::send(c(), {.kind = RequestKind::perpDexs, .path = "/info", .body = &body}).error(),
               Error::Offline);
     EXPECT_EQ(count(Kind::cryptoRequest), crypto::maxPending);
 }
 
 TEST_F(VenuePipeline, DropsStaleReplies) {
-    const auto unknown = sendKind(kind::openOrders);
+    const auto unknown = sendKind(RequestKind::openOrders);
     answer(unknown, 200, "[]");
     answer(unknown, 200, "[]");
     EXPECT_EQ(handled.size(), 1u);
 
-    const auto older = sendKind(kind::openOrders);
-    const auto newer = sendKind(kind::openOrders);
+    const auto older = sendKind(RequestKind::openOrders);
+    const auto newer = sendKind(RequestKind::openOrders);
     answer(newer, 200, "[]");
     answer(older, 200, "[]");
     EXPECT_EQ(handled.back(), newer);
     EXPECT_EQ(handled.size(), 2u);
 
-    const auto beforeEvent = sendKind(kind::openOrders);
+    const auto beforeEvent = sendKind(RequestKind::openOrders);
     ++c().event_counters[1];
     answer(beforeEvent, 200, "[]");
     EXPECT_EQ(handled.size(), 2u);
 
-    const auto oldScope = sendKind(kind::openOrders);
+    const auto oldScope = sendKind(RequestKind::openOrders);
     ASSERT_TRUE(crypto::setNetwork(c(), state::VenueNetwork::live));
-    const auto newScope = sendKind(kind::openOrders);
+    const auto newScope = sendKind(RequestKind::openOrders);
     answer(oldScope, 200, "[]");
     answer(newScope, 200, "[]");
     EXPECT_EQ(handled.back(), newScope);
     EXPECT_EQ(handled.size(), 3u);
     // Only the new scope's market refresh is still pending.
     ASSERT_EQ(c().pending.size(), 1u);
-    EXPECT_EQ(c().pending[0].kind, kind::perpDexs);
+    EXPECT_EQ(c().pending[0].kind, RequestKind::perpDexs);
 }
 
 TEST_F(VenuePipeline, DropsMarketRepliesForAnotherMarket) {
     c().selected_market = *state::Text<96>::from("ETH");
-    const auto eth = sendKind(kind::book);
+    const auto eth = sendKind(RequestKind::book);
     c().selected_market = *state::Text<96>::from("BTC");
     answer(eth, 200, "{}");
-    const auto btc = sendKind(kind::book);
+    const auto btc = sendKind(RequestKind::book);
     answer(btc, 200, "{}");
     EXPECT_EQ(handled, std::vector<std::uint64_t>{btc});
 }
 
 TEST_F(VenuePipeline, RepliesForAnotherIntentAreDropped) {
     ASSERT_TRUE(crypto::currentScope(c()).intent.id.set("first"));
-    const auto first = sendKind(kind::submission, true);
+    const auto first = sendKind(RequestKind::submission, true);
     ASSERT_TRUE(crypto::currentScope(c()).intent.id.set("second"));
     answer(first, 200, "{}");
     EXPECT_TRUE(handled.empty());
@@ -114,7 +115,7 @@ TEST_F(VenuePipeline, UncertainSubmissionIsJournaledBeforeItIsShown) {
         auto& intent = crypto::currentScope(c()).intent;
         ASSERT_TRUE(intent.id.set("intent-1"));
         intent.phase = state::IntentPhase::submitting;
-        answer(sendKind(kind::submission, true), k.status, k.body);
+        answer(sendKind(RequestKind::submission, true), k.status, k.body);
         EXPECT_EQ(intent.phase, state::IntentPhase::unknown);
         EXPECT_EQ(state::read(*recording_kesto::cryptoState())->scopes[0].intent.phase,
                   state::IntentPhase::unknown);
@@ -126,10 +127,10 @@ TEST_F(VenuePipeline, UncertainSubmissionIsJournaledBeforeItIsShown) {
 
 TEST_F(VenuePipeline, OtherFailuresAreShownByName) {
     c().awaiting_verification = true;
-    answer(sendKind(kind::approval), 403, "");
+    answer(sendKind(RequestKind::approval), 403, "");
     EXPECT_FALSE(c().awaiting_verification);
     EXPECT_EQ(c().status, "VenueRequestFailed");
-    answer(sendKind(kind::openOrders), 200, "<html>");
+    answer(sendKind(RequestKind::openOrders), 200, "<html>");
     EXPECT_EQ(c().status, "InvalidVenueResponse");
 }
 
@@ -142,13 +143,13 @@ TEST_F(VenuePipeline, DeriveRepliesGoToTheSessionFirst) {
         ++offered;
         return reply.find("session") != nullptr;
     };
-    answer(sendKind(kind::book), 200, R"({"session":1})");
-    answer(sendKind(kind::book), 200, R"({"result":[]})");
+    answer(sendKind(RequestKind::book), 200, R"({"session":1})");
+    answer(sendKind(RequestKind::book), 200, R"({"result":[]})");
     EXPECT_EQ(offered, 2);
     EXPECT_EQ(handled.size(), 1u);
     // A declined Derive order reply never reaches the Hyperliquid reading of it.
     crypto::currentScope(c()).intent.phase = state::IntentPhase::submitting;
-    answer(sendKind(kind::submission), 200, R"({"result":{}})");
+    answer(sendKind(RequestKind::submission), 200, R"({"result":{}})");
     EXPECT_EQ(handled.size(), 1u);
     EXPECT_EQ(crypto::currentScope(c()).intent.phase, state::IntentPhase::submitting);
 }

@@ -467,7 +467,7 @@ protected:
         markets({"ETH-PERP", "ETH-20270326-3000-C", "ETH-20270326-3200-C"}, "ETH-PERP");
         own(owner);
         ASSERT_TRUE(crypto::currentScope(c()).subaccount.set("42"));
-        c().agent = *state::Text<44>::from("0x" + std::string(40, 'a'));
+        c().agent = *state::Address::from("0x" + std::string(40, 'a'));
         c().agent_verified = true;
         stream::openStream(c(), now);
         event(1, "");
@@ -600,7 +600,7 @@ TEST_F(Derive, VisibleMarketsFillTheTickerBudget) {
 }
 
 TEST_F(Derive, TheRestTickerOfTheSelectedInstrumentUpdatesIt) {
-    answer(sendKind(crypto::kind::book), 200,
+    answer(sendKind(crypto::RequestKind::book), 200,
            R"({"id":1,"result":{"t":)" + std::to_string(wall) +
                R"(,"M":"3001.5","I":"3000","f":"0.0000125","stats":{"p":"0.02","oi":"5000","v":"1000"}}})");
     const auto& perp = c().market_data.markets[0];
