@@ -8,7 +8,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+
+#include <fmt/format.h>
 
 namespace app::backdrop {
 namespace {
@@ -59,12 +60,9 @@ std::string statusText(const App& app) {
             text.append(separator).append(notice);
         return text;
     }
-    char figures[statusCapacity];
-    const int n =
-        std::snprintf(figures, sizeof figures, "UI %.2f ms · frame %.1f ms (%.0f fps)", timing.averageDraw,
-                      timing.averageInterval, 1000 / std::max(timing.averageInterval, minFrameMs));
-    if (n < 0 || static_cast<std::size_t>(n) >= sizeof figures) return "UI timing unavailable";
-    std::string text{figures, static_cast<std::size_t>(n)};
+    std::string text =
+        fmt::format("UI {:.2f} ms · frame {:.1f} ms ({:.0f} fps)", timing.averageDraw, timing.averageInterval,
+                    1000 / std::max(timing.averageInterval, minFrameMs));
     if (!notice.empty()) text.append(separator).append(notice);
     // The text and its NUL must fit the strip's buffer.
     if (text.size() >= statusCapacity) return "UI timing unavailable";

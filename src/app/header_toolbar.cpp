@@ -11,7 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
+
+#include <fmt/format.h>
 
 namespace app::header_toolbar {
 namespace {
@@ -134,10 +135,7 @@ std::string_view dataText(const App& app, bool connected) {
 // "HH:MM:SS UTC" of the time of day; seconds before 1970 count back from the day's end.
 std::string utcTime(std::int64_t unixSeconds) {
     const std::int64_t day = ((unixSeconds % secondsPerDay) + secondsPerDay) % secondsPerDay;
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d UTC", static_cast<int>(day / 3600),
-                  static_cast<int>(day / 60 % 60), static_cast<int>(day % 60));
-    return text;
+    return fmt::format("{:02}:{:02}:{:02} UTC", day / 3600, day / 60 % 60, day % 60);
 }
 
 } // namespace

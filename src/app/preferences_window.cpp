@@ -22,6 +22,8 @@
 #include <cmath>
 #include <string>
 
+#include <fmt/format.h>
+
 namespace app::preferences_window {
 namespace {
 
@@ -34,7 +36,6 @@ constexpr double scrollbarWidth = 8;
 constexpr double sideBySideShortcuts = 480;
 constexpr double scrollbarInset = 3;
 constexpr std::size_t promptBytes = 4096;
-constexpr std::size_t scaleTextBytes = 32;
 
 // Left edge of the sections the trading and live-data features draw, layout units.
 constexpr double sectionMargin = 18;
@@ -89,10 +90,9 @@ base::Result<void> pushPreferences(App& app) {
 }
 
 base::Result<void> promptFontScale(App& app) {
-    std::array<char, scaleTextBytes> current{};
-    std::snprintf(current.data(), current.size(), "%.2f", app.prefs.appearance.font_scale);
+    const std::string current = fmt::format("{:.2f}", app.prefs.appearance.font_scale);
     std::string answer(promptBytes, '\0');
-    if (kesto_prompt("Font scale (0.8\u20131.4)", current.data(), answer.data(), answer.size()) != 1)
+    if (kesto_prompt("Font scale (0.8\u20131.4)", current.c_str(), answer.data(), answer.size()) != 1)
         return {};
     answer.resize(answer.find('\0'));
     TRY(settings::preferences_ui::field(app.prefs, app.settingsWindow.shortcutFilter, settings::Action::Help,

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include <fmt/format.h>
 
 namespace chart::chart_footprint {
 namespace {
@@ -212,7 +213,6 @@ std::optional<Hit> pickTrade(const Footprint&, const Column& column, const Cell&
 
 std::string volumeText(double volume) {
     if (!(volume > 0) || !std::isfinite(volume)) return "\u2014";
-    char buffer[32];
     if (volume < 0.1) {
         int exponent = static_cast<int>(std::floor(std::log10(volume)));
         long mantissa = std::lround(volume / std::pow(10.0, exponent));
@@ -220,23 +220,15 @@ std::string volumeText(double volume) {
             mantissa /= 10;
             ++exponent;
         }
-        std::snprintf(buffer, sizeof buffer, "%lde%d", mantissa, exponent);
-        return buffer;
+        return fmt::format("{}e{}", mantissa, exponent);
     }
-    if (volume < 10) {
-        std::snprintf(buffer, sizeof buffer, "%.1f", volume);
-        return buffer;
-    }
-    if (volume < 1000) {
-        std::snprintf(buffer, sizeof buffer, "%.0f", volume);
-        return buffer;
-    }
+    if (volume < 10) return fmt::format("{:.1f}", volume);
+    if (volume < 1000) return fmt::format("{:.0f}", volume);
     constexpr std::pair<double, const char*> units[] = {{1e12, "t"}, {1e9, "b"}, {1e6, "m"}, {1e3, "k"}};
     for (const auto& [divisor, suffix] : units) {
         if (volume < divisor) continue;
         const double value = volume / divisor;
-        std::snprintf(buffer, sizeof buffer, value < 10 ? "%.1f%s" : "%.0f%s", value, suffix);
-        return buffer;
+        return fmt::format("{:.{}f}{}", value, value < 10 ? 1 : 0, suffix);
     }
     return "\u2014";
 }

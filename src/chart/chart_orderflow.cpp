@@ -6,9 +6,10 @@
 #include <array>
 #include <bit>
 #include <cmath>
-#include <cstdio>
 #include <limits>
 #include <string>
+
+#include <fmt/format.h>
 
 namespace chart::chart_orderflow {
 namespace {
@@ -31,6 +32,8 @@ constexpr std::size_t sellEntry = 7;
 constexpr std::size_t separatorEntry = 8;
 constexpr std::size_t gridEntry = 9;
 constexpr std::size_t usedTrades = 2048;
+// A CVD label this many bytes long or longer falls back to its plain name.
+constexpr std::size_t cvdLabelBytes = 96;
 constexpr double minFittedSize = 7.5;
 
 // Inside a kept gap: start <= time <= end - 1, an open gap holding everything from its start.
@@ -308,11 +311,8 @@ void paintFootprint(const chart_frame::Frame& frame, const Projection& p, const 
 
 std::string timeOfDay(std::uint64_t ms) {
     const std::uint64_t day = ms % 86400000;
-    char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%02u:%02u:%02u.%03u", static_cast<unsigned>(day / 3600000),
-                  static_cast<unsigned>(day / 60000 % 60), static_cast<unsigned>(day / 1000 % 60),
-                  static_cast<unsigned>(day % 1000));
-    return buffer;
+    return fmt::format("{:02}:{:02}:{:02}.{:03}", day / 3600000, day / 60000 % 60, day / 1000 % 60,
+                       day % 1000);
 }
 
 void paintLabel(const chart_frame::Frame& frame, std::string_view text, double bottom, double height,
@@ -559,14 +559,11 @@ void paintDelta(const chart_frame::Frame& frame, const chart::State& state, doub
                top + 4, maxWidth, 9, 0);
         return c.unclip();
     }
-    char buffer[96];
     const bool partial = view->gapCount() > 0 || view->dropped_trades > 0;
-    const int written =
-        std::snprintf(buffer, sizeof buffer, "CVD %s%.4f \u00b7 session%s", newest->sum >= 0 ? "+" : "",
-                      newest->sum, partial ? " \u00b7 gaps / retained" : "");
-    const std::string_view label = written > 0 && static_cast<std::size_t>(written) < sizeof buffer
-                                       ? std::string_view{buffer, static_cast<std::size_t>(written)}
-                                       : std::string_view{"CVD \u00b7 session"};
+    const std::string written = fmt::format("CVD {}{:.4f} \u00b7 session{}", newest->sum >= 0 ? "+" : "",
+                                            newest->sum, partial ? " \u00b7 gaps / retained" : "");
+    const std::string_view label =
+        written.size() < cvdLabelBytes ? std::string_view{written} : std::string_view{"CVD \u00b7 session"};
     fitted(c, Weight::regular, text, label, chart::plotLeft + 5, top + 4, maxWidth, 9, 0);
     if (height >= 30) {
         const double pad = std::max(high - low, 1e-9) * 0.1;

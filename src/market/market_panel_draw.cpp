@@ -9,7 +9,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
+
+#include <fmt/format.h>
 
 namespace market::market_panel_draw {
 namespace {
@@ -121,16 +122,10 @@ bool loading(const State& state) {
 std::string dateText(std::int64_t date) {
     if (date < 1 || date > maxPublished) return "\u2014";
     const Civil c = civil(date);
-    std::array<char, 16> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "%04d-%02u-%02u", c.year, c.month, c.day);
-    return buffer.data();
+    return fmt::format("{:04}-{:02}-{:02}", c.year, c.month, c.day);
 }
 
-std::string fixed(double value, int digits) {
-    std::array<char, 64> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "%.*f", digits, value);
-    return buffer.data();
-}
+std::string fixed(double value, int digits) { return fmt::format("{:.{}f}", value, digits); }
 
 // Where the yield table sits at a size; the legend's height is measured again.
 struct CurveGeometry {
@@ -521,9 +516,7 @@ std::string ageText(std::int64_t clock, std::int64_t published) {
     if (age <= 3599) return std::to_string(age / 60) + "m";
     if (age < 86400) return std::to_string(age / 3600) + "h";
     const Civil c = civil(published);
-    std::array<char, 8> day{};
-    std::snprintf(day.data(), day.size(), "%02u", c.day);
-    return std::string{months[c.month - 1]} + " " + day.data();
+    return fmt::format("{} {:02}", months[c.month - 1], c.day);
 }
 
 void button(ui::Context& context, const Band& band, ui::ActionId action, double x, double y, double width,

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <string>
 
+#include <fmt/format.h>
+
 namespace settings::window_ui {
 namespace {
 
@@ -57,11 +59,7 @@ std::size_t depthIndex(std::uint8_t depth) {
     return found == bookDepths.end() ? 1 : static_cast<std::size_t>(found - bookDepths.begin());
 }
 
-std::string scaleText(double scale) {
-    std::array<char, 16> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "%.2f\u00D7", scale);
-    return buffer.data();
-}
+std::string scaleText(double scale) { return fmt::format("{:.2f}\u00D7", scale); }
 
 } // namespace
 

@@ -6,8 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <initializer_list>
+
+#include <fmt/format.h>
 
 namespace workspace::sidebar_ui {
 
@@ -79,11 +80,7 @@ Color32 withAlpha(Color32 color, double factor) {
            static_cast<Color32>(std::round(static_cast<double>(color & 0xFF) * factor));
 }
 
-std::string fixed(double value, int decimals) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    return buffer;
-}
+std::string fixed(double value, int decimals) { return fmt::format("{:.{}f}", value, decimals); }
 
 // Lays rows out top to bottom from the scroll offset; draws only those that show.
 class List {

@@ -13,9 +13,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <span>
 #include <string>
+
+#include <fmt/format.h>
 
 namespace app::panes::book_panel {
 namespace {
@@ -92,11 +93,9 @@ void drawInspection(App& app, std::uint64_t selectedMs, double w, double h) {
     const double s = app.ui.verticalScale;
     if (w >= instantWidth) {
         const std::uint64_t ms = selectedMs % 86400000;
-        std::array<char, 32> text{};
-        std::snprintf(text.data(), text.size(), "%02u:%02u:%02u.%03u UTC",
-                      static_cast<unsigned>(ms / 3600000), static_cast<unsigned>(ms / 60000 % 60),
-                      static_cast<unsigned>(ms / 1000 % 60), static_cast<unsigned>(ms % 1000));
-        kesto_text(regular, monospaced, palette.secondaryText, text.data(), 18, 48 * s, 9);
+        const std::string text = fmt::format("{:02}:{:02}:{:02}.{:03} UTC", ms / 3600000, ms / 60000 % 60,
+                                             ms / 1000 % 60, ms % 1000);
+        kesto_text(regular, monospaced, palette.secondaryText, text.c_str(), 18, 48 * s, 9);
     } else if (w >= recordedWordWidth) {
         kesto_text(regular, proportional, palette.secondaryText, "Recorded", 18, 48 * s, 9);
     }

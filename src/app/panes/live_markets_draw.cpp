@@ -13,7 +13,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
+
+#include <fmt/format.h>
 
 namespace app::panes::live_markets {
 namespace {
@@ -81,9 +82,7 @@ std::string valueText(std::optional<double> value, Metric metric) {
     case Metric::funding:
         break;
     }
-    std::array<char, 64> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "%.4f%%", *value);
-    return buffer.data();
+    return fmt::format("{:.4f}%", *value);
 }
 
 std::string shortest(double value) {
@@ -94,10 +93,7 @@ std::string shortest(double value) {
 
 std::string clockText(std::uint64_t ms) {
     const std::uint64_t seconds = (ms / 1000) % 86400;
-    std::array<char, 16> buffer{};
-    std::snprintf(buffer.data(), buffer.size(), "%02u:%02u:%02u", static_cast<unsigned>(seconds / 3600),
-                  static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
-    return buffer.data();
+    return fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 
 Color32 scaledAlpha(Color32 color, double factor) {
@@ -302,9 +298,8 @@ void draw(App& app, const Pane& requested, double width, double height) {
             if (y >= top && y + 51 <= height && state.targets.size() < maxTargets) {
                 const auto k = static_cast<ui::ActionId>(state.targets.size());
                 state.targets.push_back({row.security, row.contract, row.live, row.event});
-                std::array<char, 24> hex{};
-                std::snprintf(hex.data(), hex.size(), "%llx", static_cast<unsigned long long>(row.event.id));
-                const std::string label = "Inspect " + row.contract + " trades \u00B7 " + hex.data();
+                const std::string label =
+                    fmt::format("Inspect {} trades \u00B7 {:x}", row.contract, row.event.id);
                 ui::draw::kesto_control(app.ui, ui::surface::workspace, id::firstTarget + k, label,
                                         ui::style::none, {12, y, width - 24, 51});
                 tip(app, id::firstTarget + k, label);

@@ -13,8 +13,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <new>
+
+#include <fmt/format.h>
 
 namespace app::panes::trade_tape {
 namespace {
@@ -206,10 +207,7 @@ void resume(App& app) {
 
 std::string timeOfDay(std::uint64_t ms) {
     const std::uint64_t seconds = (ms % msPerDay) / 1000;
-    std::array<char, 16> text{};
-    std::snprintf(text.data(), text.size(), "%02u:%02u:%02u", static_cast<unsigned>(seconds / 3600),
-                  static_cast<unsigned>(seconds / 60 % 60), static_cast<unsigned>(seconds % 60));
-    return text.data();
+    return fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60);
 }
 
 void draw(App& app, double width, double height) {

@@ -20,8 +20,9 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <vector>
+
+#include <fmt/format.h>
 
 namespace app::rpc::live {
 namespace {
@@ -123,11 +124,10 @@ void writeRow(ReplyWriter& out, const App& app, const panes::live_markets::Row& 
 
 void writeEvent(ReplyWriter& out, const panes::live_markets::EventRow& row) {
     const market::activity::Event& event = row.event;
-    std::array<char, 17> hex{};
-    std::snprintf(hex.data(), hex.size(), "%016llx", static_cast<unsigned long long>(event.id));
+    const std::string hex = fmt::format("{:016x}", event.id);
     const auto kind = static_cast<std::size_t>(event.kind);
     out.beginObject();
-    out.member("id", hex.data());
+    out.member("id", hex);
     out.memberUnsigned("security_index", row.security);
     out.member("contract", row.contract);
     out.member("network", row.live ? "live" : "testnet");

@@ -11,12 +11,13 @@
 #include <QWebSocket>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string_view>
 #include <variant>
 #include <vector>
+
+#include <fmt/format.h>
 
 namespace kesto::streams {
 
@@ -159,10 +160,7 @@ private:
     }
 
     void failed(QAbstractSocket::SocketError error) {
-        char text[64];
-        std::snprintf(text, sizeof text, "%s (QAbstractSocket %d)", reason::disconnected.data(),
-                      static_cast<int>(error));
-        finish(text);
+        finish(fmt::format("{} (QAbstractSocket {})", reason::disconnected, static_cast<int>(error)));
     }
 
     void peerClosed() {
