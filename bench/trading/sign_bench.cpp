@@ -2,7 +2,7 @@
 // typed-data digest, and the signature through the platform's raw signing call (no key look-up,
 // nonce or journal), against a bare libsecp256k1 recoverable signature of a digest. The budget is
 // 1.5 times the bare signature.
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "trading/crypto_model/book.hpp"
 #include "trading/crypto_model/market.hpp"
 #include "trading/crypto_model/order.hpp"

@@ -4,7 +4,7 @@
 #include "app/commands.hpp"
 #include "app/render.hpp"
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 
 #include <algorithm>
 #include <array>

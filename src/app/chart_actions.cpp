@@ -5,9 +5,9 @@
 #include "app/chart_pane.hpp"
 #include "app/commands.hpp"
 #include "app/pane_actions.hpp"
+#include "boundary/kesto.h"
 #include "chart/chart.hpp"
 #include "chart/chart_menu.hpp"
-#include "platform/kesto.h"
 #include "ui/draw.hpp"
 
 #include <array>

@@ -17,7 +17,7 @@
 #include "app/security_lookup.hpp"
 #include "app/text_input.hpp"
 #include "base/ascii.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "ui/draw.hpp"
 
 #include <array>

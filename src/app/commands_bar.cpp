@@ -1,8 +1,8 @@
 // The command bar's core half: running a submitted line, the draft and its hint, the suggestions.
 #include "app/app.hpp"
 #include "app/commands.hpp"
+#include "boundary/kesto.h"
 #include "chart/chart_studies.hpp"
-#include "platform/kesto.h"
 
 namespace app::commands {
 

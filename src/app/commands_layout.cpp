@@ -8,7 +8,7 @@
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "base/ascii.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "workspace/layout_store.hpp"
 
 #include <array>

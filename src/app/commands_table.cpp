@@ -15,9 +15,9 @@
 #include "app/popouts.hpp"
 #include "app/security_lookup.hpp"
 #include "base/ascii.hpp"
+#include "boundary/kesto.h"
 #include "command/palette.hpp"
 #include "market/market_types.hpp"
-#include "platform/kesto.h"
 
 #include <algorithm>
 #include <array>

@@ -9,8 +9,8 @@
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
 #include "app/security_lookup.hpp"
+#include "boundary/kesto.h"
 #include "market/securities.hpp"
-#include "platform/kesto.h"
 
 #include "base/utf8.hpp"
 

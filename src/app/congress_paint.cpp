@@ -3,7 +3,7 @@
 #include "app/app.hpp"
 #include "app/congress_actions.hpp"
 #include "app/congress_draw.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "ui/draw.hpp"
 #include "ui/portfolio_draw.hpp"
 

@@ -2,8 +2,8 @@
 
 #include "app/app.hpp"
 #include "app/notifications.hpp"
+#include "boundary/kesto.h"
 #include "congress/sources.hpp"
-#include "platform/kesto.h"
 
 #include "base/utf8.hpp"
 

@@ -17,9 +17,9 @@
 #include "app/render.hpp"
 #include "app/replies.hpp"
 #include "app/text_input.hpp"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "market/request_token.hpp"
-#include "platform/kesto.h"
-#include "platform/qiv.h"
 
 namespace app::exports {
 namespace {

@@ -1,4 +1,4 @@
-// The exported entry points (platform/qiv.h) reach the one App through this pointer and nothing
+// The exported entry points (boundary/qiv.h) reach the one App through this pointer and nothing
 // else does. Every entry point does nothing while no App is installed.
 #pragma once
 

@@ -5,7 +5,7 @@
 #include "app/pane_actions.hpp"
 #include "app/render.hpp"
 #include "app/sidebar_nav.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "ui/draw.hpp"
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/pane_actions.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "settings/help_ui.hpp"
 #include "ui/draw.hpp"
 #include "workspace/workspace_controller.hpp"

@@ -5,9 +5,9 @@
 #include "app/pane_actions.hpp"
 #include "app/popouts.hpp"
 #include "app/security_lookup.hpp"
+#include "boundary/kesto.h"
 #include "history/sample_history.hpp"
 #include "market/securities.hpp"
-#include "platform/kesto.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -10,7 +10,7 @@
 #include "app/persistence.hpp"
 #include "app/popouts.hpp"
 #include "app/preferences_window.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "workspace/sidebar_ui.hpp"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "app/app.hpp"
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "ui/draw.hpp"
 #include "workspace/layout_ui.hpp"
 

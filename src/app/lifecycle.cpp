@@ -14,8 +14,8 @@
 #include "app/quote_feed.hpp"
 #include "app/replies.hpp"
 #include "app/security_lookup.hpp"
+#include "boundary/kesto.h"
 #include "market/registry_file.hpp"
-#include "platform/kesto.h"
 
 #include <algorithm>
 #include <cmath>

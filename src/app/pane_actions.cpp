@@ -9,8 +9,8 @@
 #include "app/popouts.hpp"
 #include "app/preferences_window.hpp"
 #include "app/security_lookup.hpp"
+#include "boundary/kesto.h"
 #include "market/securities.hpp"
-#include "platform/kesto.h"
 #include "ui/draw.hpp"
 
 #include <algorithm>

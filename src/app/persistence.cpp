@@ -5,8 +5,8 @@
 #include "app/pane_actions.hpp"
 #include "app/security_lookup.hpp"
 #include "app/view_state.hpp"
+#include "boundary/kesto.h"
 #include "market/registry_file.hpp"
-#include "platform/kesto.h"
 #include "settings/user_settings.hpp"
 
 #include <filesystem>

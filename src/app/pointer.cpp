@@ -16,7 +16,7 @@
 #include "app/preferences_window.hpp"
 #include "app/render.hpp"
 #include "app/workspace_draw.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "workspace/workspace_controller.hpp"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "app/rpc/pane_data.hpp"
 #include "app/workspace_draw.hpp"
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "ui/draw.hpp"
 #include "workspace/pane_chrome.hpp"
 #include "workspace/workspace_controller.hpp"

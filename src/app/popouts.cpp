@@ -4,7 +4,7 @@
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "ui/draw.hpp"
 #include "workspace/workspace_controller.hpp"
 

@@ -10,7 +10,7 @@
 #include "app/pane_preferences.hpp"
 #include "app/persistence.hpp"
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "settings/help_ui.hpp"
 #include "settings/preferences_ui.hpp"
 #include "settings/window_ui.hpp"

@@ -7,9 +7,9 @@
 #include "app/pane_actions.hpp"
 #include "app/panes/live_markets.hpp"
 #include "app/security_lookup.hpp"
+#include "boundary/kesto.h"
 #include "history/venue_data.hpp"
 #include "market/endpoints.hpp"
-#include "platform/kesto.h"
 
 #include <algorithm>
 #include <string>

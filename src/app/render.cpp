@@ -10,7 +10,7 @@
 #include "app/preferences_window.hpp"
 #include "app/sidebar.hpp"
 #include "app/workspace_draw.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "settings/shortcut_catalogue.hpp"
 #include "ui/draw.hpp"
 

@@ -4,9 +4,9 @@
 #include "app/crypto/crypto.hpp"
 #include "app/history_requests.hpp"
 #include "app/monitor_panes.hpp"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "history/venue_data.hpp"
-#include "platform/kesto.h"
-#include "platform/qiv.h"
 #include "json/value.hpp"
 
 #include <vector>

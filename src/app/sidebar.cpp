@@ -8,7 +8,7 @@
 #include "app/pane_actions.hpp"
 #include "app/quote_feed.hpp"
 #include "app/sidebar_nav.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 
 namespace app::sidebar {
 namespace {

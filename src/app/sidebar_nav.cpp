@@ -2,7 +2,7 @@
 
 #include "app/app.hpp"
 #include "app/pane_actions.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "ui/draw.hpp"
 #include "ui/icons.hpp"
 #include "workspace/sidebar_ui.hpp"

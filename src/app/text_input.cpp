@@ -13,7 +13,7 @@
 #include "app/search_pane.hpp"
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "ui/draw.hpp"
 #include "workspace/sidebar_ui.hpp"
 #include "workspace/workspace_controller.hpp"

@@ -14,7 +14,7 @@
 #include "app/search_pane.hpp"
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "ui/draw.hpp"
 #include "workspace/dock_motion.hpp"
 #include "workspace/pane_chrome.hpp"

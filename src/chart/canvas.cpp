@@ -1,7 +1,7 @@
 #include "chart/canvas.hpp"
 
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "ui/frame.hpp"
 
 #include <fmt/format.h>

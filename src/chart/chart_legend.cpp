@@ -1,8 +1,8 @@
 #include "chart/chart_legend.hpp"
 
 #include "base/utf8.hpp"
+#include "boundary/kesto.h"
 #include "chart/study_draw.hpp"
-#include "platform/kesto.h"
 #include "ui/draw.hpp"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "market/watchlist_ui.hpp"
 
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "ui/draw.hpp"
 #include "ui/security_actions.hpp"
 

@@ -2,7 +2,7 @@
 
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "settings/shortcut_catalogue.hpp"
 #include "settings/shortcut_ui.hpp"
 #include "ui/draw.hpp"

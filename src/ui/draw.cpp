@@ -1,7 +1,7 @@
 #include "ui/draw.hpp"
 
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "json/write.hpp"
 
 #include <algorithm>

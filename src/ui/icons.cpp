@@ -1,6 +1,6 @@
 #include "ui/icons.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 
 #include <array>
 #include <cmath>

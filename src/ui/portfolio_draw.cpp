@@ -1,7 +1,7 @@
 #include "ui/portfolio_draw.hpp"
 
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "ui/draw.hpp"
 
 #include <algorithm>

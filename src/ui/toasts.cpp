@@ -1,7 +1,7 @@
 #include "ui/toasts.hpp"
 
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 
 #include <algorithm>
 #include <cmath>

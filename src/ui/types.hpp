@@ -1,5 +1,5 @@
 // The small value types every painter and control declaration shares: surface and action ids,
-// colours, rectangles and text weights, as the native interface (platform/kesto.h) takes them.
+// colours, rectangles and text weights, as the native interface (boundary/kesto.h) takes them.
 #pragma once
 
 #include <cstdint>

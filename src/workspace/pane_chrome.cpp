@@ -1,7 +1,7 @@
 #include "workspace/pane_chrome.hpp"
 
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "workspace/workspace_controller.hpp"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #include "app/exports.hpp"
 #include "app/pane_actions.hpp"
 #include "app/persistence.hpp"
-#include "platform/qiv.h"
+#include "boundary/qiv.h"
 #include "ui/draw.hpp"
 
 #include "workspace/support.hpp"

@@ -7,8 +7,8 @@
 #include "app/persistence.hpp"
 #include "app/render.hpp"
 #include "app/workspace_draw.hpp"
+#include "boundary/qiv.h"
 #include "chart/chart_menu.hpp"
-#include "platform/qiv.h"
 #include "ui/draw.hpp"
 #include "workspace/workspace_controller.hpp"
 

@@ -8,7 +8,7 @@
 #include "app/quote_feed.hpp"
 #include "app/replies.hpp"
 #include "app/rpc/pane_data.hpp"
-#include "platform/qiv.h"
+#include "boundary/qiv.h"
 #include "ui/draw.hpp"
 
 #include "json/value.hpp"

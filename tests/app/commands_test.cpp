@@ -9,7 +9,7 @@
 #include "app/exports.hpp"
 #include "app/pane_actions.hpp"
 #include "app/sidebar.hpp"
-#include "platform/qiv.h"
+#include "boundary/qiv.h"
 #include "support/temp_dir.hpp"
 
 #include "workspace/support.hpp"

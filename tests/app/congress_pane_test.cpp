@@ -5,7 +5,7 @@
 #include "app/congress_ui.hpp"
 #include "app/congress_view.hpp"
 #include "app/pane_actions.hpp"
-#include "platform/qiv.h"
+#include "boundary/qiv.h"
 #include "ui/types.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"

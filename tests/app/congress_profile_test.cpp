@@ -4,8 +4,8 @@
 #include "app/congress_view.hpp"
 #include "app/pane_actions.hpp"
 #include "app/replies.hpp"
+#include "boundary/qiv.h"
 #include "congress/calendar.hpp"
-#include "platform/qiv.h"
 #include "ui/types.hpp"
 #include "json/value.hpp"
 

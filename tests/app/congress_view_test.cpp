@@ -6,7 +6,7 @@
 #include "app/layout_actions.hpp"
 #include "app/notifications.hpp"
 #include "app/pane_actions.hpp"
-#include "platform/qiv.h"
+#include "boundary/qiv.h"
 #include "ui/types.hpp"
 
 #include "app_fixture.hpp"

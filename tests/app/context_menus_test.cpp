@@ -5,7 +5,7 @@
 #include "app/exports.hpp"
 #include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
-#include "platform/qiv.h"
+#include "boundary/qiv.h"
 #include "support/temp_dir.hpp"
 #include "ui/draw.hpp"
 #include "ui/security_actions.hpp"

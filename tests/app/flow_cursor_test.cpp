@@ -8,8 +8,8 @@
 #include "app/render.hpp"
 #include "app/rpc_fixture.hpp"
 #include "app/workspace_draw.hpp"
+#include "boundary/qiv.h"
 #include "market/request_token.hpp"
-#include "platform/qiv.h"
 
 #include <gmock/gmock.h>
 

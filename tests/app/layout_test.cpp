@@ -1,7 +1,7 @@
 #include "app/app_fixture.hpp"
 #include "app/render.hpp"
 
-#include "platform/qiv.h"
+#include "boundary/qiv.h"
 
 #include "app/exports.hpp"
 

@@ -7,8 +7,8 @@
 #include "app/panes/order_book.hpp"
 #include "app/panes/trade_tape.hpp"
 #include "app/render.hpp"
+#include "boundary/qiv.h"
 #include "market/result_matchers.hpp"
-#include "platform/qiv.h"
 #include "ui/draw.hpp"
 
 #include <gmock/gmock.h>

@@ -2,8 +2,8 @@
 #include "app/app_fixture.hpp"
 #include "app/commands.hpp"
 #include "app/rpc_fixture.hpp"
+#include "boundary/qiv.h"
 #include "market/request_token.hpp"
-#include "platform/qiv.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 #include "app/app_fixture.hpp"
 #include "app/palette_session.hpp"
 #include "app/pane_actions.hpp"
-#include "platform/qiv.h"
+#include "boundary/qiv.h"
 
 #include "json/value.hpp"
 

@@ -4,7 +4,7 @@
 #include "app/commands.hpp"
 #include "app/lifecycle.hpp"
 
-#include "platform/qiv.h"
+#include "boundary/qiv.h"
 
 #include <gtest/gtest.h>
 

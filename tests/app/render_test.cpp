@@ -6,7 +6,7 @@
 #include "app/pane_actions.hpp"
 #include "app/render.hpp"
 
-#include "platform/qiv.h"
+#include "boundary/qiv.h"
 
 #include <gmock/gmock.h>
 

@@ -12,7 +12,7 @@
 #include "app/sidebar.hpp"
 #include "app/text_input.hpp"
 #include "app/workspace_draw.hpp"
-#include "platform/qiv.h"
+#include "boundary/qiv.h"
 #include "ui/draw.hpp"
 #include "workspace/pane_chrome.hpp"
 

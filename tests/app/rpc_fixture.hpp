@@ -6,7 +6,7 @@
 #include "app/exports.hpp"
 #include "app/pane_actions.hpp"
 #include "app/render.hpp"
-#include "platform/qiv.h"
+#include "boundary/qiv.h"
 #include "ui/frame.hpp"
 
 #include "json/value.hpp"

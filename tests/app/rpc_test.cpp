@@ -3,7 +3,7 @@
 #include "app/exports.hpp"
 #include "app/rpc/arguments.hpp"
 
-#include "platform/qiv.h"
+#include "boundary/qiv.h"
 
 #include <gmock/gmock.h>
 

@@ -8,7 +8,7 @@
 #include "app/preferences_window.hpp"
 #include "app/render.hpp"
 #include "app/search_pane.hpp"
-#include "platform/qiv.h"
+#include "boundary/qiv.h"
 #include "support/temp_dir.hpp"
 #include "ui/draw.hpp"
 #include "ui/scrollbars.hpp"

@@ -4,8 +4,8 @@
 #include "app/app_fixture.hpp"
 #include "app/chart_pane.hpp"
 #include "app/quote_feed.hpp"
+#include "boundary/qiv.h"
 #include "market/request_token.hpp"
-#include "platform/qiv.h"
 
 #include <gmock/gmock.h>
 

@@ -4,7 +4,7 @@
 #include "app/crypto/crypto.hpp"
 #include "app/panes/order_book.hpp"
 #include "app/panes/trade_tape.hpp"
-#include "platform/qiv.h"
+#include "boundary/qiv.h"
 
 #include <gmock/gmock.h>
 

@@ -9,8 +9,8 @@
 #include "app/render.hpp"
 #include "app/rpc/pane_data.hpp"
 #include "app/workspace_draw.hpp"
+#include "boundary/qiv.h"
 #include "market/result_matchers.hpp"
-#include "platform/qiv.h"
 #include "ui/security_actions.hpp"
 
 #include <gmock/gmock.h>

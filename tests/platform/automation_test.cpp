@@ -1,6 +1,6 @@
 // Native UI automation over the keyboard tests' window: the argument and revision checks, the
 // state's revision, the focused editor and the frame reader.
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/automation.hpp"
 #include "platform/kesto/command_bar_field.hpp"
 #include "platform/keyboard_test_support.hpp"

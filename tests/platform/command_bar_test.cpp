@@ -1,6 +1,6 @@
 // The command bar with real key events: the draft, the suggestion list and its keys, submission,
 // history browsing, completion and Escape.
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/command_bar_field.hpp"
 #include "platform/kesto/focus.hpp"
 #include "platform/keyboard_test_support.hpp"

@@ -1,7 +1,7 @@
 // Keeps what the disclosure fetcher hands to the core; see congress_core.hpp.
 #include "congress_core.hpp"
 
-#include "platform/qiv.h"
+#include "boundary/qiv.h"
 
 namespace congress_test {
 

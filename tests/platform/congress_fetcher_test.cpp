@@ -1,9 +1,9 @@
 // The disclosure fetcher over the real Qt transport against the loopback stand-in, which serves the
 // official hosts with a certificate the test trusts through SSL_CERT_FILE.
+#include "boundary/kesto.h"
 #include "platform/congress_core.hpp"
 #include "platform/congress_transport/fetcher.hpp"
 #include "platform/congress_transport/pdf_text.hpp"
-#include "platform/kesto.h"
 #include "platform/standin.hpp"
 
 #include "base/files.hpp"

@@ -1,6 +1,6 @@
 // Stopping the disclosure fetcher, in a program of its own: the stop lasts for the process.
+#include "boundary/kesto.h"
 #include "platform/congress_core.hpp"
-#include "platform/kesto.h"
 #include "platform/standin.hpp"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Context menus on native buttons: attaching the two forms, the menus built from them, a choice
 // re-checked after its synchronous redraw, the agent's reading and choosing, the plain-click popup,
 // and a tab's middle-click close and double-click rename.
+#include "boundary/kesto.h"
 #include "platform/controls_fake_core.hpp"
 #include "platform/controls_support.hpp"
-#include "platform/kesto.h"
 #include "platform/kesto/controls.hpp"
 
 #include <QApplication>

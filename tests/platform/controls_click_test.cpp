@@ -1,8 +1,8 @@
 // Pressing native controls: clicks re-checked after their synchronous redraw, the pressed state,
 // tab drags forwarded to the core, sidebar renames and popup choices.
+#include "boundary/kesto.h"
 #include "platform/controls_fake_core.hpp"
 #include "platform/controls_support.hpp"
-#include "platform/kesto.h"
 #include "platform/kesto/controls.hpp"
 #include "platform/kesto/inputs.hpp"
 

@@ -1,8 +1,8 @@
 // A stand-in core that shows the native controls by themselves: buttons, tabs, popup choices and
 // text inputs over drawn faces, sidebar rows with their hover, and an agent socket that echoes.
 // Run it under a display: build/release/bin/controls_demo
-#include "platform/kesto.h"
-#include "platform/qiv.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 
 #include <cstdio>
 #include <string>

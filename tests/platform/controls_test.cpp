@@ -1,8 +1,8 @@
 // Declaring native buttons and choices frame by frame: reuse and hiding, the two-state list,
 // option lists, labels, the visibility test, tokens and the sidebar hover spring.
+#include "boundary/kesto.h"
 #include "platform/controls_fake_core.hpp"
 #include "platform/controls_support.hpp"
-#include "platform/kesto.h"
 #include "platform/kesto/controls.hpp"
 #include "platform/kesto/controls_hover.hpp"
 #include "platform/kesto/controls_tokens.hpp"

@@ -2,7 +2,7 @@
 // everything else does nothing.
 #include "platform/core_stub.hpp"
 
-#include "platform/qiv.h"
+#include "boundary/qiv.h"
 #include "support/temp_dir.hpp"
 
 #include <cstdlib>

@@ -1,6 +1,6 @@
 #include "crypto_test_support.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/crypto_keys.hpp"
 #include "platform/kesto/secret.hpp"
 

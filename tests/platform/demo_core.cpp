@@ -1,8 +1,8 @@
 // A stand-in core for running the native layer by itself: it lays the five surfaces out, draws
 // rules, panels, text and a small chart, and answers the pointer. Click the workspace to flash
 // and toggle the sidebar; double-click to switch the theme.
-#include "platform/kesto.h"
-#include "platform/qiv.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 
 #include <cmath>
 #include <cstdio>

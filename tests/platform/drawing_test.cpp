@@ -1,5 +1,5 @@
+#include "boundary/kesto.h"
 #include "platform/core_stub.hpp"
-#include "platform/kesto.h"
 #include "platform/kesto/canvas.hpp"
 
 #include <gtest/gtest.h>

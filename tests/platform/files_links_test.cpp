@@ -1,8 +1,8 @@
 // The small services: https links only, folders, the clipboard, the agent set-up text, the file
 // panel (which never lets an existing file be replaced unasked) and the accessibility summary.
+#include "boundary/kesto.h"
 #include "platform/controls_fake_core.hpp"
 #include "platform/controls_support.hpp"
-#include "platform/kesto.h"
 #include "platform/kesto/files_links.hpp"
 #include "support/temp_dir.hpp"
 

@@ -2,8 +2,8 @@
 // drawn through the native layer: the wheel scrolls, the pointer lights rows, clicking a binding
 // records a chord. DEMO_LIGHT=1 starts in the light theme, DEMO_SCROLL=<units> scrolled down.
 // Run it under a display: build/release/tests/help_demo
-#include "platform/kesto.h"
-#include "platform/qiv.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "settings/help_ui.hpp"
 #include "settings/shortcut_ui.hpp"
 #include "ui/draw.hpp"

@@ -1,5 +1,5 @@
 // HTTPS GET over the real Qt transport against the stand-in, reached through https_proxy.
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/https.hpp"
 #include "platform/kesto/native.hpp"
 #include "platform/standin.hpp"

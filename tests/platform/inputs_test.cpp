@@ -1,7 +1,7 @@
 // Native text inputs: model sync, debounced edit reports, rename endings, commits and focus.
+#include "boundary/kesto.h"
 #include "platform/controls_fake_core.hpp"
 #include "platform/controls_support.hpp"
-#include "platform/kesto.h"
 #include "platform/kesto/inputs.hpp"
 
 #include <QAction>

@@ -2,8 +2,8 @@
 // field, the workspace lists what the core received (commands, palette choices, recorded chords,
 // chart keys), suggestions answer drafts that start with a known ticker, and the palette lists a
 // few rows. The button on the workspace records a chord.
-#include "platform/kesto.h"
-#include "platform/qiv.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 
 #include <cstdio>
 #include <deque>

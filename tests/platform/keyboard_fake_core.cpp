@@ -1,6 +1,6 @@
 #include "platform/keyboard_fake_core.hpp"
 
-#include "platform/qiv.h"
+#include "boundary/qiv.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 // The key filter's routes with real key events: typing anywhere, the user's shortcuts and their
 // gates, the bare chart keys, the trade keys and shortcut capture.
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/command_bar.hpp"
 #include "platform/kesto/keyboard.hpp"
 #include "platform/kesto/menu.hpp"

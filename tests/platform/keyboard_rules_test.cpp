@@ -1,6 +1,6 @@
 // The keyboard's pure rules: the shortcut list's reader, key names and chord texts, key codes of
 // key events, the palette's rows, sections and key caps, the suggestion rows and the history.
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/command_bar.hpp"
 #include "platform/kesto/command_history.hpp"
 #include "platform/kesto/keyboard.hpp"

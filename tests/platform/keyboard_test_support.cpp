@@ -1,6 +1,6 @@
 #include "platform/keyboard_test_support.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/command_history.hpp"
 #include "platform/kesto/focus.hpp"
 #include "platform/kesto/keyboard.hpp"

@@ -2,7 +2,7 @@
 // the crypto calls do where no Secret Service answers.
 //   keychain_client nonce SLOT COUNT   prints COUNT nonces of SLOT (floor 1), one a line
 //   keychain_client probe              prints "key <1|0>", "reason <text>", "state <written> <read>"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -2,8 +2,8 @@
 // a button whose plain click opens a menu tree, one with a right-click label list, and a popout
 // that the first tick opens and the third moves. Reports from the windows go to standard error.
 // Run it under a display: build/release/tests/menus_demo
-#include "platform/kesto.h"
-#include "platform/qiv.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 
 #include <cmath>
 #include <cstdio>

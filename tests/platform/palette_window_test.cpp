@@ -1,6 +1,6 @@
 // The palette window with real key and mouse events: rows, wrapping selection, running a row,
 // typing from the list, and the outside click that closes it.
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/palette_window.hpp"
 #include "platform/keyboard_test_support.hpp"
 

@@ -1,7 +1,7 @@
 // The native controls of a pane that is gone are destroyed instead of being kept hidden for ever.
+#include "boundary/kesto.h"
 #include "platform/controls_fake_core.hpp"
 #include "platform/controls_support.hpp"
-#include "platform/kesto.h"
 #include "platform/kesto/controls.hpp"
 #include "platform/kesto/inputs.hpp"
 

@@ -1,9 +1,9 @@
 // Popout windows and the settings window over the real main window, on two offscreen screens:
 // placement and clamping, the one answer with the real geometry, throttled reports of the user's
 // moves, focus, and user and program closes.
+#include "boundary/kesto.h"
 #include "platform/controls_fake_core.hpp"
 #include "platform/controls_support.hpp"
-#include "platform/kesto.h"
 #include "platform/kesto/application.hpp"
 #include "platform/kesto/controls_registry.hpp"
 #include "platform/kesto/focus.hpp"

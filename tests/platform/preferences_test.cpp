@@ -1,6 +1,6 @@
 #include "platform/kesto/preferences.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Every entry point of the core, answering as a core with nothing to show would. The definitions
 // are weak, so each test program's own core replaces those it looks at, and a new entry point
 // needs adding here only once.
-#include "platform/qiv.h"
+#include "boundary/qiv.h"
 
 #define QIV_QUIET __attribute__((weak))
 

@@ -1,4 +1,4 @@
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/clock.hpp"
 #include "platform/kesto/smoke.hpp"
 

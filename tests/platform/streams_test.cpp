@@ -1,6 +1,6 @@
 // WebSocket streams over the real Qt transport against the stand-in, whose socket obeys the
 // commands a test sends it ("echo:TEXT", "text:N", "close:REASON", ...).
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/native.hpp"
 #include "platform/kesto/streams.hpp"
 #include "platform/standin.hpp"

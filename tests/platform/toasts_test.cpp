@@ -1,4 +1,4 @@
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/native.hpp"
 #include "platform/kesto/toasts.hpp"
 

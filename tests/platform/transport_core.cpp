@@ -1,7 +1,7 @@
 // Keeps what the transports hand to the core; see transport_core.hpp.
 #include "transport_core.hpp"
 
-#include "platform/qiv.h"
+#include "boundary/qiv.h"
 
 namespace transport_test {
 

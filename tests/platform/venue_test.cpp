@@ -1,6 +1,6 @@
 // The venue transport over real TLS against the stand-in, which serves the four venue hosts and
 // answers as the request body's "standin" member asks.
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/crypto_transport/one_shot_post.hpp"
 #include "platform/kesto/crypto_transport/venue_transport.hpp"
 #include "platform/kesto/native.hpp"

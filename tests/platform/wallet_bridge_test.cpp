@@ -1,6 +1,6 @@
 // The wallet bridge's loopback server over real sockets: the Host, Origin and bearer checks, the
 // routes and their bodies, the requests it drops without a reply, and how sessions end.
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/native.hpp"
 #include "platform/kesto/preferences.hpp"
 #include "platform/kesto/wallet_bridge.hpp"

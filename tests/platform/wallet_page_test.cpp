@@ -1,7 +1,7 @@
 // The wallet page in the web engine, served by the bridge's loopback server: its texts, the
 // project-id setup, and the authorisation flow against a stand-in wallet script whose provider
 // answers as a paired wallet would, up to the result that reaches the wallet reply callback.
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/native.hpp"
 #include "platform/kesto/wallet_bridge.hpp"
 #include "platform/wallet_test_support.hpp"

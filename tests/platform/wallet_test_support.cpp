@@ -1,6 +1,6 @@
 #include "platform/wallet_test_support.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>

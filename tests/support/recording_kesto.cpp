@@ -1,7 +1,7 @@
 #include "support/recording_kesto.hpp"
 
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 
 #include <algorithm>
 #include <cmath>

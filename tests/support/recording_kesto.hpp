@@ -1,4 +1,4 @@
-// A recording implementation of the native interface (platform/kesto.h) for core tests: every
+// A recording implementation of the native interface (boundary/kesto.h) for core tests: every
 // call is appended to a log that tests inspect, queries answer from settable values, and text
 // metrics are exact functions of the text, so layouts can be checked to the point.
 //

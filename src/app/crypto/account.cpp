@@ -3,7 +3,7 @@
 #include "app/crypto/derive.hpp"
 
 #include "base/hash.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "json/write.hpp"
 
 #include <algorithm>

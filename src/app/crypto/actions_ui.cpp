@@ -12,7 +12,7 @@
 #include "app/crypto/submission.hpp"
 #include "app/crypto/wallet_connect.hpp"
 #include "app/crypto/wallet_scope.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 
 #include <algorithm>
 #include <array>

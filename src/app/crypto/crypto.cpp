@@ -10,8 +10,8 @@
 #include "app/crypto/venue_stream.hpp"
 #include "app/crypto/wallet.hpp"
 #include "base/utf8.hpp"
+#include "boundary/kesto.h"
 #include "market/request_token.hpp"
-#include "platform/kesto.h"
 #include "trading/crypto_protocol/digest.hpp"
 #include "json/write.hpp"
 

@@ -5,7 +5,7 @@
 #include "app/crypto/account.hpp"
 #include "app/crypto/journal.hpp"
 #include "app/crypto/venue_stream.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "trading/crypto_protocol/digest.hpp"
 #include "json/write.hpp"
 

@@ -1,7 +1,7 @@
 #include "app/crypto/markets.hpp"
 
 #include "app/crypto/venue_stream.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "trading/derive_protocol.hpp"
 #include "json/write.hpp"
 

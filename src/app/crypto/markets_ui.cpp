@@ -6,7 +6,7 @@
 #include "app/crypto/market_views_ui.hpp"
 #include "app/crypto/paint_ui.hpp"
 #include "base/ascii.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 
 #include <algorithm>
 #include <cmath>

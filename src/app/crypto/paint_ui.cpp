@@ -1,7 +1,7 @@
 #include "app/crypto/paint_ui.hpp"
 
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 
 #include <array>
 

@@ -4,7 +4,7 @@
 #include "app/crypto/account.hpp"
 #include "app/crypto/derive.hpp"
 #include "app/crypto/markets.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "trading/crypto_model/order.hpp"
 #include "trading/crypto_protocol/digest.hpp"
 #include "trading/derive_protocol.hpp"

@@ -4,7 +4,7 @@
 
 #include "app/crypto/paint_ui.hpp"
 #include "app/crypto/proposal.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 
 #include <algorithm>
 

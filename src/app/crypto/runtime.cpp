@@ -14,7 +14,7 @@
 #include "app/replies.hpp"
 #include "app/security_lookup.hpp"
 #include "app/workspace_draw.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 #include "app/crypto/derive.hpp"
 #include "app/crypto/review.hpp"
 #include "app/crypto/wallet.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "trading/crypto_model/order.hpp"
 #include "trading/crypto_protocol/digest.hpp"
 #include "trading/crypto_protocol/msgpack.hpp"

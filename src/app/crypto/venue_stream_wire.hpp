@@ -3,7 +3,7 @@
 #pragma once
 
 #include "app/crypto/venue_stream.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "json/write.hpp"
 
 #include <algorithm>

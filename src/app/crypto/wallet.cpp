@@ -2,7 +2,7 @@
 
 #include "base/ascii.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "trading/crypto_protocol/digest.hpp"
 #include "trading/crypto_protocol/uint256.hpp"
 

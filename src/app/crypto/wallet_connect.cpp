@@ -3,7 +3,7 @@
 #include "app/crypto/derive.hpp"
 #include "app/crypto/wallet.hpp"
 #include "app/crypto/wallet_page.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "trading/crypto_protocol/digest.hpp"
 #include "trading/derive_protocol.hpp"
 #include "json/write.hpp"

@@ -1,6 +1,6 @@
 #include "app/crypto/wallet_scope.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 
 #include <algorithm>
 

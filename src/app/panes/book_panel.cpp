@@ -5,7 +5,7 @@
 #include "app/panes/flow_cursor.hpp"
 #include "app/panes/order_book.hpp"
 #include "app/quote_feed.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "ui/draw.hpp"
 #include "ui/portfolio_draw.hpp"
 

@@ -5,7 +5,7 @@
 #include "app/panes/flow_cursor.hpp"
 #include "app/panes/live_markets.hpp"
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "ui/draw.hpp"
 #include "ui/frame.hpp"
 #include "ui/portfolio_draw.hpp"

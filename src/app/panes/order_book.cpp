@@ -2,7 +2,7 @@
 
 #include "app/app.hpp"
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "trading/crypto_protocol/text.hpp"
 #include "ui/draw.hpp"
 #include "ui/portfolio_draw.hpp"

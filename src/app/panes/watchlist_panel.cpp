@@ -10,7 +10,7 @@
 #include "app/render.hpp"
 #include "app/security_lookup.hpp"
 #include "app/workspace_draw.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "ui/security_actions.hpp"
 
 #include <algorithm>

@@ -11,8 +11,8 @@
 #include "app/render.hpp"
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/state.hpp"
-#include "platform/kesto.h"
-#include "platform/qiv.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "settings/preferences.hpp"
 #include "ui/draw.hpp"
 

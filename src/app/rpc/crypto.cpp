@@ -12,7 +12,7 @@
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/reply_writer.hpp"
 #include "app/security_lookup.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 
 namespace app::rpc {
 namespace {

@@ -1,6 +1,6 @@
 #include "app/app.hpp"
 #include "app/rpc/rpc.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 
 #include "json/write.hpp"
 

@@ -14,8 +14,8 @@
 #include "app/rpc/live_fields.hpp"
 #include "app/rpc/state.hpp"
 #include "app/search_pane.hpp"
+#include "boundary/kesto.h"
 #include "chart/chart_studies.hpp"
-#include "platform/kesto.h"
 
 #include <array>
 #include <string_view>

@@ -5,7 +5,7 @@
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/live.hpp"
 #include "app/rpc/reply_writer.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 
 #include <algorithm>
 #include <array>

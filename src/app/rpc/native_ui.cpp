@@ -9,7 +9,7 @@
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/reply_writer.hpp"
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "workspace/pane.hpp"
 #include "json/write.hpp"
 

@@ -9,7 +9,7 @@
 #include "app/rpc/live.hpp"
 #include "app/rpc/state.hpp"
 #include "app/workspace_draw.hpp"
-#include "platform/qiv.h"
+#include "boundary/qiv.h"
 
 #include <algorithm>
 #include <array>

@@ -8,7 +8,7 @@
 #include "app/rpc/market_feed.hpp"
 #include "app/rpc/reply_writer.hpp"
 #include "app/workspace_draw.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 
 #include "base/hash.hpp"
 

@@ -6,8 +6,8 @@
 #include "app/rpc/reply_writer.hpp"
 #include "app/rpc/rpc.hpp"
 #include "base/utf8.hpp"
+#include "boundary/kesto.h"
 #include "market/request_token.hpp"
-#include "platform/kesto.h"
 #include "json/write.hpp"
 
 #include <algorithm>

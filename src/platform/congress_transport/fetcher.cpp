@@ -1,10 +1,10 @@
 #include "platform/congress_transport/fetcher.hpp"
 
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/congress_transport/pdf_text.hpp"
-#include "platform/kesto.h"
 #include "platform/kesto/native.hpp"
 #include "platform/kesto/network.hpp"
-#include "platform/qiv.h"
 
 #include <QCoreApplication>
 #include <QNetworkCookieJar>

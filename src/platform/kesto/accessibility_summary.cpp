@@ -2,7 +2,7 @@
 // for what a surface shows (kesto_panel_summary), set by the core while it draws the surface. A
 // chart is an image; any other panel is a group.
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/canvas.hpp"
 #include "platform/kesto/focus.hpp"
 

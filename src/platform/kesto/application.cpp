@@ -1,6 +1,7 @@
 #include "platform/kesto/application.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/kesto/canvas.hpp"
 #include "platform/kesto/drawing/fonts.hpp"
 #include "platform/kesto/focus.hpp"
@@ -11,7 +12,6 @@
 #include "platform/kesto/sidebar_spring.hpp"
 #include "platform/kesto/smoke.hpp"
 #include "platform/kesto/theme.hpp"
-#include "platform/qiv.h"
 
 #include <QApplication>
 #include <QCloseEvent>

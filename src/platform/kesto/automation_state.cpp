@@ -1,7 +1,8 @@
 // The native UI state: what the agent sees of the native interface, and its revision.
 #include "platform/kesto/automation.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/kesto/application.hpp"
 #include "platform/kesto/canvas.hpp"
 #include "platform/kesto/command_bar.hpp"
@@ -15,7 +16,6 @@
 #include "platform/kesto/palette_window.hpp"
 #include "platform/kesto/popout_geometry.hpp"
 #include "platform/kesto/popouts.hpp"
-#include "platform/qiv.h"
 
 #include <QApplication>
 #include <QJsonArray>

@@ -1,12 +1,12 @@
 #include "platform/kesto/canvas.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/kesto/chart_menu.hpp"
 #include "platform/kesto/drawing/frame.hpp"
 #include "platform/kesto/focus.hpp"
 #include "platform/kesto/redraw.hpp"
 #include "platform/kesto/root.hpp"
-#include "platform/qiv.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

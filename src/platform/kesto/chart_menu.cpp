@@ -1,11 +1,11 @@
 #include "platform/kesto/chart_menu.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/kesto/context_menu_tree.hpp"
 #include "platform/kesto/context_menus.hpp"
 #include "platform/kesto/keyboard.hpp"
 #include "platform/kesto/native.hpp"
-#include "platform/qiv.h"
 
 #include <QMenu>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "platform/kesto/clock.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 
 namespace kesto::clock {
 

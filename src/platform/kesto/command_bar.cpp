@@ -3,7 +3,8 @@
 // command executor, and the keyboard goes back to the surface that had it.
 #include "platform/kesto/command_bar_field.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/kesto/application.hpp"
 #include "platform/kesto/canvas.hpp"
 #include "platform/kesto/command_history.hpp"
@@ -13,7 +14,6 @@
 #include "platform/kesto/native.hpp"
 #include "platform/kesto/palette_window.hpp"
 #include "platform/kesto/theme.hpp"
-#include "platform/qiv.h"
 
 #include <QApplication>
 #include <QFocusEvent>

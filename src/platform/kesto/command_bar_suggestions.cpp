@@ -1,11 +1,11 @@
 // The suggestion list under the command field: up to 8 securities matching the draft, in a small
 // window that never takes the keyboard, so typing stays in the field.
+#include "boundary/qiv.h"
 #include "platform/kesto/canvas.hpp"
 #include "platform/kesto/command_bar_field.hpp"
 #include "platform/kesto/drawing/fonts.hpp"
 #include "platform/kesto/native.hpp"
 #include "platform/kesto/theme.hpp"
-#include "platform/qiv.h"
 
 #include "json/value.hpp"
 

@@ -1,7 +1,7 @@
 #include "platform/kesto/command_history.hpp"
 
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/keyboard.hpp"
 #include "platform/kesto/preferences.hpp"
 

@@ -1,12 +1,12 @@
 #include "platform/kesto/context_menus.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/kesto/chart_menu.hpp"
 #include "platform/kesto/context_menu_tree.hpp"
 #include "platform/kesto/controls.hpp"
 #include "platform/kesto/controls_registry.hpp"
 #include "platform/kesto/keyboard.hpp"
-#include "platform/qiv.h"
 #include "json/write.hpp"
 
 #include <QMenu>

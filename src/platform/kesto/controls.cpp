@@ -1,11 +1,11 @@
 #include "platform/kesto/controls.hpp"
 
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/kesto/controls_hover.hpp"
 #include "platform/kesto/controls_tables.hpp"
 #include "platform/kesto/theme.hpp"
-#include "platform/qiv.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

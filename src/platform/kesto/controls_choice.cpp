@@ -1,8 +1,8 @@
 #include "platform/kesto/controls.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/kesto/controls_tables.hpp"
-#include "platform/qiv.h"
 #include "json/value.hpp"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "platform/kesto/controls_registry.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/controls.hpp"
 #include "platform/kesto/inputs.hpp"
 

@@ -1,8 +1,8 @@
 #include "platform/kesto/controls_tokens.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/kesto/controls_registry.hpp"
-#include "platform/qiv.h"
 
 #include <QRandomGenerator>
 

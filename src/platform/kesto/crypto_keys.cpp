@@ -1,7 +1,7 @@
 #include "platform/kesto/crypto_keys.hpp"
 
 #include "base/files.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/preferences.hpp"
 
 #include <secp256k1.h>

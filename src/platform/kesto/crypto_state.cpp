@@ -1,7 +1,7 @@
 #include "platform/kesto/crypto_state.hpp"
 
 #include "base/files.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/crypto_keys.hpp"
 #include "platform/kesto/instance_lock.hpp"
 

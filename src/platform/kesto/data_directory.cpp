@@ -1,7 +1,7 @@
 #include "platform/kesto/data_directory.hpp"
 
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // Hover tips, pulses and flashes: effects a frame declares and later frames keep only by
 // declaring them again. Pulses and flashes are painted over the canvas's image when Qt paints,
 // so they animate without another frame through the core.
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/canvas.hpp"
 #include "platform/kesto/drawing/frame.hpp"
 

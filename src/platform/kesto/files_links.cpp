@@ -1,7 +1,7 @@
 #include "platform/kesto/files_links.hpp"
 
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/application.hpp"
 #include "platform/kesto/controls_registry.hpp"
 #include "platform/kesto/popouts.hpp"

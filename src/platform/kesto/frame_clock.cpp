@@ -1,10 +1,10 @@
 #include "platform/kesto/frame_clock.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/kesto/application.hpp"
 #include "platform/kesto/canvas.hpp"
 #include "platform/kesto/root.hpp"
-#include "platform/qiv.h"
 
 #include <QApplication>
 #include <QTimer>

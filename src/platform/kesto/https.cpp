@@ -1,8 +1,8 @@
 #include "platform/kesto/https.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/kesto/native.hpp"
-#include "platform/qiv.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>

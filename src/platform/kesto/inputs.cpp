@@ -1,8 +1,8 @@
 #include "platform/kesto/inputs.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/kesto/theme.hpp"
-#include "platform/qiv.h"
 
 #include <QAction>
 #include <QFocusEvent>

@@ -4,7 +4,8 @@
 #include "platform/kesto/keyboard.hpp"
 #include "base/ascii.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/kesto/application.hpp"
 #include "platform/kesto/canvas.hpp"
 #include "platform/kesto/command_bar.hpp"
@@ -14,7 +15,6 @@
 #include "platform/kesto/native.hpp"
 #include "platform/kesto/palette_window.hpp"
 #include "platform/kesto/root.hpp"
-#include "platform/qiv.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,12 +1,12 @@
 // Shortcut capture: while the shortcut editor's button waits for a chord, the next key press is
 // turned into chord text and handed to the core. The capture ends by itself once its button,
 // window, workspace or owner changes.
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/kesto/canvas.hpp"
 #include "platform/kesto/controls.hpp"
 #include "platform/kesto/keyboard_internal.hpp"
 #include "platform/kesto/native.hpp"
-#include "platform/qiv.h"
 
 #include <QGuiApplication>
 #include <QPointer>

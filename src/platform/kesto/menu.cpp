@@ -2,14 +2,14 @@
 
 #include "base/ascii.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/kesto/application.hpp"
 #include "platform/kesto/canvas.hpp"
 #include "platform/kesto/controls_registry.hpp"
 #include "platform/kesto/focus.hpp"
 #include "platform/kesto/keyboard.hpp"
 #include "platform/kesto/native.hpp"
-#include "platform/qiv.h"
 
 #include <QActionGroup>
 #include <QApplication>

@@ -3,11 +3,11 @@
 // underneath.
 #include "platform/kesto/palette_window_view.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/kesto/command_bar.hpp"
 #include "platform/kesto/native.hpp"
 #include "platform/kesto/theme.hpp"
-#include "platform/qiv.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,14 +1,14 @@
 #include "platform/kesto/popouts.hpp"
 
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/kesto/application.hpp"
 #include "platform/kesto/canvas.hpp"
 #include "platform/kesto/controls_registry.hpp"
 #include "platform/kesto/focus.hpp"
 #include "platform/kesto/inputs.hpp"
 #include "platform/kesto/theme.hpp"
-#include "platform/qiv.h"
 
 #include <QCloseEvent>
 #include <QMainWindow>

@@ -2,7 +2,7 @@
 
 #include "base/files.hpp"
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "json/write.hpp"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // The modal prompts of the core: a text prompt ("Save" and "Cancel") that asks for a name, and the
 // question that unlocks live trading.
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/native.hpp"
 
 #include <QDialog>

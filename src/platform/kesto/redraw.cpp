@@ -1,6 +1,6 @@
 #include "platform/kesto/redraw.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/canvas.hpp"
 
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "platform/kesto/root.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/kesto/application.hpp"
 #include "platform/kesto/canvas.hpp"
-#include "platform/qiv.h"
 
 #include <QApplication>
 #include <QMouseEvent>

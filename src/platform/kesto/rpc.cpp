@@ -1,10 +1,10 @@
 #include "platform/kesto/rpc.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/kesto/application.hpp"
 #include "platform/kesto/native.hpp"
 #include "platform/kesto/rpc_exchange.hpp"
-#include "platform/qiv.h"
 
 #include <QCoreApplication>
 #include <QPointer>

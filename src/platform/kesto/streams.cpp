@@ -1,10 +1,10 @@
 #include "platform/kesto/streams.hpp"
 
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/kesto/native.hpp"
 #include "platform/kesto/network.hpp"
-#include "platform/qiv.h"
 
 #include <QTimer>
 #include <QUrl>

@@ -1,6 +1,6 @@
 #include "platform/kesto/theme.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/application.hpp"
 #include "platform/kesto/canvas.hpp"
 #include "platform/kesto/drawing/fonts.hpp"

@@ -1,12 +1,12 @@
 #include "platform/kesto/toasts.hpp"
 
 #include "base/utf8.hpp"
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/kesto/application.hpp"
 #include "platform/kesto/canvas.hpp"
 #include "platform/kesto/native.hpp"
 #include "platform/kesto/theme.hpp"
-#include "platform/qiv.h"
 #include "json/value.hpp"
 
 #include <QEvent>

@@ -1,6 +1,6 @@
 #include "platform/kesto/wallet_bridge.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/crypto_transport/venue_transport.hpp"
 #include "platform/kesto/native.hpp"
 #include "platform/kesto/preferences.hpp"

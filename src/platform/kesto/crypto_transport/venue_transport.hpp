@@ -3,7 +3,7 @@
 // callback on the main thread. Redirects are never followed.
 #pragma once
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/crypto_transport/venue_request.hpp"
 #include "platform/kesto/network.hpp"
 

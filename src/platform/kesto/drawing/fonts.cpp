@@ -1,6 +1,6 @@
 #include "platform/kesto/drawing/fonts.hpp"
 
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/native.hpp"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // twice running under the core's fingerprint, and that copy is drawn on later frames. The image covers whole
 // device pixels and is painted through the frame's own device transform, so every shape lands on the same
 // pixels; it is composited with source-over, which gives the colours the shapes would have given one by one.
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/drawing/frame.hpp"
 
 #include <QImage>

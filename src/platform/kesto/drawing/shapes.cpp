@@ -4,7 +4,7 @@
 // rows of its corners do. Slanted segments in a row of one colour and width (a study line, point
 // to point) are held and stroked in one call; any other drawing or state change strokes what is
 // held first, so the order of drawing stands.
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/canvas.hpp"
 #include "platform/kesto/drawing/frame.hpp"
 #include "platform/kesto/drawing/run_cache.hpp"

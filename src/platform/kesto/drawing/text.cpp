@@ -2,7 +2,7 @@
 // pair is laid out once and kept with its measured size in a fixed table of 8192 lines (2048 sets
 // of 4, least recently used first out). The colour is not part of the key: the pen gives it at
 // draw time, so one laid-out line serves every colour.
-#include "platform/kesto.h"
+#include "boundary/kesto.h"
 #include "platform/kesto/drawing/fonts.hpp"
 #include "platform/kesto/drawing/frame.hpp"
 

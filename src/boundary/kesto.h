@@ -5,8 +5,8 @@
  * growing downward. Colours are Color32 values 0xRRGGBBAA. Texts are NUL-terminated UTF-8.
  *
  * The Qt implementation lives in platform/kesto/; core tests link a recording implementation. */
-#ifndef QIV_PLATFORM_KESTO_H
-#define QIV_PLATFORM_KESTO_H
+#ifndef QIV_BOUNDARY_KESTO_H
+#define QIV_BOUNDARY_KESTO_H
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,8 +1,8 @@
 /* The core as the native platform layer sees it: the entry points it calls from the main run
  * loop. Every entry point accepts being entered from inside one of its own kesto_* calls, and
  * those that draw, route input or tick return at once once shutdown has begun. */
-#ifndef QIV_PLATFORM_QIV_H
-#define QIV_PLATFORM_QIV_H
+#ifndef QIV_BOUNDARY_QIV_H
+#define QIV_BOUNDARY_QIV_H
 
 #include <stddef.h>
 #include <stdint.h>
