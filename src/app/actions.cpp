@@ -21,11 +21,14 @@
 #include "app/text_input.hpp"
 #include "base/utf8.hpp"
 #include "boundary/kesto.h"
+#include "market/market_panels.hpp"
 #include "market/securities.hpp"
+#include "settings/help_ui.hpp"
 #include "settings/preferences.hpp"
 #include "settings/window_ui.hpp"
 #include "ui/draw.hpp"
 #include "ui/security_actions.hpp"
+#include "workspace/layout_ui.hpp"
 #include "workspace/sidebar_ui.hpp"
 
 #include <algorithm>
@@ -33,6 +36,14 @@
 
 namespace app::actions {
 namespace {
+
+// The libraries below the app number their controls from the first of the range routed to them.
+static_assert(market::market_panels::action::first == range::monitorPanel.first);
+static_assert(settings::window_ui::id::first == range::settings.first);
+static_assert(settings::help_ui::id::first == range::settings.first);
+static_assert(settings::window_ui::id::firstSection == range::settingsSections.first);
+static_assert(settings::window_ui::id::darkTheme == id::darkTheme);
+static_assert(workspace::layout_ui::id::first == range::layoutBrowser.first);
 
 using base::Error;
 using base::fail;

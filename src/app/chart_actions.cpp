@@ -26,14 +26,14 @@ constexpr double zoomOutFactor = 0.8;
 
 namespace view {
 inline constexpr ui::ActionId firstType = actions::id::firstChartType;
-inline constexpr ui::ActionId lastType = 113;
+inline constexpr ui::ActionId lastType = firstType + 3;
 inline constexpr ui::ActionId reset = actions::id::resetChart;
 inline constexpr ui::ActionId zoomIn = actions::id::zoomIn;
 inline constexpr ui::ActionId zoomOut = actions::id::zoomOut;
-inline constexpr ui::ActionId firstStudy = 200;
-inline constexpr ui::ActionId lastStudy = 204;
-inline constexpr ui::ActionId logScale = 205;
-inline constexpr ui::ActionId volume = 206;
+inline constexpr ui::ActionId firstStudy = actions::range::chartView.first + 100;
+inline constexpr ui::ActionId lastStudy = firstStudy + 4;
+inline constexpr ui::ActionId logScale = firstStudy + 5;
+inline constexpr ui::ActionId volume = firstStudy + 6;
 } // namespace view
 
 // The presets 200 to 204 toggle: SMA 20, EMA 20, BB 20 2, RSI 14, MACD 12 26 9.

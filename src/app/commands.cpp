@@ -5,6 +5,7 @@
 #include "app/commands_table.hpp"
 #include "app/congress_ui.hpp"
 #include "app/congress_view.hpp"
+#include "app/crypto/action_ids.hpp"
 #include "app/crypto/actions_ui.hpp"
 #include "app/crypto/crypto_ui.hpp"
 #include "app/crypto/review.hpp"
@@ -110,9 +111,10 @@ base::Result<void> walletsSettings(App& app) {
 base::Result<void> viewWord(App& app, const CryptoWordRow& row, command::Taken words) {
     const command::Taken second = command::take(words.rest);
     if (equalsIgnoringCase(second.first, "SETUP")) return walletsSettings(app);
-    if (equalsIgnoringCase(second.first, "CONNECT")) return crypto::crypto::runCryptoOperation(app, 16004);
+    if (equalsIgnoringCase(second.first, "CONNECT"))
+        return crypto::crypto::runCryptoOperation(app, crypto::id::connect);
     if (equalsIgnoringCase(second.first, "REFRESH") || equalsIgnoringCase(second.first, "SYNC"))
-        return crypto::crypto::runCryptoOperation(app, 16008);
+        return crypto::crypto::runCryptoOperation(app, crypto::id::refreshAccount);
     if (row.view == CryptoView::orders && equalsIgnoringCase(second.first, "CANCEL")) {
         const std::string_view id = command::take(second.rest).first;
         if (id.empty()) return fail(Error::OrderIdRequired);
@@ -132,7 +134,7 @@ base::Result<void> modeWord(App& app, command::Taken words) {
     const bool testnet = equalsIgnoringCase(network, "TESTNET") || equalsIgnoringCase(network, "PAPER") ||
                          equalsIgnoringCase(network, "DEMO");
     if (!live && !testnet) return fail(Error::InvalidNetwork);
-    TRY(crypto::crypto::handleAction(app, live ? 16001 : 16000, false));
+    TRY(crypto::crypto::handleAction(app, live ? crypto::id::live : crypto::id::testnet, false));
     return pane_actions::activateFocusedCrypto(app);
 }
 
@@ -141,7 +143,7 @@ base::Result<void> tradeWord(App& app, bool sell, command::Taken words) {
     TRY(openCryptoPane(app, CryptoView::summary));
     const command::Taken market = command::take(words.rest);
     if (!market.first.empty()) TRY(cryptoSelect(app, market.first));
-    TRY(crypto::crypto::handleAction(app, sell ? 16016 : 16015, false));
+    TRY(crypto::crypto::handleAction(app, sell ? crypto::id::sell : crypto::id::buy, false));
     const std::string_view size = command::take(market.rest).first;
     if (!size.empty()) TRY(crypto::crypto::field(app, "crypto.size", size));
     return {};

@@ -3,6 +3,7 @@
 // draining into pane and chart openings, and the opening of congress panes.
 #pragma once
 
+#include "app/actions.hpp"
 #include "congress/congress_prefs.hpp"
 #include "workspace/pane.hpp"
 
@@ -18,44 +19,44 @@ struct App;
 namespace app::congress_actions {
 
 namespace id {
-inline constexpr std::int32_t feed = 6000;
-inline constexpr std::int32_t directory = 6001;
-inline constexpr std::int32_t profile = 6002;
-inline constexpr std::int32_t alerts = 6003;
-inline constexpr std::int32_t refresh = 6004;
-inline constexpr std::int32_t cycleParty = 6010;
-inline constexpr std::int32_t cycleChamber = 6011;
-inline constexpr std::int32_t cycleSide = 6012;
-inline constexpr std::int32_t trackedOnly = 6013;
-inline constexpr std::int32_t promptQuery = 6014;
-inline constexpr std::int32_t promptTicker = 6015;
-inline constexpr std::int32_t resetFilter = 6016;
-inline constexpr std::int32_t unseenOnly = 6017;
-inline constexpr std::int32_t tickersOnly = 6018;
-inline constexpr std::int32_t markRead = 6022;
-inline constexpr std::int32_t trackProfile = 6023;
-inline constexpr std::int32_t estimatedReturn = 6030;
-inline constexpr std::int32_t all = 6050;
-inline constexpr std::int32_t democrat = 6051;
-inline constexpr std::int32_t republican = 6052;
-inline constexpr std::int32_t independent = 6053;
-inline constexpr std::int32_t house = 6054;
-inline constexpr std::int32_t senate = 6055;
-inline constexpr std::int32_t buys = 6056;
-inline constexpr std::int32_t sells = 6057;
-inline constexpr std::int32_t tickers = 6058;
-inline constexpr std::int32_t tickerChart = 6099;
-inline constexpr std::int32_t profileTicker = 6100; // + i, i < 12
-inline constexpr std::int32_t searchInput = 6180;
-inline constexpr std::int32_t tradePolitician = 6200; // + i
-inline constexpr std::int32_t tradeTicker = 6300;     // + i
-inline constexpr std::int32_t tradeSource = 6400;     // + i
-inline constexpr std::int32_t directoryTrack = 6500;  // + i
-inline constexpr std::int32_t directoryName = 6600;   // + i
-inline constexpr std::int32_t alertName = 6700;       // + i
+inline constexpr std::int32_t first = actions::range::congress.first;
+inline constexpr std::int32_t last = first + 999;
+inline constexpr std::int32_t feed = first;
+inline constexpr std::int32_t directory = first + 1;
+inline constexpr std::int32_t profile = first + 2;
+inline constexpr std::int32_t alerts = first + 3;
+inline constexpr std::int32_t refresh = first + 4;
+inline constexpr std::int32_t cycleParty = first + 10;
+inline constexpr std::int32_t cycleChamber = first + 11;
+inline constexpr std::int32_t cycleSide = first + 12;
+inline constexpr std::int32_t trackedOnly = first + 13;
+inline constexpr std::int32_t promptQuery = first + 14;
+inline constexpr std::int32_t promptTicker = first + 15;
+inline constexpr std::int32_t resetFilter = first + 16;
+inline constexpr std::int32_t unseenOnly = first + 17;
+inline constexpr std::int32_t tickersOnly = first + 18;
+inline constexpr std::int32_t markRead = first + 22;
+inline constexpr std::int32_t trackProfile = first + 23;
+inline constexpr std::int32_t estimatedReturn = first + 30;
+inline constexpr std::int32_t all = first + 50;
+inline constexpr std::int32_t democrat = first + 51;
+inline constexpr std::int32_t republican = first + 52;
+inline constexpr std::int32_t independent = first + 53;
+inline constexpr std::int32_t house = first + 54;
+inline constexpr std::int32_t senate = first + 55;
+inline constexpr std::int32_t buys = first + 56;
+inline constexpr std::int32_t sells = first + 57;
+inline constexpr std::int32_t tickers = first + 58;
+inline constexpr std::int32_t tickerChart = first + 99;
+inline constexpr std::int32_t profileTicker = first + 100; // + i, i < 12
+inline constexpr std::int32_t searchInput = first + 180;
+inline constexpr std::int32_t tradePolitician = first + 200; // + i
+inline constexpr std::int32_t tradeTicker = first + 300;     // + i
+inline constexpr std::int32_t tradeSource = first + 400;     // + i
+inline constexpr std::int32_t directoryTrack = first + 500;  // + i
+inline constexpr std::int32_t directoryName = first + 600;   // + i
+inline constexpr std::int32_t alertName = first + 700;       // + i
 inline constexpr std::int32_t rowBlock = 100;
-inline constexpr std::int32_t first = 6000;
-inline constexpr std::int32_t last = 6999;
 } // namespace id
 
 // The pane's control or row action; false for ids outside 6000 to 6999. Errors end in the pane's

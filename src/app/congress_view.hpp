@@ -3,6 +3,7 @@
 // qiv_congress_received), and the alert toasts that new filings of tracked politicians raise.
 #pragma once
 
+#include "app/actions.hpp"
 #include "app/congress_markers.hpp"
 #include "app/congress_ui.hpp"
 #include "congress/congress.hpp"
@@ -22,10 +23,10 @@ struct App;
 
 namespace app::congress_view {
 
-inline constexpr std::int32_t runStop = 6900;
-inline constexpr std::int32_t runReviewTerms = 6901;
-inline constexpr std::int32_t runAcceptTerms = 6902;
-inline constexpr std::int32_t runHouseOnly = 6903;
+inline constexpr std::int32_t runStop = actions::range::congressRefresh.first;
+inline constexpr std::int32_t runReviewTerms = actions::range::congressRefresh.first + 1;
+inline constexpr std::int32_t runAcceptTerms = actions::range::congressRefresh.first + 2;
+inline constexpr std::int32_t runHouseOnly = actions::range::congressRefresh.first + 3;
 
 inline constexpr std::string_view databaseFile = "congress.sqlite3";
 inline constexpr std::string_view noSnapshotText =

@@ -1,5 +1,6 @@
 #include "app/header_toolbar.hpp"
 
+#include "app/actions.hpp"
 #include "app/app.hpp"
 #include "app/context_menus.hpp"
 #include "app/pane_actions.hpp"
@@ -22,12 +23,12 @@ using ui::Color32;
 using ui::Rect;
 
 namespace action {
-inline constexpr ui::ActionId environmentPill = 3500;
-inline constexpr ui::ActionId frameTiming = 3501;
-inline constexpr ui::ActionId alerts = 3502;
-inline constexpr ui::ActionId disclosureRefresh = 3503;
-inline constexpr ui::ActionId dataPill = 3504;
-inline constexpr ui::ActionId firstGridPreset = 3600;
+inline constexpr ui::ActionId environmentPill = actions::id::environmentPill;
+inline constexpr ui::ActionId frameTiming = actions::id::frameTiming;
+inline constexpr ui::ActionId alerts = actions::id::alerts;
+inline constexpr ui::ActionId disclosureRefresh = actions::id::disclosureRefresh;
+inline constexpr ui::ActionId dataPill = actions::id::dataPill;
+inline constexpr ui::ActionId firstGridPreset = actions::range::gridPresets.first;
 } // namespace action
 
 namespace icon {

@@ -2,6 +2,7 @@
 // layouts (save, load, switch, rename, duplicate, delete) and the sidebar's layout entries.
 #pragma once
 
+#include "app/actions.hpp"
 #include "base/result.hpp"
 #include "ui/types.hpp"
 #include "workspace/layout_store.hpp"
@@ -56,25 +57,27 @@ base::Result<std::string> duplicateLayout(App& app, std::string_view name);
 // Stores a copy of the current layout as a new sidebar entry.
 base::Result<void> saveSidebarCopy(App& app);
 // The header's grid-preset buttons raise firstGridPreset + i for gridPresets[i].
-inline constexpr ui::ActionId firstGridPreset = 3600;
+inline constexpr ui::ActionId firstGridPreset = actions::range::gridPresets.first;
 inline constexpr std::array<std::string_view, 6> gridPresets = {"1", "2", "2H", "3", "4", "6"};
 // Arranges the docked panes in a grid preset ("1", "2", "2H", "3", "4", "6"); `InvalidInput`.
 base::Result<void> applyPreset(App& app, std::string_view preset);
 
 // The layouts browser's buttons that need native help or act on a stored layout.
 namespace browser {
-inline constexpr ui::ActionId saveAs = 9500;
-inline constexpr ui::ActionId importLayout = 9501;
-inline constexpr ui::ActionId exportCurrent = 9502;
-inline constexpr ui::ActionId openFolder = 9503;
-inline constexpr ui::ActionId newLayout = 9504;
+inline constexpr ui::ActionId first = actions::range::layoutBrowser.first;
+inline constexpr ui::ActionId saveAs = first + 390;
+inline constexpr ui::ActionId importLayout = saveAs + 1;
+inline constexpr ui::ActionId exportCurrent = saveAs + 2;
+inline constexpr ui::ActionId openFolder = saveAs + 3;
+inline constexpr ui::ActionId newLayout = saveAs + 4;
 // + row of the browser's current page.
-inline constexpr ui::ActionId firstLoad = 9600;
-inline constexpr ui::ActionId firstExport = 9650;
-inline constexpr ui::ActionId firstDelete = 9700;
-// Text fields: the name "Save As" stores under, and the import and export path.
-inline constexpr ui::ActionId nameField = 9303;
-inline constexpr ui::ActionId pathField = 9350;
+inline constexpr ui::ActionId firstLoad = first + 490;
+inline constexpr ui::ActionId firstExport = first + 540;
+inline constexpr ui::ActionId firstDelete = first + 590;
+// Text fields: the name "Save As" stores under, the import path, and the import and export path.
+inline constexpr ui::ActionId nameField = first + 193;
+inline constexpr ui::ActionId importPathField = first + 198;
+inline constexpr ui::ActionId pathField = first + 240;
 } // namespace browser
 
 // The controls whose handlers live here: the grid presets (firstGridPreset + i), a sidebar layout

@@ -3,6 +3,7 @@
 // page at a time, each with load, export and delete.
 #pragma once
 
+#include "app/actions.hpp"
 #include "settings/help_ui.hpp"
 #include "ui/types.hpp"
 
@@ -13,8 +14,8 @@ struct App;
 namespace app::layouts_browser {
 
 // The browser's ids, its own and those of layout_actions::layoutAction.
-inline constexpr ui::ActionId firstId = 9110;
-inline constexpr ui::ActionId lastId = 9755;
+inline constexpr ui::ActionId firstId = actions::range::layoutBrowser.first;
+inline constexpr ui::ActionId lastId = actions::range::layoutBrowser.last;
 
 // Lays out (and with the canvas's `draw`, draws) the section from content position y; answers
 // the content height.

@@ -3,14 +3,16 @@
 // how the feed and the market monitors are doing.
 #pragma once
 
+#include "app/crypto/action_ids.hpp"
+
 namespace app {
 struct App;
 }
 
 namespace app::market_data_section {
 
-inline constexpr int testnetAction = 16060;
-inline constexpr int liveAction = 16061;
+inline constexpr int testnetAction = crypto::id::dataTestnet;
+inline constexpr int liveAction = crypto::id::dataLive;
 
 // Draws the section's body at (x, y) of the settings pane, layout units, `width` wide, and
 // declares its controls. Answers the height it took.

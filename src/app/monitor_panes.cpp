@@ -1,5 +1,6 @@
 #include "app/monitor_panes.hpp"
 
+#include "app/actions.hpp"
 #include "app/app.hpp"
 #include "app/chart_header.hpp"
 #include "app/pane_actions.hpp"
@@ -341,7 +342,7 @@ void draw(App& app, const workspace::Pane& pane, double width, double height) {
 }
 
 std::optional<base::Result<void>> action(App& app, ui::ActionId local) {
-    const bool ours = (local >= 700 && local <= 999);
+    const bool ours = actions::range::monitorPanel.contains(local);
     if (!ours) return std::nullopt;
     State* state = currentMonitor(app);
     if (!state) return base::Result<void>{};

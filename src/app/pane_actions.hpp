@@ -3,6 +3,7 @@
 // linking and renaming panes, and the pane chrome's own buttons.
 #pragma once
 
+#include "app/actions.hpp"
 #include "base/result.hpp"
 #include "ui/types.hpp"
 #include "workspace/pane_chrome.hpp"
@@ -60,16 +61,16 @@ struct Bound {
 
 // The pane chrome's controls, by local ActionId.
 namespace action {
-inline constexpr ui::ActionId addPanel = 9010;
-inline constexpr ui::ActionId tab = 9001;
-inline constexpr ui::ActionId close = 9002;
-inline constexpr ui::ActionId addTab = 9003;
-inline constexpr ui::ActionId popOut = 9004;
+inline constexpr ui::ActionId addPanel = actions::id::addPanel;
+inline constexpr ui::ActionId tab = actions::id::tab;
+inline constexpr ui::ActionId close = actions::id::closePane;
+inline constexpr ui::ActionId addTab = actions::range::window.first + 3;
+inline constexpr ui::ActionId popOut = actions::id::popOut;
 // "Pane Options" on a docked group, "Dock Pane" on a popout window.
-inline constexpr ui::ActionId options = 9005;
+inline constexpr ui::ActionId options = actions::id::dockPane;
 // The mark of a group's hidden tabs, which lists them.
-inline constexpr ui::ActionId hiddenTabs = 9006;
-inline constexpr ui::ActionId tabRename = 9070;
+inline constexpr ui::ActionId hiddenTabs = actions::range::window.first + 6;
+inline constexpr ui::ActionId tabRename = actions::range::window.first + 70;
 } // namespace action
 
 struct State {

@@ -2,6 +2,7 @@
 // and "Dock Pane" button, then the pane's body.
 #pragma once
 
+#include "app/actions.hpp"
 #include "app/popouts.hpp"
 
 namespace app {
@@ -10,7 +11,7 @@ struct App;
 
 namespace app::popout_surface {
 
-inline constexpr ui::ActionId dockAction = 9005;
+inline constexpr ui::ActionId dockAction = actions::id::dockPane;
 inline constexpr std::string_view dockLabel = "Dock Pane";
 inline constexpr std::string_view dockTip = "Return this pane to the main window";
 

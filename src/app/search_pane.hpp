@@ -2,6 +2,7 @@
 // that security's chart.
 #pragma once
 
+#include "app/actions.hpp"
 #include "base/result.hpp"
 #include "ui/types.hpp"
 
@@ -18,9 +19,9 @@ struct Pane;
 
 namespace app::search_pane {
 
-inline constexpr ui::ActionId queryField = 430;
+inline constexpr ui::ActionId queryField = actions::range::search.first;
 // 440 + row of the drawn matches.
-inline constexpr ui::ActionId firstRow = 440;
+inline constexpr ui::ActionId firstRow = queryField + 10;
 inline constexpr std::size_t maxRows = 40;
 
 void draw(App& app, const workspace::Pane& pane, double width, double height);

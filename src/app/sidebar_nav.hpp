@@ -3,6 +3,7 @@
 // sidebar's navigation rows the focused pane stands for.
 #pragma once
 
+#include "app/actions.hpp"
 #include "ui/types.hpp"
 
 #include <array>
@@ -17,8 +18,8 @@ struct App;
 namespace app::sidebar_nav {
 
 // The sidebar toggle; the other icon buttons take ids from firstIconButton + 1 on.
-inline constexpr ui::ActionId sidebarToggle = 402;
-inline constexpr ui::ActionId firstIconButton = 3500;
+inline constexpr ui::ActionId sidebarToggle = actions::id::toggleSidebar;
+inline constexpr ui::ActionId firstIconButton = actions::range::chrome.first;
 inline constexpr std::size_t animatedButtons = 8;
 
 struct HoverAnimation {

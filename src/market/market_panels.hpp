@@ -61,16 +61,18 @@ inline constexpr std::string_view partialCurve =
 
 // MonitorPanelActions: the body's controls.
 namespace action {
-inline constexpr int refresh = 700;
-inline constexpr int filterPrompt = 703;
-inline constexpr int clearFilter = 704;
-inline constexpr int filterField = 710;
-inline constexpr int monthAgo = 714;
-inline constexpr int yearAgo = 715;
-inline constexpr int toggleGlobal = 717;
-inline constexpr int newsSource = 718;
-inline constexpr int headline = 760; // + visible row 0..79
-inline constexpr int tenor = 880;    // + tenor 0..10
+// The first of the range the app routes to these panels.
+inline constexpr int first = 700;
+inline constexpr int refresh = first;
+inline constexpr int filterPrompt = first + 3;
+inline constexpr int clearFilter = first + 4;
+inline constexpr int filterField = first + 10;
+inline constexpr int monthAgo = first + 14;
+inline constexpr int yearAgo = first + 15;
+inline constexpr int toggleGlobal = first + 17;
+inline constexpr int newsSource = first + 18;
+inline constexpr int headline = first + 60; // + visible row 0..79
+inline constexpr int tenor = first + 180;   // + tenor 0..10
 } // namespace action
 
 enum class MonitorStage : std::uint8_t { none, news, treasuryPrevious, treasuryCurrent, fred };

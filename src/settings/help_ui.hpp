@@ -15,11 +15,13 @@ namespace settings::help_ui {
 
 // Local ids of the view's controls.
 namespace id {
-inline constexpr ui::ActionId restoreDefaults = 8162;
-inline constexpr ui::ActionId filter = 8170;
-inline constexpr ui::ActionId firstCapture = 8200;
-inline constexpr ui::ActionId firstClear = 8300;
-inline constexpr ui::ActionId firstReset = 8400;
+// The first of the settings range the app routes these controls in.
+inline constexpr ui::ActionId first = 8000;
+inline constexpr ui::ActionId restoreDefaults = first + 162;
+inline constexpr ui::ActionId filter = first + 170;
+inline constexpr ui::ActionId firstCapture = first + 200;
+inline constexpr ui::ActionId firstClear = first + 300;
+inline constexpr ui::ActionId firstReset = first + 400;
 } // namespace id
 
 inline constexpr double bodyTop = 50;

@@ -33,21 +33,23 @@ Section sectionOf(std::string_view query);
 
 // Local ids of the window's controls.
 namespace id {
+// The first of the range the app routes to the settings controls.
+inline constexpr ui::ActionId first = 8000;
 inline constexpr ui::ActionId firstSection = 9100;
 inline constexpr ui::ActionId darkTheme = 400; // 401 light
-inline constexpr ui::ActionId firstDensity = 8000;
-inline constexpr ui::ActionId firstInterfaceFont = 8010;
-inline constexpr ui::ActionId firstDataFont = 8020;
-inline constexpr ui::ActionId fontScale = 8030;
-inline constexpr ui::ActionId vibrancy = 8040;
-inline constexpr ui::ActionId layoutTheme = 8041;
-inline constexpr ui::ActionId copyAgentPrompt = 8042;
-inline constexpr ui::ActionId firstSidebarSide = 8044;
-inline constexpr ui::ActionId firstChartType = 8050;
-inline constexpr ui::ActionId firstInterval = 8060;
-inline constexpr ui::ActionId volume = 8070;
-inline constexpr ui::ActionId markers = 8071;
-inline constexpr ui::ActionId firstBookDepth = 8080;
+inline constexpr ui::ActionId firstDensity = first;
+inline constexpr ui::ActionId firstInterfaceFont = first + 10;
+inline constexpr ui::ActionId firstDataFont = first + 20;
+inline constexpr ui::ActionId fontScale = first + 30;
+inline constexpr ui::ActionId vibrancy = first + 40;
+inline constexpr ui::ActionId layoutTheme = first + 41;
+inline constexpr ui::ActionId copyAgentPrompt = first + 42;
+inline constexpr ui::ActionId firstSidebarSide = first + 44;
+inline constexpr ui::ActionId firstChartType = first + 50;
+inline constexpr ui::ActionId firstInterval = first + 60;
+inline constexpr ui::ActionId volume = first + 70;
+inline constexpr ui::ActionId markers = first + 71;
+inline constexpr ui::ActionId firstBookDepth = first + 80;
 } // namespace id
 
 // Draws the column: the window's title and one button per section, the shown one selected.

@@ -19,10 +19,12 @@ inline constexpr std::size_t maxPathBytes = 4095;
 
 // The layouts browser's own controls, by local id.
 namespace id {
-inline constexpr int previousPage = 9110;
-inline constexpr int nextPage = 9111;
-// 9200 + row of the current page: copies that layout's name into the name field.
-inline constexpr int firstRow = 9200;
+// The first of the range the app routes to the layouts browser.
+inline constexpr int first = 9110;
+inline constexpr int previousPage = first;
+inline constexpr int nextPage = first + 1;
+// firstRow + row of the current page: copies that layout's name into the name field.
+inline constexpr int firstRow = first + 90;
 } // namespace id
 inline constexpr std::size_t pageRows = 32;
 

@@ -195,7 +195,7 @@ void setDataNetwork(App& app, DataNetwork network) {
     ++controller().revision;
 }
 
-// The ids from 16000 on.
+// The ids from `id::first` on.
 Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
     crypto_ui::State& ui = app.cryptoUi;
     OrderDraft& t = c.ticket;
@@ -403,14 +403,14 @@ base::Result<bool> field(App& app, std::string_view name, std::string_view value
 
 base::Result<bool> input(App& app, ui::ActionId action, std::string_view text) {
     static constexpr std::array<std::pair<ui::ActionId, std::string_view>, 8> fields = {{
-        {16010, "crypto.owner"},
-        {16011, "crypto.market"},
-        {16012, "crypto.size"},
-        {16013, "crypto.price"},
-        {16014, "crypto.trigger"},
-        {16050, "crypto.subaccount"},
-        {16051, "crypto.fee"},
-        {16052, "crypto.leverage"},
+        {id::owner, "crypto.owner"},
+        {id::market, "crypto.market"},
+        {id::size, "crypto.size"},
+        {id::price, "crypto.price"},
+        {id::trigger, "crypto.trigger"},
+        {id::subaccount, "crypto.subaccount"},
+        {id::fee, "crypto.fee"},
+        {id::leverage, "crypto.leverage"},
     }};
     for (const auto& [id, name] : fields)
         if (id == action) return field(app, name, text);

@@ -3,6 +3,7 @@
 // rows raise (15200 to 15399 volatility pane, 15500 to 15999 perp dex, 16000 to 16300 the rest).
 #pragma once
 
+#include "app/crypto/action_ids.hpp"
 #include "app/crypto/crypto.hpp"
 #include "app/crypto/state.hpp"
 #include "base/result.hpp"
@@ -42,7 +43,7 @@ base::Result<bool> escapeReview();
 base::Result<void> useVenue(App& app, state::Venue venue);
 base::Result<void> runCryptoOperation(App& app, ui::ActionId action);
 // The operations the Refresh action runs for the crypto panes.
-inline constexpr ui::ActionId refreshMarketsAction = 16007;
-inline constexpr ui::ActionId refreshAccountAction = 16008;
+inline constexpr ui::ActionId refreshMarketsAction = id::refreshMarkets;
+inline constexpr ui::ActionId refreshAccountAction = id::refreshAccount;
 
 } // namespace app::crypto::crypto

@@ -1,6 +1,7 @@
 #include "app/crypto/crypto_ui.hpp"
 
 #include "app/app.hpp"
+#include "app/crypto/action_ids.hpp"
 #include "app/crypto/market_views_ui.hpp"
 #include "app/crypto/markets.hpp"
 #include "app/crypto/paint_ui.hpp"
@@ -19,8 +20,6 @@ using paint::Font;
 using pane_preferences::TradingView;
 using ui::Weight;
 
-constexpr ui::ActionId modeSwitch = 16040;
-constexpr ui::ActionId dexSwitch = 15500;
 constexpr std::array<std::string_view, 5> modeLabels = {"Trade", "Positions", "Open orders", "Markets",
                                                         "Activity"};
 constexpr std::string_view nativeDex = "Hyperliquid native perps";
@@ -133,7 +132,7 @@ void dexChoice(App& app, double x, double y, double w) {
     for (std::size_t i = 1; i < c.market_data.dexs.size(); ++i)
         labels.push_back(c.market_data.dexs[i].view());
     const paint::Ink ink{app};
-    ink.choice(dexSwitch, labels, static_cast<std::int32_t>(c.market_data.dex), {x, y, w, buttonHeight});
+    ink.choice(id::dexFirst, labels, static_cast<std::int32_t>(c.market_data.dex), {x, y, w, buttonHeight});
 }
 
 void scrollPortfolio(App& app, double height, double delta) {
@@ -237,7 +236,8 @@ void draw(App& app, double w, double h) {
     State& s = app.cryptoUi;
     header(app, ink, w);
     if (w >= wideTrade) dexChoice(app, w - 330, 20, 305);
-    ink.choice(modeSwitch, modeLabels, static_cast<std::int32_t>(mode), {20, 94, std::max(w - 40, 1.0), 28});
+    ink.choice(id::modeSwitch, modeLabels, static_cast<std::int32_t>(mode),
+               {20, 94, std::max(w - 40, 1.0), 28});
 
     s.band = {bandTop, h - 10, true};
     ink.clip({12, bandTop, std::max(w - 24, 1.0), std::max(h - 145, 1.0)});

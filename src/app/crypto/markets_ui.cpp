@@ -3,6 +3,7 @@
 // decides which tickers the venue subscriptions follow.
 #include "app/crypto/crypto_ui.hpp"
 
+#include "app/crypto/action_ids.hpp"
 #include "app/crypto/market_views_ui.hpp"
 #include "app/crypto/paint_ui.hpp"
 #include "base/ascii.hpp"
@@ -17,10 +18,6 @@ namespace {
 using paint::Font;
 using ui::Weight;
 
-constexpr ui::ActionId refreshId = 16007;
-constexpr ui::ActionId filterId = 16011;
-constexpr ui::ActionId optionsSwitch = 16070;
-constexpr ui::ActionId rowId = 16100;
 constexpr double listTop = 165;
 constexpr double rowTop = 170;
 constexpr double rowBox = 47;
@@ -200,13 +197,13 @@ void marketList(App& app, double w, double h) {
     }
     if (derive) {
         constexpr std::array<std::string_view, 2> labels = {"All markets", "Options"};
-        ink.choice(optionsSwitch, labels, s.optionsOnly ? 1 : 0,
+        ink.choice(id::allMarkets, labels, s.optionsOnly ? 1 : 0,
                    {20, 55, std::min(w - 40, 260.0), buttonHeight});
     } else {
         dexChoice(app, 20, 55, std::max(w - 40, 1.0));
     }
-    ink.input(filterId, s.marketFilter.view(), "Search markets", {20, 96, std::max(w - 150, 1.0), 28});
-    button(app, refreshId, "Refresh", false, w - 115, 96, 95);
+    ink.input(id::market, s.marketFilter.view(), "Search markets", {20, 96, std::max(w - 150, 1.0), 28});
+    button(app, id::refreshMarkets, "Refresh", false, w - 115, 96, 95);
     ink.text(Font::mono, Weight::medium, p.secondaryText, "MARKET", 20, 145, 10);
     ink.textRight(Font::mono, Weight::medium, p.secondaryText,
                   derive ? "BID / ASK \u00B7 MARK" : "MARK / 24H", w - 24, 145, 10);
@@ -229,9 +226,9 @@ void marketList(App& app, double w, double h) {
         const ui::Rect row{16, y, rowWidth, rowBox};
         const bool isSelected = selected && *selected == index;
         if (y >= listTop && y + rowBox <= h - bottomInset)
-            ui::draw::kesto_control(app.ui, ui::surface::workspace, rowId + static_cast<ui::ActionId>(k),
-                                    market.name.view(), isSelected ? ui::style::selected : ui::style::none,
-                                    row);
+            ui::draw::kesto_control(app.ui, ui::surface::workspace,
+                                    id::marketRow + static_cast<ui::ActionId>(k), market.name.view(),
+                                    isSelected ? ui::style::selected : ui::style::none, row);
         const ui::HoverPoint& hover = app.ui.hover;
         const double hx = hover.x - app.ui.scope.x, hy = hover.y - app.ui.scope.y;
         const bool hovered = hover.valid && hover.surface == app.ui.surface && hx >= row.x &&

@@ -2,6 +2,7 @@
 // bytes that submission signs), with the countdown to its expiry and the confirm and back buttons.
 #include "app/crypto/crypto_ui.hpp"
 
+#include "app/crypto/action_ids.hpp"
 #include "app/crypto/paint_ui.hpp"
 #include "app/crypto/proposal.hpp"
 #include "boundary/kesto.h"
@@ -15,8 +16,6 @@ using paint::Font;
 using state::IntentOperation;
 using ui::Weight;
 
-constexpr ui::ActionId confirmId = 16026;
-constexpr ui::ActionId backId = 16027;
 // Below this much of its life a review can no longer be confirmed.
 constexpr std::uint64_t confirmMinimumMs = 1000;
 
@@ -182,10 +181,10 @@ void review(App& app, double x, double y, double w) {
         const std::string_view label = grouped ? (live ? "Confirm LIVE setup" : "Confirm testnet setup")
                                                : (live ? "Confirm LIVE request" : "Confirm testnet request");
         if (s.band.holds(r, buttonHeight)) {
-            button(app, confirmId, label, false, x, r, w);
+            button(app, id::confirm, label, false, x, r, w);
             const ui::draw::ControlTarget target =
-                app.ui.scope.active ? ui::draw::controlTarget(app.ui, app.ui.surface, confirmId)
-                                    : ui::draw::ControlTarget{ui::surface::workspace, confirmId};
+                app.ui.scope.active ? ui::draw::controlTarget(app.ui, app.ui.surface, id::confirm)
+                                    : ui::draw::ControlTarget{ui::surface::workspace, id::confirm};
             const std::string tip{intent.id.view()};
             kesto_control_tip(target.surface, target.action, tip.c_str());
             // A confirm carries the id this card showed, so a review replaced meanwhile is not sent.
@@ -200,7 +199,7 @@ void review(App& app, double x, double y, double w) {
     }
     if (!confirmShown) s.reviewSight.erase(pane);
     const bool staged = crypto::activeProposal(c) != nullptr;
-    button(app, backId, staged ? "Back to prepared setup" : "Back to editing", false, x, r, w);
+    button(app, id::back, staged ? "Back to prepared setup" : "Back to editing", false, x, r, w);
     s.tradeContentHeight = std::max(r - y + tradeTop + 60, minTradeContent);
 }
 

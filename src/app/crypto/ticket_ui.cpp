@@ -2,6 +2,7 @@
 // panel, and the order ticket with the button that leads to review.
 #include "app/crypto/crypto_ui.hpp"
 
+#include "app/crypto/action_ids.hpp"
 #include "app/crypto/paint_ui.hpp"
 #include "app/crypto/proposal.hpp"
 #include "app/crypto/review.hpp"
@@ -19,14 +20,6 @@ using trading::crypto_model::OrderSide;
 using trading::execution_preview::ExecutionPreview;
 using trading::trade_proposal::Plan;
 using ui::Weight;
-
-namespace id {
-inline constexpr ui::ActionId connect = 16004, size = 16012, price = 16013, trigger = 16014, side = 16015,
-                              kind = 16017, tif = 16021, reduceOnly = 16024, review = 16025,
-                              reconcile = 16028, fee = 16051, leverage = 16052, leveragePanel = 16054,
-                              crossMargin = 16055, dismiss = 16056, reviewLeverage = 16057,
-                              proposalLeverage = 16058, proposalOrder = 16059;
-} // namespace id
 
 constexpr double paragraphGap = 10;
 constexpr double inputHeight = 28;
@@ -150,7 +143,8 @@ void proposal(App& app, const Plan& plan, double x, double y, double w) {
         ink.button(id::proposalLeverage, "Review leverage change\u2026", false, x, col.r, w);
     }
     const double dismiss = col.r + buttonGap;
-    ink.button(id::dismiss, exits ? "Edit entry \u00B7 remove exits" : "Edit order", false, x, dismiss, w);
+    ink.button(id::dismissProposal, exits ? "Edit entry \u00B7 remove exits" : "Edit order", false, x,
+               dismiss, w);
     app.cryptoUi.tradeContentHeight = std::max(dismiss - y + tradeTop + 50, minTradeContent);
 }
 
@@ -265,7 +259,7 @@ void orderTicket(App& app, double x, double y, double w) {
     ink.text(Font::mono, Weight::medium, p.text, "ORDER", x, y, 11);
     if (!derive) ink.button(id::leveragePanel, "Leverage\u2026", false, x + w - 116, y - 6, 116);
     constexpr std::array<std::string_view, 2> sides = {"Buy / Long", "Sell / Short"};
-    ink.choice(id::side, sides, static_cast<std::int32_t>(t.side), {x, y + 27, w, inputHeight});
+    ink.choice(id::buy, sides, static_cast<std::int32_t>(t.side), {x, y + 27, w, inputHeight});
     constexpr std::array<std::string_view, 4> kinds = {"Market", "Limit", "Stop loss", "Take profit"};
     ink.choice(id::kind, std::span{kinds}.first(derive ? 2 : 4), static_cast<std::int32_t>(t.kind),
                {x, y + 65, w, inputHeight});

@@ -2,6 +2,7 @@
 // by implied volatility and, in a tall pane, the skew of one expiry; and the agent's reading of
 // the same grid.
 #include "app/crypto/volatility_ui.hpp"
+#include "app/crypto/action_ids.hpp"
 #include "app/crypto/crypto_ui.hpp"
 
 #include "app/crypto/market_views_ui.hpp"
@@ -20,10 +21,6 @@ using paint::Font;
 using trading::options_surface::OptionSurface;
 using ui::Weight;
 
-constexpr ui::ActionId sideChoice = 15200;
-constexpr ui::ActionId basisChoice = 15202;
-constexpr ui::ActionId expiryOffsetId = 15210;
-constexpr ui::ActionId skewId = 15380;
 constexpr double controlsTop = 52;
 constexpr double headingTop = 100;
 constexpr double rowsTop = 122;
@@ -118,8 +115,8 @@ void volatilityPane(App& app, const workspace::Pane& pane, double w, double h) {
     constexpr std::array<std::string_view, 3> bases = {"Model", "Bid", "Ask"};
     // The side and basis choices leave room for the two paging buttons.
     const double choiceWidth = std::min(std::max((w - 60 - pagerWidth) / 2, 60.0), 170.0);
-    ink.choice(sideChoice, sides, settings.puts ? 1 : 0, {20, controlsTop, choiceWidth, buttonHeight});
-    ink.choice(basisChoice, bases, static_cast<std::int32_t>(settings.basis),
+    ink.choice(id::calls, sides, settings.puts ? 1 : 0, {20, controlsTop, choiceWidth, buttonHeight});
+    ink.choice(id::basis, bases, static_cast<std::int32_t>(settings.basis),
                {30 + choiceWidth, controlsTop, choiceWidth, buttonHeight});
 
     const OptionSurface grid = market_views::volatilityGrid(app, pane, h);
@@ -127,10 +124,10 @@ void volatilityPane(App& app, const workspace::Pane& pane, double w, double h) {
     if (grid.expiryCount > 0 && w - pager >= pagerWidth) {
         const std::uint64_t offset = grid.expiryStart;
         if (offset > 0)
-            button(app, expiryOffsetId + static_cast<ui::ActionId>(offset - 1), "\u2039 Earlier", false,
+            button(app, id::expiryOffset + static_cast<ui::ActionId>(offset - 1), "\u2039 Earlier", false,
                    pager, controlsTop, 70);
         if (offset + grid.shownExpiryCount < grid.expiryCount)
-            button(app, expiryOffsetId + static_cast<ui::ActionId>(offset + 1), "Later \u203A", false,
+            button(app, id::expiryOffset + static_cast<ui::ActionId>(offset + 1), "Later \u203A", false,
                    pager + 76, controlsTop, 70);
         if (w - pager >= 330)
             ink.text(Font::mono, Weight::regular, p.secondaryText,
@@ -158,7 +155,7 @@ void volatilityPane(App& app, const workspace::Pane& pane, double w, double h) {
         if (chosen) ink.rect(p.accentTint, heading, 3);
         ink.text(Font::mono, Weight::medium, chosen ? p.accent : p.secondaryText,
                  expiryLabel(grid.shownExpiries[e]), x + 8, headingTop + 6, 10);
-        ui::draw::kesto_control(app.ui, ui::surface::workspace, skewId + static_cast<ui::ActionId>(e),
+        ui::draw::kesto_control(app.ui, ui::surface::workspace, id::skewExpiry + static_cast<ui::ActionId>(e),
                                 expiryLabel(grid.shownExpiries[e]),
                                 chosen ? ui::style::selected : ui::style::none, heading);
     }

@@ -1,5 +1,6 @@
 #include "app/panes/live_markets.hpp"
 
+#include "app/actions.hpp"
 #include "app/app.hpp"
 #include "app/commands.hpp"
 #include "app/pane_actions.hpp"
@@ -572,7 +573,7 @@ std::optional<base::Result<void>> input(App& app, ui::ActionId local, std::strin
 }
 
 std::optional<base::Result<void>> action(App& app, ui::ActionId local) {
-    if (local < 15000 || local > 15199) return std::nullopt;
+    if (!actions::range::liveMarkets.contains(local)) return std::nullopt;
     Pane* pane = boundLivePane(app);
     if (!pane) return base::Result<void>{};
     registerSymbol(app, *pane);

@@ -3,6 +3,7 @@
 // strip that the book and tape panes draw above their contents.
 #pragma once
 
+#include "app/actions.hpp"
 #include "app/render.hpp"
 #include "market/book_pressure.hpp"
 #include "trading/crypto_model/book.hpp"
@@ -28,8 +29,8 @@ inline constexpr std::size_t paintSlots = 80;
 inline constexpr std::size_t maxKeyBytes = 159;
 inline constexpr double flashSeconds = 0.35;
 // Pane-local ids of the book and tape panes.
-inline constexpr ui::ActionId pressureDetailsAction = 14920;
-inline constexpr ui::ActionId returnLiveAction = 14921;
+inline constexpr ui::ActionId pressureDetailsAction = actions::range::orderBook.first;
+inline constexpr ui::ActionId returnLiveAction = actions::range::orderBook.first + 1;
 // The heights drawPressure answers.
 inline constexpr double stripHeight = 46;
 inline constexpr double detailedStripHeight = 130;

@@ -3,6 +3,7 @@
 // it. Each tape pane keeps a TapeState in a pane-keyed pool.
 #pragma once
 
+#include "app/actions.hpp"
 #include "market/book_pressure.hpp"
 #include "market/orderflow.hpp"
 #include "ui/types.hpp"
@@ -19,7 +20,7 @@ struct App;
 
 namespace app::panes::trade_tape {
 
-inline constexpr ui::ActionId pauseAction = 15490;
+inline constexpr ui::ActionId pauseAction = actions::range::tradeTape.first;
 inline constexpr double rowHeight = 23;
 inline constexpr double initialRowsTop = 68;
 inline constexpr std::size_t maxContractBytes = 95;

@@ -6,6 +6,7 @@
 // name as command text.
 #pragma once
 
+#include "app/actions.hpp"
 #include "base/result.hpp"
 #include "market/watchlist_ui.hpp"
 #include "ui/draw.hpp"
@@ -24,10 +25,10 @@ namespace app::panes::watchlist_panel {
 using market::watchlist_ui::RowAction;
 
 // The paging buttons: pane-local ids in a pane, global ids on the side panel.
-inline constexpr ui::ActionId previousPage = 14500;
-inline constexpr ui::ActionId nextPage = 14501;
-inline constexpr ui::ActionId sidePreviousPage = 24500;
-inline constexpr ui::ActionId sideNextPage = 24501;
+inline constexpr ui::ActionId previousPage = actions::range::watchlist.first;
+inline constexpr ui::ActionId nextPage = actions::range::watchlist.first + 1;
+inline constexpr ui::ActionId sidePreviousPage = actions::range::watchlistPanel.first;
+inline constexpr ui::ActionId sideNextPage = actions::range::watchlistPanel.first + 1;
 
 // Kinds of the security rows this table binds; other painters' rows that open a security carry
 // sidebarRow, bodyRow or bodyChart.

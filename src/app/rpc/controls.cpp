@@ -2,19 +2,28 @@
 
 #include "app/actions.hpp"
 #include "app/app.hpp"
+#include "app/congress_actions.hpp"
 #include "app/crypto/action_ids.hpp"
 #include "app/crypto/market_views_ui.hpp"
 #include "app/crypto/review.hpp"
+#include "app/layout_actions.hpp"
 #include "app/pane_actions.hpp"
 #include "app/panes/live_markets.hpp"
 #include "app/popouts.hpp"
 #include "app/render.hpp"
 #include "app/rpc/arguments.hpp"
 #include "app/rpc/state.hpp"
+#include "app/search_pane.hpp"
 #include "boundary/kesto.h"
 #include "boundary/qiv.h"
+#include "chart/chart_menu.hpp"
+#include "market/market_panels.hpp"
+#include "settings/help_ui.hpp"
 #include "settings/preferences.hpp"
+#include "settings/window_ui.hpp"
 #include "ui/draw.hpp"
+#include "workspace/pane_menus.hpp"
+#include "workspace/sidebar_ui.hpp"
 
 #include "base/hash.hpp"
 #include "base/utf8.hpp"
@@ -38,50 +47,57 @@ struct FieldRange {
 
 // Local indices of the text fields and the names `set_field` takes for them.
 constexpr std::array<FieldRange, 28> fieldRanges = {{
-    {430, 430, "security.query"},
-    {703, 703, "news.filter"},
-    {2300, 2300, "chart.studies"},
-    {6014, 6014, "congress.query"},
-    {6015, 6015, "congress.ticker"},
-    {6180, 6180, "congress.query"},
-    {8030, 8030, "settings.font_scale"},
-    {8160, 8160, "settings.shortcut"},
-    {8170, 8170, "settings.shortcut_filter"},
-    {8200, 8252, "settings.shortcut"},
-    {9070, 9070, "pane.title"},
-    {9303, 9303, "layout.save_as"},
-    {9308, 9308, "layout.import_path"},
-    {9350, 9350, "layout.io_path"},
-    {12702, 12702, "layout.sidebar_name"},
-    {15010, 15010, "live.query"},
-    {15011, 15011, "radar.large_trade_usd"},
-    {15012, 15012, "radar.volume_burst_usd"},
-    {15013, 15013, "radar.spread_bps"},
-    {15014, 15014, "radar.depth_drop_percent"},
-    {16010, 16010, "crypto.owner"},
-    {16011, 16011, "crypto.market"},
-    {16012, 16012, "crypto.size"},
-    {16013, 16013, "crypto.price"},
-    {16014, 16014, "crypto.trigger"},
-    {16050, 16050, "crypto.subaccount"},
-    {16051, 16051, "crypto.fee"},
-    {16052, 16052, "crypto.leverage"},
+    {search_pane::queryField, search_pane::queryField, "security.query"},
+    {market::market_panels::action::filterPrompt, market::market_panels::action::filterPrompt, "news.filter"},
+    {actions::id::studiesAlias, actions::id::studiesAlias, "chart.studies"},
+    {congress_actions::id::promptQuery, congress_actions::id::promptQuery, "congress.query"},
+    {congress_actions::id::promptTicker, congress_actions::id::promptTicker, "congress.ticker"},
+    {congress_actions::id::searchInput, congress_actions::id::searchInput, "congress.query"},
+    {settings::window_ui::id::fontScale, settings::window_ui::id::fontScale, "settings.font_scale"},
+    {actions::id::shortcutCapture, actions::id::shortcutCapture, "settings.shortcut"},
+    {settings::help_ui::id::filter, settings::help_ui::id::filter, "settings.shortcut_filter"},
+    {actions::range::shortcutRows.first, actions::range::shortcutRows.last, "settings.shortcut"},
+    {pane_actions::action::tabRename, pane_actions::action::tabRename, "pane.title"},
+    {layout_actions::browser::nameField, layout_actions::browser::nameField, "layout.save_as"},
+    {layout_actions::browser::importPathField, layout_actions::browser::importPathField,
+     "layout.import_path"},
+    {layout_actions::browser::pathField, layout_actions::browser::pathField, "layout.io_path"},
+    {workspace::sidebar_ui::renameField, workspace::sidebar_ui::renameField, "layout.sidebar_name"},
+    {panes::live_markets::id::firstField, panes::live_markets::id::firstField, "live.query"},
+    {panes::live_markets::id::firstField + 1, panes::live_markets::id::firstField + 1,
+     "radar.large_trade_usd"},
+    {panes::live_markets::id::firstField + 2, panes::live_markets::id::firstField + 2,
+     "radar.volume_burst_usd"},
+    {panes::live_markets::id::firstField + 3, panes::live_markets::id::firstField + 3, "radar.spread_bps"},
+    {panes::live_markets::id::firstField + 4, panes::live_markets::id::firstField + 4,
+     "radar.depth_drop_percent"},
+    {crypto::id::owner, crypto::id::owner, "crypto.owner"},
+    {crypto::id::market, crypto::id::market, "crypto.market"},
+    {crypto::id::size, crypto::id::size, "crypto.size"},
+    {crypto::id::price, crypto::id::price, "crypto.price"},
+    {crypto::id::trigger, crypto::id::trigger, "crypto.trigger"},
+    {crypto::id::subaccount, crypto::id::subaccount, "crypto.subaccount"},
+    {crypto::id::fee, crypto::id::fee, "crypto.fee"},
+    {crypto::id::leverage, crypto::id::leverage, "crypto.leverage"},
 }};
 
-// Shortcut-capture buttons: 8200 + the bindable action's index, and the one of the selected action.
+// Shortcut-capture buttons: the first shortcut row + the bindable action's index, and the one of
+// the selected action.
 constexpr ui::ActionId shortcutButton = actions::id::shortcutCapture;
 constexpr ui::ActionId firstShortcutRow = actions::range::shortcutRows.first;
 constexpr ui::ActionId lastShortcutRow =
     firstShortcutRow + static_cast<ui::ActionId>(settings::actionCount) - 1;
-constexpr ui::ActionId firstCredentialInput = 11400;
-constexpr ui::ActionId lastCredentialInput = 11403;
+constexpr ui::ActionId firstCredentialInput = actions::range::passiveHigh.first + 400;
+constexpr ui::ActionId lastCredentialInput = firstCredentialInput + 3;
 
 // Controls whose plain press only opens a menu: the chart's indicator button, add-tab, the pane
 // options and add-panel buttons.
-constexpr std::array<ui::ActionId, 4> menuOnlyButtons = {207, 9003, 9005, 9010};
+constexpr std::array<ui::ActionId, 4> menuOnlyButtons = {actions::id::studies, pane_actions::action::addTab,
+                                                         pane_actions::action::options,
+                                                         pane_actions::action::addPanel};
 // Menu items that open a text prompt.
-constexpr std::int64_t chartCustomizeItem = 2428;
-constexpr std::int64_t renameTabItem = 400;
+constexpr std::int64_t chartCustomizeItem = chart::chart_menu::item::customizeStudies;
+constexpr std::int64_t renameTabItem = workspace::pane_menus::renameItem;
 
 // Context digest inputs.
 constexpr std::size_t maxSecurityKeyBytes = 96;
