@@ -51,23 +51,6 @@ std::size_t Tree::depth(NodeIndex index) const {
     return levels;
 }
 
-std::vector<PaneId> Tree::panesInOrder() const {
-    std::vector<PaneId> out;
-    if (!root_) return out;
-    std::vector<NodeIndex> stack{*root_};
-    while (!stack.empty()) {
-        const NodeIndex at = stack.back();
-        stack.pop_back();
-        if (const Split* s = split(at)) {
-            stack.push_back(s->second);
-            stack.push_back(s->first);
-        } else if (const TabGroup* g = group(at)) {
-            out.insert(out.end(), g->panes.begin(), g->panes.end());
-        }
-    }
-    return out;
-}
-
 std::vector<TabGroup> Tree::groupsInOrder() const {
     std::vector<TabGroup> out;
     if (!root_) return out;
@@ -82,6 +65,12 @@ std::vector<TabGroup> Tree::groupsInOrder() const {
             out.push_back(*g);
         }
     }
+    return out;
+}
+
+std::vector<PaneId> Tree::panesInOrder() const {
+    std::vector<PaneId> out;
+    for (const TabGroup& g : groupsInOrder()) out.insert(out.end(), g.panes.begin(), g.panes.end());
     return out;
 }
 
