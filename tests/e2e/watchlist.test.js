@@ -7,7 +7,7 @@ import { after, before, describe, test } from 'node:test';
 
 import { reset } from '../standin/routes/hyperliquid.mjs';
 import { commandThrough } from './support/agent_socket.js';
-import { saveHeldScreenshot, startOnline } from './support/online.js';
+import { saveHeldScreenshot, startOnline, withStreamsHeld } from './support/online.js';
 import { waitFor } from './support/programs.js';
 
 describe('watchlist', { timeout: 180_000 }, () => {
@@ -69,8 +69,21 @@ describe('watchlist', { timeout: 180_000 }, () => {
     assert.equal(pills.filter((l) => l === 'Buy security').length, 1);
     await screenshot('watchlist-hover');
 
-    const eth = await rowOf('ETHUSD');
-    await press(eth);
+    // The row is pressed with the token of a frame the feed no longer changes: held still, the
+    // same token twice in a row.
+    await withStreamsHeld(async () => {
+      let seen = null;
+      const eth = await waitFor(
+        async () => {
+          const row = await rowOf('ETHUSD');
+          const same = seen?.token === row.token && row;
+          seen = row;
+          return same;
+        },
+        { what: 'a settled ETHUSD row', timeoutMs: 10_000, intervalMs: 100 },
+      );
+      await press(eth);
+    });
     const after = await panes();
     assert.equal(after.find((p) => p.id === chart).symbol, 'ETHUSD');
     assert.equal((await rpc({ method: 'workspace' })).workspace.focused, list, 'the watchlist keeps the focus');
