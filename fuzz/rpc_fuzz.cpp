@@ -2,10 +2,10 @@
 // layer, each input with a fresh application. Every reply is one line of JSON: an object whose
 // "ok" is true, or false with the reason as a non-empty "error" text, which is an error name
 // whenever the request is refused before a method runs.
-#include "app/app.hpp"
-#include "app/exports.hpp"
-#include "app/lifecycle.hpp"
-#include "app/rpc/rpc.hpp"
+#include "app/agent/rpc.hpp"
+#include "app/shell/app.hpp"
+#include "app/shell/exports.hpp"
+#include "app/shell/lifecycle.hpp"
 #include "check.hpp"
 #include "support/recording_kesto.hpp"
 

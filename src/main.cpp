@@ -1,8 +1,8 @@
 // The program's start: one application, run from the process environment; a start-up failure
 // ends the process with status 1 after "error: " and the error name on standard error.
-#include "app/app.hpp"
-#include "app/exports.hpp"
-#include "app/lifecycle.hpp"
+#include "app/shell/app.hpp"
+#include "app/shell/exports.hpp"
+#include "app/shell/lifecycle.hpp"
 
 #include <cstdio>
 #include <memory>

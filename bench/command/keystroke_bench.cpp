@@ -1,9 +1,9 @@
 // What one keystroke costs: the suggestions under the command bar and the palette's rows for the
 // text typed so far, with 500 securities in the registry. The budget for each is a tenth of a
 // 60 Hz frame (1.67 ms).
-#include "app/app.hpp"
-#include "app/commands.hpp"
-#include "app/palette_session.hpp"
+#include "app/commands/commands.hpp"
+#include "app/shell/app.hpp"
+#include "app/window/palette_session.hpp"
 #include "command/command.hpp"
 #include "market/securities.hpp"
 #include "support/recording_kesto.hpp"

@@ -1,10 +1,10 @@
 // The action dispatcher: the steps around every action, its routes by range, and recorded
 // shortcut chords.
-#include "app/actions.hpp"
 #include "app/app_fixture.hpp"
-#include "app/exports.hpp"
-#include "app/pane_actions.hpp"
-#include "app/persistence.hpp"
+#include "app/docking/pane_actions.hpp"
+#include "app/input/actions.hpp"
+#include "app/shell/exports.hpp"
+#include "app/shell/persistence.hpp"
 #include "boundary/qiv.h"
 #include "ui/draw.hpp"
 

@@ -1,11 +1,11 @@
 // A fresh application over the recording native layer, on clocks the test sets.
 #pragma once
 
-#include "app/app.hpp"
 #include "app/crypto/state.hpp"
-#include "app/exports.hpp"
-#include "app/lifecycle.hpp"
-#include "app/pane_actions.hpp"
+#include "app/docking/pane_actions.hpp"
+#include "app/shell/app.hpp"
+#include "app/shell/exports.hpp"
+#include "app/shell/lifecycle.hpp"
 #include "support/recording_kesto.hpp"
 
 #include <gtest/gtest.h>

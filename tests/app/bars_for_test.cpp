@@ -1,11 +1,11 @@
 // The bars shown for a security: the bound chart's series, or the security's slot, with offline
 // sample bars grown into an empty slot.
 #include "app/app_fixture.hpp"
-#include "app/chart_pane.hpp"
-#include "app/commands.hpp"
-#include "app/history_requests.hpp"
-#include "app/pane_actions.hpp"
-#include "app/sidebar.hpp"
+#include "app/charts/chart_pane.hpp"
+#include "app/charts/history_requests.hpp"
+#include "app/commands/commands.hpp"
+#include "app/docking/pane_actions.hpp"
+#include "app/window/sidebar.hpp"
 #include "history/sample_history.hpp"
 
 #include <gmock/gmock.h>

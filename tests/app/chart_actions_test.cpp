@@ -1,12 +1,12 @@
 // The chart's commands, actions, menu choices, context target and the `bars` agent method, on an
 // offline application whose focused pane is a chart of sample bars.
 #include "app/app_fixture.hpp"
-#include "app/chart_pane.hpp"
-#include "app/commands.hpp"
-#include "app/panes/chart_flow.hpp"
-#include "app/persistence.hpp"
-#include "app/render.hpp"
-#include "app/workspace_draw.hpp"
+#include "app/charts/chart_flow.hpp"
+#include "app/charts/chart_pane.hpp"
+#include "app/commands/commands.hpp"
+#include "app/docking/workspace_draw.hpp"
+#include "app/shell/persistence.hpp"
+#include "app/shell/render.hpp"
 #include "boundary/qiv.h"
 #include "chart/chart_menu.hpp"
 #include "ui/draw.hpp"

@@ -1,4 +1,4 @@
-#include "app/chart_header.hpp"
+#include "app/charts/chart_header.hpp"
 #include "base/utf8.hpp"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "app/app_fixture.hpp"
-#include "app/chart_pane.hpp"
+#include "app/charts/chart_pane.hpp"
 #include "chart/chart_menu.hpp"
 
 #include "ui/draw.hpp"

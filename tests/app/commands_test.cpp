@@ -1,14 +1,14 @@
 // Command texts and what they do to the workspace, the settings and the watchlist; the words read
 // before parsing; the command bar's entry points.
 #include "app/app_fixture.hpp"
-#include "app/chart_pane.hpp"
-#include "app/commands.hpp"
-#include "app/commands_table.hpp"
-#include "app/congress_ui.hpp"
+#include "app/charts/chart_pane.hpp"
+#include "app/commands/commands.hpp"
+#include "app/commands/table.hpp"
 #include "app/crypto/crypto.hpp"
-#include "app/exports.hpp"
-#include "app/pane_actions.hpp"
-#include "app/sidebar.hpp"
+#include "app/disclosures/panes.hpp"
+#include "app/docking/pane_actions.hpp"
+#include "app/shell/exports.hpp"
+#include "app/window/sidebar.hpp"
 #include "boundary/qiv.h"
 #include "support/temp_dir.hpp"
 

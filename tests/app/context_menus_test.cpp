@@ -1,10 +1,10 @@
 // Menu trees as JSON, and what the chosen items of the View menu, the pane chrome's menus and the
 // sidebar's rows do.
 #include "app/app_fixture.hpp"
-#include "app/context_menus.hpp"
-#include "app/exports.hpp"
-#include "app/layout_actions.hpp"
-#include "app/pane_actions.hpp"
+#include "app/docking/layout_actions.hpp"
+#include "app/docking/pane_actions.hpp"
+#include "app/input/context_menus.hpp"
+#include "app/shell/exports.hpp"
 #include "boundary/qiv.h"
 #include "support/temp_dir.hpp"
 #include "ui/draw.hpp"

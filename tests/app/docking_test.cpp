@@ -1,8 +1,8 @@
 // The workspace as start-up, the pane and layout actions and saving see it.
 #include "app/app_fixture.hpp"
-#include "app/layout_actions.hpp"
-#include "app/pane_actions.hpp"
-#include "app/persistence.hpp"
+#include "app/docking/layout_actions.hpp"
+#include "app/docking/pane_actions.hpp"
+#include "app/shell/persistence.hpp"
 
 #include "workspace/support.hpp"
 

@@ -1,13 +1,13 @@
 // The flow cursor through the agent: pinning a window of recorded flow, reading it from the
 // panes that share it, and returning them to live.
 #include "app/app_fixture.hpp"
-#include "app/commands.hpp"
-#include "app/panes/flow_cursor.hpp"
-#include "app/panes/trade_tape.hpp"
-#include "app/popouts.hpp"
-#include "app/render.hpp"
+#include "app/charts/flow_cursor.hpp"
+#include "app/commands/commands.hpp"
+#include "app/docking/workspace_draw.hpp"
+#include "app/markets/trade_tape.hpp"
 #include "app/rpc_fixture.hpp"
-#include "app/workspace_draw.hpp"
+#include "app/shell/render.hpp"
+#include "app/window/popouts.hpp"
 #include "boundary/qiv.h"
 #include "market/request_token.hpp"
 

@@ -1,9 +1,9 @@
 #include "app/app_fixture.hpp"
-#include "app/render.hpp"
+#include "app/shell/render.hpp"
 
 #include "boundary/qiv.h"
 
-#include "app/exports.hpp"
+#include "app/shell/exports.hpp"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The live-markets model over a public stream fed with venue messages: the contracts a pane
 // watches, its rows from the latest contexts, and its radar events, live and paused.
-#include "app/panes/live_markets.hpp"
+#include "app/markets/live_markets.hpp"
 
 #include "market/stream_fixture.hpp"
 

@@ -1,12 +1,12 @@
 // The order book ladder's memory and layout, the tape's texts, and BOOK and TAPE opening their
 // panes.
 #include "app/app_fixture.hpp"
-#include "app/chart_pane.hpp"
-#include "app/commands.hpp"
-#include "app/panes/book_panel.hpp"
-#include "app/panes/order_book.hpp"
-#include "app/panes/trade_tape.hpp"
-#include "app/render.hpp"
+#include "app/charts/chart_pane.hpp"
+#include "app/commands/commands.hpp"
+#include "app/markets/book_panel.hpp"
+#include "app/markets/order_book.hpp"
+#include "app/markets/trade_tape.hpp"
+#include "app/shell/render.hpp"
 #include "boundary/qiv.h"
 #include "market/result_matchers.hpp"
 #include "ui/draw.hpp"

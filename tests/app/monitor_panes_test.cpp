@@ -3,13 +3,13 @@
 // the agent's market_data read, and a heatmap cell that opens its contract's chart.
 #include "app/rpc_fixture.hpp"
 
+#include "app/agent/pane_data.hpp"
+#include "app/commands/security_lookup.hpp"
 #include "app/crypto/crypto.hpp"
-#include "app/lifecycle.hpp"
-#include "app/market_data_section.hpp"
-#include "app/monitor_panes.hpp"
-#include "app/panes/live_markets.hpp"
-#include "app/rpc/pane_data.hpp"
-#include "app/security_lookup.hpp"
+#include "app/markets/live_markets.hpp"
+#include "app/markets/monitor_panes.hpp"
+#include "app/shell/lifecycle.hpp"
+#include "app/window/market_data_section.hpp"
 #include "market/market_panel_draw.hpp"
 
 #include "app/failing_allocation.hpp"

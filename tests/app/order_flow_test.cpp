@@ -1,6 +1,6 @@
 // The order_flow agent method over what the running application recorded from the stream.
 #include "app/app_fixture.hpp"
-#include "app/commands.hpp"
+#include "app/commands/commands.hpp"
 #include "app/rpc_fixture.hpp"
 #include "boundary/qiv.h"
 #include "market/request_token.hpp"

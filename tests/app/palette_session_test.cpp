@@ -1,7 +1,7 @@
 // The palette's rows for typed queries, the recents first, and running the chosen row.
 #include "app/app_fixture.hpp"
-#include "app/palette_session.hpp"
-#include "app/pane_actions.hpp"
+#include "app/docking/pane_actions.hpp"
+#include "app/window/palette_session.hpp"
 #include "boundary/qiv.h"
 
 #include "json/value.hpp"

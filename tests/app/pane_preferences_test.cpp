@@ -1,8 +1,8 @@
 // The rules of the trading and market records that panes keep in the workspace document.
 #include "app/app_fixture.hpp"
-#include "app/layout_actions.hpp"
-#include "app/pane_actions.hpp"
-#include "app/pane_preferences.hpp"
+#include "app/docking/layout_actions.hpp"
+#include "app/docking/pane_actions.hpp"
+#include "app/docking/pane_preferences.hpp"
 #include "workspace/workspace.hpp"
 #include "json/record.hpp"
 

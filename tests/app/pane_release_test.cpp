@@ -1,8 +1,8 @@
 // Opening and closing panes leaves nothing behind: the heap in use stays flat over many cycles of
 // each pane kind.
 #include "app/app_fixture.hpp"
-#include "app/commands.hpp"
-#include "app/lifecycle.hpp"
+#include "app/commands/commands.hpp"
+#include "app/shell/lifecycle.hpp"
 
 #include "boundary/qiv.h"
 

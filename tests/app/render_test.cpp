@@ -1,10 +1,10 @@
 #include "app/app_fixture.hpp"
-#include "app/backdrop.hpp"
-#include "app/commands.hpp"
-#include "app/exports.hpp"
-#include "app/header_toolbar.hpp"
-#include "app/pane_actions.hpp"
-#include "app/render.hpp"
+#include "app/commands/commands.hpp"
+#include "app/docking/pane_actions.hpp"
+#include "app/shell/exports.hpp"
+#include "app/shell/render.hpp"
+#include "app/window/backdrop.hpp"
+#include "app/window/header_toolbar.hpp"
 
 #include "boundary/qiv.h"
 

@@ -3,9 +3,9 @@
 #pragma once
 
 #include "app/app_fixture.hpp"
-#include "app/exports.hpp"
-#include "app/pane_actions.hpp"
-#include "app/render.hpp"
+#include "app/docking/pane_actions.hpp"
+#include "app/shell/exports.hpp"
+#include "app/shell/render.hpp"
 #include "boundary/qiv.h"
 #include "ui/frame.hpp"
 

@@ -1,17 +1,17 @@
 // The agent methods that change what the user sees: the dispatcher's rules, `action` with its
 // ControlToken, `pointer` and `set_field`.
-#include "app/commands.hpp"
+#include "app/agent/arguments.hpp"
+#include "app/agent/controls.hpp"
+#include "app/agent/fields.hpp"
+#include "app/agent/pointer.hpp"
+#include "app/commands/commands.hpp"
 #include "app/crypto/crypto.hpp"
-#include "app/crypto/market_views_ui.hpp"
-#include "app/panes/live_markets.hpp"
-#include "app/render.hpp"
-#include "app/rpc/arguments.hpp"
-#include "app/rpc/controls.hpp"
-#include "app/rpc/fields.hpp"
-#include "app/rpc/pointer.hpp"
+#include "app/crypto/panes/market_views_draw.hpp"
+#include "app/docking/workspace_draw.hpp"
+#include "app/input/text_input.hpp"
+#include "app/markets/live_markets.hpp"
 #include "app/rpc_fixture.hpp"
-#include "app/text_input.hpp"
-#include "app/workspace_draw.hpp"
+#include "app/shell/render.hpp"
 
 #include <gmock/gmock.h>
 

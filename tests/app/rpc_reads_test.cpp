@@ -1,8 +1,8 @@
 // The read methods: the workspace laid out, and the watchlist and quotes page by page.
-#include "app/rpc/arguments.hpp"
-#include "app/rpc/reads.hpp"
+#include "app/agent/arguments.hpp"
+#include "app/agent/reads.hpp"
+#include "app/docking/workspace_draw.hpp"
 #include "app/rpc_fixture.hpp"
-#include "app/workspace_draw.hpp"
 #include "market/request_token.hpp"
 
 #include "base/hash.hpp"

@@ -1,8 +1,8 @@
 // The state snapshot and the pane data descriptions it reports.
-#include "app/commands.hpp"
+#include "app/agent/pane_data.hpp"
+#include "app/commands/commands.hpp"
 #include "app/crypto/crypto.hpp"
-#include "app/quote_feed.hpp"
-#include "app/rpc/pane_data.hpp"
+#include "app/markets/quote_feed.hpp"
 #include "app/rpc_fixture.hpp"
 #include "market/request_token.hpp"
 

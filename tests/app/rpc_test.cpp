@@ -1,7 +1,7 @@
+#include "app/agent/arguments.hpp"
+#include "app/agent/research_arguments.hpp"
 #include "app/app_fixture.hpp"
-#include "app/crypto/research.hpp"
-#include "app/exports.hpp"
-#include "app/rpc/arguments.hpp"
+#include "app/shell/exports.hpp"
 
 #include "boundary/qiv.h"
 

@@ -1,5 +1,5 @@
 #include "app/app_fixture.hpp"
-#include "app/persistence.hpp"
+#include "app/shell/persistence.hpp"
 
 #include <gmock/gmock.h>
 

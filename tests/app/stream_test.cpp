@@ -2,8 +2,8 @@
 // once open, its messages reaching the security slots and the candle series, its failures shown,
 // and a silent stream closed and opened again after its backoff.
 #include "app/app_fixture.hpp"
-#include "app/chart_pane.hpp"
-#include "app/quote_feed.hpp"
+#include "app/charts/chart_pane.hpp"
+#include "app/markets/quote_feed.hpp"
 #include "boundary/qiv.h"
 #include "market/request_token.hpp"
 

@@ -1,9 +1,9 @@
 #include "app/app_fixture.hpp"
-#include "app/exports.hpp"
+#include "app/shell/exports.hpp"
 
 #include "app/crypto/crypto.hpp"
-#include "app/panes/order_book.hpp"
-#include "app/panes/trade_tape.hpp"
+#include "app/markets/order_book.hpp"
+#include "app/markets/trade_tape.hpp"
 #include "boundary/qiv.h"
 
 #include <gmock/gmock.h>

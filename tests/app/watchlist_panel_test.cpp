@@ -1,14 +1,14 @@
 // The watchlist table in a pane and on the side panel: the rows it shows and pages through, its
 // hover, pills and menus, what its rows open, the pane's data status, and charts a link jump
 // retargets.
+#include "app/agent/pane_data.hpp"
 #include "app/app_fixture.hpp"
-#include "app/commands.hpp"
-#include "app/panes/flow_cursor.hpp"
-#include "app/panes/watchlist_panel.hpp"
-#include "app/quote_feed.hpp"
-#include "app/render.hpp"
-#include "app/rpc/pane_data.hpp"
-#include "app/workspace_draw.hpp"
+#include "app/charts/flow_cursor.hpp"
+#include "app/commands/commands.hpp"
+#include "app/docking/workspace_draw.hpp"
+#include "app/markets/quote_feed.hpp"
+#include "app/markets/watchlist_panel.hpp"
+#include "app/shell/render.hpp"
 #include "boundary/qiv.h"
 #include "market/result_matchers.hpp"
 #include "ui/security_actions.hpp"

@@ -4,8 +4,8 @@
 // Run it under a display: build/release/tests/help_demo
 #include "boundary/kesto.h"
 #include "boundary/qiv.h"
-#include "settings/help_ui.hpp"
-#include "settings/shortcut_ui.hpp"
+#include "settings/help_draw.hpp"
+#include "settings/shortcut_draw.hpp"
 #include "ui/draw.hpp"
 
 #include <algorithm>

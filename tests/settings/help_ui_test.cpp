@@ -1,4 +1,4 @@
-#include "settings/help_ui.hpp"
+#include "settings/help_draw.hpp"
 
 #include "settings/shortcut_catalogue.hpp"
 #include "support/recording_kesto.hpp"

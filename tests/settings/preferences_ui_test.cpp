@@ -1,9 +1,9 @@
-#include "settings/preferences_ui.hpp"
+#include "settings/preference_actions.hpp"
 
 #include "market/result_matchers.hpp"
-#include "settings/help_ui.hpp"
+#include "settings/help_draw.hpp"
 #include "settings/shortcut_catalogue.hpp"
-#include "settings/window_ui.hpp"
+#include "settings/window_draw.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "settings/shortcut_ui.hpp"
+#include "settings/shortcut_draw.hpp"
 
 #include "support/recording_kesto.hpp"
 

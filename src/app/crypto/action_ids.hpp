@@ -2,7 +2,7 @@
 // volatility views, the DEX pane, then the controls of the trading and wallet panes.
 #pragma once
 
-#include "app/actions.hpp"
+#include "app/input/actions.hpp"
 
 namespace app::crypto::id {
 

@@ -1,6 +1,5 @@
 #include "app/crypto/crypto.hpp"
 
-#include "app/app.hpp"
 #include "app/crypto/account.hpp"
 #include "app/crypto/bracket.hpp"
 #include "app/crypto/derive.hpp"
@@ -9,6 +8,7 @@
 #include "app/crypto/proposal.hpp"
 #include "app/crypto/venue_stream.hpp"
 #include "app/crypto/wallet.hpp"
+#include "app/shell/app.hpp"
 #include "base/utf8.hpp"
 #include "boundary/kesto.h"
 #include "market/request_token.hpp"

@@ -1,9 +1,9 @@
 // The agent's trade idea as an unsigned plan: every argument checked in a fixed order, the entry
 // priced from the request or the fresh book, exits attached, and the venue minimum checked
 // against the order the plan would send. Nothing is signed, sent or staged here.
-#include "app/crypto/crypto_rpc.hpp"
+#include "app/agent/crypto_operations.hpp"
 
-#include "app/crypto/research.hpp"
+#include "app/agent/research_arguments.hpp"
 #include "app/crypto/review.hpp"
 #include "trading/crypto_protocol/text.hpp"
 

@@ -1,9 +1,9 @@
 #include "app/crypto/review.hpp"
 
-#include "app/app.hpp"
 #include "app/crypto/account.hpp"
 #include "app/crypto/derive.hpp"
 #include "app/crypto/markets.hpp"
+#include "app/shell/app.hpp"
 #include "boundary/kesto.h"
 #include "trading/crypto_model/order.hpp"
 #include "trading/crypto_protocol/digest.hpp"

@@ -1,8 +1,8 @@
 // A fresh process controller over the recording platform, and helpers to answer its requests.
 #pragma once
 
-#include "app/app.hpp"
 #include "app/crypto/crypto.hpp"
+#include "app/shell/app.hpp"
 #include "support/recording_kesto.hpp"
 
 #include <gtest/gtest.h>

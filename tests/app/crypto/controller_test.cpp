@@ -1,6 +1,6 @@
 #include "controller_fixture.hpp"
 
-#include "app/crypto/actions_ui.hpp"
+#include "app/crypto/panes/actions.hpp"
 #include "app/crypto/review.hpp"
 #include "app/crypto/state.hpp"
 #include "app/crypto/wallet_connect.hpp"

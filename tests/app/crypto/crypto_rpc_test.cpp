@@ -1,7 +1,7 @@
 #include "trading_fixture.hpp"
 
-#include "app/app.hpp"
-#include "app/crypto/crypto_rpc.hpp"
+#include "app/agent/crypto_operations.hpp"
+#include "app/shell/app.hpp"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // The crypto panes: ticket fields, the action table, and what the trade column, review card,
 // market list and volatility reading show for the controller's state.
-#include "app/crypto/actions_ui.hpp"
-#include "app/crypto/crypto_ui.hpp"
-#include "app/crypto/market_views_ui.hpp"
-#include "app/crypto/volatility_ui.hpp"
-#include "app/crypto/wallets_ui.hpp"
+#include "app/crypto/panes/actions.hpp"
+#include "app/crypto/panes/market_views_draw.hpp"
+#include "app/crypto/panes/panes_draw.hpp"
+#include "app/crypto/panes/volatility_draw.hpp"
+#include "app/crypto/panes/wallets_draw.hpp"
 
 #include "app/app_fixture.hpp"
-#include "app/commands.hpp"
+#include "app/commands/commands.hpp"
 
 #include <gmock/gmock.h>
 

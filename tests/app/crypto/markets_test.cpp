@@ -1,7 +1,7 @@
 #include "controller_fixture.hpp"
 
-#include "app/crypto/actions_ui.hpp"
 #include "app/crypto/markets.hpp"
+#include "app/crypto/panes/actions.hpp"
 #include "app/crypto/state.hpp"
 
 #include "support/fixtures.hpp"

@@ -1,10 +1,10 @@
 // The agent's portfolio read: which panes it accepts and that it answers with the snapshot.
-#include "app/crypto/crypto_ui.hpp"
+#include "app/crypto/panes/panes_draw.hpp"
 
-#include "app/commands.hpp"
-#include "app/pointer.hpp"
+#include "app/commands/commands.hpp"
+#include "app/docking/workspace_draw.hpp"
+#include "app/input/pointer.hpp"
 #include "app/rpc_fixture.hpp"
-#include "app/workspace_draw.hpp"
 #include "workspace/workspace_controller.hpp"
 
 #include <algorithm>

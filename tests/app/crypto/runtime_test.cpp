@@ -1,10 +1,10 @@
 #include "app/app_fixture.hpp"
-#include "app/commands.hpp"
-#include "app/crypto/actions_ui.hpp"
+#include "app/commands/commands.hpp"
 #include "app/crypto/crypto.hpp"
+#include "app/crypto/panes/actions.hpp"
 #include "app/crypto/wallet_scope.hpp"
-#include "app/lifecycle.hpp"
-#include "app/pane_actions.hpp"
+#include "app/docking/pane_actions.hpp"
+#include "app/shell/lifecycle.hpp"
 #include "support/fixtures.hpp"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "trading_fixture.hpp"
 
-#include "app/crypto/actions_ui.hpp"
+#include "app/crypto/panes/actions.hpp"
 #include "app/crypto/reconcile.hpp"
 #include "app/crypto/wallet_scope.hpp"
 

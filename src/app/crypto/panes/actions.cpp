@@ -1,0 +1,456 @@
+#include "app/crypto/panes/actions.hpp"
+
+#include "app/crypto/account.hpp"
+#include "app/crypto/action_ids.hpp"
+#include "app/crypto/markets.hpp"
+#include "app/crypto/panes/market_views_draw.hpp"
+#include "app/crypto/panes/panes_draw.hpp"
+#include "app/crypto/proposal.hpp"
+#include "app/crypto/reconcile.hpp"
+#include "app/crypto/review.hpp"
+#include "app/crypto/submission.hpp"
+#include "app/crypto/wallet_connect.hpp"
+#include "app/crypto/wallet_scope.hpp"
+#include "app/shell/app.hpp"
+#include "boundary/kesto.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+
+namespace app::crypto::crypto {
+namespace {
+
+using base::Error;
+using base::fail;
+using state::IntentPhase;
+using trading::crypto_model::OrderDraft;
+using trading::crypto_model::OrderKind;
+using trading::crypto_model::OrderSide;
+using trading::crypto_model::TimeInForce;
+using Result = base::Result<bool>;
+
+constexpr std::string_view prefix = "crypto.";
+
+constexpr ui::ActionId expiryOffsets = 60;
+constexpr ui::ActionId skewColumns = 4;
+constexpr ui::ActionId listRows = 100;
+
+// The four venue sites by venue and network; Hyperliquid's testnet opens its faucet.
+constexpr std::string_view hyperliquidSite = "https://app.hyperliquid.xyz";
+constexpr std::string_view hyperliquidFaucet = "https://app.hyperliquid-testnet.xyz/drip";
+constexpr std::string_view deriveSite = "https://app.derive.xyz";
+constexpr std::string_view deriveTestnetSite = "https://testnet.app.derive.xyz";
+
+bool inFlight(const Controller& c) {
+    const IntentPhase phase = currentScope(c).intent.phase;
+    return phase == IntentPhase::submitting || phase == IntentPhase::unknown;
+}
+
+std::optional<std::uint64_t> decimal(std::string_view text) {
+    std::uint64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+template <std::size_t N>
+base::Result<void> setText(Text<N>& target, std::string_view value) {
+    Text<N> checked;
+    TRY(checked.set(value));
+    target = checked;
+    return {};
+}
+
+ui::PaneId boundPane(const App& app) { return app.panes.bound.pane.value_or(0); }
+
+// The bound pane when it is a volatility pane that may be acted on.
+base::Result<workspace::Pane*> volatilityPane(App& app) {
+    const std::optional<ui::PaneId> bound = app.panes.bound.pane;
+    if (!bound) return fail(Error::VolatilityPaneRequired);
+    if (*bound == workspace::settingsPaneId && !app.globals.settings_window_open)
+        return fail(Error::VolatilityPaneRequired);
+    workspace::Pane* pane = pane_actions::paneForId(app, *bound);
+    if (!pane || pane->kind != workspace::PaneKind::volatility) return fail(Error::VolatilityPaneRequired);
+    return pane;
+}
+
+// Grids asked for by the actions are sized as a pane 800 points tall would be.
+constexpr double actionGridHeight = 800;
+
+Result volatilityAction(App& app, ui::ActionId action) {
+    workspace::Pane* pane = TRY(volatilityPane(app));
+    market_views::VolatilitySettings settings = market_views::volatilitySettings(app, *pane);
+    bool resetScroll = false;
+    if (action == id::calls || action == id::puts) {
+        settings.puts = action == id::puts;
+        resetScroll = true;
+    } else if (action >= id::basis && action < id::basis + 3) {
+        settings.basis = static_cast<market_views::Basis>(action - id::basis);
+    } else if (action >= id::expiryOffset && action < id::expiryOffset + expiryOffsets) {
+        const auto offset = static_cast<std::uint64_t>(action - id::expiryOffset);
+        if (offset >= market_views::volatilityGrid(app, *pane, actionGridHeight).expiryCount)
+            return fail(Error::InvalidExpiryOffset);
+        settings.expiryOffset = offset;
+        resetScroll = true;
+    } else if (action >= id::skewExpiry && action < id::skewExpiry + skewColumns) {
+        const auto column = static_cast<std::uint64_t>(action - id::skewExpiry);
+        const auto grid = market_views::volatilityGrid(app, *pane, actionGridHeight);
+        if (column >= grid.shownExpiryCount) return fail(Error::InvalidExpiry);
+        settings.skewExpiry = grid.shownExpiries[column];
+    } else {
+        return fail(Error::UnknownVolatilityAction);
+    }
+    TRY(market_views::storeVolatilitySettings(app, *pane, settings));
+    if (resetScroll) {
+        pane->scroll = 0;
+        app.panes.bound.listOffset = 0;
+    }
+    return true;
+}
+
+Result done(base::Result<void> result) {
+    TRY(std::move(result));
+    return true;
+}
+
+Origin originOf(bool automated) { return automated ? Origin::agent : Origin::user; }
+
+Result enableLive(Controller& c, bool automated) {
+    if (automated) return fail(Error::LiveEnableRequiresUser);
+    if (c.network != state::VenueNetwork::live) return fail(Error::SelectLiveFirst);
+    // The prompt runs the event loop: its answer counts only for the scope it was asked about.
+    const ConsentScope asked = consentScope(c);
+    const bool agreed = kesto_crypto_live_consent() != 0;
+    return done(applyLiveConsent(c, asked, agreed, Origin::user));
+}
+
+Result openVenueSite(const Controller& c) {
+    const bool live = c.network == state::VenueNetwork::live;
+    const std::string_view url = c.venue == state::Venue::derive
+                                     ? (live ? deriveSite : deriveTestnetSite)
+                                     : (live ? hyperliquidSite : hyperliquidFaucet);
+    kesto_open_url(std::string{url}.c_str());
+    return true;
+}
+
+Result reviewManualLeverage(const App& app, Controller& c) {
+    const crypto_ui::State& ui = app.cryptoUi;
+    const std::optional<std::uint64_t> value = decimal(ui.leverage.view());
+    if (!value || *value > 255) return fail(Error::InvalidLeverage);
+    return done(reviewLeverage(c, static_cast<std::uint8_t>(*value), ui.crossMargin));
+}
+
+Result proposalAction(Controller& c, ui::ActionId action) {
+    const trading::trade_proposal::Plan* plan = activeProposal(c);
+    if (!plan) return fail(Error::PreparedTradeChanged);
+    if (action == id::proposalLeverage)
+        return done(reviewLeverage(c, plan->leverage,
+                                   plan->marginMode == trading::trade_proposal::MarginMode::cross));
+    if (!proposalLeverageMatches(c)) return fail(Error::VerifyPreparedLeverageFirst);
+    return done(review(c));
+}
+
+// The pressed card's review id goes out, never whichever review is current by now.
+Result confirm(App& app, Controller& c, bool automated) {
+    const crypto_ui::State& ui = app.cryptoUi;
+    const auto shown = ui.shownReview.find(boundPane(app));
+    if (shown == ui.shownReview.end()) return fail(Error::StaleReview);
+    const std::string id{shown->second.view()};
+    // A person confirms only what has been in front of them; an agent knows what it reviewed.
+    if (!automated) {
+        if (auto settled = crypto_ui::reviewSettled(ui, shown->first, id, app.clock.mediaSeconds());
+            !settled) {
+            app.cryptoUi.reviewRefused[shown->first] = shown->second;
+            return fail(settled.error());
+        }
+    }
+    return done(submitReview(c, id, originOf(automated)));
+}
+
+Result marketRow(App& app, Controller& c, std::size_t row) {
+    const std::size_t count = crypto_ui::filteredFrom(app, app.panes.bound.listOffset / 48);
+    if (row >= count) return true;
+    const std::uint64_t index = app.cryptoUi.visibleRows[row];
+    const std::string name{c.market_data.markets[index].name.view()};
+    TRY(markets::selectMarket(c, name));
+    app.commands.cryptoView = commands::CryptoView::summary;
+    return true;
+}
+
+Result cancelRow(App& app, Controller& c, std::uint64_t row) {
+    const std::optional<std::string_view> target = cancelTarget(c, boundPane(app), row);
+    if (!target) return fail(Error::OpenOrderNotFoundForSelectedMarket);
+    // A review may redraw and replace the buttons' map, so the id is copied first.
+    const std::string orderId{*target};
+    if (c.venue == state::Venue::derive) return done(reviewDeriveCancel(c, orderId));
+    const std::optional<std::uint64_t> order = decimal(orderId);
+    if (!order) return fail(Error::InvalidOrderId);
+    return done(reviewCancel(c, *order));
+}
+
+void setDataNetwork(App& app, DataNetwork network) {
+    quote_feed::setDataNetwork(app, network == DataNetwork::live);
+    ++controller().revision;
+}
+
+// The ids from `id::first` on.
+Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
+    crypto_ui::State& ui = app.cryptoUi;
+    OrderDraft& t = c.ticket;
+    const auto edit = [&c](auto&& change) {
+        change();
+        ticketChanged(c);
+        return Result{true};
+    };
+    switch (action) {
+    case id::testnet:
+    case id::live: {
+        // The network already chosen changes nothing.
+        const auto network = action == id::live ? state::VenueNetwork::live : state::VenueNetwork::testnet;
+        if (network == c.network) return true;
+        TRY(setNetwork(c, network));
+        resetTicket(app);
+        return true;
+    }
+    case id::hyperliquid:
+    case id::derive:
+        TRY(useVenue(app, action == id::derive ? state::Venue::derive : state::Venue::hyperliquid));
+        return true;
+    case id::connect:
+        return done(connect(c));
+    case id::watch: {
+        const std::string address{ui.watchAddress.view()};
+        return done(watch(c, address));
+    }
+    case id::disconnect:
+        return done(disconnect(c));
+    case id::refreshMarkets:
+        TRY(markets::refreshMarkets(c));
+        return true;
+    case id::refreshAccount:
+        TRY(account::refreshAccount(c, app.clock.mediaSeconds()));
+        return true;
+    case id::testWallet:
+        return done(createTestWallet(c));
+    case id::newJournal:
+        return done(startNewJournal(c, originOf(automated)));
+    case id::buy:
+    case id::sell:
+        return edit([&] { t.side = action == id::sell ? OrderSide::sell : OrderSide::buy; });
+    case id::kind:
+    case id::kind + 1:
+    case id::kind + 2:
+    case id::kind + 3:
+        return edit([&] { t.kind = static_cast<OrderKind>(action - id::kind); });
+    case id::tif:
+    case id::tif + 1:
+    case id::tif + 2:
+        return edit([&] { t.tif = static_cast<TimeInForce>(action - id::tif); });
+    case id::reduceOnly:
+        return edit([&] { t.reduceOnly = !t.reduceOnly; });
+    case id::review:
+        return done(review(c));
+    case id::confirm:
+        return confirm(app, c, automated);
+    case id::back:
+        return edit([] {});
+    case id::reconcile:
+        return done(reconcile(c));
+    case id::enableLive:
+        return enableLive(c, automated);
+    case id::venueSite:
+        return openVenueSite(c);
+    case id::leveragePanel:
+        ui.leveragePanel = !ui.leveragePanel;
+        return true;
+    case id::crossMargin:
+        return edit([&] { ui.crossMargin = !ui.crossMargin; });
+    case id::dismissProposal:
+        return done(dismissProposal(c));
+    case id::reviewLeverage:
+        return reviewManualLeverage(app, c);
+    case id::proposalLeverage:
+    case id::proposalOrder:
+        return proposalAction(c, action);
+    case id::dataTestnet:
+    case id::dataLive:
+        setDataNetwork(app, action == id::dataLive ? DataNetwork::live : DataNetwork::testnet);
+        return true;
+    case id::allMarkets:
+    case id::optionsOnly:
+        ui.optionsOnly = action == id::optionsOnly;
+        app.panes.bound.listOffset = 0;
+        return true;
+    default:
+        break;
+    }
+    if (action >= id::marketRow && action < id::marketRow + listRows)
+        return marketRow(app, c, static_cast<std::size_t>(action - id::marketRow));
+    if (action >= id::cancelRow && action < id::cancelRow + listRows)
+        return cancelRow(app, c, static_cast<std::uint64_t>(action - id::cancelRow));
+    return fail(Error::UnknownCryptoAction);
+}
+
+} // namespace
+
+base::Result<void> setSubaccount(Controller& c, std::string_view value) {
+    TRY(journalUsable(c));
+    if (inFlight(c)) return fail(Error::OrderInFlight);
+    if (!value.empty() && !decimal(value)) return fail(Error::InvalidSubaccount);
+    Text<24> subaccount;
+    TRY(subaccount.set(value));
+    state::VenueScope& scope = currentScope(c);
+    if (scope.subaccount.view() == subaccount.view()) return {};
+    // The new generation drops every reply still pending. The market lists and the selected
+    // market's book do not depend on the subaccount, so what was on its way is asked for again.
+    const auto pendingNow = [&](auto&& wanted) {
+        return std::any_of(c.pending.begin(), c.pending.end(), [&](const Request& request) {
+            return request.generation == c.generation && wanted(request.kind);
+        });
+    };
+    const bool listsPending = pendingNow([](RequestKind k) { return k < RequestKind::optionTickers; });
+    const bool marketPending =
+        pendingNow([](RequestKind k) { return k == RequestKind::book || k == RequestKind::candles; });
+    scope.subaccount = subaccount;
+    relockLive(c);
+    ++c.generation;
+    ++c.revision;
+    ticketChanged(c);
+    kesto_crypto_disconnect();
+    if (c.close_stream) c.close_stream();
+    if (c.reset_account) c.reset_account();
+    c.portfolio.account.reset();
+    c.portfolio.open_orders.reset();
+    c.portfolio.fills.reset();
+    TRY(persist(c));
+    if (listsPending) return markets::refreshMarkets(c);
+    if (marketPending && c.selected_market) return markets::loadSelectedMarket(c);
+    return {};
+}
+
+base::Result<bool> escapeReview() {
+    Controller& c = controller();
+    state::OrderIntent& intent = currentScope(c).intent;
+    if (intent.phase != IntentPhase::reviewed) return false;
+    intent.phase = IntentPhase::empty;
+    ++c.revision;
+    TRY(persist(c));
+    return true;
+}
+
+base::Result<void> useVenue(App& app, state::Venue venue) {
+    Controller& c = controller();
+    if (c.venue == venue) return {};
+    TRY(setVenue(c, venue));
+    resetTicket(app);
+    return {};
+}
+
+void resetTicket(App& app) {
+    Controller& c = controller();
+    c.ticket = defaultTicket;
+    c.proposal.reset();
+    app.cryptoUi.leverage = {};
+    ticketChanged(c);
+}
+
+base::Result<void> runCryptoOperation(App& app, ui::ActionId action) {
+    TRY(handleAction(app, action, false));
+    return {};
+}
+
+base::Result<bool> field(App& app, std::string_view name, std::string_view value) {
+    if (name.size() < prefix.size() || !name.starts_with(prefix)) return false;
+    Controller& c = controller();
+    // Every field edit is a change the agent snapshot and the controls' tokens see.
+    ++c.revision;
+    crypto_ui::State& ui = app.cryptoUi;
+    const std::string_view key = name.substr(prefix.size());
+    if (key == "market") {
+        TRY(setText(ui.marketFilter, value));
+        app.panes.bound.listOffset = 0;
+        return true;
+    }
+    if (key == "data_network") {
+        if (value != "live" && value != "testnet") return fail(Error::InvalidNetwork);
+        setDataNetwork(app, value == "live" ? DataNetwork::live : DataNetwork::testnet);
+        return true;
+    }
+    if (key == "size")
+        TRY(setText(c.ticket.size, value));
+    else if (key == "price")
+        TRY(setText(c.ticket.price, value));
+    else if (key == "trigger")
+        TRY(setText(c.ticket.trigger, value));
+    else if (key == "fee")
+        TRY(setText(c.ticket.maxFee, value));
+    else if (key == "leverage")
+        TRY(setText(ui.leverage, value));
+    else if (key == "owner")
+        TRY(setText(ui.watchAddress, value));
+    else if (key == "subaccount") {
+        // Only a real change drops a waiting review; setSubaccount decides.
+        TRY(setSubaccount(c, value));
+        return true;
+    } else
+        return fail(Error::UnknownCryptoField);
+    // An edited ticket always needs a new review.
+    ticketChanged(c);
+    return true;
+}
+
+base::Result<bool> input(App& app, ui::ActionId action, std::string_view text) {
+    static constexpr std::array<std::pair<ui::ActionId, std::string_view>, 8> fields = {{
+        {id::owner, "crypto.owner"},
+        {id::market, "crypto.market"},
+        {id::size, "crypto.size"},
+        {id::price, "crypto.price"},
+        {id::trigger, "crypto.trigger"},
+        {id::subaccount, "crypto.subaccount"},
+        {id::fee, "crypto.fee"},
+        {id::leverage, "crypto.leverage"},
+    }};
+    for (const auto& [id, name] : fields)
+        if (id == action) return field(app, name, text);
+    return false;
+}
+
+base::Result<bool> handleAction(App& app, ui::ActionId action, bool automated) {
+    Controller& c = controller();
+    if (action >= id::dexFirst && action <= id::dexLast) {
+        TRY(markets::setDex(c, static_cast<std::size_t>(action - id::dexFirst)));
+        return true;
+    }
+    base::Result<bool> handled = false;
+    if (action >= id::volatilityFirst && action <= id::volatilityLast)
+        handled = volatilityAction(app, action);
+    else if (action >= id::first && action <= id::last)
+        handled = general(app, c, action, automated);
+    else
+        return false;
+    crypto_ui::syncIndicators(app);
+    if (handled && *handled) {
+        ++c.revision;
+        kesto_redraw();
+    }
+    return handled;
+}
+
+} // namespace app::crypto::crypto
+
+namespace app::commands {
+
+base::Result<void> cryptoSelect(App& app, std::string_view text) {
+    crypto::crypto::Controller& c = crypto::crypto::controller();
+    std::optional<std::size_t> found = app.registry.findContract(text);
+    if (!found) found = app.registry.find(text);
+    if (!found) return crypto::markets::selectContract(c, text);
+    const std::optional<std::string_view> contract = app.registry.record(*found).contract;
+    if (!contract) return base::fail(base::Error::NoCryptoContract);
+    TRY(crypto::crypto::useVenue(app, crypto::state::Venue::hyperliquid));
+    return crypto::markets::selectContract(c, *contract);
+}
+
+} // namespace app::commands

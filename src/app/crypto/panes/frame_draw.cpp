@@ -1,0 +1,280 @@
+#include "app/crypto/panes/panes_draw.hpp"
+
+#include "app/crypto/action_ids.hpp"
+#include "app/crypto/markets.hpp"
+#include "app/crypto/panes/market_views_draw.hpp"
+#include "app/crypto/panes/painter.hpp"
+#include "app/docking/pane_preferences.hpp"
+#include "app/markets/book_panel.hpp"
+#include "app/shell/app.hpp"
+#include "json/record.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace app::crypto::crypto_ui {
+namespace {
+
+using commands::CryptoView;
+using paint::Font;
+using pane_preferences::TradingView;
+using ui::Weight;
+
+constexpr std::array<std::string_view, 5> modeLabels = {"Trade", "Positions", "Open orders", "Markets",
+                                                        "Activity"};
+constexpr std::string_view nativeDex = "Hyperliquid native perps";
+constexpr std::string_view statisticsUnavailable = "Market statistics unavailable";
+
+// Row pitches of the account lists, and where a tall pane's list starts.
+constexpr double positionPitch = 86, orderPitch = 80, fillPitch = 29;
+constexpr double shortPane = 400;
+constexpr double shortHeader = 154;
+constexpr double tallListTop = 289;
+constexpr double listBottomInset = 12;
+constexpr double marketListTop = 178;
+constexpr double strikeRowHeight = 30;
+
+const trading::crypto_model::Market* selectedMarket(const Controller& c) {
+    const auto& selected = c.market_data.selected;
+    if (!selected || *selected >= c.market_data.markets.size()) return nullptr;
+    return &c.market_data.markets[*selected];
+}
+
+double scrollMaximum(const App& app, double h) {
+    switch (app.commands.cryptoView) {
+    case CryptoView::summary:
+        return std::max(app.cryptoUi.tradeContentHeight - h, 0.0);
+    case CryptoView::markets:
+        return std::max(
+            marketPitch * static_cast<double>(filteredCount(app)) - std::max(h - marketListTop, 0.0), 0.0);
+    case CryptoView::positions:
+    case CryptoView::orders:
+    case CryptoView::activity: {
+        const double pitch = app.commands.cryptoView == CryptoView::positions ? positionPitch
+                             : app.commands.cryptoView == CryptoView::orders  ? orderPitch
+                                                                              : fillPitch;
+        const bool short_ = h < shortPane;
+        const double header = short_ ? shortHeader : 0;
+        const double visible = std::max(h - listBottomInset - (short_ ? bandTop : tallListTop), 0.0);
+        return std::max(header + static_cast<double>(accountRowCount(app)) * pitch - visible, 0.0);
+    }
+    case CryptoView::book:
+        return 0;
+    }
+    return 0;
+}
+
+void header(App& app, const paint::Ink& ink, double w) {
+    const Controller& c = controller();
+    const auto& palette = ink.palette();
+    const trading::crypto_model::Market* market = selectedMarket(c);
+    const std::string_view title = market                          ? market->name.view()
+                                   : c.venue == Venue::hyperliquid ? std::string_view{"HYPERLIQUID"}
+                                                                   : std::string_view{"DERIVE OPTIONS"};
+    ink.text(Font::mono, Weight::medium, palette.text, title, 20, 18, 18);
+    if (!market) return;
+    ink.text(Font::mono, Weight::medium, palette.text, paint::fixed(market->mark, 5), 20, 49, 16);
+    // Funding and the day's change are the perpetual venue's statistics.
+    if (c.venue != Venue::hyperliquid) return;
+    const bool up = market->changePercent >= 0;
+    std::string line;
+    if (std::isfinite(market->changePercent) && std::isfinite(market->funding))
+        line = paint::fixed(market->changePercent, 2) + "%  Funding " +
+               paint::fixed(market->funding * 100, 4) + "%";
+    else
+        line = statisticsUnavailable;
+    ink.fitted(Weight::regular, up ? palette.positive : palette.negative, line, 20, 70, std::max(w - 40, 1.0),
+               10);
+    (void)app;
+}
+
+TradingView viewOf(const App& app, CryptoView mode) {
+    switch (mode) {
+    case CryptoView::summary:
+        return TradingView::summary;
+    case CryptoView::positions:
+        return TradingView::positions;
+    case CryptoView::orders:
+        return TradingView::orders;
+    case CryptoView::markets:
+        return app.cryptoUi.optionsOnly ? TradingView::crypto_options : TradingView::markets;
+    case CryptoView::activity:
+        return TradingView::activity;
+    case CryptoView::book:
+        return TradingView::book;
+    }
+    return TradingView::summary;
+}
+
+} // namespace
+
+void button(App& app, ui::ActionId id, std::string_view label, bool active, double x, double y, double w) {
+    if (!app.cryptoUi.band.holds(y, buttonHeight)) return;
+    w = std::max(w, 1.0);
+    const ui::Rect face{x, y, w, buttonHeight};
+    const double offset = ui::draw::buttonFace(
+        app.ui, id, active ? ui::draw::ButtonState::selected : ui::draw::ButtonState::normal, face);
+    const paint::Ink ink{app};
+    ink.clip({x + 8, y + 3, std::max(w - 16, 1.0), 21});
+    ink.text(Font::sans, Weight::regular, active ? ink.palette().accent : ink.palette().text, label, x + 8,
+             y + 7 + offset, 11);
+    ink.unclip();
+    ui::draw::kesto_control(app.ui, ui::surface::workspace, id, label,
+                            active ? ui::style::selected : ui::style::none, face);
+}
+
+void dexChoice(App& app, double x, double y, double w) {
+    const Controller& c = controller();
+    if (c.venue != Venue::hyperliquid || c.market_data.dexs.empty()) return;
+    std::vector<std::string_view> labels;
+    labels.reserve(c.market_data.dexs.size());
+    labels.push_back(nativeDex);
+    for (std::size_t i = 1; i < c.market_data.dexs.size(); ++i)
+        labels.push_back(c.market_data.dexs[i].view());
+    const paint::Ink ink{app};
+    ink.choice(id::dexFirst, labels, static_cast<std::int32_t>(c.market_data.dex), {x, y, w, buttonHeight});
+}
+
+void scrollPortfolio(App& app, double height, double delta) {
+    if (!std::isfinite(delta)) return;
+    const double maximum = scrollMaximum(app, height);
+    const double moved = std::clamp(static_cast<double>(app.panes.bound.listOffset) + delta, 0.0, maximum);
+    app.panes.bound.listOffset = static_cast<std::uint64_t>(moved);
+}
+
+bool wheel(App& app, const workspace::Pane& pane, double height, double delta) {
+    switch (pane.kind) {
+    case workspace::PaneKind::markets:
+    case workspace::PaneKind::options:
+    case workspace::PaneKind::portfolio:
+        scrollPortfolio(app, height, delta);
+        return true;
+    case workspace::PaneKind::volatility: {
+        if (!std::isfinite(delta)) return true;
+        // Whole strike rows past the last one shown scroll; the grid's rows follow the offset.
+        const auto grid = market_views::volatilityGrid(app, pane, height);
+        const double rows =
+            static_cast<double>(grid.totalStrikes - std::min(grid.totalStrikes, grid.shownStrikeCount));
+        const double maximum = rows * strikeRowHeight;
+        const double moved =
+            std::clamp(static_cast<double>(app.panes.bound.listOffset) + delta, 0.0, maximum);
+        app.panes.bound.listOffset = static_cast<std::uint64_t>(moved);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+void bindPane(App& app, const workspace::Pane& pane) {
+    State& s = app.cryptoUi;
+    switch (pane.kind) {
+    case workspace::PaneKind::markets:
+    case workspace::PaneKind::options:
+        app.commands.cryptoView = CryptoView::markets;
+        s.optionsOnly = pane.kind == workspace::PaneKind::options;
+        return;
+    case workspace::PaneKind::portfolio:
+        break;
+    default:
+        return;
+    }
+    if (!pane.portfolio) return;
+    const base::Result<pane_preferences::Trading> record =
+        pane_preferences::readTrading(*pane.portfolio, app.registry.count());
+    if (!record) return;
+    switch (record->view) {
+    case TradingView::summary:
+    case TradingView::accounts:
+    case TradingView::ticket:
+        app.commands.cryptoView = CryptoView::summary;
+        break;
+    case TradingView::positions:
+        app.commands.cryptoView = CryptoView::positions;
+        break;
+    case TradingView::orders:
+        app.commands.cryptoView = CryptoView::orders;
+        break;
+    case TradingView::activity:
+        app.commands.cryptoView = CryptoView::activity;
+        break;
+    case TradingView::markets:
+    case TradingView::crypto_options:
+        app.commands.cryptoView = CryptoView::markets;
+        s.optionsOnly = record->view == TradingView::crypto_options;
+        break;
+    case TradingView::book:
+        app.commands.cryptoView = CryptoView::book;
+        break;
+    }
+}
+
+void syncPane(App& app, workspace::Pane& pane) {
+    if (pane.kind != workspace::PaneKind::portfolio) return;
+    pane_preferences::Trading record;
+    if (pane.portfolio) {
+        base::Result<pane_preferences::Trading> stored =
+            pane_preferences::readTrading(*pane.portfolio, app.registry.count());
+        if (!stored) return;
+        record = *stored;
+    }
+    const TradingView view = viewOf(app, app.commands.cryptoView);
+    if (pane.portfolio && record.view == view) return;
+    record.view = view;
+    if (base::Result<json::Value> value = json::parse(json::writeRecordText(record)))
+        pane.portfolio = std::move(*value);
+}
+
+void draw(App& app, double w, double h) {
+    scrollPortfolio(app, h, 0);
+    const CryptoView mode = app.commands.cryptoView;
+    // The book section is the venue book panel over the whole body.
+    if (mode == CryptoView::book) return panes::book_panel::draw(app, w, h);
+    if (mode == CryptoView::markets) return marketList(app, w, h);
+
+    const paint::Ink ink{app};
+    State& s = app.cryptoUi;
+    header(app, ink, w);
+    if (w >= wideTrade) dexChoice(app, w - 330, 20, 305);
+    ink.choice(id::modeSwitch, modeLabels, static_cast<std::int32_t>(mode),
+               {20, 94, std::max(w - 40, 1.0), 28});
+
+    s.band = {bandTop, h - 10, true};
+    ink.clip({12, bandTop, std::max(w - 24, 1.0), std::max(h - 145, 1.0)});
+    const double offset = static_cast<double>(app.panes.bound.listOffset);
+    const Controller& c = controller();
+    switch (mode) {
+    case CryptoView::summary:
+        if (w >= wideTrade) {
+            if (c.venue == Venue::derive)
+                deriveDetails(app);
+            else
+                chart(app, w - 340, h - 161);
+            ticket(app, w - 300, tradeTop - offset, 275);
+        } else {
+            ticket(app, 20, tradeTop - offset, std::max(w - 40, 1.0));
+        }
+        break;
+    case CryptoView::positions:
+        positions(app, false, false, w, h);
+        break;
+    case CryptoView::orders:
+        positions(app, true, false, w, h);
+        break;
+    case CryptoView::activity:
+        positions(app, false, true, w, h);
+        break;
+    default:
+        break;
+    }
+    ink.unclip();
+    if (mode == CryptoView::summary) {
+        const double page = std::max(h - 145, 1.0);
+        ui::draw::scrollbar(app.ui, ui::ScrollbarKind::cryptoTicket, ui::Axis::vertical,
+                            ink.palette().mutedText, {w - 12, bandTop, 10, page}, offset,
+                            std::max(s.tradeContentHeight - h, 0.0), page);
+    }
+    s.band = {};
+}
+
+} // namespace app::crypto::crypto_ui

@@ -1,0 +1,84 @@
+// The drawing helpers the crypto painters share: texts in the data or interface font at
+// layout-unit positions (scaled vertically here), rectangles, clipping, and controls that honour
+// the control band. Composed lines that pass the drawn-text bound are drawn empty.
+#pragma once
+
+#include "app/crypto/panes/panes_draw.hpp"
+#include "app/shell/app.hpp"
+#include "ui/draw.hpp"
+#include "ui/portfolio_draw.hpp"
+
+#include <fmt/format.h>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace app::crypto::paint {
+
+using ui::Color32;
+using ui::Weight;
+
+// Composed lines longer than this are not drawn.
+inline constexpr std::size_t lineCapacity = 1023;
+// Two-part headlines longer than this read as a dash.
+inline constexpr std::size_t headlineCapacity = 255;
+inline constexpr std::string_view dash = "\u2014";
+
+enum class Font : std::uint8_t { sans, mono };
+
+// The line itself, or the empty text when it passes `capacity` bytes.
+inline std::string_view fitted(std::string_view line, std::size_t capacity = lineCapacity) {
+    return line.size() <= capacity ? line : std::string_view{};
+}
+
+// A plain decimal with `digits` fraction digits; the dash for a value that is not finite.
+inline std::string fixed(double value, int digits) {
+    if (!std::isfinite(value)) return std::string{dash};
+    return fmt::format("{:.{}f}", value, digits);
+}
+
+class Ink {
+public:
+    explicit Ink(App& app) : app_(app), ui_(app.ui), s_(app.ui.verticalScale) {}
+
+    const ui::theme::Palette& palette() const { return ui_.palette; }
+    ui::Context& context() const { return ui_; }
+    App& app() const { return app_; }
+    double scale() const { return s_; }
+
+    void text(Font font, Weight weight, Color32 color, std::string_view line, double x, double y,
+              double size) const;
+    // Right-aligned so that the text ends at `right`.
+    void textRight(Font font, Weight weight, Color32 color, std::string_view line, double right, double y,
+                   double size) const;
+    double width(Font font, Weight weight, std::string_view line, double size) const;
+    // Data font shrunk to fit `maxWidth`.
+    void fitted(Weight weight, Color32 color, std::string_view line, double x, double y, double maxWidth,
+                double size) const {
+        ui::portfolio_draw::fittedMono(ui_, weight, color, paint::fitted(line), x, y, maxWidth, size);
+    }
+    // A paragraph wrapped to `w`, clipped to the band; its height.
+    double paragraph(std::string_view line, Color32 color, double x, double w, double y) const;
+
+    void rect(Color32 color, ui::Rect r, double radius = 0) const;
+    void line(Color32 color, double x1, double y1, double x2, double y2, double width) const;
+    void clip(ui::Rect r) const;
+    void unclip() const;
+
+    // Controls: skipped unless the band holds them.
+    void input(ui::ActionId id, std::string_view text, std::string_view placeholder, ui::Rect r) const;
+    void choice(ui::ActionId base, std::span<const std::string_view> labels, std::int32_t selected,
+                ui::Rect r) const;
+    void button(ui::ActionId id, std::string_view label, bool active, double x, double y, double w) const {
+        crypto_ui::button(app_, id, label, active, x, y, w);
+    }
+
+private:
+    App& app_;
+    ui::Context& ui_;
+    double s_;
+};
+
+} // namespace app::crypto::paint

@@ -1,0 +1,206 @@
+// The review card: what the reviewed intent will sign, read from its stored action text (the
+// bytes that submission signs), with the countdown to its expiry and the confirm and back buttons.
+#include "app/crypto/panes/panes_draw.hpp"
+
+#include "app/crypto/action_ids.hpp"
+#include "app/crypto/panes/painter.hpp"
+#include "app/crypto/proposal.hpp"
+#include "boundary/kesto.h"
+
+#include <algorithm>
+
+namespace app::crypto::crypto_ui {
+namespace {
+
+using paint::Font;
+using state::IntentOperation;
+using ui::Weight;
+
+// Below this much of its life a review can no longer be confirmed.
+constexpr std::uint64_t confirmMinimumMs = 1000;
+
+// A key's text, or the empty text when missing or not a string.
+std::string_view textOf(const json::Value& object, std::string_view key) {
+    return json::memberText(object, key);
+}
+
+bool boolOf(const json::Value& object, std::string_view key) {
+    const bool* value = json::memberOrNull(object, key).asBool();
+    return value && *value;
+}
+
+// Two pieces joined by a space; the dash when the headline is too long.
+std::string headline(std::string_view a, std::string_view b) {
+    std::string line = std::string{a} + " " + std::string{b};
+    return line.size() <= paint::headlineCapacity ? line : std::string{paint::dash};
+}
+
+// The leverage as a non-negative integer or a text that reads as one; 0 otherwise.
+std::uint64_t leverageOf(const json::Value& action) {
+    const json::Value& value = json::memberOrNull(action, "leverage");
+    if (value.asInteger() || value.isString()) return json::integer(value).value_or(0);
+    return 0;
+}
+
+// Whether the order can only shrink a position, as both venues' cards say it.
+std::string_view exposure(bool reduceOnly) { return reduceOnly ? "Reduce only" : "May increase exposure"; }
+
+double hyperliquidBody(const paint::Ink& ink, const json::Value& action, double x, double w, double r) {
+    const auto& p = ink.palette();
+    const json::Array* orders = json::memberOrNull(action, "orders").asArray();
+    if (!action.isObject() || !orders || orders->empty()) return r;
+    const json::Value& entry = orders->front();
+    const bool buy = boolOf(entry, "b");
+    ink.text(Font::mono, Weight::medium, buy ? p.positive : p.negative,
+             headline(buy ? "BUY / LONG" : "SELL / SHORT", textOf(entry, "s")), x, r, 12);
+    ink.text(Font::sans, Weight::regular, p.secondaryText, "Execution price bound", x, r + 28, 10);
+    ink.text(Font::mono, Weight::medium, p.text, textOf(entry, "p"), x, r + 46, 13);
+    r += 76;
+    const json::Value& type = json::memberOrNull(entry, "t");
+    const json::Value& trigger = json::memberOrNull(type, "trigger");
+    if (trigger.isObject()) {
+        ink.text(Font::mono, Weight::regular, p.text,
+                 paint::fitted("Trigger " + std::string{textOf(trigger, "triggerPx")} + " \u00B7 " +
+                               std::string{textOf(trigger, "tpsl")}),
+                 x, r, 11);
+        r += 28;
+    }
+    const std::string_view tif = textOf(json::memberOrNull(type, "limit"), "tif");
+    ink.text(Font::mono, Weight::regular, p.text,
+             paint::fitted(std::string{exposure(boolOf(entry, "r"))} + "  " + std::string{tif}), x, r, 11);
+    r += 30;
+    const std::string_view opposite = buy ? "SELL" : "BUY";
+    for (std::size_t i = 1; i < orders->size(); ++i) {
+        const json::Value& exit = (*orders)[i];
+        const json::Value& exitTrigger = json::memberOrNull(json::memberOrNull(exit, "t"), "trigger");
+        const bool stop = textOf(exitTrigger, "tpsl") == "sl";
+        r += ink.paragraph(std::string{stop ? "STOP LOSS" : "TAKE PROFIT"} + " \u00B7 " +
+                               std::string{opposite} + " " + std::string{textOf(exit, "s")} +
+                               " \u00B7 reduce only",
+                           p.accent, x, w, r) +
+             10;
+        r += ink.paragraph("Mark trigger " + std::string{textOf(exitTrigger, "triggerPx")} +
+                               " \u00B7 execution bound " + std::string{textOf(exit, "p")},
+                           p.text, x, w, r) +
+             10;
+    }
+    if (orders->size() > 1)
+        r += ink.paragraph(
+                 "One grouped entry + exits request. Children activate under venue parent-fill rules. "
+                 "Partial entry cancellation can cancel both exits. Triggering does not guarantee a fill.",
+                 p.secondaryText, x, w, r) +
+             10;
+    return r;
+}
+
+double body(const paint::Ink& ink, const state::OrderIntent& intent, Venue venue, const json::Value& action,
+            double x, double w, double r) {
+    const auto& p = ink.palette();
+    if (intent.operation == IntentOperation::cancel) {
+        const std::string line = venue == Venue::derive
+                                     ? "CANCEL " + std::string{intent.venue_order_id.view()}
+                                     : "CANCEL ORDER " + std::to_string(intent.order_id);
+        ink.text(Font::mono, Weight::medium, p.text, paint::fitted(line), x, r, 12);
+        return r + 35;
+    }
+    if (intent.operation == IntentOperation::leverage) {
+        ink.text(Font::mono, Weight::medium, p.text,
+                 "SET LEVERAGE " + std::to_string(leverageOf(action)) + "x", x, r, 12);
+        ink.text(Font::sans, Weight::regular, p.text,
+                 boolOf(action, "isCross") ? "Cross margin" : "Isolated margin", x, r + 28, 11);
+        return r + 58;
+    }
+    if (venue == Venue::hyperliquid) return hyperliquidBody(ink, action, x, w, r);
+    ink.text(Font::mono, Weight::medium, p.text,
+             headline(textOf(action, "direction"), textOf(action, "amount")), x, r, 12);
+    ink.text(Font::mono, Weight::regular, p.text,
+             paint::fitted("Limit " + std::string{textOf(action, "limit_price")}), x, r + 30, 11);
+    ink.text(Font::mono, Weight::regular, p.text,
+             paint::fitted("Fee/unit \u2264 " + std::string{textOf(action, "max_fee")}), x, r + 56, 11);
+    ink.text(Font::mono, Weight::regular, p.text, "Subaccount " + std::to_string(intent.subaccount), x,
+             r + 82, 11);
+    std::string kind =
+        std::string{textOf(action, "order_type")} + " \u00B7 " + std::string{textOf(action, "time_in_force")};
+    if (kind.size() > paint::headlineCapacity) kind = paint::dash;
+    ink.text(Font::mono, Weight::regular, p.text, kind, x, r + 108, 11);
+    ink.text(Font::mono, Weight::regular, p.text, exposure(boolOf(action, "reduce_only")), x, r + 134, 11);
+    return r + 164;
+}
+
+} // namespace
+
+base::Result<void> reviewSettled(const State& s, ui::PaneId pane, std::string_view id, double now) {
+    const auto sight = s.reviewSight.find(pane);
+    if (sight == s.reviewSight.end() || sight->second.id.view() != id)
+        return base::fail(base::Error::ReviewChanged);
+    if (sight->second.frames < reviewSettleFrames || now - sight->second.since < reviewSettleSeconds)
+        return base::fail(base::Error::ReviewChanged);
+    return {};
+}
+
+void review(App& app, double x, double y, double w) {
+    const Controller& c = controller();
+    State& s = app.cryptoUi;
+    const state::OrderIntent& intent = currentScope(c).intent;
+    const paint::Ink ink{app};
+    const auto& p = ink.palette();
+    const ui::PaneId pane = app.ui.scope.active ? app.ui.scope.pane : 0;
+    s.shownReview.erase(pane);
+
+    const bool live = c.network == state::VenueNetwork::live;
+    ink.text(Font::mono, Weight::medium, p.accent,
+             live ? "REVIEW \u00B7 LIVE MONEY" : "REVIEW \u00B7 TESTNET", x, y, 12);
+    ink.text(Font::mono, Weight::medium, p.text, intent.market.view(), x, y + 30, 12);
+    ink.text(Font::sans, Weight::regular, p.secondaryText, "Owner wallet", x, y + 57, 10);
+    ink.clip({x, y + 74, w, 20});
+    ink.fitted(Weight::regular, p.text, intent.owner.view(), x, y + 74, w, 10);
+    ink.unclip();
+    ink.text(Font::sans, Weight::regular, p.secondaryText, "Trading agent", x, y + 103, 10);
+    ink.clip({x, y + 120, w, 20});
+    ink.fitted(Weight::regular, p.text, intent.agent.view(), x, y + 120, w, 10);
+    ink.unclip();
+
+    const base::Result<json::Value> action = json::parse(intent.action.view());
+    if (!action) return;
+    double r = body(ink, intent, c.venue, *action, x, w, y + 158);
+
+    const std::uint64_t now = crypto::millis();
+    const std::uint64_t remaining = intent.expires_ms > now ? intent.expires_ms - now : 0;
+    ink.text(Font::mono, Weight::regular, p.secondaryText,
+             "Review expires in " + std::to_string(remaining / 1000) + "s", x, r, 10);
+    r += 30;
+    const std::uint64_t later = crypto::millis();
+    bool confirmShown = false;
+    if (intent.expires_ms > later && intent.expires_ms - later >= confirmMinimumMs) {
+        if (const auto refused = s.reviewRefused.find(pane);
+            refused != s.reviewRefused.end() && refused->second.view() == intent.id.view()) {
+            ink.text(Font::sans, Weight::medium, p.negative, reviewChangedText, x, r, 11);
+            r += 24;
+        }
+        const bool grouped = intent.leg_count > 1;
+        const std::string_view label = grouped ? (live ? "Confirm LIVE setup" : "Confirm testnet setup")
+                                               : (live ? "Confirm LIVE request" : "Confirm testnet request");
+        if (s.band.holds(r, buttonHeight)) {
+            button(app, id::confirm, label, false, x, r, w);
+            const ui::draw::ControlTarget target =
+                app.ui.scope.active ? ui::draw::controlTarget(app.ui, app.ui.surface, id::confirm)
+                                    : ui::draw::ControlTarget{ui::surface::workspace, id::confirm};
+            const std::string tip{intent.id.view()};
+            kesto_control_tip(target.surface, target.action, tip.c_str());
+            // A confirm carries the id this card showed, so a review replaced meanwhile is not sent.
+            s.shownReview[pane] = intent.id;
+            ReviewSight& sight = s.reviewSight[pane];
+            if (sight.id.view() != intent.id.view())
+                sight = {.id = intent.id, .since = app.clock.mediaSeconds()};
+            ++sight.frames;
+            confirmShown = true;
+        }
+        r += 35;
+    }
+    if (!confirmShown) s.reviewSight.erase(pane);
+    const bool staged = crypto::activeProposal(c) != nullptr;
+    button(app, id::back, staged ? "Back to prepared setup" : "Back to editing", false, x, r, w);
+    s.tradeContentHeight = std::max(r - y + tradeTop + 60, minTradeContent);
+}
+
+} // namespace app::crypto::crypto_ui

@@ -1,0 +1,328 @@
+// The trade column's cards other than the review: the staged proposal, the leverage and margin
+// panel, and the order ticket with the button that leads to review.
+#include "app/crypto/panes/panes_draw.hpp"
+
+#include "app/crypto/action_ids.hpp"
+#include "app/crypto/panes/painter.hpp"
+#include "app/crypto/proposal.hpp"
+#include "app/crypto/review.hpp"
+
+#include <algorithm>
+
+namespace app::crypto::crypto_ui {
+namespace {
+
+using paint::Font;
+using state::IntentPhase;
+using trading::crypto_model::OrderDraft;
+using trading::crypto_model::OrderKind;
+using trading::crypto_model::OrderSide;
+using trading::execution_preview::ExecutionPreview;
+using trading::trade_proposal::Plan;
+using ui::Weight;
+
+constexpr double paragraphGap = 10;
+constexpr double inputHeight = 28;
+constexpr double buttonGap = 38;
+
+constexpr std::array<std::string_view, 4> kindTags = {"market", "limit", "stop_loss", "take_profit"};
+constexpr std::array<std::string_view, 3> tifTags = {"gtc", "ioc", "post_only"};
+constexpr std::array<std::string_view, 4> legStates = {"unknown", "accepted", "rejected", "resolved"};
+
+bool pending(IntentPhase phase) { return phase == IntentPhase::submitting || phase == IntentPhase::unknown; }
+
+// The wallet cannot sign: no owner, or its trading agent is not authorised.
+bool walletMissing(const Controller& c) { return currentScope(c).owner.empty() || !c.agent_verified; }
+
+const trading::crypto_model::Market* selectedMarket(const Controller& c) {
+    const auto& selected = c.market_data.selected;
+    if (!selected || *selected >= c.market_data.markets.size()) return nullptr;
+    return &c.market_data.markets[*selected];
+}
+
+// Paragraphs one under the other from a running position.
+class Column {
+public:
+    Column(const paint::Ink& ink, double x, double w, double y) : ink_(ink), x_(x), w_(w), r(y) {}
+    void paragraph(std::string_view text, ui::Color32 color) {
+        r += ink_.paragraph(text, color, x_, w_, r) + paragraphGap;
+    }
+    const paint::Ink& ink_;
+    double x_, w_;
+    double r;
+};
+
+void proposal(App& app, const Plan& plan, double x, double y, double w) {
+    const Controller& c = controller();
+    const paint::Ink ink{app};
+    const auto& p = ink.palette();
+    const OrderDraft& entry = plan.entry;
+    const bool live = c.network == state::VenueNetwork::live;
+    Column col{ink, x, w, y};
+    col.paragraph(live ? "PREPARED \u00B7 LIVE MONEY \u00B7 UNSIGNED"
+                       : "PREPARED \u00B7 TESTNET \u00B7 UNSIGNED",
+                  p.accent);
+    col.paragraph(std::string{entry.side == OrderSide::buy ? "BUY / LONG" : "SELL / SHORT"} + " " +
+                      std::string{plan.market.view()} + " \u00B7 " +
+                      std::string{kindTags[static_cast<std::size_t>(entry.kind)]} + " \u00B7 " +
+                      std::string{tifTags[static_cast<std::size_t>(entry.tif)]},
+                  p.text);
+    const bool cross = plan.marginMode == trading::trade_proposal::MarginMode::cross;
+    col.paragraph(
+        "Requested $" + std::string{plan.amount.view()} + " " +
+            (plan.amountKind == trading::trade_proposal::AmountKind::notional ? "notional" : "margin") +
+            " \u00B7 " + std::to_string(plan.leverage) + "x " + (cross ? "cross" : "isolated"),
+        p.text);
+    col.paragraph("Size " + std::string{entry.size.view()} + " \u00B7 initial margin \u2248 $" +
+                      std::string{plan.estimatedInitialMargin.view()} + " \u00B7 position \u2248 $" +
+                      std::string{plan.estimatedNotional.view()},
+                  p.text);
+    col.paragraph("Sizing price " + std::string{plan.priceBound.view()} + " \u00B7 budget $" +
+                      std::string{plan.notionalCap.view()},
+                  p.secondaryText);
+    if (entry.kind == OrderKind::market)
+        col.paragraph("Market IOC \u00B7 slippage " + std::to_string(entry.slippageBps) + " bps",
+                      p.secondaryText);
+    col.paragraph(
+        "Fees and funding are extra. Fills and market moves change position value. Initial margin does "
+        "not cap losses. Leverage changes also affect existing positions.",
+        p.secondaryText);
+    const bool exits = plan.stopLoss || plan.takeProfit;
+    if (!exits) col.paragraph("No attached stop or take-profit order.", p.secondaryText);
+    if (plan.stopLoss)
+        col.paragraph("STOP LOSS \u00B7 mark trigger " + std::string{plan.stopLoss->trigger.view()} +
+                          " \u00B7 execution bound " + std::string{plan.stopLoss->price.view()},
+                      p.accent);
+    if (plan.takeProfit)
+        col.paragraph("TAKE PROFIT \u00B7 mark trigger " + std::string{plan.takeProfit->trigger.view()} +
+                          " \u00B7 execution bound " + std::string{plan.takeProfit->price.view()},
+                      p.accent);
+    if (exits) {
+        col.paragraph("Opposite-side, reduce-only exits \u00B7 size " + std::string{entry.size.view()} +
+                          " \u00B7 slippage bound " + std::to_string(plan.exitSlippageBps) + " bps",
+                      p.secondaryText);
+        col.paragraph(
+            "Entry and exits are submitted as one grouped setup. Exits activate under parent-fill "
+            "rules; canceling a partial entry can cancel exits. Slippage bounds can prevent a fill; "
+            "stops do not cap losses.",
+            p.secondaryText);
+    }
+    col.paragraph("Agent reasoning", p.accent);
+    col.paragraph(plan.rationale.view(), p.text);
+    col.paragraph("Evidence \u00B7 inspect the source panes", p.accent);
+    col.paragraph(plan.evidence.view(), p.secondaryText);
+
+    const state::OrderIntent& intent = currentScope(c).intent;
+    if (pending(intent.phase)) {
+        col.paragraph("Submission pending or uncertain. Reconcile before continuing; never resubmit blindly.",
+                      p.negative);
+        for (std::size_t leg = 0; leg < std::min<std::size_t>(intent.leg_count, state::legSlots); ++leg)
+            col.paragraph("Leg " + std::to_string(leg + 1) + ": " +
+                              std::string{legStates[static_cast<std::size_t>(intent.leg_states[leg])]} +
+                              " \u00B7 " + std::string{intent.leg_status[leg].view()},
+                          p.negative);
+        ink.button(id::reconcile, "Reconcile pending request", false, x, col.r, w);
+    } else if (walletMissing(c)) {
+        col.paragraph("Wallet approval is required before signing. Re-prepare after changing the account or "
+                      "environment.",
+                      p.secondaryText);
+        ink.button(id::connect, "Connect wallet to continue\u2026", false, x, col.r, w);
+    } else if (live && !c.live_consent) {
+        col.paragraph("Live trading is locked. Enable it yourself in Wallets, then return here.",
+                      p.secondaryText);
+    } else if (crypto::proposalLeverageMatches(c)) {
+        col.paragraph("Venue leverage verified. Review current prices before confirming the order.",
+                      p.secondaryText);
+        ink.button(id::proposalOrder, exits ? "Review complete setup\u2026" : "Review prepared order\u2026",
+                   false, x, col.r, w);
+    } else {
+        col.paragraph(
+            "Verify the requested leverage first. Its confirmation changes leverage only; the order needs "
+            "a separate review.",
+            p.secondaryText);
+        ink.button(id::proposalLeverage, "Review leverage change\u2026", false, x, col.r, w);
+    }
+    const double dismiss = col.r + buttonGap;
+    ink.button(id::dismissProposal, exits ? "Edit entry \u00B7 remove exits" : "Edit order", false, x,
+               dismiss, w);
+    app.cryptoUi.tradeContentHeight = std::max(dismiss - y + tradeTop + 50, minTradeContent);
+}
+
+void leveragePanel(App& app, double x, double y, double w) {
+    const Controller& c = controller();
+    const State& s = app.cryptoUi;
+    const paint::Ink ink{app};
+    const auto& p = ink.palette();
+    ink.text(Font::mono, Weight::medium, p.text, "LEVERAGE & MARGIN", x, y, 12);
+    if (const trading::crypto_model::Market* market = selectedMarket(c))
+        ink.text(Font::mono, Weight::regular, p.secondaryText,
+                 "Venue maximum " + std::to_string(market->maxLeverage) + "x", x, y + 34, 11);
+    ink.input(id::leverage, s.leverage.view(), "Leverage multiplier", {x, y + 62, w, inputHeight});
+    ink.button(id::crossMargin, s.crossMargin ? "Cross margin" : "Isolated margin", s.crossMargin, x, y + 102,
+               w);
+    ink.button(id::reviewLeverage, "Review leverage change\u2026", false, x, y + 145, w);
+    ink.button(id::leveragePanel, "Back to order", false, x, y + 188, w);
+}
+
+// The status line of an estimate without fills.
+std::string_view previewStatusLine(const ExecutionPreview& preview) {
+    using trading::execution_preview::PreviewStatus;
+    switch (preview.status) {
+    case PreviewStatus::enterSize:
+        return "Enter size for a received-depth estimate";
+    case PreviewStatus::invalidDraft:
+        return "Enter a valid size and execution price";
+    case PreviewStatus::disconnected:
+        return "Execution stream disconnected";
+    case PreviewStatus::wrongScope:
+        return "Waiting for this execution market's depth";
+    case PreviewStatus::stale:
+        return "Waiting for fresh execution depth";
+    case PreviewStatus::invalidBook:
+        return "Received depth is invalid";
+    case PreviewStatus::oneSided:
+        return "Two-sided execution depth unavailable";
+    case PreviewStatus::venueLimitsUnavailable:
+        return "Waiting for fresh venue matching limits";
+    case PreviewStatus::venuePostOnly:
+        return preview.venuePostOnlyWouldCross ? "Venue band requires post only \u00B7 would reject"
+                                               : "Venue band requires post only \u00B7 no immediate fill";
+    case PreviewStatus::conditional:
+        return "Conditional order \u00B7 no immediate fill forecast";
+    case PreviewStatus::postOnlyWouldCross:
+        return "Post only would cross \u00B7 no immediate fill";
+    case PreviewStatus::notMarketable:
+        return "No received liquidity within this price cap";
+    case PreviewStatus::complete:
+    case PreviewStatus::partial:
+        break;
+    }
+    return "No immediate fill estimate";
+}
+
+// The live execution estimate of the ticket at e; nothing without a selected market.
+void estimateBlock(const paint::Ink& ink, const Controller& c, double x, double e, double w) {
+    const std::optional<ExecutionPreview> preview = crypto::executionPreview(c);
+    if (!preview) return;
+    const auto& p = ink.palette();
+    const bool live = preview->network == trading::crypto_protocol::Network::live;
+    const bool derive = preview->venue == trading::execution_preview::PreviewVenue::derive;
+    ink.text(Font::mono, Weight::medium, p.secondaryText, "LIVE EXECUTION ESTIMATE", x, e, 10);
+    ink.text(Font::mono, Weight::regular, p.secondaryText,
+             std::string{live ? "live" : "testnet"} + " \u00B7 " + (derive ? "derive" : "hyperliquid") +
+                 " \u00B7 received depth",
+             x, e + 19, 10);
+    const auto orZero = [](const std::optional<double>& value, int digits) {
+        return paint::fixed(value.value_or(0), digits);
+    };
+    if (preview->filledQty > 0) {
+        ink.fitted(Weight::medium, p.text,
+                   "Avg " + orZero(preview->averagePrice, 6) + " \u00B7 Value $" +
+                       orZero(preview->quoteValue, 2),
+                   x, e + 41, w, 12);
+        ink.text(Font::mono, Weight::regular, p.secondaryText,
+                 "Fill " + paint::fixed(preview->filledQty, 6) + " \u00B7 Unfilled " +
+                     orZero(preview->unfilledQty, 6),
+                 x, e + 64, 10);
+        ink.text(Font::mono, Weight::regular, p.secondaryText,
+                 "Impact " + orZero(preview->impactBps, 2) + " bps \u00B7 Spread " +
+                     orZero(preview->spreadBps, 2) + " bps",
+                 x, e + 84, 10);
+        std::string_view note = "Immediate fill estimate \u00B7 fees excluded";
+        paint::Color32 color = p.secondaryText;
+        if (preview->depthExhausted) {
+            note = "Insufficient received depth \u00B7 fees excluded";
+            color = p.negative;
+        } else if (preview->priceCapped) {
+            note = preview->venuePriceCapped ? "Venue matching band \u00B7 fees excluded"
+                                             : "Remainder beyond price cap \u00B7 fees excluded";
+        }
+        ink.text(Font::sans, Weight::regular, color, note, x, e + 105, 10);
+        return;
+    }
+    ink.fitted(Weight::regular, p.secondaryText, previewStatusLine(*preview), x, e + 44, w, 11);
+    if (preview->spreadBps)
+        ink.text(Font::mono, Weight::regular, p.secondaryText,
+                 "Spread " + paint::fixed(*preview->spreadBps, 2) + " bps", x, e + 66, 10);
+}
+
+void orderTicket(App& app, double x, double y, double w) {
+    const Controller& c = controller();
+    const OrderDraft& t = c.ticket;
+    const paint::Ink ink{app};
+    const auto& p = ink.palette();
+    const bool derive = c.venue == Venue::derive;
+    const auto label = [&](std::string_view text, double at) {
+        ink.text(Font::sans, Weight::regular, p.secondaryText, text, x, at, 10);
+    };
+
+    ink.text(Font::mono, Weight::medium, p.text, "ORDER", x, y, 11);
+    if (!derive) ink.button(id::leveragePanel, "Leverage\u2026", false, x + w - 116, y - 6, 116);
+    constexpr std::array<std::string_view, 2> sides = {"Buy / Long", "Sell / Short"};
+    ink.choice(id::buy, sides, static_cast<std::int32_t>(t.side), {x, y + 27, w, inputHeight});
+    constexpr std::array<std::string_view, 4> kinds = {"Market", "Limit", "Stop loss", "Take profit"};
+    ink.choice(id::kind, std::span{kinds}.first(derive ? 2 : 4), static_cast<std::int32_t>(t.kind),
+               {x, y + 65, w, inputHeight});
+    const trading::crypto_model::Market* market = selectedMarket(c);
+    label(market && market->option ? "Size \u00B7 contracts" : "Size \u00B7 base asset", y + 105);
+    ink.input(id::size, t.size.view(), "0.001", {x, y + 122, w, inputHeight});
+
+    double r = y + 162;
+    const bool trigger = t.kind == OrderKind::stopLoss || t.kind == OrderKind::takeProfit;
+    if (t.kind != OrderKind::market) {
+        label(t.kind == OrderKind::limit ? "Limit price" : "Worst execution price", r);
+        ink.input(id::price, t.price.view(), "Price", {x, r + 17, w, inputHeight});
+        r += 58;
+    }
+    if (trigger) {
+        label("Trigger price", r);
+        ink.input(id::trigger, t.trigger.view(), "Trigger price", {x, r + 17, w, inputHeight});
+        r += 58;
+    }
+    if (t.kind == OrderKind::limit) {
+        constexpr std::array<std::string_view, 3> tifs = {"Good till canceled", "Immediate or cancel",
+                                                          "Post only"};
+        ink.choice(id::tif, tifs, static_cast<std::int32_t>(t.tif), {x, r, w, buttonHeight});
+        r += 38;
+    }
+    if (t.kind == OrderKind::market) {
+        ink.text(Font::mono, Weight::regular, p.secondaryText,
+                 "Slippage limit " + paint::fixed(t.slippageBps / 100.0, 2) + "% \u00B7 IOC", x, r, 10);
+        r += 28;
+    }
+    if (derive) {
+        label("Maximum fee per unit \u00B7 USD", r);
+        ink.input(id::fee, t.maxFee.view(), "Explicit fee cap", {x, r + 17, w, inputHeight});
+        r += 58;
+    }
+    ink.button(id::reduceOnly, t.reduceOnly ? "\u2713 Reduce only" : "Reduce only", t.reduceOnly, x, r, w);
+    // The live execution estimate sits between e and the bottom buttons.
+    const double e = r + 40;
+    const double b = e + 138;
+    estimateBlock(ink, c, x, e, w);
+    if (c.journal_hold) {
+        ink.paragraph("Trading is off: the order journal could not be read. See Wallets.", p.negative, x, w,
+                      b);
+    } else if (walletMissing(c)) {
+        ink.button(id::connect, "Connect wallet to trade\u2026", false, x, b, w);
+    } else if (pending(currentScope(c).intent.phase)) {
+        ink.text(Font::sans, Weight::medium, p.negative, "Submission pending / uncertain", x, b, 11);
+        ink.button(id::reconcile, "Reconcile \u00B7 never resubmit", false, x, b + 25, w);
+    } else {
+        ink.button(id::review, "Review order\u2026", false, x, b, w);
+    }
+}
+
+} // namespace
+
+void ticket(App& app, double x, double y, double w) {
+    State& s = app.cryptoUi;
+    s.tradeContentHeight = minTradeContent;
+    const Controller& c = controller();
+    if (currentScope(c).intent.phase == IntentPhase::reviewed) return review(app, x, y, w);
+    if (const Plan* plan = crypto::activeProposal(c)) return proposal(app, *plan, x, y, w);
+    if (c.venue == Venue::hyperliquid && s.leveragePanel) return leveragePanel(app, x, y, w);
+    orderTicket(app, x, y, w);
+}
+
+} // namespace app::crypto::crypto_ui

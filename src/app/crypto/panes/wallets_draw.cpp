@@ -1,0 +1,123 @@
+#include "app/crypto/panes/wallets_draw.hpp"
+
+#include "app/crypto/action_ids.hpp"
+#include "app/crypto/panes/painter.hpp"
+#include "app/crypto/panes/panes_draw.hpp"
+
+#include <algorithm>
+
+namespace app::crypto::wallets_ui {
+namespace {
+
+using crypto::Controller;
+using paint::Font;
+using state::Venue;
+using state::VenueNetwork;
+using ui::Weight;
+
+namespace id {
+using namespace app::crypto::id;
+inline constexpr ui::ActionId network = testnet, venue = hyperliquid, watchAddress = first + 10,
+                              subaccount = first + 50, watchForm = actions::id::walletsForm;
+} // namespace id
+
+constexpr double rowGap = 38;
+constexpr double inputHeight = 28;
+
+} // namespace
+
+double drawWalletsSection(App& app, double x, double y, double w) {
+    const Controller& c = crypto::controller();
+    const crypto_ui::State& s = app.cryptoUi;
+    const paint::Ink ink{app};
+    const auto& p = ink.palette();
+    const bool live = c.network == VenueNetwork::live;
+    const bool derive = c.venue == Venue::derive;
+    const state::VenueScope& scope = crypto::currentScope(c);
+    const double half = std::max((w - 12) / 2, 1.0);
+    const auto label = [&](std::string_view text, double at) {
+        ink.text(Font::sans, Weight::regular, p.secondaryText, text, x, at, 10);
+    };
+    double r = y;
+
+    // The window's title already names the section.
+    label("Network", r);
+    ink.text(Font::sans, Weight::regular, p.secondaryText, "Venue", x + half + 12, r, 10);
+    constexpr std::array<std::string_view, 2> networks = {"Testnet", "Live"};
+    constexpr std::array<std::string_view, 2> venues = {"Hyperliquid", "Derive"};
+    ink.choice(id::network, networks, live ? 1 : 0, {x, r + 17, half, inputHeight});
+    ink.choice(id::venue, venues, derive ? 1 : 0, {x + half + 12, r + 17, half, inputHeight});
+    r += 62;
+
+    // Only a person, having read where the old journal is, may start a new one.
+    if (c.journal_hold) {
+        r += ink.paragraph(crypto::journalHoldText(*c.journal_hold), p.negative, x, w, r) + 8;
+        ink.button(id::newJournal, "Keep it aside and start a new journal", false, x, r, w);
+        r += rowGap;
+    }
+
+    // Who signs: the owner wallet of this venue and network, and the trading key it authorised.
+    const auto field = [&](std::string_view name, std::string_view value, ui::Color32 color) {
+        label(name, r);
+        ink.fitted(Weight::regular, color, value, x, r + 16, w, 11);
+        r += 40;
+    };
+    const bool owned = !scope.owner.empty();
+    field("Owner wallet", owned ? scope.owner.view() : std::string_view{"No wallet connected"},
+          owned ? p.text : p.mutedText);
+    field("Trading key", c.agent.empty() ? std::string_view{"Not created yet"} : c.agent.view(),
+          c.agent.empty() ? p.mutedText : p.text);
+    const std::string_view authorised = !owned             ? "Connect or watch a wallet to see its account"
+                                        : c.agent_verified ? "Trading agent authorised"
+                                        : scope.local      ? "Local test wallet"
+                                                      : "Watching only \u00B7 trading agent not authorised";
+    field("Status", authorised, c.agent_verified ? p.positive : p.secondaryText);
+    if (!c.status.empty() && !c.journal_hold) {
+        r += ink.paragraph(c.status, p.secondaryText, x, w, r) + 8;
+    }
+
+    ink.button(id::connect, "Connect wallet\u2026", false, x, r, half);
+    ink.button(id::watchForm, app.actions.walletsForm ? "Hide public address" : "Watch a public address",
+               app.actions.walletsForm, x + half + 12, r, half);
+    r += rowGap;
+    if (app.actions.walletsForm) {
+        ink.input(id::watchAddress, s.watchAddress.view(), "0x\u2026 public wallet address",
+                  {x, r, std::max(w - 108, 1.0), inputHeight});
+        ink.button(id::watch, "Watch", false, x + std::max(w - 96, 0.0), r, 96);
+        r += rowGap + 4;
+    }
+    // A local test wallet exists on the Hyperliquid test network only, and only in place of an
+    // owner: anywhere else the button could only fail.
+    if (owned) {
+        ink.button(id::disconnect, "Disconnect wallet", false, x, r, half);
+        r += rowGap;
+    } else if (!live && !derive) {
+        ink.button(id::testWallet, "Create test wallet", false, x, r, half);
+        r += rowGap;
+    }
+    if (derive) {
+        label("Derive subaccount", r);
+        ink.input(id::subaccount, scope.subaccount.view(), "Subaccount id", {x, r + 17, half, inputHeight});
+        r += 58;
+    }
+
+    ink.text(Font::sans, Weight::medium, p.text, "Live trading", x, r + 4, 12);
+    r += 26;
+    const std::string_view lock = !live ? "Orders go to the testnet. Choose Live above to trade real money."
+                                  : c.live_consent
+                                      ? "Live trading is unlocked until qiv quits."
+                                      : "Live trading is locked. Only you can unlock it, until qiv quits.";
+    r += ink.paragraph(lock, live && c.live_consent ? p.negative : p.secondaryText, x, w, r) + 8;
+    if (live && !c.live_consent) {
+        ink.button(id::enableLive, "Enable live trading\u2026", false, x, r, half);
+        r += rowGap;
+    }
+    const std::string_view site = !derive && !live ? "Open Hyperliquid testnet faucet"
+                                  : derive         ? "Open Derive"
+                                                   : "Open Hyperliquid";
+    ink.button(id::venueSite, site, false, x, r, half);
+    r += rowGap;
+    return r - y;
+}
+
+} // namespace app::crypto::wallets_ui

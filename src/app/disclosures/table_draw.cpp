@@ -1,0 +1,511 @@
+#include "app/disclosures/table_draw.hpp"
+
+#include "app/disclosures/actions.hpp"
+#include "app/disclosures/panes_draw.hpp"
+#include "app/shell/app.hpp"
+#include "boundary/kesto.h"
+#include "ui/draw.hpp"
+#include "ui/portfolio_draw.hpp"
+
+#include "base/utf8.hpp"
+#include "json/write.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <fmt/format.h>
+
+namespace app::congress_paint {
+namespace {
+
+using congress_ui::CongressView;
+using congress_ui::Live;
+using congress_ui::ScrollRegion;
+namespace ids = congress_actions::id;
+
+constexpr double cellSize = 12;
+constexpr double columnGap = 8;
+constexpr double headerRowHeight = 19;
+constexpr double rowHeight = congress_ui::rowHeight;
+constexpr std::int64_t lateLagSeconds = 3'974'400; // 46 days
+constexpr std::size_t maxTickerMessageBytes = 128;
+
+constexpr ui::Color32 democratDark = 0x79adffff;
+constexpr ui::Color32 democratLight = 0x1d62baff;
+constexpr ui::Color32 independentDark = 0xc8a2ffff;
+constexpr ui::Color32 independentLight = 0x7f36b8ff;
+
+enum class Col : std::uint8_t {
+    filed,
+    traded,
+    lag,
+    politician,
+    party,
+    chamber,
+    type,
+    ticker,
+    amount,
+    ret,
+    owner,
+    asset,
+    track,
+    name,
+    partyLetter,
+    state,
+    chamberName,
+    trades,
+    lastFiled,
+    time,
+    alertName,
+    message,
+};
+
+struct Column {
+    Col id;
+    std::string_view label;
+    double chars; // width in widths of "M"
+};
+
+constexpr std::array<Column, 12> tradeColumns{{
+    {Col::filed, "FILED", 8},
+    {Col::traded, "TRADED", 8},
+    {Col::lag, "LAG", 4},
+    {Col::politician, "POLITICIAN", 22},
+    {Col::party, "PTY", 4},
+    {Col::chamber, "C", 1},
+    {Col::type, "TYPE", 4},
+    {Col::ticker, "TICKER", 6},
+    {Col::amount, "AMOUNT", 13},
+    {Col::ret, "RETURN", 7},
+    {Col::owner, "OWNER", 8},
+    {Col::asset, "ASSET", 40},
+}};
+constexpr std::array<Column, 7> directoryColumns{{
+    {Col::track, "TRK", 3},
+    {Col::name, "POLITICIAN", 24},
+    {Col::partyLetter, "PTY", 4},
+    {Col::state, "ST", 3},
+    {Col::chamberName, "CH", 7},
+    {Col::trades, "TRADES", 6},
+    {Col::lastFiled, "LAST FILED", 10},
+}};
+constexpr std::array<Column, 3> alertColumns{{
+    {Col::time, "TIME", 18},
+    {Col::alertName, "POLITICIAN", 24},
+    {Col::message, "MESSAGE", 70},
+}};
+
+struct Placed {
+    Col id;
+    std::string_view label;
+    double x;
+    double w;
+};
+
+bool shown(const Live& st, Col id) {
+    if (st.view == CongressView::profile)
+        return id != Col::politician && id != Col::party && id != Col::chamber;
+    if (id == Col::ret) return false;
+    if (id == Col::ticker) return !st.filter.ticker;
+    return true;
+}
+
+std::vector<Placed> layout(const Live& st, double cw, double& contentWidth) {
+    std::span<const Column> columns;
+    switch (st.view) {
+    case CongressView::directory:
+        columns = directoryColumns;
+        break;
+    case CongressView::alerts:
+        columns = alertColumns;
+        break;
+    default:
+        columns = tradeColumns;
+        break;
+    }
+    std::vector<Placed> placed;
+    double x = 14 - st.horizontalOffset;
+    double total = 28;
+    for (const Column& c : columns) {
+        if (!shown(st, c.id)) continue;
+        const double w = c.chars * cw;
+        placed.push_back({c.id, c.label, x, w});
+        x += w + columnGap;
+        total += w + columnGap;
+    }
+    contentWidth = total;
+    return placed;
+}
+
+std::string_view partyLetter(congress::Party party) { return congress::partyText(party); }
+
+struct Cell {
+    std::string text;
+    ui::Color32 color;
+};
+
+std::string returnText(const congress::profile::Model* model, std::int64_t trade, bool& found,
+                       double& value) {
+    found = false;
+    if (!model || !model->statistics) return "n/a";
+    const auto& returns = model->statistics->returns;
+    const auto r = std::ranges::find(returns, trade, &congress::profile::TradeReturn::tradeId);
+    if (r == returns.end()) return "n/a";
+    found = true;
+    value = r->value;
+    return fmt::format("{}{:.1f}%", r->value >= 0 ? "+" : "", r->value * 100);
+}
+
+Cell tradeCell(const Painter& p, const Live& st, const congress::TradeRow& row, Col id) {
+    const auto& pal = p.palette;
+    switch (id) {
+    case Col::filed:
+        return {congress_draw::dateText(row.filedDate), pal.secondaryText};
+    case Col::traded:
+        return {congress_draw::dateText(row.txDate), pal.text};
+    case Col::lag: {
+        const std::int64_t lag = row.filedTimestamp - row.txTimestamp;
+        if (row.filedTimestamp == 0 || row.txTimestamp == 0) return {"-", pal.secondaryText};
+        return {fmt::format("{}d", lag / 86400), lag >= lateLagSeconds ? pal.negative : pal.secondaryText};
+    }
+    case Col::politician:
+        return {congress_draw::shortText(row.politicianName, 22), p.partyColor(row.party)};
+    case Col::party:
+        return {fmt::format("{}-{}", partyLetter(row.party), row.state.value_or("")),
+                p.partyColor(row.party)};
+    case Col::chamber:
+        return {row.chamber == congress::Chamber::senate ? "S" : "H", pal.secondaryText};
+    case Col::type:
+        switch (row.side) {
+        case congress::TxType::purchase:
+            return {"BUY", pal.positive};
+        case congress::TxType::sale:
+            return {"SELL", pal.negative};
+        case congress::TxType::salePartial:
+            return {"SL-P", pal.negative};
+        case congress::TxType::exchange:
+            return {"EXCH", pal.secondaryText};
+        case congress::TxType::other:
+            return {"OTHR", pal.secondaryText};
+        }
+        return {"OTHR", pal.secondaryText};
+    case Col::ticker:
+        return {row.ticker.value_or("-"), pal.accent};
+    case Col::amount:
+        return {congress_draw::amountText(row.amount), pal.text};
+    case Col::ret: {
+        bool found = false;
+        double value = 0;
+        std::string text = returnText(st.profile ? &*st.profile : nullptr, row.id, found, value);
+        return {std::move(text), !found ? pal.secondaryText : value >= 0 ? pal.positive : pal.negative};
+    }
+    case Col::owner:
+        return {row.owner ? congress_draw::shortText(*row.owner, 8) : std::string{"Self"}, pal.secondaryText};
+    case Col::asset:
+        return {congress_draw::shortText(row.assetName, 40), pal.secondaryText};
+    default:
+        return {{}, pal.text};
+    }
+}
+
+Cell directoryCell(const Painter& p, const congress::PoliticianSummary& row, Col id) {
+    const auto& pal = p.palette;
+    switch (id) {
+    case Col::track:
+        return {row.tracked ? "\u2605" : "\u2606", pal.accent};
+    case Col::name:
+        return {congress_draw::shortText(row.name, 24), p.partyColor(row.party)};
+    case Col::partyLetter:
+        return {std::string{partyLetter(row.party)}, p.partyColor(row.party)};
+    case Col::state:
+        return {row.state.value_or(""), pal.text};
+    case Col::chamberName:
+        return {std::string{congress::chamberText(row.chamber)}, pal.secondaryText};
+    case Col::trades:
+        return {fmt::format("{}", row.tradeCount), pal.secondaryText};
+    case Col::lastFiled:
+        return {row.lastFiled.value_or(""), pal.secondaryText};
+    default:
+        return {{}, pal.text};
+    }
+}
+
+Cell alertCell(const Painter& p, const congress::Alert& row, Col id) {
+    const auto& pal = p.palette;
+    switch (id) {
+    case Col::time:
+        return {congress_draw::alertTime(row.createdAt), row.seen ? pal.secondaryText : pal.accent};
+    case Col::alertName:
+        return {row.politicianName, pal.text};
+    case Col::message:
+        return {row.message, row.seen ? pal.secondaryText : pal.text};
+    default:
+        return {{}, pal.text};
+    }
+}
+
+void monoCell(const Painter& p, const Cell& cell, double x, double y, double w) {
+    if (cell.text.empty()) return;
+    p.clip({x, y, std::max(w, 0.0), rowHeight});
+    p.text(0, true, cell.color, base::utf8::cut(cell.text, 1023), x, y, cellSize);
+    p.unclip();
+}
+
+// A cell whose value must be read whole, such as a lag of more than three digits in its
+// four-character column: the text shrinks to the column instead of losing its unit.
+void fittedCell(const Painter& p, const Cell& cell, double x, double y, double w) {
+    if (cell.text.empty()) return;
+    const std::string_view text = base::utf8::cut(cell.text, 1023);
+    const double natural = p.width(0, true, text, cellSize);
+    const double size = natural > w && natural > 0 ? cellSize * std::max(w, 0.0) / natural : cellSize;
+    p.clip({x, y, std::max(w, 0.0), rowHeight});
+    p.text(0, true, cell.color, text, x, y + (cellSize - size) / 2, size);
+    p.unclip();
+}
+
+std::string labelsJson(std::span<const std::string_view> labels) {
+    json::Writer w;
+    w.beginArray();
+    for (const std::string_view label : labels) w.string(label);
+    w.endArray();
+    return w.take();
+}
+
+void tradeControls(Painter& p, const congress::TradeRow& row, std::int32_t i, const std::vector<Placed>& cols,
+                   double y) {
+    for (const Placed& c : cols) {
+        const ui::Rect r{c.x, y, c.w, rowHeight};
+        if (c.id == Col::filed) {
+            p.control(ids::tradeSource + i, "Open disclosure source", r);
+        } else if (c.id == Col::politician) {
+            if (p.control(ids::tradePolitician + i, row.politicianName, r))
+                p.menu(ids::tradePolitician + i,
+                       labelsJson(std::array<std::string_view, 3>{"Open Profile", "Track Filings",
+                                                                  "Copy Disclosure Link"}));
+        } else if (c.id == Col::ticker && row.ticker) {
+            if (p.control(ids::tradeTicker + i, *row.ticker, r)) {
+                const std::string who = "Who in Congress Traded " + *row.ticker;
+                const std::string items =
+                    labelsJson(std::array<std::string_view, 3>{"Open Chart", who, "Add to Watchlist"});
+                p.menu(ids::tradeTicker + i,
+                       items.size() <= 1024 ? std::string_view{items} : std::string_view{"[]"});
+                p.tip(ids::tradeTicker + i, "Click: chart \u00b7 right-click: more");
+            }
+        }
+    }
+}
+
+std::string emptyText(const Live& st) {
+    switch (st.view) {
+    case CongressView::directory:
+        return "No politicians match this search.";
+    case CongressView::alerts:
+        return "Follow politicians to see new filing alerts here.";
+    case CongressView::profile:
+        return "No disclosed trades for this politician.";
+    case CongressView::feed:
+        break;
+    }
+    if (st.filter.ticker) {
+        std::string text = "No congressional trades disclosed for " + *st.filter.ticker + ".";
+        return text.size() > maxTickerMessageBytes ? std::string{"No disclosures."} : text;
+    }
+    if (st.stats.trades == 0) return "No disclosures yet. Import or refresh real House/Senate filings.";
+    return "No disclosures match these filters.";
+}
+
+} // namespace
+
+Painter::Painter(App& a, Live& s) : app(a), state(s), palette(a.ui.palette), scale_(a.ui.verticalScale) {}
+
+void Painter::text(std::int32_t weight, bool mono, ui::Color32 color, std::string_view text, double x,
+                   double y, double size, double maxWidth) const {
+    if (maxWidth <= 0) return;
+    const std::string owned =
+        maxWidth < 1e8 ? ui::draw::elided(text, static_cast<ui::Weight>(weight), mono, size, maxWidth)
+                       : base::utf8::cutCopy(text, ui::maxDrawnTextBytes);
+    kesto_text(weight, mono ? 1 : 0, color, owned.c_str(), x, (y - scroll_) * scale_, size);
+}
+
+double Painter::width(std::int32_t weight, bool mono, std::string_view text, double size) const {
+    const std::string owned{text};
+    return kesto_text_width(weight, mono ? 1 : 0, owned.c_str(), size);
+}
+
+void Painter::fill(ui::Color32 color, ui::Rect r, double radius) const {
+    kesto_rect(color, r.x, (r.y - scroll_) * scale_, r.w, r.h * scale_, radius);
+}
+
+void Painter::clip(ui::Rect r) const {
+    kesto_clip(r.x, r.y * scale_, std::max(r.w, 0.0), std::max(r.h, 0.0) * scale_);
+}
+void Painter::unclip() const { kesto_unclip(); }
+
+void Painter::setBand(double scroll, double top, double bottom) {
+    scroll_ = scroll;
+    bandTop_ = top;
+    bandBottom_ = bottom;
+}
+
+bool Painter::control(std::int32_t action, std::string_view label, ui::Rect r, bool header,
+                      std::uint8_t style) const {
+    const double top = r.y - scroll_;
+    if (r.w <= 0 || top < (header ? 0 : bandTop_) || top + r.h > bandBottom_) return false;
+    ui::draw::kesto_control(app.ui, ui::surface::workspace, action, label, style, {r.x, top, r.w, r.h});
+    return true;
+}
+
+void Painter::tip(std::int32_t action, std::string_view text) const {
+    const ui::draw::ControlTarget target = ui::draw::controlTarget(app.ui, ui::surface::workspace, action);
+    const std::string owned{text};
+    kesto_control_tip(target.surface, target.action, owned.c_str());
+}
+
+void Painter::menu(std::int32_t action, std::string_view labelsJson) const {
+    const ui::draw::ControlTarget target = ui::draw::controlTarget(app.ui, ui::surface::workspace, action);
+    const std::string owned{labelsJson};
+    kesto_control_menu(target.surface, target.action, owned.c_str());
+}
+
+void Painter::input(std::int32_t action, std::string_view text, std::string_view placeholder,
+                    ui::Rect r) const {
+    const double top = r.y - scroll_;
+    if (r.w <= 0 || top < 0 || top + r.h > bandBottom_) return;
+    ui::draw::input(app.ui, ui::surface::workspace, action, text, placeholder, {r.x, top, r.w, r.h});
+}
+
+void Painter::button(std::int32_t action, std::string_view label, bool active, double x, double y,
+                     double w) const {
+    constexpr double height = 25;
+    const ui::Rect r{x, y, w, height};
+    const double shift = ui::draw::buttonFace(
+        app.ui, action, active ? ui::draw::ButtonState::selected : ui::draw::ButtonState::normal,
+        {x, y - scroll_, w, height});
+    const double lw = std::min(width(1, false, label, 11), std::max(w - 12, 0.0));
+    const double th = kesto_text_height(1, 0, 11) / scale_;
+    text(1, false, active ? palette.accent : palette.text, label, x + (w - lw) / 2,
+         y + (height - th) / 2 + shift, 11, std::max(w - 12, 0.0));
+    control(action, label, r, true, active ? ui::style::selected : ui::style::none);
+}
+
+double Painter::statLabels(std::span<const std::string> labels, bool paint, double paneWidth, double x,
+                           double y) const {
+    for (const std::string& label : labels) {
+        const double w = width(0, true, label, cellSize);
+        if (x + w > paneWidth - 14 && x > 14) {
+            x = 14;
+            y += 18;
+        }
+        if (paint) text(0, true, palette.text, label, x, y, cellSize, paneWidth - x - 14);
+        x += w + 12;
+    }
+    return y + 24;
+}
+
+void Painter::scrollbar(ui::ScrollbarKind kind, ui::Axis axis, ui::Rect r, double offset, double maximum,
+                        double extent) const {
+    ui::draw::scrollbar(app.ui, kind, axis, palette.mutedText, r, offset, maximum, extent);
+}
+
+ui::Color32 Painter::partyColor(congress::Party party) const {
+    switch (party) {
+    case congress::Party::democrat:
+        return palette.dark ? democratDark : democratLight;
+    case congress::Party::independent:
+        return palette.dark ? independentDark : independentLight;
+    case congress::Party::republican:
+        return palette.negative;
+    case congress::Party::unknown:
+        break;
+    }
+    return palette.secondaryText;
+}
+
+void drawTable(Painter& p, App&, Live& st, Part part, double width, double headerHeight) {
+    const double cw = p.width(0, true, "M", cellSize);
+    double contentWidth = 0;
+    const std::vector<Placed> cols = layout(st, cw, contentWidth);
+    if (st.view == CongressView::alerts) contentWidth = std::max(contentWidth, width);
+    st.contentWidth = contentWidth;
+    const double maxHorizontal = std::max(contentWidth - width + 28, 0.0);
+    if (st.horizontalOffset > maxHorizontal) {
+        st.horizontalOffset = maxHorizontal;
+    }
+    const double t = headerHeight + 23;
+    if (part != Part::rows) {
+        p.fill(p.palette.subtleFill, {0, headerHeight, width, headerRowHeight});
+        for (const Placed& c : cols)
+            monoCell(p, {std::string{c.label}, p.palette.accent}, c.x, headerHeight + 2, c.w);
+    }
+    if (part == Part::header) return;
+
+    const std::size_t limit =
+        std::min<std::size_t>(static_cast<std::size_t>(st.rowsPerPage) + 2, congress_ui::maxDrawnRows);
+    const auto visible = [&](double y) { return true && y + rowHeight >= 0; };
+    std::size_t rows = 0;
+    switch (st.view) {
+    case CongressView::feed:
+    case CongressView::profile:
+        for (std::size_t i = 0; i < st.trades.size() && i < limit; ++i, ++rows) {
+            const congress::TradeRow& row = st.trades[i];
+            st.drawnIds.push_back(row.id);
+            const double y =
+                t + static_cast<double>(st.windowStart + static_cast<std::int64_t>(i)) * rowHeight;
+            if (!visible(y)) continue;
+            for (const Placed& c : cols)
+                (c.id == Col::lag ? fittedCell : monoCell)(p, tradeCell(p, st, row, c.id), c.x, y, c.w);
+            tradeControls(p, row, static_cast<std::int32_t>(i), cols, y);
+        }
+        break;
+    case CongressView::directory:
+        for (std::size_t i = 0;
+             static_cast<std::size_t>(st.windowStart) + i < st.directory.size() && i < limit; ++i, ++rows) {
+            const congress::PoliticianSummary& row =
+                st.politicians[st.directory[static_cast<std::size_t>(st.windowStart) + i]];
+            st.drawnIds.push_back(row.id);
+            const double y =
+                t + static_cast<double>(st.windowStart + static_cast<std::int64_t>(i)) * rowHeight;
+            for (const Placed& c : cols) {
+                monoCell(p, directoryCell(p, row, c.id), c.x, y, c.w);
+                const ui::Rect r{c.x, y, c.w, rowHeight};
+                if (c.id == Col::track)
+                    p.control(ids::directoryTrack + static_cast<std::int32_t>(i),
+                              row.tracked ? "Stop tracking politician" : "Track politician", r);
+                if (c.id == Col::name)
+                    p.control(ids::directoryName + static_cast<std::int32_t>(i), row.name, r);
+            }
+        }
+        break;
+    case CongressView::alerts:
+        for (std::size_t i = 0; i < st.alerts.size() && i < limit; ++i, ++rows) {
+            const congress::Alert& row = st.alerts[i];
+            st.drawnIds.push_back(row.id);
+            const double y =
+                t + static_cast<double>(st.windowStart + static_cast<std::int64_t>(i)) * rowHeight;
+            for (const Placed& c : cols) {
+                monoCell(p, alertCell(p, row, c.id), c.x, y, c.w);
+                if (c.id == Col::alertName)
+                    p.control(ids::alertName + static_cast<std::int32_t>(i), row.politicianName,
+                              {c.x, y, c.w, rowHeight});
+            }
+        }
+        break;
+    }
+    if (rows == 0) {
+        const std::string text = emptyText(st);
+        const double y = headerHeight + 30;
+        if (st.view != CongressView::alerts) {
+            p.text(0, false, p.palette.secondaryText, text, 14, y, 12, width - 28);
+            return;
+        }
+        // The alerts' guidance is a sentence and is wrapped, not cut, on a narrow pane.
+        const std::vector<std::string> lines = ui::portfolio_draw::wrapLines(
+            text, width - 28, [&p](const std::string& line) { return p.width(0, false, line, 12); });
+        for (std::size_t i = 0; i < lines.size(); ++i)
+            p.text(0, false, p.palette.secondaryText, lines[i], 14,
+                   y + static_cast<double>(i) * congress_ui::rowHeight, 12, width - 28);
+    }
+}
+
+} // namespace app::congress_paint

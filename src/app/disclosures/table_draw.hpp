@@ -1,0 +1,62 @@
+// Drawing helpers of the congress panes: a painter that keeps the visible band and declares
+// controls only inside it, and the table of trades, politicians or alerts.
+#pragma once
+
+#include "app/disclosures/panes.hpp"
+#include "ui/scrollbars.hpp"
+#include "ui/theme.hpp"
+#include "ui/types.hpp"
+
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace app {
+struct App;
+}
+
+namespace app::congress_paint {
+
+class Painter {
+public:
+    Painter(App& app, congress_ui::Live& state);
+
+    // Weight 0 regular, 1 medium; y is the text's top in content points.
+    void text(std::int32_t weight, bool mono, ui::Color32 color, std::string_view text, double x, double y,
+              double size, double maxWidth = 1e9) const;
+    double width(std::int32_t weight, bool mono, std::string_view text, double size) const;
+    void fill(ui::Color32 color, ui::Rect r, double radius = 0) const;
+    void clip(ui::Rect r) const;
+    void unclip() const;
+
+    // The scroll position and the band within which controls are declared.
+    void setBand(double scroll, double top, double bottom);
+    // Declared only when wholly within the band (header controls: below 0 and above the bottom).
+    bool control(std::int32_t action, std::string_view label, ui::Rect r, bool header = false,
+                 std::uint8_t style = 0) const;
+    void tip(std::int32_t action, std::string_view text) const;
+    void menu(std::int32_t action, std::string_view labelsJson) const;
+    void input(std::int32_t action, std::string_view text, std::string_view placeholder, ui::Rect r) const;
+    void button(std::int32_t action, std::string_view label, bool active, double x, double y, double w) const;
+    // Labels left to right, wrapping at the pane's edge; the y below the last line.
+    double statLabels(std::span<const std::string> labels, bool paint, double paneWidth, double x,
+                      double y) const;
+    void scrollbar(ui::ScrollbarKind kind, ui::Axis axis, ui::Rect r, double offset, double maximum,
+                   double extent) const;
+    ui::Color32 partyColor(congress::Party party) const;
+
+    App& app;
+    congress_ui::Live& state;
+    const ui::theme::Palette& palette;
+
+private:
+    double scale_;
+    double scroll_ = 0;
+    double bandTop_ = 0;
+    double bandBottom_ = 1e300;
+};
+
+enum class Part { all, header, rows };
+void drawTable(Painter& p, App& app, congress_ui::Live& state, Part part, double width, double headerHeight);
+
+} // namespace app::congress_paint

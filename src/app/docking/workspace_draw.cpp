@@ -1,0 +1,509 @@
+#include "app/docking/workspace_draw.hpp"
+
+#include "app/charts/chart_pane.hpp"
+#include "app/crypto/panes/panes_draw.hpp"
+#include "app/disclosures/panes_draw.hpp"
+#include "app/docking/pane_actions.hpp"
+#include "app/markets/book_panel.hpp"
+#include "app/markets/live_markets.hpp"
+#include "app/markets/monitor_panes.hpp"
+#include "app/markets/trade_tape.hpp"
+#include "app/markets/watchlist_panel.hpp"
+#include "app/shell/app.hpp"
+#include "app/window/help_pane.hpp"
+#include "app/window/search_pane.hpp"
+#include "base/hash.hpp"
+#include "base/utf8.hpp"
+#include "boundary/kesto.h"
+#include "ui/draw.hpp"
+#include "workspace/dock_motion.hpp"
+#include "workspace/pane_chrome.hpp"
+#include "workspace/pane_menus.hpp"
+#include "workspace/workspace_controller.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+
+namespace app::workspace_draw {
+namespace {
+
+using ui::Color32;
+using ui::Rect;
+using workspace::GroupFrame;
+using workspace::Pane;
+namespace chrome = workspace::pane_chrome;
+namespace controller = workspace::workspace_controller;
+namespace menus = workspace::pane_menus;
+
+// The share of the animation in which staying groups move, and the rise of a new group.
+constexpr double moveShare = 0.8;
+constexpr double riseUnits = 14;
+constexpr double arrivalDelay = 0.1;
+constexpr double arrivalStep = 0.08;
+constexpr double maxArrivalExtra = 0.3;
+constexpr double fadeShare = 0.6;
+
+// Link colours by LinkGroup.
+constexpr std::array<Color32, 5> linkColors = {0xFF453AFF, 0xFF9F0AFF, 0x30D158FF, 0x0A84FFFF, 0xBF5AF2FF};
+
+constexpr double groupRadius = 8;
+constexpr double tabRadius = 6;
+constexpr double bodyLabelSize = 13;
+constexpr double bodyNoteSize = 11;
+constexpr std::string_view addPanelLabel = "+ Add Panel";
+constexpr std::string_view addTabLabel = "Add Panel as Tab";
+constexpr std::string_view hiddenTabsLabel = "Hidden tabs";
+constexpr std::string_view optionsLabel = "Pane Options";
+constexpr std::string_view closeLabel = "Close Tab";
+constexpr std::string_view emptyNote = "This panel's view is not available yet.";
+
+double ease(double u) { return 1 - std::pow(1 - u, 3); }
+
+ui::PaneId smallestPane(const GroupFrame& group) {
+    return *std::min_element(group.panes.begin(), group.panes.end());
+}
+
+Color32 withAlpha(Color32 color, double factor) {
+    const double alpha = std::round(static_cast<double>(color & 0xFF) * std::clamp(factor, 0.0, 1.0));
+    return (color & 0xFFFFFF00u) | static_cast<Color32>(alpha);
+}
+
+// Drawing in layout units on the current surface.
+class Painter {
+public:
+    explicit Painter(App& app) : app_(app), s_(app.ui.verticalScale), palette_(app.ui.palette) {}
+
+    void fill(Color32 color, Rect r, double radius = 0) const {
+        kesto_rect(color, r.x, r.y * s_, r.w, r.h * s_, radius);
+    }
+    void stroke(Color32 color, Rect r, double radius, double width) const {
+        kesto_stroke(color, r.x, r.y * s_, r.w, r.h * s_, radius, width);
+    }
+    void line(Color32 color, double x1, double y1, double x2, double y2, double width) const {
+        kesto_line(color, x1, y1 * s_, x2, y2 * s_, width);
+    }
+    double width(std::string_view text, bool mono, double size) const {
+        const std::string owned{text};
+        return kesto_text_width(0, mono ? 1 : 0, owned.c_str(), size);
+    }
+    double lineHeight(bool mono, double size) const { return kesto_text_height(0, mono ? 1 : 0, size) / s_; }
+    // Text whose box is vertically centred on `centre` (layout units).
+    void text(std::string_view text, bool mono, ui::Weight weight, Color32 color, double x, double centre,
+              double size) const {
+        std::string owned = base::utf8::cutCopy(text, ui::maxDrawnTextBytes);
+        const double top = centre * s_ - kesto_text_height(0, mono ? 1 : 0, size) / 2;
+        kesto_text(static_cast<std::int32_t>(weight), mono ? 1 : 0, color, owned.c_str(), x, top, size);
+    }
+
+    App& app_;
+    const double s_;
+    const ui::theme::Palette& palette_;
+};
+
+bool hovered(const App& app, Rect r) {
+    const ui::HoverPoint& hover = app.ui.hover;
+    const double s = app.ui.verticalScale;
+    return hover.valid && hover.surface == ui::surface::workspace && hover.x >= r.x && hover.x < r.x + r.w &&
+           hover.y >= r.y * s && hover.y < (r.y + r.h) * s;
+}
+
+Rect relative(Rect r, const Rect& frame) { return {r.x - frame.x, r.y - frame.y, r.w, r.h}; }
+
+// A tab-style control of the pane; `r` in workspace units, clipped to the group's frame.
+void tabControl(App& app, ui::PaneId pane, const Rect& frame, std::string_view label, bool selected, Rect r) {
+    ui::Context& ui = app.ui;
+    const ui::ScopedPane scope{ui, pane, frame};
+    const ui::ControlPlacement placed =
+        ui::draw::placement(ui, ui::surface::workspace, pane_actions::action::tab, relative(r, frame));
+    if (!placed.visible ||
+        !ui::draw::record(ui, placed, label, selected ? ui::style::selected : ui::style::none))
+        return;
+    const ui::FrameControl& control = ui.controls.back();
+    kesto_tab_control(placed.surface, placed.action, control.labelText(), selected ? 1 : 0, placed.rect.x,
+                      placed.rect.y, placed.rect.w, placed.rect.h);
+}
+
+enum class PopUp { onSecondaryClick, onClick };
+
+// Attaches a menu tree to the pane's control declared under `local` in this frame.
+void attachMenu(App& app, ui::PaneId pane, const Rect& frame, ui::ActionId local, const std::string& tree,
+                PopUp popUp) {
+    if (tree.empty()) return;
+    const ui::ScopedPane scope{app.ui, pane, frame};
+    const ui::draw::ControlTarget target = ui::draw::controlTarget(app.ui, ui::surface::workspace, local);
+    kesto_control_menu_tree(target.surface, target.action, tree.c_str(), popUp == PopUp::onClick ? 1 : 0);
+}
+
+void paneControl(App& app, ui::PaneId pane, const Rect& frame, ui::ActionId local, std::string_view label,
+                 Rect r, std::string_view tip) {
+    ui::Context& ui = app.ui;
+    const ui::ScopedPane scope{ui, pane, frame};
+    ui::draw::kesto_control(ui, ui::surface::workspace, local, label, ui::style::none, relative(r, frame));
+    const ui::draw::ControlTarget target = ui::draw::controlTarget(ui, ui::surface::workspace, local);
+    const std::string owned{tip};
+    kesto_control_tip(target.surface, target.action, owned.c_str());
+}
+
+void drawTab(App& app, const Painter& p, const Rect& frame, const Pane& pane, const chrome::TabSlot& slot,
+             bool active, bool focusedGroup) {
+    const ui::theme::Palette& palette = p.palette_;
+    const Rect& r = slot.rect;
+    const double centre = r.y + r.h / 2;
+    if (active) {
+        p.fill(palette.subtleFill, r, tabRadius);
+        if (focusedGroup) p.fill(palette.accent, {r.x + 6, r.y + r.h - 2, std::max(r.w - 12, 0.0), 2}, 1);
+    } else if (hovered(app, r)) {
+        p.fill(withAlpha(palette.subtleFill, 0.6), r, tabRadius);
+    }
+    tabControl(app, pane.id, frame, controller::title(pane), active, r);
+
+    if (pane.link) {
+        const double d = chrome::linkDotSize;
+        p.fill(linkColors[static_cast<std::size_t>(*pane.link)],
+               {r.x + chrome::tabPadding, centre - d / 2, d, d}, d / 2);
+    }
+    if (slot.showsCode)
+        p.text(controller::code(pane), true, ui::Weight::regular, palette.accent, slot.codeX, centre,
+               chrome::tabCodeSize);
+
+    chrome::RenameState& rename = app.panes.tabRename;
+    const Rect titleBox{slot.titleX, r.y + 2, slot.titleWidth, std::max(r.h - 4, 0.0)};
+    if (rename.belongsTo(app.workspaceGeneration.value(), pane.id)) {
+        const ui::ScopedPane scope{app.ui, pane.id, frame};
+        ui::draw::input(app.ui, ui::surface::workspace, pane_actions::action::tabRename, rename.text,
+                        "Tab name", relative(titleBox, frame));
+        const ui::ActionId field = ui::draw::paneAction(pane.id, pane_actions::action::tabRename);
+        if (rename.focusPending && kesto_input_focus(ui::surface::workspace, field, 1) != 0)
+            rename.focusPending = false;
+    } else if (slot.titleWidth > 0) {
+        const chrome::FittedTitle fitted =
+            chrome::fittedTitle(controller::title(pane), slot.titleWidth, chrome::tabTitleSize);
+        p.text(fitted.text, false, ui::Weight::regular, active ? palette.text : palette.secondaryText,
+               slot.titleX, centre, fitted.size);
+    }
+
+    const Rect& close = slot.close;
+    if (close.w <= 0) return;
+    if (hovered(app, close)) p.fill(palette.subtleFill, close, 4);
+    const double c = close.w / 2 - 3.5;
+    const double cx = close.x + close.w / 2, cy = close.y + close.h / 2;
+    const Color32 mark = active ? palette.secondaryText : palette.mutedText;
+    p.line(mark, cx - c, cy - c, cx + c, cy + c, 1.1);
+    p.line(mark, cx - c, cy + c, cx + c, cy - c, 1.1);
+    paneControl(app, pane.id, frame, pane_actions::action::close, closeLabel, close, "Close this tab");
+}
+
+void drawHeaderButton(App& app, const Painter& p, ui::PaneId pane, const Rect& frame, ui::ActionId local,
+                      std::string_view label, std::string_view glyph, Rect r) {
+    if (hovered(app, r)) p.fill(p.palette_.subtleFill, r, 5);
+    const double w = p.width(glyph, false, 13);
+    p.text(glyph, false, ui::Weight::medium, p.palette_.secondaryText, r.x + (r.w - w) / 2, r.y + r.h / 2,
+           13);
+    paneControl(app, pane, frame, local, label, r, label);
+}
+
+void drawGroup(App& app, const Painter& p, const workspace::Workspace& ws, const GroupFrame& group) {
+    const ui::theme::Palette& palette = p.palette_;
+    const Pane* active = ws.pane(group.active);
+    if (!active) return;
+    const std::optional<ui::PaneId> focusedId = ws.focusedId();
+    const bool focusedGroup =
+        focusedId && std::find(group.panes.begin(), group.panes.end(), *focusedId) != group.panes.end();
+    if (group.opacity < 1) kesto_set_opacity(group.opacity);
+
+    p.fill(palette.panel, group.frame, groupRadius);
+    p.stroke(focusedGroup ? withAlpha(palette.accent, 0.7) : palette.separator, group.frame, groupRadius,
+             focusedGroup ? 1.2 : 0.7);
+
+    const chrome::HeaderLayout header = chrome::headerLayout(group, ws);
+    p.line(palette.separator, header.strip.x, header.strip.y + header.strip.h,
+           header.strip.x + header.strip.w, header.strip.y + header.strip.h, 0.7);
+    for (const chrome::TabSlot& slot : header.tabs) {
+        const Pane* pane = ws.pane(slot.pane);
+        if (!pane) continue;
+        drawTab(app, p, group.frame, *pane, slot, slot.pane == group.active, focusedGroup);
+        attachMenu(app, pane->id, group.frame, pane_actions::action::tab,
+                   menus::tree(menus::Menu::tab, ws, group, pane->id), PopUp::onSecondaryClick);
+    }
+    if (header.hidden.w > 0) {
+        const Rect& r = header.hidden;
+        if (hovered(app, r)) p.fill(withAlpha(palette.subtleFill, 0.6), r, tabRadius);
+        const std::string mark = chrome::hiddenTabsText(header.hiddenCount);
+        const double w = p.width(mark, true, chrome::tabCodeSize);
+        p.text(mark, true, ui::Weight::medium, palette.accent, r.x + (r.w - w) / 2, r.y + r.h / 2,
+               chrome::tabCodeSize);
+        paneControl(app, group.active, group.frame, pane_actions::action::hiddenTabs, hiddenTabsLabel, r,
+                    hiddenTabsLabel);
+        attachMenu(app, group.active, group.frame, pane_actions::action::hiddenTabs,
+                   menus::tree(menus::Menu::hiddenTabs, ws, group, group.active), PopUp::onClick);
+    }
+    if (header.add.w > 0) {
+        drawHeaderButton(app, p, group.active, group.frame, pane_actions::action::addTab, addTabLabel, "+",
+                         header.add);
+        attachMenu(app, group.active, group.frame, pane_actions::action::addTab,
+                   menus::tree(menus::Menu::addTab, ws, group, group.active), PopUp::onClick);
+    }
+    if (header.options.w > 0) {
+        drawHeaderButton(app, p, group.active, group.frame, pane_actions::action::options, optionsLabel,
+                         "\u22EF", header.options);
+        attachMenu(app, group.active, group.frame, pane_actions::action::options,
+                   menus::tree(menus::Menu::options, ws, group, group.active), PopUp::onClick);
+    }
+
+    const Rect body = controller::contentRect(group);
+    if (body.w > 0 && body.h > 0) {
+        pane_actions::bindPane(app, *active);
+        const ui::ScopedPane scope{app.ui, active->id, body};
+        kesto_push_origin(body.x, body.y * p.s_, body.w, body.h * p.s_);
+        drawPanel(app, body.w, body.h);
+        kesto_pop_origin();
+    }
+    if (group.opacity < 1) kesto_set_opacity(1);
+}
+
+void drawDividers(App& app, const Painter& p, const workspace::Layout& layout) {
+    const controller::Controller& c = app.panes.controller;
+    const std::optional<std::pair<double, double>> pointer = c.hover();
+    const workspace::Divider* lit =
+        pointer ? controller::dividerAt(layout, pointer->first, pointer->second) : nullptr;
+    for (const workspace::Divider& d : layout.dividers) {
+        if (&d != lit && !c.resizing()) continue;
+        if (&d != lit) continue;
+        const bool row = d.direction == workspace::Direction::row;
+        const Rect bar =
+            row ? Rect{d.rect.x + d.rect.w / 2 - 1, d.rect.y + 8, 2, std::max(d.rect.h - 16, 0.0)}
+                : Rect{d.rect.x + 8, d.rect.y + d.rect.h / 2 - 1, std::max(d.rect.w - 16, 0.0), 2};
+        p.fill(withAlpha(p.palette_.accent, 0.8), bar, 1);
+    }
+}
+
+void drawArrow(const Painter& p, Rect button, workspace::DockZone zone, Color32 color) {
+    const double cx = button.x + button.w / 2, cy = button.y + button.h / 2;
+    if (zone == workspace::DockZone::center) {
+        p.stroke(color, {cx - 8, cy - 7, 16, 14}, 2, 1.4);
+        p.fill(color, {cx - 8, cy - 7, 16, 3}, 1);
+        return;
+    }
+    // A bar on the side the pane would take.
+    const double w = 16, h = 14;
+    const Rect box{cx - w / 2, cy - h / 2, w, h};
+    p.stroke(color, box, 2, 1.2);
+    switch (zone) {
+    case workspace::DockZone::left:
+        p.fill(color, {box.x, box.y, w / 2, h}, 1);
+        break;
+    case workspace::DockZone::right:
+        p.fill(color, {box.x + w / 2, box.y, w / 2, h}, 1);
+        break;
+    case workspace::DockZone::top:
+        p.fill(color, {box.x, box.y, w, h / 2}, 1);
+        break;
+    case workspace::DockZone::bottom:
+        p.fill(color, {box.x, box.y + h / 2, w, h / 2}, 1);
+        break;
+    case workspace::DockZone::center:
+        break;
+    }
+}
+
+void drawDragFeedback(App& app, const Painter& p, const workspace::Workspace& ws,
+                      const workspace::Layout& layout) {
+    const controller::Controller& c = app.panes.controller;
+    const std::optional<ui::PaneId> dragged = c.draggedPane();
+    if (!dragged) return;
+    const ui::theme::Palette& palette = p.palette_;
+    const std::optional<controller::DropTarget>& drop = c.drop();
+    if (drop && drop->preview.w > 0) {
+        p.fill(palette.accentTint, drop->preview, groupRadius);
+        p.stroke(palette.accent, drop->preview, groupRadius, 1.5);
+    }
+    // The compass's extent, which the dragged title keeps clear of.
+    std::optional<Rect> compassArea;
+    if (drop && drop->kind == controller::DropTarget::Kind::group) {
+        const GroupFrame* group = nullptr;
+        for (const GroupFrame& g : layout.groups)
+            if (g.frame == drop->group) group = &g;
+        if (group) {
+            const auto buttons = controller::compass(controller::contentRect(*group));
+            for (std::size_t i = 0; i < buttons.size(); ++i) {
+                const auto zone = static_cast<workspace::DockZone>(i);
+                const bool chosen = drop->target != 0 && drop->zone == zone;
+                p.fill(chosen ? palette.accent : palette.background, buttons[i], 7);
+                p.stroke(palette.accent, buttons[i], 7, 1);
+                drawArrow(p, buttons[i], zone, chosen ? palette.background : palette.accent);
+                compassArea = compassArea ? ui::united(*compassArea, buttons[i]) : buttons[i];
+            }
+        }
+    }
+    if (const std::optional<std::pair<double, double>> at = c.hover()) {
+        if (const Pane* pane = ws.pane(*dragged)) {
+            const std::string title = controller::title(*pane);
+            const double w = std::min(p.width(title, false, 11.5) + 20, 240.0);
+            Rect ghost{at->first + 12, at->second + 10, w, 24};
+            if (compassArea && ui::intersects(ghost, *compassArea))
+                ghost.y = compassArea->y + compassArea->h + 8;
+            p.fill(withAlpha(palette.panel, 0.95), ghost, 6);
+            p.stroke(palette.accent, ghost, 6, 1);
+            const chrome::FittedTitle fitted = chrome::fittedTitle(title, w - 20, 11.5);
+            p.text(fitted.text, false, ui::Weight::medium, palette.text, ghost.x + 10, ghost.y + 12,
+                   fitted.size);
+        }
+    }
+}
+
+void drawEmpty(App& app, const Painter& p, double width, double height) {
+    const double w = 150, h = 34;
+    const Rect button{(width - w) / 2, (height - h) / 2, w, h};
+    const double shift =
+        ui::draw::buttonFace(app.ui, pane_actions::action::addPanel, ui::draw::ButtonState::normal, button);
+    const double tw = p.width(addPanelLabel, false, 13);
+    p.text(addPanelLabel, false, ui::Weight::semibold, p.palette_.text, button.x + (w - tw) / 2,
+           button.y + h / 2 + shift, 13);
+    ui::draw::kesto_control(app.ui, ui::surface::workspace, pane_actions::action::addPanel, addPanelLabel,
+                            ui::style::none, button);
+    kesto_control_menu_tree(ui::surface::workspace, pane_actions::action::addPanel,
+                            workspace::pane_menus::addPanelTree().c_str(), 1);
+}
+
+} // namespace
+
+base::Result<workspace::Layout> workspaceLayout(App& app, ui::Rect area) {
+    const workspace::Workspace* ws = pane_actions::current(app);
+    if (!ws) return base::fail(base::Error::WorkspaceUnavailable);
+    DockMotion& motion = app.dockMotion;
+    const double now = app.clock.mediaSeconds();
+    const bool still = kesto_reduce_motion() != 0 || app.panes.controller.resizing();
+
+    workspace::Layout layout = TRY(ws->layout(area, groupGap));
+    base::Hasher hasher;
+    if (const std::optional<workspace::NodeIndex> root = ws->tree().root())
+        TRY(workspace::dock_motion::hashNode(ws->tree(), *root, hasher));
+    const std::uint64_t hash = hasher.value();
+
+    double progress = 1;
+    bool settled = still;
+    if (motion.shapeHash != hash) {
+        const bool hadShape = motion.shapeHash.has_value();
+        std::vector<MotionEntry> next;
+        next.reserve(layout.groups.size() + layout.groups.size() / 2 + 1);
+        std::uint64_t arrivals = 0;
+        for (const GroupFrame& group : layout.groups) {
+            MotionEntry entry{.key = smallestPane(group), .displayed = group.frame};
+            const auto old = std::find_if(motion.entries.begin(), motion.entries.end(),
+                                          [&](const MotionEntry& e) { return e.key == entry.key; });
+            if (old != motion.entries.end()) {
+                entry.source = old->displayed;
+                entry.hasSource = true;
+            } else if (hadShape) {
+                entry.isNew = true;
+                entry.arrival = arrivals++;
+            }
+            next.push_back(entry);
+        }
+        motion.entries = std::move(next);
+        if (hadShape) {
+            motion.startPending = true;
+            motion.start.reset();
+        }
+        motion.shapeHash = hash;
+    }
+    if (!still) {
+        if (motion.startPending) {
+            motion.start = now;
+            motion.startPending = false;
+        }
+        progress = motion.start ? std::clamp((now - *motion.start) / motionSeconds, 0.0, 1.0) : 1.0;
+        settled = progress >= 1;
+    }
+    if (settled) {
+        motion.settle();
+        progress = 1;
+    }
+
+    for (std::size_t i = 0; i < layout.groups.size() && i < motion.entries.size(); ++i) {
+        GroupFrame& group = layout.groups[i];
+        MotionEntry& entry = motion.entries[i];
+        if (progress < 1) {
+            const double e = ease(std::min(progress / moveShare, 1.0));
+            if (entry.hasSource) {
+                const Rect& a = entry.source;
+                const Rect& b = group.frame;
+                group.frame = {a.x + (b.x - a.x) * e, a.y + (b.y - a.y) * e, a.w + (b.w - a.w) * e,
+                               a.h + (b.h - a.h) * e};
+            } else if (entry.isNew) {
+                const double delay = arrivalDelay + std::min(arrivalStep * static_cast<double>(entry.arrival),
+                                                             maxArrivalExtra);
+                const double v = ease(std::clamp((progress - delay) / fadeShare, 0.0, 1.0));
+                group.opacity = v;
+                group.frame.y += (1 - v) * riseUnits;
+            }
+        }
+        entry.displayed = group.frame;
+    }
+    motion.animating = progress < 1 || app.panes.controller.dragging();
+    if (progress < 1) kesto_redraw_after(motionRedrawMilliseconds);
+    return layout;
+}
+
+void drawWorkspace(App& app, double width, double height) {
+    const workspace::Workspace* ws = pane_actions::current(app);
+    if (!ws) return;
+    const base::Result<workspace::Layout> layout = workspaceLayout(app, {0, 0, width, height});
+    if (!layout) {
+        app.ui.pendingError.code = layout.error();
+        return;
+    }
+    const Painter p{app};
+    if (layout->groups.empty()) {
+        drawEmpty(app, p, width, height);
+        return;
+    }
+    for (const GroupFrame& group : layout->groups) drawGroup(app, p, *ws, group);
+    drawDividers(app, p, *layout);
+    drawDragFeedback(app, p, *ws, *layout);
+    // Drawing binds each body's pane; the focused pane is bound again for input.
+    pane_actions::bindFocused(app);
+}
+
+void drawPanel(App& app, double width, double height) {
+    const std::optional<ui::PaneId> bound = app.panes.bound.pane;
+    const Pane* pane = bound ? pane_actions::paneForId(app, *bound) : nullptr;
+    if (!pane) return;
+    if (pane->kind == workspace::PaneKind::chart) return chart_pane::draw(app, *pane, width, height);
+    if (pane->kind == workspace::PaneKind::help) return help_pane::draw(app, width, height);
+    if (pane->kind == workspace::PaneKind::search) return search_pane::draw(app, *pane, width, height);
+    if (pane->kind == workspace::PaneKind::book) return panes::book_panel::draw(app, width, height);
+    if (pane->kind == workspace::PaneKind::tape) return panes::trade_tape::draw(app, width, height);
+    if (monitor_panes::isMonitorPane(*pane)) return monitor_panes::draw(app, *pane, width, height);
+    if (panes::live_markets::isLiveMarketsPane(*pane))
+        return panes::live_markets::draw(app, *pane, width, height);
+    switch (pane->kind) {
+    case workspace::PaneKind::markets:
+    case workspace::PaneKind::portfolio:
+    case workspace::PaneKind::options:
+        return crypto::crypto_ui::draw(app, width, height);
+    case workspace::PaneKind::volatility:
+        return crypto::crypto_ui::volatilityPane(app, *pane, width, height);
+    default:
+        break;
+    }
+    if (pane_actions::panelOf(pane->kind) == pane_actions::BoundPanel::congress)
+        return congress_draw::draw(app, width, height);
+    if (pane->kind == workspace::PaneKind::watchlist)
+        return panes::watchlist_panel::watchlist(app, width, height);
+    const Painter p{app};
+    const workspace::KindInfo& info = workspace::kindInfo(pane->kind);
+    std::string label{info.label};
+    if (info.showsSecurity && !pane->symbol.empty()) label = pane->symbol + " \u00B7 " + label;
+    const double centre = height / 2;
+    const double lw = p.width(label, false, bodyLabelSize);
+    p.text(label, false, ui::Weight::semibold, p.palette_.secondaryText, (width - lw) / 2, centre - 9,
+           bodyLabelSize);
+    const double nw = p.width(emptyNote, false, bodyNoteSize);
+    p.text(emptyNote, false, ui::Weight::regular, p.palette_.mutedText, (width - nw) / 2, centre + 10,
+           bodyNoteSize);
+}
+
+} // namespace app::workspace_draw

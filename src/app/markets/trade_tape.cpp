@@ -1,0 +1,332 @@
+#include "app/markets/trade_tape.hpp"
+
+#include "app/charts/flow_cursor.hpp"
+#include "app/docking/pane_actions.hpp"
+#include "app/markets/order_book.hpp"
+#include "app/markets/quote_feed.hpp"
+#include "app/shell/app.hpp"
+#include "boundary/kesto.h"
+#include "trading/crypto_protocol/text.hpp"
+#include "ui/draw.hpp"
+#include "ui/portfolio_draw.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <new>
+
+#include <fmt/format.h>
+
+namespace app::panes::trade_tape {
+namespace {
+
+using market::book_pressure::PressureReport;
+using ui::Color32;
+
+constexpr std::int32_t regular = 0;
+constexpr std::int32_t medium = 1;
+constexpr std::int32_t proportional = 0;
+constexpr std::int32_t monospaced = 1;
+constexpr double flashAlpha = 0.18;
+constexpr double flashSeconds = 0.6;
+constexpr std::uint32_t flashRedrawMilliseconds = 16;
+constexpr std::uint64_t msPerDay = 86'400'000;
+
+bool liveNetwork(const App& app) { return app.view.market_data_network == DataNetwork::live; }
+
+const market::orderflow::Flow* flowOf(const App& app, std::uint64_t security) {
+    if (!app.feed.stream || !app.feed.stream->active() || app.feed.stream->live() != liveNetwork(app))
+        return nullptr;
+    const market::public_stream::FlowSlot* slot = app.feed.stream->flow(security);
+    return slot && slot->flow ? slot->flow.get() : nullptr;
+}
+
+bool currentFor(const App& app, const TapeState& state, std::uint64_t security) {
+    return state.valid && state.security == security && state.liveNetwork == liveNetwork(app) &&
+           state.generation == app.workspaceGeneration.value();
+}
+
+TapeState* stateOf(App& app, ui::PaneId pane) {
+    Pool& pool = app.marketPanes.tapes;
+    for (std::size_t i = 0; i < pool.slots.size(); ++i)
+        if (pool.slots[i].used && pool.slots[i].pane == pane) return &pool.states[i];
+    return nullptr;
+}
+
+Color32 withAlpha(Color32 color, double factor) {
+    return (color & 0xFFFFFF00u) |
+           static_cast<Color32>(std::lround(static_cast<double>(color & 0xFF) * factor));
+}
+
+// Text ending at `right`, shrunk to fit `limit`.
+void rightText(Color32 color, const std::string& text, double right, double y, double limit, double size) {
+    double fitted = size;
+    double w = kesto_text_width(regular, monospaced, text.c_str(), size);
+    if (w > limit && w > 0) {
+        fitted = size * limit / w;
+        w = limit;
+    }
+    kesto_text(regular, monospaced, color, text.c_str(), right - w, y, fitted);
+}
+
+// The strip's report: the frozen one, else the Flow's as of the inspected time while recorded,
+// else as of now.
+PressureReport reportFor(const App& app, const TapeDisplay& shown, std::uint64_t security,
+                         std::uint64_t nowMs) {
+    if (shown.frozenReport) return *shown.frozenReport;
+    if (const market::orderflow::Flow* flow = flowOf(app, security)) {
+        if (shown.inspection) {
+            const std::uint64_t asOf = shown.inspection->selected_ms;
+            return market::book_pressure::analyze(flow->view(asOf), asOf, true);
+        }
+        return market::book_pressure::analyze(flow->view(nowMs), nowMs, false);
+    }
+    PressureReport empty;
+    empty.status = market::book_pressure::Status::no_observations;
+    return empty;
+}
+
+std::string emptyText(const App& app, const TapeDisplay& shown) {
+    if (shown.recorded) return "No trades recorded in this interval";
+    if (shown.frozen) return "No trades captured";
+    if (app.globals.offline) return std::string{offlineNoLiveData};
+    return app.indicators.mainStreamOpen ? "Waiting for trades\u2026" : "Connecting\u2026";
+}
+
+} // namespace
+
+TapeState& Pool::claim(ui::PaneId pane) {
+    for (std::size_t i = 0; i < slots.size(); ++i)
+        if (slots[i].used && slots[i].pane == pane) return states[i];
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (slots[i].used) continue;
+        slots[i] = {pane, true};
+        return states[i];
+    }
+    slots.push_back({pane, true});
+    return states.emplace_back();
+}
+
+void Pool::releaseMissing(std::span<const ui::PaneId> present) {
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (!slots[i].used || std::find(present.begin(), present.end(), slots[i].pane) != present.end())
+            continue;
+        slots[i] = {};
+        std::vector<market::orderflow::Trade> kept = std::move(states[i].frozenTrades);
+        kept.clear();
+        states[i] = TapeState{};
+        states[i].frozenTrades = std::move(kept);
+    }
+}
+
+TapeState* currentState(App& app) {
+    const std::optional<ui::PaneId> pane = app.panes.bound.pane;
+    if (!pane || !app.panes.bound.security) return nullptr;
+    TapeState& state = app.marketPanes.tapes.claim(*pane);
+    const std::uint64_t security = *app.panes.bound.security;
+    if (currentFor(app, state, security)) return &state;
+    state.security = security;
+    state.valid = true;
+    state.liveNetwork = liveNetwork(app);
+    state.generation = app.workspaceGeneration.value();
+    state.paused = false;
+    state.rowsTop = initialRowsTop;
+    state.frozenReport.reset();
+    state.frozenContract.clear();
+    state.frozenTrades.clear();
+    app.panes.bound.listOffset = 0;
+    return &state;
+}
+
+TapeDisplay display(App& app, ui::PaneId pane, std::uint64_t security) {
+    TapeDisplay shown;
+    // A flow cursor inspecting the pane wins over a pause: the tape shows the recorded window.
+    if (const workspace::Pane* shownPane = pane_actions::paneForId(app, pane)) {
+        if (const std::optional<flow_cursor::Inspection> inspection = flow_cursor::inspect(app, *shownPane)) {
+            const flow_cursor::Cursor& cursor = inspection->cursor;
+            shown.recorded = true;
+            shown.inspection = market::orderflow::Window{cursor.from_ms, cursor.to_ms, cursor.selected_ms,
+                                                         cursor.price_low, cursor.price_high};
+            for (std::size_t i = 0; i < inspection->tradeCount; ++i)
+                shown.trades.push_back(inspection->view.trades[inspection->firstTrade + i]);
+            return shown;
+        }
+    }
+    if (const TapeState* state = stateOf(app, pane);
+        state && currentFor(app, *state, security) && state->paused) {
+        shown.frozen = true;
+        shown.trades = state->frozenTrades;
+        if (state->frozenReport) {
+            shown.frozenReport = *state->frozenReport;
+            shown.frozenReport->contract = state->frozenContract;
+        }
+        return shown;
+    }
+    if (const market::orderflow::Flow* flow = flowOf(app, security))
+        for (const market::orderflow::Trade& trade : flow->trades()) shown.trades.push_back(trade);
+    return shown;
+}
+
+void pause(App& app) {
+    TapeState* state = currentState(app);
+    if (!state || state->paused) return;
+    const std::uint64_t nowMs = app.clock.unixMilliseconds();
+    try {
+        TapeDisplay shown = display(app, *app.panes.bound.pane, state->security);
+        state->frozenTrades = std::move(shown.trades);
+    } catch (const std::bad_alloc&) {
+        // Without the copy there is nothing to freeze: the tape stays live.
+        app.globals.status.show(base::Error::OutOfMemory);
+        return;
+    }
+    state->paused = true;
+    // Without a Flow the report is that of an empty view named after the contract.
+    const market::orderflow::Flow* flow = flowOf(app, state->security);
+    market::orderflow::FlowView empty;
+    if (!flow) {
+        const market::securities::Symbol* record = app.registry.at(state->security);
+        empty.contract = record && record->contract ? *record->contract : std::string_view{};
+        empty.network = liveNetwork(app);
+    }
+    PressureReport report = market::book_pressure::analyze(flow ? flow->view(nowMs) : empty, nowMs, false);
+    report.pinned = true;
+    if (!trading::crypto_protocol::acceptableText(report.contract, maxContractBytes)) return;
+    state->frozenContract = std::string{report.contract};
+    report.contract = state->frozenContract;
+    state->frozenReport = report;
+}
+
+void resume(App& app) {
+    TapeState* state = currentState(app);
+    if (!state) return;
+    state->paused = false;
+    state->frozenReport.reset();
+    state->frozenContract.clear();
+    state->frozenTrades.clear();
+}
+
+std::string timeOfDay(std::uint64_t ms) {
+    const std::uint64_t seconds = (ms % msPerDay) / 1000;
+    return fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60);
+}
+
+void draw(App& app, double width, double height) {
+    TapeState* state = currentState(app);
+    if (!state) return;
+    const ui::PaneId pane = *app.panes.bound.pane;
+    const ui::theme::Palette& palette = app.ui.palette;
+    const double s = app.ui.verticalScale;
+    const std::uint64_t nowMs = app.clock.unixMilliseconds();
+    const TapeDisplay shown = display(app, pane, state->security);
+
+    // Header.
+    const std::string network = app.globals.offline ? "Offline" : liveNetwork(app) ? "Live" : "Testnet";
+    const std::string status =
+        shown.recorded ? (width < 300 ? "Recorded" : network + " \u00B7 Recorded") : network;
+    if (width >= 250) {
+        kesto_text(medium, proportional, palette.text, "Trades", 12, 16 * s, 11);
+        kesto_text(regular, proportional, palette.secondaryText, status.c_str(), 65, 17 * s, 10);
+    } else {
+        kesto_text(regular, proportional, palette.secondaryText, status.c_str(), 12, 17 * s, 10);
+    }
+
+    // Pause, resume or return live.
+    if (width >= 150 && height >= 40) {
+        const double bw = width >= 218 ? 94 : 68;
+        const ui::Rect button{width - bw - 12, 8, bw, 27};
+        kesto_rect(state->paused ? palette.accentTint : palette.subtleFill, button.x, button.y * s, button.w,
+                   button.h * s, 4);
+        std::string label;
+        ui::ActionId action = pauseAction;
+        std::string tip = "Pause the displayed trades for inspection; the public feed keeps recording.";
+        if (shown.recorded) {
+            label = width >= 218 ? "Return live" : "Live";
+            action = order_book::returnLiveAction;
+            tip = "Leave the recorded timeline and display current trades.";
+        } else {
+            label = state->paused ? (width >= 218 ? "Resume live" : "Resume") : "Pause";
+        }
+        kesto_text(regular, proportional, state->paused ? palette.accent : palette.text, label.c_str(),
+                   button.x + 9, (button.y + 7) * s, 10);
+        ui::draw::kesto_control(app.ui, ui::surface::workspace, action, label,
+                                state->paused ? ui::style::selected : ui::style::none, button);
+        const ui::draw::ControlTarget target =
+            ui::draw::controlTarget(app.ui, ui::surface::workspace, action);
+        kesto_control_tip(target.surface, target.action, tip.c_str());
+    }
+
+    const PressureReport report = reportFor(app, shown, state->security, nowMs);
+    const double strip =
+        order_book::drawPressure(app, pane, report, 42, width - 24, std::max(height - 160, 0.0));
+    state->rowsTop = strip + 68;
+    const double rowsTop = state->rowsTop;
+    if (height <= rowsTop || width < 130) return;
+
+    // Columns.
+    const bool wide = width >= 430;
+    const double priceEdge = wide ? width * 0.49 : width * 0.67;
+    const double sizeEdge = wide ? width - 110 : width - 16;
+    const double headY = (rowsTop - 20) * s;
+    kesto_text(regular, monospaced, palette.secondaryText, "Time (UTC)", 12, headY, 9);
+    rightText(palette.secondaryText, "Price", priceEdge, headY, 80, 9);
+    rightText(palette.secondaryText, "Size", sizeEdge, headY, 80, 9);
+    if (wide) rightText(palette.secondaryText, "Value ($)", width - 16, headY, 95, 9);
+    kesto_rect(palette.separator, 12, (rowsTop - 5) * s, width - 24, 0.5, 0);
+
+    const double visible = height - rowsTop;
+    const std::size_t count = shown.trades.size();
+    if (count == 0) {
+        kesto_text(regular, proportional, palette.secondaryText, emptyText(app, shown).c_str(), 12,
+                   (rowsTop + 16) * s, 11);
+        return;
+    }
+    const double maximum = std::max(static_cast<double>(count) * rowHeight - visible, 0.0);
+    const double offset = std::clamp(static_cast<double>(app.panes.bound.listOffset), 0.0, maximum);
+    app.panes.bound.listOffset = static_cast<std::uint64_t>(offset);
+    const auto first = static_cast<std::size_t>(std::floor(offset / rowHeight));
+    const std::size_t rows = static_cast<std::size_t>(std::ceil(visible / rowHeight)) + 1;
+    const double size = width < 320 ? 9 : 10;
+    // A price may take what the time of day leaves of its column, so a narrow tape still reads.
+    const double timeEnd = 12 + kesto_text_width(regular, monospaced, "00:00:00", size) + 8;
+    render::FlashState flash{.now = app.clock.mediaSeconds(), .reduceMotion = kesto_reduce_motion() != 0};
+    const double mediaNow = app.clock.mediaSeconds();
+
+    kesto_clip(0, rowsTop * s, width, visible * s);
+    for (std::size_t row = first; row < std::min(count, first + rows); ++row) {
+        const market::orderflow::Trade& trade = shown.trades[count - 1 - row];
+        const double top = rowsTop + static_cast<double>(row) * rowHeight - offset;
+        const Color32 sideColor = trade.sell ? palette.negative : palette.positive;
+        if (shown.inspection && shown.inspection->holds(trade))
+            kesto_rect(palette.accentTint, 6, top * s, width - 18, 22 * s, 0);
+        if (!shown.frozen && !shown.recorded && trade.time <= nowMs) {
+            const double age = static_cast<double>(nowMs - trade.time) / 1000;
+            render::flash(app, flash, withAlpha(sideColor, flashAlpha), {6, top, width - 18, 22}, 0,
+                          mediaNow - age, flashSeconds);
+        }
+        const double y = (top + 6) * s;
+        kesto_text(regular, monospaced, palette.secondaryText, timeOfDay(trade.time).c_str(), 12, y, size);
+        rightText(sideColor, order_book::compactNumber(trade.price), priceEdge, y,
+                  std::max(priceEdge - timeEnd, 1.0), size);
+        rightText(palette.text, order_book::compactNumber(trade.size), sizeEdge, y,
+                  std::max(sizeEdge - priceEdge - 12, 1.0), size);
+        if (wide)
+            rightText(palette.secondaryText, order_book::plainNumber(trade.price * trade.size, 2), width - 16,
+                      y, 95, size);
+    }
+    kesto_unclip();
+    ui::draw::scrollbar(app.ui, ui::ScrollbarKind::cryptoTicket, ui::Axis::vertical, palette.mutedText,
+                        {width - 9, rowsTop, 7, visible}, offset, maximum, visible);
+    if (flash.animating) kesto_redraw_after(flashRedrawMilliseconds);
+}
+
+void scroll(App& app, double delta, double height) {
+    TapeState* state = currentState(app);
+    if (!state || !std::isfinite(delta)) return;
+    if (delta < 0) pause(app);
+    const std::size_t count = display(app, *app.panes.bound.pane, state->security).trades.size();
+    const double maximum = std::max(static_cast<double>(count) * rowHeight - (height - state->rowsTop), 0.0);
+    const double offset = std::clamp(static_cast<double>(app.panes.bound.listOffset) - delta, 0.0, maximum);
+    app.panes.bound.listOffset = static_cast<std::uint64_t>(offset);
+}
+
+} // namespace app::panes::trade_tape

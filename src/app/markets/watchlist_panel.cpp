@@ -1,0 +1,514 @@
+#include "app/markets/watchlist_panel.hpp"
+
+#include "app/charts/history_requests.hpp"
+#include "app/commands/commands.hpp"
+#include "app/commands/security_lookup.hpp"
+#include "app/docking/pane_actions.hpp"
+#include "app/docking/workspace_draw.hpp"
+#include "app/input/context_menus.hpp"
+#include "app/markets/monitor_panes.hpp"
+#include "app/markets/quote_feed.hpp"
+#include "app/shell/app.hpp"
+#include "app/shell/render.hpp"
+#include "boundary/kesto.h"
+#include "ui/security_actions.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace app::panes::watchlist_panel {
+namespace {
+
+using market::securities::SecurityClass;
+using ui::Color32;
+namespace wl = market::watchlist_ui;
+
+constexpr std::int32_t regular = 0;
+constexpr std::int32_t proportional = 0;
+constexpr std::int32_t monospaced = 1;
+constexpr double rowHeight = wl::rowHeight;
+constexpr double headerHeight = wl::headerHeight;
+constexpr double footerHeight = wl::footerHeight;
+constexpr double chrome = wl::chromeHeight;
+constexpr double minimumWidth = 100;
+constexpr double minimumHeight = 54;
+constexpr double narrowWidth = 360;
+// A quote is stale this long after its time, or this far ahead of the clock, seconds.
+constexpr std::int64_t staleSeconds = 15;
+constexpr std::int64_t aheadSeconds = 5;
+// The list height of a pane that is not in the current layout, layout units.
+constexpr double unknownHeight = 240;
+constexpr std::size_t commandCapacity = 256;
+constexpr Color32 white = 0xFFFFFFFF;
+constexpr std::string_view ellipsis = "\u2026";
+constexpr std::string_view dash = "\u2014";
+
+struct RowSnapshot {
+    std::size_t security = 0;
+    std::optional<double> last;
+    std::optional<double> reference;
+    std::string_view source = "sample";
+    bool sample = false;
+    bool stale = false;
+};
+
+constexpr std::string_view sourceNames[] = {"hyperliquid", "derive", "sample", "mixed"};
+std::string_view sourceText(market::data_source::Source source) {
+    return sourceNames[static_cast<std::size_t>(source)];
+}
+
+bool isEquity(SecurityClass c) { return c == SecurityClass::equity || c == SecurityClass::etf; }
+
+RowSnapshot snapshot(App& app, std::size_t index, std::int64_t now) {
+    const market::securities::Symbol& record = app.registry.record(index);
+    // First, as it may grow the slots.
+    const std::span<const market::market_types::Bar> bars = history_requests::barsFor(app, index);
+    const market::security_slots::SecuritySlot* slot = app.securitySlots.at(index);
+    const history::history_store::Entry* series = quote_feed::watchSeries(app, index);
+    RowSnapshot row{.security = index};
+    const bool live = slot && slot->live && slot->streamedPrice;
+    if (live) {
+        row.last = slot->streamedPrice;
+    } else if (series && !series->series->empty()) {
+        row.last = series->series->bars.back().close;
+    } else if (!bars.empty()) {
+        row.last = bars.back().close;
+    } else if (app.globals.offline) {
+        row.last = record.sampleLevel;
+    }
+    if (slot) row.reference = slot->referencePrice ? slot->referencePrice : slot->previousDayPrice;
+    // A streamed quote is the venue's; without one the row shows its history's bars.
+    market::data_source::Source source = market::data_source::Source::sample;
+    if (slot && slot->sourceOverride) {
+        source = *slot->sourceOverride;
+    } else if (live) {
+        source = market::data_source::Source::hyperliquid;
+    } else if (series && !series->series->empty()) {
+        source = series->source;
+    } else if (slot) {
+        source = slot->source;
+    }
+    row.source = sourceText(source);
+    row.sample = source == market::data_source::Source::sample && !live;
+    if (live) {
+        const std::int64_t age = now - slot->streamedTime;
+        row.stale = app.globals.offline || !app.indicators.publicStreamActive ||
+                    !app.indicators.mainStreamOpen || age > staleSeconds || -age > aheadSeconds;
+    }
+    return row;
+}
+
+// Which table is drawn or pressed: a pane's, or the side panel's (owner 0).
+struct Table {
+    ui::PaneId owner = wl::sidePanel;
+    std::uint64_t* offset = nullptr;
+    bool side() const { return owner == wl::sidePanel; }
+};
+
+std::optional<Table> drawnTable(App& app) {
+    if (app.ui.surface == ui::surface::watchlistPanel)
+        return Table{wl::sidePanel, &app.marketPanes.sidePanel.offset};
+    const std::optional<ui::PaneId> pane = app.panes.bound.pane;
+    if (!pane || app.panes.bound.panel != pane_actions::BoundPanel::watchlist) return std::nullopt;
+    return Table{*pane, &app.panes.bound.listOffset};
+}
+
+// A data-font cell ending at `right`, clipped to its column.
+void cell(const App& app, Color32 color, std::string_view text, double right, double y, double width,
+          double size) {
+    const double s = app.ui.verticalScale;
+    const std::string shown = wl::fitText(text, width, size, true);
+    const double w = kesto_text_width(regular, monospaced, shown.c_str(), size);
+    kesto_clip(std::max(right - width, 0.0), (y - 1) * s, std::max(width, 1.0), 18 * s);
+    kesto_text(regular, monospaced, color, shown.c_str(), right - w, y * s, size);
+    kesto_unclip();
+}
+
+std::string menuFor(const market::securities::Symbol& record, std::string_view key) {
+    using context_menus::MenuNode;
+    std::vector<MenuNode> items;
+    if (isEquity(record.securityClass)) {
+        items.push_back(MenuNode::item("Buy " + std::string{key} + std::string{ellipsis}, 0));
+        items.push_back(MenuNode::item("Sell " + std::string{key} + std::string{ellipsis}, 1));
+        items.push_back(MenuNode::line());
+        items.push_back(MenuNode::item("Open Chart", 2));
+        items.push_back(MenuNode::item("Who in Congress Traded This", 3));
+    } else {
+        items.push_back(MenuNode::item("Open Chart", 2));
+    }
+    items.push_back(MenuNode::line());
+    items.push_back(MenuNode::item("Remove from Watchlist", 4));
+    return context_menus::write(items);
+}
+
+struct Columns {
+    double a, b, c;
+};
+
+struct RowFrame {
+    double width, height, top, size;
+    Columns columns;
+    ui::PaneId owner;
+    bool hovered;
+};
+
+// The buy and sell pills of a hovered equity row, each bound and declared as its own control.
+void pills(App& app, const RowFrame& f, std::size_t security, std::string_view key,
+           std::string_view fullKey) {
+    const ui::theme::Palette& palette = app.ui.palette;
+    const double s = app.ui.verticalScale;
+    const double W = f.width;
+    const double t = f.top;
+    kesto_rect(palette.panel, W - 62, (t + 1) * s, 57, 20 * s, 4);
+    struct Pill {
+        double x;
+        Color32 colour;
+        const char* letter;
+        std::uint8_t kind;
+        std::string_view label, verb;
+    };
+    const Pill both[] = {{W - 57, palette.positive, "B", row_kind::buy, "Buy security", "Buy"},
+                         {W - 33, palette.negative, "S", row_kind::sell, "Sell security", "Sell"}};
+    for (const Pill& pill : both) {
+        kesto_rect(pill.colour, pill.x, (t + 3) * s, 20, 16 * s, 8);
+        kesto_text(regular, proportional, white, pill.letter, pill.x + 6, (t + 4) * s, 10.5);
+        const base::Result<ui::ActionId> bound =
+            ui::security_actions::bind(app.ui.securityRows, {.owner = f.owner,
+                                                             .security = security,
+                                                             .key = fullKey,
+                                                             .surface = app.ui.surface,
+                                                             .kind = pill.kind});
+        if (!bound) {
+            app.ui.pendingError.code = bound.error();
+            continue;
+        }
+        const double top = std::max(t + 3, headerHeight);
+        const double height = std::min(f.height - footerHeight, t + 19) - top;
+        if (height <= 0) continue;
+        ui::draw::kesto_control(app.ui, ui::surface::watchlistPanel, *bound, pill.label, ui::style::none,
+                                {pill.x, top, 20, height});
+        const std::string tip =
+            std::string{pill.verb} + " " + std::string{key} + " (\u21E7" + std::string{pill.letter} + ")";
+        const ui::draw::ControlTarget target =
+            ui::draw::controlTarget(app.ui, ui::surface::watchlistPanel, *bound);
+        kesto_control_tip(target.surface, target.action, tip.c_str());
+    }
+}
+
+void row(App& app, const RowFrame& f, const RowSnapshot& snap) {
+    const ui::theme::Palette& palette = app.ui.palette;
+    const double s = app.ui.verticalScale;
+    const double W = f.width;
+    const double t = f.top;
+    const auto [a, b, c] = f.columns;
+    const market::securities::Symbol& record = app.registry.record(snap.security);
+    const bool selected = snap.security == app.globals.selected;
+    if (selected || f.hovered) kesto_rect(palette.accentTint, 4, t * s, W - 8, rowHeight * s, 3);
+
+    const std::string key{record.key.substr(0, record.key.find(' '))};
+    const double kw = std::min(kesto_text_width(regular, monospaced, key.c_str(), 11.5), W - 8);
+    kesto_text(regular, monospaced, palette.accent, wl::fitText(key, kw, 11.5, true).c_str(), 8, (t + 4) * s,
+               11.5);
+    const std::string_view classWord = market::securities::classTexts(record.securityClass).word;
+    const double wordWidth = kesto_text_width(regular, proportional, std::string{classWord}.c_str(), 10.5);
+    // Kept clear of the Last column in a narrow pane as well.
+    const std::string word = wl::fitText(
+        classWord, std::max(std::min({wordWidth, W - 8 - kw - 8, a - kw - 24}), 0.0), 10.5, false);
+    if (!word.empty() && word != ellipsis)
+        kesto_text(regular, proportional, palette.secondaryText, word.c_str(), kw + 16, (t + 5) * s, 10.5);
+
+    const unsigned d = wl::decimals(record.key, record.securityClass, snap.last);
+    const std::string lastText = snap.sample ? "sample" : snap.last ? wl::fixed(*snap.last, d) : "\u2026";
+    cell(app, snap.sample || snap.stale ? palette.secondaryText : palette.text, lastText, b, t + 4, b - a - 8,
+         f.size);
+
+    const bool changeShown = snap.last && !snap.sample && snap.reference && std::isfinite(*snap.reference);
+    const double change = changeShown ? *snap.last - *snap.reference : 0;
+    std::optional<double> percent;
+    if (changeShown && *snap.reference != 0 && std::isfinite(change / *snap.reference * 100))
+        percent = change / *snap.reference * 100;
+    const std::string changeCell =
+        changeShown ? wl::changeText(change, record.securityClass, d) : std::string{dash};
+    const std::string percentCell =
+        percent ? (*percent >= 0 ? "+" : "") + wl::fixed(*percent, 2) + "%" : std::string{dash};
+    const Color32 changeColour = change >= 0 ? palette.positive : palette.negative;
+    cell(app, changeShown ? changeColour : palette.secondaryText, changeCell, c, t + 4, c - b - 8, f.size);
+    cell(app, percent ? changeColour : palette.secondaryText, percentCell, W - 12, t + 4, W - 12 - c - 8,
+         f.size);
+
+    std::string label = key + ", " + std::string{classWord} + ", Last " + lastText + ", Change " +
+                        (changeShown ? changeCell : "unavailable") + ", " +
+                        (percent ? wl::fixed(*percent, 2) + "%" : "percent unavailable") + ". " +
+                        std::string{snap.source} + " data";
+    if (snap.sample) label += "; actual quote unavailable";
+    label += " " + quote_feed::quoteDetail(app, snap.security);
+
+    const base::Result<ui::ActionId> bound =
+        ui::security_actions::bind(app.ui.securityRows, {.owner = f.owner,
+                                                         .security = snap.security,
+                                                         .key = record.key,
+                                                         .surface = app.ui.surface,
+                                                         .kind = row_kind::row});
+    if (!bound) {
+        app.ui.pendingError.code = bound.error();
+        return;
+    }
+    const double top = std::max(t, headerHeight);
+    const ui::Rect rect{4, top, W - 8, std::min(f.height - footerHeight, t + rowHeight) - top};
+    ui::draw::kesto_control(app.ui, ui::surface::watchlistPanel, *bound, label,
+                            selected ? ui::style::selected : ui::style::none, rect);
+    const ui::draw::ControlTarget target =
+        ui::draw::controlTarget(app.ui, ui::surface::watchlistPanel, *bound);
+    kesto_control_tip(target.surface, target.action, label.c_str());
+    kesto_control_menu_tree(target.surface, target.action, menuFor(record, key).c_str(), 0);
+    if (f.hovered && isEquity(record.securityClass)) pills(app, f, snap.security, key, record.key);
+}
+
+void footer(App& app, const Table& table, double W, double H, std::size_t first, std::size_t end,
+            std::size_t n) {
+    const ui::theme::Palette& palette = app.ui.palette;
+    const double s = app.ui.verticalScale;
+    kesto_line(palette.separator, 8, (H - footerHeight) * s, W - 8, (H - footerHeight) * s, 0.6);
+    const std::string range = std::to_string(end > first ? first + 1 : 0) + "\u2013" + std::to_string(end) +
+                              "/" + std::to_string(n);
+    const double rangeWidth = std::min(W - 86, kesto_text_width(regular, monospaced, range.c_str(), 9));
+    cell(app, palette.secondaryText, range, W - 78, H - 22, rangeWidth, 9);
+    for (const char* hint : {"WL ADD <KEY> \u00B7 right-click for options", "WL ADD <KEY>", "WL ADD"}) {
+        if (kesto_text_width(regular, proportional, hint, 10) > (W - 78) - rangeWidth - 16) continue;
+        kesto_text(regular, proportional, palette.secondaryText, hint, 8, (H - 22) * s, 10);
+        break;
+    }
+    const bool side = table.side();
+    kesto_text(regular, proportional, palette.secondaryText, "\u2039", W - 60, (H - 25) * s, 15);
+    ui::draw::kesto_control(app.ui, ui::surface::watchlistPanel, side ? sidePreviousPage : previousPage,
+                            "Previous watchlist rows", ui::style::none, {W - 68, H - 26, 28, 23});
+    kesto_text(regular, proportional, palette.secondaryText, "\u203A", W - 30, (H - 25) * s, 15);
+    ui::draw::kesto_control(app.ui, ui::surface::watchlistPanel, side ? sideNextPage : nextPage,
+                            "Next watchlist rows", ui::style::none, {W - 38, H - 26, 28, 23});
+}
+
+// The list height of the watchlist pane that raised an action: its body in the current layout.
+double paneListHeight(App& app, ui::PaneId pane) {
+    const render::SurfaceLayout surfaces = render::layout(app, app.window.width, app.window.height);
+    const ui::Rect& area = surfaces[ui::surface::workspace];
+    const base::Result<workspace::Layout> layout =
+        workspace_draw::workspaceLayout(app, {0, 0, area.w, area.h / app.ui.verticalScale});
+    if (!layout) return unknownHeight;
+    for (const workspace::GroupFrame& group : layout->groups)
+        if (group.active == pane) return workspace::workspace_controller::contentRect(group).h;
+    return unknownHeight;
+}
+
+// Opens the security's chart in the focused pane: by registry index, whatever its name.
+base::Result<void> openChart(App& app, std::size_t security) {
+    TRY(security_lookup::ensureSlots(app));
+    TRY(pane_actions::openPanel(app, pane_actions::BoundPanel::chart));
+    workspace::Workspace* ws = pane_actions::current(app);
+    const std::optional<workspace::PaneId> focused = ws ? ws->focusedId() : std::nullopt;
+    app.globals.selected = security;
+    if (!focused) return {};
+    pane_actions::syncFocused(app);
+    TRY(ws->setSymbol(*focused, app.registry.record(security).key));
+    pane_actions::bindFocused(app);
+    history_requests::pumpHistory(app);
+    return {};
+}
+
+bool followsLinkedWatchlist(workspace::PaneKind kind) {
+    using workspace::PaneKind;
+    return kind == PaneKind::chart || kind == PaneKind::ticker || kind == PaneKind::news ||
+           kind == PaneKind::book || kind == PaneKind::options || kind == PaneKind::tape;
+}
+
+// The first pane of the focused watchlist pane's link group that follows its rows.
+std::optional<workspace::PaneId> linkedTarget(App& app) {
+    const workspace::Workspace* ws = pane_actions::current(app);
+    const workspace::Pane* focused = ws ? ws->focusedPane() : nullptr;
+    if (!focused || focused->kind != workspace::PaneKind::watchlist || !focused->link) return std::nullopt;
+    for (const workspace::Pane& pane : ws->panes()) {
+        if (pane.id != focused->id && pane.link == focused->link && followsLinkedWatchlist(pane.kind))
+            return pane.id;
+    }
+    return std::nullopt;
+}
+
+base::Result<void> retargetLinked(App& app, workspace::PaneId target, std::size_t security) {
+    pane_actions::syncFocused(app);
+    TRY(pane_actions::current(app)->setSymbol(target, app.registry.record(security).key));
+    TRY(monitor_panes::restoreWorkspaceMonitors(app));
+    pane_actions::bindFocused(app);
+    history_requests::pumpHistory(app);
+    return {};
+}
+
+base::Result<void> runCommand(App& app, const std::string& text) {
+    if (text.size() >= commandCapacity) return base::fail(base::Error::CommandTooLong);
+    return commands::execute(app, text);
+}
+
+} // namespace
+
+void watchlist(App& app, double W, double H) {
+    const std::optional<Table> table = drawnTable(app);
+    if (!table || W < minimumWidth || H < minimumHeight) return;
+    const ui::theme::Palette& palette = app.ui.palette;
+    const double s = app.ui.verticalScale;
+    const std::int64_t now = app.clock.unixSeconds();
+    const std::vector<std::uint64_t> items = app.watchlist.items();
+    if (table->side()) app.marketPanes.sidePanel.height = H;
+
+    const double w = std::max(W - 20, 1.0);
+    const Columns columns{0.34 * w + 8, 0.58 * w + 8, 0.79 * w + 8};
+    const auto [a, b, c] = columns;
+    kesto_rect(palette.background, 4, 0, W - 8, headerHeight * s, 4);
+    kesto_text(regular, proportional, palette.secondaryText,
+               wl::fitText("Security", a - 10, 11.5, false).c_str(), 8, 4 * s, 11.5);
+    cell(app, palette.secondaryText, "Last", b, 4, b - a - 8, 11);
+    cell(app, palette.secondaryText, "Change", c, 4, c - b - 8, 11);
+    cell(app, palette.secondaryText, "%", W - 12, 4, W - 12 - c - 8, 11);
+
+    const std::size_t n = items.size();
+    const double visible = std::max(H - chrome, 0.0);
+    const double maximum = std::max(rowHeight * static_cast<double>(n) - std::floor(visible), 0.0);
+    if (static_cast<double>(*table->offset) > maximum) *table->offset = static_cast<std::uint64_t>(maximum);
+    const auto offset = static_cast<double>(*table->offset);
+    const auto first = static_cast<std::size_t>(std::floor(offset / rowHeight));
+    const std::size_t end =
+        std::min(n, std::max(first, static_cast<std::size_t>(std::ceil((visible + offset) / rowHeight))));
+
+    if (n == 0) {
+        kesto_clip(10, headerHeight * s, w, std::max(H - chrome, 1.0) * s);
+        kesto_text(regular, proportional, palette.secondaryText, "Watchlist is empty. Use WL ADD <KEY>.", 10,
+                   34 * s, 11);
+        kesto_unclip();
+    }
+
+    const wl::Hover& hover = app.marketPanes.watchlistHover;
+    kesto_clip(4, headerHeight * s, W - 8, (H - chrome) * s);
+    for (std::size_t k = first; k < end; ++k) {
+        if (items[k] >= app.registry.count()) continue;
+        const double t = headerHeight + rowHeight * static_cast<double>(k) - offset;
+        const bool hovered = hover.pane == table->owner && hover.x >= 4 && hover.x < W - 4 && hover.y >= t &&
+                             hover.y < t + rowHeight;
+        const RowFrame frame{W, H, t, W < narrowWidth ? 10.0 : 12.0, columns, table->owner, hovered};
+        row(app, frame, snapshot(app, static_cast<std::size_t>(items[k]), now));
+    }
+    kesto_unclip();
+    ui::draw::scrollbar(app.ui, ui::ScrollbarKind::watchlist, ui::Axis::vertical, palette.mutedText,
+                        {W - 10, headerHeight, 10, H - chrome}, offset, maximum, H - chrome);
+    footer(app, *table, W, H, first, end, n);
+}
+
+std::optional<base::Result<void>> watchlistAction(App& app, ui::ActionId id) {
+    Table table;
+    ui::ActionId local = id;
+    const std::optional<ui::PaneId> pane = ui::draw::actionPane(app.ui, id);
+    if (pane && app.panes.bound.pane == pane &&
+        app.panes.bound.panel == pane_actions::BoundPanel::watchlist) {
+        table = {*pane, &app.panes.bound.listOffset};
+        if (!ui::security_actions::isSecurityRowAction(id)) local = ui::localIndex(id);
+    } else {
+        const bool declared = std::ranges::any_of(app.ui.controls, [&](const ui::FrameControl& control) {
+            return control.surface == ui::surface::watchlistPanel && control.action == id;
+        });
+        if (!declared) return std::nullopt;
+        table = {wl::sidePanel, &app.marketPanes.sidePanel.offset};
+    }
+    if (local < 0) {
+        const ui::security_actions::Record* record = app.ui.securityRows.find(local);
+        if (!record || !record->seen || record->owner != table.owner || record->kind > row_kind::sell)
+            return std::nullopt;
+        constexpr RowAction byKind[] = {RowAction::openChart, RowAction::buy, RowAction::sell};
+        return drainWatchlist(app, static_cast<std::size_t>(record->security), byKind[record->kind],
+                              table.side());
+    }
+    if (local == previousPage || local == sidePreviousPage)
+        return drainWatchlist(app, 0, RowAction::previousPage, table.side());
+    if (local == nextPage || local == sideNextPage)
+        return drainWatchlist(app, 0, RowAction::nextPage, table.side());
+    return std::nullopt;
+}
+
+base::Result<void> securityAction(App& app, const ui::draw::SecurityRow& row, std::uint8_t kind) {
+    if (!opensSecurity(kind)) return base::fail(base::Error::InvalidSecurityAction);
+    const market::securities::Symbol* record = app.registry.at(static_cast<std::size_t>(row.security));
+    if (!record || record->key != row.key) return base::fail(base::Error::StaleSecurityControl);
+    if (kind == row_kind::sidebarRow &&
+        std::ranges::find(app.watchlist.items(), row.security) == app.watchlist.items().end())
+        return base::fail(base::Error::StaleSecurityControl);
+    return openChart(app, static_cast<std::size_t>(row.security));
+}
+
+base::Result<void> drainWatchlist(App& app, std::size_t security, RowAction code, bool sidePanel) {
+    const std::size_t rows = app.watchlist.items().size();
+    if (code == RowAction::previousPage || code == RowAction::nextPage) {
+        std::uint64_t& offset = sidePanel ? app.marketPanes.sidePanel.offset : app.panes.bound.listOffset;
+        double height = unknownHeight;
+        if (sidePanel) {
+            height = app.marketPanes.sidePanel.height;
+        } else if (app.panes.bound.pane) {
+            height = paneListHeight(app, *app.panes.bound.pane);
+        }
+        const double page = std::max(std::floor((height - chrome) / rowHeight) * rowHeight, rowHeight);
+        const auto now = static_cast<double>(offset);
+        const double moved = code == RowAction::previousPage ? now - page : now + page;
+        offset = static_cast<std::uint64_t>(std::max(std::min(moved, wl::maximumOffset(rows, height)), 0.0));
+        return {};
+    }
+    const std::vector<std::uint64_t>& items = app.watchlist.items();
+    if (security >= app.registry.count() || std::ranges::find(items, security) == items.end())
+        return base::fail(base::Error::StaleWatchlistRow);
+    const market::securities::Symbol& record = app.registry.record(security);
+    const std::string key{record.key};
+    switch (code) {
+    case RowAction::remove: {
+        const std::uint64_t removed[] = {security};
+        TRY(app.watchlist.removeBatch(removed, app.registry.count()));
+        // The side panel refreshes its alerts on the next frame rather than at its next poll.
+        app.notifications.lastPoll = 0;
+        return {};
+    }
+    case RowAction::buy:
+    case RowAction::sell:
+        if (!record.contract) return base::fail(base::Error::UnsupportedSecurityAction);
+        return runCommand(app, (code == RowAction::buy ? "BUY " : "SELL ") + key);
+    case RowAction::congress:
+        if (!isEquity(record.securityClass)) return base::fail(base::Error::UnsupportedSecurityAction);
+        return runCommand(app, key + " CONG");
+    case RowAction::openChart:
+        if (!sidePanel)
+            if (const std::optional<workspace::PaneId> target = linkedTarget(app))
+                return retargetLinked(app, *target, security);
+        return openChart(app, security);
+    default:
+        return {};
+    }
+}
+
+std::optional<base::Result<void>> contextChoice(App& app, ui::ActionId owner, std::int32_t index) {
+    const ui::security_actions::Record* record = app.ui.securityRows.find(owner);
+    if (!record) return std::nullopt;
+    const bool side = record->owner == wl::sidePanel;
+    if (side ? record->surface != ui::surface::watchlistPanel
+             : app.panes.bound.pane != record->owner ||
+                   app.panes.bound.panel != pane_actions::BoundPanel::watchlist)
+        return std::nullopt;
+    const std::optional<wl::RowRequest> request = wl::contextRequest(app.ui, owner, index, record->owner);
+    if (!request) return base::Result<void>{};
+    return drainWatchlist(app, request->security, request->action, side);
+}
+
+void clearChartHover(App& app) {
+    if (pane_actions::current(app)) {
+        for (const auto& [id, chart] : app.charts.panes) {
+            const workspace::Pane* pane = pane_actions::current(app)->pane(id);
+            if (pane && pane->kind == workspace::PaneKind::chart)
+                chart->state.pointer(chart::chart::PointerKind::leave, 0, 0, 0, 0);
+        }
+    }
+    app.marketPanes.watchlistHover = {};
+}
+
+} // namespace app::panes::watchlist_panel

@@ -1,0 +1,144 @@
+#include "app/window/backdrop.hpp"
+
+#include "app/commands/commands.hpp"
+#include "app/shell/app.hpp"
+#include "app/shell/render.hpp"
+#include "base/utf8.hpp"
+#include "boundary/kesto.h"
+
+#include <algorithm>
+#include <array>
+
+#include <fmt/format.h>
+
+namespace app::backdrop {
+namespace {
+
+using settings::Action;
+using ui::Color32;
+
+struct Tip {
+    Action action;
+    std::string_view label;
+};
+constexpr std::array<Tip, 8> shortcutTips = {{
+    {Action::Help, "Help"},
+    {Action::Congress, "Congress"},
+    {Action::Watchlist, "Watchlist"},
+    {Action::NextPane, "Next Pane"},
+    {Action::SplitRight, "Split"},
+    {Action::PopOut, "Pop Out"},
+    {Action::SaveLayout, "Save Layout"},
+    {Action::Settings, "Settings"},
+}};
+
+constexpr std::size_t statusCapacity = 512;
+constexpr double statusSize = 10;
+constexpr double keycapSize = 9;
+constexpr double labelSize = 10;
+// Shares of the strip: the notice takes at most the first from the right, the tips at most the
+// second from the left.
+constexpr double statusShare = 0.42;
+constexpr double tipsShare = 0.58;
+constexpr double minFrameMs = 0.1;
+constexpr std::string_view separator = " · ";
+
+double textWidth(bool mono, std::string_view text, double size) {
+    const std::string owned{text};
+    return kesto_text_width(0, mono ? 1 : 0, owned.c_str(), size);
+}
+
+} // namespace
+
+std::string statusText(const App& app) {
+    const std::string& notice = app.globals.status.shown;
+    if (!app.globals.frame_timing) return notice;
+    const FrameTiming& timing = app.frameTiming;
+    if (!timing.sample) {
+        std::string text = "UI measuring…";
+        if (!notice.empty() && text.size() + separator.size() + notice.size() < statusCapacity)
+            text.append(separator).append(notice);
+        return text;
+    }
+    std::string text =
+        fmt::format("UI {:.2f} ms · frame {:.1f} ms ({:.0f} fps)", timing.averageDraw, timing.averageInterval,
+                    1000 / std::max(timing.averageInterval, minFrameMs));
+    if (!notice.empty()) text.append(separator).append(notice);
+    // The text and its NUL must fit the strip's buffer.
+    if (text.size() >= statusCapacity) return "UI timing unavailable";
+    return text;
+}
+
+void draw(App& app, double width, double height) {
+    const ui::theme::Palette& palette = app.ui.palette;
+    const double s = app.ui.verticalScale;
+    const double h = height * s;
+    const auto lineTop = [&](bool mono, double size) {
+        return h - (kesto_text_height(0, mono ? 1 : 0, size) + render::statusStripHeight) / 2;
+    };
+
+    kesto_rect(palette.background, 0, 0, width, h, 0);
+
+    const double p = render::pad(s);
+    const double sw = render::sidebarShown(kesto_sidebar_progress(app.view.sidebar_visible ? 1 : 0));
+    const bool right = app.globals.sidebar_right;
+    const double cx = (right ? 0 : sw) + p;
+    const double cw = std::max(width - (right ? sw : 0) - cx - p, 0.0);
+    const double lineEnd = std::min(width - 8, cx + cw);
+    const double stripTop = h - render::statusStripHeight;
+    kesto_line(palette.separator, cx, stripTop, lineEnd, stripTop, 0.5);
+
+    const std::string status = statusText(app);
+    const double tw = textWidth(true, status, statusSize);
+    const double stripW = lineEnd - cx;
+    const double rightEnd = lineEnd - 4;
+    const double rightStart = rightEnd - std::min(tw, statusShare * std::max(stripW, 0.0));
+
+    const double lx = cx + 8;
+    double rx = rightStart;
+    const command::Draft& draft = app.commands.toolbarDraft;
+    if (draft.status() != command::DraftStatus::valid || !command::trim(draft.text()).empty()) {
+        // A command being typed: what it would do, in place of the tips.
+        const double limit = status.empty() ? rightEnd : rightStart - 12;
+        const command::HintContext context{app.registry, commands::studyLabel};
+        const std::string hint = base::utf8::cutCopy(draft.hint(context), ui::maxDrawnTextBytes);
+        kesto_clip(lx, h - 21, std::max(limit - lx, 0.0), 21);
+        kesto_text(0, 1, palette.text, hint.c_str(), lx, lineTop(true, statusSize), statusSize);
+        kesto_unclip();
+        rx = std::max(limit, rightStart);
+    } else {
+        // Shortcut tips, as many as fit from the left.
+        const double limit = std::min(rightStart - 12, cx + tipsShare * stripW);
+        double x = lx;
+        for (const Tip& tip : shortcutTips) {
+            const settings::Binding& binding = app.prefs.binding(tip.action);
+            if (!binding.bound) continue;
+            const auto chord = binding.chord.keyCapText();
+            if (!chord) continue;
+            const double kw = textWidth(true, *chord, keycapSize) + 8;
+            const double lw = textWidth(false, tip.label, labelSize);
+            if (x + kw + 4 + lw + 12 > limit) break;
+            kesto_rect(palette.subtleFill, x, h - 19, kw, 16, 4);
+            kesto_text(0, 1, palette.text, chord->c_str(), x + 4, lineTop(true, keycapSize), keycapSize);
+            const std::string label{tip.label};
+            kesto_text(0, 0, palette.secondaryText, label.c_str(), x + kw + 4, lineTop(false, labelSize),
+                       labelSize);
+            x += kw + 4 + lw + 12;
+        }
+        rx = std::max(x, rightStart);
+    }
+
+    if (status.empty()) return;
+    kesto_clip(rx, h - 21, std::max(lineEnd - rx, 0.0), 21);
+    const double top = lineTop(true, statusSize);
+    if (app.globals.frame_timing) {
+        const std::string shown = base::utf8::cutCopy(status, ui::maxDrawnTextBytes);
+        kesto_text(0, 1, palette.secondaryText, shown.c_str(), rx, top, statusSize);
+    } else {
+        const Color32 color = app.globals.status.isError ? palette.negative : palette.secondaryText;
+        kesto_text(0, 1, color, status.c_str(), rightEnd - tw, top, statusSize);
+    }
+    kesto_unclip();
+}
+
+} // namespace app::backdrop

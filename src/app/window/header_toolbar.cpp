@@ -1,0 +1,267 @@
+#include "app/window/header_toolbar.hpp"
+
+#include "app/docking/pane_actions.hpp"
+#include "app/input/actions.hpp"
+#include "app/input/context_menus.hpp"
+#include "app/shell/app.hpp"
+#include "app/shell/render.hpp"
+#include "app/window/sidebar_nav.hpp"
+#include "boundary/kesto.h"
+#include "ui/draw.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include <fmt/format.h>
+
+namespace app::header_toolbar {
+namespace {
+
+using settings::Action;
+using ui::Color32;
+using ui::Rect;
+
+namespace action {
+inline constexpr ui::ActionId environmentPill = actions::id::environmentPill;
+inline constexpr ui::ActionId frameTiming = actions::id::frameTiming;
+inline constexpr ui::ActionId alerts = actions::id::alerts;
+inline constexpr ui::ActionId disclosureRefresh = actions::id::disclosureRefresh;
+inline constexpr ui::ActionId dataPill = actions::id::dataPill;
+inline constexpr ui::ActionId firstGridPreset = actions::range::gridPresets.first;
+} // namespace action
+
+namespace icon {
+inline constexpr std::uint8_t sidebarLeft = 0;
+inline constexpr std::uint8_t sidebarRight = 1;
+inline constexpr std::uint8_t refresh = 2;
+inline constexpr std::uint8_t alerts = 3;
+inline constexpr std::uint8_t frameTiming = 4;
+} // namespace icon
+
+constexpr std::string_view sidebarToggleLabel = "Toggle Sidebar";
+constexpr std::string_view sidebarToggleTip = "Toggle Sidebar (right-click for View options)";
+constexpr std::string_view dataPillLabel = "Crypto wallet settings";
+constexpr std::string_view dataPillTip =
+    "Public charts, watchlists and order books. Orders use the separately selected trading environment.";
+constexpr std::string_view environmentTip = "Open crypto wallet and environment settings.";
+constexpr std::string_view gridPresetTip = "Pane layout (LAYOUT 1|2|2H|3|4|6)";
+constexpr std::array<std::string_view, 6> gridPresets = {"1", "2", "2H", "3", "4", "6"};
+
+constexpr Color32 connectedDot = 0x65CDA0FF;
+constexpr Color32 waitingDot = 0xFFB000FF;
+constexpr Color32 liveDark = 0xFF453AFF;
+constexpr Color32 liveLight = 0xD72828FF;
+constexpr Color32 white = 0xFFFFFFFF;
+constexpr Color32 trackDark = 0xFFFFFF12;
+constexpr Color32 trackLight = 0x0000000E;
+constexpr Color32 selectedSegmentDark = 0xFFFFFF1E;
+constexpr Color32 selectedSegmentLight = 0xFFFFFFFF;
+
+constexpr double textSize = 11;
+constexpr double clockSize = 11.5;
+constexpr double badgeTextSize = 8.5;
+constexpr double iconSpacing = 28;
+// The clock shows the date on headers wider than this, points.
+constexpr double dateWidth = 820;
+// Segments show only when this much is left for the command field, points.
+constexpr double commandRoom = 320;
+constexpr double minCommandWidth = 160;
+constexpr double maxCommandWidth = 860;
+constexpr std::size_t clockCapacity = 64;
+constexpr std::uint64_t maxBadgeCount = 99;
+constexpr std::int64_t secondsPerDay = 86400;
+
+enum class Font { interface, data };
+
+double textWidth(Font font, std::string_view text, double size) {
+    const std::string owned{text};
+    return kesto_text_width(0, font == Font::data, owned.c_str(), size);
+}
+double lineHeight(Font font, double size) { return kesto_text_height(0, font == Font::data, size); }
+void drawText(Font font, Color32 color, std::string_view text, double x, double y, double size) {
+    const std::string owned{text};
+    kesto_text(0, font == Font::data, color, owned.c_str(), x, y, size);
+}
+
+bool hovered(const ui::HoverPoint& hover, Rect r) {
+    return hover.valid && hover.surface == ui::surface::header && hover.x >= r.x && hover.x < r.x + r.w &&
+           hover.y >= r.y && hover.y < r.y + r.h;
+}
+
+Color32 withAlpha(Color32 color, double factor) {
+    const double alpha = std::round(static_cast<double>(color & 0xFF) * factor);
+    return (color & 0xFFFFFF00u) | static_cast<Color32>(alpha);
+}
+
+// Geometry here is in surface points; controls take layout units.
+class Header {
+public:
+    Header(App& app, double width, double height)
+        : app_(app), ui_(app.ui), s_(app.ui.verticalScale), width_(width), height_(height * s_),
+          cy_(height_ / 2) {}
+
+    void rect(Color32 color, Rect r, double radius) { kesto_rect(color, r.x, r.y, r.w, r.h, radius); }
+    void control(ui::ActionId id, std::string_view label, std::uint8_t style, Rect r) {
+        ui::draw::kesto_control(ui_, ui::surface::header, id, label, style, {r.x, r.y / s_, r.w, r.h / s_});
+    }
+    void tip(ui::ActionId id, std::string_view text) {
+        const ui::draw::ControlTarget target = ui::draw::controlTarget(ui_, ui::surface::header, id);
+        const std::string owned{text};
+        kesto_control_tip(target.surface, target.action, owned.c_str());
+    }
+    void iconButton(ui::ActionId id, std::uint8_t glyph, std::string_view label, bool active, double x) {
+        sidebar_nav::iconButton(app_, id, glyph, label,
+                                active ? sidebar_nav::Active::yes : sidebar_nav::Active::no, x,
+                                (cy_ - 11) / s_);
+    }
+    std::string shortcutTip(std::string_view label, Action a) const {
+        return render::toolbarShortcutTip(app_, label, a);
+    }
+
+    App& app_;
+    ui::Context& ui_;
+    const double s_;
+    const double width_;
+    const double height_;
+    const double cy_;
+};
+
+std::string_view dataText(const App& app, bool connected) {
+    if (app.globals.offline) return "Offline";
+    if (!connected) return "Data reconnecting";
+    return app.view.market_data_network == DataNetwork::live ? "Live data" : "Testnet data";
+}
+
+// "HH:MM:SS UTC" of the time of day; seconds before 1970 count back from the day's end.
+std::string utcTime(std::int64_t unixSeconds) {
+    const std::int64_t day = ((unixSeconds % secondsPerDay) + secondsPerDay) % secondsPerDay;
+    return fmt::format("{:02}:{:02}:{:02} UTC", day / 3600, day / 60 % 60, day % 60);
+}
+
+} // namespace
+
+std::string viewMenu(const App& app) { return context_menus::write(context_menus::viewMenu(app)); }
+
+void draw(App& app, double width, double height) {
+    Header h{app, width, height};
+    const ui::theme::Palette& palette = app.ui.palette;
+    const Indicators& indicators = app.indicators;
+    const double cy = h.cy_;
+    const bool sidebarRight = app.globals.sidebar_right;
+
+    // Left side: sidebar toggle and the data pill.
+    double x = 8;
+    if (!sidebarRight) {
+        h.iconButton(sidebar_nav::sidebarToggle, icon::sidebarLeft, sidebarToggleLabel, false, 8);
+        x = 40;
+    }
+    const bool connected = !app.globals.offline && indicators.publicStreamActive && indicators.mainStreamOpen;
+    const std::string_view data = dataText(app, connected);
+    const double w = textWidth(Font::interface, data, textSize) + 20;
+    const Rect dataPill{x, cy - 9, w, 18};
+    h.rect(palette.subtleFill, dataPill, 9);
+    h.rect(connected ? connectedDot : waitingDot, {x + 5, cy - 3, 6, 6}, 3);
+    drawText(Font::interface, palette.secondaryText, data, x + 14,
+             cy - lineHeight(Font::interface, textSize) / 2, textSize);
+    h.control(action::dataPill, dataPillLabel, ui::style::none, dataPill);
+    h.tip(action::dataPill, dataPillTip);
+
+    // The trading environment.
+    const bool live = indicators.tradingNetwork == TradingNetwork::live;
+    const double x2 = x + w + 8;
+    const std::string_view environment = live ? "Live" : "Testnet";
+    const double w2 = textWidth(Font::data, environment, textSize) + 18;
+    const Rect environmentPill{x2, cy - 10, w2, 20};
+    const Color32 liveColor = palette.dark ? liveDark : liveLight;
+    const Color32 base = live ? liveColor : kesto_accent_color();
+    h.rect(withAlpha(base, hovered(app.ui.hover, environmentPill) ? 1.0 : 0.9), environmentPill, 10);
+    drawText(Font::data, white, environment, x2 + 9, cy - lineHeight(Font::data, textSize) / 2, textSize);
+    h.control(action::environmentPill,
+              live ? "LIVE environment · real collateral" : "TESTNET environment · virtual collateral",
+              ui::style::none, environmentPill);
+    h.tip(action::environmentPill, environmentTip);
+    if (live) kesto_line(liveColor, 0, h.height_ - 1, width, h.height_ - 1, 2);
+
+    // Right side, right to left.
+    double r = width - 10;
+    if (sidebarRight) {
+        h.iconButton(sidebar_nav::sidebarToggle, icon::sidebarRight, sidebarToggleLabel, false, r - 26);
+        r -= 34;
+    }
+    const std::string menu = viewMenu(app);
+    const ui::draw::ControlTarget toggle =
+        ui::draw::controlTarget(app.ui, ui::surface::header, sidebar_nav::sidebarToggle);
+    kesto_control_menu_tree(toggle.surface, toggle.action, menu.c_str(), 0);
+    h.tip(sidebar_nav::sidebarToggle, sidebarToggleTip);
+
+    char clock[clockCapacity] = {};
+    const std::size_t written = kesto_clock(clock, sizeof clock, width > dateWidth ? 1 : 0);
+    const std::string_view clockText{clock, std::min(written, sizeof clock - 1)};
+    const double cw = textWidth(Font::data, clockText, clockSize);
+    const double clockHeight = lineHeight(Font::data, clockSize);
+    drawText(Font::data, palette.text, clockText, r - cw, cy - clockHeight / 2, clockSize);
+    const std::string utc = utcTime(app.clock.unixSeconds());
+    kesto_hover_tip(ui::surface::header, utc.c_str(), r - cw, cy - clockHeight / 2, cw, clockHeight);
+
+    const double x3501 = r - cw - 10 - iconSpacing;
+    h.iconButton(action::frameTiming, icon::frameTiming, h.shortcutTip("Frame Timing", Action::FrameTiming),
+                 app.globals.frame_timing, x3501);
+    const double x3502 = x3501 - iconSpacing;
+    const std::uint64_t unread = indicators.unreadAlerts;
+    h.iconButton(action::alerts, icon::alerts, h.shortcutTip("Alerts", Action::Alerts), unread != 0, x3502);
+    if (unread != 0) {
+        h.rect(palette.negative, {x3502 + 15, cy - 12, 12, 12}, 6);
+        const std::string count = std::to_string(std::min(unread, maxBadgeCount));
+        drawText(Font::interface, white, count,
+                 x3502 + 21 - textWidth(Font::interface, count, badgeTextSize) / 2,
+                 cy - 6 - lineHeight(Font::interface, badgeTextSize) / 2, badgeTextSize);
+    }
+    const double x3503 = x3502 - iconSpacing;
+    h.iconButton(action::disclosureRefresh, icon::refresh,
+                 h.shortcutTip(indicators.disclosureRefreshRunning ? "Stop Congress Refresh"
+                                                                   : "Refresh Congress Filings",
+                               Action::Refresh),
+                 false, x3503);
+
+    // Grid presets, between the environment pill and the icons when there is room.
+    std::array<double, gridPresets.size()> widths{};
+    double total = 4;
+    for (std::size_t i = 0; i < gridPresets.size(); ++i) {
+        widths[i] = textWidth(Font::interface, gridPresets[i], textSize) + 12;
+        total += widths[i];
+    }
+    const double start = x2 + w2 + 10;
+    const double end = x3503 - 8;
+    const bool segments = end - start > total + commandRoom;
+    const double x0 = end - total;
+    if (segments) {
+        h.rect(palette.dark ? trackDark : trackLight, {x0, cy - 10, total, 20}, 4);
+        // The loaded workspace's grid preset, when it is known.
+        const workspace::Workspace* ws = app.globals.workspace_loaded ? pane_actions::current(app) : nullptr;
+        const std::optional<workspace::Preset> preset = ws ? ws->preset() : std::nullopt;
+        const auto selected = [&](std::size_t i) { return preset && static_cast<std::size_t>(*preset) == i; };
+        double xi = x0 + 2;
+        for (std::size_t i = 0; i < gridPresets.size(); ++i) {
+            const Rect segment{xi, cy - 10, widths[i], 20};
+            if (selected(i))
+                h.rect(palette.dark ? selectedSegmentDark : selectedSegmentLight, {xi, cy - 8, widths[i], 16},
+                       3);
+            if (i >= 1 && !selected(i) && !selected(i - 1))
+                kesto_line(palette.separator, xi, cy - 5, xi, cy + 5, 1);
+            const bool lit = selected(i) || hovered(app.ui.hover, segment);
+            drawText(Font::interface, lit ? palette.text : palette.secondaryText, gridPresets[i], xi + 6,
+                     cy - lineHeight(Font::interface, textSize) / 2, textSize);
+            const auto id = static_cast<ui::ActionId>(action::firstGridPreset + i);
+            h.control(id, gridPresets[i], selected(i) ? ui::style::selected : ui::style::none, segment);
+            h.tip(id, gridPresetTip);
+            xi += widths[i];
+        }
+    }
+
+    const double available = segments ? (x0 - 12) - start : end - start;
+    kesto_search(ui::surface::header, start, cy - 11,
+                 std::min(std::max(available, minCommandWidth), maxCommandWidth), 22);
+}
+
+} // namespace app::header_toolbar

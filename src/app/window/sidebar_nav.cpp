@@ -1,0 +1,148 @@
+#include "app/window/sidebar_nav.hpp"
+
+#include "app/docking/pane_actions.hpp"
+#include "app/shell/app.hpp"
+#include "boundary/kesto.h"
+#include "ui/draw.hpp"
+#include "ui/icons.hpp"
+#include "workspace/sidebar_draw.hpp"
+
+#include <algorithm>
+#include <cassert>
+#include <cmath>
+
+namespace app::sidebar_nav {
+namespace {
+
+// Points.
+constexpr double buttonWidth = 26;
+constexpr double buttonHeight = 22;
+constexpr double highlightRadius = 6;
+// Seconds from rest to fully lit, and back.
+constexpr double easeSeconds = 0.12;
+constexpr std::uint32_t animationFrameMs = 16;
+
+std::size_t animationSlot(ui::ActionId action) {
+    assert(action == sidebarToggle || action > firstIconButton);
+    return action == sidebarToggle ? 0 : static_cast<std::size_t>(action - firstIconButton);
+}
+
+bool hovering(const ui::HoverPoint& hover, ui::Rect points) {
+    return hover.valid && hover.surface == ui::surface::header && hover.x >= points.x &&
+           hover.x < points.x + points.w && hover.y >= points.y && hover.y < points.y + points.h;
+}
+
+// The colour with its alpha byte scaled.
+ui::Color32 faded(ui::Color32 color, double factor) {
+    const double alpha = std::round(static_cast<double>(color & 0xFF) * std::clamp(factor, 0.0, 1.0));
+    return (color & 0xFFFFFF00u) | static_cast<ui::Color32>(alpha);
+}
+
+// Moves the level toward its target and answers whether it is still moving.
+bool advance(HoverAnimation& animation, bool target, double now, bool reduceMotion) {
+    const double goal = target ? 1.0 : 0.0;
+    const double elapsed = animation.at > 0 ? std::max(now - animation.at, 0.0) : easeSeconds;
+    animation.at = now;
+    if (reduceMotion) {
+        animation.level = goal;
+        return false;
+    }
+    const double step = elapsed / easeSeconds;
+    animation.level =
+        target ? std::min(animation.level + step, goal) : std::max(animation.level - step, goal);
+    return animation.level != goal;
+}
+
+} // namespace
+
+void iconButton(App& app, ui::ActionId action, std::uint8_t icon, std::string_view label, Active active,
+                double x, double y) {
+    ui::Context& ui = app.ui;
+    const double s = ui.verticalScale;
+    const ui::Rect layout{x, y, buttonWidth, buttonHeight / s};
+    const ui::Rect points{x, y * s, buttonWidth, buttonHeight};
+
+    const std::size_t slot = animationSlot(action);
+    const bool hovered = hovering(ui.hover, points);
+    const bool pressed = kesto_control_pressed(ui::surface::header, action) != 0;
+    double level = hovered ? 1.0 : 0.0;
+    if (slot < animatedButtons) {
+        HoverAnimation& animation = app.sidebarNav.hover[slot];
+        if (advance(animation, hovered, app.clock.mediaSeconds(), kesto_reduce_motion() != 0))
+            kesto_redraw_after(animationFrameMs);
+        level = animation.level;
+    }
+    // Cubic ease-in-out of the level.
+    const double eased = level < 0.5 ? 4 * level * level * level : 1 - std::pow(-2 * level + 2, 3) / 2;
+    const ui::theme::Palette& palette = ui.palette;
+    if (pressed) {
+        kesto_rect(palette.separator, points.x, points.y, points.w, points.h, highlightRadius);
+    } else if (eased > 0) {
+        kesto_rect(faded(palette.subtleFill, eased), points.x, points.y, points.w, points.h, highlightRadius);
+    }
+    const bool on = active == Active::yes;
+    if (const auto glyph = ui::icons::fromNumber(icon))
+        ui::icons::draw(ui, *glyph, on ? palette.accent : palette.secondaryText, layout);
+
+    ui::draw::kesto_control(ui, ui::surface::header, action, label,
+                            on ? ui::style::selected : ui::style::none, layout);
+}
+
+std::uint32_t selectedSidebarNav(App& app) {
+    using workspace::PaneKind;
+    const workspace::Pane* pane = pane_actions::focusedPane(app);
+    if (!pane) return workspace::sidebar_ui::catalogSize;
+    // Rows of workspace::sidebar_ui::catalog.
+    switch (pane->kind) {
+    case PaneKind::watchlist:
+        return 0;
+    case PaneKind::markets:
+        return 1;
+    case PaneKind::curve:
+        return 2;
+    case PaneKind::options:
+        return 3;
+    case PaneKind::book:
+        return 4;
+    case PaneKind::portfolio:
+        switch (app.commands.cryptoView) {
+        case commands::CryptoView::positions:
+            return 6;
+        case commands::CryptoView::orders:
+            return 7;
+        case commands::CryptoView::markets:
+            return app.cryptoUi.optionsOnly ? 3 : 5;
+        default:
+            return 5;
+        }
+    case PaneKind::congress:
+        return 10;
+    case PaneKind::politicians:
+    case PaneKind::profile:
+        return 11;
+    case PaneKind::alerts:
+        return 12;
+    case PaneKind::settings:
+        return 13;
+    case PaneKind::help:
+        return 14;
+    case PaneKind::tape:
+        return 15;
+    case PaneKind::heatmap:
+        return 16;
+    case PaneKind::radar:
+        return 17;
+    case PaneKind::funding:
+        return 18;
+    case PaneKind::volatility:
+        return 19;
+    case PaneKind::chart:
+    case PaneKind::ticker:
+    case PaneKind::search:
+    case PaneKind::news:
+        break;
+    }
+    return workspace::sidebar_ui::catalogSize;
+}
+
+} // namespace app::sidebar_nav

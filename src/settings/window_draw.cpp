@@ -1,0 +1,214 @@
+#include "settings/window_draw.hpp"
+
+#include "base/utf8.hpp"
+#include "boundary/kesto.h"
+#include "ui/draw.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include <fmt/format.h>
+
+namespace settings::window_ui {
+namespace {
+
+using Named = command::palette::Section;
+
+// The column's order of the sections, whose texts the palette holds.
+constexpr std::array<Named, sectionCount> columnOrder = {
+    Named::appearance, Named::layouts, Named::hotkeys, Named::panels,
+    Named::wallets,    Named::trading, Named::agents,
+};
+
+constexpr double margin = 18;
+constexpr double controlWidth = 200;
+constexpr double controlHeight = 25;
+constexpr double narrowBody = 460;
+constexpr double bottomMargin = 10;
+
+// The column's geometry.
+constexpr double columnTitleY = 18;
+constexpr double firstRowY = 56;
+constexpr double rowHeight = 34;
+constexpr double rowInset = 10;
+constexpr double rowRadius = 6;
+
+constexpr std::array<std::string_view, 2> themes = {"Dark", "Light"};
+constexpr std::array<std::string_view, 3> densities = {"Compact", "Regular", "Comfortable"};
+constexpr std::array<std::string_view, 2> interfaceFonts = {"System", "Monospaced"};
+constexpr std::array<std::string_view, 5> dataFonts = {"System monospaced", "Menlo", "Monaco", "Courier",
+                                                       "Bundled"};
+constexpr std::array<std::string_view, 2> sides = {"Left", "Right"};
+constexpr std::array<std::string_view, 4> chartTypes = {"Candles", "OHLC bars", "Line", "Area"};
+constexpr std::array<std::string_view, 9> intervals = {
+    "1 minute", "5 minutes", "15 minutes", "30 minutes", "1 hour", "4 hours", "1 day", "1 week", "1 month"};
+constexpr std::array<std::string_view, 3> depths = {"10 levels", "20 levels", "50 levels"};
+
+constexpr std::string_view agentsText =
+    "qiv-mcp, installed beside qiv, lets an assistant that speaks the Model Context Protocol read and drive "
+    "this running terminal: the same commands, panes and controls you use, one request at a time. Orders it "
+    "prepares still wait for your review. Copy the connection prompt and paste it into your assistant.";
+
+bool wholeVisible(const help_ui::Canvas& c, double y, double h) {
+    return y - c.scroll >= help_ui::bodyTop && y - c.scroll + h <= c.height - bottomMargin;
+}
+
+std::size_t depthIndex(std::uint8_t depth) {
+    const auto found = std::ranges::find(bookDepths, depth);
+    return found == bookDepths.end() ? 1 : static_cast<std::size_t>(found - bookDepths.begin());
+}
+
+std::string scaleText(double scale) { return fmt::format("{:.2f}\u00D7", scale); }
+
+} // namespace
+
+const command::palette::SectionText& info(Section section) {
+    return command::palette::text(columnOrder[static_cast<std::size_t>(section)]);
+}
+
+Section sectionOf(std::string_view query) {
+    for (std::size_t i = 1; i < sectionCount; ++i)
+        if (info(static_cast<Section>(i)).query == query) return static_cast<Section>(i);
+    return Section::appearance;
+}
+
+void drawColumn(ui::Context& context, Section shown, double height) {
+    const ui::theme::Palette& p = context.palette;
+    const double s = context.verticalScale;
+    kesto_rect(p.panel, 0, 0, columnWidth, height * s, 0);
+    kesto_line(p.separator, columnWidth - 0.5, 0, columnWidth - 0.5, height * s, 1);
+    ::kesto_text(0, 1, p.mutedText, "SETTINGS", margin, columnTitleY * s, 11);
+    const ui::HoverPoint& hover = context.hover;
+    for (std::size_t i = 0; i < sectionCount; ++i) {
+        const double top = firstRowY + static_cast<double>(i) * rowHeight;
+        if (top + rowHeight > height) break;
+        const auto section = static_cast<Section>(i);
+        const ui::ActionId action = id::firstSection + static_cast<ui::ActionId>(i);
+        const ui::Rect row{rowInset, top, columnWidth - 2 * rowInset, rowHeight - 4};
+        const bool selected = section == shown;
+        const ui::ControlPlacement placed = ui::draw::placement(context, context.surface, action, row);
+        const bool hovered = hover.valid && hover.surface == placed.surface && placed.visible &&
+                             hover.x >= placed.rect.x && hover.x < placed.rect.x + placed.rect.w &&
+                             hover.y >= placed.rect.y && hover.y < placed.rect.y + placed.rect.h;
+        if (selected || hovered)
+            kesto_rect(selected ? p.accentTint : p.subtleFill, row.x, row.y * s, row.w, row.h * s, rowRadius);
+        const std::string label{info(section).label};
+        const double textTop = top + std::max((row.h - ::kesto_text_height(0, 0, 13) / s) / 2, 0.0);
+        ::kesto_text(selected ? 2 : 0, 0, selected ? p.text : p.secondaryText, label.c_str(), row.x + 12,
+                     textTop * s, 13);
+        ui::draw::kesto_control(context, context.surface, action, label,
+                                selected ? ui::style::selected : ui::style::none, row);
+    }
+}
+
+void title(ui::Context& context, Section section, double width) {
+    const command::palette::SectionText& shown = info(section);
+    const double s = context.verticalScale;
+    const double room = std::max(width - 2 * margin, 1.0);
+    const std::string label = help_ui::fitLabel(shown.label, room, 17);
+    const std::string description = help_ui::fitLabel(shown.description, room, 12);
+    ::kesto_text(2, 0, context.palette.text, label.c_str(), margin, 7 * s, 17);
+    ::kesto_text(0, 0, context.palette.secondaryText, description.c_str(), margin, 28 * s, 12);
+    kesto_line(context.palette.separator, margin, (help_ui::bodyTop - 1) * s, width - margin,
+               (help_ui::bodyTop - 1) * s, 0.5);
+}
+
+double settingRow(const help_ui::Canvas& c, double y, std::string_view label, std::string_view note,
+                  RowPlace& control) {
+    const double w = c.width;
+    const bool narrow = w < narrowBody;
+    const double textWidth = narrow ? w - 2 * margin : w - 3 * margin - controlWidth;
+    const ui::theme::Palette& p = c.context->palette;
+    double textHeight = c.wrap(label, false, p.text, margin, y + 6, textWidth, 13);
+    if (!note.empty())
+        textHeight += c.wrap(note, false, p.mutedText, margin, y + 6 + textHeight, textWidth, 11);
+    double height = 0;
+    if (narrow) {
+        control = {margin, y + 6 + textHeight + 4, std::min(controlWidth, w - 2 * margin)};
+        height = textHeight + controlHeight + 20;
+    } else {
+        control = {w - margin - controlWidth, y + 4, controlWidth};
+        height = std::max(textHeight + 12, controlHeight + 10);
+    }
+    if (c.draw && y + height - c.scroll > help_ui::bodyTop && y - c.scroll < c.height) {
+        const double s = c.context->verticalScale;
+        kesto_line(p.subtleFill, margin, (y + height - 1 - c.scroll) * s, w - margin,
+                   (y + height - 1 - c.scroll) * s, 0.5);
+    }
+    return height;
+}
+
+void choice(const help_ui::Canvas& c, ui::ActionId first, std::span<const std::string_view> labels,
+            std::size_t selected, const RowPlace& at) {
+    if (!c.draw || !wholeVisible(c, at.y, controlHeight)) return;
+    ui::draw::choice(*c.context, first, labels, static_cast<std::int32_t>(selected),
+                     {at.x, at.y - c.scroll, at.width, controlHeight});
+}
+
+void toggle(const help_ui::Canvas& c, ui::ActionId action, bool on, const RowPlace& at) {
+    if (!c.draw || !wholeVisible(c, at.y, controlHeight)) return;
+    ui::Context& context = *c.context;
+    const double s = context.verticalScale;
+    const ui::Rect face{at.x + at.width - 72, at.y - c.scroll, 72, controlHeight};
+    const double offset = ui::draw::buttonFace(
+        context, action, on ? ui::draw::ButtonState::selected : ui::draw::ButtonState::normal, face);
+    const char* label = on ? "On" : "Off";
+    const double textTop = face.y + std::max((face.h - ::kesto_text_height(0, 0, 12) / s) / 2, 0.0) + offset;
+    const double textX = face.x + (face.w - ::kesto_text_width(0, 0, label, 12)) / 2;
+    ::kesto_text(on ? 2 : 0, 0, on ? context.palette.accent : context.palette.secondaryText, label, textX,
+                 textTop * s, 12);
+    ui::draw::kesto_control(context, context.surface, action, label,
+                            on ? ui::style::selected : ui::style::none, face);
+}
+
+double appearance(const help_ui::Canvas& c, double y, const AppearanceExtras& extras) {
+    const Appearance& a = c.prefs->appearance;
+    RowPlace at;
+    y += settingRow(c, y, "Theme", "Also in the View menu; Ctrl+Alt+T switches.", at);
+    choice(c, id::darkTheme, themes, extras.dark ? 0 : 1, at);
+    y += settingRow(c, y, "Density", "Spacing of rows, headers and panes.", at);
+    choice(c, id::firstDensity, densities, static_cast<std::size_t>(a.density), at);
+    y += settingRow(c, y, "Interface font", "", at);
+    choice(c, id::firstInterfaceFont, interfaceFonts, static_cast<std::size_t>(a.ui_font), at);
+    y += settingRow(c, y, "Data font", "Prices, tickers and tables.", at);
+    choice(c, id::firstDataFont, dataFonts, static_cast<std::size_t>(a.mono_font), at);
+    y += settingRow(c, y, "Font scale", "From 0.8 to 1.4; click to type a value.", at);
+    if (c.draw && wholeVisible(c, at.y, controlHeight))
+        c.button(id::fontScale, scaleText(a.font_scale), at.x + at.width - 72, at.y, 72);
+    y += settingRow(c, y, "Sidebar side", "", at);
+    choice(c, id::firstSidebarSide, sides, static_cast<std::size_t>(a.sidebar_side), at);
+    y += settingRow(c, y, "Keep theme with the layout",
+                    "Switching to this layout brings its dark or light mode back.", at);
+    toggle(c, id::layoutTheme, extras.layoutTheme, at);
+    y += settingRow(c, y, "Translucent panels", "On this system panels are drawn solid either way.", at);
+    toggle(c, id::vibrancy, a.vibrancy, at);
+    return y + 10;
+}
+
+double shortcuts(const help_ui::Canvas& c, double y) { return help_ui::shortcutEditor(c, y - 18) + 10; }
+
+double panels(const help_ui::Canvas& c, double y) {
+    const Panels& d = c.prefs->panels;
+    RowPlace at;
+    y += settingRow(c, y, "Chart type", "For new chart panes.", at);
+    choice(c, id::firstChartType, chartTypes, static_cast<std::size_t>(d.chart_type), at);
+    y += settingRow(c, y, "Interval", "For new chart panes.", at);
+    choice(c, id::firstInterval, intervals, static_cast<std::size_t>(d.timeframe), at);
+    y += settingRow(c, y, "Volume", "Volume bars under new charts.", at);
+    toggle(c, id::volume, d.show_volume, at);
+    y += settingRow(c, y, "Congress markers", "Disclosed trades marked on new charts.", at);
+    toggle(c, id::markers, d.congress_markers, at);
+    y += settingRow(c, y, "Order book depth", "Levels shown by new order books.", at);
+    choice(c, id::firstBookDepth, depths, depthIndex(d.book_depth), at);
+    return y + 10;
+}
+
+double agents(const help_ui::Canvas& c, double y) {
+    const double w = c.width;
+    y += c.wrap(agentsText, false, c.context->palette.secondaryText, margin, y + 4, w - 2 * margin, 12) + 14;
+    c.button(id::copyAgentPrompt, "Copy connection prompt", margin, y, std::min(w - 2 * margin, 220.0));
+    return y + help_ui::buttonHeight + 14;
+}
+
+} // namespace settings::window_ui
