@@ -5,7 +5,7 @@
 #include "app/shell/app.hpp"
 #include "boundary/kesto.h"
 #include "ui/draw.hpp"
-#include "ui/portfolio_draw.hpp"
+#include "ui/text_fit.hpp"
 
 #include "base/utf8.hpp"
 #include "json/write.hpp"
@@ -500,7 +500,7 @@ void drawTable(Painter& p, App&, Live& st, Part part, double width, double heade
             return;
         }
         // The alerts' guidance is a sentence and is wrapped, not cut, on a narrow pane.
-        const std::vector<std::string> lines = ui::portfolio_draw::wrapLines(
+        const std::vector<std::string> lines = ui::text_fit::wrapLines(
             text, width - 28, [&p](const std::string& line) { return p.width(0, false, line, 12); });
         for (std::size_t i = 0; i < lines.size(); ++i)
             p.text(0, false, p.palette.secondaryText, lines[i], 14,

@@ -7,7 +7,7 @@
 #include "app/shell/app.hpp"
 #include "boundary/kesto.h"
 #include "ui/draw.hpp"
-#include "ui/portfolio_draw.hpp"
+#include "ui/text_fit.hpp"
 
 #include <algorithm>
 #include <array>
@@ -170,8 +170,8 @@ void draw(App& app, double w, double h) {
 
     // Header: the symbol, and the network with the book's state at the right.
     const double lw = std::min(std::max(0.55 * (w - 36), 1.0), 150.0);
-    ui::portfolio_draw::fittedMono(app.ui, ui::Weight::medium, palette.text, pane->symbol, 18, 18,
-                                   std::max(w - 44 - lw, 1.0), 15);
+    ui::text_fit::fittedMono(app.ui, ui::Weight::medium, palette.text, pane->symbol, 18, 18,
+                             std::max(w - 44 - lw, 1.0), 15);
     const std::string label =
         inspection ? networkLabel(app) + " \u00B7 Recorded" : statusLabel(app, book, *security);
     double labelSize = 10;
@@ -202,8 +202,8 @@ void draw(App& app, double w, double h) {
                                           ? "Loading order book\u2026"
                                           : "Connecting\u2026";
         if (h >= top + 22)
-            ui::portfolio_draw::fittedMono(app.ui, ui::Weight::regular, palette.secondaryText, text, 18,
-                                           top + 10, std::max(w - 36, 1.0), 11);
+            ui::text_fit::fittedMono(app.ui, ui::Weight::regular, palette.secondaryText, text, 18, top + 10,
+                                     std::max(w - 36, 1.0), 11);
         return;
     }
 

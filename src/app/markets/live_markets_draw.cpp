@@ -8,7 +8,7 @@
 #include "boundary/kesto.h"
 #include "ui/draw.hpp"
 #include "ui/frame.hpp"
-#include "ui/portfolio_draw.hpp"
+#include "ui/text_fit.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -75,9 +75,9 @@ std::string valueText(std::optional<double> value, Metric metric) {
     if (!value || !std::isfinite(*value)) return "\u2014";
     switch (metric) {
     case Metric::volume:
-        return ui::portfolio_draw::number(value, 0);
+        return ui::text_fit::number(value, 0);
     case Metric::open_interest:
-        return ui::portfolio_draw::number(value, 2);
+        return ui::text_fit::number(value, 2);
     case Metric::change:
     case Metric::funding:
         break;
@@ -170,16 +170,16 @@ void draw(App& app, const Pane& requested, double width, double height) {
     // A radar inspecting a recorded moment shows its "Live" button beside the pause button.
     const bool liveShown = radar && width >= 360 && flow_cursor::current(app, pane).has_value();
     const double reserve = liveShown ? 172 : width >= 170 ? 100 : 24;
-    ui::portfolio_draw::fittedMono(app.ui, Weight::medium, palette.text, title, 12, 13,
-                                   std::max(width - reserve, 1.0), width < 300 ? 11 : 13);
+    ui::text_fit::fittedMono(app.ui, Weight::medium, palette.text, title, 12, 13,
+                             std::max(width - reserve, 1.0), width < 300 ? 11 : 13);
     const bool connected = source.connected();
     const bool pauseShown = width >= 170 && height >= 38;
     // The status line stops short of the pause button, which reaches down beside it.
     const double statusWidth = std::max(width - (pauseShown ? 92 : 24), 1.0);
     kesto_clip(12, 28 * pen.s, statusWidth, 16 * pen.s);
     if (source.offline) {
-        ui::portfolio_draw::fittedMono(app.ui, Weight::regular, palette.secondaryText, offlineNoLiveData, 12,
-                                       31, statusWidth, 9);
+        ui::text_fit::fittedMono(app.ui, Weight::regular, palette.secondaryText, offlineNoLiveData, 12, 31,
+                                 statusWidth, 9);
     } else if (width < 320) {
         pen.text(Weight::regular, false, palette.secondaryText,
                  source.liveNetwork ? "Live public data" : "Testnet public data", 12, 31, 9);
@@ -188,8 +188,8 @@ void draw(App& app, const Pane& requested, double width, double height) {
                                    (source.liveNetwork ? "live" : "testnet") + " public data \u00B7 " +
                                    (connected ? "streaming" : "disconnected");
         // Just above the short form's width the long one would run under the pause button.
-        ui::portfolio_draw::fittedMono(app.ui, Weight::regular, palette.secondaryText, status, 12, 31,
-                                       statusWidth, 9);
+        ui::text_fit::fittedMono(app.ui, Weight::regular, palette.secondaryText, status, 12, 31, statusWidth,
+                                 9);
     }
     kesto_unclip();
     // A radar inspecting a recorded moment offers the way back to live.
@@ -284,13 +284,13 @@ void draw(App& app, const Pane& requested, double width, double height) {
             switch (row.event.kind) {
             case EventKind::large_trade:
             case EventKind::volume_burst:
-                value = "$" + ui::portfolio_draw::number(row.event.value, 0) + " executed";
+                value = "$" + ui::text_fit::number(row.event.value, 0) + " executed";
                 break;
             case EventKind::wide_spread:
-                value = ui::portfolio_draw::number(row.event.value, 2) + " bps";
+                value = ui::text_fit::number(row.event.value, 2) + " bps";
                 break;
             case EventKind::depth_drop:
-                value = ui::portfolio_draw::number(row.event.value, 2) + "%";
+                value = ui::text_fit::number(row.event.value, 2) + "%";
                 break;
             }
             pen.text(Weight::regular, true, side, clockText(row.event.time) + " UTC \u00B7 " + value, 20,
@@ -336,35 +336,35 @@ void draw(App& app, const Pane& requested, double width, double height) {
         }
         pen.fill(background, x, y, cw, h - 8, 6);
         const std::string_view key = app.registry.record(row.security).key;
-        ui::portfolio_draw::fittedMono(app.ui, Weight::medium, palette.text, key, x + 10, y + 10,
-                                       std::max(cw - 50, 1.0), 11);
+        ui::text_fit::fittedMono(app.ui, Weight::medium, palette.text, key, x + 10, y + 10,
+                                 std::max(cw - 50, 1.0), 11);
         const std::string state_text = settings.paused  ? "paused"
                                        : row.fresh      ? "streaming"
                                        : source.offline ? "offline"
                                                         : "waiting / stale";
         if (!funding) {
-            ui::portfolio_draw::fittedMono(app.ui, Weight::medium, row.fresh ? sign : palette.secondaryText,
-                                           valueText(v, settings.metric), x + 10, y + 33,
-                                           std::max(cw - 20, 1.0), 17);
+            ui::text_fit::fittedMono(app.ui, Weight::medium, row.fresh ? sign : palette.secondaryText,
+                                     valueText(v, settings.metric), x + 10, y + 33, std::max(cw - 20, 1.0),
+                                     17);
             pen.text(Weight::regular, true, palette.secondaryText,
-                     ui::portfolio_draw::number(row.mark, 4) + " \u00B7 " + state_text, x + 10, y + 62, 9);
+                     ui::text_fit::number(row.mark, 4) + " \u00B7 " + state_text, x + 10, y + 62, 9);
         } else {
             const double sw = std::min(cw * 0.2, 130.0);
             const double tw = width >= 480 ? std::max(cw - 2 * sw - 50, 1.0) : std::max(cw - 20, 1.0);
             const std::optional<double> rate = row.funding ? std::optional{*row.funding * 100} : std::nullopt;
-            ui::portfolio_draw::fittedMono(app.ui, Weight::regular, palette.text,
-                                           "Funding " + valueText(rate, Metric::funding) + "/h", x + 10,
-                                           y + 29, tw, 10);
-            ui::portfolio_draw::fittedMono(app.ui, Weight::regular, palette.text,
-                                           "OI " + ui::portfolio_draw::number(row.openInterest, 2) + " base",
-                                           x + 10, y + 45, tw, 10);
+            ui::text_fit::fittedMono(app.ui, Weight::regular, palette.text,
+                                     "Funding " + valueText(rate, Metric::funding) + "/h", x + 10, y + 29, tw,
+                                     10);
+            ui::text_fit::fittedMono(app.ui, Weight::regular, palette.text,
+                                     "OI " + ui::text_fit::number(row.openInterest, 2) + " base", x + 10,
+                                     y + 45, tw, 10);
             const std::string coverage = std::to_string(row.retainedSamples) + " observations \u00B7 " +
                                          std::to_string(row.gapCount) + " gaps \u00B7 " +
                                          (settings.paused ? "paused"
                                           : row.fresh     ? "streaming"
                                                           : "stale");
-            ui::portfolio_draw::fittedMono(app.ui, Weight::regular, palette.secondaryText, coverage, x + 10,
-                                           y + 63, tw, 8);
+            ui::text_fit::fittedMono(app.ui, Weight::regular, palette.secondaryText, coverage, x + 10, y + 63,
+                                     tw, 8);
             if (width >= 480) {
                 pen.text(Weight::regular, false, palette.secondaryText, "Funding \u00B7 this session",
                          x + cw - 2 * sw - 30, y + 10, 8);

@@ -5,7 +5,7 @@
 #include "boundary/kesto.h"
 #include "trading/crypto_protocol/text.hpp"
 #include "ui/draw.hpp"
-#include "ui/portfolio_draw.hpp"
+#include "ui/text_fit.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -150,7 +150,7 @@ BookPaint& Paints::lookup(std::string_view key, bool& fresh) {
 }
 
 std::string compactNumber(double value) {
-    std::string text = ui::portfolio_draw::number(value, 8);
+    std::string text = ui::text_fit::number(value, 8);
     text.erase(std::remove(text.begin(), text.end(), ','), text.end());
     if (text.find('.') != std::string::npos) {
         while (!text.empty() && text.back() == '0') text.pop_back();
@@ -191,8 +191,8 @@ void rows(App& app, render::FlashState& flash, const Side& side, std::span<const
         const double textY = y + (rowHeight - 12) / 2;
         const double priceWidth = std::max(width * 0.39 - 10, 1.0);
         kesto_clip(18, textY * s, priceWidth, 18 * s);
-        ui::portfolio_draw::fittedMono(app.ui, ui::Weight::regular, sideColor,
-                                       side.levels[level].price.view(), 18, textY, priceWidth, size);
+        ui::text_fit::fittedMono(app.ui, ui::Weight::regular, sideColor, side.levels[level].price.view(), 18,
+                                 textY, priceWidth, size);
         kesto_unclip();
         rightAligned(app, palette.text, compactNumber(parsed(side.levels[level].size.view())),
                      width * 0.67 + 6, textY, width * 0.40 + 12, std::max(width * 0.27 - 6, 1.0), size);
@@ -219,10 +219,10 @@ double drawPressure(App& app, ui::PaneId pane, const PressureReport& report, dou
         ui::draw::controlTarget(app.ui, ui::surface::workspace, pressureDetailsAction);
     kesto_control_tip(target.surface, target.action, std::string{detailsTip}.c_str());
 
-    ui::portfolio_draw::fittedMono(app.ui, ui::Weight::regular, palette.text, lineOne(report), 12, top + 6,
-                                   std::max(width - 59, 1.0), 10);
-    ui::portfolio_draw::fittedMono(app.ui, ui::Weight::regular, palette.secondaryText, lineTwo(report), 12,
-                                   top + 28, width, 9);
+    ui::text_fit::fittedMono(app.ui, ui::Weight::regular, palette.text, lineOne(report), 12, top + 6,
+                             std::max(width - 59, 1.0), 10);
+    ui::text_fit::fittedMono(app.ui, ui::Weight::regular, palette.secondaryText, lineTwo(report), 12,
+                             top + 28, width, 9);
     if (report.status != Status::ready || !shown || height < detailedStripHeight) return stripHeight;
 
     const std::string details[] = {
@@ -232,8 +232,8 @@ double drawPressure(App& app, ui::PaneId pane, const PressureReport& report, dou
         detailRow("Est. absorption bid " + absorption(report.bid) + " / ask " + absorption(report.ask)),
     };
     for (std::size_t i = 0; i < std::size(details); ++i)
-        ui::portfolio_draw::fittedMono(app.ui, ui::Weight::regular, palette.secondaryText, details[i], 12,
-                                       top + 47 + 20 * static_cast<double>(i), width, 9);
+        ui::text_fit::fittedMono(app.ui, ui::Weight::regular, palette.secondaryText, details[i], 12,
+                                 top + 47 + 20 * static_cast<double>(i), width, 9);
     return detailedStripHeight;
 }
 

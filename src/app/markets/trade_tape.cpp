@@ -8,7 +8,7 @@
 #include "boundary/kesto.h"
 #include "trading/crypto_protocol/text.hpp"
 #include "ui/draw.hpp"
-#include "ui/portfolio_draw.hpp"
+#include "ui/text_fit.hpp"
 
 #include <algorithm>
 #include <array>

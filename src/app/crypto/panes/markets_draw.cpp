@@ -30,7 +30,7 @@ bool passes(const trading::crypto_model::Market& market, bool optionsOnly, std::
 }
 
 std::string number(const std::optional<double>& value, unsigned digits) {
-    return ui::portfolio_draw::number(value, digits);
+    return ui::text_fit::number(value, digits);
 }
 
 std::optional<double> scaled(const std::optional<double>& value, double factor) {

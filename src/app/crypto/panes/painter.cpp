@@ -44,7 +44,7 @@ double Ink::paragraph(std::string_view line, Color32 color, double x, double w, 
     const double top = band.top;
     const double bottom = band.active ? band.bottom : paragraphBottom;
     // wrappedText wraps to its outer width less 28 points.
-    return ui::portfolio_draw::wrappedText(ui_, paint::fitted(line), color, x, w + 28, y, top, bottom);
+    return ui::text_fit::wrappedText(ui_, paint::fitted(line), color, x, w + 28, y, top, bottom);
 }
 
 void Ink::rect(Color32 color, ui::Rect r, double radius) const {

@@ -6,7 +6,7 @@
 #include "app/crypto/panes/panes_draw.hpp"
 #include "app/shell/app.hpp"
 #include "ui/draw.hpp"
-#include "ui/portfolio_draw.hpp"
+#include "ui/text_fit.hpp"
 
 #include <fmt/format.h>
 
@@ -57,7 +57,7 @@ public:
     // Data font shrunk to fit `maxWidth`.
     void fitted(Weight weight, Color32 color, std::string_view line, double x, double y, double maxWidth,
                 double size) const {
-        ui::portfolio_draw::fittedMono(ui_, weight, color, paint::fitted(line), x, y, maxWidth, size);
+        ui::text_fit::fittedMono(ui_, weight, color, paint::fitted(line), x, y, maxWidth, size);
     }
     // A paragraph wrapped to `w`, clipped to the band; its height.
     double paragraph(std::string_view line, Color32 color, double x, double w, double y) const;

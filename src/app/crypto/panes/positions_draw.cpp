@@ -170,7 +170,7 @@ void positionRow(App& app, const paint::Ink& ink, const json::Value& row, double
 
     const market_views::PositionMark mark = market_views::positionData(app, row);
     if (mark.estimated_pnl_usd) {
-        const std::string distance = ui::portfolio_draw::number(mark.liquidation_distance_percent, 2);
+        const std::string distance = ui::text_fit::number(mark.liquidation_distance_percent, 2);
         ink.text(Font::mono, Weight::regular, *mark.estimated_pnl_usd >= 0 ? p.positive : p.negative,
                  "Est PnL $" + paint::fixed(*mark.estimated_pnl_usd, 2) +
                      " \u00B7 Excl fees/funding \u00B7 Liq distance " + distance + "%",

@@ -31,7 +31,7 @@ constexpr double skewPane = 420;
 constexpr double pagerWidth = 146;
 
 std::string strikeText(double strike) {
-    return ui::portfolio_draw::number(strike, strike == std::floor(strike) ? 0 : 2);
+    return ui::text_fit::number(strike, strike == std::floor(strike) ? 0 : 2);
 }
 
 // Cells shade from the faint fill at the lowest shown volatility to the accent at the highest.

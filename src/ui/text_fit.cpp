@@ -1,4 +1,4 @@
-#include "ui/portfolio_draw.hpp"
+#include "ui/text_fit.hpp"
 
 #include "base/utf8.hpp"
 #include "boundary/kesto.h"
@@ -10,7 +10,7 @@
 #include <cmath>
 #include <vector>
 
-namespace ui::portfolio_draw {
+namespace ui::text_fit {
 namespace {
 
 // Glyph advances are not exactly linear in the size, so a proportional guess is checked and then
@@ -190,4 +190,4 @@ double wrappedText(Context& context, std::string_view text, Color32 color, doubl
     return static_cast<double>(lines.size()) * lineHeight;
 }
 
-} // namespace ui::portfolio_draw
+} // namespace ui::text_fit

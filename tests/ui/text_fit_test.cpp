@@ -1,4 +1,4 @@
-#include "ui/portfolio_draw.hpp"
+#include "ui/text_fit.hpp"
 
 #include "support/recording_kesto.hpp"
 #include "ui/icons.hpp"
@@ -14,7 +14,7 @@ namespace {
 
 using recording_kesto::Kind;
 using ::testing::ElementsAre;
-namespace pd = ui::portfolio_draw;
+namespace pd = ui::text_fit;
 
 TEST(PortfolioNumber, FormatsFixedWithGroupedDigits) {
     struct Case {

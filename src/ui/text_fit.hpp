@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-namespace ui::portfolio_draw {
+namespace ui::text_fit {
 
 // The smallest size fittedMono shrinks to, points.
 inline constexpr double minFittedSize = 6;
@@ -45,4 +45,4 @@ std::vector<std::string> wrapLines(std::string_view text, double width, const Me
 double wrappedText(Context& context, std::string_view text, Color32 color, double x, double outerWidth,
                    double y, double clipTop, double clipBottom);
 
-} // namespace ui::portfolio_draw
+} // namespace ui::text_fit
