@@ -5,11 +5,13 @@
 //
 //   scripts/with-desktop node bench/chart/frame_bench.mjs
 //
-// With QIV_BENCH_PERF=PREFIX it records a perf profile of the application instead of waiting.
-// It prints each figure and the three ratios, and exits 1 when a ratio does not hold:
-//   160 bars visible a chart          at most 0.5 of the peer at 160
-//   1000 bars visible a chart         at most 0.15 of the peer at 1000, with the view set by the
-//                                     wheel and with the view set by RANGE 1D over one-minute bars
+// With QIV_BENCH_PERF=PREFIX it records a perf profile (DWARF call graphs, which the libraries'
+// code without frame pointers needs) of the application during the first window.
+// It prints each figure and the ratios, and exits 1 when a ratio does not hold:
+//   160 bars visible a chart          at most 0.25 of the peer at 160
+//   1000 bars visible a chart         at most 0.04 of the peer at 1000 with the view set by 5MIN
+//                                     and RANGE 5D through the command bar; at most 0.15 with the
+//                                     view set by the wheel, and by RANGE 1D over one-minute bars
 //   160 visible of a 5000-bar series  at most 1.2 times the same view of a 500-bar series
 import { execFile } from 'node:child_process';
 import { existsSync } from 'node:fs';
@@ -44,9 +46,9 @@ async function command(socket, text) {
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // One measurement: a fresh home, `series` bars a chart from the venue, then on each chart `zoomOut`
-// wheel steps out, or the `range` preset's period of its bars. Resolves with ui_ms and the bars
-// each chart shows.
-async function measure(standin, { series, zoomOut = 0, range = null }) {
+// wheel steps out, or the `range` preset's period of its bars, after the `interval` command when
+// one is given. Resolves with ui_ms and the bars each chart shows.
+async function measure(standin, name, { series, zoomOut = 0, interval = null, range = null }) {
   candles.mode = 'good';
   candles.count = series;
   const home = await isolatedHome();
@@ -73,7 +75,9 @@ async function measure(standin, { series, zoomOut = 0, range = null }) {
         timeoutMs: 30_000,
       });
       if (range) {
-        // The range's own interval is another series, asked for at once and fitted on arrival.
+        // The interval and the range's own interval are other series, asked for at once and
+        // fitted on arrival.
+        if (interval) await command(socket, interval);
         await command(socket, `RANGE ${range}`);
         await waitFor(async () => (await rpc(socket, { method: 'state' })).chart.count >= series, {
           what: `RANGE ${range} showing ${series} bars in pane ${pane.id}`,
@@ -103,8 +107,8 @@ async function measure(standin, { series, zoomOut = 0, range = null }) {
       await command(socket, 'TIMING');
       if (process.env.QIV_BENCH_PERF && i === 0) {
         // Where the time goes: a profile of the application while it draws, for `perf report`.
-        const file = `${process.env.QIV_BENCH_PERF}-${series}.data`;
-        await run('perf', ['record', '-g', '-o', file, '-p', String(app.child.pid), '--', 'sleep', String(windowMs / 1000)]);
+        const file = `${process.env.QIV_BENCH_PERF}-${name}.data`;
+        await run('perf', ['record', '--call-graph', 'dwarf', '-o', file, '-p', String(app.child.pid), '--', 'sleep', String(windowMs / 1000)]);
       } else {
         await sleep(windowMs);
       }
@@ -127,11 +131,12 @@ async function peerMs(bars) {
 const standin = await startStandin({ routeSets: ['candles'] });
 try {
   if (!existsSync(peer)) throw new Error(`${peer} is not built (its plotting library is missing)`);
-  const small = await measure(standin, { series: 500 });
-  const dense = await measure(standin, { series: 1000, zoomOut: 4 });
-  // 1000 one-minute bars lie within a day.
-  const ranged = await measure(standin, { series: 1000, range: '1D' });
-  const long = await measure(standin, { series: 5000 });
+  const small = await measure(standin, 'small', { series: 500 });
+  const dense = await measure(standin, 'wheel', { series: 1000, zoomOut: 4 });
+  // 1000 one-minute bars lie within a day, and 1000 five-minute bars within five.
+  const ranged = await measure(standin, 'range-1d', { series: 1000, range: '1D' });
+  const fiveDays = await measure(standin, 'range-5d', { series: 1000, interval: '5MIN', range: '5D' });
+  const long = await measure(standin, 'long', { series: 5000 });
   const peer160 = await peerMs(160);
   const peer1000 = await peerMs(1000);
 
@@ -139,6 +144,7 @@ try {
     ['160 visible of 500 bars', small, peer160],
     ['1000 visible of 1000 bars', dense, peer1000],
     ['1000 visible by RANGE 1D', ranged, peer1000],
+    ['1000 visible by RANGE 5D', fiveDays, peer1000],
     ['160 visible of 5000 bars', long, null],
   ];
   for (const [name, figure, reference] of rows) {
@@ -146,8 +152,9 @@ try {
     console.log(`${name.padEnd(28)} ui_ms ${figure.uiMs.toFixed(2)}  visible ${figure.visible.join(' ')}${against}`);
   }
   const ratios = [
-    ['160 visible / peer', small.uiMs / peer160, 0.5],
-    ['1000 visible / peer', dense.uiMs / peer1000, 0.15],
+    ['160 visible / peer', small.uiMs / peer160, 0.25],
+    ['5MIN RANGE 5D 1000 / peer', fiveDays.uiMs / peer1000, 0.04],
+    ['wheel 1000 / peer', dense.uiMs / peer1000, 0.15],
     ['RANGE 1D 1000 / peer', ranged.uiMs / peer1000, 0.15],
     ['5000-bar / 500-bar series', long.uiMs / small.uiMs, 1.2],
   ];

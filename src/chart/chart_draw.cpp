@@ -3,6 +3,7 @@
 #include "chart/chart_axes.hpp"
 #include "chart/chart_legend.hpp"
 #include "chart/chart_orderflow.hpp"
+#include "chart/plot_print.hpp"
 #include "chart/study_draw.hpp"
 
 #include <algorithm>
@@ -509,9 +510,21 @@ void draw(ui::Context& context, chart::State& state,
     if (state.showVolume) paintVolume(frame);
     const auto footprint = chart_orderflow::frameFootprint(state, bars);
     chart_orderflow::paintPrice(frame, state);
-    paintBars(frame, state, chart_orderflow::footprintBars(frame, state, footprint));
-    study_draw::paintOverlays(frame, state);
-    if (factor) study_draw::paintComparison(frame, state, *factor);
+    // The bars and the series over them change with the data, view, scale and reveal alone: a
+    // frame that only moves the crosshair or a label copies them.
+    const std::vector<std::uint64_t> footprinted = chart_orderflow::footprintBars(frame, state, footprint);
+    const auto paintPlot = [&] {
+        paintBars(frame, state, footprinted);
+        study_draw::paintOverlays(frame, state);
+        if (factor) study_draw::paintComparison(frame, state, *factor);
+    };
+    if (!plot_print::keeps(state)) {
+        paintPlot();
+    } else if (!c.layerBegin(plot_print::price(frame, state, footprinted, factor), chart::plotLeft,
+                             frame.plotTop, frame.plotWidth, frame.priceHeight)) {
+        paintPlot();
+        c.layerEnd();
+    }
     chart_orderflow::paintFootprintCells(frame, state, footprint);
     chart_markers::paint(frame, state);
     for (std::size_t i = 0; i < state.drawings.size(); ++i)

@@ -1,6 +1,7 @@
 #include "chart/study_draw.hpp"
 
 #include "chart/chart_axes.hpp"
+#include "chart/plot_print.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +51,23 @@ std::span<const StudyPoint> studyPoints(const chart::State& state, std::size_t k
     return {cache.points.data() + k * cache.bars, cache.bars};
 }
 
+// Opens the native layer of study k's series in its sub-pane of `scale`, which changes with the
+// data, view, scale and reveal alone: true when the copy kept of it was drawn. The series drawn
+// otherwise end with layerEnd.
+bool layerBegin(const chart_frame::Frame& frame, const chart::State& state, std::size_t k,
+                const Scale& scale) {
+    if (!plot_print::keeps(state)) return false;
+    base::Hasher print = plot_print::common(frame, state);
+    plot_print::scale(print, scale);
+    print.u64(k);
+    return frame.canvas.layerBegin(print.value(), chart::plotLeft, scale.origin, frame.plotWidth,
+                                   scale.extent);
+}
+
+void layerEnd(const chart_frame::Frame& frame, const chart::State& state) {
+    if (plot_print::keeps(state)) frame.canvas.layerEnd();
+}
+
 Color32 macdLine(const ui::theme::Palette& palette) { return palette.dark ? 0x64D2FFFF : 0x007ACCFF; }
 Color32 macdSignal(const ui::theme::Palette& palette) { return palette.dark ? 0xFFB000FF : 0xB26800FF; }
 
@@ -64,9 +82,13 @@ void paintEnvelope(const chart_frame::Frame& frame, std::span<const IndexedValue
                    Color32 color, const Scale& scale, double lineWidth) {
     std::array<IndexedValue, 4> ordered{};
     const std::size_t n = std::min(points.size(), ordered.size());
-    std::copy_n(points.begin(), n, ordered.begin());
-    std::stable_sort(ordered.begin(), ordered.begin() + static_cast<std::ptrdiff_t>(n),
-                     [](const IndexedValue& a, const IndexedValue& b) { return a.index < b.index; });
+    // In bar order, equal bars keeping their order: an insertion sort, which for four points needs
+    // neither the buffer nor the calls of a general stable sort.
+    for (std::size_t i = 0; i < n; ++i) {
+        std::size_t at = i;
+        for (; at > 0 && ordered[at - 1].index > points[i].index; --at) ordered[at] = ordered[at - 1];
+        ordered[at] = points[i];
+    }
     const double cutX =
         std::isfinite(frame.lineCut)
             ? chart::plotLeft + frame.plotWidth * (frame.lineCut - frame.first) / frame.visible
@@ -236,9 +258,12 @@ void paintSubPanes(const chart_frame::Frame& frame, const chart::State& state) {
             c.line(grid, chart::plotLeft, top + 0.3 * height, frame.plotRight(), top + 0.3 * height, 0.6);
             paintOscillatorAxis(frame, scale, frame.plotRight() + 10, top);
             c.clip(chart::plotLeft, top, frame.plotWidth, height);
-            paintSeries(
-                frame, points.size(), [&](std::size_t i) { return points[i].value; },
-                studyColor(frame.palette, k), scale, studyLineWidth, &state.studyCache.extents[k].value);
+            if (!layerBegin(frame, state, k, scale)) {
+                paintSeries(
+                    frame, points.size(), [&](std::size_t i) { return points[i].value; },
+                    studyColor(frame.palette, k), scale, studyLineWidth, &state.studyCache.extents[k].value);
+                layerEnd(frame, state);
+            }
             c.unclip();
             label += std::isnan(legend.value) ? " · warming up" : " " + canvas::fixed(legend.value, 2);
         } else {
@@ -265,10 +290,12 @@ void paintSubPanes(const chart_frame::Frame& frame, const chart::State& state) {
             c.line(grid, chart::plotLeft, zero, frame.plotRight(), zero, 0.6);
             paintOscillatorAxis(frame, scale, frame.plotRight() + 10, top);
             c.clip(chart::plotLeft, top, frame.plotWidth, height);
+            const bool kept = layerBegin(frame, state, k, scale);
             const std::size_t b = frame.bucket;
             const double width = std::max(frame.spacing() * static_cast<double>(b) * 0.7, 1.0);
             const std::size_t begin = frame.firstIndex - frame.firstIndex % b;
-            for (std::size_t start = begin; start < std::min(frame.endIndex, points.size()); start += b) {
+            for (std::size_t start = begin; !kept && start < std::min(frame.endIndex, points.size());
+                 start += b) {
                 const std::size_t stop = std::min({start + b, frame.endIndex, points.size()});
                 const range_index::Extent bucket = extents.histogram.query(start, stop, [&](std::size_t i) {
                     return range_index::Extent::of(i, points[i].histogram);
@@ -289,12 +316,15 @@ void paintSubPanes(const chart_frame::Frame& frame, const chart::State& state) {
                 bar(low);
                 if (high != low) bar(high);
             }
-            paintSeries(
-                frame, points.size(), [&](std::size_t i) { return points[i].value; }, macdLine(frame.palette),
-                scale, studyLineWidth, &extents.value);
-            paintSeries(
-                frame, points.size(), [&](std::size_t i) { return points[i].signal; },
-                macdSignal(frame.palette), scale, studyLineWidth, &extents.signal);
+            if (!kept) {
+                paintSeries(
+                    frame, points.size(), [&](std::size_t i) { return points[i].value; },
+                    macdLine(frame.palette), scale, studyLineWidth, &extents.value);
+                paintSeries(
+                    frame, points.size(), [&](std::size_t i) { return points[i].signal; },
+                    macdSignal(frame.palette), scale, studyLineWidth, &extents.signal);
+                layerEnd(frame, state);
+            }
             c.unclip();
             if (std::isfinite(legend.signal)) {
                 label += " M " + canvas::fixed(legend.value, 2) + " S " + canvas::fixed(legend.signal, 2) +

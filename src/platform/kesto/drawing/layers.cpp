@@ -1,10 +1,13 @@
 // Layers: a run of drawing calls the core expects to repeat unchanged over many frames (a chart's
-// liquidity heatmap between book snapshots) is drawn into an image of its own once it is asked for
-// twice running under the core's fingerprint, and that copy is drawn on later frames. The image covers whole
-// device pixels and is painted through the frame's own device transform, so every shape lands on the same
-// pixels; it is composited with source-over, which gives the colours the shapes would have given one by one.
+// bars and study lines while only the crosshair moves, its liquidity heatmap between book
+// snapshots) is drawn into an image of its own once it is asked for twice running under the
+// core's fingerprint, and that copy is drawn on later frames. The image covers whole device pixels
+// and is painted through the frame's own device transform, so every shape lands on the same
+// pixels; it is kept as strips of the pixels it holds and composited with source-over, which
+// gives the colours the shapes would have given one by one.
 #include "boundary/kesto.h"
 #include "platform/kesto/drawing/frame.hpp"
+#include "platform/kesto/drawing/strips.hpp"
 
 #include <QImage>
 #include <QPainter>
@@ -19,8 +22,9 @@
 namespace kesto::drawing {
 namespace {
 
-// Copies kept, the least recently used dropped first, and the largest copy kept, device pixels.
-constexpr std::size_t keptLayers = 8;
+// Copies kept, the least recently used dropped first, and the largest copy kept, device pixels. A
+// chart keeps one for its price pane, one for each sub-pane and those of its order-flow layers.
+constexpr std::size_t keptLayers = 32;
 constexpr qint64 largestLayerPixels = 4096LL * 2048;
 
 // What is known of one place (device rectangle and transform): the key last asked for there and,
@@ -29,15 +33,16 @@ struct Kept {
     std::uint64_t key = 0;
     QTransform transform;
     QRect device;
-    QImage image; // its pixels are reused by the next copy made at the place
+    Strips copy;
     bool copied = false;
     std::uint64_t used = 0;
 };
 
-// The layer being drawn: its image, the painter drawing into it and the frame painter it is
-// copied onto at the end.
+// The layer being drawn: its place, the image and the painter drawing into it (the image is cut
+// into strips at the end) and the frame painter it is copied onto.
 struct Open {
     Kept place;
+    QImage image;
     std::unique_ptr<QPainter> painter;
     std::unique_ptr<FrameScope> scope;
     QPainter* frame = nullptr;
@@ -48,12 +53,13 @@ std::optional<Open> open;
 std::uint64_t uses = 0;
 
 // The copy's pixels count as drawn for the canvas's memo of its last frame, as the shapes would.
-void copyOnto(QPainter& painter, const QRect& device, const QImage& image) {
+void copyOnto(QPainter& painter, const QRect& device, const Strips& copy) {
+    const double ratio = painter.device()->devicePixelRatio();
     painter.save();
-    painter.resetTransform();
-    painter.drawImage(device.topLeft(), image);
+    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
     Touched(QRectF(device));
     painter.restore();
+    DrawStrips(painter, copy);
 }
 
 // The place's entry, made (dropping the least recently used) when there is none.
@@ -94,7 +100,7 @@ extern "C" int32_t kesto_layer_begin(uint64_t key, double x, double y, double w,
     const bool known = place.used != 0;
     place.used = ++uses;
     if (place.key == key && place.copied) {
-        copyOnto(*frame, device, place.image);
+        copyOnto(*frame, device, place.copy);
         return 1;
     }
     // A layer that changed since the last frame may change every frame: it is drawn straight
@@ -107,10 +113,9 @@ extern "C" int32_t kesto_layer_begin(uint64_t key, double x, double y, double w,
     Open& layer = open.emplace();
     layer.place = std::move(place);
     layer.frame = frame;
-    QImage& image = layer.place.image;
-    if (image.size() != device.size()) image = QImage(device.size(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    layer.painter = std::make_unique<QPainter>(&image);
+    layer.image = QImage(device.size(), QImage::Format_ARGB32_Premultiplied);
+    layer.image.fill(Qt::transparent);
+    layer.painter = std::make_unique<QPainter>(&layer.image);
     layer.painter->setTransform(transform * QTransform::fromTranslate(-device.x(), -device.y()));
     layer.scope = std::make_unique<FrameScope>(*layer.painter);
     return 0;
@@ -123,7 +128,8 @@ extern "C" void kesto_layer_end(void) {
     layer.painter->end();
     layer.painter.reset();
     Kept& place = layer.place;
-    if (Painter() == layer.frame) copyOnto(*layer.frame, place.device, place.image);
+    place.copy = CutStrips(layer.image, place.device.topLeft());
+    if (Painter() == layer.frame) copyOnto(*layer.frame, place.device, place.copy);
     place.copied = true;
     Kept& into = placeOf(place.transform, place.device);
     into = std::move(place);

@@ -2,6 +2,7 @@
 
 #include "base/hash.hpp"
 #include "platform/kesto/drawing/frame.hpp"
+#include "platform/kesto/drawing/strips.hpp"
 
 #include <QImage>
 #include <QPainter>
@@ -19,18 +20,10 @@ namespace {
 
 // Shorter runs are rasterized directly: keeping them would cost more than it saves.
 constexpr std::size_t minKeptSegments = 16;
-// A kept run is cut into strips of this many device columns, each trimmed to the pixels it
-// covers, so that a line across a plot keeps a thin band of pixels rather than the plot.
-constexpr int stripColumns = 64;
 // Frames, of any canvas, that a run stays kept without being drawn; the most runs and pixels kept.
 constexpr std::uint64_t keptFrames = 64;
 constexpr std::size_t maxRuns = 512;
 constexpr std::size_t maxKeptPixels = std::size_t{4} << 20;
-
-struct Strip {
-    QPoint at; // device pixels
-    QImage pixels;
-};
 
 // Everything a run's pixels follow from, then the pixels.
 struct Run {
@@ -39,8 +32,7 @@ struct Run {
     std::array<double, 4> device{}; // m11, m22, dx, dy of the upright device transform
     QSize deviceSize;
     std::vector<QLineF> lines;
-    std::vector<Strip> strips;
-    std::size_t pixels = 0;
+    Strips strips;
     std::uint64_t lastDrawn = 0;
 };
 
@@ -80,7 +72,7 @@ bool sameRun(const Run& run, std::uint32_t colour, double width, const std::arra
 }
 
 void forget(std::unordered_map<std::uint64_t, Run>::iterator run) {
-    keptPixels -= run->second.pixels;
+    keptPixels -= run->second.strips.pixels;
     runs.erase(run);
 }
 
@@ -118,32 +110,7 @@ void rasterize(Run& run, const QTransform& device, std::span<const QLineF> lines
         painter.setPen(QPen(ToColor(run.colour), run.width, Qt::SolidLine, Qt::FlatCap));
         painter.drawLines(lines.data(), static_cast<int>(lines.size()));
     }
-    for (int stripLeft = 0; stripLeft < scratch.width(); stripLeft += stripColumns) {
-        const int stripRight = std::min(stripLeft + stripColumns, scratch.width());
-        int first = stripRight, last = stripLeft - 1, firstRow = -1, lastRow = -1;
-        for (int y = 0; y < scratch.height(); ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(scratch.constScanLine(y));
-            for (int x = stripLeft; x < stripRight; ++x) {
-                if (row[x] == 0) continue;
-                if (firstRow < 0) firstRow = y;
-                lastRow = y;
-                first = std::min(first, x);
-                last = std::max(last, x);
-            }
-        }
-        if (firstRow < 0) continue;
-        const QRect held(first, firstRow, last - first + 1, lastRow - firstRow + 1);
-        run.strips.push_back({box.topLeft() + held.topLeft(), scratch.copy(held)});
-        run.pixels += static_cast<std::size_t>(held.width()) * static_cast<std::size_t>(held.height());
-    }
-}
-
-// Blends the strips at their device pixels, one to one, through the painter's clip.
-void composite(QPainter& painter, const Run& run, double ratio) {
-    painter.save();
-    painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
-    for (const Strip& strip : run.strips) painter.drawImage(QPointF(strip.at), strip.pixels);
-    painter.restore();
+    run.strips = CutStrips(scratch, box.topLeft());
 }
 
 } // namespace
@@ -165,13 +132,13 @@ bool StrokeKeptRun(QPainter& painter, std::uint32_t colour, double width, std::s
     if (found == runs.end() || !sameRun(found->second, colour, width, parts, size, lines)) {
         if (found != runs.end()) forget(found);
         while (!runs.empty() && (runs.size() >= maxRuns || keptPixels > maxKeptPixels)) forgetOldest();
-        Run run{colour, width, parts, size, std::vector<QLineF>(lines.begin(), lines.end()), {}, 0, 0};
+        Run run{colour, width, parts, size, std::vector<QLineF>(lines.begin(), lines.end()), {}, 0};
         rasterize(run, device, lines);
-        keptPixels += run.pixels;
+        keptPixels += run.strips.pixels;
         found = runs.emplace(key, std::move(run)).first;
     }
     found->second.lastDrawn = frameCount;
-    composite(painter, found->second, ratio);
+    DrawStrips(painter, found->second.strips);
     return true;
 }
 
