@@ -139,11 +139,21 @@ describe('wallet connection', { timeout: 180_000 }, () => {
   const call = async (request) => JSON.parse(await exchange(socket, `${JSON.stringify(request)}\n`));
   const snapshot = () => call({ method: 'crypto', operation: 'state' });
   const command = commandThrough((request) => call(request));
-  // Presses a visible control by its label, as the pointer would.
+  // Presses a visible control by its label, as the pointer would, once the pane has settled: the
+  // same token in two frames in a row, as replies that reshape the pane (a venue or subaccount
+  // just chosen) may still be arriving.
   const press = async (label) => {
-    const state = await call({ method: 'state' });
-    const found = state.controls.find((c) => c.label === label);
-    assert.ok(found, `a visible control "${label}"`);
+    let seen = null;
+    const found = await waitFor(
+      async () => {
+        const state = await call({ method: 'state' });
+        const control = state.controls.find((c) => c.label === label);
+        const same = control && seen?.token === control.token && control;
+        seen = control;
+        return same;
+      },
+      { what: `a settled control "${label}"`, timeoutMs: 10_000, intervalMs: 100 },
+    );
     const reply = await call({ method: 'action', action: found.action, expected_control_token: found.token });
     assert.equal(reply.ok, true, `${label}: ${JSON.stringify(reply)}`);
   };
