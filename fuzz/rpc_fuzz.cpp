@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app->clock = {[] { return std::int64_t{1'700'000'000}; }, [] { return 100.0; }};
     fuzz::require(app::lifecycle::startUp(*app, {}).has_value(), "the application does not start");
     app::exports::install(app.get());
-    app->globals.native_ready = true;
+    app->session.nativeReady = true;
 
     std::string_view rest = fuzz::text(data, size);
     while (!rest.empty()) {

@@ -65,7 +65,7 @@ void PaletteRows(benchmark::State& state) {
     recording_kesto::reset();
     app::App app;
     fill(app.registry);
-    app.globals.running = true;
+    app.session.running = true;
     for (auto _ : state) {
         for (const std::string_view query : queries)
             benchmark::DoNotOptimize(app::palette_session::paletteItems(app, query));

@@ -9,8 +9,10 @@
 // names in `static constexpr std::string_view requiredMembers[]` (`MissingField`). Enums are their
 // tag names, the member's number also being taken (`InvalidEnumTag` otherwise). A value of the
 // wrong kind is `UnexpectedToken`; an integer out of the member's range is `Overflow`.
-// Writing: integers as JSON integers, floats in exponent notation, enums as tag names, empty
-// optionals as null, vectors as arrays, records as objects.
+// Writing: integers as JSON integers, floats as the writer writes them (`Writer` in exponent
+// notation), enums as tag names, empty optionals as null, vectors as arrays, records as objects.
+// Any writer with `Writer`'s calls will do, so a format with its own float and text notation
+// writes records through the same code.
 #pragma once
 
 #include "json/value.hpp"
@@ -38,8 +40,11 @@ template <typename T>
 Result<T> readRecord(const Value& value, ReadOptions options = {});
 template <typename T>
 Result<T> readRecordText(std::string_view text, ReadOptions options = {});
-template <typename T>
-void writeRecord(Writer& writer, const T& record);
+template <typename Out, typename T>
+void writeRecord(Out& writer, const T& record);
+// The record's members, keys and values, into an object the writer has open.
+template <typename Out, typename T>
+void writeMembers(Out& writer, const T& record);
 template <typename T>
 std::string writeRecordText(const T& record, Layout layout = Layout::compact);
 
@@ -68,6 +73,8 @@ concept HasRequired = requires { T::requiredMembers; };
 
 template <typename T>
 Result<void> readInto(const Value& value, T& out, const ReadOptions& options);
+template <typename Out, DescribedRecord T>
+void writeMembers(Out& writer, const T& record);
 
 template <typename T>
 Result<void> readInteger(const Value& value, T& out) {
@@ -235,8 +242,8 @@ Result<void> readInto(const Value& value, T& out, const ReadOptions& options) {
     }
 }
 
-template <typename T>
-void writeValue(Writer& writer, const T& value) {
+template <typename Out, typename T>
+void writeValue(Out& writer, const T& value) {
     if constexpr (IsOptional<T>::value) {
         if (value) {
             writeValue(writer, *value);
@@ -271,15 +278,19 @@ void writeValue(Writer& writer, const T& value) {
         }
     } else if constexpr (DescribedRecord<T>) {
         writer.beginObject();
-        boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_public>>(
-            [&](auto d) {
-                writer.key(d.name);
-                writeValue(writer, value.*d.pointer);
-            });
+        writeMembers(writer, value);
         writer.endObject();
     } else {
         static_assert(sizeof(T) == 0, "this member type has no JSON form");
     }
+}
+
+template <typename Out, DescribedRecord T>
+void writeMembers(Out& writer, const T& record) {
+    boost::mp11::mp_for_each<boost::describe::describe_members<T, boost::describe::mod_public>>([&](auto d) {
+        writer.key(d.name);
+        writeValue(writer, record.*d.pointer);
+    });
 }
 
 } // namespace detail
@@ -297,9 +308,14 @@ Result<T> readRecordText(std::string_view text, ReadOptions options) {
     return readRecord<T>(value, options);
 }
 
-template <typename T>
-void writeRecord(Writer& writer, const T& record) {
+template <typename Out, typename T>
+void writeRecord(Out& writer, const T& record) {
     detail::writeValue(writer, record);
+}
+
+template <typename Out, typename T>
+void writeMembers(Out& writer, const T& record) {
+    detail::writeMembers(writer, record);
 }
 
 template <typename T>

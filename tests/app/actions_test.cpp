@@ -58,12 +58,12 @@ TEST_F(Actions, TheRangeButtonDoesNothingAtAll) {
 }
 
 TEST_F(Actions, PassiveControlsOnlyCommitTheirInput) {
-    app->globals.status.set("InvalidRange", true);
+    app->status.set("InvalidRange", true);
     qiv_action(4051);
     EXPECT_EQ(count(Kind::commitInputs), 1u);
     EXPECT_EQ(count(Kind::endInputEditing), 1u);
     EXPECT_EQ(count(Kind::redraw), 0u);
-    EXPECT_TRUE(app->globals.status.text.empty());
+    EXPECT_TRUE(app->status.text.empty());
     qiv_action(11000);
     EXPECT_EQ(count(Kind::endInputEditing), 1u) << "only some fields end editing";
     EXPECT_EQ(shape(ws()), "[1*]");
@@ -73,8 +73,8 @@ TEST_F(Actions, AControlWhosePaneIsGoneIsStale) {
     for (const ui::PaneId pane : {workspace::settingsPaneId, ui::PaneId{99}}) {
         mark();
         qiv_action(ui::draw::paneAction(pane, 9100));
-        EXPECT_EQ(app->globals.status.text, "Stale pane control") << pane;
-        EXPECT_TRUE(app->globals.status.isError);
+        EXPECT_EQ(app->status.text, "Stale pane control") << pane;
+        EXPECT_TRUE(app->status.isError);
         EXPECT_EQ(count(Kind::prefWrite), 0u) << "no closing steps";
         EXPECT_EQ(count(Kind::redraw), 0u);
     }
@@ -100,7 +100,7 @@ TEST_F(Actions, GlobalIdsReachTheirOwnersByRange) {
     EXPECT_TRUE(app->actions.walletsForm);
     qiv_action(9003);
     EXPECT_EQ(count(Kind::showPalette), 1u);
-    EXPECT_TRUE(app->globals.status.text.empty());
+    EXPECT_TRUE(app->status.text.empty());
     EXPECT_GT(count(Kind::prefWrite), 0u) << "every action saves";
 }
 
@@ -111,9 +111,9 @@ TEST_F(Actions, ThemeAndSidebarToggles) {
     qiv_action(400);
     EXPECT_TRUE(app->ui.palette.dark);
     qiv_action(402);
-    EXPECT_FALSE(app->view.sidebar_visible);
+    EXPECT_FALSE(app->view.sidebarVisible);
     qiv_action(403);
-    EXPECT_TRUE(app->globals.sidebar_right);
+    EXPECT_TRUE(app->view.sidebarRight);
     EXPECT_GE(count(Kind::relayout), 2u);
 
     // The menu bar's Dark and Light switch the native theme, then ask the core to follow.
@@ -129,10 +129,10 @@ TEST_F(Actions, ThemeAndSidebarToggles) {
 
 TEST_F(Actions, UnknownIdsSaySo) {
     for (const ui::ActionId id : {1234, 9007, 99999}) {
-        app->globals.status.clear();
+        app->status.clear();
         qiv_action(id);
-        EXPECT_EQ(app->globals.status.text, "Unknown action") << id;
-        EXPECT_TRUE(app->globals.status.isError) << id;
+        EXPECT_EQ(app->status.text, "Unknown action") << id;
+        EXPECT_TRUE(app->status.isError) << id;
     }
 }
 
@@ -145,7 +145,7 @@ TEST_F(Actions, PaneControlsActOnTheirPane) {
     qiv_action(9002);
     EXPECT_TRUE(ws().panes().empty());
     qiv_action(9002);
-    EXPECT_TRUE(app->globals.status.text.empty()) << "nothing to close";
+    EXPECT_TRUE(app->status.text.empty()) << "nothing to close";
     qiv_action(9010);
     EXPECT_EQ(focused().kind, PaneKind::chart);
 }
@@ -154,13 +154,13 @@ TEST_F(Actions, AShortcutButtonStartsACaptureOnItsControl) {
     const ui::PaneId help = *pane_actions::addDockedPane(*app, PaneKind::help, "", DockZone::right);
     const ui::ActionId button = ui::draw::paneAction(help, 8203);
     qiv_action(button);
-    EXPECT_EQ(app->globals.status.text, "Shortcut control is no longer visible");
+    EXPECT_EQ(app->status.text, "Shortcut control is no longer visible");
     EXPECT_EQ(app->actions.captureRow, 3u);
 
     declare(ui::surface::workspace, button);
     mark();
     qiv_action(button);
-    EXPECT_TRUE(app->globals.status.text.empty());
+    EXPECT_TRUE(app->status.text.empty());
     const auto captures = recording_kesto::callsOf(Kind::shortcutCapture);
     ASSERT_FALSE(captures.empty());
     EXPECT_EQ(captures.back().surface, ui::surface::workspace);
@@ -171,24 +171,23 @@ TEST_F(Actions, AShortcutButtonStartsACaptureOnItsControl) {
 }
 
 TEST_F(Actions, TradeButtonsBuyOnlyEquities) {
-    app->globals.selected = *app->registry.find("BTCUSD");
+    app->view.selected = *app->registry.find("BTCUSD");
     qiv_action(2500);
     EXPECT_EQ(focused().kind, PaneKind::chart);
-    EXPECT_TRUE(app->globals.status.text.empty());
-    app->globals.selected = *app->registry.find("AAPL");
+    EXPECT_TRUE(app->status.text.empty());
+    app->view.selected = *app->registry.find("AAPL");
     qiv_action(2501);
     EXPECT_EQ(focused().kind, PaneKind::portfolio);
 }
 
 TEST_F(Actions, TheAgentPromptSaysWhetherItWasCopied) {
     qiv_action(8042);
-    EXPECT_EQ(app->globals.status.text, "Connection prompt copied. Paste it into your agent app.");
-    EXPECT_FALSE(app->globals.status.isError);
+    EXPECT_EQ(app->status.text, "Connection prompt copied. Paste it into your agent app.");
+    EXPECT_FALSE(app->status.isError);
     recording_kesto::answers().copiesAgentPrompt = false;
     qiv_action(8042);
-    EXPECT_EQ(app->globals.status.text,
-              "Could not copy connection prompt. Use the packaged qiv.app and try again.");
-    EXPECT_TRUE(app->globals.status.isError);
+    EXPECT_EQ(app->status.text, "Could not copy connection prompt. Use the packaged qiv.app and try again.");
+    EXPECT_TRUE(app->status.isError);
 }
 
 TEST_F(Actions, RecordedChordsBindTheirRow) {
@@ -210,7 +209,7 @@ TEST_F(Actions, RecordedChordsBindTheirRow) {
     for (const auto& [id, error] : refused)
         EXPECT_EQ(record(id, "Cmd+Shift+J"), static_cast<int32_t>(error)) << id;
     EXPECT_EQ(record(alerts, "Cmd+Q"), static_cast<int32_t>(Error::ReservedShortcut));
-    EXPECT_EQ(app->globals.status.text, "ReservedShortcut");
+    EXPECT_EQ(app->status.text, "ReservedShortcut");
     EXPECT_EQ(app->prefs.binding(settings::Action::Alerts), before);
 
     mark();

@@ -68,7 +68,7 @@ protected:
         AppTest::SetUp();
         ASSERT_TRUE(start(environment()));
         app::exports::install(app.get());
-        app->globals.native_ready = true;
+        app->session.nativeReady = true;
     }
     void TearDown() override { app::exports::install(nullptr); }
     // The environment the application starts in.

@@ -43,7 +43,7 @@ protected:
         if (!chart || !chart->series) return {};
         return app->history.store->entry(*chart->series)->series->view();
     }
-    std::size_t unbound() const { return (app->globals.selected + 1) % app->registry.count(); }
+    std::size_t unbound() const { return (app->view.selected + 1) % app->registry.count(); }
 };
 
 TEST_F(BarsFor, TakesTheBoundSeriesOrTheSecuritysSlot) {
@@ -66,7 +66,7 @@ TEST_F(BarsFor, TakesTheBoundSeriesOrTheSecuritysSlot) {
         ASSERT_TRUE(start({.offline = c.offline}));
         app::pane_actions::bindFocused(*app);
         const std::size_t security = c.outsideSlots ? app->securitySlots.size()
-                                     : c.bound      ? app->globals.selected
+                                     : c.bound      ? app->view.selected
                                                     : unbound();
         if (c.slotSource) {
             market::security_slots::SecuritySlot& slot = *app->securitySlots.at(security);
@@ -109,7 +109,7 @@ TEST_F(BarsFor, TakesTheBoundSeriesOrTheSecuritysSlot) {
 
 TEST_F(BarsFor, OfflineSidebarPricesAreTheLastSampleCloseWhateverChartHasTheFocus) {
     ASSERT_TRUE(start({.offline = true}));
-    const std::size_t selected = app->globals.selected;
+    const std::size_t selected = app->view.selected;
     const auto prices = [&] {
         std::vector<double> out;
         for (const workspace::sidebar_ui::WatchRow& row : app::sidebar::model(*app).watch) {
@@ -129,7 +129,7 @@ TEST_F(BarsFor, OfflineSidebarPricesAreTheLastSampleCloseWhateverChartHasTheFocu
     ASSERT_TRUE(app::commands::execute(*app, "1H"));
     app::pane_actions::bindFocused(*app);
     ASSERT_FALSE(boundSeries().empty());
-    ASSERT_EQ(app->globals.selected, selected);
+    ASSERT_EQ(app->view.selected, selected);
     EXPECT_NE(boundSeries().back().close, app::history_requests::slotBars(*app, selected).back().close)
         << "the fixture shows two different closes";
     EXPECT_EQ(prices(), before);

@@ -49,7 +49,7 @@ protected:
         return out;
     }
     base::Result<void> run(std::string_view text) { return app::commands::execute(*app, text); }
-    std::string status() const { return app->globals.status.text; }
+    std::string status() const { return app->status.text; }
 
     void drawWorkspace() {
         const app::render::SurfaceLayout surfaces =

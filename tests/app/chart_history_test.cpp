@@ -101,7 +101,7 @@ TEST_F(ChartHistory, AcceptedReplyBecomesTheSeriesBars) {
     EXPECT_FALSE(entry.pending);
     EXPECT_FALSE(entry.failed);
     EXPECT_EQ(entry.source, market::data_source::Source::hyperliquid);
-    EXPECT_TRUE(app->globals.status.text.empty());
+    EXPECT_TRUE(app->status.text.empty());
 }
 
 TEST_F(ChartHistory, RefusedRepliesFailTheSeriesWithTheirReason) {
@@ -140,7 +140,7 @@ TEST_F(ChartHistory, RefusedRepliesFailTheSeriesWithTheirReason) {
             for (std::size_t at; (at = body.find(mark)) != std::string::npos;)
                 body.replace(at, mark.size(), text);
         }
-        app->globals.status.clear();
+        app->status.clear();
         reply(call, body, c.status);
         const auto& entry = *store().entry(first);
         EXPECT_TRUE(entry.failed);
@@ -148,9 +148,9 @@ TEST_F(ChartHistory, RefusedRepliesFailTheSeriesWithTheirReason) {
         EXPECT_EQ(entry.failReason, c.reason);
         EXPECT_TRUE(entry.series->empty());
         if (c.notice == "*") {
-            EXPECT_TRUE(app->globals.status.isError);
+            EXPECT_TRUE(app->status.isError);
         } else {
-            EXPECT_EQ(app->globals.status.text, c.notice);
+            EXPECT_EQ(app->status.text, c.notice);
         }
     }
 }
@@ -272,7 +272,7 @@ TEST_F(ChartHistory, TheLastPriceIsTheStreamedQuote) {
     const recording_kesto::Call& call = sent.front();
     reply(call, candles(coinOf(call), {2, 1, 0}));
     app::exports::install(app.get());
-    app->globals.native_ready = true;
+    app->session.nativeReady = true;
     const workspace::PaneId pane = *app->panes.bound.pane;
     const std::size_t security = app::chart_pane::find(*app, pane)->binding->security;
     const auto frame = [&] {
@@ -355,7 +355,7 @@ TEST_F(ChartHistory, ASecurityWithoutAVenueContractIsNotLeftLoading) {
     const std::optional<std::size_t> spx = app->registry.find("SPX");
     ASSERT_TRUE(spx);
     app::history_requests::select(*app, *spx);
-    EXPECT_EQ(app->globals.status.text, "NoVenueContract");
+    EXPECT_EQ(app->status.text, "NoVenueContract");
     const app::chart_pane::PaneChart* chart = app::chart_pane::boundChart(*app);
     ASSERT_NE(chart, nullptr);
     EXPECT_FALSE(chart->series);

@@ -127,7 +127,7 @@ TEST_F(Commands, ASecurityGoesToTheFocusedChartAndItsLinkGroup) {
     ASSERT_TRUE(run("NVDA <GO>"));
     EXPECT_EQ(ws().pane(1)->symbol, "NVDA") << "linked";
     EXPECT_EQ(ws().pane(2)->symbol, "NVDA");
-    EXPECT_EQ(app->registry.record(app->globals.selected).key, "NVDA");
+    EXPECT_EQ(app->registry.record(app->view.selected).key, "NVDA");
     // From a pane that is no chart the first chart takes the security.
     ASSERT_TRUE(run("LINK OFF"));
     ASSERT_TRUE(run("FOCUS 3"));
@@ -164,11 +164,11 @@ TEST_F(Commands, SidebarRowsShowAWordThatOpensThemAndFollowTheFocus) {
         // The options monitor's own word belongs to the options pane.
         if (entry.code == "OMON") continue;
         ASSERT_TRUE(run(entry.code)) << entry.code;
-        const bool window = app->globals.settings_window_open;
+        const bool window = app->settingsWindow.open;
         const PaneKind kind = focused().kind;
         const std::uint32_t selected = app::sidebar::model(*app).selectedNavigation;
         ASSERT_TRUE(run(entry.command)) << entry.command;
-        EXPECT_EQ(app->globals.settings_window_open, window) << entry.code;
+        EXPECT_EQ(app->settingsWindow.open, window) << entry.code;
         if (window) continue;
         EXPECT_EQ(focused().kind, kind) << entry.code;
         EXPECT_EQ(selected, row) << entry.code;
@@ -279,9 +279,9 @@ TEST_F(Commands, EveryKeywordHasAnEffectOrANamedError) {
                    std::to_string(static_cast<int>(chart->state.pendingTool)) + " drawings " +
                    std::to_string(chart->state.drawings.size());
         out += " view " + std::to_string(static_cast<int>(app->view.interval)) + " " +
-               std::to_string(app->view.range) + " " + std::to_string(app->view.sidebar_visible) +
-               std::to_string(app->globals.sidebar_right) +
-               std::to_string(app->globals.settings_window_open) + std::to_string(app->globals.frame_timing);
+               std::to_string(app->view.range) + " " + std::to_string(app->view.sidebarVisible) +
+               std::to_string(app->view.sidebarRight) + std::to_string(app->settingsWindow.open) +
+               std::to_string(app->frameTiming.enabled);
         out += " prefs " + std::to_string(static_cast<int>(app->prefs.appearance.mode)) +
                std::to_string(static_cast<int>(app->prefs.appearance.density));
         out += " crypto " + std::to_string(static_cast<int>(app->commands.cryptoView)) +
@@ -289,7 +289,7 @@ TEST_F(Commands, EveryKeywordHasAnEffectOrANamedError) {
                std::to_string(static_cast<int>(app::crypto::crypto::controller().venue));
         out += " settings " + app->panes.settingsPane.query;
         out += " congress " + std::to_string(app->congress.disclosures.running());
-        out += " notice " + app->globals.status.text;
+        out += " notice " + app->status.text;
         return out;
     };
     for (const command::Keyword& keyword : command::keywordTable()) {
@@ -341,9 +341,9 @@ TEST_F(Commands, NewAndSplitAddPanesWhereTheirWordsSay) {
 
 TEST_F(Commands, CloseClosesTheSettingsWindowWhileItIsShown) {
     threePanes();
-    app->globals.settings_window_open = true;
+    app->settingsWindow.open = true;
     ASSERT_TRUE(run("CLOSE <GO>"));
-    EXPECT_FALSE(app->globals.settings_window_open);
+    EXPECT_FALSE(app->settingsWindow.open);
     const auto closed = since(Kind::popoutClose);
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0].surface, ui::surface::settingsWindow);
@@ -411,11 +411,11 @@ TEST_F(Commands, RangeWordsSetThePresetAndItsInterval) {
 
 TEST_F(Commands, WatchlistEditsSayWhenNothingChanged) {
     ASSERT_TRUE(run("WATCH ADD AAPL"));
-    EXPECT_EQ(app->globals.status.text, "Watchlist unchanged");
-    EXPECT_FALSE(app->globals.status.isError);
+    EXPECT_EQ(app->status.text, "Watchlist unchanged");
+    EXPECT_FALSE(app->status.isError);
     ASSERT_TRUE(run("WATCH DEL AAPL, MSFT"));
     EXPECT_EQ(app->watchlist.items().front(), 2u);
-    EXPECT_TRUE(app->globals.status.text.empty());
+    EXPECT_TRUE(app->status.text.empty());
     ASSERT_TRUE(run("WATCH ADD MSFT"));
     EXPECT_EQ(app->watchlist.items().back(), 1u);
 }
@@ -438,18 +438,18 @@ TEST_F(Commands, ThemeAndSidebarWords) {
     };
     for (const auto& [text, shown, right] : sidebar) {
         ASSERT_TRUE(run(text)) << text;
-        EXPECT_EQ(app->view.sidebar_visible, shown) << text;
-        EXPECT_EQ(app->globals.sidebar_right, right) << text;
+        EXPECT_EQ(app->view.sidebarVisible, shown) << text;
+        EXPECT_EQ(app->view.sidebarRight, right) << text;
     }
 }
 
 TEST_F(Commands, TimingSwitchesTheFrameClock) {
     app->frameTiming.reports = 7;
     ASSERT_TRUE(run("TIMING"));
-    EXPECT_TRUE(app->globals.frame_timing);
+    EXPECT_TRUE(app->frameTiming.enabled);
     EXPECT_EQ(app->frameTiming.reports, 0u);
     ASSERT_TRUE(run("TIMING"));
-    EXPECT_FALSE(app->globals.frame_timing);
+    EXPECT_FALSE(app->frameTiming.enabled);
     const auto switched = since(Kind::setFrameTiming);
     ASSERT_EQ(switched.size(), 2u);
     EXPECT_EQ(switched[0].value, 1);
@@ -462,13 +462,13 @@ TEST_F(Commands, ACommandLeavingAFailedCongressViewBoundFails) {
     const std::size_t recorded = since(Kind::historyRecord).size();
     app::congress_ui::live(*app).failure = "Disclosure database is locked";
     EXPECT_THAT(run("LINK red"), FailsWith(Error::CongressUnavailable));
-    EXPECT_EQ(app->globals.status.text, "Disclosure database is locked");
-    EXPECT_TRUE(app->globals.status.isError);
+    EXPECT_EQ(app->status.text, "Disclosure database is locked");
+    EXPECT_TRUE(app->status.isError);
     EXPECT_EQ(since(Kind::historyRecord).size(), recorded) << "a failed command is not recorded";
     // The command bar keeps the readable cause.
     qiv_search("LINK blue", 9);
-    EXPECT_EQ(app->globals.status.text, "Disclosure database is locked");
-    EXPECT_TRUE(app->globals.status.isError);
+    EXPECT_EQ(app->status.text, "Disclosure database is locked");
+    EXPECT_TRUE(app->status.isError);
 }
 
 TEST(NextPane, StepsThroughThePaneListCyclically) {
@@ -499,20 +499,20 @@ TEST(NextPane, StepsThroughThePaneListCyclically) {
 TEST_F(Commands, TheCommandBarRunsTrimmedLinesAndSaysWhyOneFailed) {
     qiv_search("  WL\t\n", 6);
     EXPECT_EQ(focused().kind, PaneKind::watchlist);
-    EXPECT_TRUE(app->globals.status.text.empty());
+    EXPECT_TRUE(app->status.text.empty());
     const std::string tooLong(4097, 'A');
     qiv_search(tooLong.data(), tooLong.size());
-    EXPECT_EQ(app->globals.status.text, "Command too long");
-    EXPECT_TRUE(app->globals.status.isError);
+    EXPECT_EQ(app->status.text, "Command too long");
+    EXPECT_TRUE(app->status.isError);
     qiv_search("RANGE 2D", 8);
-    EXPECT_EQ(app->globals.status.text, "InvalidRange");
+    EXPECT_EQ(app->status.text, "InvalidRange");
     // A later command that succeeds takes an earlier failure off the strip, a crypto word too.
     for (const std::string_view later : {"PORT", "ORDERS", "RSI"}) {
         qiv_search("RANGE 2D", 8);
-        ASSERT_TRUE(app->globals.status.isError);
+        ASSERT_TRUE(app->status.isError);
         qiv_search(later.data(), later.size());
-        EXPECT_TRUE(app->globals.status.text.empty()) << later;
-        EXPECT_FALSE(app->globals.status.isError) << later;
+        EXPECT_TRUE(app->status.text.empty()) << later;
+        EXPECT_FALSE(app->status.isError) << later;
     }
 
     const std::size_t redraws = since(Kind::redraw).size();

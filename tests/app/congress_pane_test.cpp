@@ -224,6 +224,94 @@ TEST_F(CongressPane, TheAgentReadPagesTradesFromTheStore) {
     }
 }
 
+// The replies' exact bytes: member order, null against absent and the number notation.
+TEST_F(CongressPane, TheAgentRepliesKeepTheirBytes) {
+    const auto reply = [](std::string_view request) {
+        return std::string{qiv_rpc(request.data(), request.size())};
+    };
+    EXPECT_EQ(
+        reply(R"({"method":"congress","limit":1})"),
+        R"({"ok":true,"pane_id":null,"scope":"database","state":{"view":"feed","stats":{"politicians":0,)"
+        R"("filings":0,"trades":0,"scanned":0},"filter":{"query":"","ticker":null,"politician_id":null,)"
+        R"("party":null,"chamber":null,"side":null,"tracked_only":false,"tickers_only":false,"limit":200,)"
+        R"("offset":0},"profile_id":null,"profile_name":"","profile":null,"ticker_summary":{"members":0,)"
+        R"("buys":0,"sells":0,"net_amount":0,"trades":0},"page":0,"page_size":12,"row_start":0,)"
+        R"("total_rows":0,"scroll_max":0,"horizontal_offset":0,"vertical_offset":0,"table_width":1100,)"
+        R"("scroll_region":"legacy","rows_top":0,"viewport_height":0,"unseen_only":false,"more":false,)"
+        R"("initialized":true,"source":"Congress disclosures","freshness":"unavailable",)"
+        R"("error_message":null,"trades":[],"politicians":[],"directory_indices":[],"alerts":[]},)"
+        R"("ingestion":null,"schedule":{"enabled":true,"interval_seconds":1800,"last_attempt":null,)"
+        R"("next_attempt":1700000003,"awaiting_start":false},"trades":[{"id":1,"filing_id":"house:1",)"
+        R"("politician_id":1,"politician":"Nancy Pelosi","party":"democrat","chamber":"house","state":"CA",)"
+        R"("ticker":"NVDA","asset_name":"Asset","asset_type":null,"owner":null,"tx_type":"purchase",)"
+        R"("amount":{"min":1001,"max":15000},"tx_date":"2024-01-02","filed_date":"2024-02-20",)"
+        R"("source_url":"https://disclosures-clerk.house.gov/x.pdf","tx_ts":1704153600,)"
+        R"("filed_ts":1708387200}]})");
+    ASSERT_TRUE(app::commands::execute(*app, "TRACK pelosi"));
+    ASSERT_TRUE(app::commands::execute(*app, "POL pelosi"));
+    frame();
+    EXPECT_EQ(
+        reply(R"({"method":"congress","limit":1})"),
+        R"({"ok":true,"pane_id":2,"scope":"pane","state":{"view":"profile","stats":{"politicians":3,)"
+        R"("filings":3,"trades":3,"scanned":0},"filter":{"query":"","ticker":null,"politician_id":1,)"
+        R"("party":null,"chamber":null,"side":null,"tracked_only":false,"tickers_only":false,"limit":200,)"
+        R"("offset":0},"profile_id":1,"profile_name":"Nancy Pelosi",)"
+        R"("profile":{"identity":{"politician":{"id":1,"name":"Nancy Pelosi","chamber":"house",)"
+        R"("party":"democrat","state":"CA","district":null,"bioguide":null},"trades":2,)"
+        R"("last_filed":"2024-02-20","tracked":true},"trade_count":2,"top_tickers":[{"ticker":"AAPL",)"
+        R"("count":1},{"ticker":"NVDA","count":1}],"performance":{"scored":0,"unscored":2,)"
+        R"("weighted_return":0,"hit_rate":0,"avg_lag_days":42.5},"returns":[],"returns_available":false,)"
+        R"("history_symbols_available":0,"history_symbols_total":2},"ticker_summary":{"members":0,"buys":0,)"
+        R"("sells":0,"net_amount":0,"trades":0},"page":0,"page_size":46,"row_start":0,"total_rows":2,)"
+        R"("scroll_max":0,"horizontal_offset":0,"vertical_offset":0,"table_width":805.6,)"
+        R"("scroll_region":"rows","rows_top":127,"viewport_height":739,"unseen_only":false,"more":false,)"
+        R"("initialized":true,"source":"Congress disclosures","freshness":"2024-02-20",)"
+        R"("error_message":null,"trades":[{"id":2,"filing_id":"house:2","politician_id":1,)"
+        R"("politician":"Nancy Pelosi","party":"democrat","chamber":"house","state":"CA","ticker":"AAPL",)"
+        R"("asset_name":"Asset","asset_type":null,"owner":null,"tx_type":"sale","amount":{"min":50000001,)"
+        R"("max":null},"tx_date":"2024-01-05","filed_date":"2024-02-10",)"
+        R"("source_url":"https://disclosures-clerk.house.gov/x.pdf","tx_ts":1704412800,)"
+        R"("filed_ts":1707523200},{"id":1,"filing_id":"house:1","politician_id":1,)"
+        R"("politician":"Nancy Pelosi","party":"democrat","chamber":"house","state":"CA","ticker":"NVDA",)"
+        R"("asset_name":"Asset","asset_type":null,"owner":null,"tx_type":"purchase","amount":{"min":1001,)"
+        R"("max":15000},"tx_date":"2024-01-02","filed_date":"2024-02-20",)"
+        R"("source_url":"https://disclosures-clerk.house.gov/x.pdf","tx_ts":1704153600,)"
+        R"("filed_ts":1708387200}],"politicians":[],"directory_indices":[],"alerts":[]},"ingestion":null,)"
+        R"("schedule":{"enabled":true,"interval_seconds":1800,"last_attempt":null,)"
+        R"("next_attempt":1700000003,"awaiting_start":false},"trades":[{"id":2,"filing_id":"house:2",)"
+        R"("politician_id":1,"politician":"Nancy Pelosi","party":"democrat","chamber":"house","state":"CA",)"
+        R"("ticker":"AAPL","asset_name":"Asset","asset_type":null,"owner":null,"tx_type":"sale",)"
+        R"("amount":{"min":50000001,"max":null},"tx_date":"2024-01-05","filed_date":"2024-02-10",)"
+        R"("source_url":"https://disclosures-clerk.house.gov/x.pdf","tx_ts":1704412800,)"
+        R"("filed_ts":1707523200}]})");
+    ASSERT_TRUE(app::commands::execute(*app, "POL"));
+    frame();
+    EXPECT_EQ(
+        reply(R"({"method":"congress","limit":1})"),
+        R"({"ok":true,"pane_id":3,"scope":"pane","state":{"view":"directory","stats":{"politicians":3,)"
+        R"("filings":3,"trades":3,"scanned":0},"filter":{"query":"","ticker":null,"politician_id":null,)"
+        R"("party":null,"chamber":null,"side":null,"tracked_only":false,"tickers_only":false,"limit":200,)"
+        R"("offset":0},"profile_id":null,"profile_name":"","profile":null,"ticker_summary":{"members":0,)"
+        R"("buys":0,"sells":0,"net_amount":0,"trades":0},"page":0,"page_size":50,"row_start":0,)"
+        R"("total_rows":3,"scroll_max":0,"horizontal_offset":0,"vertical_offset":0,"table_width":494.4,)"
+        R"("scroll_region":"rows","rows_top":62,"viewport_height":804,"unseen_only":false,"more":false,)"
+        R"("initialized":true,"source":"Congress disclosures","freshness":"2024-02-20",)"
+        R"("error_message":null,"trades":[],"politicians":[{"politician":{"id":1,"name":"Nancy Pelosi",)"
+        R"("chamber":"house","party":"democrat","state":"CA","district":null,"bioguide":null},"trades":2,)"
+        R"("last_filed":"2024-02-20","tracked":true},{"politician":{"id":2,"name":"Ted Cruz",)"
+        R"("chamber":"senate","party":"republican","state":"TX","district":null,"bioguide":null},)"
+        R"("trades":1,"last_filed":"2024-01-30","tracked":false},{"politician":{"id":3,)"
+        R"("name":"Bernie Sanders","chamber":"senate","party":"independent","state":"VT","district":null,)"
+        R"("bioguide":null},"trades":0,"last_filed":null,"tracked":false}],"directory_indices":[0,1,2],)"
+        R"("alerts":[]},"ingestion":null,"schedule":{"enabled":true,"interval_seconds":1800,)"
+        R"("last_attempt":null,"next_attempt":1700000003,"awaiting_start":false},"trades":[{"id":1,)"
+        R"("filing_id":"house:1","politician_id":1,"politician":"Nancy Pelosi","party":"democrat",)"
+        R"("chamber":"house","state":"CA","ticker":"NVDA","asset_name":"Asset","asset_type":null,)"
+        R"("owner":null,"tx_type":"purchase","amount":{"min":1001,"max":15000},"tx_date":"2024-01-02",)"
+        R"("filed_date":"2024-02-20","source_url":"https://disclosures-clerk.house.gov/x.pdf",)"
+        R"("tx_ts":1704153600,"filed_ts":1708387200}]})");
+}
+
 TEST_F(CongressPane, TheAgentSetsTheQueryAndTheTicker) {
     ASSERT_TRUE(app::commands::execute(*app, "CONG"));
     const std::string longTicker(32, 'A');

@@ -168,7 +168,7 @@ TEST_F(CongressProfile, ARefreshAsksAgainForSettledPrices) {
     EXPECT_EQ(nvdaRequests(), 1) << "a frame asks only for prices never asked for";
     app::congress_ui::refreshProfileHistory(*app);
     EXPECT_EQ(nvdaRequests(), 2);
-    EXPECT_EQ(app->globals.status.text, "") << "a stock the venue lists no market of is no failure";
+    EXPECT_EQ(app->status.text, "") << "a stock the venue lists no market of is no failure";
 }
 
 TEST_F(CongressProfile, AMostTradedTickerOpensItsChart) {

@@ -114,7 +114,7 @@ TEST_F(CongressView, NewAlertsBecomeToastsOnceEvenWithADamagedMessage) {
     EXPECT_EQ(app->toasts.entries().size(), 3u);
 
     // The header's count follows the store on the tick, whether the sidebar is drawn or not.
-    app->view.sidebar_visible = false;
+    app->view.sidebarVisible = false;
     ++app->congress.storeRevision;
     qiv_tick();
     EXPECT_EQ(app->indicators.unreadAlerts, 4u);
@@ -169,7 +169,7 @@ TEST_F(CongressView, TheSidebarListsTrackedPoliticiansAndStopsTrackingOne) {
     EXPECT_TRUE(app::congress_view::trackedPoliticians(*app).empty());
     // The row is gone: choosing from its menu again is refused.
     qiv_sidebar_context(app::layout_actions::politicianRowId(0), 1);
-    EXPECT_EQ(app->globals.status.text, "StaleSidebarControl");
+    EXPECT_EQ(app->status.text, "StaleSidebarControl");
 }
 
 // A store written before start-up: Jane Doe, tracked, one NVDA trade and one unread alert.
@@ -192,7 +192,7 @@ protected:
     void startOffline() {
         ASSERT_TRUE(start({.refreshSeconds = 0, .offline = true}));
         app::exports::install(app.get());
-        app->globals.native_ready = true;
+        app->session.nativeReady = true;
     }
     void TearDown() override { app::exports::install(nullptr); }
 

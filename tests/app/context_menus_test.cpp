@@ -27,7 +27,7 @@ namespace layout_actions = app::layout_actions;
 class ContextMenus : public RunningApp {
 protected:
     const workspace::Pane& focused() { return *ws().focusedPane(); }
-    const std::string& status() const { return app->globals.status.text; }
+    const std::string& status() const { return app->status.text; }
 };
 
 TEST_F(ContextMenus, TreesLeaveOutWhatANodeDoesNotHave) {
@@ -44,12 +44,12 @@ TEST_F(ContextMenus, TreesLeaveOutWhatANodeDoesNotHave) {
 TEST_F(ContextMenus, TheViewMenuRunsItsItems) {
     const auto choose = [](int index) { qiv_sidebar_context(402, index); };
     choose(0);
-    EXPECT_FALSE(app->view.sidebar_visible);
+    EXPECT_FALSE(app->view.sidebarVisible);
     choose(2);
-    EXPECT_TRUE(app->view.sidebar_visible);
-    EXPECT_TRUE(app->globals.sidebar_right);
+    EXPECT_TRUE(app->view.sidebarVisible);
+    EXPECT_TRUE(app->view.sidebarRight);
     choose(3);
-    EXPECT_FALSE(app->globals.sidebar_right);
+    EXPECT_FALSE(app->view.sidebarRight);
     choose(5);
     EXPECT_FALSE(app->ui.palette.dark);
     choose(4);
@@ -58,7 +58,7 @@ TEST_F(ContextMenus, TheViewMenuRunsItsItems) {
     EXPECT_EQ(app->prefs.appearance.density, settings::Density::comfortable);
     EXPECT_DOUBLE_EQ(app->ui.verticalScale, 1.2);
     choose(9);
-    EXPECT_TRUE(app->globals.frame_timing);
+    EXPECT_TRUE(app->frameTiming.enabled);
     choose(12);
     EXPECT_EQ(focused().kind, PaneKind::help);
     EXPECT_TRUE(status().empty());

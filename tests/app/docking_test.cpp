@@ -36,7 +36,7 @@ protected:
 };
 
 TEST_F(Docking, StartsWithTheDefaultWorkspaceBoundToItsChart) {
-    EXPECT_TRUE(app->globals.workspace_loaded);
+    EXPECT_TRUE(app->panes.workspaceLoaded);
     EXPECT_EQ(ws().name(), "Default");
     EXPECT_EQ(shape(ws()), "[1*]");
     EXPECT_EQ(app->panes.bound.pane, 1u);
@@ -64,7 +64,7 @@ TEST_F(Docking, OpeningAPanelReusesAPaneOfItsKind) {
     // The settings panel is a window of its own, not a pane of the workspace.
     ASSERT_TRUE(pane_actions::openPanel(*app, pane_actions::BoundPanel::settings));
     EXPECT_EQ(ws().panes().size(), 2u);
-    EXPECT_TRUE(app->globals.settings_window_open);
+    EXPECT_TRUE(app->settingsWindow.open);
 }
 
 TEST_F(Docking, OpeningAPanelKeepsTheFocusedPaneOfItsKind) {
@@ -125,7 +125,7 @@ TEST_F(Docking, AStoredWorkspaceThatDoesNotLoadIsKeptAside) {
     fresh();
     recording_kesto::prefs()["dock-workspace"] = broken;
     ASSERT_TRUE(start());
-    EXPECT_TRUE(app->globals.status.isError);
+    EXPECT_TRUE(app->status.isError);
     EXPECT_EQ(contents(dataFile("dock-workspace.rejected-" + std::to_string(app_test::unixNow))), broken);
     EXPECT_EQ(ws().name(), "Default");
 }
@@ -135,7 +135,7 @@ TEST_F(Docking, AnOlderLayoutFileIsRefusedAndKeptAside) {
     writeFile(layoutFile(".current.json"), older);
     fresh();
     ASSERT_TRUE(start());
-    EXPECT_EQ(app->globals.status.text, "UnsupportedLayout");
+    EXPECT_EQ(app->status.text, "UnsupportedLayout");
     EXPECT_EQ(contents(layoutFile(".current.json.rejected-" + std::to_string(app_test::unixNow))), older);
 }
 

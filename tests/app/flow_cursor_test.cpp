@@ -335,6 +335,77 @@ TEST_F(FlowCursor, LiveViewReadsARadarAndAChartsFootprint) {
     EXPECT_TRUE(footprint.find("inspection")->isNull());
 }
 
+// The replies' exact bytes: member order, null against absent and the number notation.
+TEST_F(FlowCursor, LiveViewRepliesKeepTheirBytes) {
+    trade(4, now - 500, "60000.5", true); // a large trade: the radar shows it as an event
+    ASSERT_TRUE(app::commands::execute(*app, "RADAR"));
+    const ui::PaneId radar = *app::pane_actions::current(*app)->focusedId();
+    EXPECT_EQ(
+        call(R"({"method":"live_view","pane_id":)" + std::to_string(radar) + "}"),
+        R"({"ok":true,"pane_id":3,"kind":"radar","venue":"hyperliquid","network":"live","connected":true,)"
+        R"("recorded_only":true,"context_clock":"receipt","trade_and_depth_clock":"venue","paused":false,)"
+        R"("freeze_pending":false,"frozen_at_ms":0,"query":"","prefs":{"metric":"change","window":"h24",)"
+        R"("paused":false,"event_filter":"all","large_trade_usd":100000,"volume_burst_usd":1000000,)"
+        R"("spread_bps":10,"depth_drop_percent":50},"interest_limit":80,"offset":0,"height":843,)"
+        R"("rows":[{"security_index":0,"symbol":"AAPL","contract":"xyz:AAPL","network":"live",)"
+        R"("fresh":false,"mark_timestamp_ms":0,"context_received_ms":0,"mark":null,"metric_value":null,)"
+        R"("change_1m_percent":null,"change_5m_percent":null,"change_24h_percent":null,)"
+        R"("day_volume_usd":null,"open_interest_base":null,"funding_rate_hourly":null,"samples":[],)"
+        R"("gap_before_sample":[],"flow_coverage":{"started_ms":1700000000000,"connected":true,)"
+        R"("recorded_only":true,"trade_from_ms":null,"trade_to_ms":null,"depth_from_ms":null,)"
+        R"("depth_to_ms":null,"dropped_trades":0,"dropped_depth":0,"dropped_gaps":0,"late_trades":0,)"
+        R"("open_gap_ms":null},"coverage":{"from_ms":null,"to_ms":null,"retained_samples":0,)"
+        R"("dropped_samples":0,"gap_count":0}},{"security_index":1,"symbol":"MSFT","contract":"xyz:MSFT",)"
+        R"("network":"live","fresh":false,"mark_timestamp_ms":0,"context_received_ms":0,"mark":null,)"
+        R"("metric_value":null,"change_1m_percent":null,"change_5m_percent":null,"change_24h_percent":null,)"
+        R"("day_volume_usd":null,"open_interest_base":null,"funding_rate_hourly":null,"samples":[],)"
+        R"("gap_before_sample":[],"flow_coverage":null,"coverage":{"from_ms":null,"to_ms":null,)"
+        R"("retained_samples":0,"dropped_samples":0,"gap_count":0}},{"security_index":2,"symbol":"NVDA",)"
+        R"("contract":"xyz:NVDA","network":"live","fresh":false,"mark_timestamp_ms":0,)"
+        R"("context_received_ms":0,"mark":null,"metric_value":null,"change_1m_percent":null,)"
+        R"("change_5m_percent":null,"change_24h_percent":null,"day_volume_usd":null,)"
+        R"("open_interest_base":null,"funding_rate_hourly":null,"samples":[],"gap_before_sample":[],)"
+        R"("flow_coverage":null,"coverage":{"from_ms":null,"to_ms":null,"retained_samples":0,)"
+        R"("dropped_samples":0,"gap_count":0}},{"security_index":4,"symbol":"BTCUSD","contract":"BTC",)"
+        R"("network":"live","fresh":false,"mark_timestamp_ms":0,"context_received_ms":0,"mark":null,)"
+        R"("metric_value":null,"change_1m_percent":null,"change_5m_percent":null,"change_24h_percent":null,)"
+        R"("day_volume_usd":null,"open_interest_base":null,"funding_rate_hourly":null,"samples":[],)"
+        R"("gap_before_sample":[],"flow_coverage":{"started_ms":1700000000000,"connected":true,)"
+        R"("recorded_only":true,"trade_from_ms":1699999997000,"trade_to_ms":1699999999500,)"
+        R"("depth_from_ms":null,"depth_to_ms":null,"dropped_trades":0,"dropped_depth":0,"dropped_gaps":0,)"
+        R"("late_trades":0,"open_gap_ms":null},"coverage":{"from_ms":null,"to_ms":null,)"
+        R"("retained_samples":0,"dropped_samples":0,"gap_count":0}},{"security_index":5,"symbol":"ETHUSD",)"
+        R"("contract":"ETH","network":"live","fresh":false,"mark_timestamp_ms":0,"context_received_ms":0,)"
+        R"("mark":null,"metric_value":null,"change_1m_percent":null,"change_5m_percent":null,)"
+        R"("change_24h_percent":null,"day_volume_usd":null,"open_interest_base":null,)"
+        R"("funding_rate_hourly":null,"samples":[],"gap_before_sample":[],"flow_coverage":null,)"
+        R"("coverage":{"from_ms":null,"to_ms":null,"retained_samples":0,"dropped_samples":0,)"
+        R"("gap_count":0}},{"security_index":6,"symbol":"TSLA","contract":"xyz:TSLA","network":"live",)"
+        R"("fresh":false,"mark_timestamp_ms":0,"context_received_ms":0,"mark":null,"metric_value":null,)"
+        R"("change_1m_percent":null,"change_5m_percent":null,"change_24h_percent":null,)"
+        R"("day_volume_usd":null,"open_interest_base":null,"funding_rate_hourly":null,"samples":[],)"
+        R"("gap_before_sample":[],"flow_coverage":null,"coverage":{"from_ms":null,"to_ms":null,)"
+        R"("retained_samples":0,"dropped_samples":0,"gap_count":0}}],"events":[{"id":"5250392d143f9ece",)"
+        R"("security_index":4,"contract":"BTC","network":"live","kind":"large_trade",)"
+        R"("source_timestamp_ms":1699999999500,"received_ms":1700000000000,"value":120001,)"
+        R"("units":"USD notional","previous_value":null,"price":60000.5,"size_base":2,"side":"sell"}],)"
+        R"("volume_burst_window_ms":10000,"volume_burst_min_multiple":3,"history_sample_limit":1800,)"
+        R"("radar_events_per_kind_per_contract":128,"radar_retention_ms":900000,)"
+        R"("large_trade_retention":"largest observed executions within retention window"})");
+    ASSERT_TRUE(app::commands::execute(*app, "BTCUSD GP"));
+    const ui::PaneId chart = *app::pane_actions::current(*app)->focusedId();
+    EXPECT_EQ(
+        call(R"({"method":"live_view","pane_id":)" + std::to_string(chart) + "}"),
+        R"({"ok":true,"pane_id":1,"kind":"footprint","symbol":"BTCUSD","contract":"BTC","network":"live",)"
+        R"("enabled":false,"data":{"visible_config":{"first":0,"count":0,"interval_ms":86400000,)"
+        R"("price_step":1,"price_low":0,"price_high":1},"network":"live","contract":"BTC",)"
+        R"("coverage":{"started_ms":1700000000000,"connected":true,"recorded_only":true,)"
+        R"("trade_from_ms":1699999997000,"trade_to_ms":1699999999500,"depth_from_ms":null,)"
+        R"("depth_to_ms":null,"dropped_trades":0,"dropped_depth":0,"dropped_gaps":0,"late_trades":0,)"
+        R"("open_gap_ms":null},"gaps":[],"now_ms":1700000000000,"candles":[],"cells":[],"truncated":false,)"
+        R"("unassigned_trades":0},"inspection":null})");
+}
+
 // The footprint is built over the venue's own candles: a chart of sample bars has none to show.
 TEST_F(FlowCursor, ALiveViewIsAsTallAsThePaneBodyOrItsWindow) {
     ASSERT_TRUE(app::commands::execute(*app, "RADAR"));

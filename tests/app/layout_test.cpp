@@ -93,7 +93,7 @@ TEST_F(AppTest, LaysOutTheFiveSurfaces) {
     for (const Case& c : cases) {
         recording_kesto::answers().sidebarProgress = c.progress;
         app->ui.verticalScale = c.scale;
-        app->globals.sidebar_right = c.right;
+        app->view.sidebarRight = c.right;
         QivSurfaceLayout out{};
         qiv_layout(&out, c.width, c.height);
         const auto rect = [&](int i) {

@@ -126,7 +126,7 @@ TEST_F(MarketPanes, PausingFreezesTheTapeUntilResumed) {
     EXPECT_FALSE(state->paused);
 
     app::panes::trade_tape::pause(*app);
-    app->view.market_data_network = app::DataNetwork::testnet;
+    app->view.marketDataNetwork = app::DataNetwork::testnet;
     EXPECT_FALSE(app::panes::trade_tape::currentState(*app)->paused) << "another network starts live";
 }
 
@@ -186,9 +186,9 @@ TEST_F(MarketPanes, TheTapeButtonResumesAtTheTopAndOnlyTapesHaveOne) {
     ASSERT_TRUE(app::commands::execute(*app, "BTCUSD BOOK"));
     const ui::PaneId book = *ws().focusedId();
     qiv_action(ui::draw::paneAction(book, app::panes::trade_tape::pauseAction));
-    EXPECT_EQ(app->globals.status.text, "Unknown action");
+    EXPECT_EQ(app->status.text, "Unknown action");
     qiv_action(ui::draw::paneAction(book, app::panes::order_book::returnLiveAction));
-    EXPECT_EQ(app->globals.status.text, "");
+    EXPECT_EQ(app->status.text, "");
     const auto& slots = app->marketPanes.tapes.slots;
     EXPECT_EQ(std::ranges::count_if(slots, [&](const auto& slot) { return slot.used && slot.pane == book; }),
               0)

@@ -54,7 +54,7 @@ TEST_F(MonitorPanes, TheRefreshActionFetchesTheBoundMonitorAtOnce) {
 
     const std::size_t from = recording_kesto::calls().size();
     qiv_action(100);
-    EXPECT_EQ(app->globals.status.text, "");
+    EXPECT_EQ(app->status.text, "");
     sent = requestsSince(from);
     ASSERT_EQ(sent.size(), 1u) << "no tick needed";
     EXPECT_EQ(sent[0].token >> 56, 0x31u);
@@ -112,11 +112,11 @@ TEST_F(MonitorPanes, AHeadlineMenuCopiesOrOpensItsLink) {
     EXPECT_EQ(recording_kesto::callsOf(Kind::openUrl).back().text, "https://news.example/a");
     recording_kesto::answers().copies = false;
     qiv_sidebar_context(row, 1);
-    EXPECT_EQ(app->globals.status.text, "ClipboardUnavailable");
+    EXPECT_EQ(app->status.text, "ClipboardUnavailable");
     recording_kesto::answers().opensLinks = false;
     qiv_sidebar_context(row, 0);
-    EXPECT_EQ(app->globals.status.text, "Unable to open source");
-    EXPECT_TRUE(app->globals.status.isError);
+    EXPECT_EQ(app->status.text, "Unable to open source");
+    EXPECT_TRUE(app->status.isError);
 }
 
 TEST_F(MonitorPanes, TheAgentReadsAPanelWithoutMovingFocus) {
@@ -228,8 +228,8 @@ TEST_F(MonitorPanes, AHeatmapCellOpensItsContractWhateverItIsCalled) {
     const app::panes::live_markets::State& state = *app->liveMarkets.panes.at(heatmap);
     ASSERT_FALSE(state.targets.empty());
     qiv_action(rpc_test::paneAction(heatmap, 15050));
-    EXPECT_NE(app->globals.status.text, "InvalidLink");
-    EXPECT_TRUE(app->globals.status.text.empty()) << app->globals.status.text;
+    EXPECT_NE(app->status.text, "InvalidLink");
+    EXPECT_TRUE(app->status.text.empty()) << app->status.text;
     const workspace::Pane* focused = pane_actions::focusedPane(*app);
     ASSERT_TRUE(focused);
     EXPECT_EQ(focused->kind, PaneKind::chart);
@@ -418,7 +418,7 @@ TEST_F(MonitorPanes, ALiveMarketsPaneRegistersASymbolTheRegistryLacks) {
     ASSERT_TRUE(ws().setSymbol(heatmap, "QIVOTHER"));
     drawWorkspace();
     EXPECT_TRUE(app->registry.find("QIVOTHER"));
-    EXPECT_TRUE(app->globals.status.text.empty()) << app->globals.status.text;
+    EXPECT_TRUE(app->status.text.empty()) << app->status.text;
 }
 
 TEST_F(MonitorPanes, ALiveMarketsSymbolWithoutRoomForItsSlotIsReported) {
@@ -434,8 +434,8 @@ TEST_F(MonitorPanes, ALiveMarketsSymbolWithoutRoomForItsSlotIsReported) {
                                               sizeof(market::security_slots::SecuritySlot)};
         live::registerSymbol(*app, *ws().pane(radar));
     }
-    EXPECT_EQ(app->globals.status.text, "OutOfMemory");
-    EXPECT_TRUE(app->globals.status.isError);
+    EXPECT_EQ(app->status.text, "OutOfMemory");
+    EXPECT_TRUE(app->status.isError);
     const std::optional<std::size_t> found = app->registry.find("QIVTEST");
     ASSERT_TRUE(found) << "registered all the same";
     EXPECT_EQ(app->securitySlots.at(*found), nullptr);
@@ -451,8 +451,8 @@ TEST_F(MonitorPanes, APauseThatCannotTakeItsCopyIsReportedAndLeavesThePaneLive) 
         const failing_allocation::Guard fails{sizeof(live::Row)};
         qiv_action(rpc_test::paneAction(heatmap, 15002));
     }
-    EXPECT_EQ(app->globals.status.text, "OutOfMemory");
-    EXPECT_TRUE(app->globals.status.isError);
+    EXPECT_EQ(app->status.text, "OutOfMemory");
+    EXPECT_TRUE(app->status.isError);
     EXPECT_FALSE(live::settingsOf(*ws().pane(heatmap)).paused);
     qiv_action(rpc_test::paneAction(heatmap, 15002));
     EXPECT_TRUE(live::settingsOf(*ws().pane(heatmap)).paused);

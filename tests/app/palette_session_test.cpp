@@ -71,19 +71,19 @@ TEST_F(Palette, RefusesOverlongQueriesAndKeepsTheSession) {
     const std::string longQuery(palette::maxQueryBytes + 1, 'a');
     EXPECT_EQ(qiv_palette_items(longQuery.data(), longQuery.size()), nullptr);
     qiv_palette_execute(id(kept[0]));
-    EXPECT_FALSE(app->globals.status.isError) << app->globals.status.text;
+    EXPECT_FALSE(app->status.isError) << app->status.text;
 }
 
 TEST_F(Palette, RunsARowOnceAndOffersItFirstAfterwards) {
     const std::vector<Row> listed = rows("sidebar right");
     ASSERT_EQ(listed[0].label, "SIDEBAR RIGHT");
     qiv_palette_execute(id(listed[0]));
-    EXPECT_TRUE(app->globals.sidebar_right);
+    EXPECT_TRUE(app->view.sidebarRight);
     EXPECT_THAT(recording_kesto::prefs()[std::string{palette::recentsKey}],
                 testing::HasSubstr("SIDEBAR RIGHT"));
 
     qiv_palette_execute(id(listed[0]));
-    EXPECT_EQ(app->globals.status.text, "StalePaletteTarget");
+    EXPECT_EQ(app->status.text, "StalePaletteTarget");
 
     const std::vector<Row> again = rows("");
     EXPECT_EQ(again[0].label, "SIDEBAR RIGHT");
@@ -96,7 +96,7 @@ TEST_F(Palette, ARowGoesStaleWhenTheWorkspaceOrItsFocusChanges) {
     ASSERT_TRUE(app::pane_actions::addDockedPane(*app, workspace::PaneKind::news, "BTCUSD",
                                                  workspace::DockZone::right));
     qiv_palette_execute(id(listed[0]));
-    EXPECT_EQ(app->globals.status.text, "StalePaletteTarget");
+    EXPECT_EQ(app->status.text, "StalePaletteTarget");
     EXPECT_TRUE(recording_kesto::prefs()[std::string{palette::recentsKey}].empty());
 }
 
@@ -107,7 +107,7 @@ TEST_F(Palette, ASecurityNamedLikeACommandWordOpensThatSecurity) {
     EXPECT_EQ(ticker->label, "LINK");
     EXPECT_EQ(ticker->command, "LINK Curncy");
     qiv_palette_execute(id(*ticker));
-    EXPECT_FALSE(app->globals.status.isError) << app->globals.status.text;
+    EXPECT_FALSE(app->status.isError) << app->status.text;
     EXPECT_EQ(ws().focusedPane()->symbol, "LINKUSD");
 }
 
@@ -118,7 +118,7 @@ TEST_F(Palette, ASettingsRowOpensTheWindowAtItsSection) {
     const auto section = std::ranges::find(listed, std::string{"SETTINGS Shortcuts"}, &Row::command);
     ASSERT_NE(section, listed.end());
     qiv_palette_execute(id(*section));
-    EXPECT_TRUE(app->globals.settings_window_open);
+    EXPECT_TRUE(app->settingsWindow.open);
     EXPECT_EQ(app->panes.settingsPane.query, "hotkeys");
 }
 

@@ -18,9 +18,13 @@ TEST_F(AppTest, UserSettingsAndViewStateSurviveARestart) {
     ASSERT_TRUE(app->prefs.bind(Action::Help, {'k', settings::modifier::cmd}));
     app->prefs.bindings[settings::index(Action::Orders)] = {};
     app->ui.palette = ui::theme::lightPalette;
-    app->globals.sidebar_right = true;
-    app->view = {app::DataNetwork::testnet, false, settings::Timeframe::h4, false, 6};
-    app->globals.selected = 9;
+    app->view = {.marketDataNetwork = app::DataNetwork::testnet,
+                 .watchlistVisible = false,
+                 .interval = settings::Timeframe::h4,
+                 .sidebarVisible = false,
+                 .sidebarRight = true,
+                 .range = 6,
+                 .selected = 9};
     const settings::Prefs saved = [&] {
         app::persistence::savePreferences(*app);
         return app->prefs;
@@ -34,15 +38,15 @@ TEST_F(AppTest, UserSettingsAndViewStateSurviveARestart) {
     fresh();
     ASSERT_TRUE(start());
     EXPECT_EQ(app->prefs, saved);
-    EXPECT_EQ(app->view.market_data_network, app::DataNetwork::testnet);
+    EXPECT_EQ(app->view.marketDataNetwork, app::DataNetwork::testnet);
     EXPECT_EQ(app->view.interval, settings::Timeframe::h4);
     EXPECT_EQ(app->view.range, 6);
-    EXPECT_EQ(app->globals.selected, 9u);
-    EXPECT_TRUE(app->globals.sidebar_right);
+    EXPECT_EQ(app->view.selected, 9u);
+    EXPECT_TRUE(app->view.sidebarRight);
     EXPECT_FALSE(app->ui.palette.dark);
     EXPECT_DOUBLE_EQ(app->ui.verticalScale, 1.2);
     // Security 9 has no venue contract, so its chart cannot be fetched online.
-    EXPECT_EQ(app->globals.status.text, "NoVenueContract");
+    EXPECT_EQ(app->status.text, "NoVenueContract");
     const std::string list = settings::user_settings::shortcutList(app->prefs);
     EXPECT_THAT(list, testing::StartsWith(R"([{"command":"HELP","key":107,"modifiers":8},)"));
     EXPECT_THAT(list, testing::Not(testing::HasSubstr("\"ORD\"")));
@@ -61,13 +65,13 @@ TEST_F(AppTest, APreferencesFileThatCannotBeWrittenIsReported) {
     ASSERT_TRUE(start());
     recording_kesto::answers().prefsFlushed = false;
     app::persistence::savePreferences(*app);
-    EXPECT_EQ(app->globals.status.text, "Could not save settings");
-    EXPECT_TRUE(app->globals.status.isError);
+    EXPECT_EQ(app->status.text, "Could not save settings");
+    EXPECT_TRUE(app->status.isError);
 
     recording_kesto::answers().prefsFlushed = true;
-    app->globals.status.clear();
+    app->status.clear();
     app::persistence::savePreferences(*app);
-    EXPECT_FALSE(app->globals.status.isError);
+    EXPECT_FALSE(app->status.isError);
 }
 
 } // namespace

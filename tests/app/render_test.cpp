@@ -55,18 +55,18 @@ TEST_F(Render, AnEmptySurfaceDrawsNothingButReportsThePendingError) {
     qiv_draw(ui::surface::header, 1440, 0);
     EXPECT_TRUE(recording_kesto::calls().empty());
     EXPECT_TRUE(declared(ui::surface::header).empty());
-    EXPECT_EQ(app->globals.status.text, "OutOfMemory");
-    EXPECT_TRUE(app->globals.status.isError);
+    EXPECT_EQ(app->status.text, "OutOfMemory");
+    EXPECT_TRUE(app->status.isError);
     EXPECT_EQ(app->ui.pendingError.code, base::Error::none);
     EXPECT_FALSE(app->ui.pendingError.outOfMemory);
 
     app->ui.pendingError.code = base::Error::InvalidChord;
     qiv_draw(0x7fffffff, 400, 300);
-    EXPECT_EQ(app->globals.status.text, "InvalidChord");
+    EXPECT_EQ(app->status.text, "InvalidChord");
 }
 
 TEST_F(Render, TheHeaderShowsTheDataStateAndFitsItsSegments) {
-    app->globals.offline = true;
+    app->session.offline = true;
     app->indicators.unreadAlerts = 250;
     // The segment of the loaded workspace's grid preset is the selected one.
     const std::vector<std::string> symbols{"AAPL"};
@@ -88,7 +88,7 @@ TEST_F(Render, TheHeaderShowsTheDataStateAndFitsItsSegments) {
         testing::StartsWith(R"([{"label":"Hide Sidebar","index":0},{"label":"Sidebar Position","children":[)"
                             R"({"label":"Left","index":1,"checked":true},)"));
 
-    app->globals.offline = false;
+    app->session.offline = false;
     recording_kesto::reset();
     qiv_draw(ui::surface::header, 820, 38);
     EXPECT_TRUE(drew("Data reconnecting"));
@@ -97,7 +97,7 @@ TEST_F(Render, TheHeaderShowsTheDataStateAndFitsItsSegments) {
 }
 
 TEST_F(Render, TheSidebarToggleMovesRightWithTheSidebar) {
-    app->globals.sidebar_right = true;
+    app->view.sidebarRight = true;
     qiv_draw(ui::surface::header, 1000, 38);
     const auto toggle = std::find_if(app->ui.controls.begin(), app->ui.controls.end(),
                                      [](const auto& c) { return c.action == 402; });
@@ -108,7 +108,7 @@ TEST_F(Render, TheSidebarToggleMovesRightWithTheSidebar) {
 
 TEST_F(Render, TheStatusStripShowsTipsThatFitAndTheNotice) {
     app->prefs.bindings[settings::index(Action::Congress)] = {};
-    app->globals.status.set("Saved", false);
+    app->status.set("Saved", false);
     qiv_draw(ui::surface::backdrop, 1440, 940);
     EXPECT_TRUE(drew("F1"));
     EXPECT_FALSE(drew("Congress"));
@@ -161,20 +161,20 @@ TEST_F(Render, TheStripShowsAFailureReadablyWhileAgentsKeepItsName) {
         {base::Error::PaneIdLimit, "No more panes can be opened"},
     };
     for (const auto& [error, shown] : cases) {
-        app->globals.status.show(error);
+        app->status.show(error);
         EXPECT_EQ(app::backdrop::statusText(*app), shown);
-        EXPECT_EQ(app->globals.status.text, base::errorName(error));
-        EXPECT_TRUE(app->globals.status.isError);
+        EXPECT_EQ(app->status.text, base::errorName(error));
+        EXPECT_TRUE(app->status.isError);
     }
-    app->globals.status.set("Saved", false);
+    app->status.set("Saved", false);
     EXPECT_EQ(app::backdrop::statusText(*app), "Saved");
 }
 
 TEST_F(Render, FrameTimingFiguresLeadTheNotice) {
-    app->globals.frame_timing = true;
+    app->frameTiming.enabled = true;
     EXPECT_EQ(app::backdrop::statusText(*app), "UI measuring…");
-    app->frameTiming = {.averageDraw = 1.234, .averageInterval = 16.66, .sample = true};
-    app->globals.status.set("Saved", false);
+    app->frameTiming = {.enabled = true, .averageDraw = 1.234, .averageInterval = 16.66, .sample = true};
+    app->status.set("Saved", false);
     EXPECT_EQ(app::backdrop::statusText(*app), "UI 1.23 ms · frame 16.7 ms (60 fps) · Saved");
     app->frameTiming.averageInterval = 0;
     EXPECT_THAT(app::backdrop::statusText(*app), testing::HasSubstr("(10000 fps)"));

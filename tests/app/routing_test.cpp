@@ -38,7 +38,7 @@ protected:
 
     // A sidebar scrollbar whose 300-point track has a thumb of `thumb` points at offset 0 of 500.
     void sidebarBar(double thumb) {
-        app->view.sidebar_visible = true;
+        app->view.sidebarVisible = true;
         app->ui.scrollbars.regions = {{.surface = ui::surface::sidebar,
                                        .kind = ui::ScrollbarKind::sidebar,
                                        .track = {220, 0, 8, 300},
@@ -133,7 +133,7 @@ TEST_F(Routing, EveryPointerEventClearsTheFlowCursorsHover) {
 TEST_F(Routing, ChartReleasesSaveAndArrowKeysPanWithAnAnimation) {
     qiv_draw(ui::surface::workspace, 1196, 871);
     const std::size_t saved = count(Kind::prefWrite);
-    app->globals.prefs_dirty = true;
+    app->storage.prefsDirty = true;
     qiv_pointer(ui::surface::workspace, 6, 400, 400, 0, 0);
     qiv_pointer(ui::surface::workspace, 7, 400, 400, 0, 0);
     EXPECT_GT(count(Kind::prefWrite), saved) << "the release saved";
@@ -186,7 +186,7 @@ TEST_F(Routing, ATabRenameCommitsValidTextOnly) {
     const std::string tooLong(96, 'b');
     qiv_input(field, tooLong.data(), tooLong.size());
     qiv_input_end(field, 0);
-    EXPECT_EQ(app->globals.status.text, "Tab name must be valid text under 96 bytes");
+    EXPECT_EQ(app->status.text, "Tab name must be valid text under 96 bytes");
     EXPECT_TRUE(app->panes.tabRename.active());
 
     recording_kesto::reset();
@@ -206,7 +206,7 @@ TEST_F(Routing, ASidebarRenameFailureSaysWhy) {
         app::layout_actions::beginSidebarRename(*app, "One");
         qiv_input(12702, typed.data(), typed.size());
         qiv_input_submit(12702);
-        EXPECT_EQ(app->globals.status.text, message);
+        EXPECT_EQ(app->status.text, message);
         EXPECT_TRUE(app->layouts.sidebarRename.error);
     }
 }
@@ -216,7 +216,7 @@ TEST_F(Routing, TypingIntoAnUnfocusedPanesFieldFocusesItAndLongTextIsRefused) {
     const std::string text(app::text_input::maxInputBytes + 1, 'x');
     qiv_input(ui::draw::paneAction(1, 430), text.data(), text.size());
     EXPECT_EQ(ws().focusedId(), 1u);
-    EXPECT_EQ(app->globals.status.text, "Input is too long");
+    EXPECT_EQ(app->status.text, "Input is too long");
 }
 
 TEST_F(Routing, PopoutSurfacesAreNeverReused) {
@@ -240,7 +240,7 @@ TEST_F(Routing, PopoutSurfacesAreNeverReused) {
     ASSERT_TRUE(popouts::dockFocused(*app));
     recording_kesto::answers().popoutOpens = false;
     ASSERT_TRUE(popouts::popFocused(*app));
-    EXPECT_EQ(app->globals.status.text, "Could not open native window; retrying");
+    EXPECT_EQ(app->status.text, "Could not open native window; retrying");
     EXPECT_EQ(popouts::recordOfPane(*app, 1), nullptr);
     recording_kesto::answers().popoutOpens = true;
     popouts::reconcilePopouts(*app);
@@ -291,7 +291,7 @@ TEST_F(Routing, PopoutGeometryIsStoredOnlyWithinBounds) {
     EXPECT_EQ(ws().pane(1)->frame, before);
     qiv_popout_geometry(5, -20, 40, 320, 240);
     EXPECT_EQ(ws().pane(1)->frame, (workspace::Frame{-20, 40, 320, 240}));
-    EXPECT_TRUE(app->globals.prefs_dirty);
+    EXPECT_TRUE(app->storage.prefsDirty);
 }
 
 TEST_F(Routing, TheMainWindowGivesTheFocusBackToThePaneLeftForAPopout) {

@@ -100,8 +100,8 @@ TEST_F(Command, RunsTheTextAsTheCommandBarDoes) {
 
     const std::string refused = error(R"({"method":"command","command":"NO SUCH THING AT ALL"})");
     EXPECT_NE(refused, "");
-    EXPECT_EQ(app->globals.status.text, refused);
-    EXPECT_TRUE(app->globals.status.isError);
+    EXPECT_EQ(app->status.text, refused);
+    EXPECT_TRUE(app->status.isError);
 
     const json::Value answer = reply(R"({"method":"command","command":"MSFT"})");
     EXPECT_TRUE(answer.find("controls")) << "the state reply";
@@ -135,9 +135,9 @@ TEST_F(PaneResolution, BindsTheNamedPane) {
     ASSERT_TRUE(app::rpc::rpcPane(*app, *json::parse(R"({"pane_id":2})"), Focus::move));
     EXPECT_EQ(ws().focusedId(), 2u);
 
-    app->globals.settings_window_open = true;
+    app->settingsWindow.open = true;
     ASSERT_TRUE(app::rpc::rpcPane(*app, *json::parse(R"({"pane_id":130001})"), Focus::move));
-    EXPECT_TRUE(app->globals.settings_window_focused);
+    EXPECT_TRUE(app->settingsWindow.focused);
     EXPECT_EQ(app->panes.bound.panel, pane_actions::BoundPanel::settings);
 }
 
@@ -257,7 +257,7 @@ TEST_F(SetField, RenamesThePaneItFocusesAndAnswersTheState) {
 
     EXPECT_EQ(error(R"({"method":"set_field","field":"pane.title","value":"a\u0001b"})"), "InvalidQuery");
     EXPECT_EQ(ws().pane(1)->title, "Main");
-    EXPECT_EQ(app->globals.status.text, "InvalidQuery");
+    EXPECT_EQ(app->status.text, "InvalidQuery");
 }
 
 class Action : public RpcApp {
@@ -355,14 +355,14 @@ TEST_F(Action, PressesADrawnButtonAsAClickWould) {
     issueToken(close->surface, pressed, 77);
     const std::uint64_t context = app::rpc::rpcControlContext(*app, pressed);
     EXPECT_NE(context, 0u);
-    app->globals.status.set("An earlier failure", true);
+    app->status.set("An earlier failure", true);
 
     const std::size_t before = recording_kesto::calls().size();
     const json::Value answer = reply(R"({"method":"action","action":)" + std::to_string(pressed) +
                                      R"(,"expected_control_token":"77"})");
     EXPECT_TRUE(answer.find("controls"));
     EXPECT_EQ(ws().panes().size(), 1u);
-    EXPECT_FALSE(app->globals.status.isError);
+    EXPECT_FALSE(app->status.isError);
 
     // The token was asked for with what the control acts on.
     const std::vector<recording_kesto::Call> tokens = callsSince(before, Kind::controlToken);
@@ -377,8 +377,8 @@ TEST_F(Action, AFailedPressAnswersWithTheNotice) {
     declare(stale);
     issueToken(ui::surface::workspace, stale, 42);
     EXPECT_EQ(press(stale), failure("Stale pane control"));
-    EXPECT_EQ(app->globals.status.text, "Stale pane control");
-    EXPECT_TRUE(app->globals.status.isError);
+    EXPECT_EQ(app->status.text, "Stale pane control");
+    EXPECT_TRUE(app->status.isError);
 }
 
 TEST_F(Action, TheContextFollowsWhatTheControlActsOn) {
@@ -396,7 +396,7 @@ TEST_F(Action, TheContextFollowsWhatTheControlActsOn) {
         pane_actions::addDockedPane(*app, workspace::PaneKind::book, "BTC", DockZone::right);
     ASSERT_TRUE(book);
     const std::uint64_t live = rpcControlContext(*app, paneAction(*book, 9002));
-    app->view.market_data_network = app::DataNetwork::testnet;
+    app->view.marketDataNetwork = app::DataNetwork::testnet;
     EXPECT_NE(rpcControlContext(*app, paneAction(*book, 9002)), live);
 
     // A portfolio pane's controls change with the crypto revision, a cancel row with its order.
@@ -474,7 +474,7 @@ TEST_F(Action, ALiveMarketsRowsTokenFollowsWhatTheRowShowed) {
 
     // Switching the network leaves the pane's rows behind: the state is stale until drawn again.
     context({btc, "BTC", true, std::nullopt});
-    app->view.market_data_network = app::DataNetwork::testnet;
+    app->view.marketDataNetwork = app::DataNetwork::testnet;
     const std::uint64_t testnetNone = rpcControlContext(*app, paneAction(*radar, 15051));
     EXPECT_EQ(rpcControlContext(*app, row), testnetNone);
     EXPECT_NE(testnetNone, none) << "the network byte";
@@ -501,7 +501,7 @@ TEST_F(Pointer, RefusesBadEvents) {
         {R"({"method":"pointer","kind":"click","x":1,"y":1,"pane_id":130001})", "UnknownPane"},
     };
     for (const auto& [request, name] : cases) EXPECT_EQ(error(request), name) << request;
-    app->view.sidebar_visible = false;
+    app->view.sidebarVisible = false;
     EXPECT_EQ(error(R"({"method":"pointer","kind":"move","x":1,"y":1,"surface":1})"), "SidebarNotVisible");
 }
 

@@ -113,7 +113,7 @@ TEST_F(Reads, ListsTheCandleStreamsOnceTheStreamIsOpen) {
 TEST_F(Reads, WorkspaceNeedsTheWorkspaceAndTheLayoutsFolder) {
     app->layouts.store.reset();
     EXPECT_EQ(error(R"({"method":"workspace"})"), "LayoutStoreUnavailable");
-    app->globals.workspace_loaded = false;
+    app->panes.workspaceLoaded = false;
     EXPECT_EQ(error(R"({"method":"workspace"})"), "WorkspaceUnavailable");
 }
 
@@ -193,7 +193,7 @@ TEST_F(Reads, PagesTheQuoteMembers) {
 
 TEST_F(Reads, AQuoteIsFreshForFifteenSecondsOfAConnectedStream) {
     app->indicators.publicStreamActive = app->indicators.mainStreamOpen = true;
-    app->globals.offline = false;
+    app->session.offline = false;
     const std::pair<std::int64_t, bool> ages[] = {
         {10, true}, {15, true}, {16, false}, {-5, true}, {-6, false}};
     for (const auto& [age, fresh] : ages) {
@@ -201,9 +201,9 @@ TEST_F(Reads, AQuoteIsFreshForFifteenSecondsOfAConnectedStream) {
         EXPECT_EQ(app::rpc::quoteFresh(*app, *app->securitySlots.at(0)), fresh) << age;
     }
     quoted(1, app_test::unixNow);
-    app->globals.offline = true;
+    app->session.offline = true;
     EXPECT_FALSE(app::rpc::quoteFresh(*app, *app->securitySlots.at(0)));
-    app->globals.offline = false;
+    app->session.offline = false;
     app->indicators.mainStreamOpen = false;
     EXPECT_FALSE(app::rpc::quoteFresh(*app, *app->securitySlots.at(0)));
 }

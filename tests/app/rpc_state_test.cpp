@@ -124,7 +124,7 @@ TEST_F(State, ReportsTheFeedAndTheFocusedPublicBook) {
     EXPECT_EQ(textOf(at(at(after, "security_search"), "source")), "Hyperliquid contract catalog");
 
     // Right after a switch of the data network the book is not the one shown.
-    app->view.market_data_network = app::DataNetwork::testnet;
+    app->view.marketDataNetwork = app::DataNetwork::testnet;
     EXPECT_EQ(at(state(), "public_book").kind(), json::Kind::null);
 }
 
@@ -139,7 +139,7 @@ TEST_F(State, ReportsOnlyToastsThatHaveNotExpired) {
 TEST_F(State, DescribesTheBoundPaneAndTheSettings) {
     const json::Value s = state();
     EXPECT_EQ(textOf(at(s, "panel")), "chart");
-    EXPECT_EQ(textOf(at(s, "symbol")), app->registry.record(app->globals.selected).key);
+    EXPECT_EQ(textOf(at(s, "symbol")), app->registry.record(app->view.selected).key);
     EXPECT_EQ(textOf(at(s, "interval")), "1D");
     EXPECT_EQ(textOf(at(s, "range")), "3M");
     EXPECT_EQ(textOf(at(s, "theme")), app->ui.palette.dark ? "dark" : "light");
@@ -247,7 +247,7 @@ TEST_F(State, ReportsFrameTimingOnceAnIntervalArrived) {
 }
 
 TEST_F(State, ShowsTheNoticeAndTheSidebar) {
-    app->globals.status.set("Saved", false);
+    app->status.set("Saved", false);
     app->sidebar = {.offset = 10, .content = 500, .visible = 300};
     app->ui.verticalScale = 1.2;
     const std::string text = call(R"({"method":"state"})");
@@ -357,9 +357,9 @@ TEST(PaneData, VolatilityFollowsTheVenueItsOptionsAndItsStream) {
 
     c.stream.connected = true;
     EXPECT_TRUE(app::rpc::panelDataInfo(app).fresh);
-    app.globals.offline = true;
+    app.session.offline = true;
     EXPECT_FALSE(app::rpc::panelDataInfo(app).fresh);
-    app.globals.offline = false;
+    app.session.offline = false;
 
     // The grid is Derive's alone: the other venue lists the same options but draws none.
     c.venue = crypto::Venue::hyperliquid;

@@ -44,15 +44,15 @@ TEST_F(Rpc, AnswersEnvelopeErrors) {
         {largest, R"({"ok":false,"error":"UnknownMethod"})", true},
     };
     for (const Case& c : cases) {
-        app->globals.status.clear();
+        app->status.clear();
         recording_kesto::reset();
         EXPECT_EQ(call(c.request), c.reply) << c.request.substr(0, 40);
-        EXPECT_EQ(!app->globals.status.text.empty(), c.noticed) << c.request.substr(0, 40);
-        EXPECT_EQ(app->globals.status.isError, c.noticed);
+        EXPECT_EQ(!app->status.text.empty(), c.noticed) << c.request.substr(0, 40);
+        EXPECT_EQ(app->status.isError, c.noticed);
         EXPECT_EQ(recording_kesto::callsOf(Kind::redraw).size(), c.noticed ? 1u : 0u);
         EXPECT_FALSE(app->rpc.agentRequest);
     }
-    EXPECT_EQ(app->globals.status.text, "UnknownMethod");
+    EXPECT_EQ(app->status.text, "UnknownMethod");
 }
 
 TEST_F(Rpc, EachReplyReplacesTheLast) {

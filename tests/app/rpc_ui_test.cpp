@@ -52,12 +52,12 @@ TEST_F(NativeUI, TakesOneAsSuccessAndAnswersBooleans) {
 }
 
 TEST_F(NativeUI, AStaleRevisionIsRefusedAndLeavesTheNoticeAlone) {
-    app->globals.status.set("Saved", false);
+    app->status.set("Saved", false);
     recording_kesto::answers().uiReply = R"({"ok":0,"accepted":0,"pending":0,"error":"StaleUIRevision"})";
     EXPECT_EQ(call(R"({"method":"ui","operation":"command.submit","expected_revision":"7"})"),
               failure("StaleUIRevision"));
     EXPECT_EQ(recording_kesto::callsOf(Kind::uiAction).at(0).expectedRevision, "7");
-    EXPECT_EQ(app->globals.status.text, "Saved");
+    EXPECT_EQ(app->status.text, "Saved");
 }
 
 } // namespace

@@ -59,10 +59,10 @@ TEST_F(SettingsWindow, OpensFocusedAndSaysWhenItCannot) {
     recording_kesto::answers().preferencesOpen = false;
     EXPECT_EQ(app::pane_actions::openPanel(*app, app::pane_actions::BoundPanel::settings).error(),
               base::Error::CouldNotOpenSettings);
-    EXPECT_FALSE(app->globals.settings_window_open);
+    EXPECT_FALSE(app->settingsWindow.open);
     recording_kesto::answers().preferencesOpen = true;
     ASSERT_TRUE(app::pane_actions::openPanel(*app, app::pane_actions::BoundPanel::settings));
-    EXPECT_TRUE(app->globals.settings_window_open && app->globals.settings_window_focused);
+    EXPECT_TRUE(app->settingsWindow.open && app->settingsWindow.focused);
     EXPECT_EQ(app->panes.bound.pane, settingsPane);
 }
 
@@ -94,7 +94,7 @@ TEST_F(SettingsWindow, TheColumnChoosesTheSection) {
             recording_kesto::clearCalls();
             draw();
             const std::string_view title = titles[section - 9100];
-            EXPECT_FALSE(app->globals.status.isError) << title << ": " << app->globals.status.text;
+            EXPECT_FALSE(app->status.isError) << title << ": " << app->status.text;
             const auto texts = recording_kesto::callsOf(Kind::text);
             EXPECT_TRUE(std::ranges::any_of(texts,
                                             [&](const recording_kesto::Call& t) {
@@ -119,7 +119,7 @@ TEST_F(SettingsWindow, ControlsTakeEffectAndAreStored) {
     press(8000);
     EXPECT_EQ(app->prefs.appearance.density, settings::Density::compact);
     EXPECT_DOUBLE_EQ(app->ui.verticalScale, 0.82);
-    EXPECT_FALSE(app->globals.status.isError) << app->globals.status.text;
+    EXPECT_FALSE(app->status.isError) << app->status.text;
 
     fresh();
     ASSERT_TRUE(start());
@@ -172,7 +172,7 @@ TEST_F(SettingsWindow, PanelDefaultsReachTheDefaultWorkspaceAndBondsDrawLines) {
 
 TEST_F(SettingsWindow, TheLayoutsBrowserSavesPagesAndCopiesNames) {
     saveLayoutInBrowser("Desk");
-    EXPECT_FALSE(app->globals.status.isError) << app->globals.status.text;
+    EXPECT_FALSE(app->status.isError) << app->status.text;
     const auto& names = app->layouts.layout_browser.names;
     ASSERT_THAT(names, testing::Contains("Desk"));
     EXPECT_TRUE(app->layouts.layout_browser.name.empty());
@@ -262,13 +262,13 @@ TEST_F(SettingsWindow, ExportsReplaceAFileOnlyWhenThePanelConfirmed) {
 
     type(browser::pathField, target.string());
     press(browser::exportCurrent);
-    EXPECT_EQ(app->globals.status.text, "AlreadyExists");
+    EXPECT_EQ(app->status.text, "AlreadyExists");
     EXPECT_EQ(std::filesystem::file_size(target), 4u);
 
     type(browser::pathField, "");
     recording_kesto::answers().chosenFile = target.string();
     press(browser::firstExport);
-    EXPECT_FALSE(app->globals.status.isError) << app->globals.status.text;
+    EXPECT_FALSE(app->status.isError) << app->status.text;
     EXPECT_GT(std::filesystem::file_size(target), 4u);
 }
 
@@ -285,7 +285,7 @@ TEST_F(SettingsWindow, AnAgentIsAskedForTheFieldInsteadOfAPanel) {
         app->rpc.agentRequest = true;
         press(button);
         app->rpc.agentRequest = false;
-        EXPECT_EQ(app->globals.status.text, "InputRequiredUseTerminalSetField") << button;
+        EXPECT_EQ(app->status.text, "InputRequiredUseTerminalSetField") << button;
         EXPECT_TRUE(recording_kesto::callsOf(Kind::prompt).empty()) << button;
         EXPECT_TRUE(recording_kesto::callsOf(Kind::chooseFile).empty()) << button;
         press(button);
@@ -303,7 +303,7 @@ TEST_F(SettingsWindow, TheSearchPaneOpensTheChosenSecurity) {
     qiv_input(ui::draw::paneAction(search, app::search_pane::queryField), query.data(), query.size());
     EXPECT_EQ(ws().pane(search)->query, "chainlink");
     qiv_action(ui::draw::paneAction(search, app::search_pane::firstRow));
-    EXPECT_FALSE(app->globals.status.isError) << app->globals.status.text;
+    EXPECT_FALSE(app->status.isError) << app->status.text;
     EXPECT_EQ(ws().focusedPane()->kind, PaneKind::chart);
     EXPECT_EQ(ws().focusedPane()->symbol, "LINKUSD");
 }

@@ -66,9 +66,9 @@ TEST_F(AppTest, WritesTheBuiltInRegistryWhenThereIsNone) {
     ASSERT_TRUE(start());
     const std::string written = contents(dataFile("registry.json"));
     EXPECT_THAT(written, testing::StartsWith(R"({"version":1)"));
-    EXPECT_EQ(app->globals.registry_text, written);
-    EXPECT_TRUE(app->globals.running);
-    EXPECT_TRUE(app->globals.started);
+    EXPECT_EQ(app->storage.registryText, written);
+    EXPECT_TRUE(app->session.running);
+    EXPECT_TRUE(app->session.started);
 }
 
 TEST_F(AppTest, StartRemovesWhatKilledWritesLeftBesideTheStores) {
@@ -110,7 +110,7 @@ TEST_F(AppTest, ReadsTheEnvironmentOnce) {
     EXPECT_TRUE(app::readEnvironment(lookup).offline);
 
     ASSERT_TRUE(start({.frameTiming = true, .refreshSeconds = 0, .offline = true}));
-    EXPECT_TRUE(app->globals.frame_timing);
+    EXPECT_TRUE(app->frameTiming.enabled);
     EXPECT_EQ(recording_kesto::callsOf(Kind::setFrameTiming).size(), 1u);
     EXPECT_EQ(app->disclosures.next_attempt, std::nullopt);
     EXPECT_EQ(app::lifecycle::banner(*app), "qiv · Dral 0.17 · native Qt kesto · offline sample data");
@@ -127,8 +127,8 @@ TEST_F(AppTest, KeepsRejectedStoredTextsAndStartsFromDefaults) {
     recording_kesto::prefs()["workspace"] = "{\"range\":";
     ASSERT_TRUE(start());
 
-    EXPECT_EQ(app->globals.status.text, "ReservedShortcut");
-    EXPECT_TRUE(app->globals.status.isError);
+    EXPECT_EQ(app->status.text, "ReservedShortcut");
+    EXPECT_TRUE(app->status.isError);
     EXPECT_EQ(app->prefs.bindings, settings::defaultBindings());
     const std::string stamp = ".rejected-" + std::to_string(app_test::unixNow);
     EXPECT_EQ(contents(dataFile("user-settings" + stamp)), settings);
@@ -146,7 +146,7 @@ TEST_F(AppTest, AnUnavailableDataFontFallsBackAndTheRestStillApplies) {
         R"({"appearance":{"mono_font":"bundled","density":"compact"}})";
     ASSERT_TRUE(start());
 
-    EXPECT_EQ(app->globals.status.text, "FontUnavailable");
+    EXPECT_EQ(app->status.text, "FontUnavailable");
     const auto fonts = recording_kesto::callsOf(Kind::setFonts);
     ASSERT_EQ(fonts.size(), 2u);
     EXPECT_EQ(fonts[0].color, 4u);
@@ -163,12 +163,12 @@ TEST_F(AppTest, ReadsTheViewStateKeyByKey) {
         R"("sidebar_right":"yes","watch":[6,4,200,4]})";
     app->view.interval = settings::Timeframe::h1;
     ASSERT_TRUE(start());
-    EXPECT_EQ(app->view.market_data_network, app::DataNetwork::live);
-    EXPECT_EQ(app->globals.selected, 5u);
+    EXPECT_EQ(app->view.marketDataNetwork, app::DataNetwork::live);
+    EXPECT_EQ(app->view.selected, 5u);
     EXPECT_EQ(app->view.range, app::defaultRange);
     EXPECT_EQ(app->view.interval, settings::Timeframe::d1);
-    EXPECT_FALSE(app->view.sidebar_visible);
-    EXPECT_FALSE(app->globals.sidebar_right);
+    EXPECT_FALSE(app->view.sidebarVisible);
+    EXPECT_FALSE(app->view.sidebarRight);
     EXPECT_EQ(app->watchlist.items(), (std::vector<std::uint64_t>{6, 4}));
 }
 

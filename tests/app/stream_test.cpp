@@ -175,9 +175,9 @@ TEST_F(Stream, ShowsWhatAMessageBreaks) {
         {std::string(2 * 1024 * 1024 + 1, ' '), "StreamPacketTooLarge"},
     };
     for (const auto& [text, error] : cases) {
-        app->globals.status.clear();
+        app->status.clear();
         event(id, message, text);
-        EXPECT_EQ(app->globals.status.text, error) << text.substr(0, 80);
+        EXPECT_EQ(app->status.text, error) << text.substr(0, 80);
         EXPECT_TRUE(app->indicators.mainStreamOpen) << "a bad message keeps the stream";
     }
 }
@@ -228,7 +228,7 @@ TEST_F(Stream, CryptoVenueStreamEventsAreNotThePublicStreams) {
     event(venue, opened);
     event(venue, message, "{");
     EXPECT_FALSE(app->indicators.mainStreamOpen);
-    EXPECT_TRUE(app->globals.status.text.empty());
+    EXPECT_TRUE(app->status.text.empty());
 }
 
 TEST(StreamOffline, OpensNothing) {

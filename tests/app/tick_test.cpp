@@ -41,14 +41,14 @@ protected:
 
 TEST_F(Tick, SavesWhenMarkedDirtyThenRedraws) {
     qiv_tick();
-    EXPECT_TRUE(app->globals.native_ready);
+    EXPECT_TRUE(app->session.nativeReady);
     // The first tick hands over the (empty) toast list, later ones only when it changed.
     EXPECT_THAT(savesAndDraws(), testing::ElementsAre("toasts []", "redraw"));
 
     recording_kesto::reset();
-    app->globals.prefs_dirty = true;
+    app->storage.prefsDirty = true;
     qiv_tick();
-    EXPECT_FALSE(app->globals.prefs_dirty);
+    EXPECT_FALSE(app->storage.prefsDirty);
     // Every store is written and flushed before the frame is asked for.
     EXPECT_THAT(savesAndDraws(), testing::ElementsAre("write user-settings", "write workspace",
                                                       "write dock-workspace", "flush", "redraw"));
@@ -83,8 +83,8 @@ TEST_F(Tick, AnExpiredWalletApprovalIsDroppedAndShown) {
     qiv_tick();
     EXPECT_EQ(c.approval.nonce, 0u);
     EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoDisconnect).size(), 1u);
-    EXPECT_EQ(app->globals.status.text, "Wallet approval expired \u00B7 connect again");
-    EXPECT_TRUE(app->globals.status.isError);
+    EXPECT_EQ(app->status.text, "Wallet approval expired \u00B7 connect again");
+    EXPECT_TRUE(app->status.isError);
     EXPECT_GT(recording_kesto::callsOf(Kind::redrawAfter).size(), redraws);
 }
 
@@ -106,14 +106,14 @@ TEST_F(Tick, ReleasesTheStatesOfClosedPanes) {
 
 TEST_F(Tick, ShutdownSavesEverything) {
     qiv_shutdown();
-    EXPECT_FALSE(app->globals.running);
+    EXPECT_FALSE(app->session.running);
     EXPECT_EQ(recording_kesto::callsOf(Kind::prefWrite).size(), 3u);
 }
 
 TEST_F(Tick, FrameTimingKeepsAveragesWhileOn) {
     qiv_frame_timing(5, 16);
     EXPECT_EQ(app->frameTiming.reports, 0u);
-    app->globals.frame_timing = true;
+    app->frameTiming.enabled = true;
     qiv_frame_timing(5, 16);
     qiv_frame_timing(15, 20);
     qiv_frame_timing(-1, 20);

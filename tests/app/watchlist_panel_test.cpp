@@ -170,14 +170,14 @@ TEST_F(WatchlistPanel, RowMenusFollowTheClassAndRefuseStaleRows) {
     const std::pair<ui::ActionId, std::int32_t> refused[] = {{*rowOf(drawn, "SPY"), 0}, {bitcoin, 3}};
     for (const auto& [row, item] : refused) {
         qiv_sidebar_context(row, item);
-        EXPECT_EQ(app->globals.status.text, "UnsupportedSecurityAction") << item;
+        EXPECT_EQ(app->status.text, "UnsupportedSecurityAction") << item;
     }
     app->notifications.lastPoll = app->clock.unixSeconds();
     qiv_sidebar_context(bitcoin, 4);
     EXPECT_THAT(app->watchlist.items(), testing::Not(testing::Contains(btc)));
     EXPECT_EQ(app->notifications.lastPoll, 0) << "the alerts refresh on the next frame";
     qiv_sidebar_context(bitcoin, 2);
-    EXPECT_EQ(app->globals.status.text, "StaleWatchlistRow");
+    EXPECT_EQ(app->status.text, "StaleWatchlistRow");
 }
 
 TEST_F(WatchlistPanel, RowOpensItsSecurityWhateverItIsCalled) {
@@ -246,12 +246,12 @@ TEST_F(WatchlistPanel, RowsOfOtherPaintersOpenTheirSecurity) {
     };
     qiv_action(rowOn("ETHUSD", panel::row_kind::sidebarRow));
     EXPECT_EQ(ws().focusedPane()->symbol, "ETHUSD");
-    EXPECT_TRUE(app->globals.status.text.empty());
+    EXPECT_TRUE(app->status.text.empty());
     qiv_action(rowOn("ETH", panel::row_kind::bodyRow));
-    EXPECT_EQ(app->globals.status.text, "StaleSecurityControl");
+    EXPECT_EQ(app->status.text, "StaleSecurityControl");
     watch({index("AAPL")});
     qiv_action(rowOn("ETHUSD", panel::row_kind::sidebarRow));
-    EXPECT_EQ(app->globals.status.text, "StaleSecurityControl") << "no longer on the watchlist";
+    EXPECT_EQ(app->status.text, "StaleSecurityControl") << "no longer on the watchlist";
 }
 
 TEST_F(WatchlistPanel, ToggleAddsAndClosesTheWatchlistPane) {

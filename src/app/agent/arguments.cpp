@@ -85,16 +85,16 @@ base::Result<void> rpcPane(App& app, const json::Value& arguments, Focus focus) 
     const auto id = static_cast<workspace::PaneId>(
         TRY(wholeNumber(arguments, "pane_id", 1, static_cast<double>(settingsPaneId), Error::InvalidPaneId)));
     workspace::Workspace* ws = pane_actions::current(app);
-    if (id == settingsPaneId ? !app.globals.settings_window_open : !ws || !ws->pane(id))
+    if (id == settingsPaneId ? !app.settingsWindow.open : !ws || !ws->pane(id))
         return fail(Error::UnknownPane);
 
     if (focus == Focus::move) {
         if (id == settingsPaneId) {
             pane_actions::syncFocused(app);
-            app.globals.settings_window_focused = true;
+            app.settingsWindow.focused = true;
             pane_actions::bindFocused(app);
         } else if (ws->focus(id)) {
-            app.globals.settings_window_focused = false;
+            app.settingsWindow.focused = false;
         }
     }
     // A copy: binding writes the previously bound pane back first, which may be this record.

@@ -129,7 +129,7 @@ base::Result<std::int32_t> targetSurface(App& app, const json::Value& arguments,
                                       Error::InvalidPaneId));
     const auto pane = static_cast<ui::PaneId>(id);
     if (pane == workspace::settingsPaneId) {
-        if (!app.globals.settings_window_open) return fail(Error::UnknownPane);
+        if (!app.settingsWindow.open) return fail(Error::UnknownPane);
         if (operation == "window.set_frame") return fail(Error::FloatingPaneRequired);
         named = pane;
         return ui::surface::settingsWindow;
@@ -228,9 +228,9 @@ base::Result<const char*> rpcUI(App& app, const json::Value& arguments) {
         if (ownerPane(readState()) != named) return fail(Error::WrongUIOwner);
     }
 
-    const StatusNotice saved = app.globals.status;
+    const StatusNotice saved = app.status;
     const bool runsCommand = operation == "command.submit" || operation == "palette.execute";
-    if (runsCommand) app.globals.status.clear();
+    if (runsCommand) app.status.clear();
 
     const std::string operationText{operation};
     const char* answer = kesto_ui_action(
@@ -240,12 +240,12 @@ base::Result<const char*> rpcUI(App& app, const json::Value& arguments) {
     const json::Value* ok = reply.isObject() ? reply.find("ok") : nullptr;
     if (!ok) return fail(Error::InvalidNativeUIResponse);
     if (!truthy(ok)) {
-        app.globals.status = saved;
+        app.status = saved;
         const json::Value* error = reply.find("error");
         const std::string* message = error ? error->asString() : nullptr;
         return rpcError(app.rpc, message ? std::string_view{*message} : std::string_view{"NativeUIRefused"});
     }
-    if (runsCommand && app.globals.status.isError) return rpcError(app.rpc, app.globals.status.text);
+    if (runsCommand && app.status.isError) return rpcError(app.rpc, app.status.text);
 
     if (among(focusing, operation)) {
         const std::optional<std::uint64_t> owner =
@@ -253,7 +253,7 @@ base::Result<const char*> rpcUI(App& app, const json::Value& arguments) {
         if (owner && *owner != 0) {
             pane_actions::syncFocused(app);
             if (*owner == workspace::settingsPaneId) {
-                app.globals.settings_window_focused = app.globals.settings_window_open;
+                app.settingsWindow.focused = app.settingsWindow.open;
                 pane_actions::activateFocused(app);
             } else if (pane_actions::focusPane(app, static_cast<ui::PaneId>(*owner))) {
                 pane_actions::activateFocused(app);

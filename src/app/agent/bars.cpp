@@ -42,7 +42,7 @@ std::string_view failureName(FailReason reason) {
 // series the controller keeps no books of.
 std::optional<history::venue_candles::PagingState> paging(const App& app, const Entry* entry,
                                                           const chart_pane::PaneChart& chart) {
-    if (app.globals.offline || !entry || !chart.series || !app.history.ready() ||
+    if (app.session.offline || !entry || !chart.series || !app.history.ready() ||
         entry->source == market::data_source::Source::sample)
         return std::nullopt;
     const history::venue_candles::PagingState state =

@@ -35,85 +35,254 @@ std::string_view chamberTag(congress::Chamber chamber) {
     return chamberTags[static_cast<std::size_t>(chamber)];
 }
 
-void optionalText(ReplyWriter& out, const std::optional<std::string>& text) {
-    out.optional(text, [&](const std::string& t) { out.text(t); });
+// The replies' records: each member is written under its own name, in declaration order.
+struct AmountReply {
+    std::uint64_t min = 0;
+    std::optional<std::uint64_t> max;
+};
+BOOST_DESCRIBE_STRUCT(AmountReply, (), (min, max))
+
+struct TradeReply {
+    std::int64_t id = 0;
+    std::string_view filing_id;
+    std::int64_t politician_id = 0;
+    std::string_view politician;
+    std::string_view party;
+    std::string_view chamber;
+    std::optional<std::string_view> state;
+    std::optional<std::string_view> ticker;
+    std::string_view asset_name;
+    std::optional<std::string_view> asset_type;
+    std::optional<std::string_view> owner;
+    std::string_view tx_type;
+    std::optional<AmountReply> amount;
+    std::string_view tx_date;
+    std::string_view filed_date;
+    std::string_view source_url;
+    std::int64_t tx_ts = 0;
+    std::int64_t filed_ts = 0;
+};
+BOOST_DESCRIBE_STRUCT(TradeReply, (),
+                      (id, filing_id, politician_id, politician, party, chamber, state, ticker, asset_name,
+                       asset_type, owner, tx_type, amount, tx_date, filed_date, source_url, tx_ts, filed_ts))
+
+struct IdentityReply {
+    std::int64_t id = 0;
+    std::string_view name;
+    std::string_view chamber;
+    std::string_view party;
+    std::optional<std::string_view> state;
+    std::optional<std::string_view> district;
+    std::optional<std::string_view> bioguide;
+};
+BOOST_DESCRIBE_STRUCT(IdentityReply, (), (id, name, chamber, party, state, district, bioguide))
+
+// A politician row: who the politician is, then their trade count, last filing and tracking.
+struct PoliticianReply {
+    IdentityReply politician;
+    std::int64_t trades = 0;
+    std::optional<std::string_view> last_filed;
+    bool tracked = false;
+};
+BOOST_DESCRIBE_STRUCT(PoliticianReply, (), (politician, trades, last_filed, tracked))
+
+struct FilterReply {
+    std::string_view query;
+    std::optional<std::string_view> ticker;
+    std::optional<std::int64_t> politician_id;
+    std::optional<std::string_view> party;
+    std::optional<std::string_view> chamber;
+    std::optional<std::string_view> side;
+    bool tracked_only = false;
+    bool tickers_only = false;
+    std::int64_t limit = 0;
+    std::int64_t offset = 0;
+};
+BOOST_DESCRIBE_STRUCT(FilterReply, (),
+                      (query, ticker, politician_id, party, chamber, side, tracked_only, tickers_only, limit,
+                       offset))
+
+struct TickerCountReply {
+    std::string_view ticker;
+    std::uint64_t count = 0;
+};
+BOOST_DESCRIBE_STRUCT(TickerCountReply, (), (ticker, count))
+
+struct PerformanceReply {
+    std::uint64_t scored = 0;
+    std::uint64_t unscored = 0;
+    double weighted_return = 0;
+    double hit_rate = 0;
+    double avg_lag_days = 0;
+};
+BOOST_DESCRIBE_STRUCT(PerformanceReply, (), (scored, unscored, weighted_return, hit_rate, avg_lag_days))
+
+struct ReturnReply {
+    std::int64_t trade_id = 0;
+    double ret = 0;
+    double weight = 0;
+};
+BOOST_DESCRIBE_STRUCT(ReturnReply, (), (trade_id, ret, weight))
+
+struct ProfileTotalsReply {
+    bool returns_available = false;
+    std::uint64_t history_symbols_available = 0;
+    std::uint64_t history_symbols_total = 0;
+};
+BOOST_DESCRIBE_STRUCT(ProfileTotalsReply, (),
+                      (returns_available, history_symbols_available, history_symbols_total))
+
+struct StatsReply {
+    std::int64_t politicians = 0;
+    std::int64_t filings = 0;
+    std::int64_t trades = 0;
+    std::int64_t scanned = 0;
+};
+BOOST_DESCRIBE_STRUCT(StatsReply, (), (politicians, filings, trades, scanned))
+
+struct TickerSummaryReply {
+    std::int64_t members = 0;
+    std::int64_t buys = 0;
+    std::int64_t sells = 0;
+    double net_amount = 0;
+    std::int64_t trades = 0;
+};
+BOOST_DESCRIBE_STRUCT(TickerSummaryReply, (), (members, buys, sells, net_amount, trades))
+
+// The view's members after its profile, which is written by hand for its arrays.
+struct ViewReply {
+    TickerSummaryReply ticker_summary;
+    std::uint64_t page = 0;
+    std::int64_t page_size = 0;
+    std::int64_t row_start = 0;
+    std::int64_t total_rows = 0;
+    double scroll_max = 0;
+    double horizontal_offset = 0;
+    double vertical_offset = 0;
+    double table_width = 0;
+    std::string_view scroll_region;
+    double rows_top = 0;
+    double viewport_height = 0;
+    bool unseen_only = false;
+    bool more = false;
+    bool initialized = false;
+    std::string_view source;
+    std::string_view freshness;
+    std::optional<std::string_view> error_message;
+};
+BOOST_DESCRIBE_STRUCT(ViewReply, (),
+                      (ticker_summary, page, page_size, row_start, total_rows, scroll_max, horizontal_offset,
+                       vertical_offset, table_width, scroll_region, rows_top, viewport_height, unseen_only,
+                       more, initialized, source, freshness, error_message))
+
+struct AlertReply {
+    std::int64_t id = 0;
+    std::int64_t politician_id = 0;
+    std::string_view politician;
+    std::string_view filing_id;
+    std::int64_t created_at = 0;
+    std::string_view message;
+    bool seen = false;
+};
+BOOST_DESCRIBE_STRUCT(AlertReply, (), (id, politician_id, politician, filing_id, created_at, message, seen))
+
+// The ingestion's members before its list of errors.
+struct IngestionReply {
+    std::string_view stage;
+    bool running = false;
+    bool loading = false;
+    bool consent_required = false;
+    bool captcha_required = false;
+    bool capped = false;
+    std::uint64_t requests = 0;
+    std::uint64_t discovered_house = 0;
+    std::uint64_t discovered_senate = 0;
+    std::uint64_t processed_house = 0;
+    std::uint64_t processed_senate = 0;
+    std::uint64_t new_filings = 0;
+    std::uint64_t new_trades = 0;
+    std::uint64_t scanned = 0;
+    std::uint64_t alerts = 0;
+    std::uint64_t merged_politicians = 0;
+};
+BOOST_DESCRIBE_STRUCT(IngestionReply, (),
+                      (stage, running, loading, consent_required, captcha_required, capped, requests,
+                       discovered_house, discovered_senate, processed_house, processed_senate, new_filings,
+                       new_trades, scanned, alerts, merged_politicians))
+
+struct ScheduleReply {
+    bool enabled = false;
+    std::int64_t interval_seconds = 0;
+    std::optional<std::int64_t> last_attempt;
+    std::optional<std::int64_t> next_attempt;
+    bool awaiting_start = false;
+};
+BOOST_DESCRIBE_STRUCT(ScheduleReply, (),
+                      (enabled, interval_seconds, last_attempt, next_attempt, awaiting_start))
+
+std::optional<AmountReply> amountReply(const std::optional<congress::AmountRange>& amount) {
+    if (!amount) return std::nullopt;
+    return AmountReply{.min = amount->min, .max = amount->max};
 }
 
 void writeTrade(ReplyWriter& out, const congress::TradeRow& row) {
-    out.beginObject();
-    out.memberInteger("id", row.id);
-    out.member("filing_id", row.filingId);
-    out.memberInteger("politician_id", row.politicianId);
-    out.member("politician", row.politicianName);
-    out.member("party", partyTag(row.party));
-    out.member("chamber", chamberTag(row.chamber));
-    out.key("state");
-    optionalText(out, row.state);
-    out.key("ticker");
-    optionalText(out, row.ticker);
-    out.member("asset_name", row.assetName);
-    out.key("asset_type");
-    optionalText(out, row.assetType);
-    out.key("owner");
-    optionalText(out, row.owner);
-    out.member("tx_type", congress::txTypeTag(row.side));
-    out.key("amount");
-    out.optional(row.amount, [&](const congress::AmountRange& a) {
-        out.beginObject();
-        out.memberUnsigned("min", a.min);
-        out.key("max");
-        out.optional(a.max, [&](std::uint64_t max) { out.unsignedInteger(max); });
-        out.endObject();
+    out.record(TradeReply{
+        .id = row.id,
+        .filing_id = row.filingId,
+        .politician_id = row.politicianId,
+        .politician = row.politicianName,
+        .party = partyTag(row.party),
+        .chamber = chamberTag(row.chamber),
+        .state = row.state,
+        .ticker = row.ticker,
+        .asset_name = row.assetName,
+        .asset_type = row.assetType,
+        .owner = row.owner,
+        .tx_type = congress::txTypeTag(row.side),
+        .amount = amountReply(row.amount),
+        .tx_date = row.txDate,
+        .filed_date = row.filedDate,
+        .source_url = row.url,
+        .tx_ts = row.txTimestamp,
+        .filed_ts = row.filedTimestamp,
     });
-    out.member("tx_date", row.txDate);
-    out.member("filed_date", row.filedDate);
-    out.member("source_url", row.url);
-    out.memberInteger("tx_ts", row.txTimestamp);
-    out.memberInteger("filed_ts", row.filedTimestamp);
-    out.endObject();
 }
 
-// A politician row: who the politician is, then their trade count, last filing and tracking.
 void writePolitician(ReplyWriter& out, const congress::PoliticianSummary& p) {
-    out.beginObject();
-    out.key("politician");
-    out.beginObject();
-    out.memberInteger("id", p.id);
-    out.member("name", p.name);
-    out.member("chamber", chamberTag(p.chamber));
-    out.member("party", partyTag(p.party));
-    out.key("state");
-    optionalText(out, p.state);
-    out.key("district");
-    optionalText(out, p.district);
-    out.key("bioguide");
-    optionalText(out, p.bioguide);
-    out.endObject();
-    out.memberInteger("trades", p.tradeCount);
-    out.key("last_filed");
-    optionalText(out, p.lastFiled);
-    out.memberBoolean("tracked", p.tracked);
-    out.endObject();
+    out.record(PoliticianReply{
+        .politician =
+            {
+                .id = p.id,
+                .name = p.name,
+                .chamber = chamberTag(p.chamber),
+                .party = partyTag(p.party),
+                .state = p.state,
+                .district = p.district,
+                .bioguide = p.bioguide,
+            },
+        .trades = p.tradeCount,
+        .last_filed = p.lastFiled,
+        .tracked = p.tracked,
+    });
 }
 
-void writeFilter(ReplyWriter& out, const congress::TradeFilter& f) {
-    out.beginObject();
-    out.member("query", f.text);
-    out.key("ticker");
-    optionalText(out, f.ticker);
-    out.key("politician_id");
-    out.optional(f.politicianId, [&](std::int64_t id) { out.integer(id); });
-    out.key("party");
-    out.optional(f.party, [&](congress::Party p) { out.text(partyTag(p)); });
-    out.key("chamber");
-    out.optional(f.chamber, [&](congress::Chamber c) { out.text(chamberTag(c)); });
-    out.key("side");
-    out.optional(f.side, [&](congress::TxType t) { out.text(congress::txTypeTag(t)); });
-    out.memberBoolean("tracked_only", f.trackedOnly);
-    out.memberBoolean("tickers_only", f.tickersOnly);
-    out.memberInteger("limit", f.limit);
-    out.memberInteger("offset", f.offset);
-    out.endObject();
+FilterReply filterReply(const congress::TradeFilter& f) {
+    const auto tag = [](const auto& value, auto name) -> std::optional<std::string_view> {
+        if (!value) return std::nullopt;
+        return name(*value);
+    };
+    return {
+        .query = f.text,
+        .ticker = f.ticker,
+        .politician_id = f.politicianId,
+        .party = tag(f.party, partyTag),
+        .chamber = tag(f.chamber, chamberTag),
+        .side = tag(f.side, congress::txTypeTag),
+        .tracked_only = f.trackedOnly,
+        .tickers_only = f.tickersOnly,
+        .limit = f.limit,
+        .offset = f.offset,
+    };
 }
 
 void writeProfile(ReplyWriter& out, const congress::profile::Model& model) {
@@ -126,36 +295,29 @@ void writeProfile(ReplyWriter& out, const congress::profile::Model& model) {
     out.key("top_tickers");
     out.beginArray();
     for (const congress::profile::TickerCount& t :
-         std::span{model.topTickers}.first(std::min(model.topTickers.size(), maxTopTickers))) {
-        out.beginObject();
-        out.member("ticker", t.ticker);
-        out.memberUnsigned("count", t.trades);
-        out.endObject();
-    }
+         std::span{model.topTickers}.first(std::min(model.topTickers.size(), maxTopTickers)))
+        out.record(TickerCountReply{.ticker = t.ticker, .count = t.trades});
     out.endArray();
     out.key("performance");
     out.optional(model.statistics, [&](const congress::profile::Statistics& stats) {
-        out.beginObject();
-        out.memberUnsigned("scored", stats.scored);
-        out.memberUnsigned("unscored", stats.unscored);
-        out.memberNumber("weighted_return", stats.weightedReturn);
-        out.memberNumber("hit_rate", stats.hitRate);
-        out.memberNumber("avg_lag_days", stats.averageLag);
-        out.endObject();
+        out.record(PerformanceReply{
+            .scored = stats.scored,
+            .unscored = stats.unscored,
+            .weighted_return = stats.weightedReturn,
+            .hit_rate = stats.hitRate,
+            .avg_lag_days = stats.averageLag,
+        });
     });
     out.key("returns");
     out.beginArray();
-    for (const congress::profile::TradeReturn& r : s.returns) {
-        out.beginObject();
-        out.memberInteger("trade_id", r.tradeId);
-        out.memberNumber("ret", r.value);
-        out.memberNumber("weight", r.weight);
-        out.endObject();
-    }
+    for (const congress::profile::TradeReturn& r : s.returns)
+        out.record(ReturnReply{.trade_id = r.tradeId, .ret = r.value, .weight = r.weight});
     out.endArray();
-    out.memberBoolean("returns_available", s.scored > 0);
-    out.memberUnsigned("history_symbols_available", s.historySymbols);
-    out.memberUnsigned("history_symbols_total", model.tickers.size());
+    out.members(ProfileTotalsReply{
+        .returns_available = s.scored > 0,
+        .history_symbols_available = s.historySymbols,
+        .history_symbols_total = model.tickers.size(),
+    });
     out.endObject();
 }
 
@@ -163,48 +325,47 @@ void writeState(ReplyWriter& out, const App& app, const Live& st) {
     out.beginObject();
     out.member("view", congress::congress_prefs::viewText(st.view));
     out.key("stats");
-    out.beginObject();
-    out.memberInteger("politicians", st.stats.politicians);
-    out.memberInteger("filings", st.stats.filings);
-    out.memberInteger("trades", st.stats.trades);
-    out.memberInteger("scanned", st.stats.scanned);
-    out.endObject();
+    out.record(StatsReply{
+        .politicians = st.stats.politicians,
+        .filings = st.stats.filings,
+        .trades = st.stats.trades,
+        .scanned = st.stats.scanned,
+    });
     out.key("filter");
-    writeFilter(out, st.filter);
+    out.record(filterReply(st.filter));
     out.key("profile_id");
     out.optional(st.profileId, [&](std::int64_t id) { out.integer(id); });
     out.member("profile_name", st.profileName);
     out.key("profile");
     out.optional(st.profile, [&](const congress::profile::Model& m) { writeProfile(out, m); });
-    out.key("ticker_summary");
-    out.beginObject();
-    out.memberInteger("members", st.tickerSummary.politicians);
-    out.memberInteger("buys", st.tickerSummary.purchases);
-    out.memberInteger("sells", st.tickerSummary.sales);
-    out.memberNumber("net_amount", st.tickerSummary.netFlow);
-    out.memberInteger("trades", st.tickerSummary.trades);
-    out.endObject();
-    out.memberUnsigned("page", st.page);
-    out.memberInteger("page_size", st.rowsPerPage);
-    out.memberInteger("row_start", st.windowStart);
-    out.memberInteger("total_rows", st.total);
-    out.memberNumber("scroll_max", st.maxVertical);
-    out.memberNumber("horizontal_offset", st.horizontalOffset);
-    out.memberNumber("vertical_offset", st.verticalOffset);
-    out.memberNumber("table_width", st.contentWidth);
-    out.member("scroll_region", regionTags[static_cast<std::size_t>(st.region)]);
-    out.memberNumber("rows_top", st.rowsTop);
-    out.memberNumber("viewport_height", st.bodyHeight);
-    out.memberBoolean("unseen_only", st.unseenOnly);
-    out.memberBoolean("more", st.moreBelow);
-    out.memberBoolean("initialized", app.congress.db.has_value());
-    out.member("source", "Congress disclosures");
-    out.member("freshness",
-               st.newestFiled ? std::string_view{*st.newestFiled} : std::string_view{"unavailable"});
-    out.key("error_message");
     const std::string_view failure = congress_ui::shownFailure(app, st);
-    out.optional(failure.empty() ? std::nullopt : std::optional{failure},
-                 [&](std::string_view t) { out.text(t); });
+    out.members(ViewReply{
+        .ticker_summary =
+            {
+                .members = st.tickerSummary.politicians,
+                .buys = st.tickerSummary.purchases,
+                .sells = st.tickerSummary.sales,
+                .net_amount = st.tickerSummary.netFlow,
+                .trades = st.tickerSummary.trades,
+            },
+        .page = st.page,
+        .page_size = st.rowsPerPage,
+        .row_start = st.windowStart,
+        .total_rows = st.total,
+        .scroll_max = st.maxVertical,
+        .horizontal_offset = st.horizontalOffset,
+        .vertical_offset = st.verticalOffset,
+        .table_width = st.contentWidth,
+        .scroll_region = regionTags[static_cast<std::size_t>(st.region)],
+        .rows_top = st.rowsTop,
+        .viewport_height = st.bodyHeight,
+        .unseen_only = st.unseenOnly,
+        .more = st.moreBelow,
+        .initialized = app.congress.db.has_value(),
+        .source = "Congress disclosures",
+        .freshness = st.newestFiled ? std::string_view{*st.newestFiled} : std::string_view{"unavailable"},
+        .error_message = failure.empty() ? std::nullopt : std::optional{failure},
+    });
     out.key("trades");
     out.beginArray();
     if (st.view == CongressView::feed || st.view == CongressView::profile)
@@ -215,50 +376,43 @@ void writeState(ReplyWriter& out, const App& app, const Live& st) {
     for (const congress::PoliticianSummary& p : st.politicians) writePolitician(out, p);
     out.endArray();
     out.key("directory_indices");
-    out.beginArray();
-    for (const std::size_t i : st.directory) out.unsignedInteger(i);
-    out.endArray();
+    out.record(st.directory);
     out.key("alerts");
     out.beginArray();
-    for (const congress::Alert& a : st.alerts) {
-        out.beginObject();
-        out.memberInteger("id", a.id);
-        out.memberInteger("politician_id", a.politicianId);
-        out.member("politician", a.politicianName);
-        out.member("filing_id", a.filingId);
-        out.memberInteger("created_at", a.createdAt);
-        out.member("message", a.message);
-        out.memberBoolean("seen", a.seen);
-        out.endObject();
-    }
+    for (const congress::Alert& a : st.alerts)
+        out.record(AlertReply{
+            .id = a.id,
+            .politician_id = a.politicianId,
+            .politician = a.politicianName,
+            .filing_id = a.filingId,
+            .created_at = a.createdAt,
+            .message = a.message,
+            .seen = a.seen,
+        });
     out.endArray();
     out.endObject();
 }
 
 void writeIngestion(ReplyWriter& out, const congress::ingest::Snapshot& s) {
     out.beginObject();
-    out.member("stage", congress::ingest::stageTag(s.stage));
-    out.memberBoolean("running", s.running);
-    out.memberBoolean("loading", s.inFlight);
-    out.memberBoolean("consent_required", s.consentRequired);
-    out.memberBoolean("captcha_required", s.captcha);
-    out.memberBoolean("capped", s.capped);
-    const std::array<std::pair<std::string_view, std::uint64_t>, 10> counts{{
-        {"requests", s.requests},
-        {"discovered_house", s.discoveredHouse},
-        {"discovered_senate", s.discoveredSenate},
-        {"processed_house", s.processedHouse},
-        {"processed_senate", s.processedSenate},
-        {"new_filings", s.newFilings},
-        {"new_trades", s.newTrades},
-        {"scanned", s.scanned},
-        {"alerts", s.alerts},
-        {"merged_politicians", s.mergedPoliticians},
-    }};
-    for (const auto& [name, value] : counts) {
-        out.key(name);
-        out.unsignedInteger(value);
-    }
+    out.members(IngestionReply{
+        .stage = congress::ingest::stageTag(s.stage),
+        .running = s.running,
+        .loading = s.inFlight,
+        .consent_required = s.consentRequired,
+        .captcha_required = s.captcha,
+        .capped = s.capped,
+        .requests = s.requests,
+        .discovered_house = s.discoveredHouse,
+        .discovered_senate = s.discoveredSenate,
+        .processed_house = s.processedHouse,
+        .processed_senate = s.processedSenate,
+        .new_filings = s.newFilings,
+        .new_trades = s.newTrades,
+        .scanned = s.scanned,
+        .alerts = s.alerts,
+        .merged_politicians = s.mergedPoliticians,
+    });
     out.key("errors");
     out.beginArray();
     for (const std::string& issue : s.issues) out.text(issue);
@@ -267,16 +421,14 @@ void writeIngestion(ReplyWriter& out, const congress::ingest::Snapshot& s) {
     out.endObject();
 }
 
-void writeSchedule(ReplyWriter& out, const DisclosureSchedule& s) {
-    out.beginObject();
-    out.memberBoolean("enabled", s.interval_seconds != 0);
-    out.memberInteger("interval_seconds", s.interval_seconds);
-    out.key("last_attempt");
-    out.optional(s.last_attempt, [&](std::int64_t t) { out.integer(t); });
-    out.key("next_attempt");
-    out.optional(s.next_attempt, [&](std::int64_t t) { out.integer(t); });
-    out.memberBoolean("awaiting_start", s.awaiting_start);
-    out.endObject();
+ScheduleReply scheduleReply(const DisclosureSchedule& s) {
+    return {
+        .enabled = s.interval_seconds != 0,
+        .interval_seconds = s.interval_seconds,
+        .last_attempt = s.last_attempt,
+        .next_attempt = s.next_attempt,
+        .awaiting_start = s.awaiting_start,
+    };
 }
 
 } // namespace
@@ -332,7 +484,7 @@ base::Result<const char*> rpcCongress(App& app, const json::Value& arguments) {
         else
             out.null();
         out.key("schedule");
-        writeSchedule(out, app.disclosures);
+        out.record(scheduleReply(app.disclosures));
         out.key("trades");
         out.beginArray();
         for (const congress::TradeRow& row : trades) writeTrade(out, row);

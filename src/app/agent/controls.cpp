@@ -135,7 +135,7 @@ private:
     std::string bytes_;
 };
 
-std::uint8_t networkByte(const App& app) { return app.view.market_data_network == DataNetwork::live ? 1 : 0; }
+std::uint8_t networkByte(const App& app) { return app.view.marketDataNetwork == DataNetwork::live ? 1 : 0; }
 
 // The rows and cells of a live-markets pane: each acts on the contract and event it showed.
 constexpr ui::ActionId liveRowFirst = panes::live_markets::id::firstTarget;
@@ -152,7 +152,7 @@ std::uint64_t liveRowContext(const App& app, const workspace::Pane& pane, ui::Ac
     if (!state || number >= state->targets.size()) return 0;
     const panes::live_markets::Target& target = state->targets[number];
     const market::securities::Symbol* record = app.registry.at(target.security);
-    const bool live = app.view.market_data_network == DataNetwork::live;
+    const bool live = app.view.marketDataNetwork == DataNetwork::live;
     if (!record || !record->contract || *record->contract != target.contract || target.live != live) return 0;
     DigestStream row;
     row.text(target.contract, std::numeric_limits<std::size_t>::max());
@@ -183,8 +183,7 @@ std::optional<std::uint64_t> securityRowContext(const App& app, ui::ActionId act
 const workspace::Pane* contextPane(const App& app, ui::PaneId id) {
     const workspace::Workspace* ws = pane_actions::current(app);
     if (!ws) return nullptr;
-    if (id == workspace::settingsPaneId)
-        return app.globals.settings_window_open ? &app.panes.settingsPane : nullptr;
+    if (id == workspace::settingsPaneId) return app.settingsWindow.open ? &app.panes.settingsPane : nullptr;
     return ws->pane(id);
 }
 
@@ -314,7 +313,7 @@ base::Result<const char*> rpcAction(App& app, const json::Value& arguments) {
         if (index == renameTabItem) return fail(Error::InputRequiredUsePaneTitleField);
         const std::optional<ui::FrameControl> target = visibleControl(app, action, surfaces);
         if (!target) return fail(Error::MenuItemNotVisible);
-        app.globals.status.clear();
+        app.status.clear();
         if (kesto_control_menu_invoke(target->surface, action, static_cast<std::int32_t>(index)) == 0)
             return fail(Error::MenuItemNotVisible);
     } else {
@@ -322,13 +321,13 @@ base::Result<const char*> rpcAction(App& app, const json::Value& arguments) {
         if (hasMenu && std::ranges::find(menuOnlyButtons, local) != menuOnlyButtons.end())
             return fail(Error::MenuSelectionRequired);
         TRY(checkRpcInput(action));
-        app.globals.status.clear();
+        app.status.clear();
         qiv_action(action);
     }
 
-    if (app.globals.status.isError) {
+    if (app.status.isError) {
         pane_actions::bindFocused(app);
-        return rpcError(app.rpc, app.globals.status.text);
+        return rpcError(app.rpc, app.status.text);
     }
     return stateReply(app);
 }

@@ -39,8 +39,7 @@ base::Result<const char*> rpcCrypto(App& app, const json::Value& arguments) {
     crypto::crypto::Controller& c = controller();
     TRY(crypto_rpc::rpc(c, arguments));
     const crypto_rpc::MarketPage page = TRY(crypto_rpc::marketPage(arguments));
-    const std::string_view dataNetwork =
-        app.view.market_data_network == DataNetwork::live ? "live" : "testnet";
+    const std::string_view dataNetwork = app.view.marketDataNetwork == DataNetwork::live ? "live" : "testnet";
     const json::Value snapshot = TRY(crypto_rpc::snapshot(app, c, page.offset, page.limit, dataNetwork));
     return buildReply(app.rpc, [&](ReplyWriter& writer) {
         // The writer has opened the reply with "ok".
@@ -112,7 +111,7 @@ std::string_view kindName(workspace::PaneKind kind) { return paneKindNames[stati
 base::Result<ShownMarket> shownMarket(const App& app, const json::Value& arguments) {
     TRY(crypto::research::only(arguments, {"contract", "network", "pane", "interval", "range_index"}));
     const std::string_view network = TRY(crypto::research::text(arguments, "network"));
-    if (network != (app.view.market_data_network == DataNetwork::live ? "live" : "testnet"))
+    if (network != (app.view.marketDataNetwork == DataNetwork::live ? "live" : "testnet"))
         return base::fail(Error::PublicNetworkChanged);
     const std::string_view contract = TRY(crypto::research::text(arguments, "contract"));
     const std::optional<std::size_t> security = app.registry.findContract(contract);
@@ -171,7 +170,7 @@ base::Result<ui::PaneId> addMarketPane(App& app, const ShownMarket& shown, std::
 base::Result<const char*> rpcShowMarket(App& app, const json::Value& arguments) {
     const ShownMarket shown = TRY(shownMarket(app, arguments));
     workspace::Workspace* ws = pane_actions::current(app);
-    if (!app.globals.workspace_loaded || ws == nullptr) return base::fail(Error::WorkspaceUnavailable);
+    if (!app.panes.workspaceLoaded || ws == nullptr) return base::fail(Error::WorkspaceUnavailable);
     pane_actions::syncFocused(app);
     const std::string contract{*arguments.find("contract")->asString()};
     const auto found =
@@ -188,7 +187,7 @@ base::Result<const char*> rpcShowMarket(App& app, const json::Value& arguments) 
         writer.key("contract");
         writer.text(contract);
         writer.key("network");
-        writer.text(app.view.market_data_network == DataNetwork::live ? "live" : "testnet");
+        writer.text(app.view.marketDataNetwork == DataNetwork::live ? "live" : "testnet");
         writer.key("pane");
         writer.text(kindName(shown.kind));
         writer.key("interval");

@@ -48,7 +48,7 @@ const char* handleRequest(App& app, std::string_view request) {
         // A method's own lists could not grow; what it changed before stays.
     }
     if (reply) return *reply;
-    app.globals.status.show(reply.error());
+    app.status.show(reply.error());
     kesto_redraw();
     return rpcError(app.rpc, base::errorName(reply.error()));
 }

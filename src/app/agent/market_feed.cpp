@@ -16,11 +16,11 @@ using market::public_stream::Controller;
 // The stream when it runs; its figures are reported as zero otherwise.
 const Controller* running(const App& app) {
     const std::optional<Controller>& stream = app.feed.stream;
-    if (!stream || app.globals.offline || !stream->active()) return nullptr;
+    if (!stream || app.session.offline || !stream->active()) return nullptr;
     return &*stream;
 }
 
-bool liveData(const App& app) { return app.view.market_data_network == DataNetwork::live; }
+bool liveData(const App& app) { return app.view.marketDataNetwork == DataNetwork::live; }
 
 std::string_view networkName(bool live) { return live ? "live" : "testnet"; }
 

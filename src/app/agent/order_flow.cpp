@@ -153,7 +153,7 @@ base::Result<const char*> rpcOrderFlow(App& app, const json::Value& request) {
     const std::optional<std::string_view> contract = app.registry.record(*security).contract;
     if (!contract) return fail(Error::NoCryptoContract);
 
-    const bool liveNetwork = app.view.market_data_network == DataNetwork::live;
+    const bool liveNetwork = app.view.marketDataNetwork == DataNetwork::live;
     const market::public_stream::Controller* stream =
         app.feed.stream && app.feed.stream->active() && app.feed.stream->live() == liveNetwork
             ? &*app.feed.stream

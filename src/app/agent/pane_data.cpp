@@ -33,7 +33,7 @@ constexpr std::string_view watchlistDetail = "Streaming perpetual mark prices an
 bool streamConnected(const App& app) {
     return app.indicators.publicStreamActive && app.indicators.mainStreamOpen;
 }
-bool liveData(const App& app) { return app.view.market_data_network == DataNetwork::live; }
+bool liveData(const App& app) { return app.view.marketDataNetwork == DataNetwork::live; }
 
 PaneDataInfo info(std::string_view source, std::string_view detail, bool ready) {
     return {.source = std::string{source}, .detail = std::string{detail}, .ready = ready};
@@ -65,7 +65,7 @@ PaneDataInfo chart(const App& app) {
     const bool history = entry && !entry->series->empty();
     PaneDataInfo out =
         history ? info(sourceName(entry->source), "", true)
-                : info(unavailable, chart::chart::chartEmptyMessage(status, app.globals.offline), false);
+                : info(unavailable, chart::chart::chartEmptyMessage(status, app.session.offline), false);
     out.loading = status.loading;
     out.fetchFailed = status.failed;
     if (status.reason) out.fetchError = fetchErrorOf(*status.reason);
@@ -73,7 +73,7 @@ PaneDataInfo chart(const App& app) {
         out.simulated = entry->source == Source::sample;
         if (out.fetchError)
             out.errorText = std::string{fetchErrorNames[static_cast<std::size_t>(*out.fetchError)]};
-        const SecuritySlot* slot = app.securitySlots.at(app.globals.selected);
+        const SecuritySlot* slot = app.securitySlots.at(app.view.selected);
         out.fresh = slot && isQuoteMember(*slot) && quoteFresh(app, *slot);
     } else if (status.failed) {
         out.errorText = out.detail;
@@ -161,20 +161,20 @@ PaneDataInfo book(const App& app) {
     PaneDataInfo out =
         info("hyperliquid", liveData(app) ? "Live public order book." : "Testnet public order book.", built);
     out.fresh = built && quote_feed::bookFresh(app, *security);
-    out.loading = !built && !app.globals.offline;
+    out.loading = !built && !app.session.offline;
     return out;
 }
 
 PaneDataInfo tape(const App& app) {
     const workspace::Pane* pane = boundPane(app);
     const std::optional<std::size_t> security =
-        pane ? app.registry.find(pane->symbol) : std::optional<std::size_t>{app.globals.selected};
+        pane ? app.registry.find(pane->symbol) : std::optional<std::size_t>{app.view.selected};
     const market::public_stream::FlowSlot* slot =
         security && app.feed.stream ? app.feed.stream->flow(*security) : nullptr;
     const bool recorded = slot && slot->flow;
     PaneDataInfo out = info("hyperliquid", "", recorded && !slot->flow->trades().empty());
     out.fresh = streamConnected(app);
-    out.loading = !recorded && !app.globals.offline;
+    out.loading = !recorded && !app.session.offline;
     return out;
 }
 
@@ -182,7 +182,7 @@ PaneDataInfo publicObservations(const App& app) {
     PaneDataInfo out = info("hyperliquid_public_ws",
                             liveData(app) ? "Live public observations." : "Testnet public observations.",
                             streamConnected(app));
-    out.fresh = out.ready && !app.globals.offline;
+    out.fresh = out.ready && !app.session.offline;
     return out;
 }
 
@@ -201,7 +201,7 @@ PaneDataInfo volatility(const App& app) {
                             liveVenue(c) ? "Live option tickers; freshness is reported per cell."
                                          : "Testnet option tickers; freshness is reported per cell.",
                             derive && hasOptionCells(c));
-    out.fresh = derive && c.stream.connected && !app.globals.offline;
+    out.fresh = derive && c.stream.connected && !app.session.offline;
     return out;
 }
 

@@ -60,7 +60,7 @@ base::Result<ui::SurfaceId> sidebarSurface(App& app, std::string_view kind, doub
     if (std::ranges::find(sidebarKinds, kind) == sidebarKinds.end())
         return fail(Error::UnsupportedSidebarPointerKind);
     const ui::Rect sidebar = render::layout(app, app.window.width, app.window.height)[ui::surface::sidebar];
-    if (!app.view.sidebar_visible || !(sidebar.w > 0)) return fail(Error::SidebarNotVisible);
+    if (!app.view.sidebarVisible || !(sidebar.w > 0)) return fail(Error::SidebarNotVisible);
     const ui::ScrollbarDrag& drag = app.ui.scrollbars.drag;
     if ((kind == "drag" || kind == "release") && !(drag.active && drag.key.surface == ui::surface::sidebar))
         return fail(Error::NoScrollbarCapture);
@@ -135,7 +135,7 @@ base::Result<const char*> rpcPointerMethod(App& app, const json::Value& argument
         if (!moves(kind)) TRY(rpcPane(app, arguments, Focus::move));
         const double id = TRY(jsonNumber(arguments, "pane_id"));
         if (id == static_cast<double>(workspace::settingsPaneId)) {
-            if (!app.globals.settings_window_open) return fail(Error::UnknownPane);
+            if (!app.settingsWindow.open) return fail(Error::UnknownPane);
             target.surface = ui::surface::settingsWindow;
         } else {
             const workspace::Pane* pane = TRY(live::rpcExistingPane(app, arguments));

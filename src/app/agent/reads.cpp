@@ -31,7 +31,7 @@ constexpr double tabStripHeight = 26;
 constexpr std::string_view sourceNames[] = {"hyperliquid", "derive", "sample", "mixed"};
 
 std::string_view networkName(const App& app) {
-    return app.view.market_data_network == DataNetwork::live ? "live" : "testnet";
+    return app.view.marketDataNetwork == DataNetwork::live ? "live" : "testnet";
 }
 
 // The byte stream both revisions hash, one security at a time.
@@ -157,7 +157,7 @@ void writeDividers(ReplyWriter& out, const workspace::Layout& layout, double s) 
 bool isQuoteMember(const SecuritySlot& slot) { return slot.streamed && slot.live; }
 
 bool quoteFresh(const App& app, const SecuritySlot& slot) {
-    if (app.globals.offline || !app.indicators.publicStreamActive || !app.indicators.mainStreamOpen)
+    if (app.session.offline || !app.indicators.publicStreamActive || !app.indicators.mainStreamOpen)
         return false;
     if (!slot.lastPrice) return false;
     const std::int64_t now = app.clock.unixSeconds();

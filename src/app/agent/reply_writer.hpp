@@ -4,6 +4,7 @@
 
 #include "app/agent/rpc.hpp"
 #include "ui/types.hpp"
+#include "json/record.hpp"
 #include "json/value.hpp"
 #include "json/write.hpp"
 
@@ -56,6 +57,18 @@ public:
         key(name);
         boolean(value);
     }
+    // A described record (json/record.hpp) as an object, or its members into the open object.
+    template <typename T>
+    void record(const T& value) {
+        json::writeRecord(*this, value);
+    }
+    template <typename T>
+    void members(const T& value) {
+        json::writeMembers(*this, value);
+    }
+    // The record writer's calls for a float and a text: in reply notation, as `number` and `text`.
+    void floating(double value) { number(value); }
+    void string(std::string_view value) { text(value); }
     // 64-bit ids and revisions travel as decimal strings.
     void decimal(std::uint64_t value);
     // A parsed JSON value, its floats in plain decimal notation.

@@ -348,7 +348,7 @@ const char* catalog(App& app) {
 
 base::Result<const char*> fetch(App& app, const json::Value& arguments) {
     ResearchEntry request = TRY(readFetch(arguments));
-    if (app.globals.offline) return fail(Error::Offline);
+    if (app.session.offline) return fail(Error::Offline);
     Controller& c = controller();
     const std::uint64_t clock = now(c);
     ResearchEntry* slot = freeSlot(c, clock);

@@ -179,7 +179,7 @@ void writeFrameTiming(ReplyWriter& out, const App& app) {
     const FrameTiming& timing = app.frameTiming;
     out.beginObject();
     out.key("visible");
-    out.boolean(app.globals.frame_timing);
+    out.boolean(app.frameTiming.enabled);
     out.key("last_ms");
     out.number(timing.lastDraw);
     out.key("max_ms");
@@ -216,9 +216,9 @@ void writeSidebar(ReplyWriter& out, const App& app) {
     const double s = app.ui.verticalScale;
     out.beginObject();
     out.key("visible");
-    out.boolean(app.view.sidebar_visible);
+    out.boolean(app.view.sidebarVisible);
     out.key("side");
-    out.text(app.globals.sidebar_right ? "right" : "left");
+    out.text(app.view.sidebarRight ? "right" : "left");
     out.key("scroll");
     out.beginObject();
     out.key("offset");
@@ -394,7 +394,7 @@ void writeChart(ReplyWriter& out, App& app) {
     out.key("tool");
     out.text(json::tagName(chart.pendingTool));
     out.key("total");
-    out.unsignedInteger(history_requests::barsFor(app, app.globals.selected).size());
+    out.unsignedInteger(history_requests::barsFor(app, app.view.selected).size());
     out.key("first");
     out.number(chart.first);
     out.key("count");
@@ -431,7 +431,7 @@ json::Value toastList(const App& app) {
 }
 
 std::optional<json::Value> cryptoSnapshot(const App& app) {
-    const std::string_view network = app.view.market_data_network == DataNetwork::live ? "live" : "testnet";
+    const std::string_view network = app.view.marketDataNetwork == DataNetwork::live ? "live" : "testnet";
     base::Result<json::Value> snapshot =
         crypto::crypto_rpc::snapshot(app, crypto::crypto::controller(), 0, 0, network);
     if (!snapshot) return std::nullopt;
@@ -506,7 +506,7 @@ const char* rpcState(App& app) {
         out.key("panel");
         out.text(panelNames[static_cast<std::size_t>(app.panes.bound.panel)]);
         out.key("symbol");
-        out.text(keyOf(app, app.globals.selected));
+        out.text(keyOf(app, app.view.selected));
         out.key("interval");
         out.text(market::market_types::label(app.view.interval));
         out.key("range");
@@ -536,14 +536,14 @@ const char* rpcState(App& app) {
         out.key("watchlist_revision");
         out.decimal(revision);
         out.key("watchlist_visible");
-        out.boolean(app.view.watchlist_visible);
+        out.boolean(app.view.watchlistVisible);
         out.key("chart");
         writeChart(out, app);
 
         out.key("status");
-        out.text(app.globals.status.text);
+        out.text(app.status.text);
         out.key("status_error");
-        out.boolean(app.globals.status.isError);
+        out.boolean(app.status.isError);
         out.key("panels");
         out.beginArray();
         for (const ui::Rect& rect : surfaces) out.rect(rect);

@@ -119,7 +119,7 @@ std::optional<base::Result<void>> viewAction(App& app, ui::ActionId local) {
             state->showVolume = !state->showVolume;
             break;
         default:
-            app.globals.status.set(actions::unknownAction, true);
+            app.status.set(actions::unknownAction, true);
             break;
         }
     }

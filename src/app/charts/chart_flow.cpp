@@ -54,7 +54,7 @@ void flowPointer(App& app, const workspace::Pane& pane, chart::chart::State& sta
     if (!app.registry.find(pane.symbol) && !market::securities::registerText(app.registry, pane.symbol))
         return;
     if (const base::Result<void> slots = security_lookup::ensureSlots(app); !slots) {
-        app.globals.status.show(slots.error());
+        app.status.show(slots.error());
         return;
     }
     const market::orderflow::Flow* store = storeOf(app, pane);

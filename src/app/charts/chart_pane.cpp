@@ -89,7 +89,7 @@ void startOver(State& state, market::market_types::Timeframe interval) {
 void readDocument(App& app, const Pane& pane, PaneChart& chart) {
     if (!pane.chart) return;
     if (const base::Result<void> read = chart::chart_document::read(*pane.chart, chart.state); !read)
-        app.globals.status.show(read.error());
+        app.status.show(read.error());
     if (const json::Value* compare = pane.chart->find(compareKey))
         if (const std::string* text = compare->asString()) chart.comparison = *text;
 }
@@ -99,8 +99,7 @@ std::optional<std::size_t> securityOf(const App& app, const Pane& pane) {
     if (bound.pane == pane.id && bound.security) return bound.security;
     const std::string_view symbol = pane.symbol;
     if (symbol.empty())
-        return app.globals.selected < app.registry.count() ? std::optional{app.globals.selected}
-                                                           : std::nullopt;
+        return app.view.selected < app.registry.count() ? std::optional{app.view.selected} : std::nullopt;
     return app.registry.find(symbol);
 }
 
@@ -113,7 +112,7 @@ void ensureSeries(App& app, std::size_t security, const Binding& binding, std::o
         history_requests::ensure(app, security, binding.range, binding.interval);
     if (!handle) {
         failed = true;
-        app.globals.status.show(handle.error());
+        app.status.show(handle.error());
         return;
     }
     series = *handle;
@@ -330,7 +329,7 @@ void draw(App& app, const Pane& pane, double width, double height) {
     state.comparisonBars = comparison ? comparison->bars() : nullptr;
     if (!series || series->empty()) {
         state.emptyMessage =
-            chart::chart::chartEmptyMessage(historyStatus(*chart, entry), app.globals.offline);
+            chart::chart::chartEmptyMessage(historyStatus(*chart, entry), app.session.offline);
     } else {
         state.emptyMessage.clear();
         state.bindInitialBars(series, !entry->pending);
@@ -448,7 +447,7 @@ std::optional<chart::chart_menu::ChartMenuResult> menuAction(App& app, std::int3
     chart::chart_menu::ChartMenuResult outcome =
         chart::chart_menu::action(chart->state, app.registry.record(chart->binding->security), id);
     if (!outcome.handled) return std::nullopt;
-    if (outcome.error != base::Error::none) app.globals.status.show(outcome.error);
+    if (outcome.error != base::Error::none) app.status.show(outcome.error);
     kesto_redraw();
     return outcome;
 }
@@ -459,7 +458,7 @@ base::Result<void> requestSelected(App& app) {
     const Pane* pane = bound ? pane_actions::paneForId(app, *bound) : nullptr;
     if (!pane || pane->kind != workspace::PaneKind::chart) {
         const std::optional<Handle> handle =
-            TRY(history_requests::ensure(app, app.globals.selected, app.view.range, app.view.interval));
+            TRY(history_requests::ensure(app, app.view.selected, app.view.range, app.view.interval));
         if (handle) TRY(history_requests::refresh(app, *handle));
         history_requests::pumpHistory(app);
         return {};
@@ -500,7 +499,7 @@ void syncDocuments(App& app) {
         writer.endObject();
         base::Result<json::Value> written = json::parse(writer.text());
         if (!written) {
-            app.globals.status.show(written.error());
+            app.status.show(written.error());
             continue;
         }
         // Members the chart does not know are kept as they were read.

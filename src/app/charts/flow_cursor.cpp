@@ -219,7 +219,7 @@ std::optional<trading::crypto_model::Book> recordedBook(const DepthSlice& slice)
     return book;
 }
 
-bool liveNetwork(const App& app) { return app.view.market_data_network == DataNetwork::live; }
+bool liveNetwork(const App& app) { return app.view.marketDataNetwork == DataNetwork::live; }
 
 std::optional<std::string> contractFor(const App& app, const Pane& pane) {
     const std::string_view symbol = std::string_view{pane.symbol}.substr(0, 96);
@@ -383,7 +383,7 @@ base::Result<void> jumpLinked(App& app, const Pane& pane, const Request& request
             bound.listOffset = 0;
             if (bound.security) {
                 bound.security = security;
-                app.globals.selected = security;
+                app.view.selected = security;
             }
             if (target.kind == PaneKind::chart) {
                 app.view.interval = target.interval;

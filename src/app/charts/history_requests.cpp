@@ -25,7 +25,7 @@ using history::venue_candles::Outgoing;
 using market::market_types::Bar;
 
 Network networkOf(const App& app) {
-    return app.view.market_data_network == DataNetwork::testnet ? Network::testnet : Network::live;
+    return app.view.marketDataNetwork == DataNetwork::testnet ? Network::testnet : Network::live;
 }
 
 void send(const Outgoing& outgoing) {
@@ -97,7 +97,7 @@ base::Result<void> open(App& app) {
     const std::string database{path};
     TRY(makeOwnerOnly(database, true));
     for (const char* suffix : {"-wal", "-shm"}) TRY(makeOwnerOnly(database + suffix, false));
-    const Connectivity connectivity = app.globals.offline ? Connectivity::offline : Connectivity::online;
+    const Connectivity connectivity = app.session.offline ? Connectivity::offline : Connectivity::online;
     State& history = app.history;
     history.store = TRY(history::history_store::Store::open(path, connectivity, networkOf(app)));
     history.controller.emplace(connectivity);
@@ -112,7 +112,7 @@ void pumpHistory(App& app) {
     const std::int64_t now = app.clock.unixSeconds();
     if (const base::Result<void> retried = history.controller->retryDue(*history.store, app.registry, now);
         !retried)
-        app.globals.status.show(retried.error());
+        app.status.show(retried.error());
     history.controller->pump(*history.store, now, send);
 }
 
@@ -144,19 +144,19 @@ congress::profile::PriceHistory congressPriceHistory(App& app, std::string_view 
 void refreshCongressPriceHistory(App& app, std::string_view ticker) {
     State& history = app.history;
     const base::Result<std::optional<Handle>> handle = priceSeries(app, ticker);
-    if (!handle) app.globals.status.show(handle.error());
+    if (!handle) app.status.show(handle.error());
     if (handle && *handle && !history.store->entry(**handle)->pending)
         if (const base::Result<void> sent =
                 history.controller->refresh(*history.store, app.registry, **handle, app.clock.unixSeconds());
             !sent)
-            app.globals.status.show(sent.error());
+            app.status.show(sent.error());
     pumpHistory(app);
 }
 
 std::span<const Bar> barsFor(App& app, std::size_t security) {
     const std::optional<workspace::PaneId> bound = app.panes.bound.pane;
     const chart_pane::PaneChart* chart = bound ? chart_pane::find(app, *bound) : nullptr;
-    if (security == app.globals.selected && chart && chart->series && chart->binding &&
+    if (security == app.view.selected && chart && chart->series && chart->binding &&
         chart->binding->security == security && app.history.ready())
         if (const history::history_store::Entry* entry = app.history.store->entry(*chart->series))
             return entry->series->view();
@@ -167,7 +167,7 @@ std::span<const Bar> slotBars(App& app, std::size_t security) {
     using market::data_source::Source;
     market::security_slots::SecuritySlot* slot = app.securitySlots.at(security);
     if (!slot) return {};
-    if (!app.globals.offline) return slot->source == Source::sample ? std::span<const Bar>{} : slot->bars;
+    if (!app.session.offline) return slot->source == Source::sample ? std::span<const Bar>{} : slot->bars;
     if (slot->bars.empty() && slot->source == Source::sample) {
         if (!security_lookup::ensureSlots(app)) return {};
         base::Result<std::vector<Bar>> sample = history::sample_history::sampleHistory(
@@ -183,7 +183,7 @@ std::span<const Bar> slotBars(App& app, std::size_t security) {
 
 void select(App& app, std::size_t security) {
     if (const base::Result<void> grown = security_lookup::ensureSlots(app); !grown)
-        app.globals.status.show(grown.error());
+        app.status.show(grown.error());
     workspace::Workspace* ws = pane_actions::current(app);
     std::optional<workspace::PaneId> target;
     if (ws) {
@@ -200,17 +200,17 @@ void select(App& app, std::size_t security) {
         }
     }
     if (!target) {
-        app.globals.selected = security;
+        app.view.selected = security;
         return;
     }
     // The target is bound before the selection changes, so that no other pane takes it.
     pane_actions::syncFocused(app);
     ws->focus(*target);
-    app.globals.settings_window_focused = false;
+    app.settingsWindow.focused = false;
     pane_actions::bindFocused(app);
-    app.globals.selected = security;
+    app.view.selected = security;
     if (const base::Result<void> set = ws->setSymbol(*target, app.registry.record(security).key); !set)
-        app.globals.status.show(set.error());
+        app.status.show(set.error());
     pane_actions::bindFocused(app);
     pane_actions::followFocusedCrypto(app);
     popouts::raiseFocusedPane(app);
@@ -220,14 +220,14 @@ void watchRequest(App& app, std::size_t security) {
     // Online, a security the venue lists no market of has nothing to ask for, which is no failure;
     // offline it still gets its sample bars.
     const market::securities::Symbol* record = app.registry.at(security);
-    if (!record || (!app.globals.offline && !record->contract)) return;
+    if (!record || (!app.session.offline && !record->contract)) return;
     if (const auto ensured = ensure(app, security, defaultRange, Timeframe::d1); !ensured)
-        app.globals.status.show(ensured.error());
+        app.status.show(ensured.error());
 }
 
 bool requestOlderFor(App& app, std::uint64_t pane) {
     State& history = app.history;
-    if (!history.ready() || app.globals.offline) return false;
+    if (!history.ready() || app.session.offline) return false;
     const chart_pane::PaneChart* chart = chart_pane::find(app, pane);
     if (!chart || !chart->binding || chart->state.barView().empty()) return false;
     // Near the left edge: the oldest bar lies within one view's width of the view's left edge.
@@ -237,7 +237,7 @@ bool requestOlderFor(App& app, std::uint64_t pane) {
     if (const base::Result<Handle> opened =
             history.store->getOrCreate(record->key, chart->binding->range, chart->binding->interval);
         !opened)
-        app.globals.status.show(opened.error());
+        app.status.show(opened.error());
     return false;
 }
 
@@ -246,7 +246,7 @@ namespace {
 // The security a chart pane shows: the selection without a symbol, else its symbol's, registered
 // when the registry does not know it yet.
 base::Result<std::size_t> paneSecurity(App& app, const workspace::Pane& pane) {
-    if (pane.symbol.empty()) return app.globals.selected;
+    if (pane.symbol.empty()) return app.view.selected;
     if (const std::optional<std::size_t> known = app.registry.find(pane.symbol)) return *known;
     const std::size_t added = TRY(market::securities::registerText(app.registry, pane.symbol));
     TRY(security_lookup::ensureSlots(app));
@@ -270,7 +270,7 @@ void markLiveUpdate(App& app, const history::history_store::Change& change) {
             continue;
         const base::Result<std::size_t> shown = paneSecurity(app, pane);
         if (!shown) {
-            app.globals.status.show(shown.error());
+            app.status.show(shown.error());
             continue;
         }
         if (*shown != *security) continue;

@@ -13,13 +13,13 @@ base::Result<std::string> studyLabel(std::string_view tag, std::string_view args
 
 void search(App& app, std::string_view text) {
     if (text.size() > command::maxCommandBytes) {
-        app.globals.status.set(commandTooLong, true);
+        app.status.set(commandTooLong, true);
     } else if (const base::Result<void> done = execute(app, command::trim(text)); !done) {
         // The executor has put the congress view's own error text in the notice, which says
         // more than the error's name.
-        const bool explained = done.error() == base::Error::CongressUnavailable &&
-                               app.globals.status.isError && !app.globals.status.text.empty();
-        if (!explained) app.globals.status.show(done.error());
+        const bool explained = done.error() == base::Error::CongressUnavailable && app.status.isError &&
+                               !app.status.text.empty();
+        if (!explained) app.status.show(done.error());
     }
     kesto_redraw();
 }

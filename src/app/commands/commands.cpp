@@ -77,8 +77,8 @@ base::Result<void> closeSettingsWindow(App& app) {
     text_input::commitInputs(app);
     kesto_popout_close(ui::surface::settingsWindow);
     pane_actions::syncFocused(app);
-    app.globals.settings_window_open = false;
-    app.globals.settings_window_focused = false;
+    app.settingsWindow.open = false;
+    app.settingsWindow.focused = false;
     // A frame without rows retires the window's security rows.
     ui::draw::beginSurface(app.ui, ui::surface::settingsWindow);
     ui::draw::endSurface(app.ui);
@@ -92,7 +92,7 @@ base::Result<void> showSettingsWindow(App& app) { return pane_actions::openPanel
 // The pane whose query chooses the settings section: the window's while it is open.
 base::Result<void> setSettingsQuery(App& app, std::string_view query) {
     workspace::Pane* pane =
-        app.globals.settings_window_open ? &app.panes.settingsPane : pane_actions::focusedPane(app);
+        app.settingsWindow.open ? &app.panes.settingsPane : pane_actions::focusedPane(app);
     if (!pane) return fail(Error::NoFocusedPane);
     return pane->setQuery(query);
 }
@@ -223,7 +223,7 @@ base::Result<void> runParsed(App& app, std::string_view text, std::string_view n
     TRY(security_lookup::ensureSlots(app));
     if (const std::optional<BoundPanel> panel = table::panelFirst(parsed))
         TRY(pane_actions::openPanel(app, *panel));
-    app.globals.status.clear();
+    app.status.clear();
     if (parsed.security && table::selectsSecurity(parsed.function))
         history_requests::select(app, *parsed.security);
     TRY(table::apply(app, parsed));
@@ -235,7 +235,7 @@ base::Result<void> runParsed(App& app, std::string_view text, std::string_view n
     history_requests::pumpHistory(app);
     if (app.panes.bound.panel == BoundPanel::congress) {
         if (const std::string& failure = congress_ui::live(app).failure; !failure.empty()) {
-            app.globals.status.set(failure, true);
+            app.status.set(failure, true);
             return fail(Error::CongressUnavailable);
         }
     }
@@ -261,8 +261,7 @@ base::Result<void> execute(App& app, std::string_view text) {
     const std::string normalised = TRY(command::normalize(text));
     const std::string_view line = command::trim(normalised);
 
-    if (app.globals.settings_window_open && equalsIgnoringCase(line, "close"))
-        return closeSettingsWindow(app);
+    if (app.settingsWindow.open && equalsIgnoringCase(line, "close")) return closeSettingsWindow(app);
 
     if (equalsIgnoringCase(line, "esc")) {
         if (const base::Result<bool> dropped = crypto::crypto::escapeReview(); !dropped || *dropped) {
@@ -275,7 +274,7 @@ base::Result<void> execute(App& app, std::string_view text) {
     const command::Taken words = command::take(line);
     if (const CryptoWordRow* row = cryptoWord(words.first)) {
         // As for a parsed command, the notice of an earlier command goes before this one acts.
-        app.globals.status.clear();
+        app.status.clear();
         TRY(runCryptoWord(app, *row, words));
         pane_actions::syncFocused(app);
         persistence::savePreferences(app);
@@ -335,7 +334,7 @@ base::Result<void> addPanelFor(App& app, std::string_view kindWord, std::string_
             break;
         }
     }
-    const std::size_t shown = security.value_or(app.globals.selected);
+    const std::size_t shown = security.value_or(app.view.selected);
     const std::string symbol =
         workspace::kindInfo(kind).showsSecurity ? std::string{app.registry.record(shown).key} : std::string{};
     const workspace::PaneId id = TRY(pane_actions::addDockedPane(app, kind, symbol, zone));
@@ -358,7 +357,7 @@ namespace {
 
 // Daily bars for every watched security that the stream does not price.
 void refreshUnstreamed(App& app) {
-    if (app.globals.offline) return;
+    if (app.session.offline) return;
     for (const std::uint64_t security : app.watchlist.items()) {
         const market::security_slots::SecuritySlot* slot = app.securitySlots.at(security);
         if (slot && slot->streamed) continue;
@@ -393,7 +392,7 @@ base::Result<void> refreshCurrent(App& app) {
         if (const base::Result<void> asked =
                 crypto::crypto::runCryptoOperation(app, crypto::crypto::refreshMarketsAction);
             !asked)
-            app.globals.status.show(asked.error());
+            app.status.show(asked.error());
         return {};
     case BoundPanel::search:
         app.panes.bound.listOffset = 0;

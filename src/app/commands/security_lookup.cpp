@@ -6,8 +6,8 @@
 namespace app::security_lookup {
 
 base::Result<void> saveSecurities(App& app) {
-    const int directory = app.globals.data_directory.open() ? app.globals.data_directory.fd.get() : -1;
-    return market::registry_file::save(directory, app.registry, app.globals.registry_text);
+    const int directory = app.storage.directory.open() ? app.storage.directory.fd.get() : -1;
+    return market::registry_file::save(directory, app.registry, app.storage.registryText);
 }
 
 base::Result<void> ensureSlots(App& app) { return app.securitySlots.ensure(app.registry.count()); }

@@ -108,8 +108,8 @@ base::Result<void> watchEdit(App& app, const ParsedCommand& command, bool add) {
     const std::vector<std::uint64_t> before = add ? app.watchlist.items() : std::vector<std::uint64_t>{};
     const bool changed = add ? TRY(app.watchlist.appendBatch(list, app.registry.count()))
                              : TRY(app.watchlist.removeBatch(list, app.registry.count()));
-    if (!changed) app.globals.status.set(watchlistUnchanged, false);
-    if (add && changed && !app.globals.offline) requestWatchedBars(app, list, before);
+    if (!changed) app.status.set(watchlistUnchanged, false);
+    if (add && changed && !app.session.offline) requestWatchedBars(app, list, before);
     return {};
 }
 
@@ -218,9 +218,9 @@ base::Result<void> theme(App& app, const ParsedCommand& command) {
 }
 
 base::Result<void> timing(App& app, const ParsedCommand&) {
-    const bool on = !app.globals.frame_timing;
+    const bool on = !app.frameTiming.enabled;
     if (on) app.frameTiming = {};
-    app.globals.frame_timing = on;
+    app.frameTiming.enabled = on;
     kesto_set_frame_timing(on ? 1 : 0);
     return {};
 }
@@ -228,8 +228,8 @@ base::Result<void> timing(App& app, const ParsedCommand&) {
 base::Result<void> sidebar(App& app, const ParsedCommand& command) {
     app.layouts.sidebarRename.clear();
     const std::string_view word = command.args;
-    bool& visible = app.view.sidebar_visible;
-    bool& right = app.globals.sidebar_right;
+    bool& visible = app.view.sidebarVisible;
+    bool& right = app.view.sidebarRight;
     if (equalsIgnoringCase(word, "LEFT")) {
         visible = true;
         right = false;
@@ -313,7 +313,7 @@ base::Result<void> focus(App& app, const ParsedCommand& command) {
         id = TRY(integer<workspace::PaneId>(word));
     }
     if (!id || !ws->focus(*id)) return fail(Error::UnknownPane);
-    app.globals.settings_window_focused = false;
+    app.settingsWindow.focused = false;
     pane_actions::activateFocused(app);
     return {};
 }

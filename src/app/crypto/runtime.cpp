@@ -30,7 +30,7 @@ void expireApproval(App& app, crypto::Controller& c, double now) {
     c.approval = {};
     c.awaiting_verification = false;
     crypto::status(c, approvalExpired, true);
-    app.globals.status.set(approvalExpired, true);
+    app.status.set(approvalExpired, true);
     kesto_redraw_after(expiryRedrawMilliseconds);
 }
 
@@ -43,7 +43,7 @@ constexpr double popoutHeader = 28;
 std::vector<std::string> visibleMarkets(App& app) {
     std::vector<std::string> names;
     const workspace::Workspace* ws = app.panes.workspace ? &*app.panes.workspace : nullptr;
-    if (!app.globals.workspace_loaded || ws == nullptr) return names;
+    if (!app.panes.workspaceLoaded || ws == nullptr) return names;
     const crypto::Controller& c = crypto::controller();
     std::array<std::uint64_t, crypto_ui::interestCapacity> indices{};
     const auto collect = [&](const workspace::Pane& pane, double rows) {
@@ -98,20 +98,19 @@ base::Result<void> start(App& app) {
     c.show_owner = [&app](const crypto::Address& address) { app.cryptoUi.watchAddress = address; };
     // A journal that could not be loaded is held rather than failed: the status says why, and
     // everything but trading goes on.
-    if (auto initialised = crypto::init(c, app.globals.status, app.globals.offline);
-        !initialised && !c.journal_hold)
+    if (auto initialised = crypto::init(c, app.status, app.session.offline); !initialised && !c.journal_hold)
         return initialised;
     // Without a usable Keychain everything but trading works; the crypto status says why.
     if (const char* reason = kesto_crypto_keychain_reason(); reason != nullptr && *reason != '\0')
         crypto::notice(c, reason);
-    app.globals.crypto_state_absent = c.first_run;
+    app.session.cryptoStateAbsent = c.first_run;
     crypto_ui::syncIndicators(app);
     return {};
 }
 
 void tick(App& app, double now) {
     crypto::Controller& c = crypto::controller();
-    if (app.globals.workspace_loaded && app.panes.workspace) {
+    if (app.panes.workspaceLoaded && app.panes.workspace) {
         const workspace::Workspace& ws = *app.panes.workspace;
         crypto::pruneCancelTargets(c, [&](std::uint64_t pane) { return ws.pane(pane) != nullptr; });
     }

@@ -308,7 +308,7 @@ base::Result<std::size_t> securityFor(App& app, std::string_view ticker) {
 base::Result<void> openChart(App& app, std::string_view ticker) {
     const std::size_t security = TRY(securityFor(app, ticker));
     TRY(security_lookup::ensureSlots(app));
-    app.globals.selected = security;
+    app.view.selected = security;
     TRY(pane_actions::openPanel(app, pane_actions::BoundPanel::chart));
     // The chart that opened shows what it showed before until the security is selected into it.
     history_requests::select(app, security);
@@ -458,7 +458,7 @@ base::Result<void> openCongressPane(App& app, PaneKind kind, Congress record, Pl
     if (placement == Placement::focusOrAdd) id = firstOfKind(*ws, kind);
     if (!id) {
         const std::string shown =
-            symbol.empty() ? std::string{app.registry.record(app.globals.selected).key} : symbol;
+            symbol.empty() ? std::string{app.registry.record(app.view.selected).key} : symbol;
         id = TRY(pane_actions::addDockedPane(app, kind, shown, workspace::DockZone::center));
         ws = pane_actions::current(app);
     }
@@ -481,7 +481,7 @@ base::Result<void> openCongressPane(App& app, PaneKind kind, Congress record, Pl
     pane->congress = prefs::write(record);
     if (kind == PaneKind::ticker) TRY(pane->setSymbol(symbol));
     ws->focus(*id);
-    app.globals.settings_window_focused = false;
+    app.settingsWindow.focused = false;
     // Bound afresh, so the new record is taken.
     if (app.congress.views.bound == *id) app.congress.views.bound.reset();
     pane_actions::bindFocused(app);
@@ -506,9 +506,9 @@ base::Result<Congress> profilePreferences(std::string_view text) {
 
 std::optional<base::Result<void>> dispatch(App& app, std::int32_t press) {
     if (!action(app, press)) return std::nullopt;
-    app.globals.status.clear();
+    app.status.clear();
     if (const std::string& failure = congress_ui::live(app).failure; !failure.empty())
-        app.globals.status.set(failure, true);
+        app.status.set(failure, true);
     if (const base::Result<void> drained = drain(app); !drained) return drained;
     return base::Result<void>{};
 }

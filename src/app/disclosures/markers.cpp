@@ -84,7 +84,7 @@ void bind(App& app, std::size_t security, ::chart::chart::State& state) {
     const bool stocks = record.securityClass == market::securities::SecurityClass::equity ||
                         record.securityClass == market::securities::SecurityClass::etf;
     congress::Db* db =
-        app.globals.running && state.showCongress && stocks ? congress_view::init(app) : nullptr;
+        app.session.running && state.showCongress && stocks ? congress_view::init(app) : nullptr;
     if (!db) {
         layer.drop();
         layer.markers.clear();

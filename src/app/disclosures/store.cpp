@@ -38,7 +38,7 @@ void send(const congress::ingest::Request& request) {
                            request.referer.c_str(), request.pdf ? 1 : 0, request.token);
 }
 
-void showCancelled(App& app, Error error) { app.globals.status.show(error); }
+void showCancelled(App& app, Error error) { app.status.show(error); }
 
 void rebuildStatusLine(App& app) {
     const DisclosureSchedule& schedule = app.disclosures;
@@ -120,7 +120,7 @@ void close(App& app) {
 }
 
 base::Result<void> startDisclosures(App& app, std::string_view arguments) {
-    if (app.globals.offline) return fail(Error::Offline);
+    if (app.session.offline) return fail(Error::Offline);
     congress::Db* db = init(app);
     if (!db) return fail(Error::CongressUnavailable);
     TRY(notifications::prime(app.notifications.watermark, *db, app.congress.generation));
@@ -139,7 +139,7 @@ base::Result<void> startDisclosures(App& app, std::string_view arguments) {
 
 void pumpDisclosures(App& app) {
     State& state = app.congress;
-    if (!app.globals.running || app.globals.offline || !state.initialised) return;
+    if (!app.session.running || app.session.offline || !state.initialised) return;
     if (congress::Db* db = database(app)) {
         if (auto pumped = state.disclosures.pump(*db, app.clock.unixSeconds(), send); !pumped)
             showCancelled(app, pumped.error());
@@ -224,7 +224,7 @@ void tick(App& app) {
     DisclosureSchedule& schedule = app.disclosures;
     const std::int64_t now = app.clock.unixSeconds();
     const bool running = app.congress.initialised && app.congress.disclosures.running();
-    if (schedule.interval_seconds != 0 && !schedule.awaiting_start && !app.globals.offline && !running &&
+    if (schedule.interval_seconds != 0 && !schedule.awaiting_start && !app.session.offline && !running &&
         schedule.next_attempt && now >= *schedule.next_attempt) {
         schedule.last_attempt = now;
         schedule.next_attempt = afterInterval(now, schedule.interval_seconds);
@@ -233,7 +233,7 @@ void tick(App& app) {
             schedule.last_tick = now;
             schedule.awaiting_start = false;
             schedule.next_attempt = afterInterval(now, schedule.interval_seconds);
-            app.globals.status.show(started.error());
+            app.status.show(started.error());
         }
     }
     pumpDisclosures(app);

@@ -60,8 +60,8 @@ void applyTheme(App& app, const Workspace& next) {
     }
     if (const std::optional<workspace::SidebarSide> side = next.sidebarSide()) {
         const bool right = *side == workspace::SidebarSide::right;
-        if (right != app.globals.sidebar_right) {
-            app.globals.sidebar_right = right;
+        if (right != app.view.sidebarRight) {
+            app.view.sidebarRight = right;
             changed = true;
         }
     }
@@ -162,7 +162,7 @@ std::optional<base::Result<void>> browserAction(App& app, ui::ActionId id) {
 base::Result<Workspace> defaultWorkspace(const App& app, std::string_view name) {
     Workspace ws;
     TRY(ws.setName(name));
-    const std::size_t selected = app.globals.selected < app.registry.count() ? app.globals.selected : 0;
+    const std::size_t selected = app.view.selected < app.registry.count() ? app.view.selected : 0;
     const std::string_view symbol =
         app.registry.count() > 0 ? app.registry.record(selected).key : std::string_view{};
     TRY(ws.add(workspace::PaneKind::chart, symbol, workspace::DockZone::center));
@@ -199,7 +199,7 @@ base::Result<void> replaceWorkspace(App& app, Workspace next) {
             if (!next.pane(old.id)) kesto_forget_pane(old.id);
     }
     panes.workspace = std::move(next);
-    app.globals.workspace_loaded = true;
+    app.panes.workspaceLoaded = true;
     panes.bound.pane.reset();
     panes.lastFocusedDocked.reset();
     panes.tabRename.clear();
@@ -207,7 +207,7 @@ base::Result<void> replaceWorkspace(App& app, Workspace next) {
     app.layouts.sidebarRename.clear();
     app.layouts.layout_browser.reload = true;
     app.workspaceGeneration.advance();
-    app.globals.settings_window_focused = false;
+    app.settingsWindow.focused = false;
     pane_actions::bindFocused(app);
     popouts::reconcilePopouts(app);
     return persistence::saveWorkspace(app);
@@ -309,11 +309,11 @@ base::Result<void> applyPreset(App& app, std::string_view text) {
     std::vector<std::string> symbols;
     for (const std::uint64_t index : app.watchlist.items()) {
         const auto* record = app.registry.at(index);
-        if (!record || (!app.globals.offline && !record->contract)) continue;
+        if (!record || (!app.session.offline && !record->contract)) continue;
         if (std::find(shown.begin(), shown.end(), record->key) == shown.end())
             symbols.emplace_back(record->key);
     }
-    if (symbols.empty()) symbols.emplace_back(app.registry.record(app.globals.selected).key);
+    if (symbols.empty()) symbols.emplace_back(app.registry.record(app.view.selected).key);
     pane_actions::syncFocused(app);
     TRY(ws->applyPreset(*preset, symbols));
     pane_actions::bindFocused(app);

@@ -70,15 +70,15 @@ std::optional<PaneKind> kindOf(BoundPanel panel) {
 }
 
 workspace::Workspace* current(App& app) {
-    return app.globals.workspace_loaded && app.panes.workspace ? &*app.panes.workspace : nullptr;
+    return app.panes.workspaceLoaded && app.panes.workspace ? &*app.panes.workspace : nullptr;
 }
 
 const workspace::Workspace* current(const App& app) {
-    return app.globals.workspace_loaded && app.panes.workspace ? &*app.panes.workspace : nullptr;
+    return app.panes.workspaceLoaded && app.panes.workspace ? &*app.panes.workspace : nullptr;
 }
 
 Pane* focusedPane(App& app) {
-    if (app.globals.settings_window_focused) return &app.panes.settingsPane;
+    if (app.settingsWindow.focused) return &app.panes.settingsPane;
     workspace::Workspace* ws = current(app);
     return ws ? ws->focusedPane() : nullptr;
 }
@@ -101,10 +101,10 @@ void syncFocused(App& app) {
     if (!pane) return;
     pane->scroll = bound.listOffset;
     // A pane that shows a security follows a selection made while it was bound.
-    if (bound.security && *bound.security != app.globals.selected) {
-        if (const market::securities::Symbol* record = app.registry.at(app.globals.selected);
+    if (bound.security && *bound.security != app.view.selected) {
+        if (const market::securities::Symbol* record = app.registry.at(app.view.selected);
             record && pane->setSymbol(record->key))
-            app.panes.bound.security = app.globals.selected;
+            app.panes.bound.security = app.view.selected;
     }
     if (pane->kind == PaneKind::chart) {
         pane->interval = app.view.interval;
@@ -120,7 +120,7 @@ void bindPane(App& app, const Pane& pane) {
     bound = {pane.id, panelOf(pane.kind), pane.scroll};
     if (const std::optional<std::size_t> security = securityOf(app, pane);
         security && workspace::kindInfo(pane.kind).showsSecurity) {
-        app.globals.selected = *security;
+        app.view.selected = *security;
         bound.security = security;
     }
     if (pane.kind == PaneKind::chart) {
@@ -158,7 +158,7 @@ base::Result<void> activateFocusedCrypto(App& app) {
 
 void followFocusedCrypto(App& app) {
     if (const base::Result<void> activated = activateFocusedCrypto(app); !activated)
-        app.globals.status.show(activated.error());
+        app.status.show(activated.error());
 }
 
 void activateFocused(App& app) {
@@ -172,7 +172,7 @@ base::Result<void> focusPane(App& app, PaneId id) {
     if (!ws) return fail(Error::WorkspaceUnavailable);
     syncFocused(app);
     if (!ws->focus(id)) return fail(Error::UnknownPane);
-    app.globals.settings_window_focused = false;
+    app.settingsWindow.focused = false;
     activateFocused(app);
     return {};
 }
@@ -188,7 +188,7 @@ base::Result<PaneId> addDockedPane(App& app, PaneKind kind, std::string_view sym
     syncFocused(app);
     const PaneId id = TRY(ws->add(kind, symbol, zone, anchor));
     preferences_window::applyPanelDefaults(app, id);
-    app.globals.settings_window_focused = false;
+    app.settingsWindow.focused = false;
     bindFocused(app);
     return id;
 }
@@ -210,7 +210,7 @@ base::Result<void> openPanel(App& app, BoundPanel panel) {
         if (panelOf(pane.kind) == panel) return focusPane(app, pane.id);
     }
     const std::string symbol = workspace::kindInfo(*kind).showsSecurity
-                                   ? std::string{app.registry.record(app.globals.selected).key}
+                                   ? std::string{app.registry.record(app.view.selected).key}
                                    : std::string{};
     TRY(addDockedPane(app, *kind, symbol, workspace::DockZone::right));
     return {};
@@ -219,13 +219,13 @@ base::Result<void> openPanel(App& app, BoundPanel panel) {
 base::Result<void> toggleWatchlist(App& app) {
     workspace::Workspace* ws = current(app);
     if (!ws) {
-        app.view.watchlist_visible = !app.view.watchlist_visible;
+        app.view.watchlistVisible = !app.view.watchlistVisible;
         return {};
     }
     for (const Pane& pane : ws->panes()) {
         if (pane.kind == PaneKind::watchlist) return closePane(app, pane.id);
     }
-    TRY(addDockedPane(app, PaneKind::watchlist, app.registry.record(app.globals.selected).key,
+    TRY(addDockedPane(app, PaneKind::watchlist, app.registry.record(app.view.selected).key,
                       workspace::DockZone::right));
     return {};
 }
@@ -235,7 +235,7 @@ base::Result<PaneId> splitFocused(App& app, workspace::DockZone zone) {
     if (!ws) return fail(Error::WorkspaceUnavailable);
     const Pane* focused = ws->focusedPane();
     if (!focused)
-        return addDockedPane(app, PaneKind::chart, app.registry.record(app.globals.selected).key, zone);
+        return addDockedPane(app, PaneKind::chart, app.registry.record(app.view.selected).key, zone);
     const Pane copy = *focused;
     return addDockedPane(app, copy.kind, copy.symbol, zone,
                          copy.floating ? ws->firstDocked() : std::optional{copy.id});
@@ -313,7 +313,7 @@ std::optional<base::Result<void>> chromeAction(App& app, ui::ActionId id) {
     if (id == action::addPanel) {
         const workspace::Workspace* ws = current(app);
         if (!ws || !ws->tree().empty()) return std::nullopt;
-        TRY(addDockedPane(app, PaneKind::chart, app.registry.record(app.globals.selected).key,
+        TRY(addDockedPane(app, PaneKind::chart, app.registry.record(app.view.selected).key,
                           workspace::DockZone::center));
         return base::Result<void>{};
     }

@@ -74,8 +74,10 @@ inline constexpr ui::ActionId tabRename = actions::range::window.first + 70;
 } // namespace action
 
 struct State {
-    // Present once start-up has built the default workspace (AppGlobals::workspace_loaded).
+    // Present once start-up has built the default workspace (`workspaceLoaded`).
     std::optional<workspace::Workspace> workspace;
+    // Start-up has loaded the workspace, and shutdown has not released it yet.
+    bool workspaceLoaded = false;
     Bound bound;
     std::optional<PaneId> lastFocusedDocked;
     // A panel asked for before any workspace existed.

@@ -142,7 +142,7 @@ std::optional<Routed> passive(App&, const Press&) { return done({}, After::quiet
 
 std::optional<Routed> trade(App& app, const Press& press) {
     if (app.panes.bound.panel != BoundPanel::chart) return std::nullopt;
-    const market::securities::Symbol* record = app.registry.at(app.globals.selected);
+    const market::securities::Symbol* record = app.registry.at(app.view.selected);
     using market::securities::SecurityClass;
     if (!record ||
         (record->securityClass != SecurityClass::equity && record->securityClass != SecurityClass::etf))
@@ -165,7 +165,7 @@ base::Result<void> shortcutCapture(App& app) {
         boundPaneAction(app, range::shortcutRows.first + static_cast<ui::ActionId>(app.actions.captureRow));
     const auto control = std::ranges::find(app.ui.controls, target, &ui::FrameControl::action);
     if (control == app.ui.controls.end() || kesto_shortcut_capture(control->surface, target) == 0)
-        app.globals.status.set(shortcutControlGone, true);
+        app.status.set(shortcutControlGone, true);
     return {};
 }
 
@@ -217,7 +217,7 @@ base::Result<void> layoutTheme(App& app) {
 
 void copyAgentPrompt(App& app) {
     const bool copied = kesto_copy_agent_prompt() != 0;
-    app.globals.status.set(copied ? promptCopied : promptNotCopied, !copied);
+    app.status.set(copied ? promptCopied : promptNotCopied, !copied);
 }
 
 // The settings window and its layout browser.
@@ -306,11 +306,11 @@ std::optional<Routed> appToggle(App& app, const Press& press) {
         commands::setTheme(app, settings::ThemeMode::light);
         break;
     case id::toggleSidebar:
-        app.view.sidebar_visible = !app.view.sidebar_visible;
+        app.view.sidebarVisible = !app.view.sidebarVisible;
         clearSidebarTransients(app);
         break;
     case id::swapSidebar:
-        app.globals.sidebar_right = !app.globals.sidebar_right;
+        app.view.sidebarRight = !app.view.sidebarRight;
         clearSidebarTransients(app);
         break;
     case id::toggleWatchlist:
@@ -345,7 +345,7 @@ std::optional<Routed> window(App& app, const Press& press) {
     case id::dockPane:
         return done(popouts::dockFocused(app), After::syncFirst);
     case id::addPanel: {
-        const std::string symbol{app.registry.record(app.globals.selected).key};
+        const std::string symbol{app.registry.record(app.view.selected).key};
         base::Result<ui::PaneId> added =
             pane_actions::addDockedPane(app, workspace::PaneKind::chart, symbol, workspace::DockZone::center);
         return done(added ? base::Result<void>{} : base::fail(added.error()), After::syncFirst);
@@ -378,9 +378,9 @@ Route routeOf(const Press& press) {
 // Focuses the pane an id belongs to; false when it is gone (or the settings window is closed).
 bool focusOwner(App& app, ui::PaneId pane) {
     if (pane == workspace::settingsPaneId) {
-        if (!app.globals.settings_window_open) return false;
+        if (!app.settingsWindow.open) return false;
         pane_actions::syncFocused(app);
-        app.globals.settings_window_focused = true;
+        app.settingsWindow.focused = true;
         pane_actions::bindFocused(app);
         return true;
     }
@@ -388,7 +388,7 @@ bool focusOwner(App& app, ui::PaneId pane) {
     if (!ws) return false;
     pane_actions::syncFocused(app);
     if (!ws->focus(pane)) return false;
-    app.globals.settings_window_focused = false;
+    app.settingsWindow.focused = false;
     pane_actions::bindFocused(app);
     return true;
 }
@@ -421,15 +421,15 @@ void dispatch(App& app, ui::ActionId action) {
 
     const Press press{action, alias(received), ui::draw::actionPane(app.ui, action)};
     if (press.pane && !focusOwner(app, *press.pane)) {
-        app.globals.status.set(stalePaneControl, true);
+        app.status.set(stalePaneControl, true);
         return;
     }
     if (std::ranges::find(id::endsEditing, press.local) != id::endsEditing.end()) kesto_end_input_editing();
-    app.globals.status.clear();
+    app.status.clear();
     // The crypto venue follows the pane that was pressed; closing a pane is no reason to change it.
     if (press.pane && press.local != id::closePane) {
         if (const base::Result<void> activated = pane_actions::activateFocusedCrypto(app); !activated) {
-            app.globals.status.show(activated.error());
+            app.status.show(activated.error());
             close(app, After::quiet);
             return;
         }
@@ -437,12 +437,12 @@ void dispatch(App& app, ui::ActionId action) {
 
     if (const Route route = routeOf(press)) {
         if (std::optional<Routed> routed = route(app, press)) {
-            if (!routed->result) app.globals.status.show(routed->result.error());
+            if (!routed->result) app.status.show(routed->result.error());
             close(app, routed->after);
             return;
         }
     }
-    app.globals.status.set(unknownAction, true);
+    app.status.set(unknownAction, true);
     close(app, After::redraw);
 }
 
@@ -467,11 +467,11 @@ base::Result<void> shortcutRecorded(App& app, ui::ActionId action, std::string_v
         TRY(prefs.validate());
         app.prefs = prefs;
         if (base::Result<void> applied = persistence::applyUserPreferences(app); !applied)
-            app.globals.status.show(applied.error());
+            app.status.show(applied.error());
         persistence::savePreferences(app);
         return {};
     }();
-    if (!result) app.globals.status.show(result.error());
+    if (!result) app.status.show(result.error());
     kesto_redraw();
     return result;
 }

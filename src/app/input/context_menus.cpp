@@ -144,7 +144,7 @@ base::Result<void> paneChoice(App& app, ui::ActionId owner, ui::PaneId pane, std
     pane_actions::syncFocused(app);
     workspace::Workspace* ws = pane_actions::current(app);
     if (!ws || !ws->focus(pane)) return {};
-    app.globals.settings_window_focused = false;
+    app.settingsWindow.focused = false;
     pane_actions::bindFocused(app);
     pane_actions::followFocusedCrypto(app);
 
@@ -304,11 +304,11 @@ std::string write(std::span<const MenuNode> nodes) {
 }
 
 std::vector<MenuNode> viewMenu(const App& app) {
-    const bool right = app.globals.sidebar_right;
+    const bool right = app.view.sidebarRight;
     const bool dark = app.ui.palette.dark;
     const settings::Density density = app.prefs.appearance.density;
     return {
-        MenuNode::item(app.view.sidebar_visible ? "Hide Sidebar" : "Show Sidebar", view::sidebar),
+        MenuNode::item(app.view.sidebarVisible ? "Hide Sidebar" : "Show Sidebar", view::sidebar),
         MenuNode::submenu("Sidebar Position", {MenuNode::item("Left", view::sidebarLeft, !right),
                                                MenuNode::item("Right", view::sidebarRight, right)}),
         MenuNode::item("Move Sidebar to Other Side", view::sidebarSwap),
@@ -321,7 +321,7 @@ std::vector<MenuNode> viewMenu(const App& app) {
              MenuNode::item("Regular", view::regular, density == settings::Density::regular),
              MenuNode::item("Comfortable", view::comfortable, density == settings::Density::comfortable)}),
         MenuNode::line(),
-        MenuNode::item("Frame Timing", view::frameTiming, app.globals.frame_timing),
+        MenuNode::item("Frame Timing", view::frameTiming, app.frameTiming.enabled),
         MenuNode::item("Settings\u2026", view::settings),
         MenuNode::item("Crypto Wallets\u2026", view::wallets),
         MenuNode::item("Commands & Hotkeys", view::help),
@@ -334,7 +334,7 @@ base::Result<void> chromeRequest(App& app, const TabRequest& request) {
     const auto focusAndBind = [&]() -> base::Result<void> {
         pane_actions::syncFocused(app);
         if (!ws->focus(request.pane)) return fail(Error::UnknownPane);
-        app.globals.settings_window_focused = false;
+        app.settingsWindow.focused = false;
         pane_actions::bindFocused(app);
         return {};
     };
@@ -364,9 +364,8 @@ base::Result<void> chromeRequest(App& app, const TabRequest& request) {
 }
 
 void choose(App& app, ui::ActionId owner, std::int32_t index) {
-    app.globals.status.clear();
-    if (const base::Result<void> result = route(app, owner, index); !result)
-        app.globals.status.show(result.error());
+    app.status.clear();
+    if (const base::Result<void> result = route(app, owner, index); !result) app.status.show(result.error());
     persistence::savePreferences(app);
     kesto_redraw();
 }

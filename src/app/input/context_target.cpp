@@ -17,7 +17,7 @@ namespace {
 bool offer(App& app, workspace::Workspace& ws, workspace::PaneId pane) {
     pane_actions::syncFocused(app);
     if (!ws.focus(pane)) return false;
-    app.globals.settings_window_focused = false;
+    app.settingsWindow.focused = false;
     pane_actions::bindFocused(app);
     app.charts.contextChart = pane;
     return true;
@@ -29,7 +29,7 @@ bool docked(App& app, workspace::Workspace& ws, double x, double y) {
     const base::Result<workspace::Layout> layout =
         workspace_draw::workspaceLayout(app, {0, 0, area.w, area.h / app.ui.verticalScale});
     if (!layout) {
-        app.globals.status.show(layout.error());
+        app.status.show(layout.error());
         return false;
     }
     const workspace::GroupFrame* group = workspace::workspace_controller::groupAt(*layout, x, y);

@@ -97,18 +97,18 @@ void storeScrollValue(App& app, const ui::ScrollbarKey& key, double value, bool 
         return;
     }
     if (key.owner == workspace::settingsPaneId) {
-        if (!app.globals.settings_window_open) return;
+        if (!app.settingsWindow.open) return;
     } else if (!pane_actions::current(app) || !pane_actions::current(app)->pane(key.owner)) {
         return;
     }
     pane_actions::syncFocused(app);
     if (press) {
         if (key.owner == workspace::settingsPaneId) {
-            app.globals.settings_window_focused = true;
+            app.settingsWindow.focused = true;
             pane_actions::syncFocused(app);
             pane_actions::bindFocused(app);
         } else if (pane_actions::current(app)->focus(key.owner)) {
-            app.globals.settings_window_focused = false;
+            app.settingsWindow.focused = false;
             pane_actions::followFocusedCrypto(app);
         }
     }
@@ -377,7 +377,7 @@ void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, d
     }
     const base::Result<workspace::Layout> layout = mainLayout(app);
     if (!layout) {
-        app.globals.status.show(layout.error());
+        app.status.show(layout.error());
         return;
     }
     if (watchlistPaneEvent(app, *ws, *layout, kind, x, y, dy)) return;
@@ -389,12 +389,12 @@ void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, d
     if (controller.resizing() && !wasResizing) app.dockMotion.settle();
     const Cursor cursor = kind == PointerKind::leave ? Cursor::arrow : controller.cursor(*layout, x, y);
     if (outcome.error != base::Error::none) {
-        app.globals.status.show(outcome.error);
+        app.status.show(outcome.error);
         setCursor(ui::surface::workspace, cursor);
         return;
     }
     if (kind == PointerKind::press || outcome.layoutChanged) {
-        app.globals.settings_window_focused = false;
+        app.settingsWindow.focused = false;
         pane_actions::activateFocused(app);
     } else {
         pane_actions::bindFocused(app);
@@ -422,13 +422,13 @@ void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, d
 bool scrollbarOwnerValid(const App& app, const ui::ScrollbarKey& key) {
     if (key.owner == 0) {
         if (key.kind == ScrollbarKind::sidebar)
-            return key.surface == ui::surface::sidebar && app.view.sidebar_visible;
+            return key.surface == ui::surface::sidebar && app.view.sidebarVisible;
         if (key.kind == ScrollbarKind::watchlist)
-            return key.surface == ui::surface::watchlistPanel && app.view.watchlist_visible;
+            return key.surface == ui::surface::watchlistPanel && app.view.watchlistVisible;
         return false;
     }
     if (key.owner == workspace::settingsPaneId) {
-        return app.globals.settings_window_open && key.surface == ui::surface::settingsWindow &&
+        return app.settingsWindow.open && key.surface == ui::surface::settingsWindow &&
                (key.kind == ScrollbarKind::settings || key.kind == ScrollbarKind::layouts);
     }
     const workspace::Workspace* ws = pane_actions::current(app);

@@ -33,11 +33,11 @@ void finishLayoutRename(App& app, bool cancel) {
         app.layouts.sidebarRename.error = true;
         const Error e = done.error();
         if (e == Error::AlreadyExists) {
-            app.globals.status.set(layoutNameTaken, true);
+            app.status.set(layoutNameTaken, true);
         } else if (e == Error::InvalidName) {
-            app.globals.status.set(layoutNameInvalid, true);
+            app.status.set(layoutNameInvalid, true);
         } else {
-            app.globals.status.show(e);
+            app.status.show(e);
         }
     }
     persistence::savePreferences(app);
@@ -53,7 +53,7 @@ void commitTabRename(App& app, workspace::Workspace& ws, ui::PaneId id) {
         return;
     }
     if (rename.invalid) {
-        app.globals.status.set(tabNameInvalid, true);
+        app.status.set(tabNameInvalid, true);
         return;
     }
     const std::string_view trimmed = base::ascii::trim(rename.text);
@@ -63,12 +63,12 @@ void commitTabRename(App& app, workspace::Workspace& ws, ui::PaneId id) {
         trimmed == workspace::workspace_controller::title(automatic) ? std::string{} : std::string{trimmed};
     workspace::Pane* target = ws.pane(id);
     if (!target) {
-        app.globals.status.set("UnknownPane", true);
+        app.status.set("UnknownPane", true);
         return;
     }
     if (title.size() > workspace::pane_chrome::maxRenameBytes || !base::utf8::valid(title) ||
         title.find('\0') != std::string::npos || !target->setTitle(title)) {
-        app.globals.status.set(tabNameInvalid, true);
+        app.status.set(tabNameInvalid, true);
         return;
     }
     rename.clear();
@@ -93,18 +93,18 @@ void input(App& app, ui::ActionId action, std::string_view text) {
     pane_actions::syncFocused(app);
     if (!owner) return;
     if (*owner == workspace::settingsPaneId) {
-        if (!app.globals.settings_window_open) return;
+        if (!app.settingsWindow.open) return;
         pane_actions::syncFocused(app);
-        app.globals.settings_window_focused = true;
+        app.settingsWindow.focused = true;
         pane_actions::bindFocused(app);
     } else {
         workspace::Workspace* ws = pane_actions::current(app);
         if (!ws || !ws->pane(*owner) || !ws->focus(*owner)) return;
-        app.globals.settings_window_focused = false;
+        app.settingsWindow.focused = false;
         pane_actions::bindFocused(app);
     }
     if (text.size() > maxInputBytes) {
-        app.globals.status.set(tooLong, true);
+        app.status.set(tooLong, true);
         persistence::savePreferences(app);
         kesto_redraw();
         return;
@@ -112,10 +112,10 @@ void input(App& app, ui::ActionId action, std::string_view text) {
     // The live-markets pane's own fields come first, then the crypto controller's, then the other
     // pane bodies'.
     if (std::optional<base::Result<void>> live = panes::live_markets::input(app, local, text)) {
-        if (!*live) return app.globals.status.show(live->error());
+        if (!*live) return app.status.show(live->error());
         pane_actions::syncFocused(app);
     } else if (const base::Result<bool> taken = crypto::crypto::input(app, local, text); !taken) {
-        return app.globals.status.show(taken.error());
+        return app.status.show(taken.error());
     } else if (*taken) {
         return kesto_redraw();
     } else if (preferences_window::input(app, *owner, local, text) ||
@@ -124,10 +124,10 @@ void input(App& app, ui::ActionId action, std::string_view text) {
     } else if (local == congress_actions::id::searchInput &&
                app.panes.bound.panel == pane_actions::BoundPanel::congress) {
         if (const base::Result<void> set = congress_ui::setField(app, "congress.query", text); !set)
-            app.globals.status.show(set.error());
+            app.status.show(set.error());
         pane_actions::syncFocused(app);
     } else if (std::optional<base::Result<void>> edited = monitor_panes::input(app, local, text)) {
-        if (!*edited) app.globals.status.show(edited->error());
+        if (!*edited) app.status.show(edited->error());
         pane_actions::syncFocused(app);
     }
     persistence::savePreferences(app);

@@ -61,8 +61,8 @@ std::array<double, order_book::maxLevels> cumulative(const order_book::Side& sid
 }
 
 std::string networkLabel(const App& app) {
-    if (app.globals.offline) return "Offline";
-    return app.view.market_data_network == DataNetwork::live ? "Live data" : "Testnet data";
+    if (app.session.offline) return "Offline";
+    return app.view.marketDataNetwork == DataNetwork::live ? "Live data" : "Testnet data";
 }
 
 std::string statusLabel(const App& app, const Book* book, std::uint64_t security) {
@@ -114,7 +114,7 @@ market::book_pressure::PressureReport pressure(const App& app, std::uint64_t sec
     const std::uint64_t nowMs = app.clock.unixMilliseconds();
     const market::public_stream::FlowSlot* slot =
         app.feed.stream && app.feed.stream->active() &&
-                app.feed.stream->live() == (app.view.market_data_network == DataNetwork::live)
+                app.feed.stream->live() == (app.view.marketDataNetwork == DataNetwork::live)
             ? app.feed.stream->flow(security)
             : nullptr;
     const market::orderflow::FlowView view =
@@ -197,7 +197,7 @@ void draw(App& app, double w, double h) {
 
     if (!book) {
         const std::string_view text = inspection            ? missingDepthText(inspection->bookStatus)
-                                      : app.globals.offline ? offlineNoLiveData
+                                      : app.session.offline ? offlineNoLiveData
                                       : app.indicators.publicStreamActive && app.indicators.mainStreamOpen
                                           ? "Loading order book\u2026"
                                           : "Connecting\u2026";
@@ -216,7 +216,7 @@ void draw(App& app, double w, double h) {
     }
 
     // A recorded moment has a slot of its own, so its levels never pass for changes of the live book.
-    const std::string network{app.view.market_data_network == DataNetwork::live ? "live" : "testnet"};
+    const std::string network{app.view.marketDataNetwork == DataNetwork::live ? "live" : "testnet"};
     const std::string key =
         inspection ? network + "/recorded/" + std::string{contract} + "/" + std::to_string(book->venueTime)
                    : network + "/hyperliquid/" + std::string{contract};

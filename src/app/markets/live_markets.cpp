@@ -146,7 +146,7 @@ std::optional<PaneId> firstGroupActive(const workspace::Workspace& ws) {
 
 Pane* boundLivePane(App& app) {
     const std::optional<PaneId> bound = app.panes.bound.pane;
-    if (bound && *bound == workspace::settingsPaneId && !app.globals.settings_window_open) return nullptr;
+    if (bound && *bound == workspace::settingsPaneId && !app.settingsWindow.open) return nullptr;
     Pane* pane = bound ? pane_actions::paneForId(app, *bound) : nullptr;
     return pane && isLiveMarketsPane(*pane) ? pane : nullptr;
 }
@@ -199,8 +199,8 @@ Source sourceOf(const App& app) {
     source.registry = &app.registry;
     source.slots = &app.securitySlots;
     source.watch = app.watchlist.items();
-    source.offline = app.globals.offline;
-    source.liveNetwork = app.view.market_data_network == DataNetwork::live;
+    source.offline = app.session.offline;
+    source.liveNetwork = app.view.marketDataNetwork == DataNetwork::live;
     source.generation = app.workspaceGeneration.value();
     source.nowMs = app.clock.unixMilliseconds();
     return source;
@@ -267,7 +267,7 @@ void registerSymbol(App& app, const Pane& pane) {
         // Text that names no security is simply not watched.
         if (!market::securities::registerText(app.registry, pane.symbol)) return;
     if (const base::Result<void> grown = security_lookup::ensureSlots(app); !grown)
-        app.globals.status.show(grown.error());
+        app.status.show(grown.error());
 }
 
 Interest marketInterest(App& app) {

@@ -140,7 +140,7 @@ void spark(const Pen& pen, const Row& row, bool funding, double x, double y, dou
 const workspace::Pane* drawnPane(App& app) {
     const std::optional<PaneId> bound = app.panes.bound.pane;
     if (!bound) return nullptr;
-    if (*bound == workspace::settingsPaneId && !app.globals.settings_window_open) return nullptr;
+    if (*bound == workspace::settingsPaneId && !app.settingsWindow.open) return nullptr;
     return pane_actions::paneForId(app, *bound);
 }
 
@@ -157,7 +157,7 @@ void draw(App& app, const Pane& requested, double width, double height) {
     const Settings settings = settingsOf(pane);
     if (settings.paused && !state.captured)
         if (const base::Result<void> taken = capture(state, source, pane); !taken)
-            app.globals.status.show(taken.error());
+            app.status.show(taken.error());
     state.targets.clear();
 
     const Pen pen{app};

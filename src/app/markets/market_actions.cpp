@@ -48,7 +48,7 @@ std::optional<base::Result<void>> handle(App& app, ui::ActionId id, ui::ActionId
 base::Result<void> openMonitor(App& app, workspace::PaneKind kind, std::optional<std::size_t> security) {
     workspace::Workspace* ws = pane_actions::current(app);
     if (!ws) return base::fail(base::Error::WorkspaceUnavailable);
-    const std::size_t shown = security.value_or(app.globals.selected);
+    const std::size_t shown = security.value_or(app.view.selected);
     if (shown >= app.registry.count()) return base::fail(base::Error::UnknownSecurity);
     const std::string key{app.registry.record(shown).key};
     for (const workspace::Pane& pane : ws->panes()) {

@@ -39,7 +39,7 @@ std::string_view terminatedCut(std::string_view text) { return base::utf8::cut(t
 std::optional<std::size_t> securityOf(const App& app, const workspace::Pane& pane) {
     if (!pane.symbol.empty()) return app.registry.find(pane.symbol);
     if (const std::optional<std::size_t> fallback = app.registry.find(defaultNewsSymbol)) return fallback;
-    return app.globals.selected < app.registry.count() ? std::optional{app.globals.selected} : std::nullopt;
+    return app.view.selected < app.registry.count() ? std::optional{app.view.selected} : std::nullopt;
 }
 
 market::market_prefs::Market prefsOf(const workspace::Pane& pane) {
@@ -65,7 +65,7 @@ base::Result<State*> ensure(App& app, const workspace::Pane& pane, Restore mode 
     const std::int64_t now = app.clock.unixSeconds();
     const bool fresh =
         !state.opened || state.security != *security || state.curveView != (pane.kind == PaneKind::curve);
-    TRY(state.open(app.registry, pane.kind == PaneKind::curve, *security, app.globals.offline, now));
+    TRY(state.open(app.registry, pane.kind == PaneKind::curve, *security, app.session.offline, now));
     if (fresh || mode == Restore::always) TRY(state.restore(prefsOf(pane), now));
     return &state;
 }
@@ -197,7 +197,7 @@ base::Result<void> carryOut(App& app, State& state) {
     if (const std::optional<std::uint64_t> open = std::exchange(state.openRequest, std::nullopt)) {
         if (state.feed && *open < state.feed->items.size()) {
             const std::string link = state.feed->items[*open].link;
-            if (kesto_open_url(link.c_str()) == 0) app.globals.status.set(unopenedSource, true);
+            if (kesto_open_url(link.c_str()) == 0) app.status.set(unopenedSource, true);
         }
     }
     return {};
@@ -273,7 +273,7 @@ void pumpMonitors(App& app) {
         base::Result<std::optional<market::market_panels::MonitorRequest>> request =
             found->second->nextRequest(app.registry, app.monitors.tokens, now);
         if (!request) {
-            app.globals.status.show(request.error());
+            app.status.show(request.error());
             return;
         }
         // The transport may answer before it returns: nothing of the state is held across it.
@@ -303,7 +303,7 @@ void received(App& app, std::uint64_t token, std::int32_t status, std::string_vi
     if (found == app.monitors.panels.end()) return;
     const Error error = market::monitor_replies::receive(*found->second, app.registry, status, body,
                                                          app.clock.unixSeconds(), limitFunction());
-    if (error != Error::none) app.globals.status.show(error);
+    if (error != Error::none) app.status.show(error);
     pumpMonitors(app);
 }
 

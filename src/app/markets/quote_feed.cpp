@@ -45,12 +45,12 @@ market::public_stream::Decoders venueDecoders() {
     };
 }
 
-bool liveNetwork(const App& app) { return app.view.market_data_network == DataNetwork::live; }
+bool liveNetwork(const App& app) { return app.view.marketDataNetwork == DataNetwork::live; }
 
 std::uint64_t unixMilliseconds(const App& app) { return app.clock.unixMilliseconds(); }
 
 void report(App& app, Error error) {
-    if (error != Error::none) app.globals.status.show(error);
+    if (error != Error::none) app.status.show(error);
 }
 
 bool streamsPane(workspace::PaneKind kind) {
@@ -82,7 +82,7 @@ std::vector<feed::PaneWish> paneWishes(App& app) {
 
 void syncLaneIndicators(App& app) {
     const Controller* stream = app.feed.stream ? &*app.feed.stream : nullptr;
-    app.indicators.publicStreamActive = stream && stream->active() && !app.globals.offline;
+    app.indicators.publicStreamActive = stream && stream->active() && !app.session.offline;
     app.indicators.mainStreamOpen = stream && stream->mainLane().connected;
 }
 
@@ -158,11 +158,11 @@ void start(App& app) {
 }
 
 feed::FeedStatus status(const App& app) {
-    return {.online = !app.globals.offline, .liveNetwork = liveNetwork(app)};
+    return {.online = !app.session.offline, .liveNetwork = liveNetwork(app)};
 }
 
 void syncStreams(App& app) {
-    if (!app.feed.stream || app.globals.offline || !app.feed.stream->active()) return;
+    if (!app.feed.stream || app.session.offline || !app.feed.stream->active()) return;
     if (!security_lookup::ensureSlots(app)) return;
     Controller& stream = *app.feed.stream;
     const std::int64_t now = app.clock.unixSeconds();
@@ -212,19 +212,19 @@ void received(App& app, std::uint64_t streamId, std::int32_t event, std::string_
         event <= static_cast<std::int32_t>(StreamEvent::closed)) {
         const base::Result<void> handled = stream.handle(app.registry, app.feed.tokens, streamId,
                                                          static_cast<StreamEvent>(event), bytes, nowMs);
-        if (!handled) app.globals.status.show(handled.error());
+        if (!handled) app.status.show(handled.error());
     }
     drainStreams(app);
 }
 
 void setDataNetwork(App& app, bool live) {
     if (live == liveNetwork(app)) return;
-    app.view.market_data_network = live ? DataNetwork::live : DataNetwork::testnet;
+    app.view.marketDataNetwork = live ? DataNetwork::live : DataNetwork::testnet;
     // Cursors recorded on the other network point at trades this one never had.
     app.flowCursor.slots = {};
     app.flowCursor.generation = app.workspaceGeneration.value();
     app.flowCursor.live = live;
-    if (!app.globals.running) return;
+    if (!app.session.running) return;
     if (app.feed.stream)
         feed::switchNetwork(*app.feed.stream, app.securitySlots, live);
     else

@@ -32,7 +32,7 @@ constexpr double flashSeconds = 0.6;
 constexpr std::uint32_t flashRedrawMilliseconds = 16;
 constexpr std::uint64_t msPerDay = 86'400'000;
 
-bool liveNetwork(const App& app) { return app.view.market_data_network == DataNetwork::live; }
+bool liveNetwork(const App& app) { return app.view.marketDataNetwork == DataNetwork::live; }
 
 const market::orderflow::Flow* flowOf(const App& app, std::uint64_t security) {
     if (!app.feed.stream || !app.feed.stream->active() || app.feed.stream->live() != liveNetwork(app))
@@ -89,7 +89,7 @@ PressureReport reportFor(const App& app, const TapeDisplay& shown, std::uint64_t
 std::string emptyText(const App& app, const TapeDisplay& shown) {
     if (shown.recorded) return "No trades recorded in this interval";
     if (shown.frozen) return "No trades captured";
-    if (app.globals.offline) return std::string{offlineNoLiveData};
+    if (app.session.offline) return std::string{offlineNoLiveData};
     return app.indicators.mainStreamOpen ? "Waiting for trades\u2026" : "Connecting\u2026";
 }
 
@@ -176,7 +176,7 @@ void pause(App& app) {
         state->frozenTrades = std::move(shown.trades);
     } catch (const std::bad_alloc&) {
         // Without the copy there is nothing to freeze: the tape stays live.
-        app.globals.status.show(base::Error::OutOfMemory);
+        app.status.show(base::Error::OutOfMemory);
         return;
     }
     state->paused = true;
@@ -220,7 +220,7 @@ void draw(App& app, double width, double height) {
     const TapeDisplay shown = display(app, pane, state->security);
 
     // Header.
-    const std::string network = app.globals.offline ? "Offline" : liveNetwork(app) ? "Live" : "Testnet";
+    const std::string network = app.session.offline ? "Offline" : liveNetwork(app) ? "Live" : "Testnet";
     const std::string status =
         shown.recorded ? (width < 300 ? "Recorded" : network + " \u00B7 Recorded") : network;
     if (width >= 250) {

@@ -75,7 +75,7 @@ RowSnapshot snapshot(App& app, std::size_t index, std::int64_t now) {
         row.last = series->series->bars.back().close;
     } else if (!bars.empty()) {
         row.last = bars.back().close;
-    } else if (app.globals.offline) {
+    } else if (app.session.offline) {
         row.last = record.sampleLevel;
     }
     if (slot) row.reference = slot->referencePrice ? slot->referencePrice : slot->previousDayPrice;
@@ -94,7 +94,7 @@ RowSnapshot snapshot(App& app, std::size_t index, std::int64_t now) {
     row.sample = source == market::data_source::Source::sample && !live;
     if (live) {
         const std::int64_t age = now - slot->streamedTime;
-        row.stale = app.globals.offline || !app.indicators.publicStreamActive ||
+        row.stale = app.session.offline || !app.indicators.publicStreamActive ||
                     !app.indicators.mainStreamOpen || age > staleSeconds || -age > aheadSeconds;
     }
     return row;
@@ -204,7 +204,7 @@ void row(App& app, const RowFrame& f, const RowSnapshot& snap) {
     const double t = f.top;
     const auto [a, b, c] = f.columns;
     const market::securities::Symbol& record = app.registry.record(snap.security);
-    const bool selected = snap.security == app.globals.selected;
+    const bool selected = snap.security == app.view.selected;
     if (selected || f.hovered) kesto_rect(palette.accentTint, 4, t * s, W - 8, rowHeight * s, 3);
 
     const std::string key{record.key.substr(0, record.key.find(' '))};
@@ -307,7 +307,7 @@ base::Result<void> openChart(App& app, std::size_t security) {
     TRY(pane_actions::openPanel(app, pane_actions::BoundPanel::chart));
     workspace::Workspace* ws = pane_actions::current(app);
     const std::optional<workspace::PaneId> focused = ws ? ws->focusedId() : std::nullopt;
-    app.globals.selected = security;
+    app.view.selected = security;
     if (!focused) return {};
     pane_actions::syncFocused(app);
     TRY(ws->setSymbol(*focused, app.registry.record(security).key));

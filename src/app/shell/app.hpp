@@ -82,6 +82,8 @@ struct DisclosureSchedule {
 
 // The frame clock's reports of timed redraw passes, in milliseconds.
 struct FrameTiming {
+    // The figures are kept and shown (TR_FPS, or the view menu's Frame Timing).
+    bool enabled = false;
     std::uint64_t reports = 0;
     double lastDraw = 0;
     double maxDraw = 0;
@@ -92,27 +94,28 @@ struct FrameTiming {
     bool sample = false;
 };
 
-// Application-wide flags and values that many features read.
-struct AppGlobals {
+// Where this run of the core is in its life, and how it was started.
+struct Session {
+    // From the first step of start-up until shutdown.
     bool running = false;
-    bool offline = false;
-    bool sidebar_right = false;
-    bool crypto_state_absent = false;
+    // Start-up has finished: the workspace is loaded and the focused pane bound.
     bool started = false;
-    bool settings_window_focused = false;
-    bool settings_window_open = false;
-    bool native_ready = false;
-    bool frame_timing = false;
-    bool prefs_dirty = false;
-    bool toasts_published = false;
-    std::uint64_t toasts_published_revision = 0;
-    StatusNotice status;
-    bool workspace_loaded = false;
-    // A registry index.
-    std::size_t selected = 0;
+    // The native layer has ticked once, so windows can be opened, moved and closed.
+    bool nativeReady = false;
+    // Sample data only: no connection is opened.
+    bool offline = false;
+    // Start-up found no crypto state: a first run, which shows where balances will be.
+    bool cryptoStateAbsent = false;
+};
+
+// The data directory and what is known to be in it.
+struct Storage {
+    DataDirectory directory;
     // The registry file text known to be on disk.
-    std::string registry_text;
-    DataDirectory data_directory;
+    std::string registryText;
+    // The preferences changed where saving at once is not wanted (a window moving or closing);
+    // the next tick saves them.
+    bool prefsDirty = false;
 };
 
 // Range presets by index: "1D", "5D", "1M", "3M", "6M", "YTD", "1Y", "5Y", "ALL".
@@ -121,14 +124,16 @@ inline constexpr std::uint8_t defaultRange = 3;
 
 enum class DataNetwork : std::uint8_t { live, testnet };
 
-// What the main window shows, persisted as the view state. The selection and the sidebar side
-// live in AppGlobals.
+// What the main window shows, persisted as the view state.
 struct ViewState {
-    DataNetwork market_data_network = DataNetwork::live;
-    bool watchlist_visible = true;
+    DataNetwork marketDataNetwork = DataNetwork::live;
+    bool watchlistVisible = true;
     settings::Timeframe interval = settings::Timeframe::d1;
-    bool sidebar_visible = true;
+    bool sidebarVisible = true;
+    bool sidebarRight = false;
     std::uint8_t range = defaultRange;
+    // The selected security, a registry index.
+    std::size_t selected = 0;
 };
 
 // The main window's content size in points, as last given to the layout.
@@ -152,7 +157,9 @@ struct Indicators {
 
 struct App {
     Clock clock;
-    AppGlobals globals;
+    Session session;
+    Storage storage;
+    StatusNotice status;
     ViewState view;
     WindowSize window;
     settings::Prefs prefs;

@@ -89,7 +89,7 @@ uint64_t qiv_workspace_generation(void) { return current ? current->workspaceGen
 uint64_t qiv_ui_owner(int32_t surface) {
     if (!current) return 0;
     if (surface == ui::surface::settingsWindow)
-        return current->globals.settings_window_open ? app::exports::settingsPane : 0;
+        return current->settingsWindow.open ? app::exports::settingsPane : 0;
     return app::exports::uiOwner(*current, surface);
 }
 
@@ -169,7 +169,7 @@ void qiv_received(uint64_t token, int32_t status, const char* body, uint64_t len
 }
 
 void qiv_stream_received(uint64_t stream, int32_t event, const char* bytes, uint64_t length) {
-    if (!current || !current->globals.running) return;
+    if (!current || !current->session.running) return;
     if (market::request_token::tagOf(stream) == market::request_token::TokenTag::cryptoStream) {
         app::crypto::venue_stream::received(app::crypto::crypto::controller(), stream, event,
                                             bytes ? std::string_view{bytes, static_cast<std::size_t>(length)}
@@ -181,7 +181,7 @@ void qiv_stream_received(uint64_t stream, int32_t event, const char* bytes, uint
                                     : std::string_view{});
 }
 void qiv_congress_received(uint64_t token, int32_t status, int32_t kind, const char* bytes, uint64_t length) {
-    if (!current || !current->globals.running || (!bytes && length != 0)) return;
+    if (!current || !current->session.running || (!bytes && length != 0)) return;
     app::congress_view::received(*current, token, status, kind,
                                  bytes ? std::string_view{bytes, length} : std::string_view{});
 }

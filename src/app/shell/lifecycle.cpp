@@ -36,8 +36,7 @@ constexpr double newestWeight = 0.1;
 
 void readEnvironment(App& app, const Environment& environment) {
     if (environment.frameTiming) {
-        app.globals.frame_timing = true;
-        app.frameTiming = {};
+        app.frameTiming = {.enabled = true};
         kesto_set_frame_timing(1);
     }
     const std::int64_t now = app.clock.unixSeconds();
@@ -46,18 +45,18 @@ void readEnvironment(App& app, const Environment& environment) {
     if (schedule.interval_seconds != 0 &&
         now <= std::numeric_limits<std::int64_t>::max() - firstRefreshDelaySeconds)
         schedule.next_attempt = now + firstRefreshDelaySeconds;
-    app.globals.offline = environment.offline;
+    app.session.offline = environment.offline;
     app.congress.legacyHome = environment.home;
 }
 
 base::Result<void> openDataDirectory(App& app) {
     data_directory::Opened opened =
         TRY(data_directory::prepare(kesto_data_path(market::registry_file::fileName.data())));
-    app.globals.data_directory = {std::move(opened.fd), std::move(opened.path)};
+    app.storage.directory = {std::move(opened.fd), std::move(opened.path)};
     // A store that is not saved again soon would otherwise keep what a killed write left beside it.
     for (const std::string_view prefix :
          {base::files::WriteOptions{}.tempPrefix, market::registry_file::tempPrefix})
-        base::files::removeStaleTemporaries(app.globals.data_directory.fd.get(), prefix);
+        base::files::removeStaleTemporaries(app.storage.directory.fd.get(), prefix);
     return {};
 }
 
@@ -74,17 +73,17 @@ base::Result<std::string> legacyRegistryText() {
 }
 
 base::Result<void> loadRegistry(App& app) {
-    const int directory = app.globals.data_directory.fd.get();
+    const int directory = app.storage.directory.fd.get();
     const std::optional<std::string> file =
         TRY(data_directory::readWhole(directory, market::registry_file::fileName.data()));
     if (file) {
         app.registry = TRY(market::securities::Registry::restore(*file));
-        app.globals.registry_text = *file;
+        app.storage.registryText = *file;
         return {};
     }
     const std::string legacy = TRY(legacyRegistryText());
     if (!legacy.empty()) app.registry = TRY(market::securities::Registry::restore(legacy));
-    return market::registry_file::save(directory, app.registry, app.globals.registry_text);
+    return market::registry_file::save(directory, app.registry, app.storage.registryText);
 }
 
 constexpr std::string_view defaultWorkspaceName = "Default";
@@ -93,18 +92,18 @@ void keepRejectedLayout(App& app, std::string_view text) {
     const std::filesystem::path path =
         app.layouts.store->path() / std::string{workspace::layout_store::currentFile};
     if (const auto kept = base::files::keepRejectedCopy(path, text, app.clock.unixSeconds()); !kept)
-        app.globals.status.show(kept.error());
+        app.status.show(kept.error());
 }
 
 void seedUserSettings(App& app) {
     app.prefs = {};
     app.prefs.appearance.mode = app.ui.palette.dark ? settings::ThemeMode::dark : settings::ThemeMode::light;
     app.prefs.appearance.sidebar_side =
-        app.globals.sidebar_right ? settings::SidebarSide::right : settings::SidebarSide::left;
+        app.view.sidebarRight ? settings::SidebarSide::right : settings::SidebarSide::left;
 }
 
 void show(App& app, const base::Result<void>& result) {
-    if (!result) app.globals.status.show(result.error());
+    if (!result) app.status.show(result.error());
 }
 
 // The wall clock went back: the next run keeps its distance from now.
@@ -118,7 +117,7 @@ void followWallClock(DisclosureSchedule& schedule, std::int64_t now) {
 // file. A stored text that does not load is copied aside before the next save replaces it.
 base::Result<void> loadWorkspace(App& app) {
     app.panes.workspace = TRY(layout_actions::defaultWorkspace(app, defaultWorkspaceName));
-    app.globals.workspace_loaded = true;
+    app.panes.workspaceLoaded = true;
 
     const persistence::Stored stored =
         persistence::readStored(persistence::workspaceKey, persistence::maxStoredWorkspaceBytes);
@@ -136,7 +135,7 @@ base::Result<void> loadWorkspace(App& app) {
             show(app, layout_actions::replaceWorkspace(app, std::move(*read)));
         } else {
             persistence::keepRejected(app, persistence::workspaceKey, stored.text);
-            app.globals.status.show(read.error());
+            app.status.show(read.error());
         }
     }
 
@@ -146,7 +145,7 @@ base::Result<void> loadWorkspace(App& app) {
     const workspace::layout_store::Store& store = *app.layouts.store;
     const base::Result<std::string> current = store.readAt(workspace::layout_store::currentFile);
     if (!current) {
-        if (current.error() != Error::NotFound) app.globals.status.show(current.error());
+        if (current.error() != Error::NotFound) app.status.show(current.error());
         return {};
     }
     base::Result<workspace::Workspace> parsed = workspace::layout_store::parseDocument(*current);
@@ -157,7 +156,7 @@ base::Result<void> loadWorkspace(App& app) {
     if (!parsed) {
         if (parsed.error() == Error::NotFound) return {};
         keepRejectedLayout(app, *current);
-        app.globals.status.show(parsed.error());
+        app.status.show(parsed.error());
         return {};
     }
     show(app, layout_actions::replaceWorkspace(app, std::move(*parsed)));
@@ -172,11 +171,10 @@ void tearDown(App& app) {
     app.liveMarkets = {};
     app.history = {};
     app.panes = {};
-    app.globals.workspace_loaded = false;
     app.layouts = {};
     app.watchlist = {};
     app.registry = {};
-    app.globals.data_directory = {};
+    app.storage.directory = {};
     crypto::runtime::teardown(app);
 }
 
@@ -199,14 +197,14 @@ base::Result<void> claimFiles() {
 
 std::string banner(const App& app) {
     std::string line = "qiv · Dral 0.17 · native Qt kesto · ";
-    line += app.globals.offline ? "offline sample data"
+    line += app.session.offline ? "offline sample data"
                                 : "crypto-native testnet · Hyperliquid streaming prices and candles";
     return line;
 }
 
 base::Result<void> startUp(App& app, const Environment& environment) {
     TRY(claimFiles());
-    app.globals.running = true;
+    app.session.running = true;
     readEnvironment(app, environment);
     replies::installVenueCallbacks();
     TRY(openDataDirectory(app));
@@ -228,10 +226,10 @@ base::Result<void> startUp(App& app, const Environment& environment) {
     if (app.workspaceGeneration.value() == generation) layout_actions::applyPanelDefaults(app);
     show(app, monitor_panes::restoreWorkspaceMonitors(app));
     // A first run shows where balances and positions will be once a wallet is connected.
-    if (app.globals.crypto_state_absent)
+    if (app.session.cryptoStateAbsent)
         show(app, pane_actions::openPanel(app, pane_actions::BoundPanel::portfolio));
     TRY(security_lookup::ensureSlots(app));
-    app.globals.started = true;
+    app.session.started = true;
     pane_actions::bindFocused(app);
     pane_actions::followFocusedCrypto(app);
     quote_feed::start(app);
@@ -263,7 +261,7 @@ namespace {
 // The first tick brings a floating focused pane's window to the front.
 void raiseFirstFloating(App& app) {
     const workspace::Pane* pane =
-        app.globals.settings_window_focused ? &app.panes.settingsPane : pane_actions::focusedPane(app);
+        app.settingsWindow.focused ? &app.panes.settingsPane : pane_actions::focusedPane(app);
     if (!pane || !pane->floating) return;
     if (pane->id == workspace::settingsPaneId) {
         kesto_popout_focus(ui::surface::settingsWindow);
@@ -276,7 +274,7 @@ void raiseFirstFloating(App& app) {
 // that left the workspace are released (monitor panels release theirs in their own step).
 void releaseRemovedPanes(App& app) {
     const workspace::Workspace* ws = pane_actions::current(app);
-    if (!app.globals.workspace_loaded || ws == nullptr) return;
+    if (!app.panes.workspaceLoaded || ws == nullptr) return;
     std::vector<ui::PaneId> present;
     present.reserve(ws->panes().size());
     for (const workspace::Pane& pane : ws->panes()) present.push_back(pane.id);
@@ -290,7 +288,7 @@ void releaseRemovedPanes(App& app) {
 // The active tab of every tab group, then every floating pane, may open its series' older bars.
 void requestOlder(App& app) {
     const workspace::Workspace* ws = pane_actions::current(app);
-    if (!app.globals.workspace_loaded || ws == nullptr) return;
+    if (!app.panes.workspaceLoaded || ws == nullptr) return;
     for (const workspace::Node& node : ws->tree().nodes())
         if (const auto* group = std::get_if<workspace::TabGroup>(&node);
             group && group->active < group->panes.size())
@@ -302,12 +300,12 @@ void requestOlder(App& app) {
 } // namespace
 
 void tick(App& app) {
-    const bool wasReady = app.globals.native_ready;
-    app.globals.native_ready = true;
+    const bool wasReady = app.session.nativeReady;
+    app.session.nativeReady = true;
     popouts::reconcilePopouts(app);
     if (!wasReady) raiseFirstFloating(app);
-    if (app.globals.prefs_dirty) {
-        app.globals.prefs_dirty = false;
+    if (app.storage.prefsDirty) {
+        app.storage.prefsDirty = false;
         persistence::savePreferences(app);
     }
     followWallClock(app.disclosures, app.clock.unixSeconds());
@@ -325,14 +323,14 @@ void tick(App& app) {
 
 void shutdown(App& app) {
     crypto::runtime::shutdown(app);
-    app.globals.running = false;
+    app.session.running = false;
     congress_view::shutdown(app);
     pane_actions::syncFocused(app);
     persistence::savePreferences(app);
 }
 
 void frameTiming(App& app, double drawMilliseconds, double intervalMilliseconds) {
-    if (!app.globals.running || !app.globals.frame_timing) return;
+    if (!app.session.running || !app.frameTiming.enabled) return;
     if (!std::isfinite(drawMilliseconds) || !std::isfinite(intervalMilliseconds) || drawMilliseconds < 0 ||
         intervalMilliseconds < 0)
         return;

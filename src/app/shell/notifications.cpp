@@ -56,14 +56,14 @@ void pollToastAlerts(App& app) {
     } else {
         polled = queueNewAlerts(app, *db);
     }
-    if (!polled) app.globals.status.set(alertPollFailure, true);
+    if (!polled) app.status.set(alertPollFailure, true);
 }
 
 void pollNow(App& app) {
     State& state = app.notifications;
     const std::int64_t now = app.clock.unixSeconds();
     const bool recent = now >= state.lastPoll && now - state.lastPoll < alertPollSeconds;
-    if (!app.globals.running || (recent && state.polledRevision == app.congress.storeRevision)) return;
+    if (!app.session.running || (recent && state.polledRevision == app.congress.storeRevision)) return;
     // The sidebar's tracked rows and unread badge need the store whether or not a pane shows it.
     congress::Db* db = congress_view::init(app);
     if (!db) return;
@@ -76,10 +76,7 @@ void pollNow(App& app) {
 
 void tickToasts(App& app) {
     app.toasts.tick(app.toasts.millisecondsOf(app.clock.mediaSeconds()));
-    ui::toasts::Publication published{app.globals.toasts_published, app.globals.toasts_published_revision};
-    ui::toasts::publish(app.toasts, published);
-    app.globals.toasts_published = published.done;
-    app.globals.toasts_published_revision = published.revision;
+    ui::toasts::publish(app.toasts, app.notifications.toasts);
 }
 
 } // namespace app::notifications

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "congress/congress.hpp"
+#include "ui/toasts.hpp"
 
 #include <cstdint>
 #include <string_view>
@@ -29,6 +30,8 @@ struct State {
     Watermark watermark;
     std::int64_t lastPoll = 0;        // Unix seconds
     std::uint64_t polledRevision = 0; // the store revision of the last poll
+    // What of the toast list the native layer was last handed.
+    ui::toasts::Publication toasts;
 };
 
 // Reads the newest alert's id unless already primed for this store, so that only later alerts

@@ -49,11 +49,11 @@ Stored readStored(const char* key, std::size_t maxBytes) {
 }
 
 void keepRejected(App& app, std::string_view key, std::string_view text) {
-    const DataDirectory& directory = app.globals.data_directory;
+    const DataDirectory& directory = app.storage.directory;
     if (!directory.open()) return;
     const std::filesystem::path path = std::filesystem::path{directory.path} / key;
     if (const auto kept = base::files::keepRejectedCopy(path, text, app.clock.unixSeconds()); !kept)
-        app.globals.status.show(kept.error());
+        app.status.show(kept.error());
 }
 
 void readViewState(App& app) {
@@ -63,7 +63,7 @@ void readViewState(App& app) {
     const view_state::Outcome outcome = view_state::apply(app, stored.text);
     if (outcome.read == view_state::Read::applied) return;
     keepRejected(app, viewStateKey, stored.text);
-    if (outcome.watchError != Error::none) app.globals.status.show(outcome.watchError);
+    if (outcome.watchError != Error::none) app.status.show(outcome.watchError);
 }
 
 void readUserSettings(App& app) {
@@ -73,7 +73,7 @@ void readUserSettings(App& app) {
     base::Result<settings::Prefs> read = settings::user_settings::read(stored.text);
     if (!read) {
         keepRejected(app, userSettingsKey, stored.text);
-        app.globals.status.show(read.error());
+        app.status.show(read.error());
         return;
     }
     app.prefs = *read;
@@ -83,31 +83,31 @@ void saveUserPreferences(App& app) {
     settings::Appearance& appearance = app.prefs.appearance;
     appearance.mode = app.ui.palette.dark ? settings::ThemeMode::dark : settings::ThemeMode::light;
     appearance.sidebar_side =
-        app.globals.sidebar_right ? settings::SidebarSide::right : settings::SidebarSide::left;
+        app.view.sidebarRight ? settings::SidebarSide::right : settings::SidebarSide::left;
     if (!app.prefs.validate()) return;
     const base::Result<std::string> text = settings::user_settings::write(app.prefs);
     if (!text) return;
-    if (kesto_pref_write(userSettingsKey, text->c_str()) == 0) app.globals.status.set(settingsNotSaved, true);
+    if (kesto_pref_write(userSettingsKey, text->c_str()) == 0) app.status.set(settingsNotSaved, true);
 }
 
 void savePreferences(App& app) {
     saveUserPreferences(app);
     if (const auto saved = security_lookup::saveSecurities(app); !saved) {
-        app.globals.status.show(saved.error());
+        app.status.show(saved.error());
         return;
     }
     const std::string state = view_state::write(app);
-    if (kesto_pref_write(viewStateKey, state.c_str()) == 0) app.globals.status.set(workspaceNotSaved, true);
+    if (kesto_pref_write(viewStateKey, state.c_str()) == 0) app.status.set(workspaceNotSaved, true);
     const base::Result<void> saved = saveWorkspace(app);
     // The store writes everything that changed in one go; a full disk shows here, not on a later
     // turn of the event loop where nobody would hear of it.
-    if (kesto_pref_flush() == 0) app.globals.status.set(settingsNotSaved, true);
-    if (!saved) app.globals.status.show(saved.error());
+    if (kesto_pref_flush() == 0) app.status.set(settingsNotSaved, true);
+    if (!saved) app.status.show(saved.error());
 }
 
 base::Result<void> saveWorkspace(App& app) {
     const workspace::Workspace* ws = pane_actions::current(app);
-    if (!app.globals.started || !ws) return {};
+    if (!app.session.started || !ws) return {};
     pane_actions::syncFocused(app);
     chart_pane::syncDocuments(app);
     WorkspaceCopies& copies = app.workspaceCopies;
@@ -139,14 +139,14 @@ base::Result<void> applyUserPreferences(App& app) {
     const bool dark = appearance.mode == settings::ThemeMode::dark;
     app.ui.palette = dark ? ui::theme::darkPalette : ui::theme::lightPalette;
     kesto_set_theme(dark ? 1 : 0);
-    app.globals.sidebar_right = appearance.sidebar_side == settings::SidebarSide::right;
+    app.view.sidebarRight = appearance.sidebar_side == settings::SidebarSide::right;
     app.ui.verticalScale = verticalScale(appearance.density);
 
     const auto uiFont = static_cast<std::uint32_t>(appearance.ui_font);
     if (kesto_set_fonts(uiFont, static_cast<std::uint32_t>(appearance.mono_font), appearance.font_scale) ==
         0) {
         // The choice stays in the settings: the font may be back at the next start.
-        app.globals.status.show(Error::FontUnavailable);
+        app.status.show(Error::FontUnavailable);
         kesto_set_fonts(uiFont, static_cast<std::uint32_t>(settings::MonoFont::system),
                         appearance.font_scale);
     }

@@ -28,7 +28,7 @@ constexpr double defaultLeadingInset = 76;
 // Step 4 of a frame: the painter of the surface.
 void paint(App& app, ui::SurfaceId surface, double width, double height) {
     if (surface == ui::surface::settingsWindow) {
-        if (app.globals.settings_window_open) preferences_window::draw(app, width, height);
+        if (app.settingsWindow.open) preferences_window::draw(app, width, height);
         return;
     }
     if (popouts::PopoutRecord* record = popouts::recordOf(app, surface)) {
@@ -60,8 +60,8 @@ void paint(App& app, ui::SurfaceId surface, double width, double height) {
 
 void reportPendingError(App& app) {
     ui::PendingDrawError& pending = app.ui.pendingError;
-    if (pending.code != base::Error::none) app.globals.status.show(pending.code);
-    if (pending.outOfMemory) app.globals.status.show(base::Error::OutOfMemory);
+    if (pending.code != base::Error::none) app.status.show(pending.code);
+    if (pending.outOfMemory) app.status.show(base::Error::OutOfMemory);
     pending = {};
 }
 
@@ -83,13 +83,13 @@ void draw(App& app, ui::SurfaceId surface, double width, double height) {
 
 SurfaceLayout layout(App& app, double width, double height) {
     app.window = {width, height};
-    const double sw = sidebarShown(kesto_sidebar_progress(app.view.sidebar_visible ? 1 : 0));
+    const double sw = sidebarShown(kesto_sidebar_progress(app.view.sidebarVisible ? 1 : 0));
     double headerHeight = defaultHeaderHeight;
     double inset = defaultLeadingInset;
     kesto_chrome_metrics(&headerHeight, &inset);
     const double p = pad(app.ui.verticalScale);
 
-    const bool right = app.globals.sidebar_right;
+    const bool right = app.view.sidebarRight;
     const double left = right ? 0 : sw;
     const double cx = left + p;
     const double innerRight = width - (right ? sw : 0);

@@ -81,7 +81,7 @@ void historyReply(App& app, std::uint64_t token, std::int32_t status, std::strin
     const std::optional<history::history_store::Handle> found = store.handleForToken(t);
     if (!found) return;
     const history::history_store::Handle h = *found;
-    StatusNotice& notice = app.globals.status;
+    StatusNotice& notice = app.status;
     const base::Result<history::venue_candles::FetchState*> books = history.controller->fetchState(store, h);
     if (!books) {
         notice.show(books.error());
@@ -123,7 +123,7 @@ void historyReply(App& app, std::uint64_t token, std::int32_t status, std::strin
 }
 
 void received(App& app, std::uint64_t token, std::int32_t status, std::string_view body) {
-    if (!app.globals.running) return;
+    if (!app.session.running) return;
     switch (tagOf(token)) {
     case history::venue_candles::historyTokenTag:
         historyReply(app, token, status, body);

@@ -56,13 +56,13 @@ void readTag(const json::Value& value, Enum& out, Enum fallback) {
 
 std::string write(const App& app) {
     return json::writeRecordText(Document{
-        .market_data_network = app.view.market_data_network,
-        .selected = app.globals.selected,
+        .market_data_network = app.view.marketDataNetwork,
+        .selected = app.view.selected,
         .range = app.view.range,
         .interval = app.view.interval,
-        .sidebar_visible = app.view.sidebar_visible,
-        .sidebar_right = app.globals.sidebar_right,
-        .watchlist_visible = app.view.watchlist_visible,
+        .sidebar_visible = app.view.sidebarVisible,
+        .sidebar_right = app.view.sidebarRight,
+        .watchlist_visible = app.view.watchlistVisible,
         .watch = app.watchlist.items(),
     });
 }
@@ -74,16 +74,16 @@ Outcome apply(App& app, std::string_view text) {
     const auto member = [&](std::string_view key) { return state.find(key); };
 
     if (const json::Value* v = member("market_data_network"))
-        readTag(*v, app.view.market_data_network, DataNetwork::live);
+        readTag(*v, app.view.marketDataNetwork, DataNetwork::live);
     if (const json::Value* v = member("selected"))
-        if (const auto index = below(*v, app.registry.count())) app.globals.selected = *index;
+        if (const auto index = below(*v, app.registry.count())) app.view.selected = *index;
     if (const json::Value* v = member("range"))
         if (const auto range = below(*v, rangePresetCount))
             app.view.range = static_cast<std::uint8_t>(*range);
     if (const json::Value* v = member("interval")) readTag(*v, app.view.interval, Timeframe::d1);
-    if (const json::Value* v = member("sidebar_visible")) readBool(*v, app.view.sidebar_visible);
-    if (const json::Value* v = member("sidebar_right")) readBool(*v, app.globals.sidebar_right);
-    if (const json::Value* v = member("watchlist_visible")) readBool(*v, app.view.watchlist_visible);
+    if (const json::Value* v = member("sidebar_visible")) readBool(*v, app.view.sidebarVisible);
+    if (const json::Value* v = member("sidebar_right")) readBool(*v, app.view.sidebarRight);
+    if (const json::Value* v = member("watchlist_visible")) readBool(*v, app.view.watchlistVisible);
     if (const json::Value* v = member("watch")) {
         if (const auto restored = app.watchlist.restoreValue(*v, app.registry.count()); !restored)
             return {Read::rejected, restored.error()};

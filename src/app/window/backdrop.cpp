@@ -51,8 +51,8 @@ double textWidth(bool mono, std::string_view text, double size) {
 } // namespace
 
 std::string statusText(const App& app) {
-    const std::string& notice = app.globals.status.shown;
-    if (!app.globals.frame_timing) return notice;
+    const std::string& notice = app.status.shown;
+    if (!app.frameTiming.enabled) return notice;
     const FrameTiming& timing = app.frameTiming;
     if (!timing.sample) {
         std::string text = "UI measuring…";
@@ -80,8 +80,8 @@ void draw(App& app, double width, double height) {
     kesto_rect(palette.background, 0, 0, width, h, 0);
 
     const double p = render::pad(s);
-    const double sw = render::sidebarShown(kesto_sidebar_progress(app.view.sidebar_visible ? 1 : 0));
-    const bool right = app.globals.sidebar_right;
+    const double sw = render::sidebarShown(kesto_sidebar_progress(app.view.sidebarVisible ? 1 : 0));
+    const bool right = app.view.sidebarRight;
     const double cx = (right ? 0 : sw) + p;
     const double cw = std::max(width - (right ? sw : 0) - cx - p, 0.0);
     const double lineEnd = std::min(width - 8, cx + cw);
@@ -131,11 +131,11 @@ void draw(App& app, double width, double height) {
     if (status.empty()) return;
     kesto_clip(rx, h - 21, std::max(lineEnd - rx, 0.0), 21);
     const double top = lineTop(true, statusSize);
-    if (app.globals.frame_timing) {
+    if (app.frameTiming.enabled) {
         const std::string shown = base::utf8::cutCopy(status, ui::maxDrawnTextBytes);
         kesto_text(0, 1, palette.secondaryText, shown.c_str(), rx, top, statusSize);
     } else {
-        const Color32 color = app.globals.status.isError ? palette.negative : palette.secondaryText;
+        const Color32 color = app.status.isError ? palette.negative : palette.secondaryText;
         kesto_text(0, 1, color, status.c_str(), rightEnd - tw, top, statusSize);
     }
     kesto_unclip();

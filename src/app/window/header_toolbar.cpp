@@ -128,9 +128,9 @@ public:
 };
 
 std::string_view dataText(const App& app, bool connected) {
-    if (app.globals.offline) return "Offline";
+    if (app.session.offline) return "Offline";
     if (!connected) return "Data reconnecting";
-    return app.view.market_data_network == DataNetwork::live ? "Live data" : "Testnet data";
+    return app.view.marketDataNetwork == DataNetwork::live ? "Live data" : "Testnet data";
 }
 
 // "HH:MM:SS UTC" of the time of day; seconds before 1970 count back from the day's end.
@@ -148,7 +148,7 @@ void draw(App& app, double width, double height) {
     const ui::theme::Palette& palette = app.ui.palette;
     const Indicators& indicators = app.indicators;
     const double cy = h.cy_;
-    const bool sidebarRight = app.globals.sidebar_right;
+    const bool sidebarRight = app.view.sidebarRight;
 
     // Left side: sidebar toggle and the data pill.
     double x = 8;
@@ -156,7 +156,7 @@ void draw(App& app, double width, double height) {
         h.iconButton(sidebar_nav::sidebarToggle, icon::sidebarLeft, sidebarToggleLabel, false, 8);
         x = 40;
     }
-    const bool connected = !app.globals.offline && indicators.publicStreamActive && indicators.mainStreamOpen;
+    const bool connected = !app.session.offline && indicators.publicStreamActive && indicators.mainStreamOpen;
     const std::string_view data = dataText(app, connected);
     const double w = textWidth(Font::interface, data, textSize) + 20;
     const Rect dataPill{x, cy - 9, w, 18};
@@ -206,7 +206,7 @@ void draw(App& app, double width, double height) {
 
     const double x3501 = r - cw - 10 - iconSpacing;
     h.iconButton(action::frameTiming, icon::frameTiming, h.shortcutTip("Frame Timing", Action::FrameTiming),
-                 app.globals.frame_timing, x3501);
+                 app.frameTiming.enabled, x3501);
     const double x3502 = x3501 - iconSpacing;
     const std::uint64_t unread = indicators.unreadAlerts;
     h.iconButton(action::alerts, icon::alerts, h.shortcutTip("Alerts", Action::Alerts), unread != 0, x3502);
@@ -238,7 +238,7 @@ void draw(App& app, double width, double height) {
     if (segments) {
         h.rect(palette.dark ? trackDark : trackLight, {x0, cy - 10, total, 20}, 4);
         // The loaded workspace's grid preset, when it is known.
-        const workspace::Workspace* ws = app.globals.workspace_loaded ? pane_actions::current(app) : nullptr;
+        const workspace::Workspace* ws = app.panes.workspaceLoaded ? pane_actions::current(app) : nullptr;
         const std::optional<workspace::Preset> preset = ws ? ws->preset() : std::nullopt;
         const auto selected = [&](std::size_t i) { return preset && static_cast<std::size_t>(*preset) == i; };
         double xi = x0 + 2;

@@ -35,7 +35,7 @@ struct Lines {
 };
 
 std::string feedState(const App& app) {
-    if (app.globals.offline) return "Offline: sample data, no network is used.";
+    if (app.session.offline) return "Offline: sample data, no network is used.";
     if (!app.indicators.publicStreamActive) return "Public stream: not running.";
     return app.indicators.mainStreamOpen ? "Public stream: connected, streaming prices and books."
                                          : "Public stream: connecting\u2026";
@@ -66,7 +66,7 @@ double drawMarketDataSection(App& app, double x, double y, double width) {
                palette.secondaryText, 10.5);
     lines.y += 4;
     lines.text("Public market data environment", palette.secondaryText, 10);
-    const bool live = app.view.market_data_network == DataNetwork::live;
+    const bool live = app.view.marketDataNetwork == DataNetwork::live;
     ui::draw::choice(app.ui, testnetAction, networkLabels, live ? 1 : 0,
                      {x, lines.y, std::min(choiceWidth, std::max(width, 1.0)), 26});
     lines.y += 34;

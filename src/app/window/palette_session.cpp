@@ -201,7 +201,7 @@ using base::ascii::equalsIgnoringCase;
 
 void loadRecents(App& app) {
     State& state = app.palette;
-    if (state.recentsLoaded || !app.globals.running) return;
+    if (state.recentsLoaded || !app.session.running) return;
     state.recentsLoaded = true;
     const std::string key{recentsKey};
     const std::size_t length = kesto_pref_read(key.c_str(), nullptr, 0);
@@ -483,14 +483,14 @@ std::optional<ui::PaneId> focusedWorkspacePane(const App& app) {
 }
 
 void stale(App& app) {
-    app.globals.status.show(Error::StalePaletteTarget);
+    app.status.show(Error::StalePaletteTarget);
     kesto_redraw();
 }
 
 base::Result<void> runSettings(App& app, Section section) {
     TRY(preferences_window::show(app));
     workspace::Pane* pane =
-        app.globals.settings_window_focused ? &app.panes.settingsPane : pane_actions::focusedPane(app);
+        app.settingsWindow.focused ? &app.panes.settingsPane : pane_actions::focusedPane(app);
     if (pane) TRY(pane->setQuery(command::palette::query(section)));
     app.panes.bound.listOffset = 0;
     pane_actions::syncFocused(app);
@@ -573,12 +573,12 @@ void paletteExecute(App& app, std::uint64_t targetId) {
     text_input::commitInputs(app);
     pane_actions::syncFocused(app);
 
-    if (state.recents.record(chosen) && app.globals.running) {
+    if (state.recents.record(chosen) && app.session.running) {
         const std::string document =
             command::palette::writeRecents(state.recents, vocabulary(), app.registry);
         kesto_pref_write(std::string{recentsKey}.c_str(), document.c_str());
     }
-    if (const base::Result<void> ran = run(app, chosen.target); !ran) app.globals.status.show(ran.error());
+    if (const base::Result<void> ran = run(app, chosen.target); !ran) app.status.show(ran.error());
     kesto_redraw();
 }
 

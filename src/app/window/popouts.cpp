@@ -63,7 +63,7 @@ void retireFloating(App& app, std::size_t index) {
     const ui::SurfaceId surface = records[index].surface;
     records.erase(records.begin() + static_cast<std::ptrdiff_t>(index));
     dropSurfaceFrame(app, surface);
-    if (app.globals.native_ready) kesto_popout_close(surface);
+    if (app.session.nativeReady) kesto_popout_close(surface);
 }
 
 void retireAll(App& app) {
@@ -72,7 +72,7 @@ void retireAll(App& app) {
 
 void reconcilePopouts(App& app) {
     State& state = app.popouts;
-    if (!app.globals.native_ready || state.reconciling) return;
+    if (!app.session.nativeReady || state.reconciling) return;
     const workspace::Workspace* ws = pane_actions::current(app);
     if (!ws) return;
     state.reconciling = true;
@@ -92,7 +92,7 @@ void reconcilePopouts(App& app) {
             surface = record->surface;
         } else {
             if (state.nextSurface == ui::surface::settingsWindow) {
-                app.globals.status.set(surfacesExhausted, true);
+                app.status.set(surfacesExhausted, true);
                 break;
             }
             surface = state.nextSurface++;
@@ -105,7 +105,7 @@ void reconcilePopouts(App& app) {
         if (kesto_popout_open_checked(surface, pane.id, title.c_str(), pane.frame.x, pane.frame.y,
                                       pane.frame.width, pane.frame.height) == 0) {
             if (made) state.records.pop_back();
-            app.globals.status.set(openRefused, true);
+            app.status.set(openRefused, true);
             break;
         }
     }
@@ -123,7 +123,7 @@ base::Result<void> popFocused(App& app) {
         if (ws->tree().empty()) return fail(Error::InvalidTree);
         TRY(ws->popOut(*focused));
     }
-    app.globals.settings_window_focused = false;
+    app.settingsWindow.focused = false;
     pane_actions::bindFocused(app);
     pane_actions::followFocusedCrypto(app);
     reconcilePopouts(app);
@@ -146,8 +146,8 @@ base::Result<void> dockFocused(App& app) {
 }
 
 void raiseFocusedPane(App& app) {
-    if (!app.globals.native_ready) return;
-    if (app.globals.settings_window_focused) {
+    if (!app.session.nativeReady) return;
+    if (app.settingsWindow.focused) {
         kesto_popout_focus(ui::surface::settingsWindow);
         return;
     }
@@ -159,16 +159,16 @@ void raiseFocusedPane(App& app) {
 
 void windowFocused(App& app, ui::SurfaceId surface) {
     if (surface == ui::surface::settingsWindow) {
-        if (!app.globals.settings_window_open) return;
+        if (!app.settingsWindow.open) return;
         pane_actions::syncFocused(app);
-        app.globals.settings_window_focused = true;
+        app.settingsWindow.focused = true;
         pane_actions::bindFocused(app);
         return;
     }
     if (app.popouts.reconciling) return;
-    if (surface == ui::surface::workspace && !app.globals.native_ready) return;
+    if (surface == ui::surface::workspace && !app.session.nativeReady) return;
     pane_actions::syncFocused(app);
-    app.globals.settings_window_focused = false;
+    app.settingsWindow.focused = false;
     workspace::Workspace* ws = pane_actions::current(app);
     if (!ws) return;
     if (surface >= ui::surface::firstPopout) {
@@ -189,7 +189,7 @@ void windowFocused(App& app, ui::SurfaceId surface) {
     }
     pane_actions::bindFocused(app);
     pane_actions::followFocusedCrypto(app);
-    app.globals.prefs_dirty = true;
+    app.storage.prefsDirty = true;
     kesto_redraw();
 }
 
@@ -206,14 +206,14 @@ void windowMoved(App& app, ui::SurfaceId surface, double x, double y, double wid
         return;
     pane->frame = frame;
     *record = {record->pane, x, y, width, height, surface};
-    app.globals.prefs_dirty = true;
+    app.storage.prefsDirty = true;
 }
 
 void windowClosed(App& app, ui::SurfaceId surface) {
     if (surface == ui::surface::settingsWindow) {
         pane_actions::syncFocused(app);
-        app.globals.settings_window_focused = false;
-        app.globals.settings_window_open = false;
+        app.settingsWindow.focused = false;
+        app.settingsWindow.open = false;
         dropSurfaceFrame(app, surface);
         pane_actions::bindFocused(app);
         kesto_redraw();
@@ -225,7 +225,7 @@ void windowClosed(App& app, ui::SurfaceId surface) {
     std::erase_if(app.popouts.records, [surface](const PopoutRecord& r) { return r.surface == surface; });
     pane_actions::syncFocused(app);
     if (const base::Result<void> docked = pane_actions::current(app)->dockBack(pane); !docked)
-        app.globals.status.show(docked.error());
+        app.status.show(docked.error());
     dropSurfaceFrame(app, surface);
     pane_actions::bindFocused(app);
     pane_actions::followFocusedCrypto(app);
@@ -234,7 +234,7 @@ void windowClosed(App& app, ui::SurfaceId surface) {
 }
 
 bool focusedIsChart(App& app) {
-    if (app.globals.settings_window_focused) return app.panes.settingsPane.kind == workspace::PaneKind::chart;
+    if (app.settingsWindow.focused) return app.panes.settingsPane.kind == workspace::PaneKind::chart;
     if (const workspace::Workspace* ws = pane_actions::current(app)) {
         const Pane* focused = ws->focusedPane();
         return focused && focused->kind == workspace::PaneKind::chart;
@@ -259,14 +259,14 @@ bool controlVisible(const App& app, const ui::FrameControl& control, const rende
     const ui::SurfaceId surface = control.surface;
     bool shown = false;
     if (surface == ui::surface::settingsWindow) {
-        shown = app.globals.settings_window_open;
+        shown = app.settingsWindow.open;
     } else if (surface >= 0 && surface < ui::surface::firstPopout) {
         shown = surfaces[static_cast<std::size_t>(surface)].w > 0;
     } else if (const PopoutRecord* record = recordOf(app, surface)) {
         shown = floatingPane(app, record->pane) != nullptr;
     }
     if (!shown) return false;
-    if (!app.globals.native_ready) return true;
+    if (!app.session.nativeReady) return true;
     return kesto_control_visible(surface, control.action) != 0;
 }
 

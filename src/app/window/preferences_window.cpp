@@ -100,7 +100,7 @@ base::Result<void> promptFontScale(App& app) {
     return pushPreferences(app);
 }
 
-bool settingsShown(const App& app) { return app.globals.settings_window_open; }
+bool settingsShown(const App& app) { return app.settingsWindow.open; }
 
 // The largest offset of a body that measured `content` in a window `visible` tall.
 double scrollMaximum(double content, double visible) { return std::max(content + 10 - visible, 0.0); }
@@ -110,8 +110,8 @@ double scrollMaximum(double content, double visible) { return std::max(content +
 base::Result<void> show(App& app) {
     if (kesto_preferences_open() != 1) return base::fail(Error::CouldNotOpenSettings);
     pane_actions::syncFocused(app);
-    app.globals.settings_window_open = true;
-    app.globals.settings_window_focused = true;
+    app.settingsWindow.open = true;
+    app.settingsWindow.focused = true;
     pane_actions::bindFocused(app);
     kesto_redraw();
     return {};
@@ -207,7 +207,7 @@ bool input(App& app, ui::PaneId owner, ui::ActionId local, std::string_view text
                                                                       : app.settingsWindow.shortcutFilter;
         const base::Result<bool> taken = settings::preferences_ui::input(filter, local, text);
         if (!taken) {
-            app.globals.status.show(taken.error());
+            app.status.show(taken.error());
             return true;
         }
         app.panes.bound.listOffset = 0;
@@ -218,7 +218,7 @@ bool input(App& app, ui::PaneId owner, ui::ActionId local, std::string_view text
     } else {
         return false;
     }
-    if (!result) app.globals.status.show(result.error());
+    if (!result) app.status.show(result.error());
     persistence::savePreferences(app);
     kesto_redraw();
     return true;

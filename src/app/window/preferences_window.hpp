@@ -18,6 +18,9 @@ struct App;
 namespace app::preferences_window {
 
 struct State {
+    bool open = false;
+    // The settings pane, not the workspace's focused pane, is the one commands and keys act on.
+    bool focused = false;
     // The body's last drawn content and visible heights, layout units; the offset is the
     // settings pane's own.
     double content = 0;

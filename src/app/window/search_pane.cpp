@@ -122,7 +122,7 @@ bool input(App& app, ui::PaneId owner, ui::ActionId local, std::string_view text
     workspace::Pane* pane = pane_actions::paneForId(app, owner);
     if (!pane || pane->kind != workspace::PaneKind::search) return false;
     if (const base::Result<void> set = pane->setQuery(text); !set) {
-        app.globals.status.show(set.error());
+        app.status.show(set.error());
     } else {
         app.panes.bound.listOffset = 0;
     }

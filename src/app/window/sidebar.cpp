@@ -50,16 +50,16 @@ sidebar_ui::WatchRow watchRow(App& app, std::uint64_t index, std::int64_t now) {
         price = *slot->streamedPrice;
     } else if (!bars.empty()) {
         price = bars.back().close;
-    } else if (app.globals.offline) {
+    } else if (app.session.offline) {
         price = record.sampleLevel;
     }
-    if (live || !bars.empty() || app.globals.offline) row.price = price;
+    if (live || !bars.empty() || app.session.offline) row.price = price;
     if (row.price && slot && slot->previousDayPrice && *slot->previousDayPrice != 0)
         row.change = (price / *slot->previousDayPrice - 1) * 100;
     if (live) {
         const Indicators& streams = app.indicators;
         const std::int64_t age = now - slot->streamedTime;
-        row.stale = app.globals.offline || !streams.publicStreamActive || !streams.mainStreamOpen ||
+        row.stale = app.session.offline || !streams.publicStreamActive || !streams.mainStreamOpen ||
                     -age > futureSkewSeconds || age > staleAfterSeconds;
     }
     row.decimals = sidebar_ui::priceDecimals(priceClass(record.securityClass), record.key, price);

@@ -681,7 +681,7 @@ TEST_F(CryptoPanes, AStreamedRowPulsesOnlyWhenItsQuoteChanges) {
 TEST_F(CryptoPanes, AHyperliquidRowReadsThePublicContextOfItsContract) {
     using market::public_stream::StreamEvent;
     c().market_data.markets = {market("BTC"), market("NOCONTRACT")};
-    app->view.market_data_network = app::DataNetwork::live;
+    app->view.marketDataNetwork = app::DataNetwork::live;
     auto& stream = app->feed.stream.emplace(
         market::public_stream::Transport{[](std::string_view, std::uint64_t) {},
                                          [](std::uint64_t, const std::string&) {}, [](std::uint64_t) {}},
@@ -721,7 +721,7 @@ TEST_F(CryptoPanes, AHyperliquidRowReadsThePublicContextOfItsContract) {
     app_test::unixMillisecond = 14001;
     EXPECT_FALSE(app::crypto::market_views::marketData(*app, 0).fresh) << "15001 ms old";
     EXPECT_EQ(app::crypto::market_views::marketData(*app, 0).mark, 99.0);
-    app->view.market_data_network = app::DataNetwork::testnet;
+    app->view.marketDataNetwork = app::DataNetwork::testnet;
     EXPECT_EQ(app::crypto::market_views::marketData(*app, 0), crypto_ui::MarketDataView{});
 }
 

@@ -22,7 +22,7 @@ class Research : public rpc_test::RpcApp {
 protected:
     void SetUp() override {
         RpcApp::SetUp();
-        app->globals.offline = false;
+        app->session.offline = false;
         crypto::controller().wall_clock = [this] { return wall; };
     }
 
@@ -91,7 +91,7 @@ TEST_F(Research, RefusesBadRequestsWithoutSending) {
     for (const auto& [request, name] : cases) EXPECT_EQ(call(request), failure(name)) << request;
     EXPECT_TRUE(callsSince(before, Kind::cryptoRequest).empty());
 
-    app->globals.offline = true;
+    app->session.offline = true;
     EXPECT_EQ(call(R"({"method":"data","operation":"fetch","resource":"dexes","network":"live"})"),
               failure("Offline"));
 }

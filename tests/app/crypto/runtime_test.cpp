@@ -21,7 +21,7 @@ TEST_F(AppTest, CryptoControllerStartsTicksAndStopsWithTheCore) {
     ASSERT_TRUE(start());
     crypto::Controller& c = crypto::controller();
     EXPECT_TRUE(c.running);
-    EXPECT_TRUE(app->globals.crypto_state_absent);
+    EXPECT_TRUE(app->session.cryptoStateAbsent);
     const auto requests = recording_kesto::callsOf(Kind::cryptoRequest);
     const bool marketsAsked =
         std::any_of(requests.begin(), requests.end(), [](const recording_kesto::Call& call) {
@@ -87,7 +87,7 @@ TEST_F(AppTest, OnlyAFirstRunOpensThePortfolioPane) {
     fresh();
     ASSERT_TRUE(start());
     EXPECT_EQ(portfolioPanes(), 1);
-    EXPECT_TRUE(app->globals.crypto_state_absent);
+    EXPECT_TRUE(app->session.cryptoStateAbsent);
 }
 
 // The venue follows the focused pane: a volatility pane shows Derive's options, unless an order
@@ -155,7 +155,7 @@ TEST_F(AppTest, VenueMarketsBecomeSecurities) {
     const std::size_t registered = app->registry.count();
     EXPECT_GT(registered, before);
     ASSERT_TRUE(app::commands::execute(*app, "SUI GP"));
-    EXPECT_EQ(app->registry.record(app->globals.selected).contract, std::optional<std::string_view>{"SUI"});
+    EXPECT_EQ(app->registry.record(app->view.selected).contract, std::optional<std::string_view>{"SUI"});
 
     answerLast(*meta);
     EXPECT_EQ(app->registry.count(), registered) << "registered once";

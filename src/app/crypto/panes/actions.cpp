@@ -69,7 +69,7 @@ ui::PaneId boundPane(const App& app) { return app.panes.bound.pane.value_or(0); 
 base::Result<workspace::Pane*> volatilityPane(App& app) {
     const std::optional<ui::PaneId> bound = app.panes.bound.pane;
     if (!bound) return fail(Error::VolatilityPaneRequired);
-    if (*bound == workspace::settingsPaneId && !app.globals.settings_window_open)
+    if (*bound == workspace::settingsPaneId && !app.settingsWindow.open)
         return fail(Error::VolatilityPaneRequired);
     workspace::Pane* pane = pane_actions::paneForId(app, *bound);
     if (!pane || pane->kind != workspace::PaneKind::volatility) return fail(Error::VolatilityPaneRequired);

@@ -60,7 +60,7 @@ void chart(App& app, double w, double h) {
     const std::size_t n = std::min(candles.size(), std::max<std::size_t>(static_cast<std::size_t>(w / 7), 1));
     if (n == 0) {
         ink.text(Font::sans, Weight::regular, p.secondaryText,
-                 app.globals.offline ? offlineNoLiveData : "Waiting for venue candles\u2026", 32, 146 + h / 2,
+                 app.session.offline ? offlineNoLiveData : "Waiting for venue candles\u2026", 32, 146 + h / 2,
                  12);
         return;
     }

@@ -38,7 +38,7 @@ double ageMs(double now, double received) { return std::max(now - received, 0.0)
 // A Hyperliquid row from the public stream's latest asset context of its registry security.
 MarketDataView publicContext(const App& app, std::string_view name, MarketDataView view) {
     const std::optional<market::public_stream::Controller>& stream = app.feed.stream;
-    const bool live = app.view.market_data_network == DataNetwork::live;
+    const bool live = app.view.marketDataNetwork == DataNetwork::live;
     const std::optional<std::size_t> security = app.registry.findContract(name);
     if (!security || !stream || !stream->active() || stream->live() != live) return view;
     const market::public_stream::Metric* metric = stream->metric(*security);
@@ -52,7 +52,7 @@ MarketDataView publicContext(const App& app, std::string_view name, MarketDataVi
     view.funding_rate = metric->funding;
     if (metric->markPx && metric->prevDayPx && *metric->prevDayPx > 0)
         view.change_percent = (*metric->markPx / *metric->prevDayPx - 1) * percent;
-    view.fresh = !app.globals.offline && stream->mainLane().connected && metric->time <= now &&
+    view.fresh = !app.session.offline && stream->mainLane().connected && metric->time <= now &&
                  now - metric->time <= contextFreshMs;
     return view;
 }
@@ -85,7 +85,7 @@ MarketDataView marketData(const App& app, std::size_t index) {
     const crypto::Controller& c = crypto::controller();
     MarketDataView view;
     view.network = c.venue == Venue::derive ? (c.network == VenueNetwork::live ? 1 : 0)
-                                            : (app.view.market_data_network == DataNetwork::live ? 1 : 0);
+                                            : (app.view.marketDataNetwork == DataNetwork::live ? 1 : 0);
     const auto& markets = c.market_data.markets;
     if (index >= markets.size()) return view;
     const trading::crypto_model::Market& market = markets[index];
@@ -217,7 +217,7 @@ VolatilityPoint volatilityPoint(const App& app, std::size_t index, Basis basis) 
     point.timestamp_ms = quote->venueTime;
     const double now = app.clock.mediaSeconds();
     if (quote->receivedAt > 0) point.age_ms = ageMs(now, quote->receivedAt);
-    point.fresh = venueStreamConnected() && !app.globals.offline && quote->fresh(crypto::millis(), now);
+    point.fresh = venueStreamConnected() && !app.session.offline && quote->fresh(crypto::millis(), now);
     return point;
 }
 

@@ -187,10 +187,10 @@ void marketList(App& app, double w, double h) {
 
     ink.text(Font::sans, Weight::medium, p.text, s.optionsOnly ? "Options" : "Markets", 20, 18, 18);
     if (w >= 340) {
-        const bool live = derive ? c.network == state::VenueNetwork::live
-                                 : app.view.market_data_network == DataNetwork::live;
+        const bool live =
+            derive ? c.network == state::VenueNetwork::live : app.view.marketDataNetwork == DataNetwork::live;
         ink.textRight(Font::mono, Weight::medium, p.secondaryText,
-                      app.globals.offline ? "Offline"
+                      app.session.offline ? "Offline"
                       : live              ? "Live"
                                           : "Testnet",
                       w - 24, 23, 10);
@@ -261,7 +261,7 @@ void marketList(App& app, double w, double h) {
         const bool loading = std::any_of(c.pending.begin(), c.pending.end(), [&](const Request& request) {
             return request.generation == c.generation && request.kind < RequestKind::optionTickers;
         });
-        const std::string_view empty = app.globals.offline ? offlineNoLiveData
+        const std::string_view empty = app.session.offline ? offlineNoLiveData
                                        : loading           ? "Loading markets\u2026"
                                                            : "No matching markets";
         ink.text(Font::sans, Weight::regular, p.secondaryText, empty, 24, 182, 12);

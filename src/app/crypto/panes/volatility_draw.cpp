@@ -269,7 +269,7 @@ std::string liveView(const App& app, const workspace::Pane& pane, double height)
     out.key("puts");
     out.boolean(settings.puts);
     out.key("connected");
-    out.boolean(derive && market_views::venueStreamConnected() && !app.globals.offline);
+    out.boolean(derive && market_views::venueStreamConnected() && !app.session.offline);
     out.key("expiry_offset");
     out.unsignedInteger(settings.expiryOffset);
     u32Array(out, "available_expiries", std::span{grid.expiries}.first(grid.expiryCount));
