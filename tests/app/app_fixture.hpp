@@ -34,6 +34,7 @@ protected:
         unixMillisecond = 0;
         fresh();
     }
+    void TearDown() override { app::exports::install(nullptr); }
 
     // Drops the application (closing its data directory) and makes a new one.
     void fresh() {

@@ -202,11 +202,11 @@ TEST_F(Commands, ANewPortfolioPaneStartsOnTheAccountSummary) {
 // option list.
 TEST_F(Commands, OptionWordsOpenDerivesOptionList) {
     for (const std::string_view text : {"OMON", "OPT", "CHAIN", "OMST", "BTC OMON", "OPTIONS"}) {
-        app::crypto::crypto::controller().venue = app::crypto::state::Venue::hyperliquid;
+        app->crypto.venue = app::crypto::state::Venue::hyperliquid;
         app->cryptoUi.optionsOnly = false;
         app->commands.cryptoView = commands::CryptoView::summary;
         ASSERT_TRUE(run(text)) << text;
-        EXPECT_EQ(app::crypto::crypto::controller().venue, app::crypto::state::Venue::derive) << text;
+        EXPECT_EQ(app->crypto.venue, app::crypto::state::Venue::derive) << text;
         EXPECT_EQ(focused().kind, PaneKind::portfolio) << text;
         EXPECT_EQ(app->commands.cryptoView, commands::CryptoView::markets) << text;
         EXPECT_TRUE(app->cryptoUi.optionsOnly) << text;
@@ -286,7 +286,7 @@ TEST_F(Commands, EveryKeywordHasAnEffectOrANamedError) {
                std::to_string(static_cast<int>(app->prefs.appearance.density));
         out += " crypto " + std::to_string(static_cast<int>(app->commands.cryptoView)) +
                std::to_string(app->cryptoUi.optionsOnly) +
-               std::to_string(static_cast<int>(app::crypto::crypto::controller().venue));
+               std::to_string(static_cast<int>(app->crypto.venue));
         out += " settings " + app->panes.settingsPane.query;
         out += " congress " + std::to_string(app->congress.disclosures.running());
         out += " notice " + app->status.text;

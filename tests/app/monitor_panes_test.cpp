@@ -303,7 +303,7 @@ TEST_F(MonitorPanes, LiveMarketSettingsAreCheckedAsAWhole) {
 namespace {
 
 TEST_F(MonitorPanes, ResearchRepliesReachTheirPendingEntryOnly) {
-    app::crypto::crypto::Controller& crypto = app::crypto::crypto::controller();
+    app::crypto::crypto::Controller& crypto = app->crypto;
     crypto.research = {};
     constexpr std::uint64_t token = (std::uint64_t{0x22} << 56) | 1;
     crypto.research[0] = {.token = token, .used = true};

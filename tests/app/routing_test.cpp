@@ -259,7 +259,7 @@ TEST_F(Routing, ClosingAPopoutWindowDocksItsPaneAndSaves) {
 
 TEST_F(Routing, ClosingAVolatilityPanesWindowTurnsTheVenueToDerive) {
     namespace crypto = app::crypto::crypto;
-    crypto::Controller& c = crypto::controller();
+    crypto::Controller& c = app->crypto;
     ASSERT_TRUE(app::commands::execute(*app, "VOLMAP"));
     ASSERT_TRUE(popouts::popFocused(*app));
     ASSERT_EQ(app->popouts.records.size(), 1u);

@@ -406,10 +406,10 @@ TEST_F(Action, TheContextFollowsWhatTheControlActsOn) {
     ASSERT_TRUE(portfolio);
     const ui::ActionId cancel = paneAction(*portfolio, 16203);
     const std::uint64_t before = rpcControlContext(*app, cancel);
-    ++crypto::controller().revision;
+    ++app->crypto.revision;
     const std::uint64_t revised = rpcControlContext(*app, cancel);
     EXPECT_NE(revised, before);
-    auto& target = crypto::controller().cancel_targets[crypto::CancelKey{.pane = *portfolio, .row = 3}];
+    auto& target = app->crypto.cancel_targets[crypto::CancelKey{.pane = *portfolio, .row = 3}];
     ASSERT_TRUE(target.set("91"));
     const std::uint64_t first = rpcControlContext(*app, cancel);
     EXPECT_NE(first, revised);
@@ -424,7 +424,7 @@ TEST_F(Action, TheContextFollowsWhatTheControlActsOn) {
     ASSERT_TRUE(
         app::crypto::market_views::storeVolatilitySettings(*app, *ws().pane(*volatility), {.puts = true}));
     EXPECT_NE(rpcControlContext(*app, paneAction(*volatility, 9002)), calls);
-    crypto::controller() = {};
+    app->crypto = {};
 
     // A security row: its identity, and the query of the pane it lists results for.
     const auto row = [&](std::uint64_t value, std::uint8_t flags) {
@@ -555,7 +555,7 @@ class PrepareTrade : public RpcApp {};
 // A prepared trade is put in front: the crypto pane's Trade section, not the options list,
 // scrolled to the top, whatever the pane showed before.
 TEST_F(PrepareTrade, PutsTheProposalInFront) {
-    auto& c = app::crypto::crypto::controller();
+    auto& c = app->crypto;
     trading::crypto_model::Market market;
     ASSERT_TRUE(market.name.set("BTC"));
     ASSERT_TRUE(market.tickSize.set("0.1"));

@@ -329,7 +329,7 @@ TEST(PaneData, VolatilityFollowsTheVenueItsOptionsAndItsStream) {
     namespace crypto = app::crypto::crypto;
     app::App app;
     app.panes.bound.panel = Panel::volatility;
-    crypto::Controller& c = crypto::controller();
+    crypto::Controller& c = app.crypto;
     c = crypto::Controller{};
     const auto option = [](std::string_view name, bool isOption) {
         trading::crypto_model::Market m;

@@ -72,7 +72,7 @@ TEST_F(Tick, TheNextDisclosureRunFollowsTheWallClockBack) {
 }
 
 TEST_F(Tick, AnExpiredWalletApprovalIsDroppedAndShown) {
-    app::crypto::crypto::Controller& c = app::crypto::crypto::controller();
+    app::crypto::crypto::Controller& c = app->crypto;
     c.approval = {.nonce = 7, .page_deadline = app_test::mediaNow + 5};
     qiv_tick();
     EXPECT_EQ(c.approval.nonce, 7u) << "still within its deadline";

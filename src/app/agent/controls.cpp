@@ -234,7 +234,7 @@ std::uint64_t rpcControlContext(const App& app, ui::ActionId action) {
     if (!pane) return 0;
 
     const ui::ActionId local = ui::localIndex(action);
-    const crypto::crypto::Controller& c = crypto::crypto::controller();
+    const crypto::crypto::Controller& c = app.crypto;
     DigestStream stream;
     stream.text(pane->symbol, maxSecurityKeyBytes);
     switch (pane->kind) {

@@ -26,17 +26,15 @@ constexpr std::string_view preparedNote =
     "authorization, leverage update, signing or submission occurred. Fees/funding are extra; margin is not a "
     "loss cap.";
 
-crypto::crypto::Controller& controller() { return crypto::crypto::controller(); }
-
-json::Value previewValue() {
-    const auto preview = crypto::crypto::executionPreview(controller());
+json::Value previewValue(const crypto::crypto::Controller& c) {
+    const auto preview = crypto::crypto::executionPreview(c);
     return preview ? crypto_rpc::previewJson(*preview) : json::Value{};
 }
 
 } // namespace
 
 base::Result<const char*> rpcCrypto(App& app, const json::Value& arguments) {
-    crypto::crypto::Controller& c = controller();
+    crypto::crypto::Controller& c = app.crypto;
     TRY(crypto_rpc::rpc(c, arguments));
     const crypto_rpc::MarketPage page = TRY(crypto_rpc::marketPage(arguments));
     const std::string_view dataNetwork = app.view.marketDataNetwork == DataNetwork::live ? "live" : "testnet";
@@ -52,7 +50,7 @@ base::Result<const char*> rpcCrypto(App& app, const json::Value& arguments) {
 }
 
 base::Result<const char*> rpcPrepareTrade(App& app, const json::Value& arguments) {
-    crypto::crypto::Controller& c = controller();
+    crypto::crypto::Controller& c = app.crypto;
     const trading::trade_proposal::Plan plan = TRY(crypto_rpc::preparePlan(c, arguments));
     TRY(pane_actions::openPanel(app, pane_actions::BoundPanel::portfolio));
     workspace::Pane* pane = pane_actions::focusedPane(app);
@@ -70,7 +68,7 @@ base::Result<const char*> rpcPrepareTrade(App& app, const json::Value& arguments
     const json::Value proposal =
         active != nullptr ? crypto_rpc::proposalJson(*active, crypto::crypto::proposalLeverageMatches(c))
                           : json::Value{};
-    const json::Value preview = previewValue();
+    const json::Value preview = previewValue(c);
     return buildReply(app.rpc, [&](ReplyWriter& writer) {
         writer.key("pane_id");
         writer.unsignedInteger(paneId);
@@ -200,7 +198,7 @@ base::Result<const char*> rpcShowMarket(App& app, const json::Value& arguments) 
 
 base::Result<const char*> rpcExecutionPreview(App& app, const json::Value& arguments) {
     TRY(crypto::research::only(arguments, {}));
-    const json::Value preview = previewValue();
+    const json::Value preview = previewValue(app.crypto);
     return buildReply(app.rpc, [&](ReplyWriter& writer) {
         writer.key("preview");
         writer.value(preview);

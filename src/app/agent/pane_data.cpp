@@ -88,8 +88,7 @@ bool liveVenue(const crypto::crypto::Controller& c) {
     return c.network == crypto::crypto::VenueNetwork::live;
 }
 
-PaneDataInfo cryptoVenue() {
-    const crypto::crypto::Controller& c = crypto::crypto::controller();
+PaneDataInfo cryptoVenue(const crypto::crypto::Controller& c) {
     const crypto::crypto::MarketData& data = c.market_data;
     const bool ready = !data.markets.empty() && data.selected && *data.selected < data.markets.size();
     PaneDataInfo out = info(venueName(c.venue),
@@ -195,7 +194,7 @@ bool hasOptionCells(const crypto::crypto::Controller& c) {
 }
 
 PaneDataInfo volatility(const App& app) {
-    const crypto::crypto::Controller& c = crypto::crypto::controller();
+    const crypto::crypto::Controller& c = app.crypto;
     const bool derive = c.venue == crypto::crypto::Venue::derive;
     PaneDataInfo out = info(venueName(c.venue),
                             liveVenue(c) ? "Live option tickers; freshness is reported per cell."
@@ -261,7 +260,7 @@ PaneDataInfo panelDataInfo(const App& app) {
     case Panel::markets:
     case Panel::portfolio:
     case Panel::options:
-        return cryptoVenue();
+        return cryptoVenue(app.crypto);
     case Panel::search:
         return info("Hyperliquid contract catalog",
                     "Explicit venue contracts; research identities are retained separately.", true);

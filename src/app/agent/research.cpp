@@ -88,8 +88,6 @@ constexpr std::size_t candles = 0;
 constexpr std::array<std::string_view, 14> intervals = {"1m", "3m", "5m",  "15m", "30m", "1h", "2h",
                                                         "4h", "8h", "12h", "1d",  "3d",  "1w", "1M"};
 
-Controller& controller() { return crypto::crypto::controller(); }
-
 // The clock of the store: whole seconds, in milliseconds.
 std::uint64_t now(const Controller& c) { return crypto::crypto::wallNow(c) / 1000 * 1000; }
 
@@ -349,7 +347,7 @@ const char* catalog(App& app) {
 base::Result<const char*> fetch(App& app, const json::Value& arguments) {
     ResearchEntry request = TRY(readFetch(arguments));
     if (app.session.offline) return fail(Error::Offline);
-    Controller& c = controller();
+    Controller& c = app.crypto;
     const std::uint64_t clock = now(c);
     ResearchEntry* slot = freeSlot(c, clock);
     if (slot == nullptr) return fail(Error::ResearchRequestsBusy);
@@ -387,7 +385,7 @@ base::Result<const char*> result(App& app, const json::Value& arguments) {
     const std::uint64_t id = TRY(requestId(arguments));
     const Page page{.offset = TRY(readers::integer(arguments, "offset", 0)),
                     .limit = TRY(readers::integer(arguments, "limit", defaultPageSize))};
-    Controller& c = controller();
+    Controller& c = app.crypto;
     const auto entry = std::ranges::find_if(
         c.research, [&](const ResearchEntry& e) { return id != 0 && e.used && e.token == id; });
     if (entry == c.research.end()) return fail(Error::ResearchRequestExpiredOrUnknown);

@@ -432,8 +432,7 @@ json::Value toastList(const App& app) {
 
 std::optional<json::Value> cryptoSnapshot(const App& app) {
     const std::string_view network = app.view.marketDataNetwork == DataNetwork::live ? "live" : "testnet";
-    base::Result<json::Value> snapshot =
-        crypto::crypto_rpc::snapshot(app, crypto::crypto::controller(), 0, 0, network);
+    base::Result<json::Value> snapshot = crypto::crypto_rpc::snapshot(app, app.crypto, 0, 0, network);
     if (!snapshot) return std::nullopt;
     return std::move(*snapshot);
 }

@@ -121,7 +121,7 @@ base::Result<void> viewWord(App& app, const CryptoWordRow& row, command::Taken w
         std::uint64_t order = 0;
         const auto [end, parsed] = std::from_chars(id.data(), id.data() + id.size(), order);
         if (parsed != std::errc{} || end != id.data() + id.size()) return fail(Error::InvalidOrderId);
-        TRY(crypto::crypto::reviewCancel(crypto::crypto::controller(), order));
+        TRY(crypto::crypto::reviewCancel(app.crypto, order));
         return openCryptoPane(app, CryptoView::summary);
     }
     return openCryptoPane(app, row.view);
@@ -264,7 +264,8 @@ base::Result<void> execute(App& app, std::string_view text) {
     if (app.settingsWindow.open && equalsIgnoringCase(line, "close")) return closeSettingsWindow(app);
 
     if (equalsIgnoringCase(line, "esc")) {
-        if (const base::Result<bool> dropped = crypto::crypto::escapeReview(); !dropped || *dropped) {
+        if (const base::Result<bool> dropped = crypto::crypto::escapeReview(app.crypto);
+            !dropped || *dropped) {
             if (!dropped) return fail(dropped.error());
             kesto_redraw();
             return {};

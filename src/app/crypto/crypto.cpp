@@ -114,16 +114,6 @@ base::Result<void> submissionNotSent(Controller& c, std::string_view reason) {
     return {};
 }
 
-void receivedCallback(std::uint64_t token, std::int32_t status, const char* body, std::uint64_t length) {
-    received(token, status, body, length);
-}
-
-void walletCallback(std::uint64_t generation, const char* json, std::uint64_t length) {
-    Controller& c = controller();
-    if (c.wallet_received)
-        c.wallet_received(generation, std::string_view{json, static_cast<std::size_t>(length)});
-}
-
 void receiveResearch(Controller& c, std::uint64_t token, std::int32_t status, std::string_view body) {
     const auto entry = std::find_if(c.research.begin(), c.research.end(), [&](const ResearchEntry& e) {
         return e.used && e.token == token && e.state == ResearchEntry::State::pending;
@@ -153,11 +143,6 @@ void receiveResearch(Controller& c, std::uint64_t token, std::int32_t status, st
 }
 
 } // namespace
-
-Controller& controller() {
-    static Controller instance;
-    return instance;
-}
 
 std::size_t scopeIndex(const Controller& c) { return state::scopeIndex(c.venue, c.network); }
 state::VenueScope& currentScope(Controller& c) { return c.saved.scopes[scopeIndex(c)]; }
@@ -224,7 +209,11 @@ base::Result<void> load(Controller& c) {
 
 } // namespace
 
-base::Result<void> init(Controller& c, StatusNotice& notice, bool offline) {
+void installCallbacks(const NativeCallbacks& callbacks) {
+    kesto_crypto_init(callbacks.received, callbacks.wallet, addressFromPublicKey);
+}
+
+base::Result<void> init(Controller& c, StatusNotice& notice, bool offline, const NativeCallbacks& callbacks) {
     c.notice = &notice;
     c.offline = offline;
     c.handlers[RequestKind::bracketStatus] = [&c](const Request& request, const json::Value& reply) {
@@ -240,7 +229,7 @@ base::Result<void> init(Controller& c, StatusNotice& notice, bool offline) {
     if (!c.derive_response) derive::install(c);
     wallet::install(c);
     venue_stream::install(c);
-    kesto_crypto_init(receivedCallback, walletCallback, addressFromPublicKey);
+    installCallbacks(callbacks);
     const base::Result<void> loaded = load(c);
     c.owner = currentScope(c).owner;
     loadAgent(c);
@@ -345,7 +334,6 @@ void deinit(Controller& c) {
     c.refresh_markets = nullptr;
     c.refresh_account = nullptr;
     c.discard_proposal = nullptr;
-    c.wallet_received = nullptr;
     c.notice = nullptr;
 }
 
@@ -423,10 +411,7 @@ base::Result<void> send(Controller& c, const Submission& submission) {
     return {};
 }
 
-void received(std::uint64_t token, std::int32_t status, const char* body, std::uint64_t length) {
-    Controller& c = controller();
-    const std::string_view text{body != nullptr ? body : "",
-                                body != nullptr ? static_cast<std::size_t>(length) : 0};
+void received(Controller& c, std::uint64_t token, std::int32_t status, std::string_view text) {
     switch (market::request_token::tagOf(token)) {
     case TokenTag::history:
         if (c.running && c.history) c.history(token, status, text);

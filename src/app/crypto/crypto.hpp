@@ -1,11 +1,12 @@
 // The crypto trading controller: the current venue scope, its persisted state, the status line,
-// the trading keys and the venue request pipeline. One instance per process, because the native
-// layer's venue and wallet callbacks carry no context.
+// the trading keys and the venue request pipeline. The application holds the one controller; the
+// native layer's venue and wallet callbacks carry no context and reach it through the exports.
 #pragma once
 
 #include "app/crypto/state.hpp"
 #include "app/crypto/venue_stream_state.hpp"
 #include "base/result.hpp"
+#include "boundary/kesto.h"
 #include "trading/crypto_model/book.hpp"
 #include "trading/crypto_model/market.hpp"
 #include "trading/crypto_model/order.hpp"
@@ -327,8 +328,6 @@ struct Controller {
     std::function<void()> leave_scope;
     // Empties the stored account, open-orders and fills documents and the streamed account events.
     std::function<void()> reset_account;
-    // The wallet page's reply: generation and JSON text.
-    std::function<void(std::uint64_t generation, std::string_view reply)> wallet_received;
     // The media clock in seconds; the steady clock when none is given.
     std::function<double()> media_clock;
     // The wall clock in Unix milliseconds; the system clock when none is given.
@@ -340,12 +339,17 @@ struct Controller {
     std::function<void(const Address& address)> show_owner;
 };
 
-// The process's controller.
-Controller& controller();
+// The native layer's venue reply and wallet page callbacks.
+struct NativeCallbacks {
+    KestoCryptoReceived received = nullptr;
+    KestoCryptoWalletReceived wallet = nullptr;
+};
 
+// Hands the callbacks to the native layer, with the address derivation below.
+void installCallbacks(const NativeCallbacks& callbacks);
 // Start-up: registers the native callbacks, loads the state file, loads the agent key and, when
 // online, refreshes the markets.
-base::Result<void> init(Controller& c, StatusNotice& notice, bool offline);
+base::Result<void> init(Controller& c, StatusNotice& notice, bool offline, const NativeCallbacks& callbacks);
 // Whether live trading is unlocked for the scope's current owner and subaccount.
 bool liveUnlocked(const Controller& c);
 // Locks live trading again once the owner or subaccount it was unlocked for has changed.
@@ -398,8 +402,9 @@ void addressFromPublicKey(const std::uint8_t* publicKey, std::uint8_t* address);
 base::Result<void> send(Controller& c, const Submission& submission);
 // Whether a request would be handed over now: `Offline`, `VenueRequestsBusy`.
 base::Result<void> sendable(const Controller& c);
-// The native venue reply callback.
-void received(std::uint64_t token, std::int32_t status, const char* body, std::uint64_t length);
+// A venue reply as the native layer delivers it: history replies go to the history hook, research
+// replies to their entries, and every other one through handleReceived.
+void received(Controller& c, std::uint64_t token, std::int32_t status, std::string_view body);
 // The common reply path: finds the request, drops stale replies, checks status and JSON, offers
 // Derive replies to the session, then runs the kind's handler.
 base::Result<void> handleReceived(Controller& c, std::uint64_t token, std::int32_t status,

@@ -11,6 +11,7 @@
 #include "app/docking/pane_actions.hpp"
 #include "app/docking/workspace_draw.hpp"
 #include "app/shell/app.hpp"
+#include "app/shell/exports.hpp"
 #include "app/shell/render.hpp"
 #include "app/shell/replies.hpp"
 #include "app/window/popouts.hpp"
@@ -44,7 +45,7 @@ std::vector<std::string> visibleMarkets(App& app) {
     std::vector<std::string> names;
     const workspace::Workspace* ws = app.panes.workspace ? &*app.panes.workspace : nullptr;
     if (!app.panes.workspaceLoaded || ws == nullptr) return names;
-    const crypto::Controller& c = crypto::controller();
+    const crypto::Controller& c = app.crypto;
     std::array<std::uint64_t, crypto_ui::interestCapacity> indices{};
     const auto collect = [&](const workspace::Pane& pane, double rows) {
         const std::size_t n = crypto_ui::collectMarketInterest(app, pane, indices, std::max(rows, 0.0));
@@ -71,7 +72,7 @@ std::vector<std::string> visibleMarkets(App& app) {
 } // namespace
 
 base::Result<void> start(App& app) {
-    crypto::Controller& c = crypto::controller();
+    crypto::Controller& c = app.crypto;
     // One start per process; nothing of an earlier controller carries over.
     c = crypto::Controller{};
     c.running = true;
@@ -98,7 +99,8 @@ base::Result<void> start(App& app) {
     c.show_owner = [&app](const crypto::Address& address) { app.cryptoUi.watchAddress = address; };
     // A journal that could not be loaded is held rather than failed: the status says why, and
     // everything but trading goes on.
-    if (auto initialised = crypto::init(c, app.status, app.session.offline); !initialised && !c.journal_hold)
+    if (auto initialised = crypto::init(c, app.status, app.session.offline, exports::cryptoCallbacks());
+        !initialised && !c.journal_hold)
         return initialised;
     // Without a usable Keychain everything but trading works; the crypto status says why.
     if (const char* reason = kesto_crypto_keychain_reason(); reason != nullptr && *reason != '\0')
@@ -109,7 +111,7 @@ base::Result<void> start(App& app) {
 }
 
 void tick(App& app, double now) {
-    crypto::Controller& c = crypto::controller();
+    crypto::Controller& c = app.crypto;
     if (app.panes.workspaceLoaded && app.panes.workspace) {
         const workspace::Workspace& ws = *app.panes.workspace;
         crypto::pruneCancelTargets(c, [&](std::uint64_t pane) { return ws.pane(pane) != nullptr; });
@@ -124,8 +126,8 @@ void tick(App& app, double now) {
     account::tick(c, now);
 }
 
-void shutdown(App&) {
-    crypto::Controller& c = crypto::controller();
+void shutdown(App& app) {
+    crypto::Controller& c = app.crypto;
     kesto_crypto_disconnect();
     c.approval = {};
     if (c.close_stream) c.close_stream();
@@ -135,6 +137,6 @@ void shutdown(App&) {
     c.running = false;
 }
 
-void teardown(App&) { crypto::deinit(crypto::controller()); }
+void teardown(App& app) { crypto::deinit(app.crypto); }
 
 } // namespace app::crypto::runtime

@@ -204,9 +204,6 @@ base::Result<void> receiveAgents(crypto::Controller& c, const json::Value& reply
 }
 
 void install(crypto::Controller& c) {
-    c.wallet_received = [&c](std::uint64_t generation, std::string_view reply) {
-        walletReceived(c, generation, reply);
-    };
     c.handlers[crypto::RequestKind::approval] = [&c](const crypto::Request&, const json::Value& reply) {
         return receiveApproval(c, reply);
     };

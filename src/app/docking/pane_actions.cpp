@@ -151,7 +151,7 @@ void bindFocused(App& app) {
 base::Result<void> activateFocusedCrypto(App& app) {
     const Pane* focused = focusedPane(app);
     if (!focused || (focused->kind != PaneKind::options && focused->kind != PaneKind::volatility)) return {};
-    crypto::crypto::Controller& c = crypto::crypto::controller();
+    crypto::crypto::Controller& c = app.crypto;
     if (c.venue != crypto::state::Venue::hyperliquid) return {};
     return crypto::crypto::setVenue(c, crypto::state::Venue::derive);
 }

@@ -173,7 +173,7 @@ void syncStreams(App& app) {
     // The visible live-markets panes' contracts: contexts for heatmap and funding, flows for radar.
     const panes::live_markets::Interest wanted = panes::live_markets::marketInterest(app);
     const std::vector<std::uint64_t> contexts(wanted.contexts.begin(), wanted.contexts.end());
-    const std::vector<std::string_view> tickers = crypto::market_views::publicTickerInterest();
+    const std::vector<std::string_view> tickers = crypto::market_views::publicTickerInterest(app.crypto);
     const std::vector<std::uint64_t> flows(wanted.flows.begin(), wanted.flows.end());
     const Error last = feed::syncStreams(stream, app.registry, app.feed.tokens,
                                          {.panes = panes,

@@ -192,6 +192,7 @@ struct App {
     panes::live_markets::States liveMarkets;
     panes::flow_cursor::Table flowCursor;
     congress_view::State congress;
+    crypto::crypto::Controller crypto;
     crypto::crypto_ui::State cryptoUi;
     notifications::State notifications;
     ui::toasts::Queue toasts;

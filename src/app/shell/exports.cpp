@@ -3,6 +3,7 @@
 #include "app/charts/chart_pane.hpp"
 #include "app/commands/commands.hpp"
 #include "app/crypto/venue_stream.hpp"
+#include "app/crypto/wallet.hpp"
 #include "app/docking/layout_actions.hpp"
 #include "app/docking/pane_actions.hpp"
 #include "app/input/actions.hpp"
@@ -29,9 +30,32 @@ App* current = nullptr;
 // The settings window's pane owns the keyboard of its window while the window is open.
 inline constexpr std::uint64_t settingsPane = 130001;
 
+std::string_view bytesOf(const char* data, std::uint64_t length) {
+    return data ? std::string_view{data, static_cast<std::size_t>(length)} : std::string_view{};
+}
+
+// Candle history is asked for before trading starts: until the controller runs, its replies go
+// straight to the history store, and the controller forwards them once it does.
+void cryptoReceived(std::uint64_t token, std::int32_t status, const char* body, std::uint64_t length) {
+    if (!current) return;
+    const std::string_view text = bytesOf(body, length);
+    if (market::request_token::tagOf(token) == market::request_token::TokenTag::history &&
+        !current->crypto.running)
+        return replies::received(*current, token, status, text);
+    crypto::crypto::received(current->crypto, token, status, text);
+}
+
+void walletReceived(std::uint64_t generation, const char* json, std::uint64_t length) {
+    if (current) crypto::wallet::walletReceived(current->crypto, generation, bytesOf(json, length));
+}
+
 } // namespace
 
 void install(App* app) { current = app; }
+
+crypto::crypto::NativeCallbacks cryptoCallbacks() {
+    return {.received = cryptoReceived, .wallet = walletReceived};
+}
 
 std::uint64_t uiOwner(App& app, ui::SurfaceId surface) {
     const workspace::Workspace* ws = pane_actions::current(app);
@@ -171,14 +195,11 @@ void qiv_received(uint64_t token, int32_t status, const char* body, uint64_t len
 void qiv_stream_received(uint64_t stream, int32_t event, const char* bytes, uint64_t length) {
     if (!current || !current->session.running) return;
     if (market::request_token::tagOf(stream) == market::request_token::TokenTag::cryptoStream) {
-        app::crypto::venue_stream::received(app::crypto::crypto::controller(), stream, event,
-                                            bytes ? std::string_view{bytes, static_cast<std::size_t>(length)}
-                                                  : std::string_view{});
+        app::crypto::venue_stream::received(current->crypto, stream, event,
+                                            app::exports::bytesOf(bytes, length));
         return;
     }
-    app::quote_feed::received(*current, stream, event,
-                              bytes ? std::string_view{bytes, static_cast<std::size_t>(length)}
-                                    : std::string_view{});
+    app::quote_feed::received(*current, stream, event, app::exports::bytesOf(bytes, length));
 }
 void qiv_congress_received(uint64_t token, int32_t status, int32_t kind, const char* bytes, uint64_t length) {
     if (!current || !current->session.running || (!bytes && length != 0)) return;

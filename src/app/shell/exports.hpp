@@ -2,6 +2,7 @@
 // else does. Every entry point does nothing while no App is installed.
 #pragma once
 
+#include "app/crypto/crypto.hpp"
 #include "ui/types.hpp"
 
 #include <cstdint>
@@ -14,6 +15,8 @@ namespace app::exports {
 
 // Installs the App the entry points act on; null uninstalls it.
 void install(App* app);
+// The crypto transport's callbacks, which reach the installed App's crypto controller.
+crypto::crypto::NativeCallbacks cryptoCallbacks();
 
 // The pane that owns the keyboard of a main-window or popout surface, 0 for none.
 std::uint64_t uiOwner(App& app, ui::SurfaceId surface);

@@ -10,6 +10,7 @@
 #include "app/markets/quote_feed.hpp"
 #include "app/shell/app.hpp"
 #include "app/shell/data_directory.hpp"
+#include "app/shell/exports.hpp"
 #include "app/shell/notifications.hpp"
 #include "app/shell/persistence.hpp"
 #include "app/shell/replies.hpp"
@@ -206,7 +207,7 @@ base::Result<void> startUp(App& app, const Environment& environment) {
     TRY(claimFiles());
     app.session.running = true;
     readEnvironment(app, environment);
-    replies::installVenueCallbacks();
+    crypto::crypto::installCallbacks(exports::cryptoCallbacks());
     TRY(openDataDirectory(app));
     TRY(loadRegistry(app));
     TRY(app.watchlist.appendBatch(market::watchlist::defaultItems, app.registry.count()));

@@ -57,21 +57,7 @@ base::Result<std::vector<Bar>> readCandles(const json::Value& root, std::string_
     return bars;
 }
 
-// History replies go on to qiv_received; the agent's research replies fill their entries.
-void venueReceived(std::uint64_t token, std::int32_t status, const char* body, std::uint64_t length) {
-    const std::uint64_t tag = tagOf(token);
-    if (tag == history::venue_candles::historyTokenTag) qiv_received(token, status, body, length);
-    if (tag == static_cast<std::uint64_t>(market::request_token::TokenTag::research))
-        crypto::crypto::received(token, status, body, length);
-}
-
-void walletReceived(std::uint64_t, const char*, std::uint64_t) {}
-
 } // namespace
-
-void installVenueCallbacks() {
-    kesto_crypto_init(venueReceived, walletReceived, crypto::crypto::addressFromPublicKey);
-}
 
 void historyReply(App& app, std::uint64_t token, std::int32_t status, std::string_view body) {
     history_requests::State& history = app.history;

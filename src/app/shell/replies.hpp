@@ -21,10 +21,6 @@ inline constexpr std::uint32_t otherReplyRedrawMilliseconds = 16;
 // The top byte of a RequestToken.
 constexpr std::uint64_t tagOf(std::uint64_t token) { return token >> 56; }
 
-// Registers the venue transport's callbacks, so that candle replies reach `received` before
-// trading exists: history replies are forwarded, others have no owner yet and are dropped.
-void installVenueCallbacks();
-
 // Routes one completion; nothing reaches the core once shutdown has begun. `status` is the HTTP
 // status, 0 when the transfer failed or was refused.
 void received(App& app, std::uint64_t token, std::int32_t status, std::string_view body);

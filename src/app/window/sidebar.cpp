@@ -118,7 +118,7 @@ sidebar_ui::SidebarModel model(App& app) {
     }
     m.unreadAlerts = app.indicators.unreadAlerts;
     m.selectedNavigation = sidebar_nav::selectedSidebarNav(app);
-    const crypto::crypto_ui::AccountFigures figures = crypto::crypto_ui::accountFigures();
+    const crypto::crypto_ui::AccountFigures figures = crypto::crypto_ui::accountFigures(app.crypto);
     m.walletMissing = figures.walletMissing;
     m.equity = figures.equity;
     m.positionRows = figures.positions;

@@ -1,7 +1,9 @@
-// A fresh process controller over the recording platform, and helpers to answer its requests.
+// A fresh controller, in the application that holds it, over the recording platform, and helpers
+// to answer its requests.
 #pragma once
 
 #include "app/crypto/crypto.hpp"
+#include "app/crypto/wallet.hpp"
 #include "app/shell/app.hpp"
 #include "support/recording_kesto.hpp"
 
@@ -18,13 +20,36 @@ class Controller : public ::testing::Test {
 protected:
     void SetUp() override {
         recording_kesto::reset();
-        crypto::controller() = crypto::Controller{};
+        application.crypto = crypto::Controller{};
+        answering() = &application.crypto;
     }
-    void TearDown() override { crypto::deinit(c()); }
+    void TearDown() override {
+        crypto::deinit(c());
+        answering() = nullptr;
+    }
 
-    crypto::Controller& c() { return crypto::controller(); }
+    crypto::Controller& c() { return application.crypto; }
 
-    void start(bool offline = false) { ASSERT_TRUE(crypto::init(c(), notice, offline)); }
+    void start(bool offline = false) { ASSERT_TRUE(crypto::init(c(), notice, offline, callbacks())); }
+
+    // The native callbacks carry no context: they reach the controller of the running test.
+    static crypto::Controller*& answering() {
+        static crypto::Controller* current = nullptr;
+        return current;
+    }
+    static crypto::NativeCallbacks callbacks() {
+        return {
+            .received =
+                [](std::uint64_t token, std::int32_t status, const char* body, std::uint64_t length) {
+                    if (answering()) crypto::received(*answering(), token, status, {body, length});
+                },
+            .wallet =
+                [](std::uint64_t generation, const char* json, std::uint64_t length) {
+                    if (answering())
+                        app::crypto::wallet::walletReceived(*answering(), generation, {json, length});
+                },
+        };
+    }
 
     std::size_t count(recording_kesto::Kind kind) const {
         const auto& calls = recording_kesto::calls();
@@ -52,6 +77,7 @@ protected:
         return lastToken();
     }
 
+    app::App application;
     app::StatusNotice notice;
 };
 

@@ -36,7 +36,7 @@ TEST_F(CryptoScopes, FirstRunOnlyWithoutAFile) {
 TEST_F(CryptoScopes, CleanLoadLetsTheFileBeReplaced) {
     recording_kesto::cryptoState() = state::write(ownedScopes());
     // The order left in flight holds the market refresh back.
-    EXPECT_EQ(crypto::init(c(), notice, false).error(), Error::OrderInFlight);
+    EXPECT_EQ(crypto::init(c(), notice, false, callbacks()).error(), Error::OrderInFlight);
     EXPECT_FALSE(c().first_run);
     EXPECT_EQ(count(Kind::cryptoStateLoaded), 1u);
     EXPECT_EQ(crypto::owner(c()), "0x" + std::string(40, 'a'));
@@ -58,7 +58,7 @@ TEST_F(CryptoScopes, AFileThatFailsToLoadIsNeverMarkedLoaded) {
         SetUp();
         recording_kesto::cryptoState() = k.file;
         recording_kesto::answers().cryptoStateUnusable = k.unusable;
-        const auto result = crypto::init(c(), notice, true);
+        const auto result = crypto::init(c(), notice, true, callbacks());
         ASSERT_FALSE(result);
         EXPECT_EQ(result.error(), k.error);
         EXPECT_FALSE(c().first_run);
@@ -72,7 +72,7 @@ TEST_F(CryptoScopes, AFileThatFailsToLoadIsNeverMarkedLoaded) {
 TEST_F(CryptoScopes, AnUnreadableJournalKeepsTradingOffUntilAPersonStartsANewOne) {
     const std::string damaged = "{\"version\":1,\"scopes\":[{\"owner\":";
     recording_kesto::cryptoState() = damaged;
-    EXPECT_EQ(crypto::init(c(), notice, false).error(), Error::UnexpectedEndOfInput);
+    EXPECT_EQ(crypto::init(c(), notice, false, callbacks()).error(), Error::UnexpectedEndOfInput);
     ASSERT_TRUE(c().journal_hold);
     EXPECT_EQ(c().journal_hold->path, "/data/crypto-v1.json");
     EXPECT_GT(count(Kind::cryptoRequest), 0u) << "the market lists are asked for";

@@ -13,8 +13,6 @@ using state::IntentPhase;
 
 class AgentCrypto : public crypto_fixture::Trading {
 protected:
-    app::App app_;
-
     base::Result<void> run(const std::string& members) {
         const auto request = json::parse(R"({"method":"crypto",)" + members + "}");
         EXPECT_TRUE(request) << members;
@@ -111,13 +109,13 @@ TEST_F(AgentCrypto, SnapshotPagesMarketsAndShowsTheReview) {
         {500, 10, 0, json::Value{}},
     };
     for (const auto& k : cases) {
-        const auto snapshot = crypto_rpc::snapshot(app_, c(), k.offset, k.limit, "live");
+        const auto snapshot = crypto_rpc::snapshot(application, c(), k.offset, k.limit, "live");
         ASSERT_TRUE(snapshot);
         EXPECT_EQ(snapshot->find("markets")->asArray()->size(), k.count) << k.offset;
         EXPECT_EQ(*snapshot->find("markets_total"), json::Value{120}) << k.offset;
         EXPECT_EQ(*snapshot->find("next_offset"), k.next) << k.offset;
     }
-    const auto snapshot = *crypto_rpc::snapshot(app_, c(), 0, 0, "live");
+    const auto snapshot = *crypto_rpc::snapshot(application, c(), 0, 0, "live");
     const json::Value& review = *snapshot.find("review");
     EXPECT_EQ(*review.find("id")->asString(), reviewId());
     EXPECT_EQ(*review.find("phase")->asString(), "reviewed");
@@ -133,7 +131,7 @@ TEST_F(AgentCrypto, SnapshotMarksEachPositionAndShowsTheSharedCollateral) {
         for (const auto& member : object.asObject()->members()) out.push_back(member.key);
         return out;
     };
-    json::Value before = *crypto_rpc::snapshot(app_, c(), 0, 1, "live");
+    json::Value before = *crypto_rpc::snapshot(application, c(), 0, 1, "live");
     EXPECT_TRUE(before.find("position_marks")->asArray()->empty());
     for (const std::string_view key : {"account_mode", "collateral_balance", "spot_account"})
         EXPECT_TRUE(before.find(key)->isNull()) << key;
@@ -154,7 +152,7 @@ TEST_F(AgentCrypto, SnapshotMarksEachPositionAndShowsTheSharedCollateral) {
     c().portfolio.collateral_token = 0;
     c().portfolio.spot =
         *json::parse(R"({"balances":[{"coin":"USDC","token":0,"total":"12.5","hold":"2"}]})");
-    json::Value after = *crypto_rpc::snapshot(app_, c(), 0, 0, "live");
+    json::Value after = *crypto_rpc::snapshot(application, c(), 0, 0, "live");
     const json::Array& marks = *after.find("position_marks")->asArray();
     ASSERT_EQ(marks.size(), 2u);
     EXPECT_EQ(keys(marks[0]),
@@ -168,14 +166,14 @@ TEST_F(AgentCrypto, SnapshotMarksEachPositionAndShowsTheSharedCollateral) {
     EXPECT_EQ(*after.find("collateral_token"), json::Value{0});
     EXPECT_EQ(json::memberText(*after.find("collateral_balance"), "total"), "12.5");
     c().portfolio.account_mode = 1;
-    const json::Value standard = *crypto_rpc::snapshot(app_, c(), 0, 0, "live");
+    const json::Value standard = *crypto_rpc::snapshot(application, c(), 0, 0, "live");
     EXPECT_TRUE(standard.find("collateral_token")->isNull()) << "no shared collateral in default mode";
     EXPECT_TRUE(standard.find("collateral_balance")->isNull());
     c().portfolio.account_mode = 3;
 
     c().venue = state::Venue::derive;
     c().portfolio.account = *json::parse(R"({"positions":[{"instrument_name":"ETH-PERP"}]})");
-    json::Value derive = *crypto_rpc::snapshot(app_, c(), 0, 0, "live");
+    json::Value derive = *crypto_rpc::snapshot(application, c(), 0, 0, "live");
     const json::Array& deriveMarks = *derive.find("position_marks")->asArray();
     ASSERT_EQ(deriveMarks.size(), 1u);
     EXPECT_EQ(*deriveMarks[0].find("contract")->asString(), "ETH-PERP");

@@ -43,15 +43,15 @@ class CryptoPanes : public app_test::AppTest {
 protected:
     void SetUp() override {
         AppTest::SetUp();
-        crypto::controller() = crypto::Controller{};
+        app->crypto = crypto::Controller{};
         app->ui.scope = ui::PaneScope::of(7, {0, 0, 1000, 900});
     }
     void TearDown() override {
-        crypto::controller() = crypto::Controller{};
+        app->crypto = crypto::Controller{};
         recording_kesto::answers().liveConsent = {};
     }
 
-    crypto::Controller& c() { return crypto::controller(); }
+    crypto::Controller& c() { return app->crypto; }
     crypto_ui::State& ui() { return app->cryptoUi; }
     app::crypto::state::OrderIntent& intent() { return crypto::currentScope(c()).intent; }
 

@@ -23,7 +23,7 @@ protected:
     void SetUp() override {
         RpcApp::SetUp();
         app->session.offline = false;
-        crypto::controller().wall_clock = [this] { return wall; };
+        app->crypto.wall_clock = [this] { return wall; };
     }
 
     // Sends a fetch and answers its request id.

@@ -19,7 +19,7 @@ using recording_kesto::Kind;
 TEST_F(AppTest, CryptoControllerStartsTicksAndStopsWithTheCore) {
     recording_kesto::cryptoState().reset();
     ASSERT_TRUE(start());
-    crypto::Controller& c = crypto::controller();
+    crypto::Controller& c = app->crypto;
     EXPECT_TRUE(c.running);
     EXPECT_TRUE(app->session.cryptoStateAbsent);
     const auto requests = recording_kesto::callsOf(Kind::cryptoRequest);
@@ -46,7 +46,7 @@ TEST_F(AppTest, CryptoControllerStartsTicksAndStopsWithTheCore) {
 // filter; pressing the network already chosen changes nothing.
 TEST_F(AppTest, LeavingAScopeLeavesNothingOfItBehind) {
     ASSERT_TRUE(start());
-    crypto::Controller& c = crypto::controller();
+    crypto::Controller& c = app->crypto;
     const auto dirty = [&] {
         ASSERT_TRUE(c.ticket.size.set("3"));
         ASSERT_TRUE(app->cryptoUi.marketFilter.set("ETH"));
@@ -96,7 +96,7 @@ TEST_F(AppTest, FocusingAVolatilityPaneTurnsTheVenueToDerive) {
     using app::crypto::state::IntentPhase;
     using app::crypto::state::Venue;
     ASSERT_TRUE(start());
-    crypto::Controller& c = crypto::controller();
+    crypto::Controller& c = app->crypto;
     ASSERT_EQ(c.venue, Venue::hyperliquid);
     crypto::currentScope(c).intent.phase = IntentPhase::unknown;
     EXPECT_EQ(app::commands::execute(*app, "VOLMAP").error(),
@@ -134,6 +134,8 @@ TEST_F(AppTest, VenueMarketsBecomeSecurities) {
         test_support::fixtureText("hyperliquid/rest/meta_and_asset_ctxs.json");
     ASSERT_TRUE(dexs && meta) << "a recorded reply is missing from the fixtures";
     ASSERT_TRUE(start());
+    // The venue's replies come through the native callbacks, which reach the installed App.
+    app::exports::install(app.get());
     EXPECT_EQ(app::commands::execute(*app, "SUI GP").error(), base::Error::NoCryptoContract);
     const auto answerLast = [](const std::string& body) {
         const auto requests = recording_kesto::callsOf(Kind::cryptoRequest);
@@ -165,7 +167,7 @@ TEST_F(AppTest, VenueMarketsBecomeSecurities) {
 // A new local test wallet is the owner the Wallets section shows in its address field.
 TEST_F(AppTest, ATestWalletFillsTheWatchAddressField) {
     ASSERT_TRUE(start());
-    crypto::Controller& c = crypto::controller();
+    crypto::Controller& c = app->crypto;
     ASSERT_TRUE(crypto::currentScope(c).owner.empty());
     ASSERT_TRUE(crypto::handleAction(*app, 16009, false));
     EXPECT_FALSE(crypto::currentScope(c).owner.empty());

@@ -192,7 +192,7 @@ Result cancelRow(App& app, Controller& c, std::uint64_t row) {
 
 void setDataNetwork(App& app, DataNetwork network) {
     quote_feed::setDataNetwork(app, network == DataNetwork::live);
-    ++controller().revision;
+    ++app.crypto.revision;
 }
 
 // The ids from `id::first` on.
@@ -330,8 +330,7 @@ base::Result<void> setSubaccount(Controller& c, std::string_view value) {
     return {};
 }
 
-base::Result<bool> escapeReview() {
-    Controller& c = controller();
+base::Result<bool> escapeReview(Controller& c) {
     state::OrderIntent& intent = currentScope(c).intent;
     if (intent.phase != IntentPhase::reviewed) return false;
     intent.phase = IntentPhase::empty;
@@ -341,7 +340,7 @@ base::Result<bool> escapeReview() {
 }
 
 base::Result<void> useVenue(App& app, state::Venue venue) {
-    Controller& c = controller();
+    Controller& c = app.crypto;
     if (c.venue == venue) return {};
     TRY(setVenue(c, venue));
     resetTicket(app);
@@ -349,7 +348,7 @@ base::Result<void> useVenue(App& app, state::Venue venue) {
 }
 
 void resetTicket(App& app) {
-    Controller& c = controller();
+    Controller& c = app.crypto;
     c.ticket = defaultTicket;
     c.proposal.reset();
     app.cryptoUi.leverage = {};
@@ -363,7 +362,7 @@ base::Result<void> runCryptoOperation(App& app, ui::ActionId action) {
 
 base::Result<bool> field(App& app, std::string_view name, std::string_view value) {
     if (name.size() < prefix.size() || !name.starts_with(prefix)) return false;
-    Controller& c = controller();
+    Controller& c = app.crypto;
     // Every field edit is a change the agent snapshot and the controls' tokens see.
     ++c.revision;
     crypto_ui::State& ui = app.cryptoUi;
@@ -418,7 +417,7 @@ base::Result<bool> input(App& app, ui::ActionId action, std::string_view text) {
 }
 
 base::Result<bool> handleAction(App& app, ui::ActionId action, bool automated) {
-    Controller& c = controller();
+    Controller& c = app.crypto;
     if (action >= id::dexFirst && action <= id::dexLast) {
         TRY(markets::setDex(c, static_cast<std::size_t>(action - id::dexFirst)));
         return true;
@@ -443,7 +442,7 @@ base::Result<bool> handleAction(App& app, ui::ActionId action, bool automated) {
 namespace app::commands {
 
 base::Result<void> cryptoSelect(App& app, std::string_view text) {
-    crypto::crypto::Controller& c = crypto::crypto::controller();
+    crypto::crypto::Controller& c = app.crypto;
     std::optional<std::size_t> found = app.registry.findContract(text);
     if (!found) found = app.registry.find(text);
     if (!found) return crypto::markets::selectContract(c, text);

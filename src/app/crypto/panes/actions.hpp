@@ -39,7 +39,7 @@ void resetTicket(App& app);
 // The command words' share: "ESC" drops a waiting review and persists (true when there was one);
 // a venue switch that refuses while an order is in flight; the account and wallet operations by
 // their action.
-base::Result<bool> escapeReview();
+base::Result<bool> escapeReview(Controller& c);
 base::Result<void> useVenue(App& app, state::Venue venue);
 base::Result<void> runCryptoOperation(App& app, ui::ActionId action);
 // The operations the Refresh action runs for the crypto panes.

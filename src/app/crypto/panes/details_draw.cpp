@@ -21,7 +21,7 @@ std::string bounded(std::string line) {
 } // namespace
 
 void deriveDetails(App& app) {
-    const Controller& c = controller();
+    const Controller& c = app.crypto;
     const auto& selected = c.market_data.selected;
     if (!selected || *selected >= c.market_data.markets.size()) return;
     const trading::crypto_model::Market& m = c.market_data.markets[*selected];
@@ -51,7 +51,7 @@ void deriveDetails(App& app) {
 
 void chart(App& app, double w, double h) {
     if (w < 10 || h < 40) return;
-    const Controller& c = controller();
+    const Controller& c = app.crypto;
     const paint::Ink ink{app};
     const auto& p = ink.palette();
     ink.text(Font::mono, Weight::regular, p.secondaryText, "5 MIN \u00B7 HYPERLIQUID VENUE CANDLES", 20, 146,

@@ -65,7 +65,7 @@ double scrollMaximum(const App& app, double h) {
 }
 
 void header(App& app, const paint::Ink& ink, double w) {
-    const Controller& c = controller();
+    const Controller& c = app.crypto;
     const auto& palette = ink.palette();
     const trading::crypto_model::Market* market = selectedMarket(c);
     const std::string_view title = market                          ? market->name.view()
@@ -124,7 +124,7 @@ void button(App& app, ui::ActionId id, std::string_view label, bool active, doub
 }
 
 void dexChoice(App& app, double x, double y, double w) {
-    const Controller& c = controller();
+    const Controller& c = app.crypto;
     if (c.venue != Venue::hyperliquid || c.market_data.dexs.empty()) return;
     std::vector<std::string_view> labels;
     labels.reserve(c.market_data.dexs.size());
@@ -242,7 +242,7 @@ void draw(App& app, double w, double h) {
     s.band = {bandTop, h - 10, true};
     ink.clip({12, bandTop, std::max(w - 24, 1.0), std::max(h - 145, 1.0)});
     const double offset = static_cast<double>(app.panes.bound.listOffset);
-    const Controller& c = controller();
+    const Controller& c = app.crypto;
     switch (mode) {
     case CryptoView::summary:
         if (w >= wideTrade) {

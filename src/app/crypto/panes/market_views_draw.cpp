@@ -25,8 +25,8 @@ constexpr double gridChrome = 162;
 constexpr double skewBlock = 146;
 constexpr double skewPaneHeight = 420;
 
-const Quote* quoteOf(std::string_view name) {
-    const trading::live_tickers::State* state = venueTickers();
+const Quote* quoteOf(const crypto::Controller& c, std::string_view name) {
+    const trading::live_tickers::State* state = venueTickers(c);
     if (!state) return nullptr;
     for (const trading::live_tickers::TickerSlot& slot : state->slots)
         if (slot.name.view() == name) return &slot.quote;
@@ -82,7 +82,7 @@ base::Result<void> storeVolatilitySettings(App& app, workspace::Pane& pane,
 }
 
 MarketDataView marketData(const App& app, std::size_t index) {
-    const crypto::Controller& c = crypto::controller();
+    const crypto::Controller& c = app.crypto;
     MarketDataView view;
     view.network = c.venue == Venue::derive ? (c.network == VenueNetwork::live ? 1 : 0)
                                             : (app.view.marketDataNetwork == DataNetwork::live ? 1 : 0);
@@ -90,7 +90,7 @@ MarketDataView marketData(const App& app, std::size_t index) {
     if (index >= markets.size()) return view;
     const trading::crypto_model::Market& market = markets[index];
     if (c.venue == Venue::hyperliquid) return publicContext(app, market.name.view(), view);
-    const Quote* quote = quoteOf(market.name.view());
+    const Quote* quote = quoteOf(c, market.name.view());
     const double now = app.clock.mediaSeconds();
     if (quote && quote->venueTime != 0) {
         view.source = MarketDataView::Source::venue_stream;
@@ -108,7 +108,7 @@ MarketDataView marketData(const App& app, std::size_t index) {
         view.day_volume_usd = quote->volume;
         view.open_interest = quote->openInterest;
         view.funding_rate = quote->funding;
-        view.fresh = venueStreamConnected() && quote->fresh(crypto::millis(), now);
+        view.fresh = venueStreamConnected(c) && quote->fresh(crypto::millis(), now);
         return view;
     }
     if (market.mark > 0) {
@@ -123,8 +123,7 @@ MarketDataView marketData(const App& app, std::size_t index) {
     return view;
 }
 
-std::vector<std::string_view> publicTickerInterest() {
-    const crypto::Controller& c = crypto::controller();
+std::vector<std::string_view> publicTickerInterest(const crypto::Controller& c) {
     std::vector<std::string_view> names;
     if (c.venue != Venue::hyperliquid) return names;
     for (const state::Text<96>& name : c.stream.visible) names.push_back(name.view());
@@ -132,7 +131,7 @@ std::vector<std::string_view> publicTickerInterest() {
 }
 
 PositionMark positionData(const App& app, const json::Value& row) {
-    const crypto::Controller& c = crypto::controller();
+    const crypto::Controller& c = app.crypto;
     const bool derive = c.venue == Venue::derive;
     const json::Value& p = derive ? row : json::memberOrNull(row, "position");
     PositionMark result;
@@ -141,8 +140,8 @@ PositionMark positionData(const App& app, const json::Value& row) {
     result.mark_clock = derive ? "venue" : "receipt";
     const double now = app.clock.mediaSeconds();
     const double updated = c.portfolio.account_updated;
-    if (!venueStreamConnected() || updated <= 0 || now - updated > accountFreshSeconds) return result;
-    const Quote* quote = quoteOf(result.contract);
+    if (!venueStreamConnected(c) || updated <= 0 || now - updated > accountFreshSeconds) return result;
+    const Quote* quote = quoteOf(c, result.contract);
     if (!quote || !quote->fresh(crypto::millis(), now)) return result;
     result.fresh = true;
     result.mark = quote->mark;
@@ -172,7 +171,7 @@ std::uint64_t strikeRowBudget(double height) {
 trading::options_surface::OptionSurface volatilityGrid(const App& app, const workspace::Pane& pane,
                                                        double height) {
     namespace surface = trading::options_surface;
-    const crypto::Controller& c = crypto::controller();
+    const crypto::Controller& c = app.crypto;
     if (c.venue != Venue::derive) return {};
     const VolatilitySettings settings = volatilitySettings(app, pane);
     const surface::OptionSide side = settings.puts ? surface::OptionSide::puts : surface::OptionSide::calls;
@@ -194,7 +193,7 @@ trading::options_surface::OptionSurface volatilityGrid(const App& app, const wor
 
 VolatilityPoint volatilityPoint(const App& app, std::size_t index, Basis basis) {
     namespace surface = trading::options_surface;
-    const crypto::Controller& c = crypto::controller();
+    const crypto::Controller& c = app.crypto;
     const auto& markets = c.market_data.markets;
     if (c.venue != Venue::derive || index >= markets.size()) return {};
     const base::Result<surface::OptionName> option = surface::parse(markets[index].name.view());
@@ -207,7 +206,7 @@ VolatilityPoint volatilityPoint(const App& app, std::size_t index, Basis basis) 
     point.puts = option->put;
     point.basis = basis;
     point.source = basis;
-    const Quote* quote = quoteOf(point.contract);
+    const Quote* quote = quoteOf(c, point.contract);
     if (!quote) return point;
     point.ticker_requested = true;
     const std::optional<double> iv = basis == Basis::bid   ? quote->bidImpliedVolatility
@@ -217,7 +216,7 @@ VolatilityPoint volatilityPoint(const App& app, std::size_t index, Basis basis) 
     point.timestamp_ms = quote->venueTime;
     const double now = app.clock.mediaSeconds();
     if (quote->receivedAt > 0) point.age_ms = ageMs(now, quote->receivedAt);
-    point.fresh = venueStreamConnected() && !app.session.offline && quote->fresh(crypto::millis(), now);
+    point.fresh = venueStreamConnected(c) && !app.session.offline && quote->fresh(crypto::millis(), now);
     return point;
 }
 
@@ -229,14 +228,13 @@ std::optional<std::uint32_t> skewExpiry(const trading::options_surface::OptionSu
     return grid.shownExpiries[0];
 }
 
-const trading::live_tickers::State* venueTickers() {
-    const crypto::Controller& c = crypto::controller();
+const trading::live_tickers::State* venueTickers(const crypto::Controller& c) {
     const auto network = c.network == VenueNetwork::live ? trading::crypto_protocol::Network::live
                                                          : trading::crypto_protocol::Network::testnet;
     return c.stream.tickers.network == network ? &c.stream.tickers : nullptr;
 }
 
-bool venueStreamConnected() { return crypto::controller().stream.connected; }
+bool venueStreamConnected(const crypto::Controller& c) { return c.stream.connected; }
 
 std::optional<std::size_t> primaryTickerCount(const crypto::Controller& c) {
     const base::Result<std::vector<std::string>> names = markets::primaryTickerNames(c);

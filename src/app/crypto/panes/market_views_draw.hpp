@@ -66,7 +66,7 @@ base::Result<void> storeVolatilitySettings(App& app, workspace::Pane& pane,
 crypto_ui::MarketDataView marketData(const App& app, std::size_t index);
 // The market rows the crypto panes show, whose asset contexts the public stream carries while
 // Hyperliquid is selected; none on Derive. The views last until the next tick.
-std::vector<std::string_view> publicTickerInterest();
+std::vector<std::string_view> publicTickerInterest(const crypto::Controller& c);
 PositionMark positionData(const App& app, const json::Value& row);
 // Empty unless the venue is Derive; strike rows bounded by the pane height and the tickers left.
 trading::options_surface::OptionSurface volatilityGrid(const App& app, const workspace::Pane& pane,
@@ -78,8 +78,8 @@ std::optional<std::uint32_t> skewExpiry(const trading::options_surface::OptionSu
 
 // The venue tickers of the current network (none while they are bound to the other one), and
 // whether the venue stream is connected.
-const trading::live_tickers::State* venueTickers();
-bool venueStreamConnected();
+const trading::live_tickers::State* venueTickers(const crypto::Controller& c);
+bool venueStreamConnected(const crypto::Controller& c);
 // How many ticker names are always wanted (markets::primaryTickerNames); none when they cannot
 // be listed.
 std::optional<std::size_t> primaryTickerCount(const crypto::Controller& c);

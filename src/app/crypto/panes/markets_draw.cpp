@@ -51,7 +51,7 @@ bool sameQuote(const MarketDataView& a, const MarketDataView& b) {
 bool pulse(App& app, const trading::crypto_model::Market& market, const MarketDataView& view, ui::Rect row,
            double now, bool reduceMotion) {
     State& s = app.cryptoUi;
-    const Venue venue = controller().venue;
+    const Venue venue = app.crypto.venue;
     MarketPulse* found = nullptr;
     MarketPulse* oldest = &s.pulses[0];
     for (MarketPulse& slot : s.pulses) {
@@ -112,7 +112,7 @@ std::string detailText(const MarketDataView& v, bool derive, double w) {
 
 std::size_t filteredInto(const App& app, std::uint64_t start, bool optionsOnly,
                          std::span<std::uint64_t> out) {
-    const Controller& c = controller();
+    const Controller& c = app.crypto;
     const std::string_view filter = app.cryptoUi.marketFilter.view();
     std::size_t written = 0;
     std::uint64_t passing = 0;
@@ -132,7 +132,7 @@ std::size_t filteredFrom(App& app, std::uint64_t start) {
 }
 
 std::uint64_t filteredCount(const App& app) {
-    const Controller& c = controller();
+    const Controller& c = app.crypto;
     const State& s = app.cryptoUi;
     return static_cast<std::uint64_t>(
         std::count_if(c.market_data.markets.begin(), c.market_data.markets.end(), [&](const auto& market) {
@@ -179,7 +179,7 @@ std::size_t collectMarketInterest(App& app, const workspace::Pane& pane, std::sp
 }
 
 void marketList(App& app, double w, double h) {
-    const Controller& c = controller();
+    const Controller& c = app.crypto;
     State& s = app.cryptoUi;
     const paint::Ink ink{app};
     const auto& p = ink.palette();

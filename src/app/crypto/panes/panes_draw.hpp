@@ -30,7 +30,6 @@ namespace app::crypto::crypto_ui {
 
 using crypto::Bar;
 using crypto::Controller;
-using crypto::controller;
 using crypto::currentScope;
 using crypto::Request;
 using crypto::RequestKind;
@@ -174,7 +173,7 @@ struct AccountFigures {
     std::optional<double> equity;
     std::uint64_t positions = 0;
 };
-AccountFigures accountFigures();
+AccountFigures accountFigures(const Controller& c);
 // The header's environment pill follows the trading network.
 void syncIndicators(App& app);
 

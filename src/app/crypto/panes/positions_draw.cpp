@@ -95,7 +95,7 @@ std::string summary(const Controller& c) {
 }
 
 void orderRow(App& app, const paint::Ink& ink, const json::Value& row, std::size_t k, double y, double w) {
-    const Controller& c = controller();
+    const Controller& c = app.crypto;
     const auto& p = ink.palette();
     const bool derive = c.venue == Venue::derive;
     const std::string contract = text(row, derive ? "instrument_name" : "coin");
@@ -126,7 +126,7 @@ void orderRow(App& app, const paint::Ink& ink, const json::Value& row, std::size
     if (details.size() > paint::lineCapacity) details = "Order details unavailable";
     ink.fitted(Weight::regular, p.secondaryText, details, 20, y + 20, fit, 10);
 
-    auto& targets = controller().cancel_targets;
+    auto& targets = app.crypto.cancel_targets;
     const CancelKey key{app.ui.scope.active ? app.ui.scope.pane : 0, k};
     const std::string id = rowId(row, derive ? "order_id" : "oid");
     if (!usableId(id)) {
@@ -138,8 +138,8 @@ void orderRow(App& app, const paint::Ink& ink, const json::Value& row, std::size
                std::min(std::max(w - 40, 1.0), 170.0));
 }
 
-void fillRow(const paint::Ink& ink, const json::Value& row, double y) {
-    const bool derive = controller().venue == Venue::derive;
+void fillRow(const paint::Ink& ink, Venue venue, const json::Value& row, double y) {
+    const bool derive = venue == Venue::derive;
     std::string line =
         text(row, derive ? "instrument_name" : "coin") + " " + text(row, derive ? "direction" : "dir") +
         "  " + text(row, derive ? "trade_amount" : "sz") + " @ " + text(row, derive ? "trade_price" : "px") +
@@ -149,7 +149,7 @@ void fillRow(const paint::Ink& ink, const json::Value& row, double y) {
 }
 
 void positionRow(App& app, const paint::Ink& ink, const json::Value& row, double y) {
-    const bool derive = controller().venue == Venue::derive;
+    const bool derive = app.crypto.venue == Venue::derive;
     const auto& p = ink.palette();
     const json::Value& position = derive ? row : json::memberOrNull(row, "position");
     std::string first = text(position, derive ? "instrument_name" : "coin") + "   Size " +
@@ -182,8 +182,7 @@ void positionRow(App& app, const paint::Ink& ink, const json::Value& row, double
 
 } // namespace
 
-AccountFigures accountFigures() {
-    const Controller& c = controller();
+AccountFigures accountFigures(const Controller& c) {
     AccountFigures figures;
     figures.walletMissing = currentScope(c).owner.empty();
     if (const json::Array* list = positionList(c)) figures.positions = list->size();
@@ -203,11 +202,11 @@ AccountFigures accountFigures() {
 
 void syncIndicators(App& app) {
     app.indicators.tradingNetwork =
-        controller().network == state::VenueNetwork::live ? TradingNetwork::live : TradingNetwork::testnet;
+        app.crypto.network == state::VenueNetwork::live ? TradingNetwork::live : TradingNetwork::testnet;
 }
 
 std::uint64_t accountRowCount(const App& app) {
-    const Controller& c = controller();
+    const Controller& c = app.crypto;
     const json::Array* list = nullptr;
     switch (app.commands.cryptoView) {
     case CryptoView::positions:
@@ -226,7 +225,7 @@ std::uint64_t accountRowCount(const App& app) {
 }
 
 void positions(App& app, bool orders, bool fills, double w, double h) {
-    const Controller& c = controller();
+    const Controller& c = app.crypto;
     State& s = app.cryptoUi;
     const paint::Ink ink{app};
     const auto& p = ink.palette();
@@ -270,7 +269,7 @@ void positions(App& app, bool orders, bool fills, double w, double h) {
                 if (k >= maxOpenOrderRows) break;
                 orderRow(app, ink, (*list)[i], k, y, w);
             } else if (fills) {
-                fillRow(ink, (*list)[i], y);
+                fillRow(ink, c.venue, (*list)[i], y);
             } else {
                 positionRow(app, ink, (*list)[i], y);
             }

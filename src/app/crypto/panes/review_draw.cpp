@@ -139,7 +139,7 @@ base::Result<void> reviewSettled(const State& s, ui::PaneId pane, std::string_vi
 }
 
 void review(App& app, double x, double y, double w) {
-    const Controller& c = controller();
+    const Controller& c = app.crypto;
     State& s = app.cryptoUi;
     const state::OrderIntent& intent = currentScope(c).intent;
     const paint::Ink ink{app};

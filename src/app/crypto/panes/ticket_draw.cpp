@@ -53,7 +53,7 @@ public:
 };
 
 void proposal(App& app, const Plan& plan, double x, double y, double w) {
-    const Controller& c = controller();
+    const Controller& c = app.crypto;
     const paint::Ink ink{app};
     const auto& p = ink.palette();
     const OrderDraft& entry = plan.entry;
@@ -149,7 +149,7 @@ void proposal(App& app, const Plan& plan, double x, double y, double w) {
 }
 
 void leveragePanel(App& app, double x, double y, double w) {
-    const Controller& c = controller();
+    const Controller& c = app.crypto;
     const State& s = app.cryptoUi;
     const paint::Ink ink{app};
     const auto& p = ink.palette();
@@ -247,7 +247,7 @@ void estimateBlock(const paint::Ink& ink, const Controller& c, double x, double 
 }
 
 void orderTicket(App& app, double x, double y, double w) {
-    const Controller& c = controller();
+    const Controller& c = app.crypto;
     const OrderDraft& t = c.ticket;
     const paint::Ink ink{app};
     const auto& p = ink.palette();
@@ -318,7 +318,7 @@ void orderTicket(App& app, double x, double y, double w) {
 void ticket(App& app, double x, double y, double w) {
     State& s = app.cryptoUi;
     s.tradeContentHeight = minTradeContent;
-    const Controller& c = controller();
+    const Controller& c = app.crypto;
     if (currentScope(c).intent.phase == IntentPhase::reviewed) return review(app, x, y, w);
     if (const Plan* plan = crypto::activeProposal(c)) return proposal(app, *plan, x, y, w);
     if (c.venue == Venue::hyperliquid && s.leveragePanel) return leveragePanel(app, x, y, w);

@@ -96,7 +96,7 @@ void skew(App& app, const paint::Ink& ink, const OptionSurface& grid, std::uint3
 } // namespace
 
 void volatilityPane(App& app, const workspace::Pane& pane, double w, double h) {
-    const Controller& c = controller();
+    const Controller& c = app.crypto;
     const paint::Ink ink{app};
     const auto& p = ink.palette();
     const market_views::VolatilitySettings settings = market_views::volatilitySettings(app, pane);
@@ -249,7 +249,7 @@ void u32Array(json::Writer& out, std::string_view key, std::span<const std::uint
 } // namespace
 
 std::string liveView(const App& app, const workspace::Pane& pane, double height) {
-    const crypto::Controller& c = crypto::controller();
+    const crypto::Controller& c = app.crypto;
     const market_views::VolatilitySettings settings = market_views::volatilitySettings(app, pane);
     const auto grid = market_views::volatilityGrid(app, pane, height);
     const bool derive = c.venue == state::Venue::derive;
@@ -269,7 +269,7 @@ std::string liveView(const App& app, const workspace::Pane& pane, double height)
     out.key("puts");
     out.boolean(settings.puts);
     out.key("connected");
-    out.boolean(derive && market_views::venueStreamConnected() && !app.session.offline);
+    out.boolean(derive && market_views::venueStreamConnected(c) && !app.session.offline);
     out.key("expiry_offset");
     out.unsignedInteger(settings.expiryOffset);
     u32Array(out, "available_expiries", std::span{grid.expiries}.first(grid.expiryCount));

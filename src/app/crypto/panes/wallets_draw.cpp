@@ -27,7 +27,7 @@ constexpr double inputHeight = 28;
 } // namespace
 
 double drawWalletsSection(App& app, double x, double y, double w) {
-    const Controller& c = crypto::controller();
+    const Controller& c = app.crypto;
     const crypto_ui::State& s = app.cryptoUi;
     const paint::Ink ink{app};
     const auto& p = ink.palette();
