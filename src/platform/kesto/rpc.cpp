@@ -117,6 +117,24 @@ struct Listener {
     std::thread acceptor;
     // Written once to end the acceptor.
     int stop = -1;
+
+    // Ends the acceptor before the socket closes, so that it never polls a number reused meanwhile.
+    void stopAccepting() {
+        if (acceptor.joinable()) {
+            const std::uint64_t once = 1;
+            if (::write(stop, &once, sizeof once) == sizeof once)
+                acceptor.join();
+            else
+                acceptor.detach();
+        }
+        if (stop >= 0) {
+            ::close(stop);
+            stop = -1;
+        }
+    }
+    // A process that ends without the terminate sequence (a test, a fatal error) still ends the
+    // acceptor first.
+    ~Listener() { stopAccepting(); }
 };
 Listener listener;
 // qiv_rpc calls on the main thread's stack.
@@ -382,18 +400,7 @@ bool StartRPCAt(const std::string& path) {
 }
 
 void StopRPC() {
-    // The acceptor ends before the socket closes, so that it never polls a number reused meanwhile.
-    if (listener.acceptor.joinable()) {
-        const std::uint64_t once = 1;
-        if (::write(listener.stop, &once, sizeof once) == sizeof once)
-            listener.acceptor.join();
-        else
-            listener.acceptor.detach();
-    }
-    if (listener.stop >= 0) {
-        ::close(listener.stop);
-        listener.stop = -1;
-    }
+    listener.stopAccepting();
     if (listener.socket >= 0) {
         ::close(listener.socket);
         listener.socket = -1;
