@@ -17,7 +17,7 @@ const keyBudgetMs = 1000 / 60 / 10;
 // of the two times; without one it is the measured run's seconds_per_key counter, in milliseconds. A bound of null
 // shows the figure without judging it.
 const budgets = [
-  ['trading_bench', 'book message to updated book, through the value tree', 'bytesToUpdatedBook', 'bareBoostParse', 3],
+  ['trading_bench', 'book message to updated book, through the value tree', 'bytesToUpdatedBook', 'bareBoostParse', 1.5],
   ['trading_bench', 'book message to updated book, direct', 'bytesToUpdatedBookDirect', 'bareBoostParse', 3],
   ['sign_bench', 'order from ticket to signature', 'orderToSignature', 'bareSignature', 1.5],
   ['market_bench', 'book message to merged book', 'bookMessageToMergedBook', 'bareBoostParse', 3],

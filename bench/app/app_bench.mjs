@@ -3,7 +3,7 @@
 //   scripts/with-desktop node bench/app/app_bench.mjs
 //
 // It prints each figure and exits 1 when one does not hold:
-//   start to first frame          at most 4 times the peer's empty window (start, show, quit)
+//   start to first frame          at most 2 times the peer's empty window (start, show, quit)
 //   resident memory, four charts  at most 60 MiB
 //   memory over 1,000 panes       no growth beyond 4 MiB once they are closed again (every kind)
 //   idle                          under 2% of one core, and no file written
@@ -165,7 +165,7 @@ const { fourCharts, warmedUp, afterPanes, idleShare, written } = await memoryAnd
 
 const checks = [
   [`start to first frame ${startMs.toFixed(0)} ms, the peer's empty window ${peerMs.toFixed(0)} ms`,
-    startMs / peerMs, 4],
+    startMs / peerMs, 2],
   [`resident memory with four charts ${(fourCharts / mib).toFixed(1)} MiB`, fourCharts / mib, 60],
   [`resident memory after ${paneCycles} panes opened and closed ${(afterPanes / mib).toFixed(1)} MiB, ` +
     `growth from ${(warmedUp / mib).toFixed(1)} MiB after every kind once`, (afterPanes - warmedUp) / mib, 4],

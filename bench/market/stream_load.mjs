@@ -11,9 +11,8 @@
 //   trades        every trade sent is held, or counted as dropped by the store's bound, exactly
 //                 once per contract, and no trade id is held twice
 //   redraws       at most 70 frames in any second: the messages do not each draw a frame
-//   agent         nine in ten `state` answers during the load within 4 frames of the program's
-//                 own frame interval during the load (taken as 60 Hz when it drew faster); the
-//                 slowest answer is printed
+//   agent         nine in ten `state` answers during the load within one 60 Hz frame, 16.7 ms;
+//                 the median, the slowest answer and the program's own frame interval are printed
 //   memory        resident memory grows by at most 8 MiB over the measured minute
 // QIV_LOAD_SECONDS shortens the measured run; QIV_LOAD_FILL=0 skips the filling; QIV_BENCH_PERF=FILE
 // records a profile of the program under load.
@@ -41,7 +40,8 @@ const samplesPerSecond = 4;
 
 export const bounds = {
   framesPerSecond: 70,
-  stateFrames: 4,
+  // An agent's `state` at the 90th percentile, in milliseconds: one 60 Hz frame.
+  stateMs: frameMs,
   memoryGrowthMiB: 8,
 };
 
@@ -296,9 +296,9 @@ export function verdicts(figures, { agentAt = 'p90' } = {}) {
       figures.maxFramesPerSecond <= bounds.framesPerSecond],
     ['agent', `state in ${figures.stateMedianMs.toFixed(1)} ms median, ${figures.stateP90Ms.toFixed(1)} ms at the 90th ` +
       `percentile, slowest ${figures.stateMaxMs.toFixed(1)} ms; judged at the ${agentAt === 'median' ? 'median' : '90th percentile'}: ` +
-      `${(agentMs / figures.frameIntervalMs).toFixed(1)} frames of ${figures.frameIntervalMs.toFixed(1)} ms ` +
-      `(at most ${bounds.stateFrames}), ${(agentMs / frameMs).toFixed(1)} at 60 Hz`,
-      agentMs <= bounds.stateFrames * figures.frameIntervalMs],
+      `${agentMs.toFixed(1)} ms (bound ${bounds.stateMs.toFixed(1)}), ${(agentMs / figures.frameIntervalMs).toFixed(1)} ` +
+      `frames of the program's ${figures.frameIntervalMs.toFixed(1)} ms`,
+      agentMs <= bounds.stateMs],
   ];
 }
 

@@ -1,6 +1,7 @@
 // The cost of a 20-level book message, from bytes to the updated book, against a bare
-// Boost.JSON parse of the same bytes. The budget is three times the bare parse: through the value
-// tree (json::parse, then Book::replace) and through the direct reader (readBookMessage).
+// Boost.JSON parse of the same bytes: through the value tree (json::parse, then Book::replace) at
+// most one and a half times the bare parse, and through the direct reader (readBookMessage) at most
+// three times.
 #include "trading/crypto_model/book.hpp"
 #include "trading/crypto_model/book_message.hpp"
 #include "json/value.hpp"

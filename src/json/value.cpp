@@ -7,26 +7,17 @@
 
 namespace json {
 
-Object::Object() : members_(std::make_unique<Members>()) {}
-Object::Object(const Object& other) : members_(std::make_unique<Members>(*other.members_)) {}
-Object& Object::operator=(const Object& other) {
-    if (this != &other) members_ = std::make_unique<Members>(*other.members_);
-    return *this;
-}
+Object::Object() = default;
+Object::Object(const Object& other) = default;
+Object& Object::operator=(const Object& other) = default;
 Object::Object(Object&&) noexcept = default;
 Object& Object::operator=(Object&&) noexcept = default;
 Object::~Object() = default;
 
-bool Object::operator==(const Object& other) const {
-    if (!members_ || !other.members_) return size() == other.size();
-    return *members_ == *other.members_;
-}
-
-std::size_t Object::size() const { return members_ ? members_->size() : 0; }
+bool Object::operator==(const Object& other) const { return members_ == other.members_; }
 
 const Value* Object::find(std::string_view key) const {
-    if (!members_) return nullptr;
-    for (const Member& member : *members_)
+    for (const Member& member : members_)
         if (member.key == key) return &member.value;
     return nullptr;
 }
@@ -38,15 +29,14 @@ Value* Object::find(std::string_view key) {
 bool Object::hasDuplicateKeys() const {
     if (size() < 2) return false;
     std::unordered_set<std::string_view> seen;
-    for (const Member& member : *members_)
+    for (const Member& member : members_)
         if (!seen.insert(member.key).second) return true;
     return false;
 }
 
 Value& Object::add(std::string key, Value value) {
-    if (!members_) members_ = std::make_unique<Members>();
-    members_->push_back(Member{std::move(key), std::move(value)});
-    return members_->back().value;
+    members_.push_back(Member{std::move(key), std::move(value)});
+    return members_.back().value;
 }
 
 const Value* Value::find(std::string_view key) const {

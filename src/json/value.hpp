@@ -9,7 +9,6 @@
 #include "base/result.hpp"
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -46,22 +45,24 @@ public:
     // Appends a member; callers that build objects keep keys unique themselves.
     Value& add(std::string key, Value value);
 
-    const Members& members() const { return *members_; }
-    Members& members() { return *members_; }
-    std::size_t size() const;
-    bool empty() const { return size() == 0; }
+    const Members& members() const { return members_; }
+    Members& members() { return members_; }
+    std::size_t size() const { return members_.size(); }
+    bool empty() const { return members_.empty(); }
 
+    // Defined where Member is complete: Clang instantiates the members' copies and destructors
+    // wherever these are inline.
     Object();
     Object(const Object& other);
     Object& operator=(const Object& other);
-    // Defined where Member is complete: Clang instantiates the member's destructor here.
     Object(Object&&) noexcept;
     Object& operator=(Object&&) noexcept;
     ~Object();
     bool operator==(const Object& other) const;
 
 private:
-    std::unique_ptr<Members> members_;
+    // Held directly: an empty object allocates nothing, and a parsed one allocates its members once.
+    Members members_;
 };
 
 enum class Kind { null, boolean, integer, floating, numberText, string, array, object };
@@ -76,8 +77,9 @@ public:
     Value(double value) : data_(value) {}
     Value(NumberText value) : data_(std::move(value)) {}
     Value(std::string value) : data_(std::move(value)) {}
-    Value(std::string_view value) : data_(std::string{value}) {}
-    Value(const char* value) : data_(std::string{value}) {}
+    // Built in place: a parsed text is copied once, straight from the message.
+    Value(std::string_view value) : data_(std::in_place_type<std::string>, value) {}
+    Value(const char* value) : data_(std::in_place_type<std::string>, value) {}
     Value(Array value) : data_(std::move(value)) {}
     Value(Object value) : data_(std::move(value)) {}
 

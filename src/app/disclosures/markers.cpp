@@ -83,8 +83,12 @@ void bind(App& app, std::size_t security, ::chart::chart::State& state) {
     const market::securities::Symbol& record = app.registry.record(security);
     const bool stocks = record.securityClass == market::securities::SecurityClass::equity ||
                         record.securityClass == market::securities::SecurityClass::etf;
-    congress::Db* db =
-        app.session.running && state.showCongress && stocks ? congress_view::init(app) : nullptr;
+    const bool wanted = app.session.running && state.showCongress && stocks;
+    // Opening the store creates and checks its schema, which waits on the disk: the first frame
+    // is drawn without it, and the first tick opens it for the frames after.
+    congress::Db* db = !wanted                   ? nullptr
+                       : app.session.nativeReady ? congress_view::init(app)
+                                                 : congress_view::database(app);
     if (!db) {
         layer.drop();
         layer.markers.clear();

@@ -7,9 +7,8 @@
 #include "platform/kesto/rpc_exchange.hpp"
 
 #include <QCoreApplication>
-#include <QPointer>
-#include <QSocketNotifier>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -22,6 +21,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -110,8 +111,30 @@ struct Listener {
     int socket = -1;
     int lock = -1;
     bool ownsPath = false;
-    QPointer<QSocketNotifier> notifier;
     std::shared_ptr<Hub> hub;
+    // Accepts on a thread of its own, so that a connection is taken while the main thread draws a
+    // frame or reads a burst of stream messages; only the request waits for the main thread.
+    std::thread acceptor;
+    // Written once to end the acceptor.
+    int stop = -1;
+
+    // Ends the acceptor before the socket closes, so that it never polls a number reused meanwhile.
+    void stopAccepting() {
+        if (acceptor.joinable()) {
+            const std::uint64_t once = 1;
+            if (::write(stop, &once, sizeof once) == sizeof once)
+                acceptor.join();
+            else
+                acceptor.detach();
+        }
+        if (stop >= 0) {
+            ::close(stop);
+            stop = -1;
+        }
+    }
+    // A process that ends without the terminate sequence (a test, a fatal error) still ends the
+    // acceptor first.
+    ~Listener() { stopAccepting(); }
 };
 Listener listener;
 // qiv_rpc calls on the main thread's stack.
@@ -196,25 +219,38 @@ bool PeerIsOwner(int connection) {
     return peer.uid == ::geteuid();
 }
 
-void AcceptConnections() {
-    if (listener.socket < 0 || !listener.hub) return;
+void AcceptConnections(int socket, const std::shared_ptr<Hub>& hub) {
     for (;;) {
-        const int connection = ::accept4(listener.socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        const int connection = ::accept4(socket, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (connection < 0) {
             if (errno == EINTR) continue;
-            return; // EAGAIN included: the notifier calls again when more are waiting
+            return; // EAGAIN included: poll wakes the acceptor when more are waiting
         }
         // A peer of another user, or one beyond the connections served at once, is closed unanswered.
-        if (!PeerIsOwner(connection) || !listener.hub->takeSlot()) {
+        if (!PeerIsOwner(connection) || !hub->takeSlot()) {
             ::close(connection);
             continue;
         }
         try {
-            std::thread(Work, connection, listener.hub).detach();
+            std::thread(Work, connection, hub).detach();
         } catch (const std::system_error&) {
             ::close(connection);
-            listener.hub->connections.fetch_sub(1);
+            hub->connections.fetch_sub(1);
         }
+    }
+}
+
+// The acceptor's loop: until `stop` is written, takes every connection waiting on `socket`.
+void Accept(int socket, int stop, std::shared_ptr<Hub> hub) {
+    for (;;) {
+        std::array<pollfd, 2> ready{
+            {{.fd = socket, .events = POLLIN, .revents = 0}, {.fd = stop, .events = POLLIN, .revents = 0}}};
+        if (::poll(ready.data(), ready.size(), -1) < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (ready[1].revents != 0) return;
+        if (ready[0].revents != 0) AcceptConnections(socket, hub);
     }
 }
 
@@ -348,14 +384,23 @@ bool StartRPCAt(const std::string& path) {
     }
     listener.socket = socket;
     listener.hub = std::make_shared<Hub>();
-    listener.notifier = new QSocketNotifier(socket, QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(listener.notifier, &QSocketNotifier::activated, [] { AcceptConnections(); });
+    listener.stop = ::eventfd(0, EFD_CLOEXEC);
+    if (listener.stop < 0) {
+        StopRPC();
+        return false;
+    }
+    try {
+        listener.acceptor = std::thread(Accept, socket, listener.stop, listener.hub);
+    } catch (const std::system_error&) {
+        StopRPC();
+        return false;
+    }
     std::fprintf(stderr, "qiv rpc-ready: %s\n", path.c_str());
     return true;
 }
 
 void StopRPC() {
-    delete listener.notifier.data();
+    listener.stopAccepting();
     if (listener.socket >= 0) {
         ::close(listener.socket);
         listener.socket = -1;
