@@ -20,14 +20,12 @@
 #include "boundary/kesto.h"
 #include "boundary/qiv.h"
 #include "market/request_token.hpp"
+#include "workspace/pane.hpp"
 
 namespace app::exports {
 namespace {
 
 App* current = nullptr;
-
-// The settings window's pane owns the keyboard of its window while the window is open.
-inline constexpr std::uint64_t settingsPane = 130001;
 
 } // namespace
 
@@ -88,8 +86,9 @@ uint64_t qiv_workspace_generation(void) { return current ? current->workspaceGen
 
 uint64_t qiv_ui_owner(int32_t surface) {
     if (!current) return 0;
+    // The settings window's pane owns the keyboard of its window while the window is open.
     if (surface == ui::surface::settingsWindow)
-        return current->globals.settings_window_open ? app::exports::settingsPane : 0;
+        return current->globals.settings_window_open ? workspace::settingsPaneId : 0;
     return app::exports::uiOwner(*current, surface);
 }
 
