@@ -15,7 +15,7 @@ enum class Stores { unchanged, streaming };
 
 void paint(benchmark::State& run, Layers layers, Stores stores = Stores::unchanged) {
     kesto::EnsureApplication();
-    kesto::KestoCanvas canvas{kesto::surface::workspace};
+    kesto::KestoCanvas canvas{QIV_SURFACE_WORKSPACE};
     kesto::RegisterCanvas(canvas);
     canvas.resize(static_cast<int>(orderflow_fixture::paneWidth),
                   static_cast<int>(orderflow_fixture::paneHeight));

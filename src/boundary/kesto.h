@@ -38,8 +38,19 @@ void kesto_flush(void);
 
 /* ---- KestoCanvas ---------------------------------------------------------------------------------- */
 
-/* Cursor kinds: 0 arrow, 1 crosshair, 2 open hand, 3 closed hand, 4 resize left-right,
- * 5 resize up-down, 6 pointing hand. Others, negative surfaces and shutdown are ignored. */
+/* The cursors of kesto_set_cursor. */
+typedef enum KestoCursor {
+    KESTO_CURSOR_ARROW = 0,
+    KESTO_CURSOR_CROSSHAIR = 1,
+    KESTO_CURSOR_OPEN_HAND = 2,
+    KESTO_CURSOR_CLOSED_HAND = 3,
+    KESTO_CURSOR_RESIZE_LEFT_RIGHT = 4,
+    KESTO_CURSOR_RESIZE_UP_DOWN = 5,
+    KESTO_CURSOR_POINTING_HAND = 6,
+    KESTO_CURSOR_COUNT = 7
+} KestoCursor;
+
+/* Kind is a KestoCursor. Other kinds, negative surfaces and shutdown are ignored. */
 void kesto_set_cursor(int32_t surface, int32_t kind);
 
 /* ---- Drawing, only inside qiv_draw ---------------------------------------------------------- */
@@ -48,8 +59,16 @@ void kesto_rect(uint32_t color, double x, double y, double w, double h, double r
 void kesto_stroke(uint32_t color, double x, double y, double w, double h, double radius, double lineWidth);
 void kesto_line(uint32_t color, double x1, double y1, double x2, double y2, double lineWidth);
 void kesto_gradient(uint32_t top, uint32_t bottom, double x, double y, double w, double h, double radius);
-/* Weight 0 regular, 1 medium, 2 semibold, 3 bold (above 3 counts as 3); mono non-zero selects
- * the data font. Size is in points before the user's text scale. */
+/* The text weights of kesto_text, kesto_text_width and kesto_text_height. */
+typedef enum KestoWeight {
+    KESTO_WEIGHT_REGULAR = 0,
+    KESTO_WEIGHT_MEDIUM = 1,
+    KESTO_WEIGHT_SEMIBOLD = 2,
+    KESTO_WEIGHT_BOLD = 3
+} KestoWeight;
+
+/* Weight is a KestoWeight (above bold counts as bold); mono non-zero selects the data font. Size
+ * is in points before the user's text scale. */
 void kesto_text(int32_t weight, int32_t mono, uint32_t color, const char* text, double x, double y,
                 double size);
 double kesto_text_width(int32_t weight, int32_t mono, const char* text, double size);

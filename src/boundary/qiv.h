@@ -11,7 +11,21 @@
 extern "C" {
 #endif
 
-/* Surfaces: 0 to 4 are the main window's canvases, 5 and up popouts, 0x7fffffff settings. */
+/* The surfaces: the main window's five canvases, then popout windows from QIV_SURFACE_FIRST_POPOUT,
+ * and the settings window. */
+typedef enum QivSurface {
+    QIV_SURFACE_BACKDROP = 0,
+    QIV_SURFACE_SIDEBAR = 1,
+    QIV_SURFACE_HEADER = 2,
+    QIV_SURFACE_WORKSPACE = 3,
+    QIV_SURFACE_WATCHLIST_PANEL = 4,
+    QIV_SURFACE_FIRST_POPOUT = 5,
+    QIV_SURFACE_SETTINGS = 0x7fffffff
+} QivSurface;
+
+/* The pane that the settings window shows, one past the last workspace pane id. */
+enum { QIV_SETTINGS_PANE = 130001 };
+
 typedef struct QivRect {
     double x, y, w, h;
 } QivRect;
@@ -36,7 +50,18 @@ uint64_t qiv_ui_owner(int32_t surface);
 
 /* ---- Pointer ---------------------------------------------------------------------------------- */
 
-/* Kinds: 1 move, 2 leave, 3 scroll, 4 drag, 5 double-click, 6 press, 7 release. */
+/* The kinds of qiv_pointer; other values are ignored. */
+typedef enum QivPointerKind {
+    QIV_POINTER_MOVE = 1,
+    QIV_POINTER_LEAVE = 2,
+    QIV_POINTER_SCROLL = 3,
+    QIV_POINTER_DRAG = 4,
+    QIV_POINTER_DOUBLE_CLICK = 5,
+    QIV_POINTER_PRESS = 6,
+    QIV_POINTER_RELEASE = 7
+} QivPointerKind;
+
+/* Kind is a QivPointerKind. */
 void qiv_pointer(int32_t surface, int32_t kind, double x, double y, double dx, double dy);
 int32_t qiv_scrollbar_hit(int32_t surface, double x, double y);
 void qiv_magnify(int32_t surface, double x, double y, double magnification);

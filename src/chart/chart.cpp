@@ -304,28 +304,28 @@ Zone State::zoneAt(double x, double y) const {
     return Zone::none;
 }
 
-CursorKind State::cursorAt(double x, double y) const {
+ui::Cursor State::cursorAt(double x, double y) const {
     switch (dragMode) {
     case DragMode::priceAxis:
-        return CursorKind::resizeUpDown;
+        return ui::Cursor::resizeUpDown;
     case DragMode::timeAxis:
-        return CursorKind::resizeLeftRight;
+        return ui::Cursor::resizeLeftRight;
     case DragMode::plot:
-        return pendingTool != DrawTool::none ? CursorKind::crosshair : CursorKind::closedHand;
+        return pendingTool != DrawTool::none ? ui::Cursor::crosshair : ui::Cursor::closedHand;
     case DragMode::none:
         break;
     }
     switch (zoneAt(x, y)) {
     case Zone::plot:
-        return pendingTool != DrawTool::none ? CursorKind::crosshair : CursorKind::arrow;
+        return pendingTool != DrawTool::none ? ui::Cursor::crosshair : ui::Cursor::arrow;
     case Zone::timeAxis:
-        return CursorKind::resizeLeftRight;
+        return ui::Cursor::resizeLeftRight;
     case Zone::priceAxis:
-        return CursorKind::resizeUpDown;
+        return ui::Cursor::resizeUpDown;
     case Zone::none:
         break;
     }
-    return CursorKind::arrow;
+    return ui::Cursor::arrow;
 }
 
 bool State::contextAt(double x, double y) const {

@@ -96,19 +96,6 @@ BOOST_DESCRIBE_ENUM(ChartType, candles, ohlc, line, area)
 
 enum class DragMode : std::uint8_t { none, plot, priceAxis, timeAxis };
 
-// The native cursor set.
-enum class CursorKind : std::int32_t {
-    arrow,
-    crosshair,
-    openHand,
-    closedHand,
-    resizeLeftRight,
-    resizeUpDown,
-    pointingHand
-};
-
-enum class PointerKind : std::int32_t { move = 1, leave, scroll, drag, doubleClick, press, release };
-
 // Where a point of the pane body lies.
 enum class Zone : std::uint8_t { none, plot, priceAxis, timeAxis };
 
@@ -295,7 +282,7 @@ struct State {
     void bindInitialBars(const std::shared_ptr<const Series>& series, bool complete);
     // The time and price under the pointer, magnet applied; none without bars or plot.
     std::optional<DrawingPoint> anchor() const;
-    CursorKind cursorAt(double x, double y) const;
+    ui::Cursor cursorAt(double x, double y) const;
     // The point is in the plot and no tool waits for placement.
     bool contextAt(double x, double y) const;
     Zone zoneAt(double x, double y) const;
@@ -321,7 +308,7 @@ struct State {
     void refreshStudies();
 
     // ---- Pointer and drawings
-    void pointer(PointerKind kind, double x, double y, double dx, double dy);
+    void pointer(ui::PointerKind kind, double x, double y, double dx, double dy);
     void deleteSelected();
     // A drawing placed on screen by the last frame's view and scale.
     chart_drawings::Placed place(const chart_drawings::Drawing& drawing) const;

@@ -300,8 +300,8 @@ double segments(ui::Context& context, ui::ActionId base, std::span<const std::st
         c.text(Weight::regular, Face::proportional,
                canvas::entry(palette, isSelected || hovered ? textEntry : secondaryText), label, at + 6,
                y + (height - 14) / 2, headerTextSize);
-        ui::draw::kesto_control(context, ui::surface::workspace, base + static_cast<ui::ActionId>(j), label,
-                                isSelected ? ui::style::selected : ui::style::none, rect);
+        ui::draw::button(context, ui::surface::workspace, base + static_cast<ui::ActionId>(j), label,
+                         isSelected ? ui::style::selected : ui::style::none, rect);
         at += w;
     }
     return x + total;

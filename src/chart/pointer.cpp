@@ -38,25 +38,25 @@ chart_drawings::Placed State::place(const chart_drawings::Drawing& drawing) cons
     return placed;
 }
 
-void State::pointer(PointerKind kind, double x, double y, double dx, double dy) {
+void State::pointer(ui::PointerKind kind, double x, double y, double dx, double dy) {
     scale.origin = topInset;
     hoverX = x;
     hoverY = y;
     const Zone zone = zoneAt(x, y);
     hoverInPlot = zone == Zone::plot;
 
-    if (kind == PointerKind::move) return;
-    if (kind == PointerKind::leave) {
+    if (kind == ui::PointerKind::move) return;
+    if (kind == ui::PointerKind::leave) {
         hoverInPlot = false;
         return;
     }
-    if (kind == PointerKind::scroll || kind == PointerKind::drag || kind == PointerKind::press) {
+    if (kind == ui::PointerKind::scroll || kind == ui::PointerKind::drag || kind == ui::PointerKind::press) {
         animation = {};
         smoothedScale = {};
     }
 
     switch (kind) {
-    case PointerKind::scroll: {
+    case ui::PointerKind::scroll: {
         if (zone == Zone::none) return;
         const double factor =
             std::exp(std::clamp(scrollZoomRate * dy, -maxScrollExponent, maxScrollExponent));
@@ -64,11 +64,11 @@ void State::pointer(PointerKind kind, double x, double y, double dx, double dy) 
         if (dx != 0 && plotWidth > 0) panNow(-dx / plotWidth * visible);
         return;
     }
-    case PointerKind::press:
+    case ui::PointerKind::press:
         dragMode = static_cast<DragMode>(zone);
         press = zone == Zone::plot ? PressRecord{x, y, false, true} : PressRecord{};
         return;
-    case PointerKind::drag: {
+    case ui::PointerKind::drag: {
         if (press.active && !press.moved)
             press.moved = squaredDistance(press.x, press.y, x, y) > clickRadiusSquared;
         const DragMode mode = dragMode != DragMode::none ? dragMode : static_cast<DragMode>(zone);
@@ -98,7 +98,7 @@ void State::pointer(PointerKind kind, double x, double y, double dx, double dy) 
         }
         return;
     }
-    case PointerKind::release: {
+    case ui::PointerKind::release: {
         const bool click = press.active && !press.moved &&
                            squaredDistance(press.x, press.y, x, y) <= clickRadiusSquared &&
                            zone == Zone::plot;
@@ -135,7 +135,7 @@ void State::pointer(PointerKind kind, double x, double y, double dx, double dy) 
         }
         return;
     }
-    case PointerKind::doubleClick:
+    case ui::PointerKind::doubleClick:
         press = {};
         if (zone == Zone::priceAxis) {
             manualScale.reset();
@@ -148,8 +148,8 @@ void State::pointer(PointerKind kind, double x, double y, double dx, double dy) 
             reset();
         }
         return;
-    case PointerKind::move:
-    case PointerKind::leave:
+    case ui::PointerKind::move:
+    case ui::PointerKind::leave:
         return;
     }
 }

@@ -544,8 +544,8 @@ void control(ui::Context& context, const Band& band, ui::ActionId action, double
         bottom = std::min(y - band.offset + height, *band.bottom);
     }
     if (!(bottom > top)) return;
-    ui::draw::kesto_control(context, ui::surface::workspace, action, label,
-                            selected ? ui::style::selected : ui::style::none, {x, top, width, bottom - top});
+    ui::draw::button(context, ui::surface::workspace, action, label,
+                     selected ? ui::style::selected : ui::style::none, {x, top, width, bottom - top});
 }
 
 void clipped(ui::Context& context, Color32 color, std::string_view text, double x, double y, double width,

@@ -409,8 +409,8 @@ void Canvas::button(ui::ActionId action, std::string_view label, double x, doubl
     const double textTop =
         top + std::max((buttonHeight - ::kesto_text_height(0, 1, 10) / s) / 2, 0.0) + offset;
     ::kesto_text(0, 1, context->palette.accent, fitted.c_str(), x + 6, textTop * s, 10);
-    ui::draw::kesto_control(*context, context->surface, action, label, ui::style::none,
-                            {x, top, width, buttonHeight});
+    ui::draw::button(*context, context->surface, action, label, ui::style::none,
+                     {x, top, width, buttonHeight});
 }
 
 double layout(Canvas canvas) {

@@ -179,8 +179,8 @@ void draw(ui::Context& context, ui::ActionId local, std::string_view shortcut, b
     }
     ::kesto_unclip();
 
-    ui::draw::kesto_control(context, context.surface, local, shown, ui::style::none,
-                            {at.x, top, reserved, bottom - top});
+    ui::draw::button(context, context.surface, local, shown, ui::style::none,
+                     {at.x, top, reserved, bottom - top});
     const std::string tip{capturing ? capturingTip : idleTip};
     ::kesto_control_tip(target.surface, target.action, tip.c_str());
 }

@@ -97,8 +97,8 @@ void drawColumn(ui::Context& context, Section shown, double height) {
         const double textTop = top + std::max((row.h - ::kesto_text_height(0, 0, 13) / s) / 2, 0.0);
         ::kesto_text(selected ? 2 : 0, 0, selected ? p.text : p.secondaryText, label.c_str(), row.x + 12,
                      textTop * s, 13);
-        ui::draw::kesto_control(context, context.surface, action, label,
-                                selected ? ui::style::selected : ui::style::none, row);
+        ui::draw::button(context, context.surface, action, label,
+                         selected ? ui::style::selected : ui::style::none, row);
     }
 }
 
@@ -158,8 +158,8 @@ void toggle(const help_ui::Canvas& c, ui::ActionId action, bool on, const RowPla
     const double textX = face.x + (face.w - ::kesto_text_width(0, 0, label, 12)) / 2;
     ::kesto_text(on ? 2 : 0, 0, on ? context.palette.accent : context.palette.secondaryText, label, textX,
                  textTop * s, 12);
-    ui::draw::kesto_control(context, context.surface, action, label,
-                            on ? ui::style::selected : ui::style::none, face);
+    ui::draw::button(context, context.surface, action, label, on ? ui::style::selected : ui::style::none,
+                     face);
 }
 
 double appearance(const help_ui::Canvas& c, double y, const AppearanceExtras& extras) {

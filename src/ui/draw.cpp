@@ -2,6 +2,7 @@
 
 #include "base/utf8.hpp"
 #include "boundary/kesto.h"
+#include "ui/painter.hpp"
 #include "json/write.hpp"
 
 #include <algorithm>
@@ -161,8 +162,8 @@ bool record(Context& context, const ControlPlacement& placed, std::string_view l
     return true;
 }
 
-void kesto_control(Context& context, SurfaceId surface, ActionId action, std::string_view label,
-                   std::uint8_t style, Rect rect) {
+void button(Context& context, SurfaceId surface, ActionId action, std::string_view label, std::uint8_t style,
+            Rect rect) {
     const ControlPlacement placed = placement(context, surface, action, rect);
     if (!placed.visible) return;
     if (security_actions::isSecurityRowAction(placed.action)) {
@@ -232,10 +233,7 @@ ControlTarget controlTarget(const Context& context, SurfaceId surface, ActionId 
 
 void text(Context& context, Weight weight, Color32 color, std::string_view line, double x, double y,
           double size) {
-    std::array<char, maxDrawnTextBytes + 1> buffer;
-    base::utf8::copyTerminated(line, buffer.data(), buffer.size());
-    ::kesto_text(static_cast<std::int32_t>(weight), 0, color, buffer.data(), x, y * context.verticalScale,
-                 size);
+    Painter{context}.text(Font::sans, weight, color, line, x, y, size);
 }
 
 std::string elided(std::string_view line, Weight weight, bool mono, double size, double maxWidth) {

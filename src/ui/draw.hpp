@@ -32,8 +32,8 @@ void endSurface(Context& context);
 ControlPlacement placement(const Context& context, SurfaceId surface, ActionId action, Rect rect);
 
 // Declares a native button. A seen security row of a two-state kind gets style::twoState.
-void kesto_control(Context& context, SurfaceId surface, ActionId action, std::string_view label,
-                   std::uint8_t style, Rect rect);
+void button(Context& context, SurfaceId surface, ActionId action, std::string_view label, std::uint8_t style,
+            Rect rect);
 // Appends a FrameControl with the label cut to maxLabelBytes at a character boundary. False when
 // the list could not grow (the frame's out-of-memory flag is then set).
 bool record(Context& context, const ControlPlacement& placed, std::string_view label, std::uint8_t style);

@@ -2,6 +2,9 @@
 // colours, rectangles and text weights, as the native interface (boundary/kesto.h) takes them.
 #pragma once
 
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
+
 #include <cstdint>
 
 namespace ui {
@@ -18,13 +21,13 @@ using Color32 = std::uint32_t;
 using PaneId = std::uint64_t;
 
 namespace surface {
-inline constexpr SurfaceId backdrop = 0;
-inline constexpr SurfaceId sidebar = 1;
-inline constexpr SurfaceId header = 2;
-inline constexpr SurfaceId workspace = 3;
-inline constexpr SurfaceId watchlistPanel = 4;
-inline constexpr SurfaceId firstPopout = 5;
-inline constexpr SurfaceId settingsWindow = 0x7fffffff;
+inline constexpr SurfaceId backdrop = QIV_SURFACE_BACKDROP;
+inline constexpr SurfaceId sidebar = QIV_SURFACE_SIDEBAR;
+inline constexpr SurfaceId header = QIV_SURFACE_HEADER;
+inline constexpr SurfaceId workspace = QIV_SURFACE_WORKSPACE;
+inline constexpr SurfaceId watchlistPanel = QIV_SURFACE_WATCHLIST_PANEL;
+inline constexpr SurfaceId firstPopout = QIV_SURFACE_FIRST_POPOUT;
+inline constexpr SurfaceId settingsWindow = QIV_SURFACE_SETTINGS;
 } // namespace surface
 
 // x grows to the right and y downward; units are named where a Rect is used.
@@ -59,6 +62,33 @@ constexpr bool insideOrOnEdge(Rect r, double x, double y) {
 }
 
 // The weight argument of kesto_text and kesto_text_width.
-enum class Weight : std::int32_t { regular = 0, medium = 1, semibold = 2, bold = 3 };
+enum class Weight : std::int32_t {
+    regular = KESTO_WEIGHT_REGULAR,
+    medium = KESTO_WEIGHT_MEDIUM,
+    semibold = KESTO_WEIGHT_SEMIBOLD,
+    bold = KESTO_WEIGHT_BOLD
+};
+
+// The cursor argument of kesto_set_cursor.
+enum class Cursor : std::int32_t {
+    arrow = KESTO_CURSOR_ARROW,
+    crosshair = KESTO_CURSOR_CROSSHAIR,
+    openHand = KESTO_CURSOR_OPEN_HAND,
+    closedHand = KESTO_CURSOR_CLOSED_HAND,
+    resizeLeftRight = KESTO_CURSOR_RESIZE_LEFT_RIGHT,
+    resizeUpDown = KESTO_CURSOR_RESIZE_UP_DOWN,
+    pointingHand = KESTO_CURSOR_POINTING_HAND
+};
+
+// The pointer events qiv_pointer reports; the order matters, as hover kinds run from move to scroll.
+enum class PointerKind : std::int32_t {
+    move = QIV_POINTER_MOVE,
+    leave = QIV_POINTER_LEAVE,
+    scroll = QIV_POINTER_SCROLL,
+    drag = QIV_POINTER_DRAG,
+    doubleClick = QIV_POINTER_DOUBLE_CLICK,
+    press = QIV_POINTER_PRESS,
+    release = QIV_POINTER_RELEASE
+};
 
 } // namespace ui

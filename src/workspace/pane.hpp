@@ -23,7 +23,7 @@ using PaneId = ui::PaneId;
 
 // Workspace panes are numbered from 1 to maxPaneId; settingsPaneId is the settings window's pane.
 inline constexpr PaneId maxPaneId = 130000;
-inline constexpr PaneId settingsPaneId = 130001;
+inline constexpr PaneId settingsPaneId = QIV_SETTINGS_PANE;
 
 // Byte bounds of a pane's texts (a NUL-terminated buffer one byte larger holds each).
 inline constexpr std::size_t maxSymbolBytes = 95;

@@ -1,8 +1,8 @@
 #include "workspace/sidebar_draw.hpp"
 
-#include "base/utf8.hpp"
 #include "boundary/kesto.h"
 #include "ui/draw.hpp"
+#include "ui/painter.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -86,8 +86,7 @@ std::string fixed(double value, int decimals) { return fmt::format("{:.{}f}", va
 class List {
 public:
     List(ui::Context& context, const SidebarModel& model, double width, double height, double offset)
-        : ui_(context), model_(model), s_(context.verticalScale), width_(width), height_(height),
-          y_(6 - offset) {}
+        : ui_(context), model_(model), p_(context), width_(width), height_(height), y_(6 - offset) {}
 
     double end() const { return y_; }
 
@@ -95,7 +94,8 @@ public:
         const double top = y_;
         y_ += sectionHeight;
         if (!shows(top, sectionHeight)) return;
-        text(title, false, ui::Weight::semibold, palette().mutedText, inset + 4, top + 17, 10);
+        p_.textCentred(ui::Font::sans, ui::Weight::semibold, palette().mutedText, title, inset + 4, top + 17,
+                       10);
     }
 
     void nav(std::size_t row) {
@@ -104,22 +104,24 @@ public:
         if (!shows(top, navHeight)) return;
         const CatalogRow& entry = catalog[row];
         const Rect r{inset - 4, top, width_ - 2 * inset + 8, navHeight - 2};
-        if (model_.selectedNavigation == row) fill(palette().accentTint, r, rowRadius);
-        text(entry.label, false, ui::Weight::regular, palette().text, inset + 4, top + navHeight / 2, 12.5);
+        if (model_.selectedNavigation == row) p_.fill(palette().accentTint, r, rowRadius);
+        p_.textCentred(ui::Font::sans, ui::Weight::regular, palette().text, entry.label, inset + 4,
+                       top + navHeight / 2, 12.5);
         double right = r.x + r.w - 8;
         if (row == alertsRow && model_.unreadAlerts > 0) {
             const std::string count = model_.unreadAlerts > 99 ? "99+" : std::to_string(model_.unreadAlerts);
-            const double w = textWidth(count, false, 9.5) + 10;
-            fill(palette().negative, {right - w, top + 5, w, 13}, 6.5);
-            text(count, false, ui::Weight::semibold, 0xFFFFFFFF, right - w + 5, top + 11.5, 9.5);
+            const double w = p_.width(ui::Font::sans, ui::Weight::regular, count, 9.5) + 10;
+            p_.fill(palette().negative, {right - w, top + 5, w, 13}, 6.5);
+            p_.textCentred(ui::Font::sans, ui::Weight::semibold, 0xFFFFFFFF, count, right - w + 5, top + 11.5,
+                           9.5);
             right -= w + 6;
         }
-        const double cw = textWidth(entry.code, true, 9.5);
-        text(entry.code, true, ui::Weight::regular, palette().mutedText, right - cw, top + navHeight / 2,
-             9.5);
-        ui::draw::kesto_control(ui_, ui::surface::sidebar,
-                                firstCatalogAction + static_cast<ui::ActionId>(row), entry.label,
-                                model_.selectedNavigation == row ? ui::style::selected : ui::style::none, r);
+        const double cw = p_.width(ui::Font::mono, ui::Weight::regular, entry.code, 9.5);
+        p_.textCentred(ui::Font::mono, ui::Weight::regular, palette().mutedText, entry.code, right - cw,
+                       top + navHeight / 2, 9.5);
+        ui::draw::button(ui_, ui::surface::sidebar, firstCatalogAction + static_cast<ui::ActionId>(row),
+                         entry.label,
+                         model_.selectedNavigation == row ? ui::style::selected : ui::style::none, r);
     }
 
     void watch(const WatchRow& row) {
@@ -127,24 +129,28 @@ public:
         y_ += watchHeight;
         if (!shows(top, watchHeight)) return;
         const Rect r{inset - 4, top, width_ - 2 * inset + 8, watchHeight - 2};
-        text(row.displaySymbol, false, ui::Weight::semibold, palette().text, inset + 4, top + 10, 12);
+        p_.textCentred(ui::Font::sans, ui::Weight::semibold, palette().text, row.displaySymbol, inset + 4,
+                       top + 10, 12);
         if (row.tagShown) {
-            const double x = inset + 10 + textWidth(row.displaySymbol, false, 12);
-            text(row.tag, false, ui::Weight::medium, palette().accent, x, top + 10, 9);
+            const double x =
+                inset + 10 + p_.width(ui::Font::sans, ui::Weight::regular, row.displaySymbol, 12);
+            p_.textCentred(ui::Font::sans, ui::Weight::medium, palette().accent, row.tag, x, top + 10, 9);
         }
-        text(row.name, false, ui::Weight::regular, palette().mutedText, inset + 4, top + 24, 10);
+        p_.textCentred(ui::Font::sans, ui::Weight::regular, palette().mutedText, row.name, inset + 4,
+                       top + 24, 10);
         const double right = r.x + r.w - 8;
         if (row.price) {
             const std::string price = fixed(*row.price, row.decimals);
             const Color32 colour = row.stale ? palette().mutedText : palette().text;
-            text(price, true, ui::Weight::regular, colour, right - textWidth(price, true, 11.5), top + 10,
-                 11.5);
+            p_.textCentred(ui::Font::mono, ui::Weight::regular, colour, price,
+                           right - p_.width(ui::Font::mono, ui::Weight::regular, price, 11.5), top + 10,
+                           11.5);
         }
         if (row.change) {
             const std::string change = (*row.change >= 0 ? "+" : "") + fixed(*row.change, 2) + "%";
             const Color32 colour = *row.change >= 0 ? palette().positive : palette().negative;
-            text(change, true, ui::Weight::regular, colour, right - textWidth(change, true, 10), top + 24,
-                 10);
+            p_.textCentred(ui::Font::mono, ui::Weight::regular, colour, change,
+                           right - p_.width(ui::Font::mono, ui::Weight::regular, change, 10), top + 24, 10);
         }
         // A row that cannot be bound (a key that is not UTF-8, ids exhausted) is shown without a
         // control.
@@ -152,7 +158,7 @@ public:
             .security = row.security, .key = row.key, .surface = ui::surface::sidebar, .kind = watchRowKind};
         const base::Result<ui::ActionId> action = ui::security_actions::bind(ui_.securityRows, binding);
         if (!action) return;
-        ui::draw::kesto_control(ui_, ui::surface::sidebar, *action, row.key, ui::style::none, r);
+        ui::draw::button(ui_, ui::surface::sidebar, *action, row.key, ui::style::none, r);
         if (!row.quoteDetail.empty())
             kesto_control_tip(ui::surface::sidebar, *action, row.quoteDetail.c_str());
         kesto_control_menu(ui::surface::sidebar, *action, row.tagShown ? shareWatchMenu : otherWatchMenu);
@@ -162,7 +168,8 @@ public:
         const double top = y_;
         y_ += noteHeight;
         if (!shows(top, noteHeight)) return;
-        text(line, false, ui::Weight::regular, colour, inset + 4, top + noteHeight / 2, 11);
+        p_.textCentred(ui::Font::sans, ui::Weight::regular, colour, line, inset + 4, top + noteHeight / 2,
+                       11);
     }
 
     void politician(const PoliticianRow& row) {
@@ -170,12 +177,14 @@ public:
         y_ += politicianHeight;
         if (!shows(top, politicianHeight)) return;
         const Rect r{inset - 4, top, width_ - 2 * inset + 8, politicianHeight - 2};
-        fill(row.color, {inset + 4, top + politicianHeight / 2 - 4, 8, 8}, 4);
-        text(row.name, false, ui::Weight::medium, palette().text, inset + 18, top + 9, 11.5);
+        p_.fill(row.color, {inset + 4, top + politicianHeight / 2 - 4, 8, 8}, 4);
+        p_.textCentred(ui::Font::sans, ui::Weight::medium, palette().text, row.name, inset + 18, top + 9,
+                       11.5);
         const std::string detail =
             std::string{row.chamber} + " \u00B7 " + std::to_string(row.trades) + " trades";
-        text(detail, false, ui::Weight::regular, palette().mutedText, inset + 18, top + 22, 10);
-        ui::draw::kesto_control(ui_, ui::surface::sidebar, row.action, row.name, ui::style::none, r);
+        p_.textCentred(ui::Font::sans, ui::Weight::regular, palette().mutedText, detail, inset + 18, top + 22,
+                       10);
+        ui::draw::button(ui_, ui::surface::sidebar, row.action, row.name, ui::style::none, r);
         kesto_control_menu(ui::surface::sidebar, row.action, R"(["Open Profile","Stop Tracking"])");
     }
 
@@ -185,26 +194,27 @@ public:
         if (!shows(top, layoutHeight)) return;
         const Rect r{inset - 4, top, width_ - 2 * inset + 8, layoutHeight - 2};
         const bool current = row.name == model_.currentLayout;
-        if (current) fill(palette().subtleFill, r, rowRadius);
+        if (current) p_.fill(palette().subtleFill, r, rowRadius);
         if (model_.rename && model_.rename->layout == row.name) {
             const bool failed = model_.rename->error && *model_.rename->error;
-            if (failed) stroke(palette().negative, r, rowRadius, 1);
+            if (failed) p_.stroke(palette().negative, r, rowRadius, 1);
             ui::draw::input(ui_, ui::surface::sidebar, renameField, model_.rename->typed, "Layout name",
                             {r.x + 2, r.y + 2, r.w - 4, r.h - 4});
             return;
         }
-        if (current) fill(palette().accent, {r.x + 2, top + 7, 3, layoutHeight - 16}, 1.5);
+        if (current) p_.fill(palette().accent, {r.x + 2, top + 7, 3, layoutHeight - 16}, 1.5);
         double nameEnd = r.x + r.w - 8;
         if (!row.shortcut.empty()) {
-            const double w = textWidth(row.shortcut, false, 10);
+            const double w = p_.width(ui::Font::sans, ui::Weight::regular, row.shortcut, 10);
             nameEnd -= w + 8;
-            text(row.shortcut, false, ui::Weight::regular, palette().mutedText, r.x + r.w - 8 - w,
-                 top + layoutHeight / 2, 10);
+            p_.textCentred(ui::Font::sans, ui::Weight::regular, palette().mutedText, row.shortcut,
+                           r.x + r.w - 8 - w, top + layoutHeight / 2, 10);
         }
         const ui::Weight weight = current ? ui::Weight::semibold : ui::Weight::regular;
-        text(ui::draw::elided(row.name, weight, false, 12, nameEnd - (inset + 6)), false, weight,
-             palette().text, inset + 6, top + layoutHeight / 2, 12);
-        ui::draw::kesto_control(ui_, ui::surface::sidebar, row.action, row.name, ui::style::none, r);
+        p_.textCentred(ui::Font::sans, weight, palette().text,
+                       ui::draw::elided(row.name, weight, false, 12, nameEnd - (inset + 6)), inset + 6,
+                       top + layoutHeight / 2, 12);
+        ui::draw::button(ui_, ui::surface::sidebar, row.action, row.name, ui::style::none, r);
         kesto_control_menu(ui::surface::sidebar, row.action, current ? currentLayoutMenu : otherLayoutMenu);
     }
 
@@ -214,11 +224,12 @@ public:
         if (!shows(top, sectionHeight)) return;
         double right = width_ - inset;
         for (const auto& [action, label] : items) {
-            const double w = textWidth(label, false, 10.5) + 14;
+            const double w = p_.width(ui::Font::sans, ui::Weight::regular, label, 10.5) + 14;
             const Rect r{right - w, top + 7, w, 18};
-            fill(palette().subtleFill, r, 5);
-            text(label, false, ui::Weight::medium, palette().secondaryText, r.x + 7, r.y + 9, 10.5);
-            ui::draw::kesto_control(ui_, ui::surface::sidebar, action, label, ui::style::none, r);
+            p_.fill(palette().subtleFill, r, 5);
+            p_.textCentred(ui::Font::sans, ui::Weight::medium, palette().secondaryText, label, r.x + 7,
+                           r.y + 9, 10.5);
+            ui::draw::button(ui_, ui::surface::sidebar, action, label, ui::style::none, r);
             right -= w + 6;
         }
     }
@@ -226,24 +237,9 @@ public:
 private:
     const ui::theme::Palette& palette() const { return ui_.palette; }
     bool shows(double top, double h) const { return top + h > 0 && top < height_; }
-    void fill(Color32 c, Rect r, double radius) const { kesto_rect(c, r.x, r.y * s_, r.w, r.h * s_, radius); }
-    void stroke(Color32 c, Rect r, double radius, double w) const {
-        kesto_stroke(c, r.x, r.y * s_, r.w, r.h * s_, radius, w);
-    }
-    double textWidth(std::string_view t, bool mono, double size) const {
-        const std::string owned{t};
-        return kesto_text_width(0, mono ? 1 : 0, owned.c_str(), size);
-    }
-    void text(std::string_view t, bool mono, ui::Weight weight, Color32 colour, double x, double centre,
-              double size) const {
-        const std::string owned = base::utf8::cutCopy(t, ui::maxDrawnTextBytes);
-        const double top = centre * s_ - kesto_text_height(0, mono ? 1 : 0, size) / 2;
-        kesto_text(static_cast<std::int32_t>(weight), mono ? 1 : 0, colour, owned.c_str(), x, top, size);
-    }
-
     ui::Context& ui_;
     const SidebarModel& model_;
-    const double s_;
+    const ui::Painter p_;
     const double width_;
     const double height_;
     double y_;
@@ -253,9 +249,9 @@ private:
 
 void State::draw(ui::Context& context, const SidebarModel& model, double width, double height) {
     const ui::theme::Palette& palette = context.palette;
-    const double s = context.verticalScale;
-    kesto_rect(withAlpha(palette.panel, 0.92), 0, 0, width, height * s, 0);
-    kesto_line(palette.separator, width - 0.5, 0, width - 0.5, height * s, 0.7);
+    const ui::Painter p{context};
+    p.fill(withAlpha(palette.panel, 0.92), {0, 0, width, height});
+    p.line(palette.separator, width - 0.5, 0, width - 0.5, height, 0.7);
 
     offset = std::clamp(offset, 0.0, std::max(content - height, 0.0));
     List list{context, model, width - scrollbarWidth / 2, height, offset};

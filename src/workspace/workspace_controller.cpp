@@ -214,7 +214,7 @@ ControllerOutcome Controller::press(Workspace& workspace, const Layout& layout, 
     if (const Pane* p = workspace.pane(group->active);
         p && p->kind == PaneKind::chart && inside(content, x, y)) {
         out.forwardToChart = true;
-        out.chart = {PointerKind::press, x - content.x, y - content.y, 0, 0};
+        out.chart = {ui::PointerKind::press, x - content.x, y - content.y, 0, 0};
     }
     return out;
 }
@@ -248,32 +248,32 @@ ControllerOutcome Controller::release(Workspace& workspace) {
     return out;
 }
 
-ControllerOutcome Controller::event(Workspace& workspace, const Layout& layout, PointerKind kind, double x,
-                                    double y, double dx, double dy) {
+ControllerOutcome Controller::event(Workspace& workspace, const Layout& layout, ui::PointerKind kind,
+                                    double x, double y, double dx, double dy) {
     if (!std::isfinite(x) || !std::isfinite(y)) return {};
-    if (kind == PointerKind::leave) {
+    if (kind == ui::PointerKind::leave) {
         clearHover();
     } else {
         hover_ = std::pair{x, y};
     }
     switch (kind) {
-    case PointerKind::press:
+    case ui::PointerKind::press:
         return press(workspace, layout, x, y);
-    case PointerKind::release: {
+    case ui::PointerKind::release: {
         // A press that went to a chart ends there too, so that the chart sees its clicks.
         const bool chartPress = !resize_ && !pressed_;
         ControllerOutcome out = release(workspace);
         if (!chartPress) return out;
         break;
     }
-    case PointerKind::doubleClick:
+    case ui::PointerKind::doubleClick:
         if (const Divider* d = dividerAt(layout, x, y)) {
             const Result<void> even = workspace.equalize(d->node);
             return {.layoutChanged = static_cast<bool>(even), .error = even ? Error::none : even.error()};
         }
         break;
-    case PointerKind::drag:
-    case PointerKind::move:
+    case ui::PointerKind::drag:
+    case ui::PointerKind::move:
         if (resize_) {
             const double along = resize_->direction == Direction::row ? x : y;
             if (!(resize_->span > 0)) return {};
@@ -289,14 +289,14 @@ ControllerOutcome Controller::event(Workspace& workspace, const Layout& layout, 
             return {.pane = pressed_->pane};
         }
         break;
-    case PointerKind::leave:
-    case PointerKind::scroll:
+    case ui::PointerKind::leave:
+    case ui::PointerKind::scroll:
         break;
     }
     // Moves, scrolls, double-clicks and the releases of its presses over a chart's content belong
     // to the chart.
     const GroupFrame* group = groupAt(layout, x, y);
-    if (!group || kind == PointerKind::leave) return {};
+    if (!group || kind == ui::PointerKind::leave) return {};
     ControllerOutcome out{.pane = group->active};
     const ui::Rect content = contentRect(*group);
     if (const Pane* p = workspace.pane(group->active);
@@ -307,14 +307,14 @@ ControllerOutcome Controller::event(Workspace& workspace, const Layout& layout, 
     return out;
 }
 
-Cursor Controller::cursor(const Layout& layout, double x, double y) const {
+ui::Cursor Controller::cursor(const Layout& layout, double x, double y) const {
     const auto along = [](Direction d) {
-        return d == Direction::row ? Cursor::resizeLeftRight : Cursor::resizeUpDown;
+        return d == Direction::row ? ui::Cursor::resizeLeftRight : ui::Cursor::resizeUpDown;
     };
     if (resize_) return along(resize_->direction);
-    if (dragging()) return Cursor::closedHand;
+    if (dragging()) return ui::Cursor::closedHand;
     if (const Divider* d = dividerAt(layout, x, y)) return along(d->direction);
-    return Cursor::arrow;
+    return ui::Cursor::arrow;
 }
 
 void Controller::cancel() {

@@ -38,27 +38,6 @@ ui::Rect contentRect(const GroupFrame& group);
 // opacity is at most minHitOpacity; null when there is none.
 const GroupFrame* groupAt(const Layout& layout, double x, double y);
 
-// Pointer kinds as the native layer reports them.
-enum class PointerKind : std::int32_t {
-    move = 1,
-    leave = 2,
-    scroll = 3,
-    drag = 4,
-    doubleClick = 5,
-    press = 6,
-    release = 7
-};
-
-// Cursor kinds of kesto_set_cursor.
-enum class Cursor : std::int32_t {
-    arrow = 0,
-    crosshair = 1,
-    openHand = 2,
-    closedHand = 3,
-    resizeLeftRight = 4,
-    resizeUpDown = 5
-};
-
 inline constexpr double dragThreshold = 5;
 // A drop this close to the docked area's edge splits the whole area, layout units.
 inline constexpr double edgeBand = 22;
@@ -86,7 +65,7 @@ struct DropTarget {
 std::array<ui::Rect, 5> compass(const ui::Rect& content);
 
 struct ChartEvent {
-    PointerKind kind = PointerKind::move;
+    ui::PointerKind kind = ui::PointerKind::move;
     // Relative to the pane's content rectangle.
     double x = 0, y = 0, dx = 0, dy = 0;
 };
@@ -102,9 +81,9 @@ struct ControllerOutcome {
 
 class Controller {
 public:
-    ControllerOutcome event(Workspace& workspace, const Layout& layout, PointerKind kind, double x, double y,
-                            double dx, double dy);
-    Cursor cursor(const Layout& layout, double x, double y) const;
+    ControllerOutcome event(Workspace& workspace, const Layout& layout, ui::PointerKind kind, double x,
+                            double y, double dx, double dy);
+    ui::Cursor cursor(const Layout& layout, double x, double y) const;
 
     bool gestureInProgress() const { return pressed_.has_value() || resize_.has_value(); }
     bool resizing() const { return resize_.has_value(); }

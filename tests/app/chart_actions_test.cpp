@@ -208,10 +208,10 @@ TEST_F(BoundChart, PointerMoveRegistersAChartSymbolTheRegistryLacks) {
     ASSERT_TRUE(pane.setSymbol("QZXV"));
     ASSERT_FALSE(app->registry.find(pane.symbol));
 
-    app::panes::chart_flow::flowPointer(*app, pane, state(), chart::chart::PointerKind::leave);
+    app::panes::chart_flow::flowPointer(*app, pane, state(), ui::PointerKind::leave);
     EXPECT_FALSE(app->registry.find(pane.symbol)) << "only a move looks the security up";
 
-    app::panes::chart_flow::flowPointer(*app, pane, state(), chart::chart::PointerKind::move);
+    app::panes::chart_flow::flowPointer(*app, pane, state(), ui::PointerKind::move);
     EXPECT_TRUE(app->registry.find(pane.symbol));
     EXPECT_EQ(app->securitySlots.size(), app->registry.count());
 }

@@ -217,7 +217,7 @@ TEST_F(ChartDraw, WritesTheLegendOfTheLegendBar) {
 
     // Hovering the first bar: its change is measured against its own open, and a zero change has "+".
     recording_kesto::reset();
-    state.pointer(chart::PointerKind::move, 20 + 800 * (0.5 - state.first) / state.visible, 300, 0, 0);
+    state.pointer(ui::PointerKind::move, 20 + 800 * (0.5 - state.first) / state.visible, 300, 0, 0);
     draw(context, state, series, paneWidth, paneHeight);
     const auto hovered = recording_kesto::drawnTexts();
     EXPECT_THAT(hovered, Contains(std::string{"+0.000000"})); // decimals by its own size

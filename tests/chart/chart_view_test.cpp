@@ -240,16 +240,16 @@ TEST(ChartView, FrameSynchronisationKeepsTheViewSteady) {
 
 TEST(ChartView, CursorFollowsTheZoneAndTheDrag) {
     State state = framed(seriesOf(100));
-    const std::tuple<DragMode, DrawTool, double, double, CursorKind> cases[] = {
-        {DragMode::plot, DrawTool::none, 0, 0, CursorKind::closedHand},
-        {DragMode::plot, DrawTool::trend, 0, 0, CursorKind::crosshair},
-        {DragMode::priceAxis, DrawTool::none, 0, 0, CursorKind::resizeUpDown},
-        {DragMode::timeAxis, DrawTool::none, 0, 0, CursorKind::resizeLeftRight},
-        {DragMode::none, DrawTool::none, 400, 300, CursorKind::arrow},
-        {DragMode::none, DrawTool::fib, 400, 300, CursorKind::crosshair},
-        {DragMode::none, DrawTool::none, 400, 520, CursorKind::resizeLeftRight},
-        {DragMode::none, DrawTool::none, 860, 300, CursorKind::resizeUpDown},
-        {DragMode::none, DrawTool::none, 10, 300, CursorKind::arrow},
+    const std::tuple<DragMode, DrawTool, double, double, ui::Cursor> cases[] = {
+        {DragMode::plot, DrawTool::none, 0, 0, ui::Cursor::closedHand},
+        {DragMode::plot, DrawTool::trend, 0, 0, ui::Cursor::crosshair},
+        {DragMode::priceAxis, DrawTool::none, 0, 0, ui::Cursor::resizeUpDown},
+        {DragMode::timeAxis, DrawTool::none, 0, 0, ui::Cursor::resizeLeftRight},
+        {DragMode::none, DrawTool::none, 400, 300, ui::Cursor::arrow},
+        {DragMode::none, DrawTool::fib, 400, 300, ui::Cursor::crosshair},
+        {DragMode::none, DrawTool::none, 400, 520, ui::Cursor::resizeLeftRight},
+        {DragMode::none, DrawTool::none, 860, 300, ui::Cursor::resizeUpDown},
+        {DragMode::none, DrawTool::none, 10, 300, ui::Cursor::arrow},
     };
     for (const auto& [drag, tool, x, y, cursor] : cases) {
         state.dragMode = drag;
@@ -262,7 +262,7 @@ TEST(ChartView, CursorFollowsTheZoneAndTheDrag) {
     state.pendingTool = DrawTool::trend;
     EXPECT_FALSE(state.contextAt(400, 300));
     State unpainted;
-    EXPECT_EQ(unpainted.cursorAt(400, 300), CursorKind::arrow);
+    EXPECT_EQ(unpainted.cursorAt(400, 300), ui::Cursor::arrow);
 }
 
 TEST(ChartView, AnchorSnapsAndExtrapolates) {

@@ -10,6 +10,7 @@ namespace chart::chart {
 namespace {
 
 using chart_drawings::Drawing;
+using ui::PointerKind;
 using namespace ::chart::testing;
 
 // 100 daily bars, ten positions across the plot: bar i is centred at x = 20 + 80 × (i − 90 + 0.5).

@@ -136,14 +136,14 @@ TEST_F(CommandBar, EscapeClearsTellsAChartAndGivesTheKeyboardBack) {
     EXPECT_EQ(field_->text(), "");
     EXPECT_THAT(CallsStartingWith("qiv_search"), ElementsAre("qiv_search ESC"));
     EXPECT_TRUE(fake::WaitUntil([this] { return popout_->hasFocus(); }));
-    EXPECT_EQ(kesto::Focus().activeSurface, kesto::surface::firstFloating);
+    EXPECT_EQ(kesto::Focus().activeSurface, QIV_SURFACE_FIRST_POPOUT);
 }
 
 TEST_F(CommandBar, ATicketCommandInAPopoutFocusesItsEntryInput) {
     constexpr std::int32_t entry = 100000 + 2 * 16384 + 4004;
     core().ticketCommands = {"BUY"};
-    core().frames[kesto::surface::firstFloating] = [] {
-        kesto_input(kesto::surface::firstFloating, entry, "", "Size", 10, 10, 200, 24);
+    core().frames[QIV_SURFACE_FIRST_POPOUT] = [] {
+        kesto_input(QIV_SURFACE_FIRST_POPOUT, entry, "", "Size", 10, 10, 200, 24);
     };
     popout_->render();
     Focus();

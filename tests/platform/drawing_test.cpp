@@ -25,7 +25,7 @@ class Frame : public ::testing::Test {
 protected:
     void SetUp() override {
         kesto::EnsureApplication();
-        canvas_ = std::make_unique<kesto::KestoCanvas>(kesto::surface::workspace);
+        canvas_ = std::make_unique<kesto::KestoCanvas>(QIV_SURFACE_WORKSPACE);
         kesto::RegisterCanvas(*canvas_);
     }
     void TearDown() override {

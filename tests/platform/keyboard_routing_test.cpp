@@ -197,18 +197,17 @@ protected:
 
     void SetUp() override {
         KeyboardTest::SetUp();
-        core().owners[kesto::surface::firstFloating] = pane;
-        core().frames[kesto::surface::firstFloating] = [] {
-            kesto_control(kesto::surface::firstFloating, action, "Change shortcut", 0, 10, 10, 120, 24);
-            kesto_control(kesto::surface::firstFloating, 100000 + 3 * 16384 + 8100, "Other", 0, 10, 40, 120,
-                          24);
+        core().owners[QIV_SURFACE_FIRST_POPOUT] = pane;
+        core().frames[QIV_SURFACE_FIRST_POPOUT] = [] {
+            kesto_control(QIV_SURFACE_FIRST_POPOUT, action, "Change shortcut", 0, 10, 10, 120, 24);
+            kesto_control(QIV_SURFACE_FIRST_POPOUT, 100000 + 3 * 16384 + 8100, "Other", 0, 10, 40, 120, 24);
         };
         popout_->render();
     }
 };
 
 TEST_F(Capture, RecordsTheNextChordInOrder) {
-    ASSERT_EQ(kesto_shortcut_capture(kesto::surface::firstFloating, action), 1);
+    ASSERT_EQ(kesto_shortcut_capture(QIV_SURFACE_FIRST_POPOUT, action), 1);
     EXPECT_EQ(kesto_shortcut_capture_action(), action);
     EXPECT_GE(kesto_shortcut_capture_pulse(), 0.55);
     Press(*popout_, 0x00E9, Qt::NoModifier, "é"); // no name: the capture goes on
@@ -221,44 +220,44 @@ TEST_F(Capture, RecordsTheNextChordInOrder) {
 }
 
 TEST_F(Capture, RecordsCmdChordsAndTheUnshiftedKey) {
-    ASSERT_EQ(kesto_shortcut_capture(kesto::surface::firstFloating, action), 1);
+    ASSERT_EQ(kesto_shortcut_capture(QIV_SURFACE_FIRST_POPOUT, action), 1);
     Press(*popout_, Qt::Key_Exclam, Qt::ControlModifier | Qt::ShiftModifier, "!");
     EXPECT_THAT(core().calls,
                 ElementsAre("qiv_shortcut_recorded " + std::to_string(action) + " Cmd+Shift+1"));
 }
 
 TEST_F(Capture, EscapeEndsItWithoutRecording) {
-    ASSERT_EQ(kesto_shortcut_capture(kesto::surface::firstFloating, action), 1);
+    ASSERT_EQ(kesto_shortcut_capture(QIV_SURFACE_FIRST_POPOUT, action), 1);
     Press(*popout_, Qt::Key_Escape);
     EXPECT_EQ(kesto_shortcut_capture_action(), 0);
     EXPECT_THAT(CallsStartingWith("qiv_shortcut_recorded"), IsEmpty());
 }
 
 TEST_F(Capture, ASecondRequestTogglesItOff) {
-    ASSERT_EQ(kesto_shortcut_capture(kesto::surface::firstFloating, action), 1);
-    EXPECT_EQ(kesto_shortcut_capture(kesto::surface::firstFloating, action), 1);
+    ASSERT_EQ(kesto_shortcut_capture(QIV_SURFACE_FIRST_POPOUT, action), 1);
+    EXPECT_EQ(kesto_shortcut_capture(QIV_SURFACE_FIRST_POPOUT, action), 1);
     EXPECT_EQ(kesto_shortcut_capture_action(), 0);
     EXPECT_EQ(kesto_shortcut_capture(0, 0), 1);
 }
 
 TEST_F(Capture, RefusesControlsOutsideTheShortcutEditor) {
     const std::int32_t other = 100000 + 3 * 16384 + 8100;
-    EXPECT_EQ(kesto_shortcut_capture(kesto::surface::firstFloating, other), 0);
-    EXPECT_EQ(kesto_shortcut_capture(kesto::surface::header, action), 0);
-    EXPECT_EQ(kesto_shortcut_capture(kesto::surface::firstFloating, action + 1), 0); // never declared
-    core().owners[kesto::surface::firstFloating] = 4;
-    EXPECT_EQ(kesto_shortcut_capture(kesto::surface::firstFloating, action), 0);
+    EXPECT_EQ(kesto_shortcut_capture(QIV_SURFACE_FIRST_POPOUT, other), 0);
+    EXPECT_EQ(kesto_shortcut_capture(QIV_SURFACE_HEADER, action), 0);
+    EXPECT_EQ(kesto_shortcut_capture(QIV_SURFACE_FIRST_POPOUT, action + 1), 0); // never declared
+    core().owners[QIV_SURFACE_FIRST_POPOUT] = 4;
+    EXPECT_EQ(kesto_shortcut_capture(QIV_SURFACE_FIRST_POPOUT, action), 0);
     EXPECT_EQ(kesto_shortcut_capture_action(), 0);
 }
 
 TEST_F(Capture, EndsByItselfWhenItsWorkspaceOrControlGoes) {
-    ASSERT_EQ(kesto_shortcut_capture(kesto::surface::firstFloating, action), 1);
+    ASSERT_EQ(kesto_shortcut_capture(QIV_SURFACE_FIRST_POPOUT, action), 1);
     core().generation = 2;
     EXPECT_EQ(kesto_shortcut_capture_action(), 0);
 
     core().generation = 1;
-    ASSERT_EQ(kesto_shortcut_capture(kesto::surface::firstFloating, action), 1);
-    core().frames[kesto::surface::firstFloating] = [] {};
+    ASSERT_EQ(kesto_shortcut_capture(QIV_SURFACE_FIRST_POPOUT, action), 1);
+    core().frames[QIV_SURFACE_FIRST_POPOUT] = [] {};
     popout_->render();
     EXPECT_EQ(kesto_shortcut_capture_action(), 0);
 }

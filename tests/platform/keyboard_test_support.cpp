@@ -17,12 +17,12 @@ void KeyboardTest::SetUp() {
     ResetCore();
     kesto::keyboard::InstallKeyFilter();
     kesto::preferences::Preferences().set("commandHistory", json::Value{json::Array{}});
-    core().frames[kesto::surface::header] = [] { kesto_search(kesto::surface::header, 10, 4, 400, 30); };
-    header_ = &window_.addCanvas(kesto::surface::header, QRect(0, 0, 1000, 40));
-    popout_ = &window_.addCanvas(kesto::surface::firstFloating, QRect(0, 50, 1000, 600));
+    core().frames[QIV_SURFACE_HEADER] = [] { kesto_search(QIV_SURFACE_HEADER, 10, 4, 400, 30); };
+    header_ = &window_.addCanvas(QIV_SURFACE_HEADER, QRect(0, 0, 1000, 40));
+    popout_ = &window_.addCanvas(QIV_SURFACE_FIRST_POPOUT, QRect(0, 50, 1000, 600));
     header_->render();
     kesto_set_command_text("");
-    kesto::ActivateSurface(kesto::surface::firstFloating);
+    kesto::ActivateSurface(QIV_SURFACE_FIRST_POPOUT);
     popout_->setFocus(Qt::OtherFocusReason);
     fake::WaitUntil([this] { return popout_->hasFocus(); });
     core().calls.clear();

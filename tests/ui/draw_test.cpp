@@ -70,10 +70,10 @@ TEST_F(DrawTest, PlacesControlsThroughThePaneScopeAndTheScale) {
 
 TEST_F(DrawTest, DeclaresNothingForAControlWithoutArea) {
     openPane(5, {0, 28, 400, 200});
-    ui::draw::kesto_control(context, 3, 7, "Beyond", 0, {400, 10, 20, 20});
-    ui::draw::kesto_control(context, 3, 7, "Below", 0, {10, 200, 20, 20});
+    ui::draw::button(context, 3, 7, "Beyond", 0, {400, 10, 20, 20});
+    ui::draw::button(context, 3, 7, "Below", 0, {10, 200, 20, 20});
     context.scope = {};
-    ui::draw::kesto_control(context, 3, 7, "Flat", 0, {10, 10, 0, 20});
+    ui::draw::button(context, 3, 7, "Flat", 0, {10, 10, 0, 20});
 
     EXPECT_THAT(context.controls, IsEmpty());
     EXPECT_THAT(recording_kesto::callsOf(Kind::control), IsEmpty());
@@ -81,7 +81,7 @@ TEST_F(DrawTest, DeclaresNothingForAControlWithoutArea) {
 
 TEST_F(DrawTest, DeclaresAndRecordsAButton) {
     openPane(5, {0, 28, 400, 200});
-    ui::draw::kesto_control(context, ui::surface::header, 7, "Open", ui::style::selected, {390, 190, 20, 20});
+    ui::draw::button(context, ui::surface::header, 7, "Open", ui::style::selected, {390, 190, 20, 20});
 
     ASSERT_EQ(context.controls.size(), 1u);
     const ui::FrameControl& control = context.controls[0];
@@ -114,7 +114,7 @@ TEST_F(DrawTest, CutsLabelsAtACharacterBoundary) {
     for (const auto& [label, kept] : cases) {
         recording_kesto::reset();
         ui::draw::beginSurface(context, ui::surface::header);
-        ui::draw::kesto_control(context, ui::surface::header, 1, label, 0, {0, 0, 10, 10});
+        ui::draw::button(context, ui::surface::header, 1, label, 0, {0, 0, 10, 10});
         ASSERT_EQ(context.controls.size(), 1u);
         EXPECT_EQ(context.controls[0].label(), kept) << label.size();
         EXPECT_EQ(recording_kesto::callsOf(Kind::control).at(0).text, kept) << label.size();
@@ -123,19 +123,18 @@ TEST_F(DrawTest, CutsLabelsAtACharacterBoundary) {
 
 TEST_F(DrawTest, GrowsTheControlListFrom32) {
     ui::draw::beginSurface(context, ui::surface::header);
-    ui::draw::kesto_control(context, ui::surface::header, 1, "A", 0, {0, 0, 10, 10});
+    ui::draw::button(context, ui::surface::header, 1, "A", 0, {0, 0, 10, 10});
     EXPECT_EQ(context.controls.capacity(), 32u);
-    for (int i = 0; i < 32; ++i)
-        ui::draw::kesto_control(context, ui::surface::header, 1, "A", 0, {0, 0, 10, 10});
+    for (int i = 0; i < 32; ++i) ui::draw::button(context, ui::surface::header, 1, "A", 0, {0, 0, 10, 10});
     EXPECT_EQ(context.controls.capacity(), 64u);
 }
 
 TEST_F(DrawTest, FrameDropsOnlyItsOwnSurfacesControls) {
     ui::draw::beginSurface(context, ui::surface::header);
-    ui::draw::kesto_control(context, ui::surface::header, 402, "Toggle Sidebar", 0, {8, 8, 26, 22});
+    ui::draw::button(context, ui::surface::header, 402, "Toggle Sidebar", 0, {8, 8, 26, 22});
     ui::draw::endSurface(context);
     ui::draw::beginSurface(context, ui::surface::sidebar);
-    ui::draw::kesto_control(context, ui::surface::sidebar, 3400, "Row", 0, {0, 0, 200, 20});
+    ui::draw::button(context, ui::surface::sidebar, 3400, "Row", 0, {0, 0, 200, 20});
     ui::draw::endSurface(context);
     ui::draw::beginSurface(context, ui::surface::header);
     ui::draw::endSurface(context);

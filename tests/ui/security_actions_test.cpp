@@ -31,7 +31,7 @@ protected:
     ui::ActionId drawRow(const sa::Row& drawn) {
         const auto id = sa::bind(context.securityRows, drawn);
         EXPECT_TRUE(id.has_value());
-        ui::draw::kesto_control(context, ui::surface::workspace, *id, "AAPL", 0, {0, 0, 100, 20});
+        ui::draw::button(context, ui::surface::workspace, *id, "AAPL", 0, {0, 0, 100, 20});
         return *id;
     }
 

@@ -8,8 +8,8 @@
 namespace {
 
 using namespace workspace;
+using ui::PointerKind;
 using workspace::workspace_controller::Controller;
-using workspace::workspace_controller::PointerKind;
 using workspace_test::shape;
 
 constexpr ui::Rect area{0, 0, 1000, 600};

@@ -21,7 +21,7 @@ namespace {
 
 using base::Error;
 using base::fail;
-using workspace::workspace_controller::PointerKind;
+using ui::PointerKind;
 
 // The events one agent pointer kind sends: the first, and a release after it for the presses.
 struct PointerEvents {

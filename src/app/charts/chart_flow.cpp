@@ -44,10 +44,9 @@ void prepare(App& app, const workspace::Pane& pane, chart::chart::State& state,
             true};
 }
 
-void flowPointer(App& app, const workspace::Pane& pane, chart::chart::State& state,
-                 chart::chart::PointerKind kind) {
+void flowPointer(App& app, const workspace::Pane& pane, chart::chart::State& state, ui::PointerKind kind) {
     flow_cursor::clearHover(app, pane.id);
-    if (kind != chart::chart::PointerKind::move || pane.kind != workspace::PaneKind::chart) return;
+    if (kind != ui::PointerKind::move || pane.kind != workspace::PaneKind::chart) return;
     // A pane restored or typed with a symbol the registry has not seen yet gets its record here,
     // so the footprint under the pointer can inspect it; a symbol that cannot be registered has
     // no flow to inspect.

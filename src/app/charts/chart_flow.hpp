@@ -19,7 +19,6 @@ void prepare(App& app, const workspace::Pane& pane, chart::chart::State& state,
 
 // Every pointer event on a chart pane, after the chart took the position: clears the pane's hover
 // cursors, and on a move over a footprint cell sets a new one.
-void flowPointer(App& app, const workspace::Pane& pane, chart::chart::State& state,
-                 chart::chart::PointerKind kind);
+void flowPointer(App& app, const workspace::Pane& pane, chart::chart::State& state, ui::PointerKind kind);
 
 } // namespace app::panes::chart_flow

@@ -28,10 +28,10 @@ namespace {
 
 using chart::canvas::Canvas;
 using chart::canvas::Face;
-using chart::chart::PointerKind;
 using chart::chart::State;
 using history::history_store::Entry;
 using market::data_source::Source;
+using ui::PointerKind;
 using workspace::Pane;
 
 // The header above the plot, pane-body points: the title row, then the interval and chart-type
@@ -130,8 +130,8 @@ void rangeButton(App& app, const Pane& pane, double x, double y) {
     const double w = canvas.textWidth(ui::Weight::regular, Face::proportional, label, rangeLabelSize);
     canvas.text(ui::Weight::regular, Face::proportional, palette.text, label, x + (rangeButtonWidth - w) / 2,
                 y + (segmentHeight - 14) / 2, rangeLabelSize);
-    ui::draw::kesto_control(app.ui, ui::surface::workspace, actions::id::rangeButton, "Range",
-                            ui::style::none, {x, y, rangeButtonWidth, segmentHeight});
+    ui::draw::button(app.ui, ui::surface::workspace, actions::id::rangeButton, "Range", ui::style::none,
+                     {x, y, rangeButtonWidth, segmentHeight});
     std::vector<context_menus::MenuNode> items;
     for (std::size_t i = 0; i < presets.size(); ++i)
         items.push_back(context_menus::MenuNode::item(
@@ -233,8 +233,8 @@ void chartOptions(App& app, const PaneChart& chart, double x, double y, double h
     const Canvas canvas{app.ui.verticalScale};
     canvas.text(ui::Weight::regular, Face::proportional, app.ui.palette.secondaryText, "…", x + 3,
                 y + (height - 20) / 2, optionsGlyphSize);
-    ui::draw::kesto_control(app.ui, ui::surface::workspace, chart::chart_menu::ownerIndex, "Chart options",
-                            ui::style::none, {x, y, optionsWidth, height});
+    ui::draw::button(app.ui, ui::surface::workspace, chart::chart_menu::ownerIndex, "Chart options",
+                     ui::style::none, {x, y, optionsWidth, height});
     const std::optional<std::size_t> security =
         chart.binding ? std::optional{chart.binding->security} : std::nullopt;
     if (!security) return;

@@ -72,8 +72,8 @@ PaneChart* boundChart(App& app);
 void draw(App& app, const workspace::Pane& pane, double width, double height);
 
 // A pointer event in the pane body (layout units); sets the cursor of the surface.
-void pointer(App& app, const workspace::Pane& pane, std::int32_t surface, chart::chart::PointerKind kind,
-             double x, double y, double dx, double dy);
+void pointer(App& app, const workspace::Pane& pane, std::int32_t surface, ui::PointerKind kind, double x,
+             double y, double dx, double dy);
 // Pans the focused chart by whole bars (positive shows later bars).
 void panBars(App& app, std::int32_t bars);
 

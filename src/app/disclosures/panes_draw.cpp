@@ -38,8 +38,8 @@ double termsBox(Painter& p, bool paint, double width) {
     if (!paint) return termsHeight;
     const ui::Rect box{10, 8, std::max(width - 20, 0.0), termsHeight - 12};
     p.fill(p.palette.accentTint, box, 6);
-    p.text(1, false, p.palette.text, termsTitle, 22, 18, 12, box.w - 24);
-    p.text(0, false, p.palette.secondaryText, termsNote, 22, 38, 11, box.w - 24);
+    p.text(ui::Font::sans, ui::Weight::medium, p.palette.text, termsTitle, 22, 18, 12, box.w - 24);
+    p.text(ui::Font::sans, ui::Weight::regular, p.palette.secondaryText, termsNote, 22, 38, 11, box.w - 24);
     struct Answer {
         std::int32_t action;
         std::string_view label;
@@ -51,7 +51,7 @@ double termsBox(Painter& p, bool paint, double width) {
     }};
     double x = 22;
     for (const Answer& a : answers) {
-        const double w = std::max(p.width(1, false, a.label, 11) + 20, 40.0);
+        const double w = std::max(p.width(ui::Font::sans, ui::Weight::medium, a.label, 11) + 20, 40.0);
         p.button(a.action, a.label, false, x, 58, w);
         x += w + 6;
     }
@@ -86,7 +86,7 @@ double feedHeader(Painter& p, const App& app, const Live& st, bool paint, double
     double x = 10;
     double y = top + 8;
     for (const FilterButton& b : buttons) {
-        const double w = std::max(p.width(1, false, b.label, 11) + 20, 40.0);
+        const double w = std::max(p.width(ui::Font::sans, ui::Weight::medium, b.label, 11) + 20, 40.0);
         if (x + w > width - 10 && x > 10) {
             x = 10;
             y += 29;
@@ -100,8 +100,8 @@ double feedHeader(Painter& p, const App& app, const Live& st, bool paint, double
     constexpr std::string_view lead = "Official disclosures \u00b7 ";
     if (status.starts_with(lead)) status.remove_prefix(lead.size());
     if (status.empty()) status = "Local snapshot";
-    const double newestWidth = p.width(0, true, newest, 10);
-    const double statusWidth = p.width(0, true, status, 10);
+    const double newestWidth = p.width(ui::Font::mono, ui::Weight::regular, newest, 10);
+    const double statusWidth = p.width(ui::Font::mono, ui::Weight::regular, status, 10);
     double textX = x + 4;
     double textY = y + 7;
     if (textX + newestWidth + statusWidth + 24 > width) {
@@ -110,9 +110,11 @@ double feedHeader(Painter& p, const App& app, const Live& st, bool paint, double
         y += 25;
     }
     if (paint) {
-        p.text(0, true, p.palette.mutedText, newest, textX, textY, 10, width - textX - 14);
+        p.text(ui::Font::mono, ui::Weight::regular, p.palette.mutedText, newest, textX, textY, 10,
+               width - textX - 14);
         const double statusX = textX + newestWidth + 10;
-        p.text(0, true, p.palette.mutedText, status, statusX, textY, 10, std::max(width - statusX - 14, 0.0));
+        p.text(ui::Font::mono, ui::Weight::regular, p.palette.mutedText, status, statusX, textY, 10,
+               std::max(width - statusX - 14, 0.0));
     }
     return y - top + 24 + 8 + top;
 }
@@ -128,14 +130,18 @@ double pagedTickerHeader(const Painter& p, const Live& st, double width) {
     const std::string title = *st.filter.ticker + " US Equity";
     const std::string summary = fmt::format("{} members \u00b7 {} buys / {} sells \u00b7 {}", s.politicians,
                                             s.purchases, s.sales, netText(s.netFlow));
-    return p.width(0, true, title, 12) + p.width(0, true, summary, 12) + 48 < width ? 37 : 59;
+    return p.width(ui::Font::mono, ui::Weight::regular, title, 12) +
+                       p.width(ui::Font::mono, ui::Weight::regular, summary, 12) + 48 <
+                   width
+               ? 37
+               : 59;
 }
 
 double tickerHeader(Painter& p, const Live& st, bool paint, double width, double top) {
     const std::string title = *st.filter.ticker + " US Equity";
-    const double titleWidth = p.width(1, true, title, 12);
+    const double titleWidth = p.width(ui::Font::mono, ui::Weight::medium, title, 12);
     if (paint) {
-        p.text(1, true, p.palette.accent, title, 14, top + 12, 12, width - 28);
+        p.text(ui::Font::mono, ui::Weight::medium, p.palette.accent, title, 14, top + 12, 12, width - 28);
         p.control(congress_actions::id::tickerChart, title,
                   {14, top + 9, std::min(titleWidth + 14, width - 14), 20}, true);
     }
@@ -144,7 +150,8 @@ double tickerHeader(Painter& p, const Live& st, bool paint, double width, double
                                             fmt::format("{} buys", s.purchases),
                                             fmt::format("{} sells", s.sales), netText(s.netFlow)};
     double all = 0;
-    for (const std::string& label : labels) all += p.width(0, true, label, 12) + 12;
+    for (const std::string& label : labels)
+        all += p.width(ui::Font::mono, ui::Weight::regular, label, 12) + 12;
     const bool beside = titleWidth + 30 + all < width - 14;
     return p.statLabels(labels, paint, width, beside ? titleWidth + 30 : 14, top + (beside ? 12 : 35));
 }
@@ -152,7 +159,7 @@ double tickerHeader(Painter& p, const Live& st, bool paint, double width, double
 double directoryHeader(Painter& p, const Live& st, bool paint, double width, double top) {
     const congress::TradeFilter& f = st.filter;
     if (paint) {
-        p.text(0, true, p.palette.secondaryText, "Search:", 14, top + 15, 12, 60);
+        p.text(ui::Font::mono, ui::Weight::regular, p.palette.secondaryText, "Search:", 14, top + 15, 12, 60);
         p.input(congress_actions::id::searchInput, f.text, "Search politicians",
                 {76, top + 8, std::clamp(width - 92, 60.0, 210.0), 25});
     }
@@ -185,7 +192,7 @@ double directoryHeader(Painter& p, const Live& st, bool paint, double width, dou
     double x = 14;
     double rowY = y - 24 + 4;
     for (const Chip& c : chips) {
-        const double w = std::max(p.width(1, false, c.label, 11) + 20, 40.0);
+        const double w = std::max(p.width(ui::Font::sans, ui::Weight::medium, c.label, 11) + 20, 40.0);
         if (x + w > width - 10 && x > 14) {
             x = 14;
             rowY += 29;
@@ -206,7 +213,7 @@ double profileHeader(Painter& p, App& app, Live& st, bool paint, double width, d
     if (!loaded) {
         congress_ui::setFailure(st, loaded.error());
         if (paint)
-            p.text(0, true, p.palette.secondaryText,
+            p.text(ui::Font::mono, ui::Weight::regular, p.palette.secondaryText,
                    loaded.error() == base::Error::PoliticianNotFound
                        ? "No politician matches. Try POL with a last name."
                        : "Profile unavailable. See disclosure status below.",
@@ -216,24 +223,25 @@ double profileHeader(Painter& p, App& app, Live& st, bool paint, double width, d
     congress::profile::Model& model = **loaded;
     congress_ui::updateProfileStatistics(app, model);
     const congress::PoliticianSummary& who = model.politician;
-    const double nameWidth = p.width(1, true, who.name, 15);
+    const double nameWidth = p.width(ui::Font::mono, ui::Weight::medium, who.name, 15);
     std::string subtitle = fmt::format("{} \u00b7 {} {}", partyName(who.party),
                                        congress::chamberText(who.chamber), who.state.value_or(""));
     if (who.district && !who.district->empty()) subtitle += " (" + *who.district + ")";
-    const double subtitleWidth = p.width(0, true, subtitle, 12);
+    const double subtitleWidth = p.width(ui::Font::mono, ui::Weight::regular, subtitle, 12);
     const bool beside = width > 850 && nameWidth + 24 + subtitleWidth < width - 146;
     if (paint) {
-        p.text(1, true, p.partyColor(who.party), who.name, 14, top + 9, 15,
+        p.text(ui::Font::mono, ui::Weight::medium, p.partyColor(who.party), who.name, 14, top + 9, 15,
                std::min(nameWidth + 12, std::max(width - 146, 1.0)));
         const double bx = std::max(width - 127, 14.0);
         p.button(congress_actions::id::trackProfile, st.profileTracked ? "\u2605 TRACKED" : "\u2606 TRACK",
                  st.profileTracked, bx, top + 8, 113);
         p.tip(congress_actions::id::trackProfile, "Alert me when this politician files a new trade");
         if (beside)
-            p.text(0, true, p.palette.text, subtitle, nameWidth + 24, top + 12, 12,
-                   width - nameWidth - 24 - 146);
+            p.text(ui::Font::mono, ui::Weight::regular, p.palette.text, subtitle, nameWidth + 24, top + 12,
+                   12, width - nameWidth - 24 - 146);
         else
-            p.text(0, true, p.palette.text, subtitle, 14, top + 36, 12, width - 28);
+            p.text(ui::Font::mono, ui::Weight::regular, p.palette.text, subtitle, 14, top + 36, 12,
+                   width - 28);
     }
     const congress::profile::Statistics empty;
     const congress::profile::Statistics& stats = model.statistics ? *model.statistics : empty;
@@ -257,13 +265,14 @@ double profileHeader(Painter& p, App& app, Live& st, bool paint, double width, d
     double x = 14;
     double y = top + (beside ? 38 : 58);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const double w = p.width(0, true, items[i].text, 12);
+        const double w = p.width(ui::Font::mono, ui::Weight::regular, items[i].text, 12);
         if (x + w > width - 14 && x > 14) {
             x = 14;
             y += 21;
         }
         if (paint) {
-            p.text(0, true, items[i].color, items[i].text, x, y, 12, width - x - 14);
+            p.text(ui::Font::mono, ui::Weight::regular, items[i].color, items[i].text, x, y, 12,
+                   width - x - 14);
             if (i == 2) {
                 p.control(congress_actions::id::estimatedReturn, "Estimated directional return",
                           {x, y - 2, w, 18}, true);
@@ -278,19 +287,20 @@ double profileHeader(Painter& p, App& app, Live& st, bool paint, double width, d
     y += 21;
     x = 14;
     const std::string_view most = "Most traded:";
-    if (paint) p.text(0, true, p.palette.secondaryText, most, x, y, 12, width - 28);
-    x += p.width(0, true, most, 12) + 12;
+    if (paint)
+        p.text(ui::Font::mono, ui::Weight::regular, p.palette.secondaryText, most, x, y, 12, width - 28);
+    x += p.width(ui::Font::mono, ui::Weight::regular, most, 12) + 12;
     const std::size_t shown = std::min(model.topTickers.size(), congress_ui::profileTickersShown);
     for (std::size_t i = 0; i < shown; ++i) {
         const std::string label =
             fmt::format("{}({})", model.topTickers[i].ticker, model.topTickers[i].trades);
-        const double w = p.width(0, true, label, 12);
+        const double w = p.width(ui::Font::mono, ui::Weight::regular, label, 12);
         if (x + w > width - 14 && x > 14) {
             x = 14;
             y += 21;
         }
         if (paint) {
-            p.text(0, true, p.palette.accent, label, x, y, 12, width - x - 14);
+            p.text(ui::Font::mono, ui::Weight::regular, p.palette.accent, label, x, y, 12, width - x - 14);
             p.control(congress_actions::id::profileTicker + static_cast<std::int32_t>(i), label,
                       {x, y - 1, w, 18}, true);
         }
@@ -302,7 +312,8 @@ double profileHeader(Painter& p, App& app, Live& st, bool paint, double width, d
             fmt::format("{} \u00b7 prices {}/{} tickers \u00b7 {} unscored",
                         scored ? "Partial estimate" : "Returns unavailable", stats.historySymbols,
                         model.tickers.size(), model.trades.size() - stats.scored);
-        if (paint) p.text(0, true, p.palette.mutedText, partial, 14, y, 12, width - 28);
+        if (paint)
+            p.text(ui::Font::mono, ui::Weight::regular, p.palette.mutedText, partial, 14, y, 12, width - 28);
         y += 20;
     }
     return y + 4;
@@ -311,7 +322,8 @@ double profileHeader(Painter& p, App& app, Live& st, bool paint, double width, d
 double alertsHeader(Painter& p, const Live& st, bool paint, double width, double top) {
     const bool narrow = width < 320;
     if (paint) {
-        p.text(0, true, st.unread > 0 ? p.palette.accent : p.palette.secondaryText,
+        p.text(ui::Font::mono, ui::Weight::regular,
+               st.unread > 0 ? p.palette.accent : p.palette.secondaryText,
                fmt::format("{} unread", st.unread), 14, top + 14, 12, 86);
         p.button(congress_actions::id::markRead, "MARK READ", false, 104, top + 8, 94);
         p.button(congress_actions::id::unseenOnly, "Unread only", st.unseenOnly, narrow ? 14 : 205,
@@ -468,8 +480,8 @@ void draw(App& app, double width, double height) {
     const std::string_view message = shown.empty() ? std::string_view{st.notice} : shown;
     if (!message.empty()) {
         p.clip({14, height - 26, std::max(width - 28, 1.0), 17});
-        p.text(0, false, shown.empty() ? p.palette.mutedText : p.palette.negative, message, 14, height - 26,
-               11, std::max(width - 28, 1.0));
+        p.text(ui::Font::sans, ui::Weight::regular, shown.empty() ? p.palette.mutedText : p.palette.negative,
+               message, 14, height - 26, 11, std::max(width - 28, 1.0));
         p.unclip();
     }
 }

@@ -248,7 +248,7 @@ Cell alertCell(const Painter& p, const congress::Alert& row, Col id) {
 void monoCell(const Painter& p, const Cell& cell, double x, double y, double w) {
     if (cell.text.empty()) return;
     p.clip({x, y, std::max(w, 0.0), rowHeight});
-    p.text(0, true, cell.color, base::utf8::cut(cell.text, 1023), x, y, cellSize);
+    p.text(ui::Font::mono, ui::Weight::regular, cell.color, base::utf8::cut(cell.text, 1023), x, y, cellSize);
     p.unclip();
 }
 
@@ -257,10 +257,10 @@ void monoCell(const Painter& p, const Cell& cell, double x, double y, double w) 
 void fittedCell(const Painter& p, const Cell& cell, double x, double y, double w) {
     if (cell.text.empty()) return;
     const std::string_view text = base::utf8::cut(cell.text, 1023);
-    const double natural = p.width(0, true, text, cellSize);
+    const double natural = p.width(ui::Font::mono, ui::Weight::regular, text, cellSize);
     const double size = natural > w && natural > 0 ? cellSize * std::max(w, 0.0) / natural : cellSize;
     p.clip({x, y, std::max(w, 0.0), rowHeight});
-    p.text(0, true, cell.color, text, x, y + (cellSize - size) / 2, size);
+    p.text(ui::Font::mono, ui::Weight::regular, cell.color, text, x, y + (cellSize - size) / 2, size);
     p.unclip();
 }
 
@@ -317,30 +317,30 @@ std::string emptyText(const Live& st) {
 
 } // namespace
 
-Painter::Painter(App& a, Live& s) : app(a), state(s), palette(a.ui.palette), scale_(a.ui.verticalScale) {}
+Painter::Painter(App& a, Live& s) : app(a), state(s), palette(a.ui.palette), view_(a.ui) {}
 
-void Painter::text(std::int32_t weight, bool mono, ui::Color32 color, std::string_view text, double x,
+void Painter::text(ui::Font font, ui::Weight weight, ui::Color32 color, std::string_view text, double x,
                    double y, double size, double maxWidth) const {
     if (maxWidth <= 0) return;
-    const std::string owned =
-        maxWidth < 1e8 ? ui::draw::elided(text, static_cast<ui::Weight>(weight), mono, size, maxWidth)
-                       : base::utf8::cutCopy(text, ui::maxDrawnTextBytes);
-    kesto_text(weight, mono ? 1 : 0, color, owned.c_str(), x, (y - scroll_) * scale_, size);
+    const ui::Painter content = view_.shifted(-scroll_);
+    if (maxWidth < unbounded) {
+        content.text(font, weight, color,
+                     ui::draw::elided(text, weight, font == ui::Font::mono, size, maxWidth), x, y, size);
+    } else {
+        content.text(font, weight, color, text, x, y, size);
+    }
 }
 
-double Painter::width(std::int32_t weight, bool mono, std::string_view text, double size) const {
-    const std::string owned{text};
-    return kesto_text_width(weight, mono ? 1 : 0, owned.c_str(), size);
+double Painter::width(ui::Font font, ui::Weight weight, std::string_view text, double size) const {
+    return view_.width(font, weight, text, size);
 }
 
 void Painter::fill(ui::Color32 color, ui::Rect r, double radius) const {
-    kesto_rect(color, r.x, (r.y - scroll_) * scale_, r.w, r.h * scale_, radius);
+    view_.shifted(-scroll_).fill(color, r, radius);
 }
 
-void Painter::clip(ui::Rect r) const {
-    kesto_clip(r.x, r.y * scale_, std::max(r.w, 0.0), std::max(r.h, 0.0) * scale_);
-}
-void Painter::unclip() const { kesto_unclip(); }
+void Painter::clip(ui::Rect r) const { view_.clip({r.x, r.y, std::max(r.w, 0.0), std::max(r.h, 0.0)}); }
+void Painter::unclip() const { view_.unclip(); }
 
 void Painter::setBand(double scroll, double top, double bottom) {
     scroll_ = scroll;
@@ -352,7 +352,7 @@ bool Painter::control(std::int32_t action, std::string_view label, ui::Rect r, b
                       std::uint8_t style) const {
     const double top = r.y - scroll_;
     if (r.w <= 0 || top < (header ? 0 : bandTop_) || top + r.h > bandBottom_) return false;
-    ui::draw::kesto_control(app.ui, ui::surface::workspace, action, label, style, {r.x, top, r.w, r.h});
+    ui::draw::button(app.ui, ui::surface::workspace, action, label, style, {r.x, top, r.w, r.h});
     return true;
 }
 
@@ -382,9 +382,9 @@ void Painter::button(std::int32_t action, std::string_view label, bool active, d
     const double shift = ui::draw::buttonFace(
         app.ui, action, active ? ui::draw::ButtonState::selected : ui::draw::ButtonState::normal,
         {x, y - scroll_, w, height});
-    const double lw = std::min(width(1, false, label, 11), std::max(w - 12, 0.0));
-    const double th = kesto_text_height(1, 0, 11) / scale_;
-    text(1, false, active ? palette.accent : palette.text, label, x + (w - lw) / 2,
+    const double lw = std::min(width(ui::Font::sans, ui::Weight::medium, label, 11), std::max(w - 12, 0.0));
+    const double th = view_.lineHeight(ui::Font::sans, ui::Weight::medium, 11);
+    text(ui::Font::sans, ui::Weight::medium, active ? palette.accent : palette.text, label, x + (w - lw) / 2,
          y + (height - th) / 2 + shift, 11, std::max(w - 12, 0.0));
     control(action, label, r, true, active ? ui::style::selected : ui::style::none);
 }
@@ -392,12 +392,14 @@ void Painter::button(std::int32_t action, std::string_view label, bool active, d
 double Painter::statLabels(std::span<const std::string> labels, bool paint, double paneWidth, double x,
                            double y) const {
     for (const std::string& label : labels) {
-        const double w = width(0, true, label, cellSize);
+        const double w = width(ui::Font::mono, ui::Weight::regular, label, cellSize);
         if (x + w > paneWidth - 14 && x > 14) {
             x = 14;
             y += 18;
         }
-        if (paint) text(0, true, palette.text, label, x, y, cellSize, paneWidth - x - 14);
+        if (paint)
+            text(ui::Font::mono, ui::Weight::regular, palette.text, label, x, y, cellSize,
+                 paneWidth - x - 14);
         x += w + 12;
     }
     return y + 24;
@@ -423,7 +425,7 @@ ui::Color32 Painter::partyColor(congress::Party party) const {
 }
 
 void drawTable(Painter& p, App&, Live& st, Part part, double width, double headerHeight) {
-    const double cw = p.width(0, true, "M", cellSize);
+    const double cw = p.width(ui::Font::mono, ui::Weight::regular, "M", cellSize);
     double contentWidth = 0;
     const std::vector<Placed> cols = layout(st, cw, contentWidth);
     if (st.view == CongressView::alerts) contentWidth = std::max(contentWidth, width);
@@ -496,14 +498,16 @@ void drawTable(Painter& p, App&, Live& st, Part part, double width, double heade
         const std::string text = emptyText(st);
         const double y = headerHeight + 30;
         if (st.view != CongressView::alerts) {
-            p.text(0, false, p.palette.secondaryText, text, 14, y, 12, width - 28);
+            p.text(ui::Font::sans, ui::Weight::regular, p.palette.secondaryText, text, 14, y, 12, width - 28);
             return;
         }
         // The alerts' guidance is a sentence and is wrapped, not cut, on a narrow pane.
-        const std::vector<std::string> lines = ui::text_fit::wrapLines(
-            text, width - 28, [&p](const std::string& line) { return p.width(0, false, line, 12); });
+        const std::vector<std::string> lines =
+            ui::text_fit::wrapLines(text, width - 28, [&p](const std::string& line) {
+                return p.width(ui::Font::sans, ui::Weight::regular, line, 12);
+            });
         for (std::size_t i = 0; i < lines.size(); ++i)
-            p.text(0, false, p.palette.secondaryText, lines[i], 14,
+            p.text(ui::Font::sans, ui::Weight::regular, p.palette.secondaryText, lines[i], 14,
                    y + static_cast<double>(i) * congress_ui::rowHeight, 12, width - 28);
     }
 }

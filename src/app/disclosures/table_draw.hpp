@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/disclosures/panes.hpp"
+#include "ui/painter.hpp"
 #include "ui/scrollbars.hpp"
 #include "ui/theme.hpp"
 #include "ui/types.hpp"
@@ -21,11 +22,16 @@ class Painter {
 public:
     Painter(App& app, congress_ui::Live& state);
 
-    // Weight 0 regular, 1 medium; y is the text's top in content points.
-    void text(std::int32_t weight, bool mono, ui::Color32 color, std::string_view text, double x, double y,
-              double size, double maxWidth = 1e9) const;
-    double width(std::int32_t weight, bool mono, std::string_view text, double size) const;
+    // A width for text() that never elides.
+    static constexpr double unbounded = 1e8;
+
+    // y is the text's top in content points; a line wider than maxWidth is elided.
+    void text(ui::Font font, ui::Weight weight, ui::Color32 color, std::string_view text, double x, double y,
+              double size, double maxWidth = unbounded) const;
+    double width(ui::Font font, ui::Weight weight, std::string_view text, double size) const;
+    // In content points, moved with the scroll.
     void fill(ui::Color32 color, ui::Rect r, double radius = 0) const;
+    // In view points; a negative size clips everything.
     void clip(ui::Rect r) const;
     void unclip() const;
 
@@ -50,7 +56,7 @@ public:
     const ui::theme::Palette& palette;
 
 private:
-    double scale_;
+    ui::Painter view_;
     double scroll_ = 0;
     double bandTop_ = 0;
     double bandBottom_ = 1e300;

@@ -13,9 +13,9 @@
 #include "app/window/help_pane.hpp"
 #include "app/window/search_pane.hpp"
 #include "base/hash.hpp"
-#include "base/utf8.hpp"
 #include "boundary/kesto.h"
 #include "ui/draw.hpp"
+#include "ui/painter.hpp"
 #include "workspace/dock_motion.hpp"
 #include "workspace/pane_chrome.hpp"
 #include "workspace/pane_menus.hpp"
@@ -70,38 +70,6 @@ Color32 withAlpha(Color32 color, double factor) {
     return (color & 0xFFFFFF00u) | static_cast<Color32>(alpha);
 }
 
-// Drawing in layout units on the current surface.
-class Painter {
-public:
-    explicit Painter(App& app) : app_(app), s_(app.ui.verticalScale), palette_(app.ui.palette) {}
-
-    void fill(Color32 color, Rect r, double radius = 0) const {
-        kesto_rect(color, r.x, r.y * s_, r.w, r.h * s_, radius);
-    }
-    void stroke(Color32 color, Rect r, double radius, double width) const {
-        kesto_stroke(color, r.x, r.y * s_, r.w, r.h * s_, radius, width);
-    }
-    void line(Color32 color, double x1, double y1, double x2, double y2, double width) const {
-        kesto_line(color, x1, y1 * s_, x2, y2 * s_, width);
-    }
-    double width(std::string_view text, bool mono, double size) const {
-        const std::string owned{text};
-        return kesto_text_width(0, mono ? 1 : 0, owned.c_str(), size);
-    }
-    double lineHeight(bool mono, double size) const { return kesto_text_height(0, mono ? 1 : 0, size) / s_; }
-    // Text whose box is vertically centred on `centre` (layout units).
-    void text(std::string_view text, bool mono, ui::Weight weight, Color32 color, double x, double centre,
-              double size) const {
-        std::string owned = base::utf8::cutCopy(text, ui::maxDrawnTextBytes);
-        const double top = centre * s_ - kesto_text_height(0, mono ? 1 : 0, size) / 2;
-        kesto_text(static_cast<std::int32_t>(weight), mono ? 1 : 0, color, owned.c_str(), x, top, size);
-    }
-
-    App& app_;
-    const double s_;
-    const ui::theme::Palette& palette_;
-};
-
 bool hovered(const App& app, Rect r) {
     const ui::HoverPoint& hover = app.ui.hover;
     const double s = app.ui.verticalScale;
@@ -140,15 +108,15 @@ void paneControl(App& app, ui::PaneId pane, const Rect& frame, ui::ActionId loca
                  Rect r, std::string_view tip) {
     ui::Context& ui = app.ui;
     const ui::ScopedPane scope{ui, pane, frame};
-    ui::draw::kesto_control(ui, ui::surface::workspace, local, label, ui::style::none, relative(r, frame));
+    ui::draw::button(ui, ui::surface::workspace, local, label, ui::style::none, relative(r, frame));
     const ui::draw::ControlTarget target = ui::draw::controlTarget(ui, ui::surface::workspace, local);
     const std::string owned{tip};
     kesto_control_tip(target.surface, target.action, owned.c_str());
 }
 
-void drawTab(App& app, const Painter& p, const Rect& frame, const Pane& pane, const chrome::TabSlot& slot,
+void drawTab(App& app, const ui::Painter& p, const Rect& frame, const Pane& pane, const chrome::TabSlot& slot,
              bool active, bool focusedGroup) {
-    const ui::theme::Palette& palette = p.palette_;
+    const ui::theme::Palette& palette = app.ui.palette;
     const Rect& r = slot.rect;
     const double centre = r.y + r.h / 2;
     if (active) {
@@ -165,8 +133,8 @@ void drawTab(App& app, const Painter& p, const Rect& frame, const Pane& pane, co
                {r.x + chrome::tabPadding, centre - d / 2, d, d}, d / 2);
     }
     if (slot.showsCode)
-        p.text(controller::code(pane), true, ui::Weight::regular, palette.accent, slot.codeX, centre,
-               chrome::tabCodeSize);
+        p.textCentred(ui::Font::mono, ui::Weight::regular, palette.accent, controller::code(pane), slot.codeX,
+                      centre, chrome::tabCodeSize);
 
     chrome::RenameState& rename = app.panes.tabRename;
     const Rect titleBox{slot.titleX, r.y + 2, slot.titleWidth, std::max(r.h - 4, 0.0)};
@@ -180,8 +148,8 @@ void drawTab(App& app, const Painter& p, const Rect& frame, const Pane& pane, co
     } else if (slot.titleWidth > 0) {
         const chrome::FittedTitle fitted =
             chrome::fittedTitle(controller::title(pane), slot.titleWidth, chrome::tabTitleSize);
-        p.text(fitted.text, false, ui::Weight::regular, active ? palette.text : palette.secondaryText,
-               slot.titleX, centre, fitted.size);
+        p.textCentred(ui::Font::sans, ui::Weight::regular, active ? palette.text : palette.secondaryText,
+                      fitted.text, slot.titleX, centre, fitted.size);
     }
 
     const Rect& close = slot.close;
@@ -195,17 +163,17 @@ void drawTab(App& app, const Painter& p, const Rect& frame, const Pane& pane, co
     paneControl(app, pane.id, frame, pane_actions::action::close, closeLabel, close, "Close this tab");
 }
 
-void drawHeaderButton(App& app, const Painter& p, ui::PaneId pane, const Rect& frame, ui::ActionId local,
+void drawHeaderButton(App& app, const ui::Painter& p, ui::PaneId pane, const Rect& frame, ui::ActionId local,
                       std::string_view label, std::string_view glyph, Rect r) {
-    if (hovered(app, r)) p.fill(p.palette_.subtleFill, r, 5);
-    const double w = p.width(glyph, false, 13);
-    p.text(glyph, false, ui::Weight::medium, p.palette_.secondaryText, r.x + (r.w - w) / 2, r.y + r.h / 2,
-           13);
+    if (hovered(app, r)) p.fill(app.ui.palette.subtleFill, r, 5);
+    const double w = p.width(ui::Font::sans, ui::Weight::regular, glyph, 13);
+    p.textCentred(ui::Font::sans, ui::Weight::medium, app.ui.palette.secondaryText, glyph,
+                  r.x + (r.w - w) / 2, r.y + r.h / 2, 13);
     paneControl(app, pane, frame, local, label, r, label);
 }
 
-void drawGroup(App& app, const Painter& p, const workspace::Workspace& ws, const GroupFrame& group) {
-    const ui::theme::Palette& palette = p.palette_;
+void drawGroup(App& app, const ui::Painter& p, const workspace::Workspace& ws, const GroupFrame& group) {
+    const ui::theme::Palette& palette = app.ui.palette;
     const Pane* active = ws.pane(group.active);
     if (!active) return;
     const std::optional<ui::PaneId> focusedId = ws.focusedId();
@@ -231,9 +199,9 @@ void drawGroup(App& app, const Painter& p, const workspace::Workspace& ws, const
         const Rect& r = header.hidden;
         if (hovered(app, r)) p.fill(withAlpha(palette.subtleFill, 0.6), r, tabRadius);
         const std::string mark = chrome::hiddenTabsText(header.hiddenCount);
-        const double w = p.width(mark, true, chrome::tabCodeSize);
-        p.text(mark, true, ui::Weight::medium, palette.accent, r.x + (r.w - w) / 2, r.y + r.h / 2,
-               chrome::tabCodeSize);
+        const double w = p.width(ui::Font::mono, ui::Weight::regular, mark, chrome::tabCodeSize);
+        p.textCentred(ui::Font::mono, ui::Weight::medium, palette.accent, mark, r.x + (r.w - w) / 2,
+                      r.y + r.h / 2, chrome::tabCodeSize);
         paneControl(app, group.active, group.frame, pane_actions::action::hiddenTabs, hiddenTabsLabel, r,
                     hiddenTabsLabel);
         attachMenu(app, group.active, group.frame, pane_actions::action::hiddenTabs,
@@ -256,14 +224,14 @@ void drawGroup(App& app, const Painter& p, const workspace::Workspace& ws, const
     if (body.w > 0 && body.h > 0) {
         pane_actions::bindPane(app, *active);
         const ui::ScopedPane scope{app.ui, active->id, body};
-        kesto_push_origin(body.x, body.y * p.s_, body.w, body.h * p.s_);
+        p.pushOrigin(body);
         drawPanel(app, body.w, body.h);
-        kesto_pop_origin();
+        p.popOrigin();
     }
     if (group.opacity < 1) kesto_set_opacity(1);
 }
 
-void drawDividers(App& app, const Painter& p, const workspace::Layout& layout) {
+void drawDividers(App& app, const ui::Painter& p, const workspace::Layout& layout) {
     const controller::Controller& c = app.panes.controller;
     const std::optional<std::pair<double, double>> pointer = c.hover();
     const workspace::Divider* lit =
@@ -275,11 +243,11 @@ void drawDividers(App& app, const Painter& p, const workspace::Layout& layout) {
         const Rect bar =
             row ? Rect{d.rect.x + d.rect.w / 2 - 1, d.rect.y + 8, 2, std::max(d.rect.h - 16, 0.0)}
                 : Rect{d.rect.x + 8, d.rect.y + d.rect.h / 2 - 1, std::max(d.rect.w - 16, 0.0), 2};
-        p.fill(withAlpha(p.palette_.accent, 0.8), bar, 1);
+        p.fill(withAlpha(app.ui.palette.accent, 0.8), bar, 1);
     }
 }
 
-void drawArrow(const Painter& p, Rect button, workspace::DockZone zone, Color32 color) {
+void drawArrow(const ui::Painter& p, Rect button, workspace::DockZone zone, Color32 color) {
     const double cx = button.x + button.w / 2, cy = button.y + button.h / 2;
     if (zone == workspace::DockZone::center) {
         p.stroke(color, {cx - 8, cy - 7, 16, 14}, 2, 1.4);
@@ -308,12 +276,12 @@ void drawArrow(const Painter& p, Rect button, workspace::DockZone zone, Color32 
     }
 }
 
-void drawDragFeedback(App& app, const Painter& p, const workspace::Workspace& ws,
+void drawDragFeedback(App& app, const ui::Painter& p, const workspace::Workspace& ws,
                       const workspace::Layout& layout) {
     const controller::Controller& c = app.panes.controller;
     const std::optional<ui::PaneId> dragged = c.draggedPane();
     if (!dragged) return;
-    const ui::theme::Palette& palette = p.palette_;
+    const ui::theme::Palette& palette = app.ui.palette;
     const std::optional<controller::DropTarget>& drop = c.drop();
     if (drop && drop->preview.w > 0) {
         p.fill(palette.accentTint, drop->preview, groupRadius);
@@ -340,29 +308,29 @@ void drawDragFeedback(App& app, const Painter& p, const workspace::Workspace& ws
     if (const std::optional<std::pair<double, double>> at = c.hover()) {
         if (const Pane* pane = ws.pane(*dragged)) {
             const std::string title = controller::title(*pane);
-            const double w = std::min(p.width(title, false, 11.5) + 20, 240.0);
+            const double w = std::min(p.width(ui::Font::sans, ui::Weight::regular, title, 11.5) + 20, 240.0);
             Rect ghost{at->first + 12, at->second + 10, w, 24};
             if (compassArea && ui::intersects(ghost, *compassArea))
                 ghost.y = compassArea->y + compassArea->h + 8;
             p.fill(withAlpha(palette.panel, 0.95), ghost, 6);
             p.stroke(palette.accent, ghost, 6, 1);
             const chrome::FittedTitle fitted = chrome::fittedTitle(title, w - 20, 11.5);
-            p.text(fitted.text, false, ui::Weight::medium, palette.text, ghost.x + 10, ghost.y + 12,
-                   fitted.size);
+            p.textCentred(ui::Font::sans, ui::Weight::medium, palette.text, fitted.text, ghost.x + 10,
+                          ghost.y + 12, fitted.size);
         }
     }
 }
 
-void drawEmpty(App& app, const Painter& p, double width, double height) {
+void drawEmpty(App& app, const ui::Painter& p, double width, double height) {
     const double w = 150, h = 34;
     const Rect button{(width - w) / 2, (height - h) / 2, w, h};
     const double shift =
         ui::draw::buttonFace(app.ui, pane_actions::action::addPanel, ui::draw::ButtonState::normal, button);
-    const double tw = p.width(addPanelLabel, false, 13);
-    p.text(addPanelLabel, false, ui::Weight::semibold, p.palette_.text, button.x + (w - tw) / 2,
-           button.y + h / 2 + shift, 13);
-    ui::draw::kesto_control(app.ui, ui::surface::workspace, pane_actions::action::addPanel, addPanelLabel,
-                            ui::style::none, button);
+    const double tw = p.width(ui::Font::sans, ui::Weight::regular, addPanelLabel, 13);
+    p.textCentred(ui::Font::sans, ui::Weight::semibold, app.ui.palette.text, addPanelLabel,
+                  button.x + (w - tw) / 2, button.y + h / 2 + shift, 13);
+    ui::draw::button(app.ui, ui::surface::workspace, pane_actions::action::addPanel, addPanelLabel,
+                     ui::style::none, button);
     kesto_control_menu_tree(ui::surface::workspace, pane_actions::action::addPanel,
                             workspace::pane_menus::addPanelTree().c_str(), 1);
 }
@@ -455,7 +423,7 @@ void drawWorkspace(App& app, double width, double height) {
         app.ui.pendingError.code = layout.error();
         return;
     }
-    const Painter p{app};
+    const ui::Painter p{app.ui};
     if (layout->groups.empty()) {
         drawEmpty(app, p, width, height);
         return;
@@ -493,17 +461,17 @@ void drawPanel(App& app, double width, double height) {
         return congress_draw::draw(app, width, height);
     if (pane->kind == workspace::PaneKind::watchlist)
         return panes::watchlist_panel::watchlist(app, width, height);
-    const Painter p{app};
+    const ui::Painter p{app.ui};
     const workspace::KindInfo& info = workspace::kindInfo(pane->kind);
     std::string label{info.label};
     if (info.showsSecurity && !pane->symbol.empty()) label = pane->symbol + " \u00B7 " + label;
     const double centre = height / 2;
-    const double lw = p.width(label, false, bodyLabelSize);
-    p.text(label, false, ui::Weight::semibold, p.palette_.secondaryText, (width - lw) / 2, centre - 9,
-           bodyLabelSize);
-    const double nw = p.width(emptyNote, false, bodyNoteSize);
-    p.text(emptyNote, false, ui::Weight::regular, p.palette_.mutedText, (width - nw) / 2, centre + 10,
-           bodyNoteSize);
+    const double lw = p.width(ui::Font::sans, ui::Weight::regular, label, bodyLabelSize);
+    p.textCentred(ui::Font::sans, ui::Weight::semibold, app.ui.palette.secondaryText, label, (width - lw) / 2,
+                  centre - 9, bodyLabelSize);
+    const double nw = p.width(ui::Font::sans, ui::Weight::regular, emptyNote, bodyNoteSize);
+    p.textCentred(ui::Font::sans, ui::Weight::regular, app.ui.palette.mutedText, emptyNote, (width - nw) / 2,
+                  centre + 10, bodyNoteSize);
 }
 
 } // namespace app::workspace_draw

@@ -25,10 +25,10 @@
 namespace app::pointer {
 namespace {
 
+using ui::Cursor;
+using ui::PointerKind;
 using ui::ScrollbarKind;
 using workspace::PaneKind;
-using workspace::workspace_controller::Cursor;
-using workspace::workspace_controller::PointerKind;
 using Panel = pane_actions::BoundPanel;
 
 constexpr double pinchLow = -0.9;
@@ -290,11 +290,11 @@ void popoutEvent(App& app, ui::SurfaceId surface, PointerKind kind, double x, do
     // header it has left the chart, and only a release still ends what a press began.
     if (pane->kind == PaneKind::chart) {
         if (kind == PointerKind::release || (kind != PointerKind::leave && y >= popouts::headerHeight)) {
-            chart_pane::pointer(app, *pane, surface, static_cast<chart::chart::PointerKind>(kind), x,
+            chart_pane::pointer(app, *pane, surface, static_cast<ui::PointerKind>(kind), x,
                                 y - popouts::headerHeight, dx, dy);
             return;
         }
-        chart_pane::pointer(app, *pane, surface, chart::chart::PointerKind::leave, 0, 0, 0, 0);
+        chart_pane::pointer(app, *pane, surface, ui::PointerKind::leave, 0, 0, 0, 0);
         setCursor(surface, Cursor::arrow);
         return;
     }
@@ -404,9 +404,8 @@ void workspaceEvent(App& app, PointerKind kind, double x, double y, double dx, d
     if (outcome.forwardToChart) {
         if (const workspace::Pane* pane = ws->pane(outcome.pane)) {
             const auto& event = outcome.chart;
-            chart_pane::pointer(app, *pane, ui::surface::workspace,
-                                static_cast<chart::chart::PointerKind>(event.kind), event.x, event.y,
-                                event.dx, event.dy);
+            chart_pane::pointer(app, *pane, ui::surface::workspace, static_cast<ui::PointerKind>(event.kind),
+                                event.x, event.y, event.dx, event.dy);
             return;
         }
     }

@@ -104,8 +104,8 @@ void drawInspection(App& app, std::uint64_t selectedMs, double w, double h) {
                           returnLiveButton.h * s};
     kesto_rect(palette.accentTint, button.x, button.y, button.w, button.h, 4);
     kesto_text(regular, proportional, palette.accent, "Return live", w - 90, 49 * s, 10);
-    ui::draw::kesto_control(app.ui, ui::surface::workspace, order_book::returnLiveAction, "Return live",
-                            ui::style::none, button);
+    ui::draw::button(app.ui, ui::surface::workspace, order_book::returnLiveAction, "Return live",
+                     ui::style::none, button);
 }
 
 // Live at the current millisecond; while inspecting, the recorded moment `at` (Unix ms).

@@ -67,8 +67,8 @@ void button(App& app, const Pen& pen, ui::ActionId action, double x, double y, d
     pen.text(Weight::regular, false, selected ? pen.palette.accent : pen.palette.text, label, x + 7,
              y + 7 + offset, 10);
     kesto_unclip();
-    ui::draw::kesto_control(app.ui, ui::surface::workspace, action, label,
-                            selected ? ui::style::selected : ui::style::none, {x, y, width, 26});
+    ui::draw::button(app.ui, ui::surface::workspace, action, label,
+                     selected ? ui::style::selected : ui::style::none, {x, y, width, 26});
 }
 
 std::string valueText(std::optional<double> value, Metric metric) {
@@ -300,8 +300,8 @@ void draw(App& app, const Pane& requested, double width, double height) {
                 state.targets.push_back({row.security, row.contract, row.live, row.event});
                 const std::string label =
                     fmt::format("Inspect {} trades \u00B7 {:x}", row.contract, row.event.id);
-                ui::draw::kesto_control(app.ui, ui::surface::workspace, id::firstTarget + k, label,
-                                        ui::style::none, {12, y, width - 24, 51});
+                ui::draw::button(app.ui, ui::surface::workspace, id::firstTarget + k, label, ui::style::none,
+                                 {12, y, width - 24, 51});
                 tip(app, id::firstTarget + k, label);
             }
         }
@@ -378,8 +378,8 @@ void draw(App& app, const Pane& requested, double width, double height) {
             const auto k = static_cast<ui::ActionId>(state.targets.size());
             state.targets.push_back({row.security, row.contract, row.live, std::nullopt});
             const std::string label = "Open " + row.contract + " chart";
-            ui::draw::kesto_control(app.ui, ui::surface::workspace, id::firstTarget + k, label,
-                                    ui::style::none, {x, y, cw, h - 8});
+            ui::draw::button(app.ui, ui::surface::workspace, id::firstTarget + k, label, ui::style::none,
+                             {x, y, cw, h - 8});
             tip(app, id::firstTarget + k, label);
         }
     }

@@ -160,8 +160,8 @@ void drawHeader(App& app, State& state, double width) {
         const double offset = ui::draw::buttonFace(context, panel_action::refresh,
                                                    ui::draw::ButtonState::normal, {x, 6, refreshWidth, 24});
         draw::clipped(context, palette.text, "Refresh", x + 14, 11 + offset, refreshWidth - 16, 10);
-        ui::draw::kesto_control(context, ui::surface::workspace, panel_action::refresh, "Refresh",
-                                ui::style::none, {x, 6, refreshWidth, 24});
+        ui::draw::button(context, ui::surface::workspace, panel_action::refresh, "Refresh", ui::style::none,
+                         {x, 6, refreshWidth, 24});
     }
     if (!state.curveView) {
         ui::draw::input(context, ui::surface::workspace, panel_action::filterField, state.filter,

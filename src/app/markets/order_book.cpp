@@ -213,8 +213,8 @@ double drawPressure(App& app, ui::PaneId pane, const PressureReport& report, dou
                toggle.h * s, 4);
     const std::string label = shown ? "Less" : "Details";
     kesto_text(regular, proportional, palette.text, label.c_str(), width - 33, (top + 6) * s, 9);
-    ui::draw::kesto_control(app.ui, ui::surface::workspace, pressureDetailsAction, "Pressure details",
-                            shown ? ui::style::selected : ui::style::none, toggle);
+    ui::draw::button(app.ui, ui::surface::workspace, pressureDetailsAction, "Pressure details",
+                     shown ? ui::style::selected : ui::style::none, toggle);
     const ui::draw::ControlTarget target =
         ui::draw::controlTarget(app.ui, ui::surface::workspace, pressureDetailsAction);
     kesto_control_tip(target.surface, target.action, std::string{detailsTip}.c_str());

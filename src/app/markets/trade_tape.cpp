@@ -248,8 +248,8 @@ void draw(App& app, double width, double height) {
         }
         kesto_text(regular, proportional, state->paused ? palette.accent : palette.text, label.c_str(),
                    button.x + 9, (button.y + 7) * s, 10);
-        ui::draw::kesto_control(app.ui, ui::surface::workspace, action, label,
-                                state->paused ? ui::style::selected : ui::style::none, button);
+        ui::draw::button(app.ui, ui::surface::workspace, action, label,
+                         state->paused ? ui::style::selected : ui::style::none, button);
         const ui::draw::ControlTarget target =
             ui::draw::controlTarget(app.ui, ui::surface::workspace, action);
         kesto_control_tip(target.surface, target.action, tip.c_str());

@@ -187,8 +187,8 @@ void pills(App& app, const RowFrame& f, std::size_t security, std::string_view k
         const double top = std::max(t + 3, headerHeight);
         const double height = std::min(f.height - footerHeight, t + 19) - top;
         if (height <= 0) continue;
-        ui::draw::kesto_control(app.ui, ui::surface::watchlistPanel, *bound, pill.label, ui::style::none,
-                                {pill.x, top, 20, height});
+        ui::draw::button(app.ui, ui::surface::watchlistPanel, *bound, pill.label, ui::style::none,
+                         {pill.x, top, 20, height});
         const std::string tip =
             std::string{pill.verb} + " " + std::string{key} + " (\u21E7" + std::string{pill.letter} + ")";
         const ui::draw::ControlTarget target =
@@ -257,8 +257,8 @@ void row(App& app, const RowFrame& f, const RowSnapshot& snap) {
     }
     const double top = std::max(t, headerHeight);
     const ui::Rect rect{4, top, W - 8, std::min(f.height - footerHeight, t + rowHeight) - top};
-    ui::draw::kesto_control(app.ui, ui::surface::watchlistPanel, *bound, label,
-                            selected ? ui::style::selected : ui::style::none, rect);
+    ui::draw::button(app.ui, ui::surface::watchlistPanel, *bound, label,
+                     selected ? ui::style::selected : ui::style::none, rect);
     const ui::draw::ControlTarget target =
         ui::draw::controlTarget(app.ui, ui::surface::watchlistPanel, *bound);
     kesto_control_tip(target.surface, target.action, label.c_str());
@@ -282,11 +282,11 @@ void footer(App& app, const Table& table, double W, double H, std::size_t first,
     }
     const bool side = table.side();
     kesto_text(regular, proportional, palette.secondaryText, "\u2039", W - 60, (H - 25) * s, 15);
-    ui::draw::kesto_control(app.ui, ui::surface::watchlistPanel, side ? sidePreviousPage : previousPage,
-                            "Previous watchlist rows", ui::style::none, {W - 68, H - 26, 28, 23});
+    ui::draw::button(app.ui, ui::surface::watchlistPanel, side ? sidePreviousPage : previousPage,
+                     "Previous watchlist rows", ui::style::none, {W - 68, H - 26, 28, 23});
     kesto_text(regular, proportional, palette.secondaryText, "\u203A", W - 30, (H - 25) * s, 15);
-    ui::draw::kesto_control(app.ui, ui::surface::watchlistPanel, side ? sideNextPage : nextPage,
-                            "Next watchlist rows", ui::style::none, {W - 38, H - 26, 28, 23});
+    ui::draw::button(app.ui, ui::surface::watchlistPanel, side ? sideNextPage : nextPage,
+                     "Next watchlist rows", ui::style::none, {W - 38, H - 26, 28, 23});
 }
 
 // The list height of the watchlist pane that raised an action: its body in the current layout.
@@ -505,7 +505,7 @@ void clearChartHover(App& app) {
         for (const auto& [id, chart] : app.charts.panes) {
             const workspace::Pane* pane = pane_actions::current(app)->pane(id);
             if (pane && pane->kind == workspace::PaneKind::chart)
-                chart->state.pointer(chart::chart::PointerKind::leave, 0, 0, 0, 0);
+                chart->state.pointer(ui::PointerKind::leave, 0, 0, 0, 0);
         }
     }
     app.marketPanes.watchlistHover = {};

@@ -21,14 +21,12 @@
 #include "boundary/kesto.h"
 #include "boundary/qiv.h"
 #include "market/request_token.hpp"
+#include "workspace/pane.hpp"
 
 namespace app::exports {
 namespace {
 
 App* current = nullptr;
-
-// The settings window's pane owns the keyboard of its window while the window is open.
-inline constexpr std::uint64_t settingsPane = 130001;
 
 std::string_view bytesOf(const char* data, std::uint64_t length) {
     return data ? std::string_view{data, static_cast<std::size_t>(length)} : std::string_view{};
@@ -112,8 +110,9 @@ uint64_t qiv_workspace_generation(void) { return current ? current->workspaceGen
 
 uint64_t qiv_ui_owner(int32_t surface) {
     if (!current) return 0;
+    // The settings window's pane owns the keyboard of its window while the window is open.
     if (surface == ui::surface::settingsWindow)
-        return current->settingsWindow.open ? app::exports::settingsPane : 0;
+        return current->settingsWindow.open ? workspace::settingsPaneId : 0;
     return app::exports::uiOwner(*current, surface);
 }
 

@@ -8,6 +8,7 @@
 #include "app/window/sidebar_nav.hpp"
 #include "boundary/kesto.h"
 #include "ui/draw.hpp"
+#include "ui/painter.hpp"
 
 #include <algorithm>
 #include <array>
@@ -72,17 +73,10 @@ constexpr std::size_t clockCapacity = 64;
 constexpr std::uint64_t maxBadgeCount = 99;
 constexpr std::int64_t secondsPerDay = 86400;
 
-enum class Font { interface, data };
+using ui::Font;
 
-double textWidth(Font font, std::string_view text, double size) {
-    const std::string owned{text};
-    return kesto_text_width(0, font == Font::data, owned.c_str(), size);
-}
-double lineHeight(Font font, double size) { return kesto_text_height(0, font == Font::data, size); }
-void drawText(Font font, Color32 color, std::string_view text, double x, double y, double size) {
-    const std::string owned{text};
-    kesto_text(0, font == Font::data, color, owned.c_str(), x, y, size);
-}
+// The header is laid out in points.
+constexpr ui::Painter points = ui::Painter::points();
 
 bool hovered(const ui::HoverPoint& hover, Rect r) {
     return hover.valid && hover.surface == ui::surface::header && hover.x >= r.x && hover.x < r.x + r.w &&
@@ -103,7 +97,7 @@ public:
 
     void rect(Color32 color, Rect r, double radius) { kesto_rect(color, r.x, r.y, r.w, r.h, radius); }
     void control(ui::ActionId id, std::string_view label, std::uint8_t style, Rect r) {
-        ui::draw::kesto_control(ui_, ui::surface::header, id, label, style, {r.x, r.y / s_, r.w, r.h / s_});
+        ui::draw::button(ui_, ui::surface::header, id, label, style, {r.x, r.y / s_, r.w, r.h / s_});
     }
     void tip(ui::ActionId id, std::string_view text) {
         const ui::draw::ControlTarget target = ui::draw::controlTarget(ui_, ui::surface::header, id);
@@ -158,12 +152,12 @@ void draw(App& app, double width, double height) {
     }
     const bool connected = !app.session.offline && indicators.publicStreamActive && indicators.mainStreamOpen;
     const std::string_view data = dataText(app, connected);
-    const double w = textWidth(Font::interface, data, textSize) + 20;
+    const double w = points.width(Font::sans, ui::Weight::regular, data, textSize) + 20;
     const Rect dataPill{x, cy - 9, w, 18};
     h.rect(palette.subtleFill, dataPill, 9);
     h.rect(connected ? connectedDot : waitingDot, {x + 5, cy - 3, 6, 6}, 3);
-    drawText(Font::interface, palette.secondaryText, data, x + 14,
-             cy - lineHeight(Font::interface, textSize) / 2, textSize);
+    points.text(Font::sans, ui::Weight::regular, palette.secondaryText, data, x + 14,
+                cy - points.lineHeight(Font::sans, ui::Weight::regular, textSize) / 2, textSize);
     h.control(action::dataPill, dataPillLabel, ui::style::none, dataPill);
     h.tip(action::dataPill, dataPillTip);
 
@@ -171,12 +165,13 @@ void draw(App& app, double width, double height) {
     const bool live = indicators.tradingNetwork == TradingNetwork::live;
     const double x2 = x + w + 8;
     const std::string_view environment = live ? "Live" : "Testnet";
-    const double w2 = textWidth(Font::data, environment, textSize) + 18;
+    const double w2 = points.width(Font::mono, ui::Weight::regular, environment, textSize) + 18;
     const Rect environmentPill{x2, cy - 10, w2, 20};
     const Color32 liveColor = palette.dark ? liveDark : liveLight;
     const Color32 base = live ? liveColor : kesto_accent_color();
     h.rect(withAlpha(base, hovered(app.ui.hover, environmentPill) ? 1.0 : 0.9), environmentPill, 10);
-    drawText(Font::data, white, environment, x2 + 9, cy - lineHeight(Font::data, textSize) / 2, textSize);
+    points.text(Font::mono, ui::Weight::regular, white, environment, x2 + 9,
+                cy - points.lineHeight(Font::mono, ui::Weight::regular, textSize) / 2, textSize);
     h.control(action::environmentPill,
               live ? "LIVE environment · real collateral" : "TESTNET environment · virtual collateral",
               ui::style::none, environmentPill);
@@ -198,9 +193,10 @@ void draw(App& app, double width, double height) {
     char clock[clockCapacity] = {};
     const std::size_t written = kesto_clock(clock, sizeof clock, width > dateWidth ? 1 : 0);
     const std::string_view clockText{clock, std::min(written, sizeof clock - 1)};
-    const double cw = textWidth(Font::data, clockText, clockSize);
-    const double clockHeight = lineHeight(Font::data, clockSize);
-    drawText(Font::data, palette.text, clockText, r - cw, cy - clockHeight / 2, clockSize);
+    const double cw = points.width(Font::mono, ui::Weight::regular, clockText, clockSize);
+    const double clockHeight = points.lineHeight(Font::mono, ui::Weight::regular, clockSize);
+    points.text(Font::mono, ui::Weight::regular, palette.text, clockText, r - cw, cy - clockHeight / 2,
+                clockSize);
     const std::string utc = utcTime(app.clock.unixSeconds());
     kesto_hover_tip(ui::surface::header, utc.c_str(), r - cw, cy - clockHeight / 2, cw, clockHeight);
 
@@ -213,9 +209,10 @@ void draw(App& app, double width, double height) {
     if (unread != 0) {
         h.rect(palette.negative, {x3502 + 15, cy - 12, 12, 12}, 6);
         const std::string count = std::to_string(std::min(unread, maxBadgeCount));
-        drawText(Font::interface, white, count,
-                 x3502 + 21 - textWidth(Font::interface, count, badgeTextSize) / 2,
-                 cy - 6 - lineHeight(Font::interface, badgeTextSize) / 2, badgeTextSize);
+        points.text(Font::sans, ui::Weight::regular, white, count,
+                    x3502 + 21 - points.width(Font::sans, ui::Weight::regular, count, badgeTextSize) / 2,
+                    cy - 6 - points.lineHeight(Font::sans, ui::Weight::regular, badgeTextSize) / 2,
+                    badgeTextSize);
     }
     const double x3503 = x3502 - iconSpacing;
     h.iconButton(action::disclosureRefresh, icon::refresh,
@@ -228,7 +225,7 @@ void draw(App& app, double width, double height) {
     std::array<double, gridPresets.size()> widths{};
     double total = 4;
     for (std::size_t i = 0; i < gridPresets.size(); ++i) {
-        widths[i] = textWidth(Font::interface, gridPresets[i], textSize) + 12;
+        widths[i] = points.width(Font::sans, ui::Weight::regular, gridPresets[i], textSize) + 12;
         total += widths[i];
     }
     const double start = x2 + w2 + 10;
@@ -250,8 +247,9 @@ void draw(App& app, double width, double height) {
             if (i >= 1 && !selected(i) && !selected(i - 1))
                 kesto_line(palette.separator, xi, cy - 5, xi, cy + 5, 1);
             const bool lit = selected(i) || hovered(app.ui.hover, segment);
-            drawText(Font::interface, lit ? palette.text : palette.secondaryText, gridPresets[i], xi + 6,
-                     cy - lineHeight(Font::interface, textSize) / 2, textSize);
+            points.text(Font::sans, ui::Weight::regular, lit ? palette.text : palette.secondaryText,
+                        gridPresets[i], xi + 6,
+                        cy - points.lineHeight(Font::sans, ui::Weight::regular, textSize) / 2, textSize);
             const auto id = static_cast<ui::ActionId>(action::firstGridPreset + i);
             h.control(id, gridPresets[i], selected(i) ? ui::style::selected : ui::style::none, segment);
             h.tip(id, gridPresetTip);

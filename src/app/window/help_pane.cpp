@@ -5,6 +5,7 @@
 #include "boundary/kesto.h"
 #include "settings/help_draw.hpp"
 #include "ui/draw.hpp"
+#include "ui/painter.hpp"
 #include "workspace/workspace_controller.hpp"
 
 #include <algorithm>
@@ -19,13 +20,16 @@ constexpr double margin = 18;
 constexpr double scrollbarWidth = 8;
 constexpr double scrollbarInset = 3;
 constexpr double titleSize = 15;
+constexpr double titleTop = 14;
+constexpr double separatorWidth = 0.5;
+constexpr std::string_view title = "Commands and shortcuts";
 
 } // namespace
 
 void draw(App& app, double width, double height) {
     if (width < minimumWidth || height < minimumHeight) return;
     ui::Context& ui = app.ui;
-    const double s = ui.verticalScale;
+    const ui::Painter p{ui};
     settings::help_ui::Canvas canvas{.width = width - scrollbarWidth,
                                      .height = 0,
                                      .scroll = 0,
@@ -39,15 +43,15 @@ void draw(App& app, double width, double height) {
     const double offset = std::min(static_cast<double>(app.panes.bound.listOffset), maximum);
     app.panes.bound.listOffset = static_cast<std::uint64_t>(offset);
 
-    ::kesto_text(2, 0, ui.palette.text, "Commands and shortcuts", margin, 14 * s, titleSize);
-    kesto_line(ui.palette.separator, margin, (top - 1) * s, width - margin, (top - 1) * s, 0.5);
+    p.text(ui::Font::sans, ui::Weight::semibold, ui.palette.text, title, margin, titleTop, titleSize);
+    p.line(ui.palette.separator, margin, top - 1, width - margin, top - 1, separatorWidth);
 
     canvas.height = height;
     canvas.scroll = offset;
     canvas.draw = true;
-    kesto_clip(0, top * s, width, (height - top) * s);
+    p.clip({0, top, width, height - top});
     settings::help_ui::layout(canvas);
-    kesto_unclip();
+    p.unclip();
     ui::draw::scrollbar(ui, ui::ScrollbarKind::help, ui::Axis::vertical, ui.palette.mutedText,
                         {width - scrollbarWidth - scrollbarInset, top, scrollbarWidth, height - top - 4},
                         offset, maximum, height - top);

@@ -1,10 +1,9 @@
 #include "app/window/market_data_section.hpp"
 
 #include "app/shell/app.hpp"
-#include "base/utf8.hpp"
-#include "boundary/kesto.h"
 #include "ui/draw.hpp"
 #include "ui/frame.hpp"
+#include "ui/painter.hpp"
 
 #include <algorithm>
 #include <array>
@@ -16,20 +15,21 @@ namespace {
 constexpr std::array<std::string_view, 2> networkLabels = {"Testnet", "Live"};
 constexpr double lineHeight = 18;
 constexpr double choiceWidth = 160;
+// A line's clip is this much taller than its text size, for the descenders.
+constexpr double lineClipSlack = 6;
 
+// Lines down the section, each clipped to the section's width.
 struct Lines {
-    App& app;
+    ui::Painter painter;
     double x;
     double y;
     double width;
 
     void text(std::string_view line, ui::Color32 color, double size,
               ui::Weight weight = ui::Weight::regular) {
-        const double s = app.ui.verticalScale;
-        const std::string owned = base::utf8::cutCopy(line, ui::maxDrawnTextBytes);
-        kesto_clip(x, y * s, std::max(width, 1.0), (size + 6) * s);
-        kesto_text(static_cast<std::int32_t>(weight), 0, color, owned.c_str(), x, y * s, size);
-        kesto_unclip();
+        painter.clip({x, y, std::max(width, 1.0), size + lineClipSlack});
+        painter.text(ui::Font::sans, weight, color, line, x, y, size);
+        painter.unclip();
         y += lineHeight;
     }
 };
@@ -60,7 +60,7 @@ std::string monitorState(const App& app) {
 
 double drawMarketDataSection(App& app, double x, double y, double width) {
     const ui::theme::Palette& palette = app.ui.palette;
-    Lines lines{app, x, y, width};
+    Lines lines{ui::Painter{app.ui}, x, y, width};
     lines.text("Market data", palette.text, 13, ui::Weight::semibold);
     lines.text("Prices, books, trades and radar events come from the venue's public data.",
                palette.secondaryText, 10.5);

@@ -8,6 +8,7 @@
 #include "base/utf8.hpp"
 #include "boundary/kesto.h"
 #include "ui/draw.hpp"
+#include "ui/painter.hpp"
 #include "workspace/pane_chrome.hpp"
 #include "workspace/workspace_controller.hpp"
 
@@ -25,15 +26,15 @@ constexpr double titleSize = 12.5;
 constexpr double dockSize = 11;
 constexpr std::size_t maxCodeBytes = 30;
 
-double lineHeight(bool mono, double size) { return kesto_text_height(0, mono ? 1 : 0, size); }
-double textWidth(bool mono, std::string_view text, double size) {
-    const std::string owned{text};
-    return kesto_text_width(0, mono ? 1 : 0, owned.c_str(), size);
-}
-void drawText(bool mono, ui::Color32 color, std::string_view text, double x, double y, double size) {
-    const std::string owned = base::utf8::cutCopy(text, ui::maxDrawnTextBytes);
-    kesto_text(0, mono ? 1 : 0, color, owned.c_str(), x, y, size);
-}
+// The header's separator: its y in layout units and its width in points.
+constexpr double separatorY = 27.5;
+constexpr double separatorWidth = 0.7;
+// The link group's dot: its centre's y in layout units, its side in points.
+constexpr double linkDotCentre = 14;
+constexpr double linkDot = 7;
+// The dock button's top and height, layout units.
+constexpr double dockTop = 3;
+constexpr double dockHeight = 22;
 
 // The window's accessibility texts: title, content summary and what docking does, built as in a
 // buffer of summaryCapacity bytes (its NUL included), the title as in one of titleCapacity.
@@ -63,55 +64,67 @@ void draw(App& app, popouts::PopoutRecord& record, double width, double height) 
     if (!pane) return;
     pane_actions::bindPane(app, *pane);
     const double header = popouts::headerHeight * s;
+    const ui::Painter scaled{ui};
+    // The header's texts are placed in points.
+    const ui::Painter points = ui::Painter::points();
+    const auto lineHeight = [&](ui::Font font, double size) {
+        return points.lineHeight(font, ui::Weight::regular, size);
+    };
+    const auto textWidth = [&](ui::Font font, std::string_view text, double size) {
+        return points.width(font, ui::Weight::regular, text, size);
+    };
+    const auto drawText = [&](ui::Font font, ui::Color32 color, std::string_view text, double x,
+                              double size) {
+        points.text(font, ui::Weight::regular, color, text, x, (header - lineHeight(font, size)) / 2, size);
+    };
 
     {
         const ui::ScopedPane scope{ui, pane->id, {0, 0, width, popouts::headerHeight}};
-        kesto_push_origin(0, 0, width, header);
-        kesto_rect(palette.background, 0, 0, width, header, 0);
-        kesto_line(palette.separator, 0, 27.5 * s, width, 27.5 * s, 0.7);
+        points.pushOrigin({0, 0, width, header});
+        points.fill(palette.background, {0, 0, width, header});
+        scaled.line(palette.separator, 0, separatorY, width, separatorY, separatorWidth);
         double x = 10;
         if (pane->link) {
-            kesto_rect(linkColors[static_cast<std::size_t>(*pane->link)], 10, 14 * s - 3.5, 7, 7, 3.5);
+            points.fill(linkColors[static_cast<std::size_t>(*pane->link)],
+                        {10, linkDotCentre * s - linkDot / 2, linkDot, linkDot}, linkDot / 2);
             x = 22;
         }
         std::string_view code = workspace::workspace_controller::code(*pane);
         if (code.size() > maxCodeBytes) code = {};
-        drawText(true, palette.accent, code, x, (header - lineHeight(true, codeSize)) / 2, codeSize);
-        const double titleX = x + textWidth(true, code, codeSize) + 8;
+        drawText(ui::Font::mono, palette.accent, code, x, codeSize);
+        const double titleX = x + textWidth(ui::Font::mono, code, codeSize) + 8;
 
-        const double dockW =
-            std::min(std::max(width - 20, 1.0), std::max(textWidth(false, dockLabel, dockSize) + 18, 84.0));
+        const double dockW = std::min(std::max(width - 20, 1.0),
+                                      std::max(textWidth(ui::Font::sans, dockLabel, dockSize) + 18, 84.0));
         const double dockX = width - dockW - 8;
+        const ui::Rect dock{dockX, dockTop, dockW, dockHeight};
         const double avail = std::max(dockX - titleX - 8, 0.0);
         if (avail > 0) {
-            const double largest = titleSize * std::min((header - 2) / lineHeight(false, titleSize), 1.0);
+            const double largest =
+                titleSize * std::min((header - 2) / lineHeight(ui::Font::sans, titleSize), 1.0);
             const workspace::pane_chrome::FittedTitle fitted = workspace::pane_chrome::fittedTitle(
                 workspace::workspace_controller::title(*pane), avail, largest);
-            drawText(false, palette.text, fitted.text, titleX, (header - lineHeight(false, fitted.size)) / 2,
-                     fitted.size);
+            drawText(ui::Font::sans, palette.text, fitted.text, titleX, fitted.size);
         }
-        const ui::ControlPlacement placed =
-            ui::draw::placement(ui, record.surface, dockAction, {dockX, 3, dockW, 22});
+        const ui::ControlPlacement placed = ui::draw::placement(ui, record.surface, dockAction, dock);
         const ui::HoverPoint& hover = ui.hover;
-        if (placed.visible && hover.valid && hover.surface == record.surface && hover.x >= placed.rect.x &&
-            hover.x < placed.rect.x + placed.rect.w && hover.y >= placed.rect.y &&
-            hover.y < placed.rect.y + placed.rect.h)
-            kesto_rect(palette.accentTint, dockX, 3 * s, dockW, 22 * s, 5);
-        const double labelSize = dockSize * std::min(22 * s / lineHeight(false, dockSize), 1.0);
-        drawText(false, palette.text, dockLabel, dockX + 9, (header - lineHeight(false, labelSize)) / 2,
-                 labelSize);
-        ui::draw::kesto_control(ui, record.surface, dockAction, dockLabel, ui::style::none,
-                                {dockX, 3, dockW, 22});
+        if (placed.visible && hover.valid && hover.surface == record.surface &&
+            ui::inside(placed.rect, hover.x, hover.y))
+            scaled.fill(palette.accentTint, dock, 5);
+        const double labelSize = dockSize * std::min(dock.h * s / lineHeight(ui::Font::sans, dockSize), 1.0);
+        drawText(ui::Font::sans, palette.text, dockLabel, dockX + 9, labelSize);
+        ui::draw::button(ui, record.surface, dockAction, dockLabel, ui::style::none, dock);
         const ui::draw::ControlTarget target = ui::draw::controlTarget(ui, record.surface, dockAction);
         kesto_control_tip(target.surface, target.action, std::string{dockTip}.c_str());
-        kesto_pop_origin();
+        points.popOrigin();
     }
     {
         const double bodyH = std::max(height - popouts::headerHeight, 1.0);
-        const ui::ScopedPane scope{ui, pane->id, {0, popouts::headerHeight, width, bodyH}};
-        kesto_push_origin(0, header, width, bodyH * s);
+        const ui::Rect body{0, popouts::headerHeight, width, bodyH};
+        const ui::ScopedPane scope{ui, pane->id, body};
+        scaled.pushOrigin(body);
         workspace_draw::drawPanel(app, width, bodyH);
-        kesto_pop_origin();
+        scaled.popOrigin();
     }
     if (app.panes.bound.panel != pane_actions::BoundPanel::chart) describe(app, *pane);
     pane_actions::syncFocused(app);

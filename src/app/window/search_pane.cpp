@@ -9,6 +9,7 @@
 #include "market/securities.hpp"
 #include "settings/help_draw.hpp"
 #include "ui/draw.hpp"
+#include "ui/painter.hpp"
 #include "workspace/pane.hpp"
 
 #include <algorithm>
@@ -29,6 +30,7 @@ constexpr double keyWidth = 150;
 constexpr double classWidth = 70;
 constexpr double keySize = 12;
 constexpr double nameSize = 12;
+constexpr double separatorWidth = 0.5;
 constexpr std::string_view placeholder = "Search securities by ticker, name or contract";
 constexpr std::string_view emptyHint = "Type a ticker or a name.";
 constexpr std::string_view noMatches = "No matching securities.";
@@ -61,25 +63,26 @@ std::vector<std::size_t> matches(const App& app, std::string_view query) {
     return found ? *std::move(found) : std::vector<std::size_t>{};
 }
 
-void text(ui::Context& ui, bool mono, ui::Color32 colour, std::string_view value, double x, double y,
+// The value fitted to `width` points.
+void text(const ui::Painter& p, ui::Font font, ui::Color32 colour, std::string_view value, double x, double y,
           double width, double size) {
-    const std::string fitted = settings::help_ui::fitLabel(value, width, size);
-    ::kesto_text(0, mono ? 1 : 0, colour, fitted.c_str(), x, y * ui.verticalScale, size);
+    p.text(font, ui::Weight::regular, colour, settings::help_ui::fitLabel(value, width, size), x, y, size);
 }
 
 } // namespace
 
 void draw(App& app, const workspace::Pane& pane, double width, double height) {
     ui::Context& ui = app.ui;
-    const ui::theme::Palette& p = ui.palette;
-    const double s = ui.verticalScale;
+    const ui::theme::Palette& palette = ui.palette;
+    const ui::Painter p{ui};
     ui::draw::input(ui, ui.surface, queryField, pane.query, placeholder,
                     {margin, fieldTop, std::max(width - 2 * margin, 1.0), fieldHeight});
 
     const std::vector<std::size_t> rows = matches(app, pane.query);
     if (rows.empty()) {
-        text(ui, false, p.secondaryText, command::trim(pane.query).empty() ? emptyHint : noMatches, margin,
-             listTop + 6, width - 2 * margin, nameSize);
+        text(p, ui::Font::sans, palette.secondaryText,
+             command::trim(pane.query).empty() ? emptyHint : noMatches, margin, listTop + 6,
+             width - 2 * margin, nameSize);
         return;
     }
     const double keyColumn = std::min(keyWidth, width * 0.35);
@@ -93,16 +96,17 @@ void draw(App& app, const workspace::Pane& pane, double width, double height) {
         const ui::ActionId action = firstRow + static_cast<ui::ActionId>(i);
         ui::draw::buttonFace(ui, action, ui::draw::ButtonState::normal,
                              {margin / 2, top, width - margin, rowHeight - 2});
-        const double textY = top + (rowHeight - 2 - ::kesto_text_height(0, 1, keySize) / s) / 2;
-        text(ui, true, p.accent, key, margin, textY, keyColumn - 8, keySize);
-        text(ui, false, p.text, record.name, nameX, textY, nameWidth, nameSize);
-        text(ui, false, p.mutedText, className(record.securityClass), width - margin - classWidth, textY,
-             classWidth, nameSize - 1);
+        const double textY =
+            top + (rowHeight - 2 - p.lineHeight(ui::Font::mono, ui::Weight::regular, keySize)) / 2;
+        text(p, ui::Font::mono, palette.accent, key, margin, textY, keyColumn - 8, keySize);
+        text(p, ui::Font::sans, palette.text, record.name, nameX, textY, nameWidth, nameSize);
+        text(p, ui::Font::sans, palette.mutedText, className(record.securityClass),
+             width - margin - classWidth, textY, classWidth, nameSize - 1);
         if (i + 1 < rows.size())
-            kesto_line(p.subtleFill, margin, (top + rowHeight - 1) * s, width - margin,
-                       (top + rowHeight - 1) * s, 0.5);
-        ui::draw::kesto_control(ui, ui.surface, action, key, ui::style::none,
-                                {margin / 2, top, width - margin, rowHeight - 2});
+            p.line(palette.subtleFill, margin, top + rowHeight - 1, width - margin, top + rowHeight - 1,
+                   separatorWidth);
+        ui::draw::button(ui, ui.surface, action, key, ui::style::none,
+                         {margin / 2, top, width - margin, rowHeight - 2});
     }
 }
 

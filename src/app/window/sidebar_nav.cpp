@@ -84,8 +84,8 @@ void iconButton(App& app, ui::ActionId action, std::uint8_t icon, std::string_vi
     if (const auto glyph = ui::icons::fromNumber(icon))
         ui::icons::draw(ui, *glyph, on ? palette.accent : palette.secondaryText, layout);
 
-    ui::draw::kesto_control(ui, ui::surface::header, action, label,
-                            on ? ui::style::selected : ui::style::none, layout);
+    ui::draw::button(ui, ui::surface::header, action, label, on ? ui::style::selected : ui::style::none,
+                     layout);
 }
 
 std::uint32_t selectedSidebarNav(App& app) {

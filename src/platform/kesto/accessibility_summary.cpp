@@ -25,7 +25,7 @@ QAccessible::Role RoleOf(const QWidget* widget) {
         return chart.toBool() ? QAccessible::Graphic : QAccessible::Grouping;
     const auto* canvas = static_cast<const KestoCanvas*>(widget);
     const bool chartSurface =
-        canvas->surface() == surface::workspace || canvas->surface() >= surface::firstFloating;
+        canvas->surface() == QIV_SURFACE_WORKSPACE || canvas->surface() >= QIV_SURFACE_FIRST_POPOUT;
     return chartSurface ? QAccessible::Graphic : QAccessible::Client;
 }
 

@@ -95,10 +95,10 @@ private:
         FocusState& focus = Focus();
         const bool expected = TakeExpectedActivation(this);
         if (focus.transferringCommandFocus || nativeShuttingDown || NativeConfirmationOpen()) return;
-        if (focus.activeSurface != surface::workspace) focus.popoutBeforeMain = focus.activeSurface;
-        focus.activeSurface = surface::workspace;
-        focus.commandSurface = surface::workspace;
-        if (focus.programmaticFocusDepth == 0 && !expected) qiv_popout_focused(surface::workspace);
+        if (focus.activeSurface != QIV_SURFACE_WORKSPACE) focus.popoutBeforeMain = focus.activeSurface;
+        focus.activeSurface = QIV_SURFACE_WORKSPACE;
+        focus.commandSurface = QIV_SURFACE_WORKSPACE;
+        if (focus.programmaticFocusDepth == 0 && !expected) qiv_popout_focused(QIV_SURFACE_WORKSPACE);
     }
 };
 
@@ -169,7 +169,7 @@ void launch() {
     window->setWindowTitle(QStringLiteral("qiv"));
     shell.window = window;
     std::array<KestoCanvas*, 5> canvases{};
-    for (std::int32_t id = surface::backdrop; id <= surface::watchlist; ++id) {
+    for (std::int32_t id = QIV_SURFACE_BACKDROP; id <= QIV_SURFACE_WATCHLIST_PANEL; ++id) {
         canvases[static_cast<std::size_t>(id)] = new KestoCanvas(id);
         RegisterCanvas(*canvases[static_cast<std::size_t>(id)]);
     }
@@ -209,7 +209,7 @@ void launch() {
     root->layoutNow();
     window->raise();
     window->activateWindow();
-    canvases[surface::workspace]->setFocus(Qt::OtherFocusReason);
+    canvases[QIV_SURFACE_WORKSPACE]->setFocus(Qt::OtherFocusReason);
 
     frame_clock::StartIfRequested();
 

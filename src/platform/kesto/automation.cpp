@@ -123,10 +123,10 @@ struct Target {
 std::optional<Target> ResolveTarget(const Operation& op, std::int32_t surface, Error& error) {
     if (surface == 0) {
         const std::int32_t active = Focus().activeSurface;
-        surface =
-            op.name == "window.set_frame" || active < surface::firstFloating ? surface::workspace : active;
+        surface = op.name == "window.set_frame" || active < QIV_SURFACE_FIRST_POPOUT ? QIV_SURFACE_WORKSPACE
+                                                                                     : active;
     }
-    if (surface != surface::workspace && surface < surface::firstFloating) {
+    if (surface != QIV_SURFACE_WORKSPACE && surface < QIV_SURFACE_FIRST_POPOUT) {
         error = "UnknownNativeWindow";
         return std::nullopt;
     }
@@ -135,7 +135,8 @@ std::optional<Target> ResolveTarget(const Operation& op, std::int32_t surface, E
         error = "UnknownNativeWindow";
         return std::nullopt;
     }
-    QWidget* window = surface == surface::workspace ? static_cast<QWidget*>(MainWindow()) : canvas->window();
+    QWidget* window =
+        surface == QIV_SURFACE_WORKSPACE ? static_cast<QWidget*>(MainWindow()) : canvas->window();
     if (window == nullptr || HasSheet(window)) {
         error = "NativeDialogOpen";
         return std::nullopt;
@@ -218,7 +219,8 @@ Error Preconditions(const Operation& op, std::int32_t index) {
 Error SetFrame(const Target& target, const WindowFrame& frame) {
     QWidget& window = *target.window;
     if (window.isFullScreen()) return "WindowGeometryUnavailable";
-    const QSizeF minimum = target.surface == surface::workspace ? mainMinimumContent : popoutMinimumContent;
+    const QSizeF minimum =
+        target.surface == QIV_SURFACE_WORKSPACE ? mainMinimumContent : popoutMinimumContent;
     const QRectF clamped = ClampedWindowFrame(window, {frame.x, frame.y, frame.width, frame.height}, minimum);
     if (KestoPopout* popout = PopoutForSurface(target.surface))
         popout->takeFrame(clamped);

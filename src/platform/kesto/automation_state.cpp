@@ -226,8 +226,9 @@ QJsonObject WindowEntry(std::int32_t surface, const QWidget& window) {
 
 QJsonArray WindowsState() {
     QJsonArray windows;
-    if (QMainWindow* main = MainWindow(); main != nullptr && CanvasForSurface(surface::workspace) != nullptr)
-        windows.append(WindowEntry(surface::workspace, *main));
+    if (QMainWindow* main = MainWindow();
+        main != nullptr && CanvasForSurface(QIV_SURFACE_WORKSPACE) != nullptr)
+        windows.append(WindowEntry(QIV_SURFACE_WORKSPACE, *main));
     for (const auto& [surface, popout] : PopoutRegistry())
         if (popout != nullptr) windows.append(WindowEntry(surface, *popout));
     return windows;

@@ -61,15 +61,15 @@ AccessibleText accessibleText(std::int32_t surface) {
     static constexpr const char* chartValue =
         "Financial price chart. Scroll to zoom, drag to pan, double click or press Ctrl-0 to reset.";
     switch (surface) {
-    case surface::backdrop:
+    case QIV_SURFACE_BACKDROP:
         return {"Market workspace", nullptr};
-    case surface::sidebar:
+    case QIV_SURFACE_SIDEBAR:
         return {"Navigation", nullptr};
-    case surface::header:
+    case QIV_SURFACE_HEADER:
         return {"Chart toolbar", nullptr};
-    case surface::workspace:
+    case QIV_SURFACE_WORKSPACE:
         return {"Interactive price chart. Scroll to zoom; drag to pan; double click to reset.", chartValue};
-    case surface::watchlist:
+    case QIV_SURFACE_WATCHLIST_PANEL:
         return {"Market watchlist", nullptr};
     default:
         return {"Floating terminal pane", chartValue};
@@ -77,11 +77,11 @@ AccessibleText accessibleText(std::int32_t surface) {
 }
 
 Qt::CursorShape cursorShape(std::int32_t kind) {
-    static constexpr Qt::CursorShape shapes[cursorKindCount] = {
+    static constexpr Qt::CursorShape shapes[KESTO_CURSOR_COUNT] = {
         Qt::ArrowCursor,   Qt::CrossCursor,   Qt::OpenHandCursor,     Qt::ClosedHandCursor,
         Qt::SizeHorCursor, Qt::SizeVerCursor, Qt::PointingHandCursor,
     };
-    return kind >= 0 && kind < cursorKindCount ? shapes[kind] : Qt::ArrowCursor;
+    return kind >= 0 && kind < KESTO_CURSOR_COUNT ? shapes[kind] : Qt::ArrowCursor;
 }
 
 } // namespace
@@ -102,9 +102,9 @@ bool NativeConfirmationOpen() { return QApplication::activeModalWidget() != null
 
 void ActivateSurface(std::int32_t surface) {
     if (NativeConfirmationOpen()) return;
-    if ((surface < surface::firstFloating && surface != surface::workspace) ||
+    if ((surface < QIV_SURFACE_FIRST_POPOUT && surface != QIV_SURFACE_WORKSPACE) ||
         CanvasForSurface(surface) == nullptr) {
-        surface = surface::workspace;
+        surface = QIV_SURFACE_WORKSPACE;
     }
     FocusState& focus = Focus();
     focus.activeSurface = surface;
@@ -147,7 +147,7 @@ KestoCanvas::KestoCanvas(std::int32_t surface, QWidget* parent) : QWidget(parent
     setAttribute(Qt::WA_NoSystemBackground);
     setAutoFillBackground(false);
     setMouseTracking(tracksMoves());
-    const bool focusable = surface == surface::workspace || surface >= surface::firstFloating;
+    const bool focusable = surface == QIV_SURFACE_WORKSPACE || surface >= QIV_SURFACE_FIRST_POPOUT;
     setFocusPolicy(focusable ? Qt::ClickFocus : Qt::NoFocus);
     const AccessibleText text = accessibleText(surface);
     setAccessibleName(QString::fromUtf8(text.name));
@@ -311,18 +311,18 @@ void KestoCanvas::showEvent(QShowEvent* event) {
 bool KestoCanvas::acceptsInput() const { return !nativeShuttingDown && isCurrent(); }
 
 bool KestoCanvas::tracksMoves() const {
-    return surface_ == surface::header || surface_ == surface::workspace ||
-           surface_ >= surface::firstFloating;
+    return surface_ == QIV_SURFACE_HEADER || surface_ == QIV_SURFACE_WORKSPACE ||
+           surface_ >= QIV_SURFACE_FIRST_POPOUT;
 }
 
-void KestoCanvas::pointer(const QPointF& position, PointerKind kind, double dx, double dy) {
+void KestoCanvas::pointer(const QPointF& position, QivPointerKind kind, double dx, double dy) {
     qiv_pointer(surface_, static_cast<std::int32_t>(kind), position.x(), position.y(), dx, dy);
 }
 
 void KestoCanvas::press(const QPointF& position, int clicks) {
     if (!acceptsInput() || NativeConfirmationOpen()) return;
-    if (surface_ == surface::sidebar) return;
-    if (surface_ == surface::header) {
+    if (surface_ == QIV_SURFACE_SIDEBAR) return;
+    if (surface_ == QIV_SURFACE_HEADER) {
         DragOrZoomWindow(window(), clicks);
         return;
     }
@@ -330,7 +330,7 @@ void KestoCanvas::press(const QPointF& position, int clicks) {
     hasDragPoint_ = true;
     ActivateSurface(surface_);
     if (focusPolicy() != Qt::NoFocus) setFocus(Qt::MouseFocusReason);
-    pointer(position, clicks == 2 ? PointerKind::doubleClick : PointerKind::press);
+    pointer(position, clicks == 2 ? QIV_POINTER_DOUBLE_CLICK : QIV_POINTER_PRESS);
 }
 
 void KestoCanvas::mousePressEvent(QMouseEvent* event) {
@@ -347,7 +347,7 @@ void KestoCanvas::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::LeftButton) return QWidget::mouseReleaseEvent(event);
     if (!acceptsInput()) return;
     hasDragPoint_ = false;
-    pointer(event->position(), PointerKind::release);
+    pointer(event->position(), QIV_POINTER_RELEASE);
 }
 
 void KestoCanvas::mouseMoveEvent(QMouseEvent* event) {
@@ -357,18 +357,18 @@ void KestoCanvas::mouseMoveEvent(QMouseEvent* event) {
         const QPointF delta = hasDragPoint_ ? position - previousDragPoint_ : QPointF();
         previousDragPoint_ = position;
         hasDragPoint_ = true;
-        pointer(position, PointerKind::drag, delta.x(), delta.y());
+        pointer(position, QIV_POINTER_DRAG, delta.x(), delta.y());
         return;
     }
-    if (tracksMoves() && window()->isActiveWindow()) pointer(position, PointerKind::move);
+    if (tracksMoves() && window()->isActiveWindow()) pointer(position, QIV_POINTER_MOVE);
 }
 
 void KestoCanvas::leaveEvent(QEvent* event) {
     QWidget::leaveEvent(event);
     if (!acceptsInput() || !tracksMoves() || !window()->isActiveWindow()) return;
     const QPointF position = mapFromGlobal(QCursor::pos());
-    pointer(position, PointerKind::leave);
-    kesto_set_cursor(surface_, static_cast<std::int32_t>(CursorKind::arrow));
+    pointer(position, QIV_POINTER_LEAVE);
+    kesto_set_cursor(surface_, KESTO_CURSOR_ARROW);
     setCursor(Qt::ArrowCursor);
 }
 
@@ -379,7 +379,7 @@ void KestoCanvas::wheelEvent(QWheelEvent* event) {
         const double pointsPerStep = QApplication::wheelScrollLines() * pointsPerWheelLine;
         delta = QPointF(event->angleDelta()) / wheelStepUnits * pointsPerStep;
     }
-    pointer(event->position(), PointerKind::scroll, delta.x(), delta.y());
+    pointer(event->position(), QIV_POINTER_SCROLL, delta.x(), delta.y());
 }
 
 void KestoCanvas::contextMenuEvent(QContextMenuEvent* event) {
@@ -453,7 +453,7 @@ bool KestoCanvas::eventFilter(QObject* watched, QEvent* event) {
     redirectedFrom_ = nullptr;
     if (mouse->button() == Qt::LeftButton && acceptsInput()) {
         hasDragPoint_ = false;
-        pointer(position, PointerKind::release);
+        pointer(position, QIV_POINTER_RELEASE);
     }
     return true;
 }
@@ -470,6 +470,6 @@ QString PlainToolTip(const QString& text) {
 using namespace kesto;
 
 extern "C" void kesto_set_cursor(int32_t surface, int32_t kind) {
-    if (surface < 0 || nativeShuttingDown || kind < 0 || kind >= cursorKindCount) return;
+    if (surface < 0 || nativeShuttingDown || kind < 0 || kind >= KESTO_CURSOR_COUNT) return;
     if (KestoCanvas* canvas = CanvasForSurface(surface)) canvas->setCursorKind(kind);
 }

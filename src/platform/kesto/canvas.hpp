@@ -4,6 +4,8 @@
 // Between frames the canvas turns mouse, wheel and pinch input into the core's pointer calls.
 #pragma once
 
+#include "boundary/kesto.h"
+#include "boundary/qiv.h"
 #include "platform/kesto/drawing/frame.hpp"
 #include "platform/kesto/native.hpp"
 
@@ -20,36 +22,6 @@
 class QPainter;
 
 namespace kesto {
-
-namespace surface {
-inline constexpr std::int32_t backdrop = 0;
-inline constexpr std::int32_t sidebar = 1;
-inline constexpr std::int32_t header = 2;
-inline constexpr std::int32_t workspace = 3;
-inline constexpr std::int32_t watchlist = 4;
-inline constexpr std::int32_t firstFloating = 5;
-} // namespace surface
-
-enum class PointerKind : std::int32_t {
-    move = 1,
-    leave = 2,
-    scroll = 3,
-    drag = 4,
-    doubleClick = 5,
-    press = 6,
-    release = 7
-};
-
-enum class CursorKind : std::int32_t {
-    arrow,
-    crosshair,
-    openHand,
-    closedHand,
-    resizeLeftRight,
-    resizeUpDown,
-    pointingHand
-};
-inline constexpr std::int32_t cursorKindCount = 7;
 
 class KestoCanvas : public QWidget {
 public:
@@ -123,7 +95,7 @@ private:
     bool acceptsInput() const;
     bool tracksMoves() const;
     void press(const QPointF& position, int clicks);
-    void pointer(const QPointF& position, PointerKind kind, double dx = 0, double dy = 0);
+    void pointer(const QPointF& position, QivPointerKind kind, double dx = 0, double dy = 0);
     void beginFrame();
     void endFrame();
     void paintEffects(QPainter& painter);

@@ -64,7 +64,7 @@ void SendToCore(const QString& text) {
     qiv_search(bytes.constData(), static_cast<std::uint64_t>(bytes.size()));
 }
 
-KestoCommandField* HeaderField() { return FieldOf(CanvasForSurface(surface::header)); }
+KestoCommandField* HeaderField() { return FieldOf(CanvasForSurface(QIV_SURFACE_HEADER)); }
 
 QWidget* KeyWindowFor(QWidget* window) {
     if (QMainWindow* main = MainWindow()) return main;
@@ -277,7 +277,7 @@ void DraftChanged(KestoCommandField* field) {
         lastReportedDraft = commandDraft;
         qiv_command_draft(lastReportedDraft.data(), lastReportedDraft.size());
         // The status strip shows the draft's hint.
-        if (KestoCanvas* backdrop = CanvasForSurface(surface::backdrop)) backdrop->setNeedsDisplay();
+        if (KestoCanvas* backdrop = CanvasForSurface(QIV_SURFACE_BACKDROP)) backdrop->setNeedsDisplay();
     }
     if (field != nullptr) field->setAccessibleDescription(CoreHint());
 }
@@ -302,7 +302,7 @@ void Submit(KestoCommandField& field) {
     if (QApplication::activeModalWidget() != nullptr) return;
     const std::int32_t active = Focus().activeSurface;
     const bool movedWindow = ContextWindow() != before;
-    if (active >= surface::firstFloating && (opensTicket || movedWindow)) {
+    if (active >= QIV_SURFACE_FIRST_POPOUT && (opensTicket || movedWindow)) {
         kesto_flush();
         if (FocusTicketEntry(Focus().activeSurface)) return;
     }
@@ -333,7 +333,7 @@ bool CommandEditorFocused(const QWidget* view) {
 QWidget* ContextWindow() {
     const FocusState& focus = Focus();
     QWidget* main = MainWindow();
-    if (focus.activeSurface < surface::workspace && main != nullptr) return main;
+    if (focus.activeSurface < QIV_SURFACE_WORKSPACE && main != nullptr) return main;
     if (const KestoCanvas* canvas = CanvasForSurface(focus.activeSurface)) return canvas->window();
     return main;
 }
@@ -392,7 +392,7 @@ extern "C" int32_t kesto_focus_command(void) {
     FocusState& focus = Focus();
     focus.commandSurface = focus.activeSurface;
     focus.transferringCommandFocus = true;
-    KestoCanvas* header = CanvasForSurface(surface::header);
+    KestoCanvas* header = CanvasForSurface(QIV_SURFACE_HEADER);
     if (header != nullptr && FieldOf(header) == nullptr) {
         header->setNeedsDisplay();
         header->render();

@@ -259,7 +259,8 @@ void CloseSuggestions() {
 }
 
 void SuggestionsUpdate(KestoCommandField& field) {
-    if (&field.canvas() != CanvasForSurface(surface::header) || !field.editing() || field.text().isEmpty()) {
+    if (&field.canvas() != CanvasForSurface(QIV_SURFACE_HEADER) || !field.editing() ||
+        field.text().isEmpty()) {
         CloseSuggestions();
         return;
     }

@@ -118,7 +118,8 @@ void KestoButton::setVisible(bool visible) {
 }
 
 void KestoButton::paintEvent(QPaintEvent*) {
-    const bool highlight = surface == surface::sidebar && hoverOpacity > minimumHoverOpacity && !isChecked();
+    const bool highlight =
+        surface == QIV_SURFACE_SIDEBAR && hoverOpacity > minimumHoverOpacity && !isChecked();
     if (!highlight && !hasFocus()) return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -147,12 +148,12 @@ QPointF KestoButton::canvasPoint(QPointF globalPosition) const {
 
 void KestoButton::forwardHover(QPointF globalPosition) {
     if (nativeShuttingDown || isHidden() || !window()->isVisible()) return;
-    if (surface != surface::header && !PressActivatesSurface(surface)) return;
+    if (surface != QIV_SURFACE_HEADER && !PressActivatesSurface(surface)) return;
     QWidget* canvasWidget = CanvasWidget(surface);
     if (!canvasWidget || CanvasForSurface(surface) != canvas) return;
     const QPointF point = canvasWidget->mapFromGlobal(globalPosition);
-    const PointerKind kind =
-        QRectF(canvasWidget->rect()).contains(point) ? PointerKind::move : PointerKind::leave;
+    const QivPointerKind kind =
+        QRectF(canvasWidget->rect()).contains(point) ? QIV_POINTER_MOVE : QIV_POINTER_LEAVE;
     qiv_pointer(surface, static_cast<std::int32_t>(kind), point.x(), point.y(), 0, 0);
     kesto_redraw();
 }
@@ -177,7 +178,7 @@ void KestoButton::leaveEvent(QEvent* event) {
 }
 
 bool KestoButton::sidebarRowDoubleClick() const {
-    if (surface != surface::sidebar) return false;
+    if (surface != QIV_SURFACE_SIDEBAR) return false;
     // -1, -4, -7, ...: one less than a multiple of 3.
     const bool securityName = actionID < 0 && actionID % 3 == -1;
     return securityName || (actionID >= firstLayoutRow && actionID <= lastLayoutRow);
@@ -312,7 +313,7 @@ void KestoButton::beginTabGesture(const QMouseEvent& event) {
     ActivateSurface(surface);
     FocusCanvas(*this);
     const QPointF point = canvasPoint(event.globalPosition());
-    qiv_pointer(surface, static_cast<std::int32_t>(PointerKind::press), point.x(), point.y(), 0, 0);
+    qiv_pointer(surface, QIV_POINTER_PRESS, point.x(), point.y(), 0, 0);
     tab_ = {.active = true, .cancelled = false, .generation = qiv_workspace_generation(), .previous = point};
     // Escape cancels the drag wherever keyboard focus is.
     qApp->installEventFilter(this);
@@ -335,8 +336,7 @@ void KestoButton::dragTab(const QMouseEvent& event) {
     const QPointF point = canvasPoint(event.globalPosition());
     const QPointF delta = point - tab_.previous;
     tab_.previous = point;
-    qiv_pointer(surface, static_cast<std::int32_t>(PointerKind::drag), point.x(), point.y(), delta.x(),
-                delta.y());
+    qiv_pointer(surface, QIV_POINTER_DRAG, point.x(), point.y(), delta.x(), delta.y());
 }
 
 void KestoButton::endTabGesture(const QMouseEvent& event) {
@@ -345,7 +345,7 @@ void KestoButton::endTabGesture(const QMouseEvent& event) {
     qApp->removeEventFilter(this);
     if (!live) return;
     const QPointF point = canvasPoint(event.globalPosition());
-    qiv_pointer(surface, static_cast<std::int32_t>(PointerKind::release), point.x(), point.y(), 0, 0);
+    qiv_pointer(surface, QIV_POINTER_RELEASE, point.x(), point.y(), 0, 0);
 }
 
 bool KestoButton::eventFilter(QObject* watched, QEvent* event) {

@@ -44,7 +44,7 @@ void Forget(const KestoButton* button) {
 
 // One step of one button; true when it has settled.
 bool StepSidebarRowHover(KestoButton& button, bool reduceMotion, double seconds) {
-    const bool live = button.surface == surface::sidebar && NativeControlVisible(&button);
+    const bool live = button.surface == QIV_SURFACE_SIDEBAR && NativeControlVisible(&button);
     const double target = live && button.hovered ? 1.0 : 0.0;
     HoverSpring spring{button.hoverOpacity, button.hoverVelocity};
     spring = reduceMotion || !live ? HoverSpring{target, 0} : StepHoverSpring(spring, target, seconds);
@@ -101,7 +101,7 @@ HoverSpring StepHoverSpring(HoverSpring spring, double target, double seconds) {
 }
 
 void AnimateSidebarRowHover(KestoButton& button) {
-    if (button.surface != surface::sidebar) return;
+    if (button.surface != QIV_SURFACE_SIDEBAR) return;
     const bool animating = std::ranges::any_of(
         hoverButtons, [&button](const QPointer<KestoButton>& held) { return held.data() == &button; });
     if (!animating) hoverButtons.emplace_back(&button);

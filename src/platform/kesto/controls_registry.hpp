@@ -24,10 +24,6 @@ class KestoButton;
 class KestoChoice;
 class KestoInput;
 
-namespace surface {
-inline constexpr std::int32_t settings = 0x7fffffff;
-} // namespace surface
-
 inline QString FromUtf8(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
@@ -66,7 +62,7 @@ inline bool SecurityRowAction(std::int32_t action) { return action < 0 && action
 
 // Presses on the workspace and on popouts move keyboard and command focus to their surface.
 inline bool PressActivatesSurface(std::int32_t surface) {
-    return surface == surface::workspace || surface >= surface::firstFloating;
+    return surface == QIV_SURFACE_WORKSPACE || surface >= QIV_SURFACE_FIRST_POPOUT;
 }
 
 // What the agent's ControlToken of a control covers; a change of any member issues a new token.

@@ -99,13 +99,13 @@ bool InTwoStateList(std::int32_t surface, std::int32_t action, std::string_view 
     const std::int32_t local = LocalIndex(action);
     if (InAny(twoStateEverywhere, local)) return true;
     if (local == monthAgoRange) return label == monthAgoLabel;
-    if (surface == surface::sidebar) return action < 0 || InAny(twoStateOnSidebar, action);
+    if (surface == QIV_SURFACE_SIDEBAR) return action < 0 || InAny(twoStateOnSidebar, action);
     return InAny(twoStateOffSidebar, local);
 }
 
 std::string_view ChoiceLabel(std::int32_t surface, std::int32_t baseAction) {
     const std::int32_t local = LocalIndex(baseAction);
-    if (surface == surface::settings && local == appearanceChoice) return "Appearance";
+    if (surface == QIV_SURFACE_SETTINGS && local == appearanceChoice) return "Appearance";
     for (const ChoiceLabelRow& row : choiceLabels) {
         if (row.localIndexes.contains(local)) return row.label;
     }

@@ -78,7 +78,8 @@ struct Clock {
         if (KestoRoot* root = MainRoot()) root->layoutIfNeeded();
         const auto canvases = CanvasesSnapshot();
         for (const auto& [surface, canvas] : canvases) {
-            if (surface >= surface::firstFloating && canvas != nullptr && WindowCanBeSeen(canvas->window())) {
+            if (surface >= QIV_SURFACE_FIRST_POPOUT && canvas != nullptr &&
+                WindowCanBeSeen(canvas->window())) {
                 QApplication::sendPostedEvents(canvas->window(), QEvent::LayoutRequest);
             }
         }

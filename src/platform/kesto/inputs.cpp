@@ -111,7 +111,7 @@ std::vector<QPointer<KestoInput>> AllInputs() {
 InputKind InputKindFor(std::int32_t surface, std::int32_t action) {
     const std::int32_t local = LocalIndex(action);
     if (local == tabRenameIndex) return InputKind::tabRename;
-    if (surface == surface::sidebar && action == layoutRenameAction) return InputKind::layoutRename;
+    if (surface == QIV_SURFACE_SIDEBAR && action == layoutRenameAction) return InputKind::layoutRename;
     if (std::ranges::find(plainIndexes, local) != std::end(plainIndexes)) return InputKind::plain;
     return InputKind::search;
 }

@@ -71,7 +71,7 @@ QWidget* TopLevelFor(const QWindow* window) {
 // settings window its own; -1 for any other window.
 std::int32_t KeySurface(const QWidget* window) {
     if (window == nullptr) return -1;
-    if (window == palette::PaletteWindow()) return surface::header;
+    if (window == palette::PaletteWindow()) return QIV_SURFACE_HEADER;
     return SurfaceForWindow(window);
 }
 
@@ -86,9 +86,9 @@ void RunShortcut(const Binding& binding, std::int32_t surface, bool textEditing)
     }
     FocusState& focus = Focus();
     std::int32_t target = surface;
-    if (surface == surface::header || (textEditing && focus.transferringCommandFocus))
+    if (surface == QIV_SURFACE_HEADER || (textEditing && focus.transferringCommandFocus))
         target = focus.commandSurface;
-    if (target == surface::workspace || target > surface::watchlist) ActivateSurface(target);
+    if (target == QIV_SURFACE_WORKSPACE || target > QIV_SURFACE_WATCHLIST_PANEL) ActivateSurface(target);
     if (binding.command == focusCommand) {
         kesto_focus_command();
         return;
@@ -143,12 +143,12 @@ bool Route(QWidget* window, const QKeyEvent& event) {
     const bool textEditing = TextEditor(FirstResponder());
     if (PerformUserShortcut(key, surface, textEditing)) return true;
     if (PerformBareChartKey(event)) return true;
-    if (surface == surface::header || textEditing) return OfferToMenus(key, textEditing);
+    if (surface == QIV_SURFACE_HEADER || textEditing) return OfferToMenus(key, textEditing);
     if (CommandModifiersHeld(key)) return OfferToMenus(key, textEditing);
 
     // Escape closes the settings window, as it closes the palette; a field being edited takes it
     // first.
-    if (surface == surface::settings && key.qtKey == Qt::Key_Escape && key.modifiers == 0) {
+    if (surface == QIV_SURFACE_SETTINGS && key.qtKey == Qt::Key_Escape && key.modifiers == 0) {
         window->close();
         return true;
     }

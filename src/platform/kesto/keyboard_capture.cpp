@@ -104,7 +104,7 @@ extern "C" int32_t kesto_shortcut_capture(int32_t surface, int32_t action) {
         EndAndRedraw();
         return 1;
     }
-    const bool windowSurface = surface == surface::workspace || surface > surface::watchlist;
+    const bool windowSurface = surface == QIV_SURFACE_WORKSPACE || surface > QIV_SURFACE_WATCHLIST_PANEL;
     const std::int32_t local = LocalIndex(action);
     if (!windowSurface || local < firstCaptureIndex || local > lastCaptureIndex) return 0;
     auto* button = dynamic_cast<KestoButton*>(VisibleControl(surface, action));

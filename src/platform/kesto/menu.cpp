@@ -193,7 +193,8 @@ void send(std::string_view command) {
 // pane gets the focus back first.
 void focusPopoutBeforeMain() {
     const std::int32_t popout = Focus().popoutBeforeMain;
-    if (popout < surface::firstFloating || popout == surface::settings || CanvasForSurface(popout) == nullptr)
+    if (popout < QIV_SURFACE_FIRST_POPOUT || popout == QIV_SURFACE_SETTINGS ||
+        CanvasForSurface(popout) == nullptr)
         return;
     ActivateSurface(popout);
 }

@@ -46,8 +46,8 @@ bool Reporting(const KestoPopout& popout) {
 // Keyboard and command focus return to the workspace when they named a window that goes.
 void ForgetFocus(std::int32_t surface) {
     FocusState& focus = Focus();
-    if (focus.activeSurface == surface) focus.activeSurface = surface::workspace;
-    if (focus.commandSurface == surface) focus.commandSurface = surface::workspace;
+    if (focus.activeSurface == surface) focus.activeSurface = QIV_SURFACE_WORKSPACE;
+    if (focus.commandSurface == surface) focus.commandSurface = QIV_SURFACE_WORKSPACE;
 }
 
 QString TitleText(const char* title) {
@@ -110,7 +110,7 @@ void ApplyThemes() {
 KestoPopout::KestoPopout(std::int32_t surfaceId, std::uint64_t pane)
     : QWidget(nullptr, Qt::Window), surface(surfaceId), paneID(pane),
       canvas_(new KestoCanvas(surfaceId, this)) {
-    const bool settings = surface == surface::settings;
+    const bool settings = surface == QIV_SURFACE_SETTINGS;
     setAttribute(Qt::WA_QuitOnClose, false);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
@@ -167,7 +167,7 @@ void KestoPopout::configure(const char* title, const WindowGeometry& request, bo
 }
 
 void KestoPopout::applyTheme() {
-    if (surface != surface::settings) FloatingSurface(*canvas_);
+    if (surface != QIV_SURFACE_SETTINGS) FloatingSurface(*canvas_);
     update();
 }
 
@@ -253,7 +253,7 @@ void KestoPopout::closeEvent(QCloseEvent* event) {
     }
     if (!suppressed && !closing && !nativeShuttingDown) {
         // The settings window's last edits count.
-        if (surface == surface::settings) kesto_commit_inputs();
+        if (surface == QIV_SURFACE_SETTINGS) kesto_commit_inputs();
         if (!closing) {
             closing = true;
             suppressed = true;
@@ -267,11 +267,11 @@ void KestoPopout::closeEvent(QCloseEvent* event) {
             }
             if (!NativeConfirmationOpen()) {
                 FocusState& focus = Focus();
-                focus.activeSurface = surface::workspace;
-                focus.commandSurface = surface::workspace;
+                focus.activeSurface = QIV_SURFACE_WORKSPACE;
+                focus.commandSurface = QIV_SURFACE_WORKSPACE;
                 focus.transferringCommandFocus = false;
                 if (!nativeShuttingDown && focus.programmaticFocusDepth == 0)
-                    qiv_popout_focused(surface::workspace);
+                    qiv_popout_focused(QIV_SURFACE_WORKSPACE);
             }
             qiv_popout_closed(surface);
         }
@@ -332,7 +332,7 @@ using namespace kesto;
 
 extern "C" int32_t kesto_popout_open_checked(int32_t surface, uint64_t pane, const char* title, double x,
                                              double y, double w, double h) {
-    if (surface < surface::firstFloating || pane == 0 || !MainWindow() || nativeShuttingDown) return 0;
+    if (surface < QIV_SURFACE_FIRST_POPOUT || pane == 0 || !MainWindow() || nativeShuttingDown) return 0;
     KestoPopout* popout = PopoutForSurface(surface);
     const bool created = !popout || popout->paneID != pane;
     if (created) popout = OpenWindow(surface, pane);
@@ -342,15 +342,15 @@ extern "C" int32_t kesto_popout_open_checked(int32_t surface, uint64_t pane, con
 }
 
 extern "C" void kesto_popout_close(int32_t surface) {
-    if (surface < surface::firstFloating) return;
+    if (surface < QIV_SURFACE_FIRST_POPOUT) return;
     if (KestoPopout* popout = PopoutForSurface(surface)) popout->closeSilently();
 }
 
 extern "C" void kesto_popout_focus(int32_t surface) {
     if (nativeShuttingDown || NativeConfirmationOpen()) return;
     QWidget* window = nullptr;
-    if (surface == surface::workspace) window = MainWindow();
-    if (surface >= surface::firstFloating) window = PopoutForSurface(surface);
+    if (surface == QIV_SURFACE_WORKSPACE) window = MainWindow();
+    if (surface >= QIV_SURFACE_FIRST_POPOUT) window = PopoutForSurface(surface);
     KestoCanvas* canvas = CanvasForSurface(surface);
     if (!window || !canvas) return;
     FocusState& focus = Focus();
@@ -368,13 +368,13 @@ extern "C" void kesto_popout_focus(int32_t surface) {
 }
 
 extern "C" int32_t kesto_preferences_open(void) {
-    if (!PopoutForSurface(surface::settings)) {
+    if (!PopoutForSurface(QIV_SURFACE_SETTINGS)) {
         constexpr double open = std::numeric_limits<double>::quiet_NaN();
-        if (kesto_popout_open_checked(surface::settings, settingsPane, settingsTitle, open, open,
+        if (kesto_popout_open_checked(QIV_SURFACE_SETTINGS, QIV_SETTINGS_PANE, settingsTitle, open, open,
                                       settingsContent.width(), settingsContent.height()) == 0) {
             return 0;
         }
     }
-    kesto_popout_focus(surface::settings);
+    kesto_popout_focus(QIV_SURFACE_SETTINGS);
     return 1;
 }

@@ -20,8 +20,6 @@ namespace kesto {
 
 class KestoCanvas;
 
-inline constexpr std::uint64_t settingsPane = 130001;
-
 class KestoPopout final : public QWidget {
 public:
     KestoPopout(std::int32_t surface, std::uint64_t pane);

@@ -107,9 +107,9 @@ private:
 };
 
 ChromeShape ComputeChromeShape(const QRectF& root, const QivSurfaceLayout& layout) {
-    const QivRect& sidebar = layout.surfaces[surface::sidebar];
-    const QivRect& header = layout.surfaces[surface::header];
-    const QivRect& workspace = layout.surfaces[surface::workspace];
+    const QivRect& sidebar = layout.surfaces[QIV_SURFACE_SIDEBAR];
+    const QivRect& header = layout.surfaces[QIV_SURFACE_HEADER];
+    const QivRect& workspace = layout.surfaces[QIV_SURFACE_WORKSPACE];
     ChromeShape shape;
     shape.visibleSidebar = root.intersected(QRectF(sidebar.x, 0, std::max(sidebar.w, 0.0), root.height()));
     shape.headerHeight = header.h;
@@ -167,8 +167,8 @@ KestoRoot::KestoRoot(std::array<KestoCanvas*, 5> canvases, QWidget* parent)
 }
 
 void KestoRoot::rebuildChrome() {
-    KestoCanvas* sidebar = canvases_[surface::sidebar];
-    KestoCanvas* header = canvases_[surface::header];
+    KestoCanvas* sidebar = canvases_[QIV_SURFACE_SIDEBAR];
+    KestoCanvas* header = canvases_[QIV_SURFACE_HEADER];
     sidebar->setParent(this);
     header->setParent(this);
     delete chrome_.data();
@@ -179,8 +179,8 @@ void KestoRoot::rebuildChrome() {
     border_ = new KestoChromeBorder(chrome_);
     border_->setGeometry(rect());
     // Bottom to top: backdrop, chrome (sidebar, header, border), workspace, watchlist panel.
-    canvases_[surface::backdrop]->lower();
-    chrome_->stackUnder(canvases_[surface::workspace]);
+    canvases_[QIV_SURFACE_BACKDROP]->lower();
+    chrome_->stackUnder(canvases_[QIV_SURFACE_WORKSPACE]);
     border_->raise();
     for (QWidget* widget : {static_cast<QWidget*>(chrome_.data()), static_cast<QWidget*>(sidebar),
                             static_cast<QWidget*>(header), static_cast<QWidget*>(border_.data())}) {
@@ -193,7 +193,7 @@ void KestoRoot::rebuildChrome() {
 void KestoRoot::applyTheme(const theme::Colours& colours) {
     if (chrome_ != nullptr) chrome_->setShape(shape_.fill, colours.solidPanel);
     if (border_ != nullptr) border_->setBorder(shape_.border, colours.chromeBorder);
-    canvases_[surface::watchlist]->setPanelBackground(colours.solidPanel, 8);
+    canvases_[QIV_SURFACE_WATCHLIST_PANEL]->setPanelBackground(colours.solidPanel, 8);
 }
 
 void KestoRoot::layoutIfNeeded() {
@@ -212,10 +212,10 @@ void KestoRoot::layoutNow() {
         needsLayout_ = false;
         QivSurfaceLayout layout{};
         qiv_layout(&layout, width(), height());
-        canvases_[surface::backdrop]->setGeometry(rect());
+        canvases_[QIV_SURFACE_BACKDROP]->setGeometry(rect());
         if (chrome_ != nullptr) chrome_->setGeometry(rect());
         if (border_ != nullptr) border_->setGeometry(rect());
-        for (std::int32_t id = surface::sidebar; id <= surface::watchlist; ++id) {
+        for (std::int32_t id = QIV_SURFACE_SIDEBAR; id <= QIV_SURFACE_WATCHLIST_PANEL; ++id) {
             const QivRect& frame = layout.surfaces[id];
             KestoCanvas* canvas = canvases_[static_cast<std::size_t>(id)];
             canvas->setGeometry(pixelRect(frame));
@@ -224,7 +224,7 @@ void KestoRoot::layoutNow() {
         }
         shape_ = ComputeChromeShape(QRectF(rect()), layout);
         applyTheme(theme::Current());
-        canvases_[surface::backdrop]->setNeedsDisplay();
+        canvases_[QIV_SURFACE_BACKDROP]->setNeedsDisplay();
         if (!needsLayout_) break;
     }
     layingOut_ = false;
@@ -248,9 +248,9 @@ void DragOrZoomWindow(QWidget* window, int clicks) {
 
 std::int32_t SurfaceForWindow(const QWidget* window) {
     if (window == nullptr) return -1;
-    if (window == MainWindow()) return surface::workspace;
+    if (window == MainWindow()) return QIV_SURFACE_WORKSPACE;
     for (const auto& [surface, canvas] : Canvases()) {
-        if (surface >= surface::firstFloating && canvas != nullptr && canvas->window() == window)
+        if (surface >= QIV_SURFACE_FIRST_POPOUT && canvas != nullptr && canvas->window() == window)
             return surface;
     }
     return -1;
@@ -291,7 +291,7 @@ extern "C" void kesto_flush(void) {
             canvas->height() <= 0) {
             continue;
         }
-        if (surface >= surface::firstFloating)
+        if (surface >= QIV_SURFACE_FIRST_POPOUT)
             QApplication::sendPostedEvents(canvas->window(), QEvent::LayoutRequest);
         canvas->displayIfNeeded();
     }

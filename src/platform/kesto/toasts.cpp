@@ -246,7 +246,7 @@ void KestoToastOverlay::position() {
     setGeometry(content->rect());
     QivSurfaceLayout layout{};
     qiv_layout(&layout, width(), height());
-    const QivRect& header = layout.surfaces[surface::header];
+    const QivRect& header = layout.surfaces[QIV_SURFACE_HEADER];
     double top = std::max(header.y + header.h, 0.0) + belowHeader;
     const double cardWidth = std::min(std::max(width() - sideMargins, 1.0), maxCardWidth);
     const double left = std::max(width() - cardWidth - rightMargin, 0.0);

@@ -10,7 +10,7 @@
 namespace app::crypto::crypto_ui {
 namespace {
 
-using paint::Font;
+using ui::Font;
 using ui::Weight;
 
 // A line of at most 255 bytes, else the dash.
@@ -87,7 +87,7 @@ void chart(App& app, double w, double h) {
         const double x = 20 + slot * (static_cast<double>(i) + 0.5);
         const ui::Color32 color = bar.close >= bar.open ? p.positive : p.negative;
         ink.line(color, x, yOf(bar.high), x, yOf(bar.low), 1);
-        ink.rect(color, {x - std::max(0.3 * slot, 1.0), yOf(std::max(bar.open, bar.close)),
+        ink.fill(color, {x - std::max(0.3 * slot, 1.0), yOf(std::max(bar.open, bar.close)),
                          std::max(0.6 * slot, 2.0), std::max(std::abs(bar.close - bar.open) * scale, 1.0)});
     }
     const Bar& last = shown.back();

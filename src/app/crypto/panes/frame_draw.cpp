@@ -16,8 +16,8 @@ namespace app::crypto::crypto_ui {
 namespace {
 
 using commands::CryptoView;
-using paint::Font;
 using pane_preferences::TradingView;
+using ui::Font;
 using ui::Weight;
 
 constexpr std::array<std::string_view, 5> modeLabels = {"Trade", "Positions", "Open orders", "Markets",
@@ -119,8 +119,8 @@ void button(App& app, ui::ActionId id, std::string_view label, bool active, doub
     ink.text(Font::sans, Weight::regular, active ? ink.palette().accent : ink.palette().text, label, x + 8,
              y + 7 + offset, 11);
     ink.unclip();
-    ui::draw::kesto_control(app.ui, ui::surface::workspace, id, label,
-                            active ? ui::style::selected : ui::style::none, face);
+    ui::draw::button(app.ui, ui::surface::workspace, id, label,
+                     active ? ui::style::selected : ui::style::none, face);
 }
 
 void dexChoice(App& app, double x, double y, double w) {

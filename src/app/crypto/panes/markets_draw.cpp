@@ -15,7 +15,7 @@
 namespace app::crypto::crypto_ui {
 namespace {
 
-using paint::Font;
+using ui::Font;
 using ui::Weight;
 
 constexpr double listTop = 165;
@@ -226,14 +226,13 @@ void marketList(App& app, double w, double h) {
         const ui::Rect row{16, y, rowWidth, rowBox};
         const bool isSelected = selected && *selected == index;
         if (y >= listTop && y + rowBox <= h - bottomInset)
-            ui::draw::kesto_control(app.ui, ui::surface::workspace,
-                                    id::marketRow + static_cast<ui::ActionId>(k), market.name.view(),
-                                    isSelected ? ui::style::selected : ui::style::none, row);
+            ui::draw::button(app.ui, ui::surface::workspace, id::marketRow + static_cast<ui::ActionId>(k),
+                             market.name.view(), isSelected ? ui::style::selected : ui::style::none, row);
         const ui::HoverPoint& hover = app.ui.hover;
         const double hx = hover.x - app.ui.scope.x, hy = hover.y - app.ui.scope.y;
         const bool hovered = hover.valid && hover.surface == app.ui.surface && hx >= row.x &&
                              hx < row.x + row.w && hy >= y && hy < y + rowBox;
-        if (isSelected || hovered) ink.rect(p.accentTint, row, 3);
+        if (isSelected || hovered) ink.fill(p.accentTint, row, 3);
         flashing = pulse(app, market, view, row, now, reduceMotion) || flashing;
 
         // The name may run into the quote's half while the quote leaves room: in a narrow pane an

@@ -1,43 +1,11 @@
 #include "app/crypto/panes/painter.hpp"
 
-#include "base/utf8.hpp"
-#include "boundary/kesto.h"
-
-#include <array>
-
 namespace app::crypto::paint {
 namespace {
-
-// Texts handed to the native layer: cut at a character boundary and terminated.
-struct Terminated {
-    explicit Terminated(std::string_view line) {
-        base::utf8::copyTerminated(line, bytes.data(), bytes.size());
-    }
-    std::array<char, ui::maxDrawnTextBytes + 1> bytes;
-    const char* c_str() const { return bytes.data(); }
-};
 
 constexpr double paragraphBottom = 100000;
 
 } // namespace
-
-void Ink::text(Font font, Weight weight, Color32 color, std::string_view line, double x, double y,
-               double size) const {
-    if (line.empty()) return;
-    const Terminated t{line};
-    kesto_text(static_cast<std::int32_t>(weight), font == Font::mono ? 1 : 0, color, t.c_str(), x, y * s_,
-               size);
-}
-
-void Ink::textRight(Font font, Weight weight, Color32 color, std::string_view line, double right, double y,
-                    double size) const {
-    text(font, weight, color, line, right - width(font, weight, line, size), y, size);
-}
-
-double Ink::width(Font font, Weight weight, std::string_view line, double size) const {
-    const Terminated t{line};
-    return kesto_text_width(static_cast<std::int32_t>(weight), font == Font::mono ? 1 : 0, t.c_str(), size);
-}
 
 double Ink::paragraph(std::string_view line, Color32 color, double x, double w, double y) const {
     const crypto_ui::ControlBand& band = app_.cryptoUi.band;
@@ -46,18 +14,6 @@ double Ink::paragraph(std::string_view line, Color32 color, double x, double w, 
     // wrappedText wraps to its outer width less 28 points.
     return ui::text_fit::wrappedText(ui_, paint::fitted(line), color, x, w + 28, y, top, bottom);
 }
-
-void Ink::rect(Color32 color, ui::Rect r, double radius) const {
-    kesto_rect(color, r.x, r.y * s_, r.w, r.h * s_, radius);
-}
-
-void Ink::line(Color32 color, double x1, double y1, double x2, double y2, double width) const {
-    kesto_line(color, x1, y1 * s_, x2, y2 * s_, width);
-}
-
-void Ink::clip(ui::Rect r) const { kesto_clip(r.x, r.y * s_, r.w, r.h * s_); }
-
-void Ink::unclip() const { kesto_unclip(); }
 
 void Ink::input(ui::ActionId id, std::string_view text, std::string_view placeholder, ui::Rect r) const {
     if (!app_.cryptoUi.band.holds(r.y, r.h)) return;

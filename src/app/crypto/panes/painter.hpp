@@ -1,11 +1,12 @@
-// The drawing helpers the crypto painters share: texts in the data or interface font at
-// layout-unit positions (scaled vertically here), rectangles, clipping, and controls that honour
-// the control band. Composed lines that pass the drawn-text bound are drawn empty.
+// The drawing helpers the crypto painters share: the shared painter, with fitted and wrapped texts
+// and controls that honour the control band. Composed lines that pass the drawn-text bound are
+// drawn empty.
 #pragma once
 
 #include "app/crypto/panes/panes_draw.hpp"
 #include "app/shell/app.hpp"
 #include "ui/draw.hpp"
+#include "ui/painter.hpp"
 #include "ui/text_fit.hpp"
 
 #include <fmt/format.h>
@@ -18,6 +19,7 @@
 namespace app::crypto::paint {
 
 using ui::Color32;
+using ui::Font;
 using ui::Weight;
 
 // Composed lines longer than this are not drawn.
@@ -25,8 +27,6 @@ inline constexpr std::size_t lineCapacity = 1023;
 // Two-part headlines longer than this read as a dash.
 inline constexpr std::size_t headlineCapacity = 255;
 inline constexpr std::string_view dash = "\u2014";
-
-enum class Font : std::uint8_t { sans, mono };
 
 // The line itself, or the empty text when it passes `capacity` bytes.
 inline std::string_view fitted(std::string_view line, std::size_t capacity = lineCapacity) {
@@ -39,21 +39,23 @@ inline std::string fixed(double value, int digits) {
     return fmt::format("{:.{}f}", value, digits);
 }
 
-class Ink {
+class Ink : public ui::Painter {
 public:
-    explicit Ink(App& app) : app_(app), ui_(app.ui), s_(app.ui.verticalScale) {}
+    explicit Ink(App& app) : ui::Painter(app.ui), app_(app), ui_(app.ui) {}
 
     const ui::theme::Palette& palette() const { return ui_.palette; }
     ui::Context& context() const { return ui_; }
     App& app() const { return app_; }
-    double scale() const { return s_; }
 
+    // Empty lines draw nothing.
     void text(Font font, Weight weight, Color32 color, std::string_view line, double x, double y,
-              double size) const;
-    // Right-aligned so that the text ends at `right`.
+              double size) const {
+        if (!line.empty()) ui::Painter::text(font, weight, color, line, x, y, size);
+    }
     void textRight(Font font, Weight weight, Color32 color, std::string_view line, double right, double y,
-                   double size) const;
-    double width(Font font, Weight weight, std::string_view line, double size) const;
+                   double size) const {
+        if (!line.empty()) ui::Painter::textRight(font, weight, color, line, right, y, size);
+    }
     // Data font shrunk to fit `maxWidth`.
     void fitted(Weight weight, Color32 color, std::string_view line, double x, double y, double maxWidth,
                 double size) const {
@@ -61,11 +63,6 @@ public:
     }
     // A paragraph wrapped to `w`, clipped to the band; its height.
     double paragraph(std::string_view line, Color32 color, double x, double w, double y) const;
-
-    void rect(Color32 color, ui::Rect r, double radius = 0) const;
-    void line(Color32 color, double x1, double y1, double x2, double y2, double width) const;
-    void clip(ui::Rect r) const;
-    void unclip() const;
 
     // Controls: skipped unless the band holds them.
     void input(ui::ActionId id, std::string_view text, std::string_view placeholder, ui::Rect r) const;
@@ -78,7 +75,6 @@ public:
 private:
     App& app_;
     ui::Context& ui_;
-    double s_;
 };
 
 } // namespace app::crypto::paint

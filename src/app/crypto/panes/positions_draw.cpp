@@ -14,7 +14,7 @@ namespace app::crypto::crypto_ui {
 namespace {
 
 using commands::CryptoView;
-using paint::Font;
+using ui::Font;
 using ui::Weight;
 
 constexpr ui::ActionId refreshId = id::refreshAccount;

@@ -12,8 +12,8 @@
 namespace app::crypto::crypto_ui {
 namespace {
 
-using paint::Font;
 using state::IntentOperation;
+using ui::Font;
 using ui::Weight;
 
 // Below this much of its life a review can no longer be confirmed.

@@ -12,13 +12,13 @@
 namespace app::crypto::crypto_ui {
 namespace {
 
-using paint::Font;
 using state::IntentPhase;
 using trading::crypto_model::OrderDraft;
 using trading::crypto_model::OrderKind;
 using trading::crypto_model::OrderSide;
 using trading::execution_preview::ExecutionPreview;
 using trading::trade_proposal::Plan;
+using ui::Font;
 using ui::Weight;
 
 constexpr double paragraphGap = 10;

@@ -17,8 +17,8 @@ namespace {
 
 using market_views::Basis;
 using market_views::VolatilityPoint;
-using paint::Font;
 using trading::options_surface::OptionSurface;
+using ui::Font;
 using ui::Weight;
 
 constexpr double controlsTop = 52;
@@ -152,12 +152,12 @@ void volatilityPane(App& app, const workspace::Pane& pane, double w, double h) {
         const double x = strikeColumn + cellWidth * static_cast<double>(e);
         const bool chosen = skewExpiry && *skewExpiry == grid.shownExpiries[e];
         const ui::Rect heading{x + 2, headingTop, cellWidth - 4, 22};
-        if (chosen) ink.rect(p.accentTint, heading, 3);
+        if (chosen) ink.fill(p.accentTint, heading, 3);
         ink.text(Font::mono, Weight::medium, chosen ? p.accent : p.secondaryText,
                  expiryLabel(grid.shownExpiries[e]), x + 8, headingTop + 6, 10);
-        ui::draw::kesto_control(app.ui, ui::surface::workspace, id::skewExpiry + static_cast<ui::ActionId>(e),
-                                expiryLabel(grid.shownExpiries[e]),
-                                chosen ? ui::style::selected : ui::style::none, heading);
+        ui::draw::button(app.ui, ui::surface::workspace, id::skewExpiry + static_cast<ui::ActionId>(e),
+                         expiryLabel(grid.shownExpiries[e]), chosen ? ui::style::selected : ui::style::none,
+                         heading);
     }
 
     // Cells of one frame are read once; the shading spans the shown range.
@@ -186,7 +186,7 @@ void volatilityPane(App& app, const workspace::Pane& pane, double w, double h) {
                 ink.text(Font::mono, Weight::regular, p.mutedText, paint::dash, x + 8, y + 8, 11);
                 continue;
             }
-            ink.rect(point.iv ? shade(p, (*point.iv - lo) / range) : p.subtleFill, cell, 3);
+            ink.fill(point.iv ? shade(p, (*point.iv - lo) / range) : p.subtleFill, cell, 3);
             ink.text(Font::mono, Weight::regular, point.fresh ? p.text : p.secondaryText, ivText(point),
                      x + 8, y + 8, 11);
         }

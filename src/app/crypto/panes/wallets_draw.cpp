@@ -10,9 +10,9 @@ namespace app::crypto::wallets_ui {
 namespace {
 
 using crypto::Controller;
-using paint::Font;
 using state::Venue;
 using state::VenueNetwork;
+using ui::Font;
 using ui::Weight;
 
 namespace id {
