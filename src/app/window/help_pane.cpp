@@ -19,6 +19,8 @@ constexpr double margin = 18;
 constexpr double scrollbarWidth = 8;
 constexpr double scrollbarInset = 3;
 constexpr double titleSize = 15;
+constexpr double titleTop = 14;
+constexpr double scrollbarBottomInset = 4;
 
 } // namespace
 
@@ -39,7 +41,8 @@ void draw(App& app, double width, double height) {
     const double offset = std::min(static_cast<double>(app.panes.bound.listOffset), maximum);
     app.panes.bound.listOffset = static_cast<std::uint64_t>(offset);
 
-    ::kesto_text(2, 0, ui.palette.text, "Commands and shortcuts", margin, 14 * s, titleSize);
+    ui::draw::text(ui, ui::Weight::semibold, ui.palette.text, "Commands and shortcuts", margin, titleTop,
+                   titleSize);
     kesto_line(ui.palette.separator, margin, (top - 1) * s, width - margin, (top - 1) * s, 0.5);
 
     canvas.height = height;
@@ -48,9 +51,10 @@ void draw(App& app, double width, double height) {
     kesto_clip(0, top * s, width, (height - top) * s);
     settings::help_ui::layout(canvas);
     kesto_unclip();
-    ui::draw::scrollbar(ui, ui::ScrollbarKind::help, ui::Axis::vertical, ui.palette.mutedText,
-                        {width - scrollbarWidth - scrollbarInset, top, scrollbarWidth, height - top - 4},
-                        offset, maximum, height - top);
+    ui::draw::scrollbar(
+        ui, ui::ScrollbarKind::help, ui::Axis::vertical, ui.palette.mutedText,
+        {width - scrollbarWidth - scrollbarInset, top, scrollbarWidth, height - top - scrollbarBottomInset},
+        offset, maximum, height - top);
 }
 
 bool wheel(App& app, const workspace::Layout& layout, double x, double y, double dy) {

@@ -16,6 +16,15 @@ namespace {
 constexpr std::array<std::string_view, 2> networkLabels = {"Testnet", "Live"};
 constexpr double lineHeight = 18;
 constexpr double choiceWidth = 160;
+constexpr double choiceHeight = 26;
+// The space the choice takes with the gap below it.
+constexpr double choiceAdvance = 34;
+// The clip reaches below the text size so that descenders are not cut.
+constexpr double descenderRoom = 6;
+constexpr double headingSize = 13;
+constexpr double bodySize = 10.5;
+constexpr double labelSize = 10;
+constexpr double paragraphGap = 4;
 
 struct Lines {
     App& app;
@@ -27,7 +36,7 @@ struct Lines {
               ui::Weight weight = ui::Weight::regular) {
         const double s = app.ui.verticalScale;
         const std::string owned = base::utf8::cutCopy(line, ui::maxDrawnTextBytes);
-        kesto_clip(x, y * s, std::max(width, 1.0), (size + 6) * s);
+        kesto_clip(x, y * s, std::max(width, 1.0), (size + descenderRoom) * s);
         kesto_text(static_cast<std::int32_t>(weight), 0, color, owned.c_str(), x, y * s, size);
         kesto_unclip();
         y += lineHeight;
@@ -61,18 +70,18 @@ std::string monitorState(const App& app) {
 double drawMarketDataSection(App& app, double x, double y, double width) {
     const ui::theme::Palette& palette = app.ui.palette;
     Lines lines{app, x, y, width};
-    lines.text("Market data", palette.text, 13, ui::Weight::semibold);
+    lines.text("Market data", palette.text, headingSize, ui::Weight::semibold);
     lines.text("Prices, books, trades and radar events come from the venue's public data.",
-               palette.secondaryText, 10.5);
-    lines.y += 4;
-    lines.text("Public market data environment", palette.secondaryText, 10);
+               palette.secondaryText, bodySize);
+    lines.y += paragraphGap;
+    lines.text("Public market data environment", palette.secondaryText, labelSize);
     const bool live = app.view.market_data_network == DataNetwork::live;
     ui::draw::choice(app.ui, testnetAction, networkLabels, live ? 1 : 0,
-                     {x, lines.y, std::min(choiceWidth, std::max(width, 1.0)), 26});
-    lines.y += 34;
+                     {x, lines.y, std::min(choiceWidth, std::max(width, 1.0)), choiceHeight});
+    lines.y += choiceAdvance;
     lines.text(feedState(app), app.indicators.mainStreamOpen ? palette.positive : palette.secondaryText,
-               10.5);
-    lines.text(monitorState(app), palette.secondaryText, 10.5);
+               bodySize);
+    lines.text(monitorState(app), palette.secondaryText, bodySize);
     return lines.y - y;
 }
 

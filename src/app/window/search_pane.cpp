@@ -25,6 +25,12 @@ constexpr double fieldTop = 10;
 constexpr double fieldHeight = 27;
 constexpr double listTop = 48;
 constexpr double rowHeight = 30;
+// Rows are drawn this much shorter than their pitch, so neighbouring faces do not touch.
+constexpr double rowGap = 2;
+// The row faces reach half way into the margins.
+constexpr double rowInset = margin / 2;
+constexpr double hintTop = listTop + 6;
+constexpr double keyGap = 8;
 constexpr double keyWidth = 150;
 constexpr double classWidth = 70;
 constexpr double keySize = 12;
@@ -73,13 +79,14 @@ void draw(App& app, const workspace::Pane& pane, double width, double height) {
     ui::Context& ui = app.ui;
     const ui::theme::Palette& p = ui.palette;
     const double s = ui.verticalScale;
+    const double innerWidth = width - 2 * margin;
     ui::draw::input(ui, ui.surface, queryField, pane.query, placeholder,
-                    {margin, fieldTop, std::max(width - 2 * margin, 1.0), fieldHeight});
+                    {margin, fieldTop, std::max(innerWidth, 1.0), fieldHeight});
 
     const std::vector<std::size_t> rows = matches(app, pane.query);
     if (rows.empty()) {
         text(ui, false, p.secondaryText, command::trim(pane.query).empty() ? emptyHint : noMatches, margin,
-             listTop + 6, width - 2 * margin, nameSize);
+             hintTop, innerWidth, nameSize);
         return;
     }
     const double keyColumn = std::min(keyWidth, width * 0.35);
@@ -92,9 +99,9 @@ void draw(App& app, const workspace::Pane& pane, double width, double height) {
         const std::string key = securities::marketKey(app.registry, record);
         const ui::ActionId action = firstRow + static_cast<ui::ActionId>(i);
         ui::draw::buttonFace(ui, action, ui::draw::ButtonState::normal,
-                             {margin / 2, top, width - margin, rowHeight - 2});
-        const double textY = top + (rowHeight - 2 - ::kesto_text_height(0, 1, keySize) / s) / 2;
-        text(ui, true, p.accent, key, margin, textY, keyColumn - 8, keySize);
+                             {rowInset, top, width - margin, rowHeight - rowGap});
+        const double textY = top + (rowHeight - rowGap - ::kesto_text_height(0, 1, keySize) / s) / 2;
+        text(ui, true, p.accent, key, margin, textY, keyColumn - keyGap, keySize);
         text(ui, false, p.text, record.name, nameX, textY, nameWidth, nameSize);
         text(ui, false, p.mutedText, className(record.securityClass), width - margin - classWidth, textY,
              classWidth, nameSize - 1);
@@ -102,7 +109,7 @@ void draw(App& app, const workspace::Pane& pane, double width, double height) {
             kesto_line(p.subtleFill, margin, (top + rowHeight - 1) * s, width - margin,
                        (top + rowHeight - 1) * s, 0.5);
         ui::draw::kesto_control(ui, ui.surface, action, key, ui::style::none,
-                                {margin / 2, top, width - margin, rowHeight - 2});
+                                {rowInset, top, width - margin, rowHeight - rowGap});
     }
 }
 
