@@ -8,6 +8,12 @@
 
 namespace base::utf8 {
 
+// True for the second to last bytes of a character, whose top two bits are 10.
+constexpr bool continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+// True for the first byte of a four-byte character, one beyond U+FFFF.
+constexpr bool fourByteLead(char byte) { return static_cast<unsigned char>(byte) >= 0xF0; }
+
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
 bool valid(std::string_view text);
 

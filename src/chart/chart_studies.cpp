@@ -253,6 +253,7 @@ Result<List> readList(const json::Value& value) {
     if (*count > maxStudies) return base::fail(Error::StudyLimit);
     if (*count > array->size()) return base::fail(Error::MissingField);
     std::vector<Spec> specs;
+    specs.reserve(*count);
     for (std::size_t i = 0; i < *count; ++i) specs.push_back(TRY(readSpec((*array)[i])));
     return List::of(specs);
 }

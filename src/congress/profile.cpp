@@ -119,7 +119,9 @@ base::Result<void> Model::update(const HistoryLookup& history, std::int64_t now)
     double weights = 0;
     std::uint64_t hits = 0;
     for (const TradeRow& trade : trades) {
-        lagDays += static_cast<double>((trade.filedTimestamp - trade.txTimestamp) / calendar::secondsPerDay);
+        // The lag is counted in whole days, rounded down.
+        const std::int64_t wholeDays = (trade.filedTimestamp - trade.txTimestamp) / calendar::secondsPerDay;
+        lagDays += static_cast<double>(wholeDays);
         std::optional<double> value;
         if (direction(trade.side) != 0 && trade.ticker && trade.txTimestamp != 0) {
             const auto found = std::find_if(priced.begin(), priced.end(), [&](const Priced& p) {

@@ -13,7 +13,7 @@ namespace {
 constexpr std::uint64_t millisecondsPerSecond = 1000;
 constexpr std::size_t base64Quad = 4;
 constexpr std::uint8_t notBase64 = 0xFF;
-constexpr std::size_t inflateChunk = 64 * 1024;
+constexpr std::size_t inflateChunk = std::size_t{64} * 1024;
 
 constexpr std::array<std::string_view, market::market_types::timeframeCount> intervals = {
     "1m", "5m", "15m", "30m", "1h", "4h", "1d", "1w", "1M"};

@@ -17,8 +17,8 @@ using base::Result;
 using market::market_types::Bar;
 using market::market_types::Timeframe;
 
-inline constexpr std::size_t maxContextPacketBytes = 1024 * 1024;
-inline constexpr std::size_t maxContextJsonBytes = 2 * 1024 * 1024;
+inline constexpr std::size_t maxContextPacketBytes = std::size_t{1024} * 1024;
+inline constexpr std::size_t maxContextJsonBytes = std::size_t{2} * 1024 * 1024;
 // The last millisecond of 9999-12-31 UTC.
 inline constexpr std::uint64_t maxVenueMilliseconds = 253402300799000;
 

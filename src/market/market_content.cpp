@@ -286,7 +286,7 @@ std::int64_t rssTime(std::string_view text) {
     if (!hours || !minutes || !seconds || *hours > 23 || *minutes > 59 || *seconds > 59) return 0;
     const auto offset = count == 5 ? zoneOffset(parts[4]) : std::optional<std::int64_t>{0};
     if (!offset) return 0;
-    return *date + *hours * 3600 + *minutes * 60 + *seconds - *offset;
+    return *date + std::int64_t{*hours} * 3600 + std::int64_t{*minutes} * 60 + *seconds - *offset;
 }
 
 std::array<std::string, 2> relevanceTerms(const securities::Symbol& security) {
@@ -420,7 +420,7 @@ std::vector<CurveRow> readTreasuryCsv(std::string_view body) try {
             if (!columns[i - 1]) continue;
             const auto value = number(fields[i]);
             if (!value || !std::isfinite(*value)) continue;
-            row.yields[*columns[i - 1]] = *value;
+            row.yields[*columns[i - 1]] = value;
             any = true;
         }
         if (any) rows.push_back(row);
@@ -451,7 +451,7 @@ std::vector<CurveRow> readFredCsv(std::string_view body, std::size_t tenor) try 
         if (!date || !value || !std::isfinite(*value)) return true;
         CurveRow row;
         row.date = *date;
-        row.yields[tenor] = *value;
+        row.yields[tenor] = value;
         rows.push_back(row);
         return true;
     });

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
 
 namespace market::market_panels {
 namespace {
@@ -40,8 +41,8 @@ bool complete(const CurveRow& row) {
 
 // The last row dated at or before `date`.
 std::optional<CurveRow> lastAtOrBefore(const std::vector<CurveRow>& rows, std::int64_t date) {
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it)
-        if (it->date <= date) return *it;
+    for (const CurveRow& row : std::views::reverse(rows))
+        if (row.date <= date) return row;
     return std::nullopt;
 }
 

@@ -45,7 +45,7 @@ inline constexpr std::size_t maxContextWishes = 256;
 inline constexpr std::size_t maxBookWishes = 80;
 inline constexpr std::size_t maxFlowWishes = 80;
 inline constexpr std::size_t maxQueuedCandles = 256;
-inline constexpr std::size_t maxPacketBytes = 2 * 1024 * 1024;
+inline constexpr std::size_t maxPacketBytes = std::size_t{2} * 1024 * 1024;
 inline constexpr std::size_t maxTradesPerMessage = 4096;
 inline constexpr std::size_t fastBookLevels = 5;
 // More than 50 s without a message ends a stream; pings go every 20 s; reconnects back off

@@ -19,9 +19,9 @@ using base::Error;
 using base::Result;
 
 // (address signer, uint256 expiry, uint256[] scopes, uint256[] subaccounts): 9 words.
-using SessionData = std::array<std::uint8_t, 9 * 32>;
+using SessionData = std::array<std::uint8_t, std::size_t{9} * 32>;
 // asset, sub id, limit price, desired amount, worst fee, recipient subaccount, is bid: 7 words.
-using TradeData = std::array<std::uint8_t, 7 * 32>;
+using TradeData = std::array<std::uint8_t, std::size_t{7} * 32>;
 
 enum class TradeSide : std::uint8_t { buy, sell };
 

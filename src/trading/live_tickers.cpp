@@ -148,7 +148,9 @@ Result<bool> State::receive(Network messageNetwork, std::uint64_t messageStream,
     quote.receivedAt = mediaNow;
     quote.changedAt = old.venueTime != 0 && !quote.sameContent(old) ? mediaNow : old.changedAt;
     if (quote.mark && old.mark) {
-        quote.direction = *quote.mark > *old.mark ? 1 : *quote.mark < *old.mark ? -1 : old.direction;
+        quote.direction = *quote.mark > *old.mark   ? std::int8_t{1}
+                          : *quote.mark < *old.mark ? std::int8_t{-1}
+                                                    : old.direction;
     }
     target->quote = quote;
     ++version;

@@ -18,6 +18,9 @@ namespace {
 
 // An empty FrameControl list grows to twice this.
 constexpr std::size_t firstControlCapacity = 16;
+constexpr std::size_t controlGrowth = 2;
+// The UTF-16 units of a character beyond U+FFFF.
+constexpr std::size_t surrogatePair = 2;
 
 // Limits of the native popup choice; a list beyond them would be refused there.
 constexpr std::size_t maxChoiceItems = 1024;
@@ -52,8 +55,7 @@ void outOfMemory(Context& context) { context.pendingError.outOfMemory = true; }
 std::size_t utf16Units(std::string_view text) {
     std::size_t units = 0;
     for (const char byte : text) {
-        const auto code = static_cast<unsigned char>(byte);
-        if ((code & 0xC0) != 0x80) units += code >= 0xF0 ? 2 : 1;
+        if (!base::utf8::continuation(byte)) units += base::utf8::fourByteLead(byte) ? surrogatePair : 1;
     }
     return units;
 }
@@ -137,7 +139,8 @@ bool reserveControls(Context& context, std::size_t count) {
     const std::size_t needed = controls.size() + count;
     if (needed <= controls.capacity()) return true;
     try {
-        controls.reserve(std::max(needed, 2 * std::max(controls.capacity(), firstControlCapacity)));
+        controls.reserve(
+            std::max(needed, controlGrowth * std::max(controls.capacity(), firstControlCapacity)));
     } catch (const std::bad_alloc&) {
         outOfMemory(context);
         return false;
@@ -237,7 +240,7 @@ void text(Context& context, Weight weight, Color32 color, std::string_view line,
 }
 
 std::string elided(std::string_view line, Weight weight, bool mono, double size, double maxWidth) {
-    const std::string whole = base::utf8::cutCopy(line, maxDrawnTextBytes);
+    std::string whole = base::utf8::cutCopy(line, maxDrawnTextBytes);
     const auto width = [&](const std::string& text) {
         return ::kesto_text_width(static_cast<std::int32_t>(weight), mono ? 1 : 0, text.c_str(), size);
     };
@@ -245,7 +248,7 @@ std::string elided(std::string_view line, Weight weight, bool mono, double size,
     // The longest prefix that fits with the ellipsis, by bisection over character counts.
     std::vector<std::size_t> starts;
     for (std::size_t i = 0; i < whole.size(); ++i)
-        if ((static_cast<unsigned char>(whole[i]) & 0xC0) != 0x80) starts.push_back(i);
+        if (!base::utf8::continuation(whole[i])) starts.push_back(i);
     const auto cut = [&](std::size_t characters) {
         return whole.substr(0, characters < starts.size() ? starts[characters] : whole.size()) + "\u2026";
     };
@@ -313,10 +316,12 @@ void scrollbar(Context& context, ScrollbarKind kind, Axis axis, Color32 color, R
     const double thickness = across - 2 * inset;
     const Thumb thumb = vertical ? thumbOn(track.y, track.h, offset, maximum, extent)
                                  : thumbOn(track.x, track.w, offset, maximum, extent);
+    // The thumb's ends are round.
+    const double radius = thickness / 2;
     if (vertical) {
-        ::kesto_rect(color, track.x + inset, thumb.lead, thickness, thumb.length, thickness / 2);
+        ::kesto_rect(color, track.x + inset, thumb.lead, thickness, thumb.length, radius);
     } else {
-        ::kesto_rect(color, thumb.lead, track.y + inset, thumb.length, thickness, thickness / 2);
+        ::kesto_rect(color, thumb.lead, track.y + inset, thumb.length, thickness, radius);
     }
 
     const ControlPlacement placed = placement(context, context.surface, 0, rect);

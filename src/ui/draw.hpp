@@ -59,7 +59,7 @@ struct ControlTarget {
 ControlTarget controlTarget(const Context& context, SurfaceId surface, ActionId action);
 
 // One line of interface-font text at (x, y), cut to maxDrawnTextBytes at a character boundary.
-void text(Context& context, Weight weight, Color32 color, std::string_view text, double x, double y,
+void text(Context& context, Weight weight, Color32 color, std::string_view line, double x, double y,
           double size);
 
 // The line as drawn in `maxWidth` points, in that font and size: whole when it fits, else cut at a

@@ -18,7 +18,11 @@ namespace {
 constexpr double shrinkStep = 0.25;
 constexpr int maxShrinkSteps = 8;
 
-constexpr double wrapInset = 28;
+// Room for the shortest round-trip digits of any double.
+constexpr std::size_t shortestDigitsBytes = 64;
+// "0." before the fraction digits.
+constexpr std::size_t leadingZeroAndPoint = 2;
+
 constexpr double wrapSize = 11;
 constexpr double wrapLineFactor = 1.25;
 constexpr double wrapMinLineHeight = 18;
@@ -34,7 +38,7 @@ struct Decimal {
 };
 
 Decimal shortestDigits(double magnitude) {
-    std::array<char, 64> buffer;
+    std::array<char, shortestDigitsBytes> buffer;
     const auto [end, error] =
         std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude, std::chars_format::scientific);
     const std::string_view text{buffer.data(), static_cast<std::size_t>(end - buffer.data())};
@@ -108,7 +112,7 @@ void wrapParagraph(std::string_view paragraph, double width, const Measure& meas
             }
             if (cut == 0) {
                 cut = 1;
-                while (cut < word.size() && (static_cast<unsigned char>(word[cut]) & 0xC0) == 0x80) ++cut;
+                while (cut < word.size() && base::utf8::continuation(word[cut])) ++cut;
             }
             if (cut == word.size()) {
                 line = std::string{word};
@@ -156,7 +160,7 @@ void fittedMono(Context& context, Weight weight, Color32 color, std::string_view
 std::string number(std::optional<double> value, unsigned fractionDigits, std::size_t capacity) {
     const std::string missing{missingNumber};
     // "0." and the fraction digits alone would not fit.
-    if (!value || !std::isfinite(*value) || fractionDigits + 2 > capacity) return missing;
+    if (!value || !std::isfinite(*value) || fractionDigits + leadingZeroAndPoint > capacity) return missing;
     const double magnitude = std::fabs(*value);
     const Decimal decimal = shortestDigits(magnitude);
     if (decimal.point > static_cast<int>(capacity)) return missing;

@@ -39,8 +39,11 @@ using Measure = std::function<double(const std::string&)>;
 // when the word alone is wider; each "\n" starts a new paragraph.
 std::vector<std::string> wrapLines(std::string_view text, double width, const Measure& measure);
 
-// Draws the text word-wrapped to (outerWidth - 28) points in the interface font, regular 11, one
-// line every max(1.25 x the width of "Mg", 18) layout units from y. Lines wholly outside
+// What wrappedText keeps clear of its outer width.
+inline constexpr double wrapInset = 28;
+
+// Draws the text word-wrapped to (outerWidth - wrapInset) points in the interface font, regular
+// 11, one line every max(1.25 x the width of "Mg", 18) layout units from y. Lines wholly outside
 // [clipTop, clipBottom] are not drawn but count. Returns the height of all lines, layout units.
 double wrappedText(Context& context, std::string_view text, Color32 color, double x, double outerWidth,
                    double y, double clipTop, double clipBottom);

@@ -31,7 +31,7 @@ enum class Menu { tab, options, addTab, hiddenTabs };
 // The menu of a pane in its group; the options menu lists the group's tabs first when it holds
 // more than one, and the hidden tabs' mark lists them alone. Empty when a tab of the group is no
 // pane of the workspace.
-std::string tree(Menu menu, const Workspace& workspace, const GroupFrame& group, PaneId pane);
+std::string tree(Menu menu, const Workspace& workspace, const GroupFrame& group, PaneId id);
 // The "+ Add Panel" menu: the panel kinds as items 0..18.
 std::string addPanelTree();
 

@@ -24,7 +24,7 @@ namespace workspace {
 // The workspace name is a NUL-terminated 96-byte buffer's text.
 inline constexpr std::size_t maxNameBytes = 95;
 // The workspace document is refused beyond this size (`FileTooLarge`).
-inline constexpr std::size_t maxDocumentBytes = 4 * 1024 * 1024;
+inline constexpr std::size_t maxDocumentBytes = std::size_t{4} * 1024 * 1024;
 inline constexpr std::int64_t documentVersion = 1;
 
 enum class Theme : std::uint8_t { light, dark };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <ranges>
 
 namespace workspace::workspace_controller {
 namespace {
@@ -76,9 +77,9 @@ ui::Rect contentRect(const GroupFrame& group) {
 
 const GroupFrame* groupAt(const Layout& layout, double x, double y) {
     // Later groups are painted over earlier ones.
-    for (auto g = layout.groups.rbegin(); g != layout.groups.rend(); ++g) {
-        if (g->opacity <= minHitOpacity) continue;
-        if (ui::inside(g->frame, x, y)) return &*g;
+    for (const GroupFrame& group : std::views::reverse(layout.groups)) {
+        if (group.opacity <= minHitOpacity) continue;
+        if (ui::inside(group.frame, x, y)) return &group;
     }
     return nullptr;
 }
@@ -140,8 +141,8 @@ std::array<ui::Rect, 5> compass(const ui::Rect& content) {
 const Divider* dividerAt(const Layout& layout, double x, double y) {
     // Where dividers meet, the one whose gap holds the point wins over one only near it.
     for (const double slop : {0.0, dividerSlop}) {
-        for (auto d = layout.dividers.rbegin(); d != layout.dividers.rend(); ++d) {
-            if (inside(grown(d->rect, slop), x, y)) return &*d;
+        for (const Divider& divider : std::views::reverse(layout.dividers)) {
+            if (inside(grown(divider.rect, slop), x, y)) return &divider;
         }
     }
     return nullptr;

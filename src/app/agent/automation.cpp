@@ -248,8 +248,7 @@ base::Result<const char*> rpcUI(App& app, const json::Value& arguments) {
     if (runsCommand && app.status.isError) return rpcError(app.rpc, app.status.text);
 
     if (among(focusing, operation)) {
-        const std::optional<std::uint64_t> owner =
-            named ? std::optional<std::uint64_t>{*named} : ownerPane(readState());
+        const std::optional<std::uint64_t> owner = named ? named : ownerPane(readState());
         if (owner && *owner != 0) {
             pane_actions::syncFocused(app);
             if (*owner == workspace::settingsPaneId) {

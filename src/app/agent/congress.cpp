@@ -438,7 +438,7 @@ base::Result<const char*> rpcCongress(App& app, const json::Value& arguments) {
     const workspace::Pane* bound =
         app.panes.bound.pane ? pane_actions::paneForId(app, *app.panes.bound.pane) : nullptr;
     const bool disclosurePane = bound && congress_ui::isCongressKind(bound->kind);
-    if (!disclosurePane && bound && json::memberOrNull(arguments, "pane_id").isNull() == false)
+    if (!disclosurePane && bound && !json::memberOrNull(arguments, "pane_id").isNull())
         return fail(Error::CongressNotVisible);
     const std::optional<workspace::PaneId> pane = disclosurePane ? std::optional{bound->id} : std::nullopt;
 

@@ -19,9 +19,6 @@ namespace {
 using base::Error;
 using base::fail;
 using crypto::Controller;
-using trading::crypto_model::OrderKind;
-using trading::crypto_model::OrderSide;
-using trading::crypto_model::TimeInForce;
 
 constexpr std::array<std::string_view, 2> sideNames = {"buy", "sell"};
 constexpr std::array<std::string_view, 4> kindNames = {"market", "limit", "stop_loss", "take_profit"};

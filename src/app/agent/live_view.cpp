@@ -35,10 +35,6 @@ using workspace::PaneKind;
 constexpr double paneChromeHeight = 26;
 constexpr double paneBorder = 2;
 
-using panes::live_markets::EventKind;
-using panes::live_markets::Metric;
-using panes::live_markets::Window;
-
 constexpr std::array<std::string_view, 4> metricNames = {"change", "volume", "open_interest", "funding"};
 constexpr std::array<std::string_view, 3> windowNames = {"m1", "m5", "h24"};
 constexpr std::array<std::string_view, 5> filterNames = {"all", "large_trade", "volume_burst", "wide_spread",

@@ -110,7 +110,7 @@ void writePublicBook(ReplyWriter& out, const App& app, const std::optional<Focus
     const Controller& stream = *app.feed.stream;
     const trading::crypto_model::Book& book = focused->book->merged;
     out.beginObject();
-    out.memberInteger("pane_id", focused->pane->id);
+    out.memberUnsigned("pane_id", focused->pane->id);
     out.member("symbol", app.registry.at(focused->security)->key);
     out.member("contract", focused->contract);
     out.member("network", networkName(liveData(app)));

@@ -39,7 +39,7 @@ struct FocusedBook {
 std::optional<FocusedBook> focusedBook(App& app);
 
 // The focused book with its flow inspection, or null.
-void writePublicBook(ReplyWriter& out, const App& app, const std::optional<FocusedBook>& book,
+void writePublicBook(ReplyWriter& out, const App& app, const std::optional<FocusedBook>& focused,
                      const std::optional<json::Value>& inspection);
 
 // {"network","main_connected",… ,"full","fast","bbo","top"}.

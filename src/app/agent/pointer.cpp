@@ -62,7 +62,7 @@ base::Result<ui::SurfaceId> sidebarSurface(App& app, std::string_view kind, doub
     const ui::Rect sidebar = render::layout(app, app.window.width, app.window.height)[ui::surface::sidebar];
     if (!app.view.sidebarVisible || !(sidebar.w > 0)) return fail(Error::SidebarNotVisible);
     const ui::ScrollbarDrag& drag = app.ui.scrollbars.drag;
-    if ((kind == "drag" || kind == "release") && !(drag.active && drag.key.surface == ui::surface::sidebar))
+    if ((kind == "drag" || kind == "release") && (!drag.active || drag.key.surface != ui::surface::sidebar))
         return fail(Error::NoScrollbarCapture);
     if ((kind == "click" || kind == "down") && !pointer::scrollbarHit(app, ui::surface::sidebar, x, y))
         return fail(Error::SidebarScrollbarRequired);

@@ -33,7 +33,6 @@ using base::ascii::equalsIgnoringCase;
 using command::Function;
 using command::ParsedCommand;
 using pane_actions::BoundPanel;
-using workspace::PaneKind;
 
 using Handler = base::Result<void> (*)(App&, const ParsedCommand&);
 
@@ -534,8 +533,8 @@ base::Result<void> apply(App& app, const ParsedCommand& command) {
 // Counted from the first pane when none has the focus.
 std::optional<workspace::PaneId> nextPane(const workspace::Workspace& ws, bool backwards) {
     const std::vector<workspace::Pane>& panes = ws.panes();
-    if (panes.empty()) return std::nullopt;
     const std::size_t n = panes.size();
+    if (n == 0) return std::nullopt;
     std::size_t at = 0;
     if (const std::optional<workspace::PaneId> focused = ws.focusedId()) {
         for (std::size_t i = 0; i < n; ++i)

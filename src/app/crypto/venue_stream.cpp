@@ -21,7 +21,6 @@ namespace {
 using base::Error;
 using base::fail;
 using crypto::Controller;
-using crypto::Venue;
 using crypto::VenueNetwork;
 using crypto::VenueStream;
 using namespace wire;

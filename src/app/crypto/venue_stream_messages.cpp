@@ -11,7 +11,6 @@ namespace app::crypto::venue_stream::wire {
 namespace {
 
 using base::Error;
-using base::fail;
 using crypto::VenueStream;
 
 trading::crypto_model::Market* findMarket(Controller& c, std::string_view name) {

@@ -58,13 +58,14 @@ const Slot* lookup(App& app, congress::Db& db, std::size_t security, std::string
     const std::int64_t now = app.clock.unixSeconds();
     Slot* match = nullptr;
     Slot* free = nullptr;
-    Slot* oldest = nullptr;
+    // Free slots are skipped below, and the oldest is only taken when none is free.
+    Slot* oldest = &cache.slots.front();
     for (Slot& slot : cache.slots) {
         if (slot.database == 0) {
             if (!free) free = &slot;
             continue;
         }
-        if (!oldest || slot.lastUsed < oldest->lastUsed) oldest = &slot;
+        if (oldest->database == 0 || slot.lastUsed < oldest->lastUsed) oldest = &slot;
         if (slot.database == database && slot.security == security) match = &slot;
     }
     if (match && now >= match->loadedAt && now - match->loadedAt < freshSeconds) {

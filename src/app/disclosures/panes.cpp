@@ -444,7 +444,7 @@ base::Result<congress::Rows<congress::PoliticianSummary>> selectedPolitician(App
     const congress::NameParts parts = TRY(congress::politicianNameParts(name));
     congress::Rows<congress::PoliticianSummary> candidates;
     if (const std::optional<std::int64_t> id = wholeNumber(parts.trimmed))
-        candidates = TRY(db->politicianRows({}, 1, congress::PoliticianScope::all, *id));
+        candidates = TRY(db->politicianRows({}, 1, congress::PoliticianScope::all, id));
     else
         candidates = TRY(db->politicianRows(parts.trimmed, 50, congress::PoliticianScope::all, std::nullopt));
     if (candidates.empty()) return fail(Error::PoliticianNotFound);
@@ -477,7 +477,7 @@ base::Result<congress::profile::Model*> ensureProfile(App& app) {
     if (!db) return fail(Error::DatabaseOpenFailed);
     congress::profile::Model model;
     congress::Rows<congress::PoliticianSummary> summary =
-        TRY(db->politicianRows({}, 1, congress::PoliticianScope::all, *state.profileId));
+        TRY(db->politicianRows({}, 1, congress::PoliticianScope::all, state.profileId));
     if (summary.empty()) return fail(Error::PoliticianNotFound);
     model.politician = std::move(summary.front());
     congress::TradeFilter all;

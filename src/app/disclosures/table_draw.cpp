@@ -21,7 +21,6 @@ namespace {
 
 using congress_ui::CongressView;
 using congress_ui::Live;
-using congress_ui::ScrollRegion;
 namespace ids = congress_actions::id;
 
 constexpr double cellSize = 12;
@@ -444,7 +443,7 @@ void drawTable(Painter& p, App&, Live& st, Part part, double width, double heade
 
     const std::size_t limit =
         std::min<std::size_t>(static_cast<std::size_t>(st.rowsPerPage) + 2, congress_ui::maxDrawnRows);
-    const auto visible = [&](double y) { return true && y + rowHeight >= 0; };
+    const auto visible = [&](double y) { return y + rowHeight >= 0; };
     std::size_t rows = 0;
     switch (st.view) {
     case CongressView::feed:

@@ -60,7 +60,7 @@ base::Result<void> saveSidebarCopy(App& app);
 inline constexpr ui::ActionId firstGridPreset = actions::range::gridPresets.first;
 inline constexpr std::array<std::string_view, 6> gridPresets = {"1", "2", "2H", "3", "4", "6"};
 // Arranges the docked panes in a grid preset ("1", "2", "2H", "3", "4", "6"); `InvalidInput`.
-base::Result<void> applyPreset(App& app, std::string_view preset);
+base::Result<void> applyPreset(App& app, std::string_view text);
 
 // The layouts browser's buttons that need native help or act on a stored layout.
 namespace browser {

@@ -22,7 +22,6 @@ namespace app::panes::book_panel {
 namespace {
 
 using trading::crypto_model::Book;
-using trading::crypto_model::BookLevel;
 
 constexpr std::int32_t regular = 0;
 constexpr std::int32_t proportional = 0;

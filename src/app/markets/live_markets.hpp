@@ -247,6 +247,6 @@ std::optional<std::string_view> inputField(ui::ActionId local);
 base::Result<void> inspectRadarEvent(App& app, const Pane& pane, const Target& target);
 
 // Paints the body of a heatmap, radar or funding pane and declares its controls.
-void draw(App& app, const Pane& pane, double width, double height);
+void draw(App& app, const Pane& requested, double width, double height);
 
 } // namespace app::panes::live_markets

@@ -236,7 +236,8 @@ void draw(App& app, const Pane& requested, double width, double height) {
                                               settings.spread_bps, settings.depth_drop_percent};
         for (int i = 0; i < 4; ++i) {
             const double x = 12 + (i % columns) * (fw + 8);
-            const double y = 118 + 48 * (i / columns);
+            const int row = i / columns;
+            const double y = 118 + 48 * row;
             if (y + 44 > height) continue;
             pen.text(Weight::regular, false, palette.secondaryText,
                      thresholdLabels[static_cast<std::size_t>(i)], x, y, 9);
@@ -325,7 +326,8 @@ void draw(App& app, const Pane& requested, double width, double height) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const Row& row = rows[i];
         const double x = 12 + static_cast<double>(i % static_cast<std::size_t>(c)) * (cw + 8);
-        const double y = top + static_cast<double>(i / static_cast<std::size_t>(c)) * h - scroll;
+        const std::size_t gridRow = i / static_cast<std::size_t>(c);
+        const double y = top + static_cast<double>(gridRow) * h - scroll;
         if (y + h < top || y > height) continue;
         const std::optional<double> v = metricValue(row, settings);
         const Color32 sign = !v ? palette.secondaryText : *v >= 0 ? palette.positive : palette.negative;

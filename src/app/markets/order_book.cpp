@@ -105,7 +105,7 @@ std::string absorption(const PressureDetails& details) {
 }
 
 // A detail row: one that would not fit its 160-byte buffer shows a dash.
-std::string detailRow(std::string text) { return text.size() < 160 ? text : std::string{"\u2014"}; }
+std::string detailRow(const std::string& text) { return text.size() < 160 ? text : std::string{"\u2014"}; }
 
 } // namespace
 

@@ -10,7 +10,7 @@
 namespace app {
 
 // Thirty minutes between automatic disclosure refreshes unless the environment says otherwise.
-inline constexpr std::int64_t defaultRefreshSeconds = 30 * 60;
+inline constexpr std::int64_t defaultRefreshSeconds = std::int64_t{30} * 60;
 
 struct Environment {
     // TR_FPS present, whatever its value.

@@ -12,7 +12,7 @@ struct App;
 namespace app::replies {
 
 // A history reply body above this is refused.
-inline constexpr std::uint64_t maxHistoryReplyBytes = 8 * 1024 * 1024;
+inline constexpr std::uint64_t maxHistoryReplyBytes = std::uint64_t{8} * 1024 * 1024;
 // A history reply holds at most this many candles.
 inline constexpr std::size_t maxReplyCandles = 5001;
 inline constexpr std::uint64_t monitorTokenTag = 0x31;

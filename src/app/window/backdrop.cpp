@@ -41,6 +41,16 @@ constexpr double labelSize = 10;
 constexpr double statusShare = 0.42;
 constexpr double tipsShare = 0.58;
 constexpr double minFrameMs = 0.1;
+constexpr double millisecondsPerSecond = 1000;
+// The hint, tips and status are clipped to this band at the bottom of the strip.
+constexpr double textBandHeight = 21;
+constexpr double keycapPadding = 8;
+constexpr double keycapTextInset = 4;
+constexpr double keycapBottomOffset = 19;
+constexpr double keycapHeight = 16;
+constexpr double keycapRadius = 4;
+constexpr double keycapLabelGap = 4;
+constexpr double tipGap = 12;
 constexpr std::string_view separator = " · ";
 
 double textWidth(bool mono, std::string_view text, double size) {
@@ -62,7 +72,7 @@ std::string statusText(const App& app) {
     }
     std::string text =
         fmt::format("UI {:.2f} ms · frame {:.1f} ms ({:.0f} fps)", timing.averageDraw, timing.averageInterval,
-                    1000 / std::max(timing.averageInterval, minFrameMs));
+                    millisecondsPerSecond / std::max(timing.averageInterval, minFrameMs));
     if (!notice.empty()) text.append(separator).append(notice);
     // The text and its NUL must fit the strip's buffer.
     if (text.size() >= statusCapacity) return "UI timing unavailable";
@@ -74,7 +84,7 @@ void draw(App& app, double width, double height) {
     const double s = app.ui.verticalScale;
     const double h = height * s;
     const auto lineTop = [&](bool mono, double size) {
-        return h - (kesto_text_height(0, mono ? 1 : 0, size) + render::statusStripHeight) / 2;
+        return h - (kesto_text_height(0, mono ? 1 : 0, size) + render::statusStripHeight) / 2.0;
     };
 
     kesto_rect(palette.background, 0, 0, width, h, 0);
@@ -99,37 +109,38 @@ void draw(App& app, double width, double height) {
     const command::Draft& draft = app.commands.toolbarDraft;
     if (draft.status() != command::DraftStatus::valid || !command::trim(draft.text()).empty()) {
         // A command being typed: what it would do, in place of the tips.
-        const double limit = status.empty() ? rightEnd : rightStart - 12;
+        const double limit = status.empty() ? rightEnd : rightStart - tipGap;
         const command::HintContext context{app.registry, commands::studyLabel};
         const std::string hint = base::utf8::cutCopy(draft.hint(context), ui::maxDrawnTextBytes);
-        kesto_clip(lx, h - 21, std::max(limit - lx, 0.0), 21);
+        kesto_clip(lx, h - textBandHeight, std::max(limit - lx, 0.0), textBandHeight);
         kesto_text(0, 1, palette.text, hint.c_str(), lx, lineTop(true, statusSize), statusSize);
         kesto_unclip();
         rx = std::max(limit, rightStart);
     } else {
         // Shortcut tips, as many as fit from the left.
-        const double limit = std::min(rightStart - 12, cx + tipsShare * stripW);
+        const double limit = std::min(rightStart - tipGap, cx + tipsShare * stripW);
         double x = lx;
         for (const Tip& tip : shortcutTips) {
             const settings::Binding& binding = app.prefs.binding(tip.action);
             if (!binding.bound) continue;
             const auto chord = binding.chord.keyCapText();
             if (!chord) continue;
-            const double kw = textWidth(true, *chord, keycapSize) + 8;
+            const double kw = textWidth(true, *chord, keycapSize) + keycapPadding;
             const double lw = textWidth(false, tip.label, labelSize);
-            if (x + kw + 4 + lw + 12 > limit) break;
-            kesto_rect(palette.subtleFill, x, h - 19, kw, 16, 4);
-            kesto_text(0, 1, palette.text, chord->c_str(), x + 4, lineTop(true, keycapSize), keycapSize);
+            if (x + kw + keycapLabelGap + lw + tipGap > limit) break;
+            kesto_rect(palette.subtleFill, x, h - keycapBottomOffset, kw, keycapHeight, keycapRadius);
+            kesto_text(0, 1, palette.text, chord->c_str(), x + keycapTextInset, lineTop(true, keycapSize),
+                       keycapSize);
             const std::string label{tip.label};
-            kesto_text(0, 0, palette.secondaryText, label.c_str(), x + kw + 4, lineTop(false, labelSize),
-                       labelSize);
-            x += kw + 4 + lw + 12;
+            kesto_text(0, 0, palette.secondaryText, label.c_str(), x + kw + keycapLabelGap,
+                       lineTop(false, labelSize), labelSize);
+            x += kw + keycapLabelGap + lw + tipGap;
         }
         rx = std::max(x, rightStart);
     }
 
     if (status.empty()) return;
-    kesto_clip(rx, h - 21, std::max(lineEnd - rx, 0.0), 21);
+    kesto_clip(rx, h - textBandHeight, std::max(lineEnd - rx, 0.0), textBandHeight);
     const double top = lineTop(true, statusSize);
     if (app.frameTiming.enabled) {
         const std::string shown = base::utf8::cutCopy(status, ui::maxDrawnTextBytes);

@@ -23,6 +23,7 @@ constexpr double titleSize = 15;
 constexpr double titleTop = 14;
 constexpr double separatorWidth = 0.5;
 constexpr std::string_view title = "Commands and shortcuts";
+constexpr double scrollbarBottomInset = 4;
 
 } // namespace
 
@@ -52,9 +53,10 @@ void draw(App& app, double width, double height) {
     p.clip({0, top, width, height - top});
     settings::help_ui::layout(canvas);
     p.unclip();
-    ui::draw::scrollbar(ui, ui::ScrollbarKind::help, ui::Axis::vertical, ui.palette.mutedText,
-                        {width - scrollbarWidth - scrollbarInset, top, scrollbarWidth, height - top - 4},
-                        offset, maximum, height - top);
+    ui::draw::scrollbar(
+        ui, ui::ScrollbarKind::help, ui::Axis::vertical, ui.palette.mutedText,
+        {width - scrollbarWidth - scrollbarInset, top, scrollbarWidth, height - top - scrollbarBottomInset},
+        offset, maximum, height - top);
 }
 
 bool wheel(App& app, const workspace::Layout& layout, double x, double y, double dy) {

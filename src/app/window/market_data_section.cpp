@@ -15,8 +15,15 @@ namespace {
 constexpr std::array<std::string_view, 2> networkLabels = {"Testnet", "Live"};
 constexpr double lineHeight = 18;
 constexpr double choiceWidth = 160;
-// A line's clip is this much taller than its text size, for the descenders.
-constexpr double lineClipSlack = 6;
+constexpr double choiceHeight = 26;
+// The space the choice takes with the gap below it.
+constexpr double choiceAdvance = 34;
+// The clip reaches below the text size so that descenders are not cut.
+constexpr double descenderRoom = 6;
+constexpr double headingSize = 13;
+constexpr double bodySize = 10.5;
+constexpr double labelSize = 10;
+constexpr double paragraphGap = 4;
 
 // Lines down the section, each clipped to the section's width.
 struct Lines {
@@ -27,7 +34,7 @@ struct Lines {
 
     void text(std::string_view line, ui::Color32 color, double size,
               ui::Weight weight = ui::Weight::regular) {
-        painter.clip({x, y, std::max(width, 1.0), size + lineClipSlack});
+        painter.clip({x, y, std::max(width, 1.0), size + descenderRoom});
         painter.text(ui::Font::sans, weight, color, line, x, y, size);
         painter.unclip();
         y += lineHeight;
@@ -61,18 +68,18 @@ std::string monitorState(const App& app) {
 double drawMarketDataSection(App& app, double x, double y, double width) {
     const ui::theme::Palette& palette = app.ui.palette;
     Lines lines{ui::Painter{app.ui}, x, y, width};
-    lines.text("Market data", palette.text, 13, ui::Weight::semibold);
+    lines.text("Market data", palette.text, headingSize, ui::Weight::semibold);
     lines.text("Prices, books, trades and radar events come from the venue's public data.",
-               palette.secondaryText, 10.5);
-    lines.y += 4;
-    lines.text("Public market data environment", palette.secondaryText, 10);
+               palette.secondaryText, bodySize);
+    lines.y += paragraphGap;
+    lines.text("Public market data environment", palette.secondaryText, labelSize);
     const bool live = app.view.marketDataNetwork == DataNetwork::live;
     ui::draw::choice(app.ui, testnetAction, networkLabels, live ? 1 : 0,
-                     {x, lines.y, std::min(choiceWidth, std::max(width, 1.0)), 26});
-    lines.y += 34;
+                     {x, lines.y, std::min(choiceWidth, std::max(width, 1.0)), choiceHeight});
+    lines.y += choiceAdvance;
     lines.text(feedState(app), app.indicators.mainStreamOpen ? palette.positive : palette.secondaryText,
-               10.5);
-    lines.text(monitorState(app), palette.secondaryText, 10.5);
+               bodySize);
+    lines.text(monitorState(app), palette.secondaryText, bodySize);
     return lines.y - y;
 }
 

@@ -26,6 +26,12 @@ constexpr double fieldTop = 10;
 constexpr double fieldHeight = 27;
 constexpr double listTop = 48;
 constexpr double rowHeight = 30;
+// Rows are drawn this much shorter than their pitch, so neighbouring faces do not touch.
+constexpr double rowGap = 2;
+// The row faces reach half way into the margins.
+constexpr double rowInset = margin / 2;
+constexpr double hintTop = listTop + 6;
+constexpr double keyGap = 8;
 constexpr double keyWidth = 150;
 constexpr double classWidth = 70;
 constexpr double keySize = 12;
@@ -75,14 +81,15 @@ void draw(App& app, const workspace::Pane& pane, double width, double height) {
     ui::Context& ui = app.ui;
     const ui::theme::Palette& palette = ui.palette;
     const ui::Painter p{ui};
+    const double innerWidth = width - 2 * margin;
     ui::draw::input(ui, ui.surface, queryField, pane.query, placeholder,
-                    {margin, fieldTop, std::max(width - 2 * margin, 1.0), fieldHeight});
+                    {margin, fieldTop, std::max(innerWidth, 1.0), fieldHeight});
 
     const std::vector<std::size_t> rows = matches(app, pane.query);
     if (rows.empty()) {
         text(p, ui::Font::sans, palette.secondaryText,
-             command::trim(pane.query).empty() ? emptyHint : noMatches, margin, listTop + 6,
-             width - 2 * margin, nameSize);
+             command::trim(pane.query).empty() ? emptyHint : noMatches, margin, hintTop, innerWidth,
+             nameSize);
         return;
     }
     const double keyColumn = std::min(keyWidth, width * 0.35);
@@ -95,10 +102,10 @@ void draw(App& app, const workspace::Pane& pane, double width, double height) {
         const std::string key = securities::marketKey(app.registry, record);
         const ui::ActionId action = firstRow + static_cast<ui::ActionId>(i);
         ui::draw::buttonFace(ui, action, ui::draw::ButtonState::normal,
-                             {margin / 2, top, width - margin, rowHeight - 2});
+                             {rowInset, top, width - margin, rowHeight - rowGap});
         const double textY =
-            top + (rowHeight - 2 - p.lineHeight(ui::Font::mono, ui::Weight::regular, keySize)) / 2;
-        text(p, ui::Font::mono, palette.accent, key, margin, textY, keyColumn - 8, keySize);
+            top + (rowHeight - rowGap - p.lineHeight(ui::Font::mono, ui::Weight::regular, keySize)) / 2;
+        text(p, ui::Font::mono, palette.accent, key, margin, textY, keyColumn - keyGap, keySize);
         text(p, ui::Font::sans, palette.text, record.name, nameX, textY, nameWidth, nameSize);
         text(p, ui::Font::sans, palette.mutedText, className(record.securityClass),
              width - margin - classWidth, textY, classWidth, nameSize - 1);
@@ -106,7 +113,7 @@ void draw(App& app, const workspace::Pane& pane, double width, double height) {
             p.line(palette.subtleFill, margin, top + rowHeight - 1, width - margin, top + rowHeight - 1,
                    separatorWidth);
         ui::draw::button(ui, ui.surface, action, key, ui::style::none,
-                         {margin / 2, top, width - margin, rowHeight - 2});
+                         {rowInset, top, width - margin, rowHeight - rowGap});
     }
 }
 

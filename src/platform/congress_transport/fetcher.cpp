@@ -193,6 +193,7 @@ void KestoCongressTransport::dropReply() {
     reply->deleteLater();
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): taking the body empties the reply buffer
 void KestoCongressTransport::answer(std::int32_t status, ReplyKind kind, QByteArray bytes) {
     deliver(generation_, token_, status, kind, bytes);
 }

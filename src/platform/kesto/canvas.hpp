@@ -68,7 +68,7 @@ public:
     };
     void declareHoverTip(const QRectF& rect, const QString& text);
     void declarePulse(const QRectF& rect, double radius, const QColor& colour);
-    void declareFlash(const Flash& flash);
+    void declareFlash(const Flash& declared);
     // True while a pulse shows; while a flash is still fading at `now` (media seconds).
     bool pulsing() const;
     bool fading(double now) const;

@@ -49,7 +49,7 @@ struct MenuItem {
     const json::Array* children = nullptr;
     std::int64_t index = 0; // leaves only
 };
-MenuItem ReadMenuItem(const json::Value& item);
+MenuItem ReadMenuItem(const json::Value& entry);
 
 // A flat list written as the tree the agent reads: {"label", "index": position} per label and
 // {"separator": true} per empty one.

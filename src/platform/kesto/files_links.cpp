@@ -82,7 +82,7 @@ void SetUpPanel(QFileDialog& panel, bool save, const std::optional<QString>& tit
 
 std::optional<QUrl> OpenableLink(std::string_view text) {
     if (!base::utf8::valid(text)) return std::nullopt;
-    const QUrl url(FromUtf8(text), QUrl::StrictMode);
+    QUrl url(FromUtf8(text), QUrl::StrictMode);
     if (!url.isValid() || url.scheme().toLower() != QLatin1String("https") || url.host().isEmpty())
         return std::nullopt;
     return url;

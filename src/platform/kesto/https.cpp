@@ -43,7 +43,7 @@ void deliver(std::uint64_t token, const network::Answer& answer) {
 } // namespace
 
 std::optional<QUrl> RequestUrl(const char* text) {
-    const QUrl url{QString::fromUtf8(text == nullptr ? "" : text), QUrl::StrictMode};
+    QUrl url{QString::fromUtf8(text == nullptr ? "" : text), QUrl::StrictMode};
     if (!url.isValid() || url.scheme().toLower() != QStringLiteral("https") || url.host().isEmpty())
         return {};
     return url;
@@ -74,5 +74,6 @@ extern "C" void kesto_request(const char* url, uint64_t token) {
         https::deliver(token, {});
         return;
     }
-    https::Get(*target, https::getLimits, [token](network::Answer answer) { https::deliver(token, answer); });
+    https::Get(*target, https::getLimits,
+               [token](const network::Answer& answer) { https::deliver(token, answer); });
 }

@@ -78,7 +78,7 @@ struct Item {
     std::string_view key;
     unsigned modifiers;
     Handler handler;
-    std::string_view command = {};
+    std::string_view command;
     int tag = 0;
 };
 

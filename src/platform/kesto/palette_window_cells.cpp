@@ -9,6 +9,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <ranges>
 
 namespace kesto::palette {
 namespace {
@@ -111,15 +112,15 @@ void PaintCell(QPainter& painter, const QRectF& cell, const PaletteRow& row, con
     const QFontMetricsF capMetrics(capFont);
     double right = width - inset * s;
     double firstCapLeft = right;
-    for (auto cap = caps.rbegin(); cap != caps.rend(); ++cap) {
-        const double capWidth = std::max(capHeight * s, capMetrics.horizontalAdvance(*cap) + capPadding * s);
+    for (const auto& cap : std::views::reverse(caps)) {
+        const double capWidth = std::max(capHeight * s, capMetrics.horizontalAdvance(cap) + capPadding * s);
         const QRectF box(right - capWidth, h + 6 * s, capWidth, capHeight * s);
         painter.setPen(QPen(colours.separator, 1));
         painter.setBrush(dark ? QColor(255, 255, 255, 24) : QColor(0, 0, 0, 12));
         painter.drawRoundedRect(box, capRadius, capRadius);
         painter.setPen(colours.text);
         painter.setFont(capFont);
-        painter.drawText(box, Qt::AlignCenter, *cap);
+        painter.drawText(box, Qt::AlignCenter, cap);
         firstCapLeft = box.left();
         right = box.left() - capGap * s;
     }

@@ -128,6 +128,7 @@ void Serve(const std::shared_ptr<Session>& session, int connection) {
 
 // The server: each connection on a worker of its own, at most maxConnections at once, until a
 // byte arrives on the stop pipe, which also ends every worker.
+// NOLINTNEXTLINE(performance-unnecessary-value-param): the thread owns a share of the session
 void RunServer(std::shared_ptr<Session> session) {
     const auto busy = std::make_shared<std::atomic<int>>(0);
     std::array<pollfd, 2> waits{pollfd{.fd = session->listener, .events = POLLIN, .revents = 0},
@@ -264,7 +265,10 @@ bool Connect(const char* request, const char* page, const char* script, std::uin
     if (!config) return false;
 
     const WindowModule* module = nullptr;
-    if (window == Window::open && !(module = LoadWindowModule())) return false;
+    if (window == Window::open) {
+        module = LoadWindowModule();
+        if (!module) return false;
+    }
     const auto listening = Listen();
     if (!listening) return false;
     auto session = std::make_shared<Session>();

@@ -11,7 +11,7 @@
 
 namespace trading::crypto_protocol {
 
-__extension__ typedef unsigned __int128 u128;
+__extension__ typedef unsigned __int128 u128; // NOLINT(modernize-use-using): __extension__ takes a typedef
 
 inline constexpr u128 u128Max = ~u128{0};
 

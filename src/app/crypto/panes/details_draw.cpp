@@ -14,7 +14,7 @@ using ui::Font;
 using ui::Weight;
 
 // A line of at most 255 bytes, else the dash.
-std::string bounded(std::string line) {
+std::string bounded(const std::string& line) {
     return line.size() <= paint::headlineCapacity ? line : std::string{paint::dash};
 }
 

@@ -20,6 +20,7 @@ constexpr double accountFreshSeconds = 30;
 // A public asset context counts as live this long, wall-clock milliseconds.
 constexpr std::uint64_t contextFreshMs = 15000;
 constexpr double percent = 100;
+constexpr double millisecondsPerSecond = 1000;
 constexpr double strikeRowHeight = 30;
 constexpr double gridChrome = 162;
 constexpr double skewBlock = 146;
@@ -33,7 +34,7 @@ const Quote* quoteOf(const crypto::Controller& c, std::string_view name) {
     return nullptr;
 }
 
-double ageMs(double now, double received) { return std::max(now - received, 0.0) * 1000; }
+double ageMs(double now, double received) { return std::max(now - received, 0.0) * millisecondsPerSecond; }
 
 // A Hyperliquid row from the public stream's latest asset context of its registry security.
 MarketDataView publicContext(const App& app, std::string_view name, MarketDataView view) {
@@ -126,7 +127,7 @@ MarketDataView marketData(const App& app, std::size_t index) {
 std::vector<std::string_view> publicTickerInterest(const crypto::Controller& c) {
     std::vector<std::string_view> names;
     if (c.venue != Venue::hyperliquid) return names;
-    for (const state::Text<96>& name : c.stream.visible) names.push_back(name.view());
+    for (const auto& name : c.stream.visible) names.push_back(name.view());
     return names;
 }
 
@@ -212,7 +213,7 @@ VolatilityPoint volatilityPoint(const App& app, std::size_t index, Basis basis) 
     const std::optional<double> iv = basis == Basis::bid   ? quote->bidImpliedVolatility
                                      : basis == Basis::ask ? quote->askImpliedVolatility
                                                            : quote->impliedVolatility;
-    if (iv && *iv > 0 && std::isfinite(*iv * 100)) point.iv = iv;
+    if (iv && *iv > 0 && std::isfinite(*iv * percent)) point.iv = iv;
     point.timestamp_ms = quote->venueTime;
     const double now = app.clock.mediaSeconds();
     if (quote->receivedAt > 0) point.age_ms = ageMs(now, quote->receivedAt);

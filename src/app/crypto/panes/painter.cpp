@@ -11,8 +11,9 @@ double Ink::paragraph(std::string_view line, Color32 color, double x, double w, 
     const crypto_ui::ControlBand& band = app_.cryptoUi.band;
     const double top = band.top;
     const double bottom = band.active ? band.bottom : paragraphBottom;
-    // wrappedText wraps to its outer width less 28 points.
-    return ui::text_fit::wrappedText(ui_, paint::fitted(line), color, x, w + 28, y, top, bottom);
+    // wrappedText keeps its inset clear of the outer width, and a paragraph fills the width given.
+    return ui::text_fit::wrappedText(ui_, paint::fitted(line), color, x, w + ui::text_fit::wrapInset, y, top,
+                                     bottom);
 }
 
 void Ink::input(ui::ActionId id, std::string_view text, std::string_view placeholder, ui::Rect r) const {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace app::crypto::crypto_ui {
 namespace {
@@ -164,7 +165,7 @@ void volatilityPane(App& app, const workspace::Pane& pane, double w, double h) {
     std::array<std::array<VolatilityPoint, trading::options_surface::maxShownExpiries>,
                trading::options_surface::maxShownStrikes>
         points{};
-    double lo = INFINITY, hi = -INFINITY;
+    double lo = std::numeric_limits<double>::infinity(), hi = -std::numeric_limits<double>::infinity();
     for (std::uint64_t r = 0; r < grid.shownStrikeCount; ++r)
         for (std::uint64_t e = 0; e < grid.shownExpiryCount; ++e)
             if (grid.cells[r][e].present) {

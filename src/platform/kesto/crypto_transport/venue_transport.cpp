@@ -107,5 +107,6 @@ extern "C" void kesto_crypto_request(int32_t venue, int32_t network, const char*
         answer(token, 0, QByteArrayView{text.data(), static_cast<qsizetype>(text.size())});
         return;
     }
-    Send(*request, venueLimits, [token](network::Answer reply) { answer(token, reply.status, reply.body); });
+    Send(*request, venueLimits,
+         [token](const network::Answer& reply) { answer(token, reply.status, reply.body); });
 }
