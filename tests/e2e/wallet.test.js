@@ -318,14 +318,24 @@ describe('wallet connection', { timeout: 180_000 }, () => {
       what: 'the wallet window',
       timeoutMs: 60_000,
     });
+    // The page is shown before the user acts on it, as in the first approval.
+    await screenshot('wallet-page-derive', walletWindow);
     const area = await shown.clientArea(walletWindow);
     await shown.xdotool('windowactivate', '--sync', walletWindow);
     // The pointer may still rest where the first approval left it, which a synchronous move
     // would wait on for ever.
     await shown.xdotool('mousemove', area.x + area.width - 24, area.y + 24);
     await shown.xdotool('click', '1');
-    await shown.xdotool('key', 'Return');
-    const registration = await waitFor(() => derive.registrations[0], { what: 'the registration at the venue', timeoutMs: 60_000 });
+    // A Return that reaches the page before its wallet has loaded is lost: the user presses it
+    // again while the wallet window is still open and nothing has reached the venue.
+    const registration = await waitFor(
+      async () => {
+        if (derive.registrations[0]) return derive.registrations[0];
+        if ((await windowsNow()).includes(walletWindow)) await shown.xdotool('key', 'Return');
+        return false;
+      },
+      { what: 'the registration at the venue', timeoutMs: 60_000, intervalMs: 2_000 },
+    );
     assert.equal(registration.signer, testWallet.address.toLowerCase(), 'ethers recovers the wallet that signed');
     assert.equal(registration.body.public_session_key.toLowerCase(), pending.agent);
     assert.deepEqual(registration.body.subaccount_ids, [subaccount]);
