@@ -3,6 +3,7 @@
 // every chart label uses, and the chart header's interval and chart-type segment rows.
 #pragma once
 
+#include "boundary/action_ranges.hpp"
 #include "chart/chart_frame.hpp"
 #include "ui/context.hpp"
 
@@ -51,8 +52,8 @@ void paintLegend(const chart_frame::Frame& frame, const chart::State& state,
 inline constexpr std::array<std::string_view, 9> intervalLabels = {"1m", "5m", "15m", "30m", "1H",
                                                                    "4H", "1D", "1W",  "1M"};
 inline constexpr std::array<std::string_view, 4> typeLabels = {"Candles", "Bars", "Line", "Area"};
-inline constexpr ui::ActionId intervalActions = 2100;
-inline constexpr ui::ActionId chartTypeActions = 110;
+inline constexpr ui::ActionId intervalActions = action_range::intervals.first;
+inline constexpr ui::ActionId chartTypeActions = action_range::chartView.at(10);
 
 // The nine interval widths, then the four chart-type widths: measured width + 12.
 using HeaderWidths = std::array<double, intervalLabels.size() + typeLabels.size()>;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "base/result.hpp"
+#include "boundary/action_ranges.hpp"
 #include "market/market_content.hpp"
 #include "market/market_prefs.hpp"
 #include "market/request_token.hpp"
@@ -62,7 +63,7 @@ inline constexpr std::string_view partialCurve =
 // MonitorPanelActions: the body's controls.
 namespace action {
 // The first of the range the app routes to these panels.
-inline constexpr int first = 700;
+inline constexpr int first = action_range::monitorPanel.first;
 inline constexpr int refresh = first;
 inline constexpr int filterPrompt = first + 3;
 inline constexpr int clearFilter = first + 4;

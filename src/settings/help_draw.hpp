@@ -5,6 +5,7 @@
 // Coordinates are layout units from the pane's top; the body starts at y 50.
 #pragma once
 
+#include "boundary/action_ranges.hpp"
 #include "settings/preferences.hpp"
 #include "ui/context.hpp"
 
@@ -16,7 +17,7 @@ namespace settings::help_ui {
 // Local ids of the view's controls.
 namespace id {
 // The first of the settings range the app routes these controls in.
-inline constexpr ui::ActionId first = 8000;
+inline constexpr ui::ActionId first = action_range::settings.first;
 inline constexpr ui::ActionId restoreDefaults = first + 162;
 inline constexpr ui::ActionId filter = first + 170;
 inline constexpr ui::ActionId firstCapture = first + 200;

@@ -6,6 +6,7 @@
 // and the controls start at help_ui::bodyTop, and scrolling is the Canvas's.
 #pragma once
 
+#include "boundary/action_ranges.hpp"
 #include "command/palette.hpp"
 #include "settings/help_draw.hpp"
 #include "settings/preferences.hpp"
@@ -34,9 +35,9 @@ Section sectionOf(std::string_view query);
 // Local ids of the window's controls.
 namespace id {
 // The first of the range the app routes to the settings controls.
-inline constexpr ui::ActionId first = 8000;
-inline constexpr ui::ActionId firstSection = 9100;
-inline constexpr ui::ActionId darkTheme = 400; // 401 light
+inline constexpr ui::ActionId first = action_range::settings.first;
+inline constexpr ui::ActionId firstSection = action_range::settingsSections.first;
+inline constexpr ui::ActionId darkTheme = action_range::appToggles.first; // the light theme follows
 inline constexpr ui::ActionId firstDensity = first;
 inline constexpr ui::ActionId firstInterfaceFont = first + 10;
 inline constexpr ui::ActionId firstDataFont = first + 20;

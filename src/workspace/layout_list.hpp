@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/result.hpp"
+#include "boundary/action_ranges.hpp"
 #include "workspace/layout_store.hpp"
 
 #include <cstddef>
@@ -20,7 +21,7 @@ inline constexpr std::size_t maxPathBytes = 4095;
 // The layouts browser's own controls, by local id.
 namespace id {
 // The first of the range the app routes to the layouts browser.
-inline constexpr int first = 9110;
+inline constexpr int first = action_range::layoutBrowser.first;
 inline constexpr int previousPage = first;
 inline constexpr int nextPage = first + 1;
 // firstRow + row of the current page: copies that layout's name into the name field.

@@ -3,6 +3,7 @@
 // the tracked politicians and the saved layouts of a SidebarModel, scrolled as one list.
 #pragma once
 
+#include "boundary/action_ranges.hpp"
 #include "ui/context.hpp"
 #include "ui/types.hpp"
 
@@ -21,13 +22,13 @@ struct CatalogRow {
     // Run through the command executor when the row is activated.
     std::string_view command;
 };
-inline constexpr ui::ActionId firstCatalogAction = 3400;
+inline constexpr ui::ActionId firstCatalogAction = action_range::sidebarNavigation.first;
 inline constexpr std::size_t catalogSize = 20;
 extern const std::array<CatalogRow, catalogSize> catalog;
 
-inline constexpr ui::ActionId newLayoutAction = 12700;
-inline constexpr ui::ActionId saveCopyAction = 12701;
-inline constexpr ui::ActionId renameField = 12702;
+inline constexpr ui::ActionId newLayoutAction = action_range::sidebarLayouts.first;
+inline constexpr ui::ActionId saveCopyAction = action_range::sidebarLayouts.last;
+inline constexpr ui::ActionId renameField = action_range::layoutRename.first;
 
 struct WatchRow {
     std::string quoteDetail;

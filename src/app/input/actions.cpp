@@ -362,7 +362,7 @@ struct RouteEntry {
 
 constexpr std::array routes = {
 #define QIV_ACTION_RANGE(name, first, last, handler) RouteEntry{range::name, handler},
-#include "app/input/action_ids.def"
+#include "boundary/action_ids.def"
 #undef QIV_ACTION_RANGE
 };
 static_assert(routes.size() == range::all.size());

@@ -2,11 +2,12 @@
 // ends here as one ActionId. Before routing it commits pending text, focuses the pane the id
 // belongs to and clears the status notice; it routes the id by its range to the feature that owns
 // it, shows a failure as the status notice, and afterwards writes the focused pane back, saves and
-// reconciles the popout windows. Also the ActionId range table the drawing code declares its
-// controls by, and the chords a shortcut capture records.
+// reconciles the popout windows. Also the app's names in the ActionId range table, and the chords
+// a shortcut capture records.
 #pragma once
 
 #include "base/result.hpp"
+#include "boundary/action_ranges.hpp"
 #include "ui/types.hpp"
 
 #include <array>
@@ -23,43 +24,18 @@ namespace app::actions {
 
 // ---- The ActionId range table ---------------------------------------------------------------
 
-// Ranges of local indices, first and last included.
-struct Range {
-    ui::ActionId first = 0;
-    ui::ActionId last = 0;
-    constexpr bool contains(ui::ActionId local) const { return local >= first && local <= last; }
-    constexpr bool overlaps(Range other) const { return first <= other.last && other.first <= last; }
-};
+using Range = action_range::Range;
 
 // Every feature's range, declared once in action_ids.def.
 namespace range {
-#define QIV_ACTION_RANGE(name, first, last, route) inline constexpr Range name{first, last};
-#include "app/input/action_ids.def"
-#undef QIV_ACTION_RANGE
-
-inline constexpr std::array all = {
-#define QIV_ACTION_RANGE(name, first, last, route) name,
-#include "app/input/action_ids.def"
-#undef QIV_ACTION_RANGE
-};
-
-// Each range is well formed and no two share an id.
-constexpr bool disjoint() {
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (all[i].first > all[i].last) return false;
-        for (std::size_t j = i + 1; j < all.size(); ++j)
-            if (all[i].overlaps(all[j])) return false;
-    }
-    return true;
-}
-static_assert(disjoint(), "two action ranges share an id");
+using namespace action_range;
 
 // Parts of a feature's range with a meaning of their own.
 // The shortcut buttons of the settings and help panes, one per bindable action; routed as
 // `id::shortcutCapture`.
-inline constexpr Range shortcutRows{settings.first + 200, settings.first + 252};
+inline constexpr Range shortcutRows{action_range::settings.first + 200, action_range::settings.first + 252};
 // The crypto pane's views.
-inline constexpr Range cryptoView{cryptoHigh.first + 540, cryptoHigh.first + 545};
+inline constexpr Range cryptoView{action_range::cryptoHigh.first + 540, action_range::cryptoHigh.first + 545};
 } // namespace range
 
 // Single ids with a meaning of their own.

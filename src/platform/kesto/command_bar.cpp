@@ -1,6 +1,7 @@
 // The command field of the header toolbar: declared by the core every frame (kesto_search),
 // created once and then only moved; Return, GO or a suggestion sends the text to the core's
 // command executor, and the keyboard goes back to the surface that had it.
+#include "boundary/action_ranges.hpp"
 #include "platform/kesto/command_bar_field.hpp"
 
 #include "boundary/kesto.h"
@@ -39,7 +40,8 @@ constexpr double fieldRadius = 5;
 constexpr double goRadius = 4;
 constexpr int darkFieldAlpha = 14;
 constexpr int lightFieldAlpha = 8;
-constexpr std::int32_t ticketEntryIndexes[] = {4004, 513};
+constexpr std::int32_t ticketEntryIndexes[] = {action_range::passiveMiddle.at(4),
+                                               action_range::passiveLow.at(13)};
 
 constexpr std::int32_t regularWeight = 0;
 constexpr std::int32_t dataFace = 1;

@@ -1,4 +1,5 @@
 #include "platform/kesto/controls.hpp"
+#include "boundary/action_ranges.hpp"
 
 #include "base/utf8.hpp"
 #include "boundary/kesto.h"
@@ -28,8 +29,8 @@ constexpr std::uint32_t flagTwoState = 1u << 1;
 
 // Sidebar rows that rename on a double-click: security rows' name ids (-1, -4, -7, ...) and the
 // saved-layout rows.
-constexpr std::int32_t firstLayoutRow = 12500;
-constexpr std::int32_t lastLayoutRow = 12599;
+constexpr std::int32_t firstLayoutRow = action_range::passiveHigh.last;
+constexpr std::int32_t lastLayoutRow = action_range::layoutRows.last;
 constexpr std::int32_t renameRequest = -1;
 
 // The sidebar row hover fill: white in the dark theme, black in the light one, at this alpha

@@ -1,3 +1,4 @@
+#include "boundary/action_ranges.hpp"
 #include "platform/kesto/controls.hpp"
 
 #include "boundary/kesto.h"
@@ -26,7 +27,7 @@ constexpr std::size_t maxOptions = 1024;
 constexpr std::size_t maxOptionUnits = 128;
 constexpr double choiceFontSize = 11;
 // The chart range choice whose first item is a header that cannot be chosen.
-constexpr std::int32_t rangeChoiceWithHeader = 1999;
+constexpr std::int32_t rangeChoiceWithHeader = action_range::rangeMenu.first;
 
 // The option titles of a choice, or none when the text breaks a rule.
 std::optional<std::vector<std::string>> ParseOptions(std::string_view text) {

@@ -1,4 +1,5 @@
 #include "platform/kesto/inputs.hpp"
+#include "boundary/action_ranges.hpp"
 
 #include "boundary/kesto.h"
 #include "boundary/qiv.h"
@@ -19,17 +20,23 @@
 namespace kesto {
 namespace {
 
+using namespace action_range;
+
 constexpr std::chrono::milliseconds editPause{250};
 // Longest text reported, in UTF-16 units.
 constexpr qsizetype maxInputUnits = 4096;
 
 // Fixed ids of the input kinds, as local indexes (the layout rename is one exact id).
-constexpr std::int32_t tabRenameIndex = 9070;
-constexpr std::int32_t layoutRenameAction = 12702;
+constexpr std::int32_t tabRenameIndex = action_range::tabRename.first;
+constexpr std::int32_t layoutRenameAction = action_range::layoutRename.first;
 // Entry fields have no magnifier: amounts, prices and fees, addresses and ids, and a layout's
 // name and path; every other field searches or filters.
-constexpr std::int32_t plainIndexes[] = {513,  516,   517,   523,   4003,  4004,  4005,  4006, 9303,
-                                         9350, 16010, 16012, 16013, 16014, 16050, 16051, 16052};
+constexpr std::int32_t plainIndexes[] = {passiveLow.at(13),     passiveLow.at(16),   passiveLow.at(17),
+                                         passiveLow.at(23),     passiveMiddle.at(3), passiveMiddle.at(4),
+                                         passiveMiddle.at(5),   passiveMiddle.at(6), layoutBrowser.at(193),
+                                         layoutBrowser.at(240), cryptoHigh.at(510),  cryptoHigh.at(512),
+                                         cryptoHigh.at(513),    cryptoHigh.at(514),  cryptoHigh.at(550),
+                                         cryptoHigh.at(551),    cryptoHigh.at(552)};
 
 // The field face: a rounded rectangle of this fill (white in the dark theme, black in the light
 // one) with a 1 pt separator stroke; text sits 8 pt inside a field without buttons.

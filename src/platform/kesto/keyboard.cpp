@@ -3,6 +3,7 @@
 // keys and typing anywhere into the command bar.
 #include "platform/kesto/keyboard.hpp"
 #include "base/ascii.hpp"
+#include "boundary/action_ranges.hpp"
 
 #include "boundary/kesto.h"
 #include "boundary/qiv.h"
@@ -33,8 +34,8 @@ namespace kesto::keyboard {
 namespace {
 
 namespace action {
-constexpr std::int32_t zoomIn = 121;
-constexpr std::int32_t zoomOut = 122;
+constexpr std::int32_t zoomIn = action_range::chartView.at(21);
+constexpr std::int32_t zoomOut = action_range::chartView.at(22);
 } // namespace action
 
 constexpr std::int32_t barsPerArrow = 5;

@@ -1,6 +1,7 @@
 // Shortcut capture: while the shortcut editor's button waits for a chord, the next key press is
 // turned into chord text and handed to the core. The capture ends by itself once its button,
 // window, workspace or owner changes.
+#include "boundary/action_ranges.hpp"
 #include "boundary/kesto.h"
 #include "boundary/qiv.h"
 #include "platform/kesto/canvas.hpp"
@@ -19,8 +20,8 @@ namespace kesto::keyboard {
 namespace {
 
 // Local numbers of the shortcut editor's buttons.
-constexpr std::int32_t firstCaptureIndex = 8200;
-constexpr std::int32_t lastCaptureIndex = 8299;
+constexpr std::int32_t firstCaptureIndex = action_range::settings.at(200);
+constexpr std::int32_t lastCaptureIndex = action_range::settings.at(299);
 constexpr int paneIdShift = 14;
 
 // The indicator pulses between these opacities, four radians per second.

@@ -1,4 +1,5 @@
 #include "platform/kesto/menu.hpp"
+#include "boundary/action_ranges.hpp"
 
 #include "base/ascii.hpp"
 
@@ -29,11 +30,11 @@ namespace kesto {
 namespace {
 
 namespace action {
-constexpr std::int32_t refresh = 100;
-constexpr std::int32_t resetChart = 120;
-constexpr std::int32_t zoomIn = 121;
-constexpr std::int32_t zoomOut = 122;
-constexpr std::int32_t themeChanged = 9000;
+constexpr std::int32_t refresh = action_range::chartView.first;
+constexpr std::int32_t resetChart = action_range::chartView.at(20);
+constexpr std::int32_t zoomIn = action_range::chartView.at(21);
+constexpr std::int32_t zoomOut = action_range::chartView.at(22);
+constexpr std::int32_t themeChanged = action_range::window.first;
 } // namespace action
 
 constexpr std::size_t saveAsBufferBytes = 384;
