@@ -444,7 +444,17 @@ describe('every shortcut and menu item', { timeout: 600_000 }, () => {
       if (options.window) await closeWindow(await newWindow(windowsBefore));
       if (options.restore) {
         await shown.xdotool('windowactivate', '--sync', window);
-        await becomes(was, (_, now) => !mainWindow(now).minimized, 'the window back from the dock');
+        // An activation that reaches the window manager while it is still iconifying the window
+        // is lost under load: the user asks again until the window is back.
+        await waitFor(
+          async () => {
+            const now = await look();
+            if (!mainWindow(now).minimized) return now;
+            await shown.xdotool('windowactivate', window);
+            return false;
+          },
+          { what: 'the window back from the dock', timeoutMs: 15_000, intervalMs: 1_000 },
+        );
       }
     }
 
