@@ -31,6 +31,22 @@ describe('watchlist', { timeout: 180_000 }, () => {
     assert.equal(reply.ok, true, JSON.stringify(reply));
     return reply;
   };
+  // A row is pressed with the token of a frame the feed no longer changes: held still, the same
+  // token twice in a row.
+  const pressSettled = (key, extra = {}) =>
+    withStreamsHeld(async () => {
+      let seen = null;
+      const row = await waitFor(
+        async () => {
+          const now = await rowOf(key);
+          const same = seen?.token === now.token && now;
+          seen = now;
+          return same;
+        },
+        { what: `a settled ${key} row`, timeoutMs: 10_000, intervalMs: 100 },
+      );
+      return press(row, extra);
+    });
 
   before(async () => {
     reset();
@@ -69,26 +85,12 @@ describe('watchlist', { timeout: 180_000 }, () => {
     assert.equal(pills.filter((l) => l === 'Buy security').length, 1);
     await screenshot('watchlist-hover');
 
-    // The row is pressed with the token of a frame the feed no longer changes: held still, the
-    // same token twice in a row.
-    await withStreamsHeld(async () => {
-      let seen = null;
-      const eth = await waitFor(
-        async () => {
-          const row = await rowOf('ETHUSD');
-          const same = seen?.token === row.token && row;
-          seen = row;
-          return same;
-        },
-        { what: 'a settled ETHUSD row', timeoutMs: 10_000, intervalMs: 100 },
-      );
-      await press(eth);
-    });
+    await pressSettled('ETHUSD');
     const after = await panes();
     assert.equal(after.find((p) => p.id === chart).symbol, 'ETHUSD');
     assert.equal((await rpc({ method: 'workspace' })).workspace.focused, list, 'the watchlist keeps the focus');
 
-    await press(await rowOf('ETHUSD'), { menu_index: 4 });
+    await pressSettled('ETHUSD', { menu_index: 4 });
     const remaining = await rpc({ method: 'watchlist' });
     assert.equal(remaining.ok, true, JSON.stringify(remaining));
     assert.ok(!JSON.stringify(remaining).includes('"ETHUSD"'), JSON.stringify(remaining));
