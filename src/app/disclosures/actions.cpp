@@ -464,20 +464,7 @@ base::Result<void> openCongressPane(App& app, PaneKind kind, Congress record, Pl
     }
     workspace::Pane* pane = ws ? ws->pane(*id) : nullptr;
     if (!pane) return fail(Error::UnknownPane);
-    switch (kind) {
-    case PaneKind::profile:
-        record.view = CongressView::profile;
-        break;
-    case PaneKind::politicians:
-        record.view = CongressView::directory;
-        break;
-    case PaneKind::alerts:
-        record.view = CongressView::alerts;
-        break;
-    default:
-        record.view = CongressView::feed;
-        break;
-    }
+    record.view = congress_ui::viewOfKind(kind).value_or(CongressView::feed);
     pane->congress = prefs::write(record);
     if (kind == PaneKind::ticker) TRY(pane->setSymbol(symbol));
     ws->focus(*id);

@@ -150,6 +150,20 @@ bool isCongressKind(workspace::PaneKind kind) {
            kind == PaneKind::politicians || kind == PaneKind::alerts;
 }
 
+std::optional<CongressView> viewOfKind(workspace::PaneKind kind) {
+    using workspace::PaneKind;
+    switch (kind) {
+    case PaneKind::profile:
+        return CongressView::profile;
+    case PaneKind::politicians:
+        return CongressView::directory;
+    case PaneKind::alerts:
+        return CongressView::alerts;
+    default:
+        return std::nullopt;
+    }
+}
+
 Live& live(App& app) { return const_cast<Live&>(live(std::as_const(app))); }
 
 const Live& live(const App& app) {
@@ -252,28 +266,16 @@ void bindPane(App& app, const workspace::Pane& pane) {
     if (pane.congress) {
         if (base::Result<Congress> read = prefs::restore(*pane.congress)) record = *std::move(read);
     }
-    using workspace::PaneKind;
-    switch (pane.kind) {
-    case PaneKind::profile:
-        record.view = CongressView::profile;
-        break;
-    case PaneKind::politicians:
-        record.view = CongressView::directory;
-        break;
-    case PaneKind::alerts:
-        record.view = CongressView::alerts;
-        break;
-    case PaneKind::ticker:
+    if (const std::optional<CongressView> view = viewOfKind(pane.kind)) {
+        record.view = *view;
+    } else if (pane.kind == workspace::PaneKind::ticker) {
         record.view = CongressView::feed;
         if (record.ticker.empty()) record.ticker = cut(pane.symbol, prefs::maxTickerBytes);
-        break;
-    default:
-        if (record.view != CongressView::directory && record.view != CongressView::alerts)
-            record.view = record.view == CongressView::profile &&
-                                  (record.profileId || !trim(record.profileName).empty())
-                              ? CongressView::profile
-                              : CongressView::feed;
-        break;
+    } else if (record.view != CongressView::directory && record.view != CongressView::alerts) {
+        record.view =
+            record.view == CongressView::profile && (record.profileId || !trim(record.profileName).empty())
+                ? CongressView::profile
+                : CongressView::feed;
     }
     if (record.view == CongressView::profile && !record.profileId && trim(record.profileName).empty())
         record.view = CongressView::feed;

@@ -127,6 +127,9 @@ struct State {
 
 bool isCongressKind(workspace::PaneKind kind);
 
+// The view a pane of its own kind opens on: profile, directory or alerts; none for the feed kinds.
+std::optional<CongressView> viewOfKind(workspace::PaneKind kind);
+
 // The live state of the bound congress pane (or the scratch state).
 Live& live(App& app);
 const Live& live(const App& app);
