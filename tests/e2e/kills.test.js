@@ -247,6 +247,9 @@ describe('a full disk', { timeout: 180_000 }, () => {
       return Object.fromEntries(kept.map(([name, entry]) => [name, entry.digest]));
     };
     await waitFor(async () => existsSync(appPaths(home).preferences), { what: 'the preferences file' });
+    // The disclosure store is created on the first tick after the window is shown, not before the
+    // first reply; it too is among what must survive.
+    await waitFor(async () => existsSync(path.join(dataDirectory, 'congress.sqlite3')), { what: 'the disclosure store' });
 
     // Each kind of save on a full disk in turn, with space back in between, so that what one
     // reports cannot stand in for another.
