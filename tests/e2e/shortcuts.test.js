@@ -445,12 +445,14 @@ describe('every shortcut and menu item', { timeout: 600_000 }, () => {
       if (options.restore) {
         await shown.xdotool('windowactivate', '--sync', window);
         // An activation that reaches the window manager while it is still iconifying the window
-        // is lost under load: the user asks again until the window is back.
+        // is lost under load: the user asks again until the window is back, by activating it and,
+        // failing that, by mapping it, which the window manager takes as a request to restore it.
+        let asked = 0;
         await waitFor(
           async () => {
             const now = await look();
             if (!mainWindow(now).minimized) return now;
-            await shown.xdotool('windowactivate', window);
+            await shown.xdotool(++asked % 2 === 0 ? 'windowmap' : 'windowactivate', window);
             return false;
           },
           { what: 'the window back from the dock', timeoutMs: 15_000, intervalMs: 1_000 },
