@@ -88,9 +88,17 @@ async function measure(standin, name, { series, zoomOut = 0, interval = null, ra
       // FIT shows the last 160 bars however the layout's range would fit them; given once the
       // bars are in, so that a late reply cannot fit the pane to another view.
       await command(socket, 'FIT');
-      for (let step = 0; step < zoomOut; ++step) {
-        await rpc(socket, { method: 'pointer', kind: 'scroll', pane_id: pane.id, x: pane.content.w / 2, y: pane.content.h / 3, dy: -30 });
-      }
+      if (zoomOut === 0) continue;
+      // The wheel zooms the view the chart last drew: steps that reach it before the frame that
+      // takes the bars and FIT's view are lost. They are given again until the chart shows every
+      // bar (a step past that changes nothing).
+      await waitFor(async () => {
+        for (let step = 0; step < zoomOut; ++step) {
+          await rpc(socket, { method: 'pointer', kind: 'scroll', pane_id: pane.id, x: pane.content.w / 2, y: pane.content.h / 3, dy: -30 });
+        }
+        const { chart } = await rpc(socket, { method: 'state' });
+        return Math.min(chart.count, chart.total) >= series;
+      }, { what: `the wheel showing ${series} bars in pane ${pane.id}`, timeoutMs: 30_000, intervalMs: 250 });
     }
     await command(socket, 'TIMING');
     await sleep(settleMs);
@@ -99,6 +107,11 @@ async function measure(standin, name, { series, zoomOut = 0, interval = null, ra
       await command(socket, `FOCUS ${pane.id}`);
       const { chart } = await rpc(socket, { method: 'state' });
       visible.push(Math.round(Math.min(chart.count, chart.total)));
+    }
+    // A figure over another view than the one asked for would measure something else.
+    const wanted = zoomOut > 0 || range ? series : null;
+    if (wanted !== null && visible.some((shown) => shown < wanted)) {
+      throw new Error(`${name}: the charts show ${visible.join(' ')} bars, not ${wanted}`);
     }
     // The machine may be busy with other work: the median of a few windows is the figure.
     const windows = [];

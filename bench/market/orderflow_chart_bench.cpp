@@ -24,6 +24,7 @@ void paint(benchmark::State& run, Layers layers, Stores stores = Stores::unchang
 }
 
 void plainChart(benchmark::State& run) { paint(run, {}); }
+void plainStreaming(benchmark::State& run) { paint(run, {}, Stores::streaming); }
 void orderFlowChart(benchmark::State& run) { paint(run, orderflow_fixture::allLayers); }
 void orderFlowStreaming(benchmark::State& run) {
     paint(run, orderflow_fixture::allLayers, Stores::streaming);
@@ -37,6 +38,7 @@ void footprintOnly(benchmark::State& run) { paint(run, {.footprint = true}); }
 } // namespace
 
 BENCHMARK(plainChart);
+BENCHMARK(plainStreaming);
 BENCHMARK(orderFlowChart);
 BENCHMARK(orderFlowStreaming);
 BENCHMARK(heatmapOnly);

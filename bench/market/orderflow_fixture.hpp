@@ -2,7 +2,9 @@
 // full order-flow stores (2048 trades, 1200 twenty-level depth slices) over the last 20 minutes.
 // The benchmarks draw it with the given layers, over stores that stay the same from frame to frame
 // and over stores that take a trade and a book snapshot before each frame; they time either the
-// core alone or the core and the native painting together.
+// core alone or the core and the native painting together. Each figure is held against the plain
+// chart under the same stores: a frame that repeats the last is not painted again, so a plain
+// chart whose bars stand still is no measure of one whose bars take every trade.
 #pragma once
 
 #include "chart/chart_draw.hpp"
@@ -10,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -89,13 +92,20 @@ struct Chart {
     void draw() { chart::chart_draw::draw(context, state, series, paneWidth, paneHeight); }
 
     // One more trade and book snapshot, a millisecond after the last, as a busy stream delivers
-    // them between frames: every layer then has something new to show.
+    // them between frames: every layer then has something new to show, and the trade moves the
+    // live bar as it does on any chart, with the order-flow layers or without.
     void advance() {
         ++step;
         const std::uint64_t time = endMs - 900 + step;
-        (void)flow->recordTrade({100000 + step, time, 85800 + static_cast<double>(step % 40),
-                                 0.01 + static_cast<double>(step % 7) * 0.1, step % 3 == 0},
-                                time);
+        const double price = 85800 + static_cast<double>(step % 40);
+        const double size = 0.01 + static_cast<double>(step % 7) * 0.1;
+        (void)flow->recordTrade({100000 + step, time, price, size, step % 3 == 0}, time);
+        auto& live = series->bars.back();
+        live.close = price;
+        live.high = std::max(live.high, price);
+        live.low = std::min(live.low, price);
+        live.volume += size;
+        ++series->revision;
         DepthSlice slice;
         slice.time = time;
         for (std::size_t l = 0; l < 20; ++l) {
@@ -162,7 +172,7 @@ inline int runWithRatio(int argc, char** argv, RatioReporter::Judged judged) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     const int unchanged = reporter.verdict("plainChart", "orderFlowChart", judged);
-    const int streaming = reporter.verdict("plainChart", "orderFlowStreaming", judged);
+    const int streaming = reporter.verdict("plainStreaming", "orderFlowStreaming", judged);
     return unchanged | streaming;
 }
 

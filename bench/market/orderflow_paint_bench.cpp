@@ -30,6 +30,7 @@ void paint(benchmark::State& run, Layers layers, Stores stores = Stores::unchang
 }
 
 void plainChart(benchmark::State& run) { paint(run, {}); }
+void plainStreaming(benchmark::State& run) { paint(run, {}, Stores::streaming); }
 void orderFlowChart(benchmark::State& run) { paint(run, orderflow_fixture::allLayers); }
 void orderFlowStreaming(benchmark::State& run) {
     paint(run, orderflow_fixture::allLayers, Stores::streaming);
@@ -43,6 +44,7 @@ void footprintOnly(benchmark::State& run) { paint(run, {.footprint = true}); }
 } // namespace
 
 BENCHMARK(plainChart)->Unit(benchmark::kMicrosecond);
+BENCHMARK(plainStreaming)->Unit(benchmark::kMicrosecond);
 BENCHMARK(orderFlowChart)->Unit(benchmark::kMicrosecond);
 BENCHMARK(orderFlowStreaming)->Unit(benchmark::kMicrosecond);
 BENCHMARK(heatmapOnly)->Unit(benchmark::kMicrosecond);

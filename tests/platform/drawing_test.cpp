@@ -313,6 +313,82 @@ TEST_F(Frame, OneLaidOutTextServesEveryColour) {
     EXPECT_GT(blues, 10);
 }
 
+// A frame that makes the same calls as the last leaves the image as the last left it; one that
+// differs in any call, or holds a layer, is painted whole, as it would be after any other frame.
+TEST_F(Frame, AFrameThatRepeatsTheLastIsNotPaintedAgain) {
+    const auto frame = [](uint32_t colour, double x, const char* text, double opacity) {
+        return [=] {
+            kesto_rect(0x202020FF, 0, 0, 40, 20, 0);
+            kesto_push_origin(2, 2, 36, 16);
+            kesto_set_opacity(opacity);
+            kesto_line(colour, x, 1, x + 9, 12, 1.5);
+            kesto_text(0, 0, colour, text, 14, 2, 9);
+            kesto_set_opacity(1);
+            kesto_pop_origin();
+        };
+    };
+    const auto base = frame(red, 1, "Mx", 1);
+    const auto layered = [] {
+        kesto_rect(0x202020FF, 0, 0, 40, 20, 0);
+        if (!kesto_layer_begin(3, 0, 0, 40, 20)) {
+            kesto_rect(red, 4, 4, 8, 8, 0);
+            kesto_layer_end();
+        }
+    };
+    // A pixel the frames paint over, set from outside: only painting a frame changes it.
+    const auto mark = [this] {
+        QPainter painter(&const_cast<QImage&>(canvas_->frame()));
+        painter.fillRect(QRect(20, 9, 1, 1), Qt::white);
+    };
+    const auto marked = [this] { return canvas_->frame().pixel(20, 9) == qRgba(255, 255, 255, 255); };
+
+    const QImage clean = render(40, 20, base);
+    render(40, 20, base);
+    mark();
+    render(40, 20, base);
+    EXPECT_TRUE(marked()) << "the same calls again";
+    const QImage wider = render(41, 20, base);
+    render(41, 20, [] {});
+    EXPECT_EQ(worstDifference(wider, render(41, 20, base)), 0) << "a new size";
+
+    struct Change {
+        std::function<void()> draw;
+        const char* what;
+        bool keptAgain;
+    };
+    // The layer comes last: a canvas that holds one is painted straight for a while after.
+    const Change changes[] = {
+        {frame(blue, 1, "Mx", 1), "a colour", true},
+        {frame(red, 1.5, "Mx", 1), "a value", true},
+        {frame(red, 1, "Mi", 1), "a text", true},
+        {frame(red, 1, "Mx", 0.5), "the opacity", true},
+        {[] { kesto_rect(red, 1, 1, 4, 4, 0); }, "fewer calls", true},
+        {layered, "a layer", false},
+    };
+    for (const auto& [change, what, keptAgain] : changes) {
+        const QImage direct = render(40, 20, change);
+        render(40, 20, base);
+        render(40, 20, base);
+        mark();
+        const QImage painted = render(40, 20, change);
+        EXPECT_FALSE(marked()) << what;
+        EXPECT_EQ(worstDifference(painted, direct), 0) << what;
+        mark();
+        render(40, 20, change);
+        EXPECT_EQ(marked(), keptAgain) << what << " again";
+    }
+    // Once its layer is kept, a frame that copies it repeats like any other, in its own pixels.
+    constexpr int pastPaintedStraight = 64; // frames
+    const QImage layeredDirect = render(40, 20, layered);
+    for (int i = 0; i < pastPaintedStraight; ++i) render(40, 20, layered);
+    mark();
+    render(40, 20, layered);
+    EXPECT_TRUE(marked()) << "a copied layer";
+    render(40, 20, base);
+    EXPECT_LE(worstDifference(render(40, 20, layered), layeredDirect), 2) << "rounding only";
+    EXPECT_EQ(worstDifference(render(40, 20, base), clean), 0);
+}
+
 // A layer lands on the pixels its shapes would have covered, in the colours they would have
 // given one by one over what lies beneath, however it is drawn; its copy serves the same key only.
 TEST_F(Frame, LayersMatchTheirShapesAndAreCopiedUnderTheirKey) {

@@ -208,6 +208,7 @@ void KestoCanvas::render() {
         image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         image_.setDevicePixelRatio(ratio);
         memo_ = {};
+        recorder_.forget();
     }
     // A panel is painted first; otherwise the frame's first drawing call clears the image, or
     // covers it whole and leaves it be.
@@ -231,8 +232,12 @@ void KestoCanvas::render() {
         activeDrawCanvas = this;
         drawOpacity = 1.0;
         {
-            const drawing::FrameScope frame(painter, clear, &memo_);
+            drawing::FrameScope frame(painter, clear, &memo_);
+            // A panel is painted before the frame, so a panel's frames are painted as they come.
+            drawing::RecordScope recording(panelColour_ ? nullptr : &recorder_, painter.deviceTransform(),
+                                           painter.opacity());
             qiv_draw(surface_, width(), height());
+            if (self != nullptr && recording.repeats()) frame.keepImage();
         }
         drawOpacity = previousOpacity;
         activeDrawCanvas = previousCanvas;

@@ -7,6 +7,7 @@
 #include "boundary/kesto.h"
 #include "boundary/qiv.h"
 #include "platform/kesto/drawing/frame.hpp"
+#include "platform/kesto/drawing/recording.hpp"
 #include "platform/kesto/native.hpp"
 
 #include <QImage>
@@ -107,6 +108,8 @@ private:
     bool rendering_ = false;
     // What the last frame left in the image, for the next to go by.
     drawing::FrameMemo memo_;
+    // The drawing calls of the last frame, for the next to be compared with.
+    drawing::Recorder recorder_;
     std::optional<QColor> panelColour_;
     double panelRadius_ = 0;
     std::int32_t cursorKind_ = 0;

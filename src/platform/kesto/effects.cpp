@@ -4,6 +4,7 @@
 #include "boundary/kesto.h"
 #include "platform/kesto/canvas.hpp"
 #include "platform/kesto/drawing/frame.hpp"
+#include "platform/kesto/drawing/recording.hpp"
 
 #include <QPainter>
 #include <QTimer>
@@ -207,6 +208,8 @@ extern "C" void kesto_pulse(int32_t surface, uint32_t color, double x, double y,
 extern "C" int32_t kesto_flash(uint32_t color, double x, double y, double w, double h, double radius,
                                double start, double duration) {
     KestoCanvas* canvas = ActiveDrawCanvas();
+    // The flash is cut to the clip and placed by the transform of the frame as painted so far.
+    drawing::Release();
     QPainter* painter = drawing::Painter();
     if (nativeShuttingDown || canvas == nullptr || painter == nullptr || duration <= 0 ||
         !finite({x, y, w, h, radius, start, duration})) {

@@ -1,6 +1,7 @@
 #include "platform/kesto/drawing/fonts.hpp"
 
 #include "boundary/kesto.h"
+#include "platform/kesto/drawing/recording.hpp"
 #include "platform/kesto/native.hpp"
 
 #include <QCoreApplication>
@@ -148,6 +149,7 @@ void FontsChanged() {
     fontSlots.clear();
     interfaceInstalled.reset();
     ClearTextCache();
+    drawing::ForgetRecordedFrames();
 }
 
 } // namespace kesto::fonts

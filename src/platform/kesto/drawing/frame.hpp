@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QSize>
+#include <QTransform>
 
 #include <cstdint>
 #include <optional>
@@ -43,7 +44,11 @@ public:
     FrameScope(const FrameScope&) = delete;
     FrameScope& operator=(const FrameScope&) = delete;
 
+    // The frame painted nothing and leaves the image, and the memo of it, as the last frame did.
+    void keepImage();
+
 private:
+    bool kept_ = false;
     QPainter* previousPainter_;
     int previousDepth_;
     double previousOpacity_;
@@ -56,6 +61,11 @@ private:
 // device pixels around it, for the canvas's FrameMemo; TouchedAll when the extent is not known.
 void Touched(const QRectF& rect, double margin = 0);
 void TouchedAll();
+
+// Whether a layer begun now under `key` at (x, y, w, h), through `transform` at `opacity`, would
+// be copied from what is kept (layers.cpp).
+bool LayerKept(std::uint64_t key, const QTransform& transform, double opacity, double x, double y, double w,
+               double h);
 
 // Fills an upright rounded rectangle, antialiased, as the drawing calls fill one: the rows
 // between the corners on the device pixel grid, only the corner rows through the rasterizer.

@@ -7,6 +7,7 @@
 // gives the colours the shapes would have given one by one.
 #include "boundary/kesto.h"
 #include "platform/kesto/drawing/frame.hpp"
+#include "platform/kesto/drawing/recording.hpp"
 #include "platform/kesto/drawing/strips.hpp"
 
 #include <QImage>
@@ -62,11 +63,31 @@ void copyOnto(QPainter& painter, const QRect& device, const Strips& copy) {
     DrawStrips(painter, copy);
 }
 
+// The device rectangle a layer at (x, y, w, h) would be kept over through `transform`, at the
+// frame's `opacity`; none when it is drawn straight.
+std::optional<QRect> deviceOf(const QTransform& transform, double opacity, double x, double y, double w,
+                              double h) {
+    if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) || !std::isfinite(h) || w <= 0 || h <= 0)
+        return std::nullopt;
+    // A frame faded as a whole would fade the copy as one, not shape by shape.
+    if (transform.type() > QTransform::TxScale || opacity < 1) return std::nullopt;
+    const QRect device = transform.mapRect(QRectF(x, y, w, h)).toAlignedRect();
+    if (device.isEmpty() || static_cast<qint64>(device.width()) * device.height() > largestLayerPixels)
+        return std::nullopt;
+    return device;
+}
+
+Kept* find(const QTransform& transform, const QRect& device) {
+    const auto at = std::find_if(kept.begin(), kept.end(), [&](const Kept& k) {
+        return k.device == device && k.transform == transform;
+    });
+    return at == kept.end() ? nullptr : &*at;
+}
+
 // The place's entry, made (dropping the least recently used) when there is none.
 Kept& placeOf(const QTransform& transform, const QRect& device) {
-    auto at = std::find_if(kept.begin(), kept.end(),
-                           [&](const Kept& k) { return k.device == device && k.transform == transform; });
-    if (at != kept.end()) return *at;
+    if (Kept* known = find(transform, device)) return *known;
+    auto at = kept.end();
     if (kept.size() >= keptLayers)
         at = std::min_element(kept.begin(), kept.end(),
                               [](const Kept& a, const Kept& b) { return a.used < b.used; });
@@ -79,22 +100,33 @@ Kept& placeOf(const QTransform& transform, const QRect& device) {
 }
 
 } // namespace
+
+bool LayerKept(std::uint64_t key, const QTransform& transform, double opacity, double x, double y, double w,
+               double h) {
+    if (open) return false;
+    const std::optional<QRect> device = deviceOf(transform, opacity, x, y, w, h);
+    Kept* place = device ? find(transform, *device) : nullptr;
+    if (place == nullptr || place->key != key || !place->copied) return false;
+    // Used now, so that no layer drawn later in the frame takes its place before it is copied.
+    place->used = ++uses;
+    return true;
+}
+
 } // namespace kesto::drawing
 
 using namespace kesto::drawing;
 
 extern "C" int32_t kesto_layer_begin(uint64_t key, double x, double y, double w, double h) {
+    // A copy is held as any call; a layer to be drawn hangs on the frame as painted so far.
+    if (HoldLayer(key, x, y, w, h)) return 1;
+    Release();
     QPainter* frame = Painter();
     // Without a copy to make, the caller draws straight into the frame and its end does nothing.
-    if (frame == nullptr || open || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(w) ||
-        !std::isfinite(h) || w <= 0 || h <= 0)
-        return 0;
+    if (frame == nullptr || open) return 0;
     const QTransform transform = frame->deviceTransform();
-    // A frame faded as a whole would fade the copy as one, not shape by shape.
-    if (transform.type() > QTransform::TxScale || frame->opacity() < 1) return 0;
-    const QRect device = transform.mapRect(QRectF(x, y, w, h)).toAlignedRect();
-    if (device.isEmpty() || static_cast<qint64>(device.width()) * device.height() > largestLayerPixels)
-        return 0;
+    const std::optional<QRect> placed = deviceOf(transform, frame->opacity(), x, y, w, h);
+    if (!placed) return 0;
+    const QRect device = *placed;
 
     Kept& place = placeOf(transform, device);
     const bool known = place.used != 0;

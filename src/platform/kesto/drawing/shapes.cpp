@@ -7,6 +7,7 @@
 #include "boundary/kesto.h"
 #include "platform/kesto/canvas.hpp"
 #include "platform/kesto/drawing/frame.hpp"
+#include "platform/kesto/drawing/recording.hpp"
 #include "platform/kesto/drawing/run_cache.hpp"
 
 #include <QPainter>
@@ -402,13 +403,18 @@ FrameScope::~FrameScope() {
     while (saveDepth > 0) RestoreState();
     framePainter->setOpacity(previousOpacity_);
     // A frame that did not begin with a fill over the device leaves nothing to go by.
-    if (frameMemo && !recordingTouches) *frameMemo = {};
+    if (frameMemo && !recordingTouches && !kept_) *frameMemo = {};
     framePainter = previousPainter_;
     saveDepth = previousDepth_;
     pendingClear = previousClear_;
     frameMemo = previousMemo_;
     recordingTouches = previousRecording_;
     AgeKeptRuns();
+}
+
+void FrameScope::keepImage() {
+    pendingClear.reset();
+    kept_ = true;
 }
 
 void FillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& colour) {
@@ -434,6 +440,7 @@ using namespace kesto;
 using namespace kesto::drawing;
 
 extern "C" void kesto_rect(uint32_t color, double x, double y, double w, double h, double radius) {
+    if (Hold(Call::rect, color, {x, y, w, h, radius})) return;
     if (framePainter == nullptr || !finite(x, y, w, h) || w <= 0 || h <= 0) return;
     const QRectF rect(x, y, w, h);
     const QColor colour = ToColor(color);
@@ -450,6 +457,7 @@ extern "C" void kesto_rect(uint32_t color, double x, double y, double w, double 
 
 extern "C" void kesto_stroke(uint32_t color, double x, double y, double w, double h, double radius,
                              double lineWidth) {
+    if (Hold(Call::stroke, color, {x, y, w, h, radius, lineWidth})) return;
     QPainter* painter = Painter();
     if (painter == nullptr || !finite(x, y, w, h) || !std::isfinite(lineWidth)) return;
     const QRectF rect(x, y, std::max(w, 0.0), std::max(h, 0.0));
@@ -464,6 +472,7 @@ extern "C" void kesto_stroke(uint32_t color, double x, double y, double w, doubl
 }
 
 extern "C" void kesto_line(uint32_t color, double x1, double y1, double x2, double y2, double lineWidth) {
+    if (Hold(Call::line, color, {x1, y1, x2, y2, lineWidth})) return;
     QPainter* painter = framePainter;
     if (painter == nullptr || !finite(x1, y1, x2, y2) || !std::isfinite(lineWidth)) return;
     settleClear();
@@ -484,6 +493,7 @@ extern "C" void kesto_line(uint32_t color, double x1, double y1, double x2, doub
 
 extern "C" void kesto_gradient(uint32_t top, uint32_t bottom, double x, double y, double w, double h,
                                double radius) {
+    if (Hold(Call::gradient, top | std::uint64_t{bottom} << bottomColourShift, {x, y, w, h, radius})) return;
     QPainter* painter = Painter();
     if (painter == nullptr || !finite(x, y, w, h) || w <= 0 || h <= 0) return;
     QLinearGradient gradient(QPointF(0, y), QPointF(0, y + h));
@@ -494,6 +504,7 @@ extern "C" void kesto_gradient(uint32_t top, uint32_t bottom, double x, double y
 }
 
 extern "C" void kesto_clip(double x, double y, double w, double h) {
+    if (Hold(Call::clip, 0, {x, y, w, h})) return;
     QPainter* painter = Painter();
     if (painter == nullptr) return;
     SaveState();
@@ -502,6 +513,7 @@ extern "C" void kesto_clip(double x, double y, double w, double h) {
 }
 
 extern "C" void kesto_clip_rounded(double x, double y, double w, double h, double radius) {
+    if (Hold(Call::clipRounded, 0, {x, y, w, h, radius})) return;
     QPainter* painter = Painter();
     if (painter == nullptr) return;
     SaveState();
@@ -517,9 +529,12 @@ extern "C" void kesto_clip_rounded(double x, double y, double w, double h, doubl
     painter->setClipPath(path, Qt::IntersectClip);
 }
 
-extern "C" void kesto_unclip(void) { RestoreState(); }
+extern "C" void kesto_unclip(void) {
+    if (!Hold(Call::unclip, 0, {})) RestoreState();
+}
 
 extern "C" void kesto_push_origin(double x, double y, double w, double h) {
+    if (Hold(Call::pushOrigin, 0, {x, y, w, h})) return;
     QPainter* painter = Painter();
     if (painter == nullptr) return;
     SaveState();
@@ -528,11 +543,15 @@ extern "C" void kesto_push_origin(double x, double y, double w, double h) {
     painter->setClipRect(QRectF(0, 0, std::max(w, 0.0), std::max(h, 0.0)), Qt::IntersectClip);
 }
 
-extern "C" void kesto_pop_origin(void) { RestoreState(); }
+extern "C" void kesto_pop_origin(void) {
+    if (!Hold(Call::popOrigin, 0, {})) RestoreState();
+}
 
 extern "C" void kesto_set_opacity(double opacity) {
     const double value = std::isfinite(opacity) ? std::clamp(opacity, 0.0, 1.0) : 1.0;
+    // Controls declared from here on take the opacity at once, held or not.
     SetDrawOpacity(value);
+    if (Hold(Call::opacity, 0, {value})) return;
     if (QPainter* painter = Painter()) painter->setOpacity(value);
 }
 

@@ -5,6 +5,7 @@
 #include "boundary/kesto.h"
 #include "platform/kesto/drawing/fonts.hpp"
 #include "platform/kesto/drawing/frame.hpp"
+#include "platform/kesto/drawing/recording.hpp"
 
 #include "base/utf8.hpp"
 
@@ -153,6 +154,10 @@ using namespace kesto::fonts;
 
 extern "C" void kesto_text(int32_t weight, int32_t mono, uint32_t color, const char* text, double x, double y,
                            double size) {
+    if (text != nullptr &&
+        drawing::Hold(drawing::Call::text, color,
+                      {x, y, size, static_cast<double>(weight), static_cast<double>(mono)}, text))
+        return;
     QPainter* painter = drawing::Painter();
     if (painter == nullptr || text == nullptr || !std::isfinite(x) || !std::isfinite(y) ||
         !std::isfinite(size))
