@@ -23,6 +23,12 @@ namespace bj = boost::json;
 // enclosing levels fit.
 constexpr std::size_t initialStackValues = 64;
 
+// A member's key, made into its string right where the member is built rather than moved there.
+struct KeyText {
+    std::string_view text;
+    operator std::string() const { return std::string{text}; }
+};
+
 class TreeBuilder {
 public:
     // Boost.JSON reads these bounds from the handler type.
@@ -52,11 +58,7 @@ public:
         members.reserve(size);
         const auto values = values_.end() - static_cast<std::ptrdiff_t>(size);
         const auto keys = keys_.end() - static_cast<std::ptrdiff_t>(size);
-        for (std::size_t i = 0; i < size; ++i) {
-            Member& member = members.emplace_back();
-            member.key = keys[i];
-            member.value = std::move(values[i]);
-        }
+        for (std::size_t i = 0; i < size; ++i) members.emplace_back(KeyText{keys[i]}, std::move(values[i]));
         values_.erase(values, values_.end());
         keys_.erase(keys, keys_.end());
         values_.emplace_back(std::move(object));

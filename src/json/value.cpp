@@ -16,9 +16,21 @@ Object::~Object() = default;
 
 bool Object::operator==(const Object& other) const { return members_ == other.members_; }
 
+namespace {
+
+// Keys are a few bytes long, where a call to memcmp costs more than the comparison itself.
+bool sameKey(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i]) return false;
+    return true;
+}
+
+} // namespace
+
 const Value* Object::find(std::string_view key) const {
     for (const Member& member : members_)
-        if (member.key == key) return &member.value;
+        if (sameKey(member.key, key)) return &member.value;
     return nullptr;
 }
 

@@ -113,4 +113,36 @@ TEST_F(LiveMarkets, RadarEventsFollowThePanesLimitsLiveAndPaused) {
         << "the first trade is 900001 ms old";
 }
 
+TEST_F(LiveMarkets, AFrameKeepsTheLargestEventsOfAKindAcrossContractsNewestFirst) {
+    wantFlow(btc);
+    wantFlow(eth);
+    connect(s0);
+    // Trade k falls to BTC when odd, to ETH when even, and is worth less the later it came, so the
+    // kept events are the oldest ones.
+    constexpr int trades = 140;
+    std::vector<market::testing::TradeText> btcTrades, ethTrades;
+    for (int k = 1; k <= trades; ++k) {
+        const std::string size = std::to_string(trades + 1 - k) + ".0";
+        const market::testing::TradeText trade{static_cast<std::uint64_t>(k),
+                                               ms0 + static_cast<std::uint64_t>(10 * k), "1000", size};
+        (k % 2 ? btcTrades : ethTrades).push_back(trade);
+    }
+    ASSERT_TRUE(message(tradesMessage("BTC", btcTrades), ms0 + 10 * trades + 1));
+    ASSERT_TRUE(message(tradesMessage("ETH", ethTrades), ms0 + 10 * trades + 2));
+
+    const workspace::Pane pane{.id = 1, .kind = PaneKind::radar};
+    std::vector<double> values;
+    std::vector<std::string> contracts;
+    for (const live::EventRow& row : live::captureEvents(source(ms0 + 10 * trades + 3), pane, {})) {
+        if (row.event.kind != live::EventKind::large_trade) continue;
+        values.push_back(row.event.value);
+        contracts.push_back(row.contract);
+    }
+    ASSERT_EQ(values.size(), live::maxEventsPerKind);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_EQ(values[i], 1000.0 * static_cast<double>(trades + 1 - (live::maxEventsPerKind - i))) << i;
+    EXPECT_EQ(contracts.front(), "ETH") << "the newest kept trade, the 128th";
+    EXPECT_EQ(contracts.back(), "BTC") << "the oldest, the first";
+}
+
 } // namespace

@@ -85,14 +85,14 @@ bool filterAdmits(EventFilter filter, EventKind kind) {
     return filter == EventFilter::all || static_cast<int>(filter) == static_cast<int>(kind) + 1;
 }
 
-bool newerFirst(const EventRow& a, const EventRow& b) {
-    if (a.event.time != b.event.time) return a.event.time > b.event.time;
-    return a.event.id < b.event.id;
+bool newerFirst(const Event& a, const Event& b) {
+    if (a.time != b.time) return a.time > b.time;
+    return a.id < b.id;
 }
 
-bool largerFirst(const EventRow& a, const EventRow& b) {
-    if (a.event.value != b.event.value) return a.event.value > b.event.value;
-    return a.event.time > b.event.time;
+bool largerFirst(const Event& a, const Event& b) {
+    if (a.value != b.value) return a.value > b.value;
+    return a.time > b.time;
 }
 
 std::vector<Row> filteredRows(const Source& source, const Pane& pane, const std::vector<Row>& rows) {
@@ -405,9 +405,22 @@ std::vector<EventRow> captureEvents(const Source& source, const Pane& pane, cons
     if (!source.streaming()) return result;
     const std::uint64_t now = source.nowMs;
     const std::vector<std::size_t> contracts = collectInterest(source, pane);
+    // The events are ranked by reference, and only those kept become rows: a frame of the radar
+    // under load weighs thousands of events and shows a few hundred. Stable sorts keep events that
+    // rank equal in the order of the contracts and of each contract's list.
+    struct Candidate {
+        std::size_t index;
+        const market::public_stream::FlowSlot* slot;
+        const Event* event;
+    };
+    const auto by = [](auto order) {
+        return [order](const Candidate& a, const Candidate& b) { return order(*a.event, *b.event); };
+    };
+    std::vector<Candidate> kept;
+    std::vector<Candidate> ofKind;
     for (std::size_t k = 0; k < market::activity::eventKindCount; ++k) {
         const auto kind = static_cast<EventKind>(k);
-        std::vector<EventRow> list;
+        ofKind.clear();
         for (const std::size_t index : contracts) {
             const market::public_stream::FlowSlot* slot = source.stream->flow(index);
             if (!slot || slot->radar.identity().live() != source.liveNetwork) continue;
@@ -418,21 +431,23 @@ std::vector<EventRow> captureEvents(const Source& source, const Pane& pane, cons
                     if (criteria.filter != EventFilter::all && !filterAdmits(criteria.filter, kind)) continue;
                     if (event.value < criteria.thresholds[k]) continue;
                 }
-                EventRow row{index, std::string{slot->radar.identity().contract()},
-                             slot->radar.identity().live(), event};
-                const auto order = criteria.apply ? newerFirst : largerFirst;
-                const auto at = std::ranges::upper_bound(list, row, order);
-                if (at - list.begin() >= static_cast<std::ptrdiff_t>(maxEventsPerKind)) continue;
-                list.insert(at, std::move(row));
-                if (list.size() > maxEventsPerKind) list.pop_back();
+                ofKind.push_back({index, slot, &event});
             }
         }
-        for (EventRow& row : list) {
-            const auto at = std::ranges::upper_bound(result, row, newerFirst);
-            if (at - result.begin() >= static_cast<std::ptrdiff_t>(maxEvents)) continue;
-            result.insert(at, std::move(row));
-            if (result.size() > maxEvents) result.pop_back();
-        }
+        if (criteria.apply)
+            std::ranges::stable_sort(ofKind, by(newerFirst));
+        else
+            std::ranges::stable_sort(ofKind, by(largerFirst));
+        const std::size_t keep = std::min(ofKind.size(), maxEventsPerKind);
+        kept.insert(kept.end(), ofKind.begin(), ofKind.begin() + static_cast<std::ptrdiff_t>(keep));
+    }
+    std::ranges::stable_sort(kept, by(newerFirst));
+    kept.resize(std::min(kept.size(), maxEvents));
+    result.reserve(kept.size());
+    for (const Candidate& candidate : kept) {
+        const auto& identity = candidate.slot->radar.identity();
+        result.push_back(
+            {candidate.index, std::string{identity.contract()}, identity.live(), *candidate.event});
     }
     return result;
 }

@@ -5,6 +5,7 @@
 #include "platform/kesto/application.hpp"
 #include "platform/kesto/canvas.hpp"
 #include "platform/kesto/root.hpp"
+#include "platform/kesto/rpc.hpp"
 
 #include <QApplication>
 #include <QTimer>
@@ -97,6 +98,7 @@ struct Clock {
         if (enabled && !nativeShuttingDown)
             qiv_frame_timing(std::max((ended - started) * 1000, 0.0), spacing);
         drawing = false;
+        ServeWaitingRpc();
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "boundary/kesto.h"
 #include "platform/kesto/canvas.hpp"
+#include "platform/kesto/rpc.hpp"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -33,6 +34,7 @@ protected:
         if (event->type() != type) return QObject::event(event);
         posted_ = false;
         DisplayMarkedCanvases();
+        ServeWaitingRpc();
         return true;
     }
 

@@ -425,6 +425,11 @@ void StopRPC() {
     }
 }
 
+void ServeWaitingRpc() {
+    // A request may stop the listener; its hub lives until the queue is drained.
+    if (const std::shared_ptr<Hub> hub = listener.hub) Drain(*hub);
+}
+
 std::size_t QueuedRpcRequests() {
     if (!listener.hub) return 0;
     const std::lock_guard lock(listener.hub->mutex);

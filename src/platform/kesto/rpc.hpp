@@ -31,4 +31,10 @@ void StopRPC();
 // Requests read and waiting for the main thread.
 std::size_t QueuedRpcRequests();
 
+// Serves the requests waiting for the main thread, called when a frame has just been drawn. A
+// request that arrived while the frame was drawn is answered from it; left to its turn in the
+// event loop it would wait behind the stream messages read meanwhile, whose marks would then make
+// its flush draw the whole frame again.
+void ServeWaitingRpc();
+
 } // namespace kesto

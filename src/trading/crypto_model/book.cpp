@@ -67,14 +67,32 @@ Result<void> checkSide(std::span<const BookLevel> levels, BookSide order) {
     return {};
 }
 
-} // namespace
-
-Result<BookLevel> makeLevel(std::string_view price, std::string_view size) {
-    BookLevel level;
+// Reads a level where it is to be kept: a side of twenty levels is some 2.4 KB, which a chain of
+// returned results would copy level by level and again whole.
+Result<void> readLevelInto(std::string_view price, std::string_view size, BookLevel& level) {
     level.priceValue = TRY(Decimal::parsePositive(price));
     level.sizeValue = TRY(Decimal::parsePositive(size));
     TRY(level.price.set(price));
     TRY(level.size.set(size));
+    return {};
+}
+
+Result<void> readSideInto(const WireSide& side, BookSide order, SideLevels& out) {
+    for (std::size_t i = 0; i < std::min(side.count, maxBookLevels); ++i) {
+        BookLevel& level = out.levels[out.count];
+        TRY(readLevelInto(side.levels[i].price.view(), side.levels[i].size.view(), level));
+        if (out.count > 0 && !worse(level.priceValue, out.levels[out.count - 1].priceValue, order))
+            return base::fail(Error::UnsortedBook);
+        ++out.count;
+    }
+    return {};
+}
+
+} // namespace
+
+Result<BookLevel> makeLevel(std::string_view price, std::string_view size) {
+    BookLevel level;
+    TRY(readLevelInto(price, size, level));
     return level;
 }
 
@@ -123,12 +141,7 @@ Result<SideLevels> readSide(const json::Value& side, BookFormat format, BookSide
 
 Result<SideLevels> readSide(const WireSide& side, BookSide order) {
     SideLevels result;
-    for (std::size_t i = 0; i < std::min(side.count, maxBookLevels); ++i) {
-        const BookLevel level = TRY(makeLevel(side.levels[i].price.view(), side.levels[i].size.view()));
-        if (result.count > 0 && !worse(level.priceValue, result.levels[result.count - 1].priceValue, order))
-            return base::fail(Error::UnsortedBook);
-        result.levels[result.count++] = level;
-    }
+    TRY(readSideInto(side, order, result));
     return result;
 }
 
@@ -139,8 +152,10 @@ Result<void> Book::replace(const json::Value& snapshot, BookFormat format, doubl
 Result<void> Book::replace(const BookData& snapshot, double receivedAtSeconds) {
     if (!snapshot.time || *snapshot.time == 0) return base::fail(Error::InvalidBook);
     if (!snapshot.hasSides) return base::fail(Error::InvalidBook);
-    const SideLevels newBids = TRY(readSide(snapshot.bids, BookSide::bids));
-    const SideLevels newAsks = TRY(readSide(snapshot.asks, BookSide::asks));
+    SideLevels newBids;
+    SideLevels newAsks;
+    TRY(readSideInto(snapshot.bids, BookSide::bids, newBids));
+    TRY(readSideInto(snapshot.asks, BookSide::asks, newAsks));
     if (newBids.count > 0 && newAsks.count > 0 && crossed(newBids.levels[0], newAsks.levels[0]))
         return base::fail(Error::CrossedBook);
 

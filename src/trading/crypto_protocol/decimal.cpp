@@ -38,11 +38,20 @@ Result<Decimal> Decimal::parse(std::string_view text) {
     if (text.empty() || text.size() > maxDecimalText) return base::fail(Error::InvalidDecimal);
     if (!isDigit(text.front())) return base::fail(Error::InvalidDecimal);
 
-    // Syntax first: digits with at most one point, which is neither first nor last.
+    // One pass checks the syntax (digits with at most one point, which is neither first nor last)
+    // and reads the digits as they come, along with the fraction's trailing zeros. The value read
+    // is only used when it cannot have overflowed.
     std::size_t point = text.size();
-    for (std::size_t i = 1; i < text.size(); ++i) {
-        if (isDigit(text[i])) continue;
-        if (text[i] != '.' || point != text.size() || i + 1 == text.size())
+    std::uint64_t small = 0;
+    std::size_t trailingZeros = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (isDigit(c)) {
+            small = small * 10 + static_cast<std::uint64_t>(c - '0');
+            trailingZeros = c == '0' && point != text.size() ? trailingZeros + 1 : 0;
+            continue;
+        }
+        if (c != '.' || point != text.size() || i + 1 == text.size())
             return base::fail(Error::InvalidDecimal);
         point = i;
     }
@@ -51,19 +60,14 @@ Result<Decimal> Decimal::parse(std::string_view text) {
     const std::size_t scale = hasPoint ? text.size() - point - 1 : 0;
     if (scale > maxDecimalScale) return base::fail(Error::InvalidDecimal);
 
-    // Up to 19 digits always fit 64 bits, the common case of venue prices and sizes.
+    // Up to 19 digits always fit 64 bits, the common case of venue prices and sizes. The trailing
+    // fraction zeros are dropped one at a time: a division by the constant ten is a multiplication,
+    // where one by a power looked up is a full division.
     constexpr std::size_t digitsIn64Bits = 19;
     const std::size_t digitCount = text.size() - (hasPoint ? 1 : 0);
     if (digitCount <= digitsIn64Bits) {
-        // Trailing fraction zeros are dropped from the text before the digits are read.
-        std::size_t end = text.size();
-        std::size_t kept = scale;
-        while (kept > 0 && text[end - 1] == '0') --end, --kept;
-        if (hasPoint && kept == 0) end = point;
-        std::uint64_t small = 0;
-        for (std::size_t i = 0; i < end; ++i)
-            if (text[i] != '.') small = small * 10 + static_cast<std::uint64_t>(text[i] - '0');
-        return Decimal{small, static_cast<std::uint8_t>(kept)};
+        for (std::size_t i = 0; i < trailingZeros; ++i) small /= 10;
+        return Decimal{small, static_cast<std::uint8_t>(scale - trailingZeros)};
     }
 
     u128 mantissa = 0;
