@@ -43,12 +43,12 @@ base::Result<void> receiveBracketStatus(crypto::Controller& c, std::uint8_t leg,
     if (text == nullptr || text->empty() || text->size() > maxLegStatus)
         return fail(Error::InvalidVenueOrderStatus);
     TRY(intent.leg_status[leg].set(*text));
-    intent.leg_states[leg] = state::LegState::resolved;
+    intent.leg_states[leg] = trading::order_journal::LegState::resolved;
     intent.reconcile_mask = static_cast<std::uint8_t>(intent.reconcile_mask | (1u << leg));
 
     const auto all = static_cast<std::uint8_t>((1u << intent.leg_count) - 1);
     if ((intent.reconcile_mask & all) == all) {
-        intent.phase = state::IntentPhase::resolved;
+        intent.phase = trading::order_journal::IntentPhase::resolved;
         if (c.discard_proposal) c.discard_proposal();
         crypto::status(c, everyLegIdentified, true);
     }

@@ -7,9 +7,9 @@ namespace {
 
 using base::Error;
 using base::fail;
-using state::IntentOperation;
-using state::IntentPhase;
-using state::LegState;
+using trading::order_journal::IntentOperation;
+using trading::order_journal::IntentPhase;
+using trading::order_journal::LegState;
 
 // The venue confirmed the journal's new state: it is saved, then the account is read again.
 base::Result<void> settle(crypto::Controller& c) {
@@ -35,7 +35,7 @@ base::Result<void> receiveBracketSubmission(crypto::Controller& c, const json::V
     auto& intent = crypto::currentScope(c).intent;
     const auto outcome = trading::crypto_session::orderOutcome(reply, intent.leg_count);
     intent.phase = static_cast<IntentPhase>(outcome.phase);
-    for (std::size_t i = 0; i < state::legSlots; ++i) {
+    for (std::size_t i = 0; i < trading::order_journal::legSlots; ++i) {
         intent.leg_states[i] = static_cast<LegState>(outcome.legs[i]);
         TRY(intent.leg_status[i].set(legNames[static_cast<std::size_t>(intent.leg_states[i])]));
     }

@@ -7,8 +7,8 @@ namespace {
 
 using base::Error;
 using base::fail;
-using state::IntentOperation;
-using state::IntentPhase;
+using trading::order_journal::IntentOperation;
+using trading::order_journal::IntentPhase;
 
 // A subaccount id: a non-negative integer or its decimal text.
 std::optional<std::uint64_t> idOf(const json::Value& value) {

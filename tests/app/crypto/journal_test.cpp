@@ -1,8 +1,8 @@
 #include "controller_fixture.hpp"
 
 #include "app/crypto/journal.hpp"
-#include "app/crypto/state.hpp"
 #include "trading/crypto_session.hpp"
+#include "trading/order_journal.hpp"
 
 #include "support/fixtures.hpp"
 
@@ -13,10 +13,9 @@ namespace {
 
 namespace crypto = app::crypto::crypto;
 namespace journal = app::crypto::journal;
-namespace state = app::crypto::state;
 using base::Error;
-using state::IntentOperation;
-using state::IntentPhase;
+using trading::order_journal::IntentOperation;
+using trading::order_journal::IntentPhase;
 
 std::optional<std::string> sample(std::string_view name) {
     return test_support::fixtureText("hyperliquid/rest/" + std::string{name});
@@ -35,7 +34,7 @@ protected:
         c().discard_proposal = [this] { ++discarded; };
     }
 
-    state::OrderIntent& intent() { return crypto::currentScope(c()).intent; }
+    trading::order_journal::OrderIntent& intent() { return crypto::currentScope(c()).intent; }
 
     // Sends the intent's request as the ticket would and answers it.
     void submit(IntentOperation operation, const std::string& reply) {
@@ -46,7 +45,9 @@ protected:
         answer(sendKind(crypto::RequestKind::submission, true), 200, reply);
     }
 
-    IntentPhase saved() { return state::read(*recording_kesto::cryptoState())->scopes[0].intent.phase; }
+    IntentPhase saved() {
+        return trading::order_journal::read(*recording_kesto::cryptoState())->scopes[0].intent.phase;
+    }
 
     int refreshed = 0;
     int discarded = 0;
