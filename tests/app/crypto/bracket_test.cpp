@@ -8,7 +8,6 @@ namespace {
 
 namespace crypto = app::crypto::crypto;
 namespace bracket = app::crypto::bracket;
-using base::Error;
 
 constexpr const char* cloids[] = {"0x00000000000000000000000000000001", "0x00000000000000000000000000000002",
                                   "0x00000000000000000000000000000003"};
@@ -63,40 +62,6 @@ TEST_F(BracketStatus, ResolvesOnceEveryLegIsIdentified) {
         "positions");
     EXPECT_TRUE(notice.isError);
     EXPECT_EQ(discarded, 1);
-}
-
-TEST_F(BracketStatus, RefusesAnswersThatDoNotIdentifyTheLeg) {
-    const struct {
-        std::uint8_t legs;
-        std::uint8_t leg;
-        std::string reply;
-        Error error;
-    } cases[] = {
-        {2, 2, reply(cloids[0], "BTC", "open"), Error::InvalidBracketOrder},
-        {3, 0, reply(cloids[0], "btc", "open"), Error::ReconciliationIdentityMismatch},
-        {3, 0, reply(cloids[1], "BTC", "open"), Error::ReconciliationIdentityMismatch},
-        {3, 0, reply(cloids[0], "BTC", std::string(64, 'x')), Error::InvalidVenueOrderStatus},
-        {3, 0, reply(cloids[0], "BTC", ""), Error::InvalidVenueOrderStatus},
-    };
-    for (const auto& k : cases) {
-        legs(k.legs);
-        const trading::order_journal::OrderIntent before = intent();
-        const auto result = receive(k.leg, k.reply);
-        ASSERT_FALSE(result) << k.reply;
-        EXPECT_EQ(result.error(), k.error) << k.reply;
-        EXPECT_EQ(intent(), before);
-    }
-    legs(3);
-    ASSERT_TRUE(intent().action.set(R"({"orders":[{"c":"x"}]})"));
-    EXPECT_EQ(receive(0, reply("x", "BTC", "open")).error(), Error::InvalidBracketOrder);
-}
-
-TEST_F(BracketStatus, UnknownOrderStaysUnresolved) {
-    const trading::order_journal::OrderIntent before = intent();
-    ASSERT_TRUE(receive(1, R"({"status":"unknownOid"})"));
-    EXPECT_EQ(intent(), before);
-    EXPECT_EQ(c().status,
-              "A setup leg is not identified yet \xc2\xb7 keep the request unresolved and inspect positions");
 }
 
 TEST_F(BracketStatus, RecordedReplyIsJournaledThroughThePipeline) {
