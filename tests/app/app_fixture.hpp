@@ -1,12 +1,12 @@
 // A fresh application over the recording native layer, on clocks the test sets.
 #pragma once
 
-#include "app/crypto/state.hpp"
 #include "app/docking/pane_actions.hpp"
 #include "app/shell/app.hpp"
 #include "app/shell/exports.hpp"
 #include "app/shell/lifecycle.hpp"
 #include "support/recording_kesto.hpp"
+#include "trading/order_journal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         recording_kesto::reset();
         // As after an earlier run: a first run would open the portfolio pane beside the defaults.
-        recording_kesto::cryptoState() = app::crypto::state::write({});
+        recording_kesto::cryptoState() = trading::order_journal::write({});
         unixNow = 1'700'000'000;
         mediaNow = 100;
         unixMillisecond = 0;

@@ -202,11 +202,11 @@ TEST_F(Commands, ANewPortfolioPaneStartsOnTheAccountSummary) {
 // option list.
 TEST_F(Commands, OptionWordsOpenDerivesOptionList) {
     for (const std::string_view text : {"OMON", "OPT", "CHAIN", "OMST", "BTC OMON", "OPTIONS"}) {
-        app->crypto.venue = app::crypto::state::Venue::hyperliquid;
+        app->crypto.venue = trading::order_journal::Venue::hyperliquid;
         app->cryptoUi.optionsOnly = false;
         app->commands.cryptoView = commands::CryptoView::summary;
         ASSERT_TRUE(run(text)) << text;
-        EXPECT_EQ(app->crypto.venue, app::crypto::state::Venue::derive) << text;
+        EXPECT_EQ(app->crypto.venue, trading::order_journal::Venue::derive) << text;
         EXPECT_EQ(focused().kind, PaneKind::portfolio) << text;
         EXPECT_EQ(app->commands.cryptoView, commands::CryptoView::markets) << text;
         EXPECT_TRUE(app->cryptoUi.optionsOnly) << text;

@@ -263,10 +263,10 @@ TEST_F(Routing, ClosingAVolatilityPanesWindowTurnsTheVenueToDerive) {
     ASSERT_TRUE(app::commands::execute(*app, "VOLMAP"));
     ASSERT_TRUE(popouts::popFocused(*app));
     ASSERT_EQ(app->popouts.records.size(), 1u);
-    ASSERT_TRUE(crypto::setVenue(c, app::crypto::state::Venue::hyperliquid));
+    ASSERT_TRUE(crypto::setVenue(c, trading::order_journal::Venue::hyperliquid));
     qiv_popout_closed(app->popouts.records.back().surface);
     EXPECT_TRUE(app->popouts.records.empty());
-    EXPECT_EQ(c.venue, app::crypto::state::Venue::derive);
+    EXPECT_EQ(c.venue, trading::order_journal::Venue::derive);
 }
 
 TEST_F(Routing, APoppedOutChartIsLeftWhenThePointerReachesItsWindowHeader) {

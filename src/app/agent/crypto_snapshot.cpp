@@ -14,7 +14,7 @@ namespace app::crypto::crypto_rpc {
 namespace {
 
 using crypto::Controller;
-using state::IntentPhase;
+using trading::order_journal::IntentPhase;
 
 constexpr std::array<std::string_view, 7> phaseNames = {"empty",    "reviewed", "submitting", "unknown",
                                                         "accepted", "rejected", "resolved"};
@@ -31,8 +31,8 @@ constexpr std::array<std::string_view, 3> sourceNames = {"snapshot", "venue_stre
 
 json::Value number(const std::optional<double>& value) { return value ? json::Value{*value} : json::Value{}; }
 
-std::string_view networkName(state::VenueNetwork network) {
-    return network == state::VenueNetwork::live ? "live" : "testnet";
+std::string_view networkName(trading::order_journal::VenueNetwork network) {
+    return network == trading::order_journal::VenueNetwork::live ? "live" : "testnet";
 }
 
 json::Value liveData(const crypto_ui::MarketDataView& v) {
@@ -189,7 +189,7 @@ json::Value positionMarks(const App& app, const Controller& c) {
 json::Value document(const std::optional<json::Value>& value) { return value ? *value : json::Value{}; }
 
 base::Result<json::Value> review(const Controller& c) {
-    const state::OrderIntent& intent = crypto::currentScope(c).intent;
+    const trading::order_journal::OrderIntent& intent = crypto::currentScope(c).intent;
     json::Object out;
     out.add("id", intent.id.view());
     out.add("phase", phaseNames[static_cast<std::size_t>(intent.phase)]);
@@ -201,7 +201,8 @@ base::Result<json::Value> review(const Controller& c) {
     out.add("cloid", intent.cloid.view());
     out.add("operation", operationNames[static_cast<std::size_t>(intent.operation)]);
     json::Array states, statuses;
-    for (std::size_t i = 0; i < std::min<std::size_t>(intent.leg_count, state::legSlots); ++i) {
+    for (std::size_t i = 0; i < std::min<std::size_t>(intent.leg_count, trading::order_journal::legSlots);
+         ++i) {
         states.emplace_back(legNames[static_cast<std::size_t>(intent.leg_states[i])]);
         statuses.emplace_back(intent.leg_status[i].view());
     }
@@ -217,7 +218,7 @@ base::Result<json::Value> review(const Controller& c) {
 base::Result<json::Value> snapshot(const App& app, const Controller& c, std::uint64_t offset,
                                    std::uint64_t limit, std::string_view marketDataNetwork) {
     const auto& data = c.market_data;
-    const state::VenueScope& scope = crypto::currentScope(c);
+    const trading::order_journal::VenueScope& scope = crypto::currentScope(c);
     json::Object out;
     out.add("ok", true);
     out.add("market_data_network", marketDataNetwork);

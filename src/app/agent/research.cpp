@@ -26,7 +26,7 @@ using base::Error;
 using base::fail;
 using crypto::crypto::Controller;
 using crypto::crypto::ResearchEntry;
-using crypto::state::VenueNetwork;
+using trading::order_journal::VenueNetwork;
 namespace readers = crypto::research;
 
 constexpr std::string_view source = "hyperliquid";

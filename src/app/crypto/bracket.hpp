@@ -6,12 +6,6 @@
 
 namespace app::crypto::bracket {
 
-inline constexpr std::string_view legUnidentified =
-    "A setup leg is not identified yet \xc2\xb7 keep the request unresolved and inspect positions";
-inline constexpr std::string_view everyLegIdentified =
-    "Every setup leg identified \xc2\xb7 inspect leg statuses; canceled or rejected exits do not protect "
-    "positions";
-
 // Records the venue's status of one leg of the current intent and resolves the intent once every
 // leg is identified. Every error leaves the intent as it was: `InvalidBracketOrder`,
 // `ReconciliationIdentityMismatch`, `InvalidVenueOrderStatus`, or an error reading the action.

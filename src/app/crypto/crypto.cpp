@@ -99,13 +99,13 @@ base::Result<void> submissionUncertain(Controller& c, Error error) {
 // A submission the transport refused before it returned: no byte of it left, so the journal
 // records it as not sent, which settles it, and the status gives the transport's reason.
 base::Result<void> submissionNotSent(Controller& c, std::string_view reason) {
-    state::OrderIntent& intent = currentScope(c).intent;
+    trading::order_journal::OrderIntent& intent = currentScope(c).intent;
     intent.phase = IntentPhase::rejected;
     const std::string line = std::string{notSent} + std::string{reason};
     // A single order keeps its status in the first slot.
-    const std::size_t legs = std::clamp<std::size_t>(intent.leg_count, 1, state::legSlots);
+    const std::size_t legs = std::clamp<std::size_t>(intent.leg_count, 1, trading::order_journal::legSlots);
     for (std::size_t leg = 0; leg < legs; ++leg) {
-        intent.leg_states[leg] = state::LegState::rejected;
+        intent.leg_states[leg] = trading::order_journal::LegState::rejected;
         (void)intent.leg_status[leg].set(base::utf8::cut(line, intent.leg_status[leg].capacity));
     }
     ++c.revision;
@@ -144,9 +144,11 @@ void receiveResearch(Controller& c, std::uint64_t token, std::int32_t status, st
 
 } // namespace
 
-std::size_t scopeIndex(const Controller& c) { return state::scopeIndex(c.venue, c.network); }
-state::VenueScope& currentScope(Controller& c) { return c.saved.scopes[scopeIndex(c)]; }
-const state::VenueScope& currentScope(const Controller& c) { return c.saved.scopes[scopeIndex(c)]; }
+std::size_t scopeIndex(const Controller& c) { return trading::order_journal::scopeIndex(c.venue, c.network); }
+trading::order_journal::VenueScope& currentScope(Controller& c) { return c.saved.scopes[scopeIndex(c)]; }
+const trading::order_journal::VenueScope& currentScope(const Controller& c) {
+    return c.saved.scopes[scopeIndex(c)];
+}
 std::string_view owner(const Controller& c) { return c.owner.view(); }
 
 std::uint64_t millis() {
@@ -190,12 +192,13 @@ namespace {
 // empty and the file stays in place, so neither this run nor the next can trade over the orders
 // it may hold.
 base::Result<void> load(Controller& c) {
-    auto buffer = std::make_unique<char[]>(state::readCapacity);
-    const std::uint64_t n = kesto_crypto_state_read(buffer.get(), state::readCapacity);
+    auto buffer = std::make_unique<char[]>(trading::order_journal::readCapacity);
+    const std::uint64_t n = kesto_crypto_state_read(buffer.get(), trading::order_journal::readCapacity);
     c.first_run = n == 0;
-    base::Result<state::Saved> parsed = fail(Error::InvalidCryptoState);
+    base::Result<trading::order_journal::Saved> parsed = fail(Error::InvalidCryptoState);
     if (n == 0) return {};
-    if (n < state::readCapacity) parsed = state::read({buffer.get(), static_cast<std::size_t>(n)});
+    if (n < trading::order_journal::readCapacity)
+        parsed = trading::order_journal::read({buffer.get(), static_cast<std::size_t>(n)});
     if (!parsed) {
         const char* path = kesto_crypto_state_path();
         c.journal_hold = JournalHold{.error = parsed.error(), .path = path != nullptr ? path : ""};
@@ -240,7 +243,7 @@ base::Result<void> init(Controller& c, StatusNotice& notice, bool offline, const
 }
 
 bool liveUnlocked(const Controller& c) {
-    const state::VenueScope& scope = currentScope(c);
+    const trading::order_journal::VenueScope& scope = currentScope(c);
     return c.live_consent && scope.owner.view() == c.live_owner.view() &&
            scope.subaccount.view() == c.live_subaccount.view();
 }
@@ -266,7 +269,7 @@ std::string journalHoldText(const JournalHold& hold) {
 
 base::Result<void> persist(const Controller& c) {
     TRY(journalUsable(c));
-    const std::string document = state::write(c.saved);
+    const std::string document = trading::order_journal::write(c.saved);
     if (kesto_crypto_state_write(document.c_str()) == 0) return fail(Error::CannotPersistOrderJournal);
     return {};
 }
@@ -343,14 +346,15 @@ base::Result<Address> key(const Controller& c, std::int32_t role, bool create) {
                          buffer.size()) == 0)
         return fail(Error::KeychainUnavailable);
     std::string text{buffer.data(), strnlen(buffer.data(), buffer.size())};
-    if (text.size() != addressLength || !state::walletAddress(text)) return fail(Error::InvalidWalletAddress);
+    if (text.size() != addressLength || !trading::order_journal::walletAddress(text))
+        return fail(Error::InvalidWalletAddress);
     std::transform(text.begin(), text.end(), text.begin(),
                    [](char ch) { return ch >= 'A' && ch <= 'F' ? static_cast<char>(ch - 'A' + 'a') : ch; });
     return Address::from(text);
 }
 
 void loadAgent(Controller& c) {
-    const state::VenueScope& scope = currentScope(c);
+    const trading::order_journal::VenueScope& scope = currentScope(c);
     auto agent = key(c, scope.local ? localWalletRole : agentRole, false);
     c.agent = agent ? *agent : Address{};
     c.agent_verified = scope.local && c.network == VenueNetwork::testnet && !c.agent.empty() &&
@@ -358,11 +362,11 @@ void loadAgent(Controller& c) {
 }
 
 base::Result<void> acceptOwner(Controller& c, std::string_view address) {
-    if (!state::walletAddress(address)) return fail(Error::InvalidWalletAddress);
+    if (!trading::order_journal::walletAddress(address)) return fail(Error::InvalidWalletAddress);
     std::string lower{address};
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](char ch) { return ch >= 'A' && ch <= 'F' ? static_cast<char>(ch - 'A' + 'a') : ch; });
-    state::VenueScope& scope = currentScope(c);
+    trading::order_journal::VenueScope& scope = currentScope(c);
     TRY(scope.owner.set(lower));
     scope.local = false;
     c.owner = scope.owner;

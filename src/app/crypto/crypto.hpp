@@ -3,7 +3,6 @@
 // native layer's venue and wallet callbacks carry no context and reach it through the exports.
 #pragma once
 
-#include "app/crypto/state.hpp"
 #include "app/crypto/venue_stream_state.hpp"
 #include "base/result.hpp"
 #include "boundary/kesto.h"
@@ -11,6 +10,7 @@
 #include "trading/crypto_model/market.hpp"
 #include "trading/crypto_model/order.hpp"
 #include "trading/live_account.hpp"
+#include "trading/order_journal.hpp"
 #include "trading/trade_proposal.hpp"
 #include "json/value.hpp"
 
@@ -30,12 +30,12 @@ struct StatusNotice;
 
 namespace app::crypto::crypto {
 
-using state::Address;
-using state::IntentId;
-using state::IntentPhase;
-using state::Text;
-using state::Venue;
-using state::VenueNetwork;
+using trading::order_journal::Address;
+using trading::order_journal::IntentId;
+using trading::order_journal::IntentPhase;
+using trading::order_journal::Text;
+using trading::order_journal::Venue;
+using trading::order_journal::VenueNetwork;
 
 inline constexpr std::size_t statusCapacity = 511;
 inline constexpr std::size_t noticeCapacity = 256;
@@ -239,7 +239,7 @@ struct JournalHold {
 };
 
 struct Controller {
-    state::Saved saved;
+    trading::order_journal::Saved saved;
     Venue venue = Venue::hyperliquid;
     VenueNetwork network = VenueNetwork::testnet;
     bool offline = false;
@@ -370,8 +370,8 @@ base::Result<void> setVenue(Controller& c, Venue venue);
 // order is unsettled; otherwise the other network's scope with live trading locked.
 base::Result<void> setNetwork(Controller& c, VenueNetwork network);
 std::string_view owner(const Controller& c);
-state::VenueScope& currentScope(Controller& c);
-const state::VenueScope& currentScope(const Controller& c);
+trading::order_journal::VenueScope& currentScope(Controller& c);
+const trading::order_journal::VenueScope& currentScope(const Controller& c);
 std::size_t scopeIndex(const Controller& c);
 // Unix milliseconds.
 std::uint64_t millis();

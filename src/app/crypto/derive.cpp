@@ -38,15 +38,16 @@ double monotonic() {
 }
 
 // A venue error on a submission: unknown unless the venue plainly refused the request.
-state::IntentPhase submissionPhase(const json::Value& error) {
-    if (!error.isObject()) return state::IntentPhase::unknown;
+trading::order_journal::IntentPhase submissionPhase(const json::Value& error) {
+    if (!error.isObject()) return trading::order_journal::IntentPhase::unknown;
     const auto code = json::memberOrNull(error, "code").asInteger();
     const std::int64_t value = code != nullptr ? *code : 0;
-    if (value == 0 || (value >= 9000 && value <= 9999) || value == -32603) return state::IntentPhase::unknown;
+    if (value == 0 || (value >= 9000 && value <= 9999) || value == -32603)
+        return trading::order_journal::IntentPhase::unknown;
     const std::string_view message = json::memberText(error, "message");
     if (containsWord(message, "timeout") || containsWord(message, "unavailable"))
-        return state::IntentPhase::unknown;
-    return state::IntentPhase::rejected;
+        return trading::order_journal::IntentPhase::unknown;
+    return trading::order_journal::IntentPhase::rejected;
 }
 
 bool handledKind(RequestKind k) {
@@ -181,9 +182,10 @@ base::Result<bool> response(crypto::Controller& c, const crypto::Request& reques
         }
         // Only an intent still waiting for this answer takes it: a late duplicate never undoes a
         // settled one.
-        state::OrderIntent& intent = crypto::currentScope(c).intent;
+        trading::order_journal::OrderIntent& intent = crypto::currentScope(c).intent;
         if (request.kind == RequestKind::submission &&
-            (intent.phase == state::IntentPhase::submitting || intent.phase == state::IntentPhase::unknown)) {
+            (intent.phase == trading::order_journal::IntentPhase::submitting ||
+             intent.phase == trading::order_journal::IntentPhase::unknown)) {
             intent.phase = submissionPhase(error);
             TRY(crypto::persist(c));
         }

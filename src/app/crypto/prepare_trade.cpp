@@ -14,10 +14,10 @@ namespace {
 
 using base::Error;
 using base::fail;
-using state::IntentPhase;
 using trading::crypto_model::OrderKind;
 using trading::crypto_model::OrderSide;
 using trading::crypto_model::TimeInForce;
+using trading::order_journal::IntentPhase;
 
 constexpr std::uint64_t defaultSlippageBps = 50;
 constexpr std::uint64_t maxLeverage = 255;

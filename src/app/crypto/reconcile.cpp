@@ -10,8 +10,8 @@ namespace {
 
 using base::Error;
 using base::fail;
-using state::IntentOperation;
-using state::LegState;
+using trading::order_journal::IntentOperation;
+using trading::order_journal::LegState;
 
 // A history query looks back this far before the review, in milliseconds.
 constexpr std::uint64_t historyLookbackMs = 60000;
@@ -38,7 +38,7 @@ base::Result<void> reconcileLegs(Controller& c) {
         return request.kind == RequestKind::bracketStatus && request.generation == c.generation;
     });
     if (inFlight) return fail(Error::ReconciliationAlreadyInFlight);
-    state::OrderIntent& intent = currentScope(c).intent;
+    trading::order_journal::OrderIntent& intent = currentScope(c).intent;
     const json::Value action = TRY(json::parse(intent.action.view()));
     const json::Array* orders = json::memberOrNull(action, "orders").asArray();
     if (orders == nullptr || orders->size() != intent.leg_count) return fail(Error::InvalidBracketOrder);
@@ -60,7 +60,7 @@ base::Result<void> reconcileLegs(Controller& c) {
 }
 
 base::Result<void> reconcileHyperliquid(Controller& c) {
-    const state::OrderIntent& intent = currentScope(c).intent;
+    const trading::order_journal::OrderIntent& intent = currentScope(c).intent;
     if (intent.leg_count >= 2) return reconcileLegs(c);
     const std::string owner{currentScope(c).owner.view()};
     if (intent.operation == IntentOperation::leverage)
@@ -78,7 +78,7 @@ base::Result<void> reconcileHyperliquid(Controller& c) {
 }
 
 base::Result<void> reconcileDerive(Controller& c) {
-    const state::OrderIntent& intent = currentScope(c).intent;
+    const trading::order_journal::OrderIntent& intent = currentScope(c).intent;
     const std::uint64_t subaccount = TRY(derive::subaccount(c));
     if (subaccount != intent.subaccount) return fail(Error::ReviewScopeChanged);
     const json::Value id{json::NumberText{std::to_string(subaccount)}};

@@ -18,10 +18,10 @@ namespace {
 
 using base::Error;
 using base::fail;
-using state::IntentOperation;
 using trading::crypto_model::OrderKind;
 using trading::crypto_model::OrderSide;
 using trading::crypto_model::TimeInForce;
+using trading::order_journal::IntentOperation;
 
 constexpr std::size_t randomBytes = 16;
 constexpr std::size_t maxCloid = 35;
@@ -68,7 +68,7 @@ base::Result<std::uint8_t> legCount(const ReviewDraft& draft, Venue venue) {
     const json::Value action = TRY(json::parse(draft.action));
     if (json::memberText(action, "grouping") != groupedTpsl) return 0;
     const json::Array* orders = json::memberOrNull(action, "orders").asArray();
-    if (orders == nullptr || orders->size() < 2 || orders->size() > state::legSlots)
+    if (orders == nullptr || orders->size() < 2 || orders->size() > trading::order_journal::legSlots)
         return fail(Error::InvalidBracketOrder);
     return static_cast<std::uint8_t>(orders->size());
 }
@@ -276,9 +276,9 @@ base::Result<void> prepare(Controller& c, const ReviewDraft& draft) {
     // taken long enough for the account to go stale.
     TRY(readiness(c));
 
-    const state::VenueScope& scope = currentScope(c);
+    const trading::order_journal::VenueScope& scope = currentScope(c);
     if (draft.cloid.size() > maxCloid) return fail(Error::InvalidText);
-    state::OrderIntent intent;
+    trading::order_journal::OrderIntent intent;
     intent.network = c.network;
     intent.venue = c.venue;
     TRY(intent.owner.set(scope.owner.view()));
@@ -300,8 +300,8 @@ base::Result<void> prepare(Controller& c, const ReviewDraft& draft) {
 
     // The whole intent is stored in one write: a review that did not reach the disk is dropped,
     // never left half-built where it could be submitted.
-    state::OrderIntent& stored = currentScope(c).intent;
-    const state::OrderIntent previous = stored;
+    trading::order_journal::OrderIntent& stored = currentScope(c).intent;
+    const trading::order_journal::OrderIntent previous = stored;
     stored = intent;
     if (auto persisted = persist(c); !persisted) {
         stored = previous;

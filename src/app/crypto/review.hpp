@@ -32,7 +32,7 @@ inline constexpr std::string_view reviewReady = "Review this exact request \xc2\
 // What one review operation hands to the shared last step: the body and identity of the request.
 struct ReviewDraft {
     std::string action;
-    state::IntentOperation operation = state::IntentOperation::order;
+    trading::order_journal::IntentOperation operation = trading::order_journal::IntentOperation::order;
     std::string cloid;
     std::uint64_t order_id = 0;
     std::string venue_order_id;

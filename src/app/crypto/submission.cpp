@@ -17,9 +17,9 @@ namespace {
 
 using base::Error;
 using base::fail;
-using state::IntentOperation;
 using trading::crypto_model::OrderKind;
 using trading::crypto_model::OrderSide;
+using trading::order_journal::IntentOperation;
 using Signature = std::array<std::uint8_t, 65>;
 
 constexpr std::int32_t agentRole = 0;
@@ -91,7 +91,7 @@ void waitForVenue(Controller& c, std::string_view text) {
     if (currentScope(c).intent.phase == IntentPhase::submitting) status(c, text, false);
 }
 
-std::string hyperliquidBody(const state::OrderIntent& intent, const Signature& signature) {
+std::string hyperliquidBody(const trading::order_journal::OrderIntent& intent, const Signature& signature) {
     std::string body = "{\"action\":";
     body += intent.action.view();
     body += ",\"nonce\":";
@@ -105,7 +105,7 @@ std::string hyperliquidBody(const state::OrderIntent& intent, const Signature& s
 }
 
 base::Result<void> submitHyperliquid(Controller& c, std::string_view reviewId) {
-    const state::OrderIntent& intent = currentScope(c).intent;
+    const trading::order_journal::OrderIntent& intent = currentScope(c).intent;
     const json::Value action = TRY(json::parse(intent.action.view()));
     const auto connection =
         TRY(trading::crypto_protocol::actionHash(action, intent.nonce, intent.expires_ms));
@@ -130,7 +130,7 @@ void put(json::Object& object, std::string_view key, json::Value value) {
 }
 
 base::Result<void> submitDerive(Controller& c, std::string_view reviewId) {
-    const state::OrderIntent& intent = currentScope(c).intent;
+    const trading::order_journal::OrderIntent& intent = currentScope(c).intent;
     const std::uint64_t subaccount = TRY(derive::subaccount(c));
     if (subaccount != intent.subaccount) return fail(Error::ReviewScopeChanged);
     json::Value action = TRY(json::parse(intent.action.view()));
@@ -175,8 +175,8 @@ base::Result<void> submitDerive(Controller& c, std::string_view reviewId) {
 } // namespace
 
 base::Result<void> checkSubmission(const Controller& c, std::string_view reviewId) {
-    const state::VenueScope& scope = currentScope(c);
-    const state::OrderIntent& intent = scope.intent;
+    const trading::order_journal::VenueScope& scope = currentScope(c);
+    const trading::order_journal::OrderIntent& intent = scope.intent;
     TRY(journalUsable(c));
     if (c.network == VenueNetwork::live && !liveUnlocked(c)) return fail(Error::LiveTradingLocked);
     if (scope.owner.empty() || c.agent.empty() || !c.agent_verified)

@@ -286,7 +286,7 @@ void tickTickers(Controller& c, double now, const std::vector<std::string>& visi
     s.visible.clear();
     for (const std::string& name : visible) {
         if (s.visible.size() >= trading::live_tickers::maxTickers) break;
-        auto entry = state::Text<96>::from(name);
+        auto entry = trading::order_journal::Text<96>::from(name);
         if (entry && std::find(s.visible.begin(), s.visible.end(), *entry) == s.visible.end())
             s.visible.push_back(*entry);
     }

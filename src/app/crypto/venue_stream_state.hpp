@@ -3,9 +3,9 @@
 // streamed account events it has already applied.
 #pragma once
 
-#include "app/crypto/state.hpp"
 #include "trading/live_account.hpp"
 #include "trading/live_tickers.hpp"
+#include "trading/order_journal.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -46,7 +46,7 @@ struct VenueStream {
     // Bound to the stream token and the network; its wanted names outlive a stream.
     trading::live_tickers::State tickers;
     // The markets the crypto panes show, refilled by every tick; at most 80, each once.
-    std::vector<state::Text<96>> visible;
+    std::vector<trading::order_journal::Text<96>> visible;
     std::uint64_t ticker_updates = 0;
 
     // Newest first, at most 32.
@@ -55,8 +55,8 @@ struct VenueStream {
     // The account events belong to one stream of one scope: events arriving while the binding
     // does not match are not applied.
     std::uint64_t account_stream = 0;
-    state::Venue account_venue = state::Venue::hyperliquid;
-    state::VenueNetwork account_network = state::VenueNetwork::testnet;
+    trading::order_journal::Venue account_venue = trading::order_journal::Venue::hyperliquid;
+    trading::order_journal::VenueNetwork account_network = trading::order_journal::VenueNetwork::testnet;
     // The fill ring; the order ring is the portfolio's, which open-order snapshots consult too.
     trading::live_account::SeenEvents seen_fills;
     trading::live_account::State events;

@@ -124,7 +124,7 @@ base::Result<void> acceptWalletReply(crypto::Controller& c, std::uint64_t genera
         canceled != nullptr && *canceled)
         return fail(Error::WalletConnectionCanceled);
     const auto* addressText = json::memberOrNull(reply, "address").asString();
-    if (addressText == nullptr || !state::walletAddress(*addressText))
+    if (addressText == nullptr || !trading::order_journal::walletAddress(*addressText))
         return fail(Error::InvalidWalletAddress);
     const std::string address = lowerCopy(*addressText);
     const auto& owner = crypto::currentScope(c).owner;

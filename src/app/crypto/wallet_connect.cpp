@@ -134,7 +134,7 @@ base::Result<std::string> deriveRequest(const Controller& c) {
     const bool live = c.network == VenueNetwork::live;
     const auto data =
         TRY(trading::derive_protocol::sessionData(c.agent.view(), a.session_expiry, a.derive_subaccount));
-    const state::VenueScope& scope = currentScope(c);
+    const trading::order_journal::VenueScope& scope = currentScope(c);
     const std::string_view owner = scope.owner.empty() ? zeroAddress : scope.owner.view();
     json::Writer out;
     out.beginObject();

@@ -22,13 +22,14 @@ bool pending(const Controller& c) {
 
 base::Result<void> watch(Controller& c, std::string_view address) {
     TRY(journalUsable(c));
-    if (address.size() != addressLength || !address.starts_with("0x") || !state::walletAddress(address))
+    if (address.size() != addressLength || !address.starts_with("0x") ||
+        !trading::order_journal::walletAddress(address))
         return fail(Error::InvalidWalletAddress);
     if (pending(c)) return fail(Error::ReconcilePendingOrderBeforeChangingWallet);
     std::string lower{address};
     std::transform(lower.begin(), lower.end(), lower.begin(),
                    [](char ch) { return ch >= 'A' && ch <= 'F' ? static_cast<char>(ch - 'A' + 'a') : ch; });
-    state::VenueScope& scope = currentScope(c);
+    trading::order_journal::VenueScope& scope = currentScope(c);
     TRY(scope.owner.set(lower));
     scope.intent = {};
     scope.local = false;
@@ -50,7 +51,7 @@ base::Result<void> disconnect(Controller& c) {
 base::Result<void> createTestWallet(Controller& c) {
     TRY(journalUsable(c));
     if (c.venue != Venue::hyperliquid || c.network != VenueNetwork::testnet) return fail(Error::TestnetOnly);
-    state::VenueScope& scope = currentScope(c);
+    trading::order_journal::VenueScope& scope = currentScope(c);
     if (!scope.owner.empty()) return fail(Error::DisconnectWalletFirst);
     auto made = key(c, localWalletRole, true);
     if (!made) return fail(keychainFailure(c, made.error()));

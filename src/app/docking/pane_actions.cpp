@@ -152,8 +152,8 @@ base::Result<void> activateFocusedCrypto(App& app) {
     const Pane* focused = focusedPane(app);
     if (!focused || (focused->kind != PaneKind::options && focused->kind != PaneKind::volatility)) return {};
     crypto::crypto::Controller& c = app.crypto;
-    if (c.venue != crypto::state::Venue::hyperliquid) return {};
-    return crypto::crypto::setVenue(c, crypto::state::Venue::derive);
+    if (c.venue != trading::order_journal::Venue::hyperliquid) return {};
+    return crypto::crypto::setVenue(c, trading::order_journal::Venue::derive);
 }
 
 void followFocusedCrypto(App& app) {

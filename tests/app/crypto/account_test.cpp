@@ -1,7 +1,7 @@
 #include "controller_fixture.hpp"
 
 #include "app/crypto/account.hpp"
-#include "app/crypto/state.hpp"
+#include "trading/order_journal.hpp"
 
 #include "support/fixtures.hpp"
 
@@ -12,7 +12,6 @@ namespace {
 
 namespace crypto = app::crypto::crypto;
 namespace account = app::crypto::account;
-namespace state = app::crypto::state;
 using base::Error;
 using recording_kesto::Kind;
 
@@ -44,7 +43,7 @@ protected:
 };
 
 TEST_F(Account, RefreshAsksForTheWholeAccountOfTheSelectedDex) {
-    c().selected_market = *state::Text<96>::from("xyz:TSLA");
+    c().selected_market = *trading::order_journal::Text<96>::from("xyz:TSLA");
     ASSERT_TRUE(account::refreshAccount(c(), 100));
     const auto sent = bodies();
     ASSERT_EQ(sent.size(), 5u);
@@ -124,7 +123,7 @@ TEST_F(Account, OrdersClosedOnTheStreamAreLeftOut) {
 }
 
 TEST_F(Account, FillsOfTheSelectedDexNewestFirst) {
-    c().selected_market = *state::Text<96>::from("BTC");
+    c().selected_market = *trading::order_journal::Text<96>::from("BTC");
     const auto now = crypto::millis();
     const auto at = [&](std::int64_t offset) {
         return std::to_string(static_cast<std::int64_t>(now) + offset);
@@ -153,7 +152,7 @@ TEST_F(Account, FillsOfTheSelectedDexNewestFirst) {
 
 // On Derive every named instrument is of the execution context; a row without a name is not.
 TEST_F(Account, DeriveFillsWithoutAnInstrumentAreLeftOut) {
-    ASSERT_TRUE(crypto::setVenue(c(), state::Venue::derive));
+    ASSERT_TRUE(crypto::setVenue(c(), trading::order_journal::Venue::derive));
     ASSERT_TRUE(crypto::currentScope(c()).subaccount.set("30769"));
     const auto time = std::to_string(crypto::millis() - 1000);
     const auto fills = json::parse(R"([

@@ -1,15 +1,13 @@
 #include "controller_fixture.hpp"
 
 #include "app/crypto/bracket.hpp"
-#include "app/crypto/state.hpp"
 #include "support/fixtures.hpp"
+#include "trading/order_journal.hpp"
 
 namespace {
 
 namespace crypto = app::crypto::crypto;
-namespace state = app::crypto::state;
 namespace bracket = app::crypto::bracket;
-using base::Error;
 
 constexpr const char* cloids[] = {"0x00000000000000000000000000000001", "0x00000000000000000000000000000002",
                                   "0x00000000000000000000000000000003"};
@@ -36,14 +34,14 @@ protected:
         ASSERT_TRUE(intent.action.set(action + "]}"));
         ASSERT_TRUE(intent.market.set("BTC"));
         intent.leg_count = count;
-        intent.phase = state::IntentPhase::unknown;
+        intent.phase = trading::order_journal::IntentPhase::unknown;
     }
 
     base::Result<void> receive(std::uint8_t leg, const std::string& text) {
         return bracket::receiveBracketStatus(c(), leg, *json::parse(text));
     }
 
-    state::OrderIntent& intent() { return crypto::currentScope(c()).intent; }
+    trading::order_journal::OrderIntent& intent() { return crypto::currentScope(c()).intent; }
 };
 
 TEST_F(BracketStatus, ResolvesOnceEveryLegIsIdentified) {
@@ -51,53 +49,19 @@ TEST_F(BracketStatus, ResolvesOnceEveryLegIsIdentified) {
     c().discard_proposal = [&] { ++discarded; };
     ASSERT_TRUE(receive(0, reply(cloids[0], "BTC", "filled")));
     ASSERT_TRUE(receive(2, reply(cloids[2], "BTC", "canceled")));
-    EXPECT_EQ(intent().phase, state::IntentPhase::unknown);
+    EXPECT_EQ(intent().phase, trading::order_journal::IntentPhase::unknown);
     EXPECT_EQ(intent().reconcile_mask, 5);
     EXPECT_EQ(discarded, 0);
     ASSERT_TRUE(receive(1, reply(cloids[1], "BTC", "open")));
-    EXPECT_EQ(intent().phase, state::IntentPhase::resolved);
+    EXPECT_EQ(intent().phase, trading::order_journal::IntentPhase::resolved);
     EXPECT_EQ(intent().leg_status[2].view(), "canceled");
-    EXPECT_EQ(intent().leg_states[1], state::LegState::resolved);
+    EXPECT_EQ(intent().leg_states[1], trading::order_journal::LegState::resolved);
     EXPECT_EQ(
         c().status,
         "Every setup leg identified \xc2\xb7 inspect leg statuses; canceled or rejected exits do not protect "
         "positions");
     EXPECT_TRUE(notice.isError);
     EXPECT_EQ(discarded, 1);
-}
-
-TEST_F(BracketStatus, RefusesAnswersThatDoNotIdentifyTheLeg) {
-    const struct {
-        std::uint8_t legs;
-        std::uint8_t leg;
-        std::string reply;
-        Error error;
-    } cases[] = {
-        {2, 2, reply(cloids[0], "BTC", "open"), Error::InvalidBracketOrder},
-        {3, 0, reply(cloids[0], "btc", "open"), Error::ReconciliationIdentityMismatch},
-        {3, 0, reply(cloids[1], "BTC", "open"), Error::ReconciliationIdentityMismatch},
-        {3, 0, reply(cloids[0], "BTC", std::string(64, 'x')), Error::InvalidVenueOrderStatus},
-        {3, 0, reply(cloids[0], "BTC", ""), Error::InvalidVenueOrderStatus},
-    };
-    for (const auto& k : cases) {
-        legs(k.legs);
-        const state::OrderIntent before = intent();
-        const auto result = receive(k.leg, k.reply);
-        ASSERT_FALSE(result) << k.reply;
-        EXPECT_EQ(result.error(), k.error) << k.reply;
-        EXPECT_EQ(intent(), before);
-    }
-    legs(3);
-    ASSERT_TRUE(intent().action.set(R"({"orders":[{"c":"x"}]})"));
-    EXPECT_EQ(receive(0, reply("x", "BTC", "open")).error(), Error::InvalidBracketOrder);
-}
-
-TEST_F(BracketStatus, UnknownOrderStaysUnresolved) {
-    const state::OrderIntent before = intent();
-    ASSERT_TRUE(receive(1, R"({"status":"unknownOid"})"));
-    EXPECT_EQ(intent(), before);
-    EXPECT_EQ(c().status,
-              "A setup leg is not identified yet \xc2\xb7 keep the request unresolved and inspect positions");
 }
 
 TEST_F(BracketStatus, RecordedReplyIsJournaledThroughThePipeline) {
@@ -119,7 +83,8 @@ TEST_F(BracketStatus, RecordedReplyIsJournaledThroughThePipeline) {
         c(), {.kind = crypto::RequestKind::bracketStatus, .path = "/info", .body = &body, .leg = 1}));
     answer(lastToken(), 200, *text);
     EXPECT_EQ(journal.leg_status[1].view(), "filled");
-    EXPECT_EQ(state::read(*recording_kesto::cryptoState())->scopes[0].intent.reconcile_mask, 2);
+    EXPECT_EQ(trading::order_journal::read(*recording_kesto::cryptoState())->scopes[0].intent.reconcile_mask,
+              2);
     EXPECT_EQ(refreshed, 1);
 }
 

@@ -2,9 +2,9 @@
 
 #include "app/crypto/panes/actions.hpp"
 #include "app/crypto/review.hpp"
-#include "app/crypto/state.hpp"
 #include "app/crypto/wallet_connect.hpp"
 #include "app/crypto/wallet_scope.hpp"
+#include "trading/order_journal.hpp"
 
 #include <gmock/gmock.h>
 
@@ -13,15 +13,14 @@ namespace {
 using crypto_fixture::Controller;
 using recording_kesto::Kind;
 namespace crypto = app::crypto::crypto;
-namespace state = app::crypto::state;
 using base::Error;
 
 using CryptoScopes = Controller;
 
-state::Saved ownedScopes() {
-    state::Saved saved;
+trading::order_journal::Saved ownedScopes() {
+    trading::order_journal::Saved saved;
     EXPECT_TRUE(saved.scopes[0].owner.set("0x" + std::string(40, 'a')));
-    saved.scopes[0].intent.phase = state::IntentPhase::submitting;
+    saved.scopes[0].intent.phase = trading::order_journal::IntentPhase::submitting;
     EXPECT_TRUE(saved.scopes[0].intent.id.set("intent-1"));
     return saved;
 }
@@ -34,13 +33,13 @@ TEST_F(CryptoScopes, FirstRunOnlyWithoutAFile) {
 }
 
 TEST_F(CryptoScopes, CleanLoadLetsTheFileBeReplaced) {
-    recording_kesto::cryptoState() = state::write(ownedScopes());
+    recording_kesto::cryptoState() = trading::order_journal::write(ownedScopes());
     // The order left in flight holds the market refresh back.
     EXPECT_EQ(crypto::init(c(), notice, false, callbacks()).error(), Error::OrderInFlight);
     EXPECT_FALSE(c().first_run);
     EXPECT_EQ(count(Kind::cryptoStateLoaded), 1u);
     EXPECT_EQ(crypto::owner(c()), "0x" + std::string(40, 'a'));
-    EXPECT_EQ(crypto::currentScope(c()).intent.phase, state::IntentPhase::unknown);
+    EXPECT_EQ(crypto::currentScope(c()).intent.phase, trading::order_journal::IntentPhase::unknown);
 }
 
 TEST_F(CryptoScopes, AFileThatFailsToLoadIsNeverMarkedLoaded) {
@@ -63,7 +62,7 @@ TEST_F(CryptoScopes, AFileThatFailsToLoadIsNeverMarkedLoaded) {
         EXPECT_EQ(result.error(), k.error);
         EXPECT_FALSE(c().first_run);
         EXPECT_EQ(count(Kind::cryptoStateLoaded), 0u);
-        EXPECT_EQ(c().saved, state::Saved{});
+        EXPECT_EQ(c().saved, trading::order_journal::Saved{});
     }
 }
 
@@ -101,8 +100,8 @@ TEST_F(CryptoScopes, AnUnreadableJournalKeepsTradingOffUntilAPersonStartsANewOne
         EXPECT_EQ(result.error(), Error::OrderJournalUnreadable) << what;
     }
     // Changing what is looked at still works, and the file is never written over.
-    ASSERT_TRUE(crypto::setNetwork(c(), state::VenueNetwork::live));
-    ASSERT_TRUE(crypto::setVenue(c(), state::Venue::derive));
+    ASSERT_TRUE(crypto::setNetwork(c(), trading::order_journal::VenueNetwork::live));
+    ASSERT_TRUE(crypto::setVenue(c(), trading::order_journal::Venue::derive));
     EXPECT_EQ(count(Kind::cryptoStateWrite), 0u);
     EXPECT_EQ(recording_kesto::cryptoState(), damaged);
 
@@ -111,7 +110,8 @@ TEST_F(CryptoScopes, AnUnreadableJournalKeepsTradingOffUntilAPersonStartsANewOne
     ASSERT_TRUE(crypto::startNewJournal(c(), crypto::Origin::user));
     EXPECT_FALSE(c().journal_hold);
     EXPECT_EQ(recording_kesto::cryptoStateKeptAside(), std::vector<std::string>{damaged});
-    EXPECT_EQ(state::read(*recording_kesto::cryptoState()).value(), state::Saved{});
+    EXPECT_EQ(trading::order_journal::read(*recording_kesto::cryptoState()).value(),
+              trading::order_journal::Saved{});
     EXPECT_EQ(c().status,
               "Started a new order journal; the old one is kept as /data/crypto-v1.json.rejected-0");
     ASSERT_TRUE(crypto::persist(c()));
@@ -121,7 +121,7 @@ TEST_F(CryptoScopes, PersistWritesTheWholeStateOrReportsTheFailure) {
     start();
     crypto::currentScope(c()).intent.nonce = 7;
     ASSERT_TRUE(crypto::persist(c()));
-    EXPECT_EQ(*state::read(*recording_kesto::cryptoState()), c().saved);
+    EXPECT_EQ(*trading::order_journal::read(*recording_kesto::cryptoState()), c().saved);
     recording_kesto::answers().cryptoStateWritable = false;
     const auto result = crypto::persist(c());
     ASSERT_FALSE(result);
@@ -129,25 +129,25 @@ TEST_F(CryptoScopes, PersistWritesTheWholeStateOrReportsTheFailure) {
 }
 
 TEST_F(CryptoScopes, VenueChangeWaitsForAPendingOrder) {
-    recording_kesto::cryptoState() = state::write(ownedScopes());
+    recording_kesto::cryptoState() = trading::order_journal::write(ownedScopes());
     start(true);
     c().live_consent = true;
     const auto generation = c().generation;
-    ASSERT_TRUE(crypto::setVenue(c(), state::Venue::hyperliquid));
+    ASSERT_TRUE(crypto::setVenue(c(), trading::order_journal::Venue::hyperliquid));
     EXPECT_TRUE(c().live_consent);
-    const auto refused = crypto::setVenue(c(), state::Venue::derive);
+    const auto refused = crypto::setVenue(c(), trading::order_journal::Venue::derive);
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), Error::ReconcilePendingOrderBeforeChangingVenue);
-    EXPECT_EQ(c().venue, state::Venue::hyperliquid);
+    EXPECT_EQ(c().venue, trading::order_journal::Venue::hyperliquid);
     EXPECT_EQ(c().generation, generation);
 
-    crypto::currentScope(c()).intent.phase = state::IntentPhase::accepted;
-    ASSERT_TRUE(crypto::setVenue(c(), state::Venue::derive));
+    crypto::currentScope(c()).intent.phase = trading::order_journal::IntentPhase::accepted;
+    ASSERT_TRUE(crypto::setVenue(c(), trading::order_journal::Venue::derive));
     EXPECT_FALSE(c().live_consent);
     EXPECT_EQ(c().generation, generation + 1);
     EXPECT_TRUE(crypto::owner(c()).empty());
-    EXPECT_EQ(state::read(*recording_kesto::cryptoState())->scopes[0].intent.phase,
-              state::IntentPhase::accepted);
+    EXPECT_EQ(trading::order_journal::read(*recording_kesto::cryptoState())->scopes[0].intent.phase,
+              trading::order_journal::IntentPhase::accepted);
 }
 
 TEST_F(CryptoScopes, StatusLineShowsEveryTextItIsGiven) {
@@ -186,18 +186,18 @@ TEST_F(CryptoScopes, KeysAreLowerCaseAddressesOfTheCurrentScope) {
 
 TEST_F(CryptoScopes, LocalWalletIsVerifiedOnlyOnTheTestNetwork) {
     const std::string wallet = "0x" + std::string(40, 'b');
-    state::Saved saved;
+    trading::order_journal::Saved saved;
     for (const std::size_t scope : {0u, 1u}) {
         ASSERT_TRUE(saved.scopes[scope].owner.set(wallet));
         saved.scopes[scope].local = true;
     }
-    recording_kesto::cryptoState() = state::write(saved);
+    recording_kesto::cryptoState() = trading::order_journal::write(saved);
     recording_kesto::cryptoKeys()[{0, 1}] = wallet;
     recording_kesto::cryptoKeys()[{1, 1}] = wallet;
     start(true);
     EXPECT_EQ(c().agent.view(), wallet);
     EXPECT_TRUE(c().agent_verified);
-    ASSERT_TRUE(crypto::setNetwork(c(), state::VenueNetwork::live));
+    ASSERT_TRUE(crypto::setNetwork(c(), trading::order_journal::VenueNetwork::live));
     EXPECT_FALSE(c().agent_verified);
 }
 
@@ -208,7 +208,8 @@ TEST_F(CryptoScopes, AcceptedOwnerIsStoredLowerCase) {
     ASSERT_TRUE(crypto::acceptOwner(c(), "0x" + std::string(39, 'C') + "1"));
     EXPECT_EQ(crypto::owner(c()), "0x" + std::string(39, 'c') + "1");
     EXPECT_EQ(c().owner_epoch, epoch + 1);
-    EXPECT_EQ(state::read(*recording_kesto::cryptoState())->scopes[0].owner.view(), crypto::owner(c()));
+    EXPECT_EQ(trading::order_journal::read(*recording_kesto::cryptoState())->scopes[0].owner.view(),
+              crypto::owner(c()));
 }
 
 } // namespace

@@ -7,9 +7,8 @@ namespace {
 
 namespace crypto = app::crypto::crypto;
 namespace crypto_rpc = app::crypto::crypto_rpc;
-namespace state = app::crypto::state;
 using base::Error;
-using state::IntentPhase;
+using trading::order_journal::IntentPhase;
 
 class AgentCrypto : public crypto_fixture::Trading {
 protected:
@@ -58,7 +57,7 @@ TEST_F(AgentCrypto, ChecksTheRequestBeforeAnythingChanges) {
 
 TEST_F(AgentCrypto, SetsTheDeriveSubaccountOnly) {
     EXPECT_EQ(run(scoped("subaccount", R"("subaccount_id":"7")")).error(), Error::SubaccountIsDeriveOnly);
-    c().venue = state::Venue::derive;
+    c().venue = trading::order_journal::Venue::derive;
     const std::string derive =
         R"("operation":"subaccount","expected_venue":"derive","expected_network":"testnet")";
     EXPECT_EQ(run(derive + R"(,"subaccount_id":"x7")").error(), Error::InvalidSubaccount);
@@ -171,7 +170,7 @@ TEST_F(AgentCrypto, SnapshotMarksEachPositionAndShowsTheSharedCollateral) {
     EXPECT_TRUE(standard.find("collateral_balance")->isNull());
     c().portfolio.account_mode = 3;
 
-    c().venue = state::Venue::derive;
+    c().venue = trading::order_journal::Venue::derive;
     c().portfolio.account = *json::parse(R"({"positions":[{"instrument_name":"ETH-PERP"}]})");
     json::Value derive = *crypto_rpc::snapshot(application, c(), 0, 0, "live");
     const json::Array& deriveMarks = *derive.find("position_marks")->asArray();

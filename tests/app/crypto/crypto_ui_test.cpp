@@ -19,14 +19,14 @@ namespace {
 
 namespace crypto = app::crypto::crypto;
 namespace crypto_ui = app::crypto::crypto_ui;
-using app::crypto::state::IntentOperation;
-using app::crypto::state::IntentPhase;
-using app::crypto::state::Venue;
-using app::crypto::state::VenueNetwork;
 using base::Error;
 using recording_kesto::Kind;
 using testing::Contains;
 using testing::Not;
+using trading::order_journal::IntentOperation;
+using trading::order_journal::IntentPhase;
+using trading::order_journal::Venue;
+using trading::order_journal::VenueNetwork;
 
 constexpr std::string_view owner = "0x1111111111111111111111111111111111111111";
 constexpr std::string_view agent = "0x2222222222222222222222222222222222222222";
@@ -53,7 +53,7 @@ protected:
 
     crypto::Controller& c() { return app->crypto; }
     crypto_ui::State& ui() { return app->cryptoUi; }
-    app::crypto::state::OrderIntent& intent() { return crypto::currentScope(c()).intent; }
+    trading::order_journal::OrderIntent& intent() { return crypto::currentScope(c()).intent; }
 
     void authorise() {
         ASSERT_TRUE(crypto::currentScope(c()).owner.set(owner));
@@ -187,7 +187,7 @@ TEST_F(CryptoPanes, TestWalletIsOfferedOnlyWhereItCanBeMade) {
 }
 
 TEST_F(CryptoPanes, ActionsRefuseWhatTheyMayNotDo) {
-    ui().leverage = *app::crypto::state::Text<8>::from("256");
+    ui().leverage = *trading::order_journal::Text<8>::from("256");
     const std::pair<ui::ActionId, Error> cases[] = {
         {16057, Error::InvalidLeverage},        {16029, Error::SelectLiveFirst},
         {16010, Error::UnknownCryptoAction},    {16014, Error::UnknownCryptoAction},
@@ -345,7 +345,7 @@ TEST_F(CryptoPanes, TheTicketShowsItsExecutionEstimateForASelectedMarket) {
 
     c().market_data.markets = {market("ETH")};
     c().market_data.selected = 0;
-    c().selected_market = *app::crypto::state::Text<96>::from("ETH");
+    c().selected_market = *trading::order_journal::Text<96>::from("ETH");
     const std::pair<std::string_view, std::string_view> cases[] = {
         {"", "Enter size for a received-depth estimate"},
         {"0.5", "Execution stream disconnected"},
@@ -496,7 +496,7 @@ TEST_F(CryptoPanes, StrikeRowsFitThePaneAndTheTickerBudget) {
         std::string positions;
         for (std::size_t i = 0; i < k.always; ++i) {
             if (i == 0) {
-                c().selected_market = *app::crypto::state::Text<96>::from("ETH-PERP");
+                c().selected_market = *trading::order_journal::Text<96>::from("ETH-PERP");
                 continue;
             }
             positions +=
@@ -516,7 +516,7 @@ TEST_F(CryptoPanes, TheVolatilityReadingListsItsGridInOrder) {
     c().market_data.markets = {market("ETH-20270326-3000-C", true), market("ETH-20270326-3200-C", true),
                                market("ETH-20270430-3000-C", true)};
     // Two names are always wanted: the selected market and the account's position.
-    c().selected_market = *app::crypto::state::Text<96>::from("ETH-20270326-3000-C");
+    c().selected_market = *trading::order_journal::Text<96>::from("ETH-20270326-3000-C");
     c().portfolio.account = *json::parse(R"({"positions":[{"instrument_name":"ETH-PERP"}]})");
     workspace::Pane pane{.id = 3, .kind = workspace::PaneKind::volatility};
     const std::string reply = app::crypto::volatility_ui::liveView(*app, pane, 800);
@@ -581,7 +581,7 @@ TEST_F(CryptoPanes, AccountListsDrawTheVenueDocuments) {
     EXPECT_THAT(texts(), Contains("PnL 5   Margin 300   Liquidation \u2014"));
     EXPECT_THAT(texts(), Contains("Live mark estimate \u2014"));
 
-    c().cancel_targets[{7, 1}] = *app::crypto::state::Text<128>::from("stale");
+    c().cancel_targets[{7, 1}] = *trading::order_journal::Text<128>::from("stale");
     const auto orders = draw(app::commands::CryptoView::orders);
     EXPECT_THAT(orders, Contains("ETH BUY  0.2 @ 2950"));
     EXPECT_THAT(orders, Contains("ETH SELL  1 @ 3500"));
@@ -657,7 +657,7 @@ TEST_F(CryptoPanes, AStreamedRowPulsesOnlyWhenItsQuoteChanges) {
     app->commands.cryptoView = app::commands::CryptoView::markets;
     app->clock.mediaSeconds = [] { return pulseClock; };
     c().stream.connected = true;
-    trading::live_tickers::TickerSlot slot{*app::crypto::state::Text<96>::from("ETH-PERP"), {}};
+    trading::live_tickers::TickerSlot slot{*trading::order_journal::Text<96>::from("ETH-PERP"), {}};
     slot.quote.mark = 3000;
     c().stream.tickers.slots = {slot};
     const auto flashes = [&](double mark) {

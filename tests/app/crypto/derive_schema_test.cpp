@@ -10,8 +10,7 @@
 namespace {
 
 namespace crypto = app::crypto::crypto;
-namespace state = app::crypto::state;
-using state::IntentPhase;
+using trading::order_journal::IntentPhase;
 
 const json::Value* resolve(const json::Value& root, const json::Value& schema) {
     const std::string_view ref = json::memberText(schema, "$ref");

@@ -1,15 +1,14 @@
 #include "controller_fixture.hpp"
 
 #include "app/crypto/derive.hpp"
-#include "app/crypto/state.hpp"
+#include "trading/order_journal.hpp"
 
 namespace {
 
 namespace crypto = app::crypto::crypto;
 namespace derive = app::crypto::derive;
-namespace state = app::crypto::state;
 using base::Error;
-using state::IntentPhase;
+using trading::order_journal::IntentPhase;
 
 class DeriveSession : public crypto_fixture::Controller {
 protected:
@@ -17,7 +16,7 @@ protected:
         Controller::SetUp();
         recording_kesto::cryptoKeys()[{2, 0}] = agent;
         start(true);
-        ASSERT_TRUE(crypto::setVenue(c(), state::Venue::derive));
+        ASSERT_TRUE(crypto::setVenue(c(), trading::order_journal::Venue::derive));
         ASSERT_TRUE(crypto::acceptOwner(c(), owner));
         ASSERT_TRUE(crypto::currentScope(c()).subaccount.set("30769"));
         c().offline = false;
@@ -98,7 +97,8 @@ TEST_F(DeriveSession, SubmissionErrorsSayWhetherTheOrderMayExist) {
         crypto::currentScope(c()).intent.phase = IntentPhase::submitting;
         ASSERT_TRUE(*reply(crypto::RequestKind::submission, R"({"error":)" + k.error + "}"));
         EXPECT_EQ(crypto::currentScope(c()).intent.phase, k.phase) << k.error;
-        EXPECT_EQ(state::read(*recording_kesto::cryptoState())->scopes[2].intent.phase, k.phase);
+        EXPECT_EQ(trading::order_journal::read(*recording_kesto::cryptoState())->scopes[2].intent.phase,
+                  k.phase);
     }
     EXPECT_EQ(c().status, "Insufficient funds");
 

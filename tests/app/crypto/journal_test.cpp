@@ -1,8 +1,8 @@
 #include "controller_fixture.hpp"
 
 #include "app/crypto/journal.hpp"
-#include "app/crypto/state.hpp"
-#include "trading/crypto_session.hpp"
+#include "trading/order_journal.hpp"
+#include "trading/order_reconciliation.hpp"
 
 #include "support/fixtures.hpp"
 
@@ -13,10 +13,10 @@ namespace {
 
 namespace crypto = app::crypto::crypto;
 namespace journal = app::crypto::journal;
-namespace state = app::crypto::state;
+namespace reconciliation = trading::order_reconciliation;
 using base::Error;
-using state::IntentOperation;
-using state::IntentPhase;
+using trading::order_journal::IntentOperation;
+using trading::order_journal::IntentPhase;
 
 std::optional<std::string> sample(std::string_view name) {
     return test_support::fixtureText("hyperliquid/rest/" + std::string{name});
@@ -35,7 +35,7 @@ protected:
         c().discard_proposal = [this] { ++discarded; };
     }
 
-    state::OrderIntent& intent() { return crypto::currentScope(c()).intent; }
+    trading::order_journal::OrderIntent& intent() { return crypto::currentScope(c()).intent; }
 
     // Sends the intent's request as the ticket would and answers it.
     void submit(IntentOperation operation, const std::string& reply) {
@@ -46,7 +46,9 @@ protected:
         answer(sendKind(crypto::RequestKind::submission, true), 200, reply);
     }
 
-    IntentPhase saved() { return state::read(*recording_kesto::cryptoState())->scopes[0].intent.phase; }
+    IntentPhase saved() {
+        return trading::order_journal::read(*recording_kesto::cryptoState())->scopes[0].intent.phase;
+    }
 
     int refreshed = 0;
     int discarded = 0;
@@ -60,14 +62,14 @@ TEST_F(Journal, SubmissionResultsFromTheVenue) {
         std::string_view shown;
         bool error;
     } cases[] = {
-        {"exchange_order_resting.json", IntentOperation::order, IntentPhase::accepted, journal::accepted,
-         false},
+        {"exchange_order_resting.json", IntentOperation::order, IntentPhase::accepted,
+         reconciliation::accepted, false},
         {"exchange_order_below_minimum.json", IntentOperation::order, IntentPhase::rejected,
          "Order must have minimum value of $10. asset=173", true},
         {"exchange_unknown_wallet.json", IntentOperation::order, IntentPhase::rejected,
          "User or API Wallet 0xefc07321d3d6a8fa4961306c7bf555f0723f28c1 does not exist.", true},
-        {"exchange_cancel_success.json", IntentOperation::cancel, IntentPhase::accepted, journal::accepted,
-         false},
+        {"exchange_cancel_success.json", IntentOperation::cancel, IntentPhase::accepted,
+         reconciliation::accepted, false},
         {"exchange_cancel_twice.json", IntentOperation::cancel, IntentPhase::rejected,
          "Order was never placed, already canceled, or filled. asset=173", true},
     };
@@ -84,37 +86,11 @@ TEST_F(Journal, SubmissionResultsFromTheVenue) {
     EXPECT_EQ(discarded, 1);
 }
 
-TEST_F(Journal, OkWithoutStatusesIsOnlyEnoughForLeverage) {
-    submit(IntentOperation::order, R"({"status":"ok"})");
-    EXPECT_EQ(intent().phase, IntentPhase::unknown);
-    EXPECT_EQ(c().status, "Unknown venue result \xc2\xb7 reconcile before retrying");
-    submit(IntentOperation::leverage, R"({"status":"ok"})");
-    EXPECT_EQ(intent().phase, IntentPhase::accepted);
-}
-
 TEST_F(Journal, SubmissionReplyIsIgnoredUnlessSubmitting) {
     intent().phase = IntentPhase::accepted;
     ASSERT_TRUE(journal::receiveSubmission(c(), *json::parse(R"({"status":"err","response":"no"})")));
     EXPECT_EQ(intent().phase, IntentPhase::accepted);
     EXPECT_EQ(refreshed, 0);
-}
-
-TEST_F(Journal, BracketSubmissionRecordsEveryLeg) {
-    const auto reply = *json::parse(
-        R"({"status":"ok","response":{"data":{"statuses":[{"resting":{"oid":1}},{"error":"no"}]}}})");
-    const auto outcome = trading::crypto_session::orderOutcome(reply, 2);
-    intent() = {};
-    intent().leg_count = 2;
-    intent().phase = IntentPhase::submitting;
-    ASSERT_TRUE(journal::receiveSubmission(c(), reply));
-    EXPECT_EQ(static_cast<int>(intent().phase), static_cast<int>(outcome.phase));
-    constexpr std::string_view names[] = {"unknown", "accepted", "rejected"};
-    for (std::size_t i = 0; i < 2; ++i) {
-        EXPECT_EQ(static_cast<int>(intent().leg_states[i]), static_cast<int>(outcome.legs[i]));
-        EXPECT_EQ(intent().leg_status[i].view(), names[static_cast<std::size_t>(outcome.legs[i])]);
-    }
-    EXPECT_EQ(saved(), intent().phase);
-    EXPECT_EQ(refreshed, 1);
 }
 
 TEST_F(Journal, OrderReconciliation) {
@@ -135,46 +111,6 @@ TEST_F(Journal, OrderReconciliation) {
     ASSERT_TRUE(journal::receiveOrderStatus(c(), *json::parse(R"({"status":"unknownOid"})")));
     EXPECT_EQ(intent().phase, IntentPhase::unknown);
     EXPECT_EQ(c().status, "Order not found yet \xc2\xb7 submission remains uncertain");
-}
-
-TEST_F(Journal, CancelStillOpenWaitsForTheRequestExpiry) {
-    intent() = {};
-    intent().operation = IntentOperation::cancel;
-    intent().phase = IntentPhase::unknown;
-    ASSERT_TRUE(intent().cloid.set("0x01"));
-    const auto open =
-        *json::parse(R"({"status":"order","order":{"order":{"cloid":"0x01"},"status":"open"}})");
-    intent().expires_ms = crypto::millis() + 1000;
-    EXPECT_EQ(journal::receiveOrderStatus(c(), open).error(), Error::WaitForRequestExpiryBeforeReconciling);
-    intent().expires_ms = crypto::millis() - 1000;
-    ASSERT_TRUE(journal::receiveOrderStatus(c(), open));
-    EXPECT_EQ(intent().phase, IntentPhase::resolved);
-}
-
-TEST_F(Journal, LeverageReconciliation) {
-    const auto data = sample("active_asset_data.json");
-    if (!data) FAIL() << "a recorded reply is missing from the fixtures";
-    const struct {
-        const char* action;
-        std::int64_t expiresOffset;
-        IntentPhase phase;
-    } cases[] = {
-        {R"({"type":"updateLeverage","leverage":10,"isCross":true})", 1000, IntentPhase::resolved},
-        {R"({"type":"updateLeverage","leverage":10,"isCross":false})", 1000, IntentPhase::unknown},
-        {R"({"type":"updateLeverage","leverage":5,"isCross":true})", -1000, IntentPhase::rejected},
-    };
-    for (const auto& k : cases) {
-        intent() = {};
-        intent().operation = IntentOperation::leverage;
-        intent().phase = IntentPhase::unknown;
-        intent().expires_ms =
-            static_cast<std::uint64_t>(static_cast<std::int64_t>(crypto::millis()) + k.expiresOffset);
-        ASSERT_TRUE(intent().action.set(k.action));
-        ASSERT_TRUE(journal::receiveLeverageStatus(c(), *json::parse(*data)));
-        EXPECT_EQ(intent().phase, k.phase) << k.action;
-        EXPECT_EQ(c().status,
-                  k.phase == IntentPhase::resolved ? journal::leverageVerified : journal::leverageDiffers);
-    }
 }
 
 } // namespace

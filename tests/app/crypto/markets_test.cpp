@@ -2,7 +2,7 @@
 
 #include "app/crypto/markets.hpp"
 #include "app/crypto/panes/actions.hpp"
-#include "app/crypto/state.hpp"
+#include "trading/order_journal.hpp"
 
 #include "support/fixtures.hpp"
 
@@ -13,7 +13,6 @@ namespace {
 
 namespace crypto = app::crypto::crypto;
 namespace markets = app::crypto::markets;
-namespace state = app::crypto::state;
 using base::Error;
 using recording_kesto::Kind;
 
@@ -140,7 +139,7 @@ TEST_F(VenueMarkets, SelectionWaitsForAnOrderInFlight) {
     start();
     answer(lastToken(), 200, *perpDexs);
     answer(lastToken(), 200, *meta);
-    crypto::currentScope(c()).intent.phase = state::IntentPhase::unknown;
+    crypto::currentScope(c()).intent.phase = trading::order_journal::IntentPhase::unknown;
     EXPECT_EQ(markets::selectMarket(c(), "ETH").error(), Error::OrderInFlight);
     EXPECT_EQ(markets::selectContract(c(), "ETH").error(), Error::OrderInFlight);
     EXPECT_EQ(markets::setDex(c(), 1).error(), Error::OrderInFlight);
@@ -224,7 +223,7 @@ namespace {
 // the listed options before any stream ticker arrives.
 TEST_F(VenueMarkets, DeriveOptionsAskForTheTickersOfEachExpiryOnce) {
     start();
-    c().venue = state::Venue::derive;
+    c().venue = trading::order_journal::Venue::derive;
     const auto instrument = [](std::string_view name) {
         return R"({"instrument_name":")" + std::string{name} +
                R"(","instrument_type":"option","is_active":true,"tick_size":"0.1","amount_step":"0.01",)"

@@ -1,14 +1,13 @@
 #include "controller_fixture.hpp"
 
-#include "app/crypto/state.hpp"
 #include "history/venue_candles.hpp"
+#include "trading/order_journal.hpp"
 
 namespace {
 
 using crypto_fixture::Controller;
 using recording_kesto::Kind;
 namespace crypto = app::crypto::crypto;
-namespace state = app::crypto::state;
 using base::Error;
 using crypto::RequestKind;
 
@@ -74,7 +73,7 @@ TEST_F(VenuePipeline, DropsStaleReplies) {
     EXPECT_EQ(handled.size(), 2u);
 
     const auto oldScope = sendKind(RequestKind::openOrders);
-    ASSERT_TRUE(crypto::setNetwork(c(), state::VenueNetwork::live));
+    ASSERT_TRUE(crypto::setNetwork(c(), trading::order_journal::VenueNetwork::live));
     const auto newScope = sendKind(RequestKind::openOrders);
     answer(oldScope, 200, "[]");
     answer(newScope, 200, "[]");
@@ -86,9 +85,9 @@ TEST_F(VenuePipeline, DropsStaleReplies) {
 }
 
 TEST_F(VenuePipeline, DropsMarketRepliesForAnotherMarket) {
-    c().selected_market = *state::Text<96>::from("ETH");
+    c().selected_market = *trading::order_journal::Text<96>::from("ETH");
     const auto eth = sendKind(RequestKind::book);
-    c().selected_market = *state::Text<96>::from("BTC");
+    c().selected_market = *trading::order_journal::Text<96>::from("BTC");
     answer(eth, 200, "{}");
     const auto btc = sendKind(RequestKind::book);
     answer(btc, 200, "{}");
@@ -114,11 +113,11 @@ TEST_F(VenuePipeline, UncertainSubmissionIsJournaledBeforeItIsShown) {
     for (const auto& k : cases) {
         auto& intent = crypto::currentScope(c()).intent;
         ASSERT_TRUE(intent.id.set("intent-1"));
-        intent.phase = state::IntentPhase::submitting;
+        intent.phase = trading::order_journal::IntentPhase::submitting;
         answer(sendKind(RequestKind::submission, true), k.status, k.body);
-        EXPECT_EQ(intent.phase, state::IntentPhase::unknown);
-        EXPECT_EQ(state::read(*recording_kesto::cryptoState())->scopes[0].intent.phase,
-                  state::IntentPhase::unknown);
+        EXPECT_EQ(intent.phase, trading::order_journal::IntentPhase::unknown);
+        EXPECT_EQ(trading::order_journal::read(*recording_kesto::cryptoState())->scopes[0].intent.phase,
+                  trading::order_journal::IntentPhase::unknown);
         EXPECT_EQ(c().status, k.shown);
         EXPECT_EQ(notice.text, k.shown);
     }
@@ -135,9 +134,9 @@ TEST_F(VenuePipeline, OtherFailuresAreShownByName) {
 }
 
 TEST_F(VenuePipeline, DeriveRepliesGoToTheSessionFirst) {
-    crypto::currentScope(c()).intent.phase = state::IntentPhase::empty;
-    ASSERT_TRUE(crypto::setVenue(c(), state::Venue::derive));
-    c().selected_market = *state::Text<96>::from("ETH-PERP");
+    crypto::currentScope(c()).intent.phase = trading::order_journal::IntentPhase::empty;
+    ASSERT_TRUE(crypto::setVenue(c(), trading::order_journal::Venue::derive));
+    c().selected_market = *trading::order_journal::Text<96>::from("ETH-PERP");
     int offered = 0;
     c().derive_response = [&](const crypto::Request&, const json::Value& reply) -> base::Result<bool> {
         ++offered;
@@ -148,10 +147,10 @@ TEST_F(VenuePipeline, DeriveRepliesGoToTheSessionFirst) {
     EXPECT_EQ(offered, 2);
     EXPECT_EQ(handled.size(), 1u);
     // A declined Derive order reply never reaches the Hyperliquid reading of it.
-    crypto::currentScope(c()).intent.phase = state::IntentPhase::submitting;
+    crypto::currentScope(c()).intent.phase = trading::order_journal::IntentPhase::submitting;
     answer(sendKind(RequestKind::submission), 200, R"({"result":{}})");
     EXPECT_EQ(handled.size(), 1u);
-    EXPECT_EQ(crypto::currentScope(c()).intent.phase, state::IntentPhase::submitting);
+    EXPECT_EQ(crypto::currentScope(c()).intent.phase, trading::order_journal::IntentPhase::submitting);
 }
 
 TEST_F(VenuePipeline, HistoryRepliesReachTheStoreOnlyWhileRunning) {

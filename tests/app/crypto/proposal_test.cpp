@@ -5,9 +5,8 @@
 namespace {
 
 namespace crypto = app::crypto::crypto;
-namespace state = app::crypto::state;
 using base::Error;
-using state::IntentPhase;
+using trading::order_journal::IntentPhase;
 
 class Proposal : public crypto_fixture::Trading {
 protected:

@@ -5,17 +5,16 @@
 namespace {
 
 namespace crypto = app::crypto::crypto;
-namespace state = app::crypto::state;
 using base::Error;
-using state::IntentOperation;
-using state::IntentPhase;
 using trading::crypto_model::OrderSide;
+using trading::order_journal::IntentOperation;
+using trading::order_journal::IntentPhase;
 
 class Review : public crypto_fixture::Trading {};
 
 TEST_F(Review, StoresTheExactRequestOnDisk) {
     ASSERT_TRUE(crypto::review(c()));
-    const state::OrderIntent& stored = intent();
+    const trading::order_journal::OrderIntent& stored = intent();
     EXPECT_EQ(stored.phase, IntentPhase::reviewed);
     EXPECT_EQ(stored.operation, IntentOperation::order);
     EXPECT_EQ(stored.owner.view(), owner);
@@ -73,7 +72,8 @@ TEST_F(Review, RefusesWhatCannotBeTraded) {
          },
          Error::FreshVenueBookRequired},
         {"venue time 3001 ms behind", [&] { wall += 3001; }, Error::FreshVenueBookRequired},
-        {"live, not unlocked", [&] { c().network = state::VenueNetwork::live; }, Error::LiveTradingLocked},
+        {"live, not unlocked", [&] { c().network = trading::order_journal::VenueNetwork::live; },
+         Error::LiveTradingLocked},
         {"agent not approved", [&] { c().agent_verified = false; }, Error::WalletApprovalRequired},
         {"no owner", [&] { crypto::currentScope(c()).owner.clear(); }, Error::WalletApprovalRequired},
         {"account 31 s old", [&] { c().portfolio.last_refresh = media - 31; },
@@ -128,7 +128,7 @@ TEST_F(Review, ReplacesSettledIntentsOnly) {
 
 TEST_F(Review, FailedPersistDropsTheNewReview) {
     ASSERT_TRUE(crypto::review(c()));
-    const state::OrderIntent first = intent();
+    const trading::order_journal::OrderIntent first = intent();
     recording_kesto::answers().cryptoStateWritable = false;
     ticket("0.02", "100");
     EXPECT_EQ(crypto::review(c()).error(), Error::CannotPersistOrderJournal);
@@ -270,7 +270,7 @@ TEST_F(Review, DeriveSellFarUnderTheMarketIsValuedAtTheBid) {
 // On the live network a sell is never valued below the market: without a fresh bid it is refused.
 TEST_F(Review, LiveSellWithoutAFreshBidIsRefused) {
     useDerive();
-    c().network = app::crypto::state::VenueNetwork::live;
+    c().network = trading::order_journal::VenueNetwork::live;
     ASSERT_TRUE(crypto::currentScope(c()).owner.set(owner));
     ASSERT_TRUE(crypto::currentScope(c()).subaccount.set("30769"));
     ASSERT_TRUE(crypto::applyLiveConsent(c(), crypto::consentScope(c()), true, crypto::Origin::user));

@@ -93,8 +93,8 @@ TEST_F(AppTest, OnlyAFirstRunOpensThePortfolioPane) {
 // The venue follows the focused pane: a volatility pane shows Derive's options, unless an order
 // on Hyperliquid still waits for reconciliation.
 TEST_F(AppTest, FocusingAVolatilityPaneTurnsTheVenueToDerive) {
-    using app::crypto::state::IntentPhase;
-    using app::crypto::state::Venue;
+    using trading::order_journal::IntentPhase;
+    using trading::order_journal::Venue;
     ASSERT_TRUE(start());
     crypto::Controller& c = app->crypto;
     ASSERT_EQ(c.venue, Venue::hyperliquid);

@@ -9,11 +9,10 @@
 namespace {
 
 namespace crypto = app::crypto::crypto;
-namespace state = app::crypto::state;
 using base::Error;
 using recording_kesto::Kind;
-using state::IntentOperation;
-using state::IntentPhase;
+using trading::order_journal::IntentOperation;
+using trading::order_journal::IntentPhase;
 
 const std::string signatureR = "0x" + std::string(64, '1');
 
@@ -41,7 +40,7 @@ protected:
 
 TEST_F(Submission, JournalSaysSubmittingBeforeTheOneRequestLeaves) {
     reviewed();
-    const state::OrderIntent stored = intent();
+    const trading::order_journal::OrderIntent stored = intent();
     ASSERT_TRUE(crypto::submit(c(), reviewId(), crypto::Origin::user));
 
     const auto& calls = recording_kesto::calls();
@@ -277,13 +276,13 @@ TEST_F(Submission, ConfirmSubmitsTheReviewTheCardShowed) {
 }
 
 TEST_F(Submission, LiveConsentCountsOnlyForTheScopeAsked) {
-    ASSERT_TRUE(crypto::setNetwork(c(), state::VenueNetwork::live));
+    ASSERT_TRUE(crypto::setNetwork(c(), trading::order_journal::VenueNetwork::live));
     const crypto::ConsentScope asked = crypto::consentScope(c());
     EXPECT_EQ(crypto::applyLiveConsent(c(), asked, true, crypto::Origin::agent).error(),
               Error::AutomationIsTestnetOnly);
     EXPECT_FALSE(c().live_consent);
-    ASSERT_TRUE(crypto::setVenue(c(), state::Venue::derive));
-    ASSERT_TRUE(crypto::setNetwork(c(), state::VenueNetwork::live));
+    ASSERT_TRUE(crypto::setVenue(c(), trading::order_journal::Venue::derive));
+    ASSERT_TRUE(crypto::setNetwork(c(), trading::order_journal::VenueNetwork::live));
     EXPECT_EQ(crypto::applyLiveConsent(c(), asked, true, crypto::Origin::user).error(),
               Error::LiveConsentScopeChanged);
     EXPECT_FALSE(c().live_consent);
@@ -294,7 +293,7 @@ TEST_F(Submission, LiveConsentCountsOnlyForTheScopeAsked) {
 TEST_F(Submission, DeriveOrderCarriesItsSignatureAndCancelNone) {
     useDerive();
     reviewed();
-    const state::OrderIntent stored = intent();
+    const trading::order_journal::OrderIntent stored = intent();
     ASSERT_TRUE(crypto::submit(c(), reviewId(), crypto::Origin::user));
     const auto sent = lastRequest();
     EXPECT_EQ(sent.text, "/private/order");
@@ -358,7 +357,7 @@ TEST_F(Submission, ReconcileGroupedLegsOnceAtATime) {
     (void)intent().id.set("0x" + std::string(32, '9'));
     (void)intent().action.set(R"({"type":"order","orders":[)" + orders + R"(],"grouping":"normalTpsl"})");
     intent().leg_count = 3;
-    intent().leg_states[1] = state::LegState::rejected;
+    intent().leg_states[1] = trading::order_journal::LegState::rejected;
     intent().phase = IntentPhase::unknown;
     ASSERT_TRUE(crypto::reconcile(c()));
     EXPECT_EQ(requests(), 2u);

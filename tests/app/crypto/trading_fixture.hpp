@@ -6,8 +6,8 @@
 #include "controller_fixture.hpp"
 
 #include "app/crypto/review.hpp"
-#include "app/crypto/state.hpp"
 #include "app/crypto/submission.hpp"
+#include "trading/order_journal.hpp"
 
 #include "json/value.hpp"
 #include "json/write.hpp"
@@ -16,8 +16,6 @@
 #include <string>
 
 namespace crypto_fixture {
-
-namespace state = app::crypto::state;
 
 class Trading : public Controller {
 protected:
@@ -98,7 +96,7 @@ protected:
     }
 
     void useDerive() {
-        ASSERT_TRUE(crypto::setVenue(c(), state::Venue::derive));
+        ASSERT_TRUE(crypto::setVenue(c(), trading::order_journal::Venue::derive));
         ASSERT_TRUE(crypto::acceptOwner(c(), owner));
         ASSERT_TRUE(crypto::currentScope(c()).subaccount.set("30769"));
         crypto::loadAgent(c());
@@ -111,7 +109,7 @@ protected:
 
     void useLive() {
         recording_kesto::cryptoKeys()[{1, 0}] = agent;
-        ASSERT_TRUE(crypto::setNetwork(c(), state::VenueNetwork::live));
+        ASSERT_TRUE(crypto::setNetwork(c(), trading::order_journal::VenueNetwork::live));
         ASSERT_TRUE(crypto::acceptOwner(c(), owner));
         crypto::loadAgent(c());
         c().agent_verified = true;
@@ -121,11 +119,13 @@ protected:
         selectMarket("BTC", 3);
     }
 
-    state::OrderIntent& intent() { return crypto::currentScope(c()).intent; }
+    trading::order_journal::OrderIntent& intent() { return crypto::currentScope(c()).intent; }
     std::string reviewId() { return intent().id.str(); }
     // The intent as the state file on disk holds it.
-    state::OrderIntent saved() {
-        return state::read(*recording_kesto::cryptoState())->scopes[crypto::scopeIndex(c())].intent;
+    trading::order_journal::OrderIntent saved() {
+        return trading::order_journal::read(*recording_kesto::cryptoState())
+            ->scopes[crypto::scopeIndex(c())]
+            .intent;
     }
     // The current scope's intent in a written state file, read as plain JSON: each member's text,
     // see journalText. Empty when the file holds no such intent.

@@ -14,7 +14,6 @@ namespace {
 
 namespace crypto = app::crypto::crypto;
 namespace stream = app::crypto::venue_stream;
-namespace state = app::crypto::state;
 using base::Error;
 using recording_kesto::Kind;
 using testing::ElementsAre;
@@ -37,12 +36,12 @@ protected:
         c().market_data.markets.clear();
         for (const std::string_view name : names) {
             trading::crypto_model::Market market;
-            market.name = *state::Text<96>::from(name);
+            market.name = *trading::order_journal::Text<96>::from(name);
             market.active = true;
             c().market_data.markets.push_back(market);
             if (name == selected) c().market_data.selected = c().market_data.markets.size() - 1;
         }
-        c().selected_market = *state::Text<96>::from(selected);
+        c().selected_market = *trading::order_journal::Text<96>::from(selected);
     }
 
     void own(std::string_view address) { ASSERT_TRUE(crypto::acceptOwner(c(), address)); }
@@ -463,11 +462,11 @@ class Derive : public VenueStream {
 protected:
     void SetUp() override {
         VenueStream::SetUp();
-        c().venue = state::Venue::derive;
+        c().venue = trading::order_journal::Venue::derive;
         markets({"ETH-PERP", "ETH-20270326-3000-C", "ETH-20270326-3200-C"}, "ETH-PERP");
         own(owner);
         ASSERT_TRUE(crypto::currentScope(c()).subaccount.set("42"));
-        c().agent = *state::Address::from("0x" + std::string(40, 'a'));
+        c().agent = *trading::order_journal::Address::from("0x" + std::string(40, 'a'));
         c().agent_verified = true;
         stream::openStream(c(), now);
         event(1, "");
@@ -530,12 +529,12 @@ TEST_F(Derive, ASuccessfulLoginSubscribesThePrivateChannels) {
 TEST_F(Derive, ALoginReplyNeedsASubaccountAndASentLogin) {
     for (const std::string_view subaccount : {"0", "abc"}) {
         recording_kesto::reset();
-        crypto::currentScope(c()).subaccount = *state::Text<24>::from(subaccount);
+        crypto::currentScope(c()).subaccount = *trading::order_journal::Text<24>::from(subaccount);
         message(R"({"id":90,"result":{}})");
         EXPECT_TRUE(sent().empty());
         EXPECT_EQ(c().status, "ExplicitSubaccountRequired");
     }
-    crypto::currentScope(c()).subaccount = *state::Text<24>::from("42");
+    crypto::currentScope(c()).subaccount = *trading::order_journal::Text<24>::from("42");
     message(R"({"id":90,"error":{"code":1}})");
     EXPECT_EQ(c().status, "VenueStreamAuthenticationFailed");
     EXPECT_EQ(c().stream.login_stream, 0u);
@@ -567,7 +566,7 @@ TEST_F(Derive, PrivateChannelsApplyEventsAndAskForOneRefreshASecond) {
     stream::tickTickers(c(), now + 1, {});
     EXPECT_EQ(refreshes, 2);
 
-    crypto::currentScope(c()).subaccount = *state::Text<24>::from("0");
+    crypto::currentScope(c()).subaccount = *trading::order_journal::Text<24>::from("0");
     const auto order = *json::parse(R"({"instrument_name":"ETH-PERP","subaccount_id":0,"order_id":"c"})");
     EXPECT_EQ(stream::receiveOrderEvent(c(), order, "open", 20).error(), Error::ExplicitSubaccountRequired);
 }

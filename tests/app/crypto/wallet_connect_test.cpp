@@ -13,7 +13,6 @@ namespace {
 
 namespace crypto = app::crypto::crypto;
 namespace wallet = app::crypto::wallet;
-namespace state = app::crypto::state;
 namespace protocol = trading::crypto_protocol;
 using base::Error;
 using recording_kesto::Kind;
@@ -41,7 +40,7 @@ protected:
 
     void useDerive(std::string_view subaccount) {
         c().offline = true;
-        ASSERT_TRUE(crypto::setVenue(c(), state::Venue::derive));
+        ASSERT_TRUE(crypto::setVenue(c(), trading::order_journal::Venue::derive));
         ASSERT_TRUE(crypto::currentScope(c()).subaccount.set(subaccount));
         c().offline = false;
     }
@@ -117,7 +116,8 @@ TEST_F(WalletConnect, RefusesWithoutArmingAnything) {
         Error error;
     } cases[] = {
         {"offline", [this] { c().offline = true; }, Error::Offline},
-        {"order in flight", [this] { crypto::currentScope(c()).intent.phase = state::IntentPhase::unknown; },
+        {"order in flight",
+         [this] { crypto::currentScope(c()).intent.phase = trading::order_journal::IntentPhase::unknown; },
          Error::ReconcilePendingOrderBeforeConnecting},
         {"no keychain", [] { recording_kesto::answers().keychainAvailable = false; },
          Error::KeychainUnavailable},

@@ -6,9 +6,8 @@
 namespace {
 
 namespace crypto = app::crypto::crypto;
-namespace state = app::crypto::state;
 using base::Error;
-using state::IntentPhase;
+using trading::order_journal::IntentPhase;
 
 class WalletScope : public crypto_fixture::Trading {};
 
@@ -47,14 +46,14 @@ TEST_F(WalletScope, WatchAndDisconnectWaitForAnUnsettledOrder) {
     intent().phase = IntentPhase::unknown;
     EXPECT_EQ(crypto::watch(c(), mixed).error(), Error::ReconcilePendingOrderBeforeChangingWallet);
     EXPECT_EQ(crypto::disconnect(c()).error(), Error::ReconcilePendingOrderBeforeDisconnecting);
-    EXPECT_EQ(crypto::setNetwork(c(), state::VenueNetwork::live).error(),
+    EXPECT_EQ(crypto::setNetwork(c(), trading::order_journal::VenueNetwork::live).error(),
               Error::ReconcilePendingOrderBeforeChangingNetwork);
     intent().phase = IntentPhase::resolved;
     ASSERT_TRUE(crypto::watch(c(), mixed));
     EXPECT_EQ(crypto::currentScope(c()).owner.view(), "0xabcdef" + std::string(34, '1'));
     EXPECT_EQ(intent().phase, IntentPhase::empty);
     ASSERT_TRUE(crypto::disconnect(c()));
-    EXPECT_EQ(crypto::currentScope(c()), state::VenueScope{});
+    EXPECT_EQ(crypto::currentScope(c()), trading::order_journal::VenueScope{});
     EXPECT_EQ(c().status, "Wallet disconnected locally. Revoke its agent in the venue wallet settings.");
 }
 

@@ -1,14 +1,13 @@
 #include "controller_fixture.hpp"
 
-#include "app/crypto/state.hpp"
 #include "app/crypto/wallet.hpp"
 #include "trading/crypto_protocol/digest.hpp"
+#include "trading/order_journal.hpp"
 
 namespace {
 
 namespace crypto = app::crypto::crypto;
 namespace wallet = app::crypto::wallet;
-namespace state = app::crypto::state;
 using base::Error;
 using recording_kesto::Kind;
 
@@ -64,7 +63,7 @@ TEST_F(WalletApproval, ApprovedOwnerIsSavedBeforeTheAgentIsSentForApproval) {
                                       [](const auto& call) { return call.kind == Kind::cryptoRequest; });
     ASSERT_NE(request, calls.end());
     EXPECT_LT(write, request);
-    EXPECT_EQ(state::read(write->text)->scopes[0].owner.view(), owner);
+    EXPECT_EQ(trading::order_journal::read(write->text)->scopes[0].owner.view(), owner);
     EXPECT_EQ(request->text, "/exchange");
     EXPECT_EQ(
         request->text2,
@@ -110,7 +109,7 @@ TEST_F(WalletApproval, StaleRepliesAreRefused) {
     clock += 301;
     EXPECT_EQ(wallet::acceptWalletReply(c(), generation, reply(owner)).error(), Error::StaleWalletApproval);
     clock -= 301;
-    ASSERT_TRUE(crypto::setNetwork(c(), state::VenueNetwork::live));
+    ASSERT_TRUE(crypto::setNetwork(c(), trading::order_journal::VenueNetwork::live));
     open();
     c().approval.generation = generation;
     EXPECT_EQ(wallet::acceptWalletReply(c(), generation, reply(owner)).error(), Error::StaleWalletApproval);

@@ -24,11 +24,11 @@ namespace {
 
 using base::Error;
 using base::fail;
-using state::IntentPhase;
 using trading::crypto_model::OrderDraft;
 using trading::crypto_model::OrderKind;
 using trading::crypto_model::OrderSide;
 using trading::crypto_model::TimeInForce;
+using trading::order_journal::IntentPhase;
 using Result = base::Result<bool>;
 
 constexpr std::string_view prefix = "crypto.";
@@ -119,7 +119,7 @@ Origin originOf(bool automated) { return automated ? Origin::agent : Origin::use
 
 Result enableLive(Controller& c, bool automated) {
     if (automated) return fail(Error::LiveEnableRequiresUser);
-    if (c.network != state::VenueNetwork::live) return fail(Error::SelectLiveFirst);
+    if (c.network != trading::order_journal::VenueNetwork::live) return fail(Error::SelectLiveFirst);
     // The prompt runs the event loop: its answer counts only for the scope it was asked about.
     const ConsentScope asked = consentScope(c);
     const bool agreed = kesto_crypto_live_consent() != 0;
@@ -127,8 +127,8 @@ Result enableLive(Controller& c, bool automated) {
 }
 
 Result openVenueSite(const Controller& c) {
-    const bool live = c.network == state::VenueNetwork::live;
-    const std::string_view url = c.venue == state::Venue::derive
+    const bool live = c.network == trading::order_journal::VenueNetwork::live;
+    const std::string_view url = c.venue == trading::order_journal::Venue::derive
                                      ? (live ? deriveSite : deriveTestnetSite)
                                      : (live ? hyperliquidSite : hyperliquidFaucet);
     kesto_open_url(std::string{url}.c_str());
@@ -184,7 +184,7 @@ Result cancelRow(App& app, Controller& c, std::uint64_t row) {
     if (!target) return fail(Error::OpenOrderNotFoundForSelectedMarket);
     // A review may redraw and replace the buttons' map, so the id is copied first.
     const std::string orderId{*target};
-    if (c.venue == state::Venue::derive) return done(reviewDeriveCancel(c, orderId));
+    if (c.venue == trading::order_journal::Venue::derive) return done(reviewDeriveCancel(c, orderId));
     const std::optional<std::uint64_t> order = decimal(orderId);
     if (!order) return fail(Error::InvalidOrderId);
     return done(reviewCancel(c, *order));
@@ -208,7 +208,8 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
     case id::testnet:
     case id::live: {
         // The network already chosen changes nothing.
-        const auto network = action == id::live ? state::VenueNetwork::live : state::VenueNetwork::testnet;
+        const auto network = action == id::live ? trading::order_journal::VenueNetwork::live
+                                                : trading::order_journal::VenueNetwork::testnet;
         if (network == c.network) return true;
         TRY(setNetwork(c, network));
         resetTicket(app);
@@ -216,7 +217,8 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
     }
     case id::hyperliquid:
     case id::derive:
-        TRY(useVenue(app, action == id::derive ? state::Venue::derive : state::Venue::hyperliquid));
+        TRY(useVenue(app, action == id::derive ? trading::order_journal::Venue::derive
+                                               : trading::order_journal::Venue::hyperliquid));
         return true;
     case id::connect:
         return done(connect(c));
@@ -301,7 +303,7 @@ base::Result<void> setSubaccount(Controller& c, std::string_view value) {
     if (!value.empty() && !decimal(value)) return fail(Error::InvalidSubaccount);
     Text<24> subaccount;
     TRY(subaccount.set(value));
-    state::VenueScope& scope = currentScope(c);
+    trading::order_journal::VenueScope& scope = currentScope(c);
     if (scope.subaccount.view() == subaccount.view()) return {};
     // The new generation drops every reply still pending. The market lists and the selected
     // market's book do not depend on the subaccount, so what was on its way is asked for again.
@@ -331,7 +333,7 @@ base::Result<void> setSubaccount(Controller& c, std::string_view value) {
 }
 
 base::Result<bool> escapeReview(Controller& c) {
-    state::OrderIntent& intent = currentScope(c).intent;
+    trading::order_journal::OrderIntent& intent = currentScope(c).intent;
     if (intent.phase != IntentPhase::reviewed) return false;
     intent.phase = IntentPhase::empty;
     ++c.revision;
@@ -339,7 +341,7 @@ base::Result<bool> escapeReview(Controller& c) {
     return true;
 }
 
-base::Result<void> useVenue(App& app, state::Venue venue) {
+base::Result<void> useVenue(App& app, trading::order_journal::Venue venue) {
     Controller& c = app.crypto;
     if (c.venue == venue) return {};
     TRY(setVenue(c, venue));
@@ -448,7 +450,7 @@ base::Result<void> cryptoSelect(App& app, std::string_view text) {
     if (!found) return crypto::markets::selectContract(c, text);
     const std::optional<std::string_view> contract = app.registry.record(*found).contract;
     if (!contract) return base::fail(base::Error::NoCryptoContract);
-    TRY(crypto::crypto::useVenue(app, crypto::state::Venue::hyperliquid));
+    TRY(crypto::crypto::useVenue(app, trading::order_journal::Venue::hyperliquid));
     return crypto::markets::selectContract(c, *contract);
 }
 

@@ -5,8 +5,8 @@
 
 #include "app/crypto/action_ids.hpp"
 #include "app/crypto/crypto.hpp"
-#include "app/crypto/state.hpp"
 #include "base/result.hpp"
+#include "trading/order_journal.hpp"
 #include "ui/types.hpp"
 
 #include <string_view>
@@ -40,7 +40,7 @@ void resetTicket(App& app);
 // a venue switch that refuses while an order is in flight; the account and wallet operations by
 // their action.
 base::Result<bool> escapeReview(Controller& c);
-base::Result<void> useVenue(App& app, state::Venue venue);
+base::Result<void> useVenue(App& app, trading::order_journal::Venue venue);
 base::Result<void> runCryptoOperation(App& app, ui::ActionId action);
 // The operations the Refresh action runs for the crypto panes.
 inline constexpr ui::ActionId refreshMarketsAction = id::refreshMarkets;

@@ -11,9 +11,9 @@ namespace app::crypto::market_views {
 namespace {
 
 using crypto_ui::MarketDataView;
-using state::Venue;
-using state::VenueNetwork;
 using trading::live_tickers::Quote;
+using trading::order_journal::Venue;
+using trading::order_journal::VenueNetwork;
 
 // A position's mark counts only while the account document is this recent, seconds.
 constexpr double accountFreshSeconds = 30;

@@ -20,7 +20,7 @@ using Basis = pane_preferences::VolatilityBasis;
 // A position's mark from the venue ticker and what it implies; fees and funding excluded.
 struct PositionMark {
     std::string contract;
-    state::VenueNetwork network = state::VenueNetwork::testnet;
+    trading::order_journal::VenueNetwork network = trading::order_journal::VenueNetwork::testnet;
     bool fresh = false;
     // "venue" on Derive, "receipt" on Hyperliquid.
     std::string_view mark_clock;

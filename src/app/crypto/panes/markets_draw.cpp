@@ -187,8 +187,8 @@ void marketList(App& app, double w, double h) {
 
     ink.text(Font::sans, Weight::medium, p.text, s.optionsOnly ? "Options" : "Markets", 20, 18, 18);
     if (w >= 340) {
-        const bool live =
-            derive ? c.network == state::VenueNetwork::live : app.view.marketDataNetwork == DataNetwork::live;
+        const bool live = derive ? c.network == trading::order_journal::VenueNetwork::live
+                                 : app.view.marketDataNetwork == DataNetwork::live;
         ink.textRight(Font::mono, Weight::medium, p.secondaryText,
                       app.session.offline ? "Offline"
                       : live              ? "Live"

@@ -33,10 +33,10 @@ using crypto::Controller;
 using crypto::currentScope;
 using crypto::Request;
 using crypto::RequestKind;
-using state::Address;
-using state::IntentId;
-using state::Text;
-using state::Venue;
+using trading::order_journal::Address;
+using trading::order_journal::IntentId;
+using trading::order_journal::Text;
+using trading::order_journal::Venue;
 
 // Where the pane's sections start and how tall the ticket's content is at least, points.
 inline constexpr double bandTop = 135;
@@ -83,7 +83,7 @@ struct MarketPulse {
     // Media-clock seconds; a pulse start of 0 is none.
     double last_seen = 0;
     double pulse_start = 0;
-    state::Venue venue = state::Venue::hyperliquid;
+    trading::order_journal::Venue venue = trading::order_journal::Venue::hyperliquid;
     std::int8_t direction = 0;
     bool used = false;
 };

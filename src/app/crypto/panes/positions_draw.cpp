@@ -49,7 +49,8 @@ std::string rowId(const json::Value& row, std::string_view key) {
 }
 
 bool usableId(std::string_view id) {
-    return !id.empty() && state::Text<128>::from(id).has_value() && id.size() <= maxOrderIdBytes;
+    return !id.empty() && trading::order_journal::Text<128>::from(id).has_value() &&
+           id.size() <= maxOrderIdBytes;
 }
 
 bool sharedCollateral(std::uint8_t mode) { return mode == unifiedAccount || mode == portfolioMargin; }
@@ -133,7 +134,7 @@ void orderRow(App& app, const paint::Ink& ink, const json::Value& row, std::size
         targets.erase(key);
         return;
     }
-    targets[key] = *state::Text<128>::from(id);
+    targets[key] = *trading::order_journal::Text<128>::from(id);
     ink.button(cancelId + static_cast<ui::ActionId>(k), "Review cancel\u2026", false, 20, y + 40,
                std::min(std::max(w - 40, 1.0), 170.0));
 }
@@ -201,8 +202,9 @@ AccountFigures accountFigures(const Controller& c) {
 }
 
 void syncIndicators(App& app) {
-    app.indicators.tradingNetwork =
-        app.crypto.network == state::VenueNetwork::live ? TradingNetwork::live : TradingNetwork::testnet;
+    app.indicators.tradingNetwork = app.crypto.network == trading::order_journal::VenueNetwork::live
+                                        ? TradingNetwork::live
+                                        : TradingNetwork::testnet;
 }
 
 std::uint64_t accountRowCount(const App& app) {

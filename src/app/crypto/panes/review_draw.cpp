@@ -12,7 +12,7 @@
 namespace app::crypto::crypto_ui {
 namespace {
 
-using state::IntentOperation;
+using trading::order_journal::IntentOperation;
 using ui::Font;
 using ui::Weight;
 
@@ -93,8 +93,8 @@ double hyperliquidBody(const paint::Ink& ink, const json::Value& action, double 
     return r;
 }
 
-double body(const paint::Ink& ink, const state::OrderIntent& intent, Venue venue, const json::Value& action,
-            double x, double w, double r) {
+double body(const paint::Ink& ink, const trading::order_journal::OrderIntent& intent, Venue venue,
+            const json::Value& action, double x, double w, double r) {
     const auto& p = ink.palette();
     if (intent.operation == IntentOperation::cancel) {
         const std::string line = venue == Venue::derive
@@ -141,13 +141,13 @@ base::Result<void> reviewSettled(const State& s, ui::PaneId pane, std::string_vi
 void review(App& app, double x, double y, double w) {
     const Controller& c = app.crypto;
     State& s = app.cryptoUi;
-    const state::OrderIntent& intent = currentScope(c).intent;
+    const trading::order_journal::OrderIntent& intent = currentScope(c).intent;
     const paint::Ink ink{app};
     const auto& p = ink.palette();
     const ui::PaneId pane = app.ui.scope.active ? app.ui.scope.pane : 0;
     s.shownReview.erase(pane);
 
-    const bool live = c.network == state::VenueNetwork::live;
+    const bool live = c.network == trading::order_journal::VenueNetwork::live;
     ink.text(Font::mono, Weight::medium, p.accent,
              live ? "REVIEW \u00B7 LIVE MONEY" : "REVIEW \u00B7 TESTNET", x, y, 12);
     ink.text(Font::mono, Weight::medium, p.text, intent.market.view(), x, y + 30, 12);

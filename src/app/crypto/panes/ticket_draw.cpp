@@ -12,11 +12,11 @@
 namespace app::crypto::crypto_ui {
 namespace {
 
-using state::IntentPhase;
 using trading::crypto_model::OrderDraft;
 using trading::crypto_model::OrderKind;
 using trading::crypto_model::OrderSide;
 using trading::execution_preview::ExecutionPreview;
+using trading::order_journal::IntentPhase;
 using trading::trade_proposal::Plan;
 using ui::Font;
 using ui::Weight;
@@ -57,7 +57,7 @@ void proposal(App& app, const Plan& plan, double x, double y, double w) {
     const paint::Ink ink{app};
     const auto& p = ink.palette();
     const OrderDraft& entry = plan.entry;
-    const bool live = c.network == state::VenueNetwork::live;
+    const bool live = c.network == trading::order_journal::VenueNetwork::live;
     Column col{ink, x, w, y};
     col.paragraph(live ? "PREPARED \u00B7 LIVE MONEY \u00B7 UNSIGNED"
                        : "PREPARED \u00B7 TESTNET \u00B7 UNSIGNED",
@@ -112,11 +112,12 @@ void proposal(App& app, const Plan& plan, double x, double y, double w) {
     col.paragraph("Evidence \u00B7 inspect the source panes", p.accent);
     col.paragraph(plan.evidence.view(), p.secondaryText);
 
-    const state::OrderIntent& intent = currentScope(c).intent;
+    const trading::order_journal::OrderIntent& intent = currentScope(c).intent;
     if (pending(intent.phase)) {
         col.paragraph("Submission pending or uncertain. Reconcile before continuing; never resubmit blindly.",
                       p.negative);
-        for (std::size_t leg = 0; leg < std::min<std::size_t>(intent.leg_count, state::legSlots); ++leg)
+        for (std::size_t leg = 0;
+             leg < std::min<std::size_t>(intent.leg_count, trading::order_journal::legSlots); ++leg)
             col.paragraph("Leg " + std::to_string(leg + 1) + ": " +
                               std::string{legStates[static_cast<std::size_t>(intent.leg_states[leg])]} +
                               " \u00B7 " + std::string{intent.leg_status[leg].view()},

@@ -106,7 +106,8 @@ void volatilityPane(App& app, const workspace::Pane& pane, double w, double h) {
                std::max(w - 44 - (labelled ? 70 : 0), 1.0), 15);
     if (labelled)
         ink.textRight(Font::mono, Weight::medium, p.secondaryText,
-                      c.network == state::VenueNetwork::live ? "Live" : "Testnet", w - 24, 22, 10);
+                      c.network == trading::order_journal::VenueNetwork::live ? "Live" : "Testnet", w - 24,
+                      22, 10);
     if (c.venue != Venue::derive) {
         ink.paragraph("Implied volatility comes from Derive. Choose Derive in Settings \u2192 Wallets.",
                       p.secondaryText, 20, std::max(w - 40, 1.0), 56);
@@ -253,7 +254,7 @@ std::string liveView(const App& app, const workspace::Pane& pane, double height)
     const crypto::Controller& c = app.crypto;
     const market_views::VolatilitySettings settings = market_views::volatilitySettings(app, pane);
     const auto grid = market_views::volatilityGrid(app, pane, height);
-    const bool derive = c.venue == state::Venue::derive;
+    const bool derive = c.venue == trading::order_journal::Venue::derive;
     const std::optional<std::size_t> always = market_views::primaryTickerCount(c);
     const std::uint64_t budget =
         always && *always <= crypto_ui::interestCapacity ? crypto_ui::interestCapacity - *always : 0;
@@ -261,7 +262,7 @@ std::string liveView(const App& app, const workspace::Pane& pane, double height)
 
     json::Writer out;
     out.beginObject();
-    out.member("network", c.network == state::VenueNetwork::live ? "live" : "testnet");
+    out.member("network", c.network == trading::order_journal::VenueNetwork::live ? "live" : "testnet");
     out.member("venue", "derive");
     out.key("active");
     out.boolean(derive);

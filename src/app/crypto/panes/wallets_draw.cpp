@@ -10,8 +10,8 @@ namespace app::crypto::wallets_ui {
 namespace {
 
 using crypto::Controller;
-using state::Venue;
-using state::VenueNetwork;
+using trading::order_journal::Venue;
+using trading::order_journal::VenueNetwork;
 using ui::Font;
 using ui::Weight;
 
@@ -33,7 +33,7 @@ double drawWalletsSection(App& app, double x, double y, double w) {
     const auto& p = ink.palette();
     const bool live = c.network == VenueNetwork::live;
     const bool derive = c.venue == Venue::derive;
-    const state::VenueScope& scope = crypto::currentScope(c);
+    const trading::order_journal::VenueScope& scope = crypto::currentScope(c);
     const double half = std::max((w - 12) / 2, 1.0);
     const auto label = [&](std::string_view text, double at) {
         ink.text(Font::sans, Weight::regular, p.secondaryText, text, x, at, 10);

@@ -1,4 +1,4 @@
-#include "app/crypto/state.hpp"
+#include "trading/order_journal.hpp"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 
 namespace {
 
-using namespace app::crypto::state;
+using namespace trading::order_journal;
 using base::Error;
 
 // `escaped`: how many more bytes the content takes than it decodes to.

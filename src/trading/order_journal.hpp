@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
-namespace app::crypto::state {
+namespace trading::order_journal {
 
-using trading::crypto_protocol::Address;
-using trading::crypto_protocol::Text;
+using crypto_protocol::Address;
+using crypto_protocol::Text;
 
 // The id of an order intent, which a review shows and a confirm carries.
 using IntentId = Text<36>;
@@ -32,7 +32,8 @@ enum class LegState : std::uint8_t { unknown, accepted, rejected, resolved };
 inline constexpr std::size_t scopeCount = 4;
 inline constexpr std::size_t legSlots = 3;
 inline constexpr std::uint8_t stateVersion = 1;
-// kesto_crypto_state_read's buffer; every possible document fits (the largest is 213,836 bytes).
+// The buffer the native layer reads the state file into; every possible document fits (the
+// largest is 213,836 bytes).
 inline constexpr std::size_t readCapacity = 262144;
 
 // Scope index, also the Keychain slot and nonce slot of the native layer.
@@ -102,4 +103,4 @@ std::string write(const Saved& saved);
 // "0x" and 40 hexadecimal digits of either case, not all zero.
 bool walletAddress(std::string_view text);
 
-} // namespace app::crypto::state
+} // namespace trading::order_journal

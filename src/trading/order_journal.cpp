@@ -1,4 +1,4 @@
-#include "app/crypto/state.hpp"
+#include "trading/order_journal.hpp"
 
 #include "base/utf8.hpp"
 #include "json/value.hpp"
@@ -8,7 +8,7 @@
 #include <functional>
 #include <limits>
 
-namespace app::crypto::state {
+namespace trading::order_journal {
 namespace {
 
 using base::Error;
@@ -361,4 +361,4 @@ std::string write(const Saved& saved) {
     return out.take();
 }
 
-} // namespace app::crypto::state
+} // namespace trading::order_journal
