@@ -221,6 +221,7 @@ void KestoCanvas::render() {
 
     rendering_ = true;
     const QPointer<KestoCanvas> self(this);
+    bool repeated = false;
     {
         QPainter painter(&image_);
         const QRectF bounds(0, 0, width(), height());
@@ -237,7 +238,8 @@ void KestoCanvas::render() {
             drawing::RecordScope recording(panelColour_ ? nullptr : &recorder_, painter.deviceTransform(),
                                            painter.opacity());
             qiv_draw(surface_, width(), height());
-            if (self != nullptr && recording.repeats()) frame.keepImage();
+            repeated = self != nullptr && recording.repeats();
+            if (repeated) frame.keepImage();
         }
         drawOpacity = previousOpacity;
         activeDrawCanvas = previousCanvas;
@@ -246,7 +248,11 @@ void KestoCanvas::render() {
     }
     endFrame();
     rendering_ = false;
-    update();
+    // Pulses and flashes lie over the image, painted with the window: a repeated frame leaves the
+    // window as it is unless it shows such effects, or the frame before it did.
+    const bool effects = pulseCount_ > 0 || flashCount_ > 0;
+    if (!repeated || effects || effectsShown_) update();
+    effectsShown_ = effects;
 }
 
 // Cuts the drawing to the panel's rounded corners: what lies outside them is wiped, antialiased,

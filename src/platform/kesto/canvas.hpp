@@ -110,6 +110,8 @@ private:
     drawing::FrameMemo memo_;
     // The drawing calls of the last frame, for the next to be compared with.
     drawing::Recorder recorder_;
+    // The last frame declared pulses or flashes, which the window shows over the image.
+    bool effectsShown_ = false;
     std::optional<QColor> panelColour_;
     double panelRadius_ = 0;
     std::int32_t cursorKind_ = 0;
