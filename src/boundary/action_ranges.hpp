@@ -1,10 +1,14 @@
 // The ranges of local action indices every layer names its controls by: one constant per line of
-// action_ids.def, the whole table, and the check that no two ranges share an id.
+// action_ids.def, the whole table, the check that no two ranges share an id, and the typed way a
+// feature turns the enumerator of one of its controls into that control's id.
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
+#include <utility>
 
 namespace action_range {
 
@@ -48,5 +52,35 @@ constexpr bool disjoint() {
     return true;
 }
 static_assert(disjoint(), "two action ranges share an id");
+
+// A feature's controls are an enum class of offsets from the first of its range, and the feature
+// names that range beside it, found by argument-dependent lookup, so an enumerator cannot be read
+// against another feature's range:
+//
+//     enum class Item : std::int32_t { resetView = 0, logScale = 40 };
+//     constexpr action_range::Range rangeOf(Item) { return action_range::chartMenuHigh; }
+template <typename T>
+concept Offset = std::is_scoped_enum_v<T> && std::is_same_v<std::underlying_type_t<T>, std::int32_t> &&
+                 requires(T control) {
+                     { rangeOf(control) } -> std::same_as<Range>;
+                 };
+
+// The id of a feature's control; an enumerator past the feature's range does not compile.
+template <Offset T>
+consteval std::int32_t id(T control) {
+    return rangeOf(control).at(std::to_underlying(control));
+}
+
+// The ids of a feature's controls `from` to `to`, both included.
+template <Offset T>
+consteval Range ids(T from, T to) {
+    return rangeOf(from).part(std::to_underlying(from), std::to_underlying(to));
+}
+
+// The one id of a feature's control, as a range.
+template <Offset T>
+consteval Range ids(T control) {
+    return ids(control, control);
+}
 
 } // namespace action_range

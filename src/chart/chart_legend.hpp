@@ -3,7 +3,7 @@
 // every chart label uses, and the chart header's interval and chart-type segment rows.
 #pragma once
 
-#include "boundary/action_ranges.hpp"
+#include "boundary/action_offsets.hpp"
 #include "chart/chart_frame.hpp"
 #include "ui/context.hpp"
 
@@ -53,7 +53,7 @@ inline constexpr std::array<std::string_view, 9> intervalLabels = {"1m", "5m", "
                                                                    "4H", "1D", "1W",  "1M"};
 inline constexpr std::array<std::string_view, 4> typeLabels = {"Candles", "Bars", "Line", "Area"};
 inline constexpr ui::ActionId intervalActions = action_range::intervals.first;
-inline constexpr ui::ActionId chartTypeActions = action_range::chartView.at(10);
+inline constexpr ui::ActionId chartTypeActions = action_range::id(action_range::ChartView::firstChartType);
 
 // The nine interval widths, then the four chart-type widths: measured width + 12.
 using HeaderWidths = std::array<double, intervalLabels.size() + typeLabels.size()>;

@@ -10,6 +10,8 @@
 namespace chart::chart_menu {
 namespace {
 
+using action_range::ChartFlowMenu;
+using action_range::ChartMenu;
 using chart::ChartType;
 using chart::DrawTool;
 using chart::State;
@@ -30,43 +32,45 @@ bool congressClass(SecurityClass c) { return c == SecurityClass::equity || c == 
 std::string json(const State& state, SecurityClass securityClass) {
     const chart_studies::List studies = state.studyList();
     ui::menu_tree::Writer w;
-    w.item("Reset View", item::resetView);
+    w.item("Reset View", action_range::id(ChartMenu::resetView));
     w.submenu("Chart Type", [&] {
         for (std::size_t i = 0; i < types.size(); ++i)
-            w.item(chart_legend::typeLabels[i], item::chartTypes + static_cast<std::int32_t>(i),
+            w.item(chart_legend::typeLabels[i],
+                   action_range::id(ChartMenu::chartTypes) + static_cast<std::int32_t>(i),
                    state.chartType == types[i]);
     });
     w.submenu("Indicators", [&] {
         for (std::size_t i = 0; i < studyLabels.size(); ++i)
-            w.item(studyLabels[i], item::studies + static_cast<std::int32_t>(i),
+            w.item(studyLabels[i], action_range::id(ChartMenu::studies) + static_cast<std::int32_t>(i),
                    studies.contains(chart_studies::presets[i]));
         w.separator();
-        w.item("Remove All", item::removeStudies);
+        w.item("Remove All", action_range::id(ChartMenu::removeStudies));
         w.separator();
-        w.item("Customize\u2026", item::customizeStudies);
+        w.item("Customize\u2026", action_range::id(ChartMenu::customizeStudies));
     });
     w.submenu("Draw", [&] {
         for (std::size_t i = 0; i < toolLabels.size(); ++i)
-            w.item(toolLabels[i], item::tools + static_cast<std::int32_t>(i),
+            w.item(toolLabels[i], action_range::id(ChartMenu::tools) + static_cast<std::int32_t>(i),
                    state.pendingTool == drawTools[i]);
-        w.item("Remove All Drawings", item::removeDrawings);
+        w.item("Remove All Drawings", action_range::id(ChartMenu::removeDrawings));
     });
-    w.item("Log Scale", item::logScale, state.logScale);
-    w.item("Magnet", item::magnet, state.magnet);
-    w.item("Volume", item::volume, state.showVolume);
+    w.item("Log Scale", action_range::id(ChartMenu::logScale), state.logScale);
+    w.item("Magnet", action_range::id(ChartMenu::magnet), state.magnet);
+    w.item("Volume", action_range::id(ChartMenu::volume), state.showVolume);
     w.submenu("Order flow", [&] {
-        w.item("Liquidity heatmap", item::heatmap, state.showHeatmap);
-        w.item("Executed volume profile", item::profile, state.showProfile);
-        w.item("Cumulative volume delta", item::delta, state.showDelta);
-        w.item("Footprint (sell \u00D7 buy)", item::footprint, state.showFootprint);
+        w.item("Liquidity heatmap", action_range::id(ChartFlowMenu::heatmap), state.showHeatmap);
+        w.item("Executed volume profile", action_range::id(ChartFlowMenu::profile), state.showProfile);
+        w.item("Cumulative volume delta", action_range::id(ChartFlowMenu::delta), state.showDelta);
+        w.item("Footprint (sell \u00D7 buy)", action_range::id(ChartFlowMenu::footprint),
+               state.showFootprint);
         w.separator();
-        w.item("Focus recent flow (1m)", item::recentFlow);
+        w.item("Focus recent flow (1m)", action_range::id(ChartFlowMenu::recentFlow));
     });
     w.separator();
-    w.item("Add to Watchlist", item::addToWatchlist);
+    w.item("Add to Watchlist", action_range::id(ChartMenu::addToWatchlist));
     if (congressClass(securityClass)) {
-        w.item("Congress Trade Markers", item::congressMarkers, state.showCongress);
-        w.item("Who in Congress Traded This\u2026", item::whoTraded);
+        w.item("Congress Trade Markers", action_range::id(ChartMenu::congressMarkers), state.showCongress);
+        w.item("Who in Congress Traded This\u2026", action_range::id(ChartMenu::whoTraded));
     }
     return w.take();
 }
@@ -81,68 +85,71 @@ std::uint64_t fingerprint(std::uint64_t pane, std::string_view symbol, std::stri
 ChartMenuResult action(State& state, const market::securities::Symbol& security, std::int32_t id) {
     ChartMenuResult outcome{.handled = true};
     const auto toggle = [](bool& flag) { flag = !flag; };
-    if (id >= item::chartTypes && id < item::chartTypes + static_cast<std::int32_t>(types.size())) {
-        state.chartType = types[static_cast<std::size_t>(id - item::chartTypes)];
-    } else if (id >= item::studies && id < item::studies + static_cast<std::int32_t>(studyLabels.size())) {
-        if (const Result<void> toggled =
-                state.toggleStudy(chart_studies::presets[static_cast<std::size_t>(id - item::studies)]);
+    if (id >= action_range::id(ChartMenu::chartTypes) &&
+        id < action_range::id(ChartMenu::chartTypes) + static_cast<std::int32_t>(types.size())) {
+        state.chartType = types[static_cast<std::size_t>(id - action_range::id(ChartMenu::chartTypes))];
+    } else if (id >= action_range::id(ChartMenu::studies) &&
+               id < action_range::id(ChartMenu::studies) + static_cast<std::int32_t>(studyLabels.size())) {
+        if (const Result<void> toggled = state.toggleStudy(
+                chart_studies::presets[static_cast<std::size_t>(id - action_range::id(ChartMenu::studies))]);
             !toggled)
             outcome.error = toggled.error();
-    } else if (id >= item::tools && id < item::tools + static_cast<std::int32_t>(drawTools.size())) {
-        state.pendingTool = drawTools[static_cast<std::size_t>(id - item::tools)];
+    } else if (id >= action_range::id(ChartMenu::tools) &&
+               id < action_range::id(ChartMenu::tools) + static_cast<std::int32_t>(drawTools.size())) {
+        state.pendingTool = drawTools[static_cast<std::size_t>(id - action_range::id(ChartMenu::tools))];
         state.firstPoint.reset();
         state.press = {};
     } else {
         switch (id) {
-        case item::resetView:
+        case action_range::id(ChartMenu::resetView):
             state.reset();
             break;
-        case item::removeStudies:
+        case action_range::id(ChartMenu::removeStudies):
             state.clearStudies();
             break;
-        case item::customizeStudies:
+        case action_range::id(ChartMenu::customizeStudies):
             outcome.followUp = FollowUp::studiesPrompt;
             break;
-        case item::removeDrawings:
+        case action_range::id(ChartMenu::removeDrawings):
             state.drawings.clear();
             state.selection.reset();
             break;
-        case item::logScale:
+        case action_range::id(ChartMenu::logScale):
             toggle(state.logScale);
             break;
-        case item::magnet:
+        case action_range::id(ChartMenu::magnet):
             toggle(state.magnet);
             break;
-        case item::volume:
+        case action_range::id(ChartMenu::volume):
             toggle(state.showVolume);
             break;
-        case item::heatmap:
+        case action_range::id(ChartFlowMenu::heatmap):
             toggle(state.showHeatmap);
             break;
-        case item::profile:
+        case action_range::id(ChartFlowMenu::profile):
             toggle(state.showProfile);
             break;
-        case item::delta:
+        case action_range::id(ChartFlowMenu::delta):
             toggle(state.showDelta);
             break;
-        case item::footprint:
+        case action_range::id(ChartFlowMenu::footprint):
             toggle(state.showFootprint);
             break;
-        case item::recentFlow:
+        case action_range::id(ChartFlowMenu::recentFlow):
             outcome.followUp = FollowUp::focusRecentFlow;
             break;
-        case item::addToWatchlist:
+        case action_range::id(ChartMenu::addToWatchlist):
             outcome.followUp = FollowUp::runText;
             outcome.text = "WATCH ADD " + std::string{security.key};
             break;
-        case item::congressMarkers:
+        case action_range::id(ChartMenu::congressMarkers):
             if (!congressClass(security.securityClass)) {
                 outcome.error = Error::CongressUnavailable;
             } else {
                 toggle(state.showCongress);
             }
             break;
-        case item::whoTraded:
+        case action_range::id(ChartMenu::whoTraded):
             if (!congressClass(security.securityClass)) {
                 outcome.error = Error::CongressUnavailable;
             } else {

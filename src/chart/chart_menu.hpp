@@ -4,7 +4,7 @@
 #pragma once
 
 #include "base/result.hpp"
-#include "boundary/action_ranges.hpp"
+#include "boundary/action_offsets.hpp"
 #include "chart/chart.hpp"
 #include "market/securities.hpp"
 
@@ -18,32 +18,8 @@ using base::Result;
 using market::securities::SecurityClass;
 
 // The local index of the chart menu's owner in a pane's ActionIds.
-inline constexpr std::int32_t ownerIndex = action_range::chartView.last;
+inline constexpr std::int32_t ownerIndex = action_range::id(action_range::ChartView::studies);
 inline constexpr std::size_t maxCommandBytes = 256;
-
-namespace item {
-inline constexpr std::int32_t resetView = action_range::chartMenuHigh.first;
-// The four chart types from here: candles, bars, line, area.
-inline constexpr std::int32_t chartTypes = action_range::chartMenuHigh.at(10);
-// The seven study presets from here.
-inline constexpr std::int32_t studies = action_range::chartMenuHigh.at(20);
-inline constexpr std::int32_t removeStudies = action_range::chartMenuHigh.at(27);
-inline constexpr std::int32_t customizeStudies = action_range::chartMenuHigh.at(28);
-// The four drawing tools from here: trend, horizontal, vertical, fib.
-inline constexpr std::int32_t tools = action_range::chartMenuHigh.at(30);
-inline constexpr std::int32_t removeDrawings = action_range::chartMenuHigh.at(34);
-inline constexpr std::int32_t logScale = action_range::chartMenuHigh.at(40);
-inline constexpr std::int32_t magnet = action_range::chartMenuHigh.at(41);
-inline constexpr std::int32_t volume = action_range::chartMenuHigh.at(42);
-inline constexpr std::int32_t heatmap = action_range::chartMenuLow.first;
-inline constexpr std::int32_t profile = action_range::chartMenuLow.at(2);
-inline constexpr std::int32_t delta = action_range::chartMenuLow.at(3);
-inline constexpr std::int32_t recentFlow = action_range::chartMenuLow.at(4);
-inline constexpr std::int32_t footprint = action_range::chartMenuLow.last;
-inline constexpr std::int32_t addToWatchlist = action_range::chartMenuHigh.at(50);
-inline constexpr std::int32_t congressMarkers = action_range::chartMenuHigh.at(51);
-inline constexpr std::int32_t whoTraded = action_range::chartMenuHigh.last;
-} // namespace item
 
 // What the caller does after an item was applied.
 enum class FollowUp : std::uint8_t { none, runText, studiesPrompt, focusRecentFlow };

@@ -10,7 +10,8 @@
 // tag names, the member's number also being taken (`InvalidEnumTag` otherwise). A value of the
 // wrong kind is `UnexpectedToken`; an integer out of the member's range is `Overflow`.
 // Writing: integers as JSON integers, floats as the writer writes them (`Writer` in exponent
-// notation), enums as tag names, empty optionals as null, vectors as arrays, records as objects.
+// notation), enums as tag names, empty optionals as null, vectors, arrays and spans as arrays,
+// records as objects.
 // Any writer with `Writer`'s calls will do, so a format with its own float and text notation
 // writes records through the same code.
 #pragma once
@@ -26,6 +27,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <span>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -62,6 +64,11 @@ template <typename T>
 struct IsArray : std::false_type {};
 template <typename T, std::size_t N>
 struct IsArray<std::array<T, N>> : std::true_type {};
+// A span of elements is written as an array; it cannot be read into.
+template <typename T>
+struct IsSpan : std::false_type {};
+template <typename T, std::size_t N>
+struct IsSpan<std::span<T, N>> : std::true_type {};
 
 template <typename T>
 concept DescribedRecord = boost::describe::has_describe_members<T>::value;
@@ -262,7 +269,7 @@ void writeValue(Out& writer, const T& value) {
         writer.string(value);
     } else if constexpr (std::is_same_v<T, Value>) {
         writer.value(value);
-    } else if constexpr (IsVector<T>::value || IsArray<T>::value) {
+    } else if constexpr (IsVector<T>::value || IsArray<T>::value || IsSpan<T>::value) {
         writer.beginArray();
         for (const auto& element : value) writeValue(writer, element);
         writer.endArray();

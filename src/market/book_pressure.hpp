@@ -7,6 +7,8 @@
 
 #include "market/orderflow.hpp"
 
+#include <boost/describe.hpp>
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -37,6 +39,11 @@ struct PressureDetails {
 
     friend bool operator==(const PressureDetails&, const PressureDetails&) = default;
 };
+// Described so that a reply writes a side's figures under their own names.
+BOOST_DESCRIBE_STRUCT(PressureDetails, (),
+                      (added_usd, disappeared_usd, comparable_pairs, refill_cycles, refill_prices,
+                       estimated_absorption_usd, absorption_executions, absorption_source_from_ms,
+                       absorption_source_to_ms))
 
 struct PressureReport {
     std::string_view contract; // the FlowView's, valid as long as its Flow

@@ -15,6 +15,8 @@
 namespace market::market_panel_draw {
 namespace {
 
+using action_range::MonitorPanel;
+
 using market_content::CurveRow;
 using market_content::tenorCount;
 using market_panels::State;
@@ -164,15 +166,16 @@ void drawNews(const Pen& pen, State& state, double width, double height, const B
     ui::Context& context = pen.context;
     const ui::theme::Palette& palette = pen.palette;
     const bool filtered = !state.filter.empty();
-    button(context, band, market_panels::action::filterPrompt, 16, 77, 54, "Filter\u2026", filtered);
+    button(context, band, action_range::id(MonitorPanel::filterPrompt), 16, 77, 54, "Filter\u2026", filtered);
     // A pane too narrow for both buttons keeps the filter's.
     if (width - 113 >= 16 + 54 + 8)
-        button(context, band, market_panels::action::toggleGlobal, width - 113, 77, 97,
+        button(context, band, action_range::id(MonitorPanel::toggleGlobal), width - 113, 77, 97,
                state.global ? "Ticker news" : "Top News", state.global);
     if (filtered) {
         clipped(context, palette.accent, state.filter, 79, 84, width - 249, 10);
         if (width > 380)
-            button(context, band, market_panels::action::clearFilter, width - 170, 77, 49, "Clear", false);
+            button(context, band, action_range::id(MonitorPanel::clearFilter), width - 170, 77, 49, "Clear",
+                   false);
     }
 
     state.pageSize =
@@ -221,7 +224,8 @@ void drawNews(const Pen& pen, State& state, double width, double height, const B
             pen.line(palette.separator, 14, bottom - 1, width - 14, bottom - 1, 0.7);
             if (state.visibleCount < maxRowControls) {
                 const std::size_t k = state.visibleCount;
-                const ui::ActionId id = market_panels::action::headline + static_cast<ui::ActionId>(k);
+                const ui::ActionId id =
+                    action_range::id(MonitorPanel::firstHeadline) + static_cast<ui::ActionId>(k);
                 const double controlTop = std::max(top, newsListTop);
                 control(context, band, id, 14, controlTop, width - 28,
                         std::min(bottom, listBottom) - controlTop, item.title, false);
@@ -279,8 +283,8 @@ void drawCurves(const Pen& pen, State& state, double width, double height, const
     if (!state.curveData) return;
     ui::Context& context = pen.context;
     const ui::theme::Palette& palette = pen.palette;
-    button(context, band, market_panels::action::monthAgo, 16, 77, 83, "1M ago", state.showMonthAgo);
-    button(context, band, market_panels::action::yearAgo, 106, 77, 83, "1Y ago", state.showYearAgo);
+    button(context, band, action_range::id(MonitorPanel::monthAgo), 16, 77, 83, "1M ago", state.showMonthAgo);
+    button(context, band, action_range::id(MonitorPanel::yearAgo), 106, 77, 83, "1Y ago", state.showYearAgo);
     curveLegend(&context, state, width);
 
     const bool month = state.showMonthAgo && state.monthAgoCurve;
@@ -366,8 +370,8 @@ void drawCurves(const Pen& pen, State& state, double width, double height, const
                           bpText(current, yieldOf(state.yearAgoCurve)), width - 18, y + 5, 11);
         }
         const double top = std::max(y, g.tableTop);
-        control(context, band, market_panels::action::tenor + static_cast<ui::ActionId>(i), 14, top,
-                width - 28, std::min(y + tableRowHeight, g.tableBottom) - top,
+        control(context, band, action_range::id(MonitorPanel::firstTenor) + static_cast<ui::ActionId>(i), 14,
+                top, width - 28, std::min(y + tableRowHeight, g.tableBottom) - top,
                 "Select US" + std::string{tenor} + " yield", i == state.selectedTenor);
     }
     kesto_unclip();

@@ -10,6 +10,8 @@
 namespace market::market_panels {
 namespace {
 
+using action_range::MonitorPanel;
+
 bool clockInRange(std::int64_t now) { return now >= minClock && now <= maxClock; }
 
 // The UTC calendar year of a Unix time (civil-from-days).
@@ -285,48 +287,51 @@ Result<std::optional<MonitorRequest>> State::nextRequest(const securities::Regis
 
 bool State::action(int id, std::int64_t now) {
     const bool news = !curveView;
-    if (id == action::refresh) return refresh(now).has_value();
-    if (news && id == action::filterPrompt) {
-        promptRequest = action::filterField;
+    if (id == action_range::id(MonitorPanel::refresh)) return refresh(now).has_value();
+    if (news && id == action_range::id(MonitorPanel::filterPrompt)) {
+        promptRequest = action_range::id(MonitorPanel::filterField);
         return true;
     }
-    if (news && id == action::clearFilter) {
+    if (news && id == action_range::id(MonitorPanel::clearFilter)) {
         filter.clear();
         clearPaging();
         rebuildNews();
         return true;
     }
-    if (curveView && id == action::monthAgo) {
+    if (curveView && id == action_range::id(MonitorPanel::monthAgo)) {
         showMonthAgo = !showMonthAgo;
         return true;
     }
-    if (curveView && id == action::yearAgo) {
+    if (curveView && id == action_range::id(MonitorPanel::yearAgo)) {
         showYearAgo = !showYearAgo;
         return true;
     }
-    if (news && id == action::toggleGlobal) {
+    if (news && id == action_range::id(MonitorPanel::toggleGlobal)) {
         global = !global;
         clearPaging();
         forgetHeadlines();
         (void)refresh(now);
         return true;
     }
-    if (news && id == action::newsSource) return chooseNewsSource(!cryptoSource, now).has_value();
-    if (news && id >= action::headline && id < action::headline + int(maxVisibleRows)) {
-        const std::size_t row = static_cast<std::size_t>(id - action::headline);
+    if (news && id == action_range::id(MonitorPanel::newsSource))
+        return chooseNewsSource(!cryptoSource, now).has_value();
+    if (news && id >= action_range::id(MonitorPanel::firstHeadline) &&
+        id < action_range::id(MonitorPanel::firstHeadline) + int(maxVisibleRows)) {
+        const std::size_t row = static_cast<std::size_t>(id - action_range::id(MonitorPanel::firstHeadline));
         if (row >= visibleCount || !feed || visibleRows[row] >= feed->items.size()) return false;
         openRequest = visibleRows[row];
         return true;
     }
-    if (curveView && id >= action::tenor && id < action::tenor + int(market_content::tenorCount)) {
-        selectedTenor = static_cast<std::uint64_t>(id - action::tenor);
+    if (curveView && id >= action_range::id(MonitorPanel::firstTenor) &&
+        id < action_range::id(MonitorPanel::firstTenor) + int(market_content::tenorCount)) {
+        selectedTenor = static_cast<std::uint64_t>(id - action_range::id(MonitorPanel::firstTenor));
         return true;
     }
     return false;
 }
 
 Result<bool> State::field(int control, std::string_view text) {
-    if (control != action::filterField || curveView) return false;
+    if (control != action_range::id(MonitorPanel::filterField) || curveView) return false;
     if (text.size() > maxFilterBytes || !base::utf8::valid(text) || text.find('\0') != std::string_view::npos)
         return base::fail(Error::InvalidNewsFilter);
     filter = text;
@@ -337,12 +342,14 @@ Result<bool> State::field(int control, std::string_view text) {
 
 Result<bool> State::contextAction(int control, int choice) {
     if (curveView || (choice != 0 && choice != 1)) return false;
-    if (control == action::newsSource) {
+    if (control == action_range::id(MonitorPanel::newsSource)) {
         TRY(chooseNewsSource(choice == 1, panelClock));
         return true;
     }
-    if (control < action::headline || control >= action::headline + int(maxVisibleRows)) return false;
-    const std::size_t row = static_cast<std::size_t>(control - action::headline);
+    if (control < action_range::id(MonitorPanel::firstHeadline) ||
+        control >= action_range::id(MonitorPanel::firstHeadline) + int(maxVisibleRows))
+        return false;
+    const std::size_t row = static_cast<std::size_t>(control - action_range::id(MonitorPanel::firstHeadline));
     if (row >= visibleCount || !feed || visibleRows[row] >= feed->items.size()) return false;
     (choice == 0 ? openRequest : copyRequest) = visibleRows[row];
     return true;

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "base/result.hpp"
-#include "boundary/action_ranges.hpp"
+#include "boundary/action_offsets.hpp"
 #include "market/market_content.hpp"
 #include "market/market_prefs.hpp"
 #include "market/request_token.hpp"
@@ -59,22 +59,6 @@ inline constexpr std::string_view curvesUnavailable = " and FRED unavailable; pr
 inline constexpr std::string_view partialCurve =
     "Latest observation has a partial curve; missing tenors are left blank.";
 } // namespace status
-
-// MonitorPanelActions: the body's controls.
-namespace action {
-// The first of the range the app routes to these panels.
-inline constexpr int first = action_range::monitorPanel.first;
-inline constexpr int refresh = first;
-inline constexpr int filterPrompt = first + 3;
-inline constexpr int clearFilter = first + 4;
-inline constexpr int filterField = first + 10;
-inline constexpr int monthAgo = first + 14;
-inline constexpr int yearAgo = first + 15;
-inline constexpr int toggleGlobal = first + 17;
-inline constexpr int newsSource = first + 18;
-inline constexpr int headline = first + 60; // + visible row 0..79
-inline constexpr int tenor = first + 180;   // + tenor 0..10
-} // namespace action
 
 enum class MonitorStage : std::uint8_t { none, news, treasuryPrevious, treasuryCurrent, fred };
 

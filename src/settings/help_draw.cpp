@@ -307,11 +307,11 @@ double shortcutRow(const Canvas& c, std::size_t r, double y) {
     const double rowHeight =
         wide ? std::max(controlHeight + 8, labelHeight + 10) : labelHeight + controlHeight + 44;
 
-    const ui::draw::ControlTarget target =
-        ui::draw::controlTarget(*c.context, c.context->surface, local(id::firstCapture));
+    const ui::draw::ControlTarget target = ui::draw::controlTarget(
+        *c.context, c.context->surface, local(action_range::id(Control::firstCapture)));
     const bool capturing = c.draw && ::kesto_shortcut_capture_action() == target.action;
     if (c.draw && visible(c, controlY, controlHeight))
-        shortcut_ui::draw(*c.context, local(id::firstCapture), shown, capturing,
+        shortcut_ui::draw(*c.context, local(action_range::id(Control::firstCapture)), shown, capturing,
                           {.x = controlX,
                            .y = controlY - c.scroll,
                            .width = controlWidth,
@@ -322,9 +322,11 @@ double shortcutRow(const Canvas& c, std::size_t r, double y) {
         const double buttonsY = wide ? controlY : controlY + controlHeight + 5;
         const bool atDefault = binding.bound && binding.chord == row.defaultChord;
         if (!atDefault)
-            c.button(local(id::firstReset), resetLabel, wide ? w - 134 : margin, buttonsY, rowButtonWidth);
+            c.button(local(action_range::id(Control::firstReset)), resetLabel, wide ? w - 134 : margin,
+                     buttonsY, rowButtonWidth);
         if (binding.bound)
-            c.button(local(id::firstClear), clearLabel, wide ? w - 74 : 78, buttonsY, rowButtonWidth);
+            c.button(local(action_range::id(Control::firstClear)), clearLabel, wide ? w - 74 : 78, buttonsY,
+                     rowButtonWidth);
     }
     divider(c, y + rowHeight - 2, 0.5);
     return rowHeight;
@@ -340,10 +342,10 @@ double shortcutEditor(const Canvas& c, double y) {
     const bool wideSearchRow = w >= wideSearch;
     if (c.draw && wholeVisible(c, y, searchHeight))
         ui::draw::input(
-            *c.context, c.context->surface, id::filter, c.filter, searchPlaceholder,
+            *c.context, c.context->surface, action_range::id(Control::filter), c.filter, searchPlaceholder,
             {margin, y - c.scroll, wideSearchRow ? (w - 2 * margin) - 193 : w - 2 * margin, searchHeight});
-    c.button(id::restoreDefaults, restoreLabel, wideSearchRow ? w - 203 : margin, wideSearchRow ? y : y + 33,
-             std::min(w - 2 * margin, 185.0));
+    c.button(action_range::id(Control::restoreDefaults), restoreLabel, wideSearchRow ? w - 203 : margin,
+             wideSearchRow ? y : y + 33, std::min(w - 2 * margin, 185.0));
     y += wideSearchRow ? 39 : 72;
 
     bool any = false;

@@ -14,16 +14,18 @@
 
 namespace settings::help_ui {
 
-// Local ids of the view's controls.
-namespace id {
-// The first of the settings range the app routes these controls in.
-inline constexpr ui::ActionId first = action_range::settings.first;
-inline constexpr ui::ActionId restoreDefaults = first + 162;
-inline constexpr ui::ActionId filter = first + 170;
-inline constexpr ui::ActionId firstCapture = first + 200;
-inline constexpr ui::ActionId firstClear = first + 300;
-inline constexpr ui::ActionId firstReset = first + 400;
-} // namespace id
+// The view's controls, in the settings range.
+enum class Control : std::int32_t {
+    // The button that records a chord for the chosen shortcut row.
+    capture = 160,
+    restoreDefaults = 162,
+    filter = 170,
+    // One button per bindable action from each of these.
+    firstCapture = 200,
+    firstClear = 300,
+    firstReset = 400,
+};
+constexpr action_range::Range rangeOf(Control) { return action_range::settings; }
 
 inline constexpr double bodyTop = 50;
 inline constexpr double buttonHeight = 25;

@@ -13,9 +13,9 @@
 namespace settings::preferences_ui {
 namespace {
 
+using action_range::SettingsWindow;
 using base::Error;
 using base::fail;
-namespace wid = window_ui::id;
 
 // A choice of `count` items starting at `first`, or none when the id is outside it.
 std::optional<std::size_t> item(ui::ActionId local, ui::ActionId first, std::size_t count) {
@@ -34,38 +34,41 @@ bool choose(ui::ActionId local, ui::ActionId first, std::size_t count, Enum& val
 bool apply(Prefs& prefs, ui::ActionId local) {
     Appearance& a = prefs.appearance;
     Panels& d = prefs.panels;
-    if (choose(local, wid::firstDensity, 3, a.density) ||
-        choose(local, wid::firstInterfaceFont, 2, a.ui_font) ||
-        choose(local, wid::firstDataFont, 5, a.mono_font) ||
-        choose(local, wid::firstSidebarSide, 2, a.sidebar_side) ||
-        choose(local, wid::firstChartType, 4, d.chart_type) ||
-        choose(local, wid::firstInterval, 9, d.timeframe))
+    if (choose(local, action_range::id(SettingsWindow::firstDensity), 3, a.density) ||
+        choose(local, action_range::id(SettingsWindow::firstInterfaceFont), 2, a.ui_font) ||
+        choose(local, action_range::id(SettingsWindow::firstDataFont), 5, a.mono_font) ||
+        choose(local, action_range::id(SettingsWindow::firstSidebarSide), 2, a.sidebar_side) ||
+        choose(local, action_range::id(SettingsWindow::firstChartType), 4, d.chart_type) ||
+        choose(local, action_range::id(SettingsWindow::firstInterval), 9, d.timeframe))
         return true;
-    if (const std::optional<std::size_t> depth = item(local, wid::firstBookDepth, bookDepths.size())) {
+    if (const std::optional<std::size_t> depth =
+            item(local, action_range::id(SettingsWindow::firstBookDepth), bookDepths.size())) {
         d.book_depth = bookDepths[*depth];
         return true;
     }
     switch (local) {
-    case wid::vibrancy:
+    case action_range::id(SettingsWindow::vibrancy):
         a.vibrancy = !a.vibrancy;
         return true;
-    case wid::volume:
+    case action_range::id(SettingsWindow::volume):
         d.show_volume = !d.show_volume;
         return true;
-    case wid::markers:
+    case action_range::id(SettingsWindow::markers):
         d.congress_markers = !d.congress_markers;
         return true;
-    case help_ui::id::restoreDefaults:
+    case action_range::id(help_ui::Control::restoreDefaults):
         prefs.bindings = defaultBindings();
         return true;
     default:
         break;
     }
-    if (const std::optional<std::size_t> row = item(local, help_ui::id::firstClear, actionCount)) {
+    if (const std::optional<std::size_t> row =
+            item(local, action_range::id(help_ui::Control::firstClear), actionCount)) {
         prefs.bindings[*row] = {};
         return true;
     }
-    if (const std::optional<std::size_t> row = item(local, help_ui::id::firstReset, actionCount)) {
+    if (const std::optional<std::size_t> row =
+            item(local, action_range::id(help_ui::Control::firstReset), actionCount)) {
         const Chord chord = shortcutCatalogue[*row].defaultChord;
         // The default moves to its action, leaving whichever action held it unbound.
         return static_cast<bool>(prefs.bind(static_cast<Action>(*row), chord));
@@ -137,7 +140,7 @@ Outcome action(Prefs& prefs, ui::ActionId local) {
 }
 
 Result<bool> input(std::string& filter, ui::ActionId local, std::string_view text) {
-    if (local != help_ui::id::filter) return false;
+    if (local != action_range::id(help_ui::Control::filter)) return false;
     TRY(setFilter(filter, text));
     return true;
 }

@@ -13,6 +13,8 @@
 namespace settings::window_ui {
 namespace {
 
+using action_range::SettingsWindow;
+
 using Named = command::palette::Section;
 
 // The column's order of the sections, whose texts the palette holds.
@@ -84,7 +86,7 @@ void drawColumn(ui::Context& context, Section shown, double height) {
         const double top = firstRowY + static_cast<double>(i) * rowHeight;
         if (top + rowHeight > height) break;
         const auto section = static_cast<Section>(i);
-        const ui::ActionId action = id::firstSection + static_cast<ui::ActionId>(i);
+        const ui::ActionId action = action_range::settingsSections.first + static_cast<ui::ActionId>(i);
         const ui::Rect row{rowInset, top, columnWidth - 2 * rowInset, rowHeight - 4};
         const bool selected = section == shown;
         const ui::ControlPlacement placed = ui::draw::placement(context, context.surface, action, row);
@@ -166,23 +168,28 @@ double appearance(const help_ui::Canvas& c, double y, const AppearanceExtras& ex
     const Appearance& a = c.prefs->appearance;
     RowPlace at;
     y += settingRow(c, y, "Theme", "Also in the View menu; Ctrl+Alt+T switches.", at);
-    choice(c, id::darkTheme, themes, extras.dark ? 0 : 1, at);
+    choice(c, action_range::id(action_range::AppToggle::darkTheme), themes, extras.dark ? 0 : 1, at);
     y += settingRow(c, y, "Density", "Spacing of rows, headers and panes.", at);
-    choice(c, id::firstDensity, densities, static_cast<std::size_t>(a.density), at);
+    choice(c, action_range::id(SettingsWindow::firstDensity), densities, static_cast<std::size_t>(a.density),
+           at);
     y += settingRow(c, y, "Interface font", "", at);
-    choice(c, id::firstInterfaceFont, interfaceFonts, static_cast<std::size_t>(a.ui_font), at);
+    choice(c, action_range::id(SettingsWindow::firstInterfaceFont), interfaceFonts,
+           static_cast<std::size_t>(a.ui_font), at);
     y += settingRow(c, y, "Data font", "Prices, tickers and tables.", at);
-    choice(c, id::firstDataFont, dataFonts, static_cast<std::size_t>(a.mono_font), at);
+    choice(c, action_range::id(SettingsWindow::firstDataFont), dataFonts,
+           static_cast<std::size_t>(a.mono_font), at);
     y += settingRow(c, y, "Font scale", "From 0.8 to 1.4; click to type a value.", at);
     if (c.draw && wholeVisible(c, at.y, controlHeight))
-        c.button(id::fontScale, scaleText(a.font_scale), at.x + at.width - 72, at.y, 72);
+        c.button(action_range::id(SettingsWindow::fontScale), scaleText(a.font_scale), at.x + at.width - 72,
+                 at.y, 72);
     y += settingRow(c, y, "Sidebar side", "", at);
-    choice(c, id::firstSidebarSide, sides, static_cast<std::size_t>(a.sidebar_side), at);
+    choice(c, action_range::id(SettingsWindow::firstSidebarSide), sides,
+           static_cast<std::size_t>(a.sidebar_side), at);
     y += settingRow(c, y, "Keep theme with the layout",
                     "Switching to this layout brings its dark or light mode back.", at);
-    toggle(c, id::layoutTheme, extras.layoutTheme, at);
+    toggle(c, action_range::id(SettingsWindow::layoutTheme), extras.layoutTheme, at);
     y += settingRow(c, y, "Translucent panels", "On this system panels are drawn solid either way.", at);
-    toggle(c, id::vibrancy, a.vibrancy, at);
+    toggle(c, action_range::id(SettingsWindow::vibrancy), a.vibrancy, at);
     return y + 10;
 }
 
@@ -192,22 +199,25 @@ double panels(const help_ui::Canvas& c, double y) {
     const Panels& d = c.prefs->panels;
     RowPlace at;
     y += settingRow(c, y, "Chart type", "For new chart panes.", at);
-    choice(c, id::firstChartType, chartTypes, static_cast<std::size_t>(d.chart_type), at);
+    choice(c, action_range::id(SettingsWindow::firstChartType), chartTypes,
+           static_cast<std::size_t>(d.chart_type), at);
     y += settingRow(c, y, "Interval", "For new chart panes.", at);
-    choice(c, id::firstInterval, intervals, static_cast<std::size_t>(d.timeframe), at);
+    choice(c, action_range::id(SettingsWindow::firstInterval), intervals,
+           static_cast<std::size_t>(d.timeframe), at);
     y += settingRow(c, y, "Volume", "Volume bars under new charts.", at);
-    toggle(c, id::volume, d.show_volume, at);
+    toggle(c, action_range::id(SettingsWindow::volume), d.show_volume, at);
     y += settingRow(c, y, "Congress markers", "Disclosed trades marked on new charts.", at);
-    toggle(c, id::markers, d.congress_markers, at);
+    toggle(c, action_range::id(SettingsWindow::markers), d.congress_markers, at);
     y += settingRow(c, y, "Order book depth", "Levels shown by new order books.", at);
-    choice(c, id::firstBookDepth, depths, depthIndex(d.book_depth), at);
+    choice(c, action_range::id(SettingsWindow::firstBookDepth), depths, depthIndex(d.book_depth), at);
     return y + 10;
 }
 
 double agents(const help_ui::Canvas& c, double y) {
     const double w = c.width;
     y += c.wrap(agentsText, false, c.context->palette.secondaryText, margin, y + 4, w - 2 * margin, 12) + 14;
-    c.button(id::copyAgentPrompt, "Copy connection prompt", margin, y, std::min(w - 2 * margin, 220.0));
+    c.button(action_range::id(SettingsWindow::copyAgentPrompt), "Copy connection prompt", margin, y,
+             std::min(w - 2 * margin, 220.0));
     return y + help_ui::buttonHeight + 14;
 }
 

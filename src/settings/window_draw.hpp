@@ -6,7 +6,7 @@
 // and the controls start at help_ui::bodyTop, and scrolling is the Canvas's.
 #pragma once
 
-#include "boundary/action_ranges.hpp"
+#include "boundary/action_offsets.hpp"
 #include "command/palette.hpp"
 #include "settings/help_draw.hpp"
 #include "settings/preferences.hpp"
@@ -31,27 +31,6 @@ static_assert(sectionCount == command::palette::sectionCount);
 const command::palette::SectionText& info(Section section);
 // The section a settings pane's query selects; any other query shows the appearance section.
 Section sectionOf(std::string_view query);
-
-// Local ids of the window's controls.
-namespace id {
-// The first of the range the app routes to the settings controls.
-inline constexpr ui::ActionId first = action_range::settings.first;
-inline constexpr ui::ActionId firstSection = action_range::settingsSections.first;
-inline constexpr ui::ActionId darkTheme = action_range::appToggles.first; // the light theme follows
-inline constexpr ui::ActionId firstDensity = first;
-inline constexpr ui::ActionId firstInterfaceFont = first + 10;
-inline constexpr ui::ActionId firstDataFont = first + 20;
-inline constexpr ui::ActionId fontScale = first + 30;
-inline constexpr ui::ActionId vibrancy = first + 40;
-inline constexpr ui::ActionId layoutTheme = first + 41;
-inline constexpr ui::ActionId copyAgentPrompt = first + 42;
-inline constexpr ui::ActionId firstSidebarSide = first + 44;
-inline constexpr ui::ActionId firstChartType = first + 50;
-inline constexpr ui::ActionId firstInterval = first + 60;
-inline constexpr ui::ActionId volume = first + 70;
-inline constexpr ui::ActionId markers = first + 71;
-inline constexpr ui::ActionId firstBookDepth = first + 80;
-} // namespace id
 
 // Draws the column: the window's title and one button per section, the shown one selected.
 void drawColumn(ui::Context& context, Section shown, double height);

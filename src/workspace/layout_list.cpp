@@ -34,16 +34,18 @@ std::size_t State::pageCount() const {
 
 bool State::action(int local) {
     if (!open) return false;
-    if (local == id::previousPage) {
+    if (local == action_range::id(Control::previousPage)) {
         if (page > 0) --page;
         return true;
     }
-    if (local == id::nextPage) {
+    if (local == action_range::id(Control::nextPage)) {
         if ((page + 1) * pageRows < names.size()) ++page;
         return true;
     }
-    if (local < id::firstRow || local >= id::firstRow + static_cast<int>(pageRows)) return false;
-    const auto row = static_cast<std::size_t>(local - id::firstRow);
+    if (local < action_range::id(Control::firstRow) ||
+        local >= action_range::id(Control::firstRow) + static_cast<int>(pageRows))
+        return false;
+    const auto row = static_cast<std::size_t>(local - action_range::id(Control::firstRow));
     if (row < pageCount()) name = base::utf8::cutCopy(names[pageFirst() + row], maxRenameBytes);
     return true;
 }

@@ -18,15 +18,14 @@ inline constexpr std::size_t maxRenameBytes = 95;
 // A path field holds what the platform's path buffers do.
 inline constexpr std::size_t maxPathBytes = 4095;
 
-// The layouts browser's own controls, by local id.
-namespace id {
-// The first of the range the app routes to the layouts browser.
-inline constexpr int first = action_range::layoutBrowser.first;
-inline constexpr int previousPage = first;
-inline constexpr int nextPage = first + 1;
-// firstRow + row of the current page: copies that layout's name into the name field.
-inline constexpr int firstRow = first + 90;
-} // namespace id
+// The layouts browser's own controls.
+enum class Control : std::int32_t {
+    previousPage = 0,
+    nextPage = 1,
+    // firstRow + row of the current page: copies that layout's name into the name field.
+    firstRow = 90,
+};
+constexpr action_range::Range rangeOf(Control) { return action_range::layoutBrowser; }
 inline constexpr std::size_t pageRows = 32;
 
 struct State {

@@ -275,7 +275,8 @@ void State::draw(ui::Context& context, const SidebarModel& model, double width, 
     if (model.politicians.empty()) list.note("No tracked politicians", palette.mutedText);
     for (const PoliticianRow& row : model.politicians) list.politician(row);
     list.section("LAYOUTS");
-    list.buttons({{saveCopyAction, "Save Copy"}, {newLayoutAction, "New"}});
+    list.buttons({{action_range::id(LayoutButton::saveCopy), "Save Copy"},
+                  {action_range::id(LayoutButton::newLayout), "New"}});
     if (model.layouts.empty()) list.note("No saved layouts", palette.mutedText);
     for (const LayoutRow& row : model.layouts) list.layout(row);
     list.section("MORE");

@@ -26,8 +26,9 @@ inline constexpr ui::ActionId firstCatalogAction = action_range::sidebarNavigati
 inline constexpr std::size_t catalogSize = 20;
 extern const std::array<CatalogRow, catalogSize> catalog;
 
-inline constexpr ui::ActionId newLayoutAction = action_range::sidebarLayouts.first;
-inline constexpr ui::ActionId saveCopyAction = action_range::sidebarLayouts.last;
+// The buttons under the layout list.
+enum class LayoutButton : std::int32_t { newLayout = 0, saveCopy = 1 };
+constexpr action_range::Range rangeOf(LayoutButton) { return action_range::sidebarLayouts; }
 inline constexpr ui::ActionId renameField = action_range::layoutRename.first;
 
 struct WatchRow {

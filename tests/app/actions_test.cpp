@@ -5,8 +5,12 @@
 #include "app/input/actions.hpp"
 #include "app/shell/exports.hpp"
 #include "app/shell/persistence.hpp"
+#include "boundary/action_offsets.hpp"
 #include "boundary/qiv.h"
+#include "settings/help_draw.hpp"
 #include "ui/draw.hpp"
+#include "workspace/layout_list.hpp"
+#include "workspace/sidebar_draw.hpp"
 
 #include "workspace/support.hpp"
 
@@ -50,6 +54,102 @@ protected:
 
     std::size_t first = 0;
 };
+
+// Stored shortcuts, menus and the agent's action numbers name controls by these numbers.
+TEST(ActionIds, NamedControlsKeepTheirNumbers) {
+    using namespace action_range;
+    using app::actions::Chrome;
+    using app::actions::Trade;
+    using settings::help_ui::Control;
+    const std::pair<std::int32_t, std::int32_t> ids[] = {
+        {id(ChartView::refresh), 100},
+        {id(ChartView::firstChartType), 110},
+        {id(ChartView::lastChartType), 113},
+        {id(ChartView::reset), 120},
+        {id(ChartView::zoomIn), 121},
+        {id(ChartView::zoomOut), 122},
+        {id(ChartView::firstStudy), 200},
+        {id(ChartView::lastStudy), 204},
+        {id(ChartView::logScale), 205},
+        {id(ChartView::volume), 206},
+        {id(ChartView::studies), 207},
+        {id(ChartMenu::resetView), 2400},
+        {id(ChartMenu::chartTypes), 2410},
+        {id(ChartMenu::studies), 2420},
+        {id(ChartMenu::removeStudies), 2427},
+        {id(ChartMenu::customizeStudies), 2428},
+        {id(ChartMenu::tools), 2430},
+        {id(ChartMenu::removeDrawings), 2434},
+        {id(ChartMenu::logScale), 2440},
+        {id(ChartMenu::magnet), 2441},
+        {id(ChartMenu::volume), 2442},
+        {id(ChartMenu::addToWatchlist), 2450},
+        {id(ChartMenu::congressMarkers), 2451},
+        {id(ChartMenu::whoTraded), 2452},
+        {id(ChartFlowMenu::heatmap), 2050},
+        {id(ChartFlowMenu::profile), 2052},
+        {id(ChartFlowMenu::delta), 2053},
+        {id(ChartFlowMenu::recentFlow), 2054},
+        {id(ChartFlowMenu::footprint), 2055},
+        {id(MonitorPanel::refresh), 700},
+        {id(MonitorPanel::filterPrompt), 703},
+        {id(MonitorPanel::clearFilter), 704},
+        {id(MonitorPanel::filterField), 710},
+        {id(MonitorPanel::monthAgo), 714},
+        {id(MonitorPanel::yearAgo), 715},
+        {id(MonitorPanel::toggleGlobal), 717},
+        {id(MonitorPanel::newsSource), 718},
+        {id(MonitorPanel::firstHeadline), 760},
+        {id(MonitorPanel::firstTenor), 880},
+        {id(SettingsWindow::firstDensity), 8000},
+        {id(SettingsWindow::firstInterfaceFont), 8010},
+        {id(SettingsWindow::firstDataFont), 8020},
+        {id(SettingsWindow::fontScale), 8030},
+        {id(SettingsWindow::vibrancy), 8040},
+        {id(SettingsWindow::layoutTheme), 8041},
+        {id(SettingsWindow::copyAgentPrompt), 8042},
+        {id(SettingsWindow::firstSidebarSide), 8044},
+        {id(SettingsWindow::firstChartType), 8050},
+        {id(SettingsWindow::firstInterval), 8060},
+        {id(SettingsWindow::volume), 8070},
+        {id(SettingsWindow::markers), 8071},
+        {id(SettingsWindow::firstBookDepth), 8080},
+        {id(SettingsWindow::walletsForm), 8090},
+        {id(Control::capture), 8160},
+        {id(Control::restoreDefaults), 8162},
+        {id(Control::filter), 8170},
+        {id(Control::firstCapture), 8200},
+        {id(Control::firstClear), 8300},
+        {id(Control::firstReset), 8400},
+        {id(AppToggle::darkTheme), 400},
+        {id(AppToggle::lightTheme), 401},
+        {id(AppToggle::toggleSidebar), 402},
+        {id(AppToggle::swapSidebar), 403},
+        {id(AppToggle::toggleWatchlist), 404},
+        {id(AppToggle::previousPage), 410},
+        {id(AppToggle::nextPage), 411},
+        {id(Window::themeSync), 9000},
+        {id(Window::tab), 9001},
+        {id(Window::closePane), 9002},
+        {id(Window::palette), 9003},
+        {id(Window::popOut), 9004},
+        {id(Window::dockPane), 9005},
+        {id(Window::addPanel), 9010},
+        {id(Chrome::environmentPill), 3500},
+        {id(Chrome::frameTiming), 3501},
+        {id(Chrome::alerts), 3502},
+        {id(Chrome::disclosureRefresh), 3503},
+        {id(Chrome::dataPill), 3504},
+        {id(Trade::buy), 2500},
+        {id(Trade::sell), 2501},
+        {id(workspace::sidebar_ui::LayoutButton::newLayout), 12700},
+        {id(workspace::sidebar_ui::LayoutButton::saveCopy), 12701},
+        {id(workspace::layout_ui::Control::previousPage), 9110},
+        {id(workspace::layout_ui::Control::nextPage), 9111},
+        {id(workspace::layout_ui::Control::firstRow), 9200},
+    };
+    for (const auto& [named, number] : ids) EXPECT_EQ(named, number);
+}
 
 TEST_F(Actions, TheRangeButtonDoesNothingAtAll) {
     qiv_action(1999);

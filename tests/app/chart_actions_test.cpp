@@ -20,6 +20,8 @@
 
 namespace {
 
+using action_range::ChartFlowMenu;
+using action_range::ChartMenu;
 using app_test::AppTest;
 using chart::chart::ChartType;
 using chart::chart::DrawTool;
@@ -159,21 +161,22 @@ TEST_F(BoundChart, MenuChoicesAreDispatchedThroughTheOwner) {
     const ui::PaneId pane = paneId();
     const std::int32_t owner = ui::draw::paneAction(pane, menu::ownerIndex);
     const std::pair<std::int32_t, std::function<bool()>> cases[] = {
-        {menu::item::chartTypes + 1, [&] { return state().chartType == ChartType::ohlc; }},
-        {menu::item::studies + 5, [&] { return state().studyList().contains(studies::presets[5]); }},
-        {menu::item::tools + 2, [&] { return state().pendingTool == DrawTool::vertical; }},
-        {menu::item::logScale, [&] { return state().logScale; }},
-        {menu::item::heatmap, [&] { return state().showHeatmap; }},
-        {menu::item::removeStudies, [&] { return state().studyList().empty(); }},
+        {action_range::id(ChartMenu::chartTypes) + 1, [&] { return state().chartType == ChartType::ohlc; }},
+        {action_range::id(ChartMenu::studies) + 5,
+         [&] { return state().studyList().contains(studies::presets[5]); }},
+        {action_range::id(ChartMenu::tools) + 2, [&] { return state().pendingTool == DrawTool::vertical; }},
+        {action_range::id(ChartMenu::logScale), [&] { return state().logScale; }},
+        {action_range::id(ChartFlowMenu::heatmap), [&] { return state().showHeatmap; }},
+        {action_range::id(ChartMenu::removeStudies), [&] { return state().studyList().empty(); }},
     };
     for (const auto& [item, holds] : cases) {
         qiv_sidebar_context(owner, item);
         EXPECT_TRUE(holds()) << item;
         EXPECT_EQ(status(), "") << item;
     }
-    qiv_sidebar_context(owner, menu::item::congressMarkers);
+    qiv_sidebar_context(owner, action_range::id(ChartMenu::congressMarkers));
     EXPECT_EQ(status(), "CongressUnavailable");
-    qiv_sidebar_context(owner, menu::item::addToWatchlist);
+    qiv_sidebar_context(owner, action_range::id(ChartMenu::addToWatchlist));
     EXPECT_NE(std::ranges::find(app->watchlist.items(), *app->registry.find("BTCUSD")),
               app->watchlist.items().end());
 }
@@ -181,7 +184,7 @@ TEST_F(BoundChart, MenuChoicesAreDispatchedThroughTheOwner) {
 TEST_F(BoundChart, CustomizeOpensTheStudiesPrompt) {
     const std::int32_t owner = ui::draw::paneAction(paneId(), menu::ownerIndex);
     recording_kesto::answers().promptAnswer = "EMA 9; RSI 21";
-    qiv_sidebar_context(owner, menu::item::customizeStudies);
+    qiv_sidebar_context(owner, action_range::id(ChartMenu::customizeStudies));
     const std::vector<recording_kesto::Call> prompts = recording_kesto::callsOf(Kind::prompt);
     ASSERT_EQ(prompts.size(), 1u);
     EXPECT_EQ(prompts.front().text, "Studies (SMA 7; EMA 9; BB 20 2; RSI 14)");
@@ -189,13 +192,14 @@ TEST_F(BoundChart, CustomizeOpensTheStudiesPrompt) {
     EXPECT_THAT(studyLabels(), testing::ElementsAre("EMA 9", "RSI 21"));
 
     recording_kesto::answers().promptAnswer = "WMA 3";
-    qiv_sidebar_context(owner, menu::item::customizeStudies);
+    qiv_sidebar_context(owner, action_range::id(ChartMenu::customizeStudies));
     EXPECT_EQ(status(), "UnknownStudy");
     EXPECT_THAT(studyLabels(), testing::ElementsAre("EMA 9", "RSI 21"));
 }
 
 TEST_F(BoundChart, RecentFlowShowsTheLastTwentyMinuteBars) {
-    qiv_sidebar_context(ui::draw::paneAction(paneId(), menu::ownerIndex), menu::item::recentFlow);
+    qiv_sidebar_context(ui::draw::paneAction(paneId(), menu::ownerIndex),
+                        action_range::id(ChartFlowMenu::recentFlow));
     const workspace::Pane& pane = *ws().focusedPane();
     EXPECT_EQ(pane.interval, market::market_types::Timeframe::m1);
     EXPECT_EQ(pane.range, 0);
@@ -234,7 +238,7 @@ TEST_F(BoundChart, ContextTargetOffersTheMenuOnlyOverThePlot) {
     ASSERT_NE(qiv_chart_menu_json(), nullptr);
     const std::uint64_t fingerprint = qiv_chart_menu_fingerprint(owner);
     EXPECT_NE(fingerprint, 0u);
-    qiv_sidebar_context(owner, menu::item::chartTypes + 3);
+    qiv_sidebar_context(owner, action_range::id(ChartMenu::chartTypes) + 3);
     EXPECT_EQ(state().chartType, ChartType::area);
     EXPECT_NE(qiv_chart_menu_fingerprint(owner), fingerprint);
 

@@ -9,6 +9,8 @@
 
 namespace {
 
+using action_range::ChartFlowMenu;
+using action_range::ChartMenu;
 using app_test::AppTest;
 using chart::chart_menu::FollowUp;
 using market::securities::SecurityClass;
@@ -46,9 +48,9 @@ TEST(ChartMenu, ChoicesMoveTheMarksAndChangeTheFingerprint) {
     EXPECT_THAT(checkedIn(*json::parse(before), "Chart Type"), testing::ElementsAre("Candles"));
     EXPECT_THAT(checkedIn(*json::parse(before), "Indicators"), testing::ElementsAre("SMA 20", "SMA 50"));
 
-    EXPECT_TRUE(menu::action(state, spy, menu::item::chartTypes + 1).handled);
-    EXPECT_TRUE(menu::action(state, spy, menu::item::removeStudies).handled);
-    EXPECT_TRUE(menu::action(state, spy, menu::item::tools).handled);
+    EXPECT_TRUE(menu::action(state, spy, action_range::id(ChartMenu::chartTypes) + 1).handled);
+    EXPECT_TRUE(menu::action(state, spy, action_range::id(ChartMenu::removeStudies)).handled);
+    EXPECT_TRUE(menu::action(state, spy, action_range::id(ChartMenu::tools)).handled);
     const std::string after = menu::json(state, SecurityClass::etf);
     EXPECT_THAT(checkedIn(*json::parse(after), "Chart Type"), testing::ElementsAre("Bars"));
     EXPECT_THAT(checkedIn(*json::parse(after), "Indicators"), testing::IsEmpty());
@@ -64,16 +66,20 @@ TEST(ChartMenu, ItemsForTheCommandExecutor) {
         *std::ranges::find(builtins, std::string_view{"BTCUSD"}, &market::securities::Symbol::key);
     ASSERT_EQ(btc.securityClass, SecurityClass::crypto);
 
-    const menu::ChartMenuResult watch = menu::action(state, btc, menu::item::addToWatchlist);
+    const menu::ChartMenuResult watch = menu::action(state, btc, action_range::id(ChartMenu::addToWatchlist));
     EXPECT_EQ(watch.followUp, FollowUp::runText);
     EXPECT_EQ(watch.text, "WATCH ADD BTCUSD");
-    EXPECT_EQ(menu::action(state, btc, menu::item::customizeStudies).followUp, FollowUp::studiesPrompt);
-    EXPECT_EQ(menu::action(state, btc, menu::item::recentFlow).followUp, FollowUp::focusRecentFlow);
+    EXPECT_EQ(menu::action(state, btc, action_range::id(ChartMenu::customizeStudies)).followUp,
+              FollowUp::studiesPrompt);
+    EXPECT_EQ(menu::action(state, btc, action_range::id(ChartFlowMenu::recentFlow)).followUp,
+              FollowUp::focusRecentFlow);
 
     const bool congress = state.showCongress;
-    EXPECT_EQ(menu::action(state, btc, menu::item::congressMarkers).error, base::Error::CongressUnavailable);
+    EXPECT_EQ(menu::action(state, btc, action_range::id(ChartMenu::congressMarkers)).error,
+              base::Error::CongressUnavailable);
     EXPECT_EQ(state.showCongress, congress);
-    EXPECT_EQ(menu::action(state, btc, menu::item::whoTraded).error, base::Error::CongressUnavailable);
+    EXPECT_EQ(menu::action(state, btc, action_range::id(ChartMenu::whoTraded)).error,
+              base::Error::CongressUnavailable);
     EXPECT_FALSE(menu::action(state, btc, 2401).handled);
 }
 

@@ -221,7 +221,9 @@ namespace {
 
 TEST_F(Docking, TheSidebarsLayoutControlsSwitchAndAdd) {
     ASSERT_TRUE(layout_actions::saveLayoutAs(*app, "Alpha"));
-    ASSERT_TRUE(layout_actions::layoutAction(*app, workspace::sidebar_ui::newLayoutAction).value());
+    ASSERT_TRUE(
+        layout_actions::layoutAction(*app, action_range::id(workspace::sidebar_ui::LayoutButton::newLayout))
+            .value());
     EXPECT_EQ(ws().name(), "Layout 1");
     app->layouts.layout_browser.refresh(*app->layouts.store, ws().name());
     ASSERT_EQ(app->layouts.layout_browser.names, (std::vector<std::string>{"Alpha", "Layout 1"}));

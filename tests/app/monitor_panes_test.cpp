@@ -119,6 +119,36 @@ TEST_F(MonitorPanes, AHeadlineMenuCopiesOrOpensItsLink) {
     EXPECT_TRUE(app->status.isError);
 }
 
+// The replies' exact bytes: member order, null against absent and the number notation.
+TEST_F(MonitorPanes, TheAgentRepliesKeepTheirBytes) {
+    const ui::PaneId news = add(PaneKind::news, "AAPL");
+    const std::size_t from = recording_kesto::calls().size();
+    qiv_tick();
+    answer(requestsSince(from).at(0), 200, headlines);
+    drawWorkspace();
+    EXPECT_EQ(
+        call(R"({"method":"market_data","pane_id":)" + std::to_string(news) + "}"),
+        R"({"ok":true,"pane_id":2,"data":{"view":"news","symbol":"AAPL","source":"Yahoo","simulated":false,)"
+        R"("loading":false,"failed":false,"error_message":null,"updated_at":1700000000,"scroll_y":0,)"
+        R"("scroll_max":0,"page":0,"page_size":10,"filter":"","news_global":false,"news_crypto":false,)"
+        R"("headlines":[{"title":"Apple rises","publisher":"Wire","link":"https://news.example/a",)"
+        R"("ts":1699999000,"tickers":["AAPL"]}],"filtered_headlines":[0],"yield_curves":{"current":null,)"
+        R"("month_ago":null,"year_ago":null},"selected_tenor":8,"curve_month":true,"curve_year_ago":true}})");
+    const ui::PaneId curve = add(PaneKind::curve, "SPX");
+    drawWorkspace();
+    EXPECT_EQ(
+        call(R"({"method":"market_data","pane_id":)" + std::to_string(curve) + "}"),
+        R"({"ok":true,"pane_id":3,"data":{"view":"yield_curve","symbol":"SPX","source":"Sample",)"
+        R"("simulated":true,"loading":true,"failed":false,"error_message":null,"updated_at":0,"scroll_y":0,)"
+        R"("scroll_max":0,"page":0,"page_size":12,"filter":"","news_global":false,"news_crypto":false,)"
+        R"("headlines":[],"filtered_headlines":[],"yield_curves":{"current":{"ts":1700000000,"values":[4.2,)"
+        R"(4.2,4.2,4.1,4,4,4,4.1,4.2,4.5,4.4]},"month_ago":{"ts":1697408000,"values":[4.3500000000000005,)"
+        R"(4.3500000000000005,4.3500000000000005,4.25,4.15,4.15,4.15,4.25,4.3500000000000005,4.65,)"
+        R"(4.550000000000001]},"year_ago":{"ts":1668464000,"values":[4.55,4.55,4.55,4.449999999999999,4.35,)"
+        R"(4.35,4.35,4.449999999999999,4.55,4.85,4.75]}},"selected_tenor":8,"curve_month":true,)"
+        R"("curve_year_ago":true}})");
+}
+
 TEST_F(MonitorPanes, TheAgentReadsAPanelWithoutMovingFocus) {
     const ui::PaneId curve = add(PaneKind::curve, "SPX");
     const ui::PaneId chart = add(PaneKind::chart, "AAPL");

@@ -65,6 +65,45 @@ TEST_F(OrderFlow, PagesTheRecordedTradesNewestFirst) {
     EXPECT_EQ(error(request(R"(,"expected_revision":")" + revision + "\"")), "StaleOrderFlowRevision");
 }
 
+// The reply's exact bytes: member order, null against absent and the number notation.
+TEST_F(OrderFlow, TheReplyKeepsItsBytes) {
+    trade(1, false);
+    trade(2, true);
+    EXPECT_EQ(
+        call(request()),
+        R"({"ok":true,"pane_id":2,"kind":"tape","symbol":"BTCUSD","contract":"BTC","network":"live",)"
+        R"("source":"hyperliquid_public_ws","connected":true,"timestamp_units":"unix_milliseconds",)"
+        R"("ordering":"newest_first","tape":{"paused":false,"recorded":false,"retained_rows":2,)"
+        R"("snapshot_latest_id":"2","scroll_offset":0},"trades":[{"id":"2","timestamp_ms":1700000000000,)"
+        R"("price":100,"size":2,"side":"sell"},{"id":"1","timestamp_ms":1700000000000,"price":100,"size":2,)"
+        R"("side":"buy"}],"offset":0,"total":2,"next_offset":null,"revision":"12765131432414483167",)"
+        R"("coverage":{"started_ms":1700000000000,"connected":true,"recorded_only":true,)"
+        R"("trade_from_ms":1700000000000,"trade_to_ms":1700000000000,"depth_from_ms":null,)"
+        R"("depth_to_ms":null,"dropped_trades":0,"dropped_depth":0,"dropped_gaps":0,"late_trades":0,)"
+        R"("open_gap_ms":null},"depth_snapshots":0,"gaps":[],"totals":{"trade_count":2,"buy_size":2,)"
+        R"("sell_size":2,"buy_notional":200,"sell_notional":200},"metrics":null,)"
+        R"("pressure":{"network":"live","contract":"BTC","recorded":false,"asof_ms":1700000000000,)"
+        R"("status":"no_observations","window_ms":30000,"from_ms":1700000000000,"observed_ms":0,)"
+        R"("depth_source_ms":0,"depth_received_ms":0,"full_snapshots":0,"comparison_from_ms":0,)"
+        R"("comparison_to_ms":0,"limited_history":false,"bid_usd":0,"ask_usd":0,"bid_share":null,)"
+        R"("imbalance":null,"pace":{"trade_count":2,"buy_count":1,"sell_count":1,"buy_base":2,"sell_base":2,)"
+        R"("buy_usd":200,"sell_usd":200,"trades_per_second":null,"buy_per_second":null,)"
+        R"("sell_per_second":null,"complete":true},"bid":{"added_usd":0,"disappeared_usd":0,)"
+        R"("comparable_pairs":0,"refill_cycles":0,"refill_prices":0,"estimated_absorption_usd":null,)"
+        R"("absorption_executions":0,"absorption_source_from_ms":0,"absorption_source_to_ms":0},)"
+        R"("ask":{"added_usd":0,"disappeared_usd":0,"comparable_pairs":0,"refill_cycles":0,)"
+        R"("refill_prices":0,"estimated_absorption_usd":null,"absorption_executions":0,)"
+        R"("absorption_source_from_ms":0,"absorption_source_to_ms":0}},"pressure_details":false,)"
+        R"("inspection":null,"book_timing":{"network":"live","main_connected":true,"fast_connected":false,)"
+        R"("full_fresh":false,"fast_fresh":false,"top_fresh":false,"full":{"source_ms":0,"received_ms":0,)"
+        R"("age_ms":null,"source_age_ms":null,"fresh":false,"bid_levels":0,"ask_levels":0,)"
+        R"("two_sided":false},"fast":{"source_ms":0,"received_ms":0,"age_ms":null,"source_age_ms":null,)"
+        R"("fresh":false,"bid_levels":0,"ask_levels":0,"two_sided":false},"bbo":{"source_ms":0,)"
+        R"("received_ms":0,"age_ms":null,"source_age_ms":null,"fresh":false,"bid_levels":0,"ask_levels":0,)"
+        R"("two_sided":false},"top":{"source_ms":0,"received_ms":0,"age_ms":null,"source_age_ms":null,)"
+        R"("fresh":false,"bid_levels":0,"ask_levels":0,"two_sided":false}}})");
+}
+
 TEST_F(OrderFlow, RefusesWhatItCannotAnswer) {
     const std::pair<std::string, std::string_view> cases[] = {
         {request(R"(,"extra":1)"), "UnexpectedArgument"},

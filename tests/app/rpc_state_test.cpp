@@ -121,6 +121,22 @@ TEST_F(State, ReportsTheFeedAndTheFocusedPublicBook) {
     EXPECT_EQ(json::write(at(shown, "asks")), R"([{"price":"100.5","size":"3"}])");
     EXPECT_EQ(textOf(at(at(shown, "timing"), "network")), "live");
     EXPECT_EQ(*at(at(after, "venue_feed"), "packets").asInteger(), 1);
+    // The book's exact bytes, as the reply writes them.
+    const std::string text = call(R"({"method":"state"})");
+    const std::size_t bookAt = text.find(R"("public_book":)");
+    EXPECT_EQ(text.substr(bookAt, text.find(R"(,"scrollbars":)") - bookAt),
+              R"("public_book":{"pane_id":2,"symbol":"AAPL","contract":"xyz:AAPL","network":"live",)"
+              R"("connected":true,"fresh":true,"source_ms":1700000000000,"received_at":1700000000,)"
+              R"("bids":[{"price":"99.5","size":"2"}],"asks":[{"price":"100.5","size":"3"}],)"
+              R"("timing":{"network":"live","main_connected":true,"fast_connected":false,"full_fresh":true,)"
+              R"("fast_fresh":false,"top_fresh":true,"full":{"source_ms":1700000000000,)"
+              R"("received_ms":1700000000000,"age_ms":0,"source_age_ms":0,"fresh":true,"bid_levels":1,)"
+              R"("ask_levels":1,"two_sided":true},"fast":{"source_ms":0,"received_ms":0,"age_ms":null,)"
+              R"("source_age_ms":null,"fresh":false,"bid_levels":0,"ask_levels":0,"two_sided":false},)"
+              R"("bbo":{"source_ms":0,"received_ms":0,"age_ms":null,"source_age_ms":null,"fresh":false,)"
+              R"("bid_levels":0,"ask_levels":0,"two_sided":false},"top":{"source_ms":1700000000000,)"
+              R"("received_ms":1700000000000,"age_ms":0,"source_age_ms":0,"fresh":true,"bid_levels":1,)"
+              R"("ask_levels":1,"two_sided":true}},"inspection":null})");
     EXPECT_EQ(textOf(at(at(after, "security_search"), "source")), "Hyperliquid contract catalog");
 
     // Right after a switch of the data network the book is not the one shown.

@@ -255,9 +255,9 @@ TEST_F(WatchlistPanel, RowsOfOtherPaintersOpenTheirSecurity) {
 }
 
 TEST_F(WatchlistPanel, ToggleAddsAndClosesTheWatchlistPane) {
-    qiv_action(app::actions::id::toggleWatchlist);
+    qiv_action(action_range::id(action_range::AppToggle::toggleWatchlist));
     EXPECT_EQ(ws().focusedPane()->kind, PaneKind::watchlist);
-    qiv_action(app::actions::id::toggleWatchlist);
+    qiv_action(action_range::id(action_range::AppToggle::toggleWatchlist));
     EXPECT_TRUE(
         std::ranges::none_of(ws().panes(), [](const auto& p) { return p.kind == PaneKind::watchlist; }));
 }

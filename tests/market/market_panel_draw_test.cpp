@@ -11,6 +11,8 @@
 namespace market::market_panel_draw {
 namespace {
 
+using action_range::MonitorPanel;
+
 using market_panels::State;
 using recording_kesto::Kind;
 
@@ -79,8 +81,8 @@ TEST_F(PanelDraw, OnlyTheFirstEightyHeadlinesGetControlsWithTheirMenu) {
     drawBody(context, state, 600, 20000);
     std::size_t rows = 0;
     for (const auto& call : controls())
-        if (call.action >= market_panels::action::headline &&
-            call.action < market_panels::action::headline + 80)
+        if (call.action >= action_range::id(MonitorPanel::firstHeadline) &&
+            call.action < action_range::id(MonitorPanel::firstHeadline) + 80)
             ++rows;
     EXPECT_EQ(rows, 80u);
     EXPECT_EQ(state.visibleCount, 80u);
@@ -126,7 +128,8 @@ TEST_F(PanelDraw, TheCurveShowsSixTenorLabelsUpTo650Points) {
     EXPECT_EQ(labels(651), 11u);
     std::size_t tenorRows = 0;
     for (const auto& call : controls())
-        if (call.action >= market_panels::action::tenor && call.action <= market_panels::action::tenor + 10)
+        if (call.action >= action_range::id(MonitorPanel::firstTenor) &&
+            call.action <= action_range::id(MonitorPanel::firstTenor) + 10)
             ++tenorRows;
     EXPECT_GT(tenorRows, 0u);
     EXPECT_THAT(recording_kesto::drawnTexts(), testing::Contains("1M CHG(bp)"));

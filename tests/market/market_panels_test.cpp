@@ -9,6 +9,8 @@
 namespace market::market_panels {
 namespace {
 
+using action_range::MonitorPanel;
+
 using market::testing::FailsWith;
 using market::testing::HoldsValue;
 using market_content::NewsItem;
@@ -71,9 +73,9 @@ TEST_F(MarketPanel, FetchesNewsForTheSecurity) {
     EXPECT_EQ(state.snapshot(registry, {}).source, "No headlines loaded");
     EXPECT_TRUE(state.snapshot(registry, {}).loading);
 
-    EXPECT_TRUE(state.action(action::toggleGlobal, now));
+    EXPECT_TRUE(state.action(action_range::id(MonitorPanel::toggleGlobal), now));
     EXPECT_THAT(send(now)->url, ::testing::HasSubstr("q=stock%20market"));
-    EXPECT_TRUE(state.action(action::newsSource, now));
+    EXPECT_TRUE(state.action(action_range::id(MonitorPanel::newsSource), now));
     EXPECT_EQ(send(now)->url, "https://www.coindesk.com/arc/outboundfeeds/rss/");
 }
 
@@ -155,47 +157,50 @@ TEST_F(MarketPanel, TakesOnlyTheActionsOfItsView) {
     installHeadlines({"One", "Two"});
     state.visibleRows[0] = 1;
     state.visibleCount = 1;
-    EXPECT_FALSE(state.action(action::headline + 1, now));
-    EXPECT_TRUE(state.action(action::headline, now));
+    EXPECT_FALSE(state.action(action_range::id(MonitorPanel::firstHeadline) + 1, now));
+    EXPECT_TRUE(state.action(action_range::id(MonitorPanel::firstHeadline), now));
     EXPECT_EQ(state.openRequest, 1u);
-    EXPECT_FALSE(state.action(action::monthAgo, now));
-    EXPECT_FALSE(state.action(action::tenor, now));
+    EXPECT_FALSE(state.action(action_range::id(MonitorPanel::monthAgo), now));
+    EXPECT_FALSE(state.action(action_range::id(MonitorPanel::firstTenor), now));
     EXPECT_FALSE(state.action(699, now));
-    EXPECT_TRUE(state.action(action::filterPrompt, now));
-    EXPECT_EQ(state.promptRequest, action::filterField);
+    EXPECT_TRUE(state.action(action_range::id(MonitorPanel::filterPrompt), now));
+    EXPECT_EQ(state.promptRequest, action_range::id(MonitorPanel::filterField));
 
-    EXPECT_THAT(state.contextAction(action::headline, 1), HoldsValue(true));
+    EXPECT_THAT(state.contextAction(action_range::id(MonitorPanel::firstHeadline), 1), HoldsValue(true));
     EXPECT_EQ(state.copyRequest, 1u);
-    EXPECT_THAT(state.contextAction(action::headline, 2), HoldsValue(false));
-    EXPECT_THAT(state.contextAction(action::headline + 5, 0), HoldsValue(false));
-    EXPECT_THAT(state.contextAction(action::newsSource, 1), HoldsValue(true));
+    EXPECT_THAT(state.contextAction(action_range::id(MonitorPanel::firstHeadline), 2), HoldsValue(false));
+    EXPECT_THAT(state.contextAction(action_range::id(MonitorPanel::firstHeadline) + 5, 0), HoldsValue(false));
+    EXPECT_THAT(state.contextAction(action_range::id(MonitorPanel::newsSource), 1), HoldsValue(true));
     EXPECT_TRUE(state.cryptoSource);
     EXPECT_TRUE(state.global);
     EXPECT_FALSE(state.feed);
 
     State curves;
     ASSERT_TRUE(curves.open(registry, true, aapl, false, now));
-    EXPECT_TRUE(curves.action(action::tenor + 10, now));
+    EXPECT_TRUE(curves.action(action_range::id(MonitorPanel::firstTenor) + 10, now));
     EXPECT_EQ(curves.selectedTenor, 10u);
-    EXPECT_FALSE(curves.action(action::tenor + 11, now));
-    EXPECT_TRUE(curves.action(action::yearAgo, now));
+    EXPECT_FALSE(curves.action(action_range::id(MonitorPanel::firstTenor) + 11, now));
+    EXPECT_TRUE(curves.action(action_range::id(MonitorPanel::yearAgo), now));
     EXPECT_FALSE(curves.showYearAgo);
-    EXPECT_FALSE(curves.action(action::clearFilter, now));
+    EXPECT_FALSE(curves.action(action_range::id(MonitorPanel::clearFilter), now));
     EXPECT_THAT(curves.chooseNewsSource(true, now), FailsWith(Error::InvalidSelection));
 }
 
 TEST_F(MarketPanel, FiltersHeadlinesWithinTheFilterBound) {
     openNews();
     installHeadlines({"Apple rises", "Rates hold", "APPLE falls"});
-    EXPECT_THAT(state.field(action::filterField, std::string(191, 'x')), HoldsValue(true));
+    EXPECT_THAT(state.field(action_range::id(MonitorPanel::filterField), std::string(191, 'x')),
+                HoldsValue(true));
     EXPECT_TRUE(state.filteredRows.empty());
     EXPECT_TRUE(state.feed);
-    EXPECT_THAT(state.field(action::filterField, std::string(192, 'x')), FailsWith(Error::InvalidNewsFilter));
-    EXPECT_THAT(state.field(action::filterField, "\xff"), FailsWith(Error::InvalidNewsFilter));
-    EXPECT_THAT(state.field(action::filterField, "apple"), HoldsValue(true));
+    EXPECT_THAT(state.field(action_range::id(MonitorPanel::filterField), std::string(192, 'x')),
+                FailsWith(Error::InvalidNewsFilter));
+    EXPECT_THAT(state.field(action_range::id(MonitorPanel::filterField), "\xff"),
+                FailsWith(Error::InvalidNewsFilter));
+    EXPECT_THAT(state.field(action_range::id(MonitorPanel::filterField), "apple"), HoldsValue(true));
     EXPECT_EQ(state.filteredRows, (std::vector<std::uint64_t>{0, 2}));
     EXPECT_THAT(state.field(711, "x"), HoldsValue(false));
-    EXPECT_TRUE(state.action(action::clearFilter, now));
+    EXPECT_TRUE(state.action(action_range::id(MonitorPanel::clearFilter), now));
     EXPECT_EQ(state.filteredRows.size(), 3u);
 }
 

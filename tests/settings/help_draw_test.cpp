@@ -94,8 +94,9 @@ TEST_F(HelpView, FilteringForUnboundListsTheActionsWithoutAChord) {
     const auto controls = rk::callsOf(rk::Kind::control);
     std::vector<std::int32_t> captures;
     for (const rk::Call& control : controls)
-        if (control.action >= help_ui::id::firstCapture && control.action < help_ui::id::firstClear)
-            captures.push_back(control.action - help_ui::id::firstCapture);
+        if (control.action >= action_range::id(help_ui::Control::firstCapture) &&
+            control.action < action_range::id(help_ui::Control::firstClear))
+            captures.push_back(control.action - action_range::id(help_ui::Control::firstCapture));
     EXPECT_THAT(captures, testing::UnorderedElementsAre(settings::index(Action::Magnet),
                                                         settings::index(Action::Help)));
     EXPECT_EQ(withText(rk::Kind::control, "Unbound").size(), 2u);
@@ -105,8 +106,8 @@ TEST_F(HelpView, RowButtonsFollowTheBindingWhileTheRowRecords) {
     const auto buttons = [](std::int32_t row) {
         std::vector<std::string> labels;
         for (const rk::Call& control : rk::callsOf(rk::Kind::control))
-            if (control.action == help_ui::id::firstReset + row ||
-                control.action == help_ui::id::firstClear + row)
+            if (control.action == action_range::id(help_ui::Control::firstReset) + row ||
+                control.action == action_range::id(help_ui::Control::firstClear) + row)
                 labels.push_back(control.text);
         return labels;
     };
@@ -115,19 +116,19 @@ TEST_F(HelpView, RowButtonsFollowTheBindingWhileTheRowRecords) {
     EXPECT_TRUE(buttons(magnet).empty()) << "no pointer over the row";
 
     rk::reset();
-    rk::answers().captureAction = help_ui::id::firstCapture + magnet;
+    rk::answers().captureAction = action_range::id(help_ui::Control::firstCapture) + magnet;
     help_ui::layout(canvas(800));
     EXPECT_THAT(buttons(magnet), testing::ElementsAre("Clear"));
     EXPECT_EQ(withText(rk::Kind::control, "Type shortcut…").size(), 1u);
 
     rk::reset();
-    rk::answers().captureAction = help_ui::id::firstCapture + magnet;
+    rk::answers().captureAction = action_range::id(help_ui::Control::firstCapture) + magnet;
     prefs.bindings[settings::index(Action::Magnet)] = {};
     help_ui::layout(canvas(800));
     EXPECT_THAT(buttons(magnet), testing::ElementsAre("Reset"));
 
     rk::reset();
-    rk::answers().captureAction = help_ui::id::firstCapture + magnet;
+    rk::answers().captureAction = action_range::id(help_ui::Control::firstCapture) + magnet;
     prefs.bindings[settings::index(Action::Magnet)] = {{'q', settings::modifier::alt}, true};
     help_ui::layout(canvas(800));
     EXPECT_THAT(buttons(magnet), testing::ElementsAre("Reset", "Clear"));

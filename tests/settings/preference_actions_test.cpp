@@ -55,18 +55,20 @@ TEST(SettingsControls, ClearResetAndRestoreShortcuts) {
     Prefs prefs;
     std::string filter;
     const auto help = settings::index(Action::Help);
-    ASSERT_TRUE(
-        ui_::action(prefs, settings::help_ui::id::firstClear + static_cast<ui::ActionId>(help)).result);
+    ASSERT_TRUE(ui_::action(prefs, action_range::id(settings::help_ui::Control::firstClear) +
+                                       static_cast<ui::ActionId>(help))
+                    .result);
     EXPECT_FALSE(prefs.binding(Action::Help).bound);
 
     // F1 moves to Orders; resetting Help takes it back and leaves Orders unbound.
     ASSERT_TRUE(ui_::field(prefs, filter, Action::Help, "settings.shortcut", "Orders=F1"));
-    ASSERT_TRUE(
-        ui_::action(prefs, settings::help_ui::id::firstReset + static_cast<ui::ActionId>(help)).result);
+    ASSERT_TRUE(ui_::action(prefs, action_range::id(settings::help_ui::Control::firstReset) +
+                                       static_cast<ui::ActionId>(help))
+                    .result);
     EXPECT_EQ(prefs.binding(Action::Help).chord, (Chord{settings::key::function(1), 0}));
     EXPECT_FALSE(prefs.binding(Action::Orders).bound);
 
-    ASSERT_TRUE(ui_::action(prefs, settings::help_ui::id::restoreDefaults).result);
+    ASSERT_TRUE(ui_::action(prefs, action_range::id(settings::help_ui::Control::restoreDefaults)).result);
     EXPECT_EQ(prefs.bindings, settings::defaultBindings());
 }
 
@@ -106,8 +108,9 @@ TEST(SettingsFields, CheckFontScaleAndFilter) {
 
     EXPECT_TRUE(ui_::field(prefs, filter, Action::Help, "settings.shortcut_filter", "split"));
     EXPECT_EQ(filter, "split");
-    EXPECT_THAT(ui_::input(filter, settings::help_ui::id::filter, std::string(192, 'a')),
-                FailsWith(Error::InvalidQuery));
+    EXPECT_THAT(
+        ui_::input(filter, action_range::id(settings::help_ui::Control::filter), std::string(192, 'a')),
+        FailsWith(Error::InvalidQuery));
     EXPECT_EQ(filter, "split");
     EXPECT_THAT(ui_::field(prefs, filter, Action::Help, "settings.theme", "dark"),
                 FailsWith(Error::UnknownField));

@@ -6,8 +6,8 @@
 
 namespace {
 
+using workspace::layout_ui::Control;
 using workspace::layout_ui::State;
-namespace id = workspace::layout_ui::id;
 
 State browser(std::size_t count) {
     State state;
@@ -18,27 +18,27 @@ State browser(std::size_t count) {
 
 TEST(LayoutsBrowser, PagesStayWithinTheRows) {
     State state = browser(33);
-    EXPECT_TRUE(state.action(id::previousPage));
+    EXPECT_TRUE(state.action(action_range::id(Control::previousPage)));
     EXPECT_EQ(state.page, 0u);
-    EXPECT_TRUE(state.action(id::nextPage));
+    EXPECT_TRUE(state.action(action_range::id(Control::nextPage)));
     EXPECT_EQ(state.page, 1u);
     EXPECT_EQ(state.pageCount(), 1u);
-    EXPECT_TRUE(state.action(id::nextPage));
+    EXPECT_TRUE(state.action(action_range::id(Control::nextPage)));
     EXPECT_EQ(state.page, 1u) << "no page after the last row";
 
     // A row of the current page names the layout of that page.
-    EXPECT_TRUE(state.action(id::firstRow));
+    EXPECT_TRUE(state.action(action_range::id(Control::firstRow)));
     EXPECT_EQ(state.name, "Layout 132");
-    EXPECT_TRUE(state.action(id::firstRow + 1));
+    EXPECT_TRUE(state.action(action_range::id(Control::firstRow) + 1));
     EXPECT_EQ(state.name, "Layout 132") << "a row the page does not have changes nothing";
-    EXPECT_FALSE(state.action(id::firstRow + 32));
+    EXPECT_FALSE(state.action(action_range::id(Control::firstRow) + 32));
 }
 
 TEST(LayoutsBrowser, TakesNothingWhileClosed) {
     State state = browser(40);
     state.open = false;
-    EXPECT_FALSE(state.action(id::nextPage));
-    EXPECT_FALSE(state.action(id::firstRow));
+    EXPECT_FALSE(state.action(action_range::id(Control::nextPage)));
+    EXPECT_FALSE(state.action(action_range::id(Control::firstRow)));
     EXPECT_EQ(state.page, 0u);
     EXPECT_TRUE(state.name.empty());
 }

@@ -35,6 +35,8 @@
 namespace app::rpc {
 namespace {
 
+using action_range::MonitorPanel;
+
 using base::Error;
 using base::fail;
 using workspace::PaneKind;
@@ -48,14 +50,18 @@ struct FieldRange {
 // Local indices of the text fields and the names `set_field` takes for them.
 constexpr std::array<FieldRange, 28> fieldRanges = {{
     {search_pane::queryField, search_pane::queryField, "security.query"},
-    {market::market_panels::action::filterPrompt, market::market_panels::action::filterPrompt, "news.filter"},
-    {actions::id::studiesAlias, actions::id::studiesAlias, "chart.studies"},
+    {action_range::id(MonitorPanel::filterPrompt), action_range::id(MonitorPanel::filterPrompt),
+     "news.filter"},
+    {actions::studiesAlias, actions::studiesAlias, "chart.studies"},
     {congress_actions::id::promptQuery, congress_actions::id::promptQuery, "congress.query"},
     {congress_actions::id::promptTicker, congress_actions::id::promptTicker, "congress.ticker"},
     {congress_actions::id::searchInput, congress_actions::id::searchInput, "congress.query"},
-    {settings::window_ui::id::fontScale, settings::window_ui::id::fontScale, "settings.font_scale"},
-    {actions::id::shortcutCapture, actions::id::shortcutCapture, "settings.shortcut"},
-    {settings::help_ui::id::filter, settings::help_ui::id::filter, "settings.shortcut_filter"},
+    {action_range::id(action_range::SettingsWindow::fontScale),
+     action_range::id(action_range::SettingsWindow::fontScale), "settings.font_scale"},
+    {action_range::id(settings::help_ui::Control::capture),
+     action_range::id(settings::help_ui::Control::capture), "settings.shortcut"},
+    {action_range::id(settings::help_ui::Control::filter),
+     action_range::id(settings::help_ui::Control::filter), "settings.shortcut_filter"},
     {actions::range::shortcutRows.first, actions::range::shortcutRows.last, "settings.shortcut"},
     {pane_actions::action::tabRename, pane_actions::action::tabRename, "pane.title"},
     {layout_actions::browser::nameField, layout_actions::browser::nameField, "layout.save_as"},
@@ -83,7 +89,7 @@ constexpr std::array<FieldRange, 28> fieldRanges = {{
 
 // Shortcut-capture buttons: the first shortcut row + the bindable action's index, and the one of
 // the selected action.
-constexpr ui::ActionId shortcutButton = actions::id::shortcutCapture;
+constexpr ui::ActionId shortcutButton = action_range::id(settings::help_ui::Control::capture);
 constexpr ui::ActionId firstShortcutRow = actions::range::shortcutRows.first;
 constexpr ui::ActionId lastShortcutRow =
     firstShortcutRow + static_cast<ui::ActionId>(settings::actionCount) - 1;
@@ -92,18 +98,18 @@ constexpr ui::ActionId lastCredentialInput = firstCredentialInput + 3;
 
 // Controls whose plain press only opens a menu: the chart's indicator button, add-tab, the pane
 // options and add-panel buttons.
-constexpr std::array<ui::ActionId, 4> menuOnlyButtons = {actions::id::studies, pane_actions::action::addTab,
-                                                         pane_actions::action::options,
-                                                         pane_actions::action::addPanel};
+constexpr std::array<ui::ActionId, 4> menuOnlyButtons = {
+    action_range::id(action_range::ChartView::studies), pane_actions::action::addTab,
+    pane_actions::action::options, pane_actions::action::addPanel};
 // Menu items that open a text prompt.
-constexpr std::int64_t chartCustomizeItem = chart::chart_menu::item::customizeStudies;
+constexpr std::int64_t chartCustomizeItem = action_range::id(action_range::ChartMenu::customizeStudies);
 constexpr std::int64_t renameTabItem = workspace::pane_menus::renameItem;
 
 // Context digest inputs.
 constexpr std::size_t maxSecurityKeyBytes = 96;
 constexpr std::size_t maxRowQueryBytes = 192;
 constexpr std::size_t maxLayoutNameBytes = 96;
-constexpr ui::ActionId layoutThemeSwitch = actions::id::layoutTheme;
+constexpr ui::ActionId layoutThemeSwitch = action_range::id(action_range::SettingsWindow::layoutTheme);
 // A security row whose flags' low bits are this lists the results of its pane's query.
 constexpr std::uint8_t queryRowFlags = 2;
 constexpr std::uint8_t rowFlagMask = 3;

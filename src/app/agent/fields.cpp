@@ -23,6 +23,8 @@
 namespace app::rpc {
 namespace {
 
+using action_range::MonitorPanel;
+
 using base::Error;
 using base::fail;
 using Panel = pane_actions::BoundPanel;
@@ -50,7 +52,7 @@ base::Result<void> newsPanel(App& app) {
 
 base::Result<void> setNewsFilter(App& app, std::string_view, std::string_view value) {
     std::optional<base::Result<void>> set =
-        monitor_panes::input(app, market::market_panels::action::filterField, value);
+        monitor_panes::input(app, action_range::id(MonitorPanel::filterField), value);
     if (!set) return fail(Error::MarketPanelNotVisible);
     TRY(std::move(*set));
     // A new filter may want another page of headlines.

@@ -6,7 +6,11 @@
 #include "app/markets/monitor_panes.hpp"
 #include "app/shell/app.hpp"
 
+#include <optional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace app::rpc {
 namespace {
@@ -14,74 +18,98 @@ namespace {
 using market::market_content::CurveRow;
 using market::market_content::NewsItem;
 
-void writeCurve(ReplyWriter& out, const CurveRow& curve) {
-    out.beginObject();
-    out.memberInteger("ts", curve.date);
-    out.key("values");
-    out.beginArray();
-    for (const std::optional<double>& value : curve.yields)
-        out.optional(value, [&](double v) { out.number(v); });
-    out.endArray();
-    out.endObject();
+// The reply's records: each member is written under its own name, in declaration order.
+struct CurveReply {
+    std::int64_t ts = 0;
+    std::span<const std::optional<double>> values;
+};
+BOOST_DESCRIBE_STRUCT(CurveReply, (), (ts, values))
+
+struct HeadlineReply {
+    std::string_view title;
+    std::string_view publisher;
+    std::string_view link;
+    std::int64_t ts = 0;
+    std::span<const std::string> tickers;
+};
+BOOST_DESCRIBE_STRUCT(HeadlineReply, (), (title, publisher, link, ts, tickers))
+
+struct CurvesReply {
+    std::optional<CurveReply> current;
+    std::optional<CurveReply> month_ago;
+    std::optional<CurveReply> year_ago;
+};
+BOOST_DESCRIBE_STRUCT(CurvesReply, (), (current, month_ago, year_ago))
+
+struct SnapshotReply {
+    std::string_view view;
+    std::string_view symbol;
+    std::string_view source;
+    bool simulated = false;
+    bool loading = false;
+    bool failed = false;
+    std::optional<std::string_view> error_message;
+    std::int64_t updated_at = 0;
+    std::uint64_t scroll_y = 0;
+    std::uint64_t scroll_max = 0;
+    std::uint64_t page = 0;
+    std::uint64_t page_size = 0;
+    std::string_view filter;
+    bool news_global = false;
+    bool news_crypto = false;
+    std::vector<HeadlineReply> headlines;
+    std::span<const std::uint64_t> filtered_headlines;
+    CurvesReply yield_curves;
+    std::uint64_t selected_tenor = 0;
+    bool curve_month = false;
+    bool curve_year_ago = false;
+};
+BOOST_DESCRIBE_STRUCT(SnapshotReply, (),
+                      (view, symbol, source, simulated, loading, failed, error_message, updated_at, scroll_y,
+                       scroll_max, page, page_size, filter, news_global, news_crypto, headlines,
+                       filtered_headlines, yield_curves, selected_tenor, curve_month, curve_year_ago))
+
+CurveReply curveReply(const CurveRow& curve) { return {.ts = curve.date, .values = curve.yields}; }
+
+std::optional<CurveReply> curveReply(const std::optional<CurveRow>& curve) {
+    if (!curve) return std::nullopt;
+    return curveReply(*curve);
 }
 
-void writeHeadline(ReplyWriter& out, const NewsItem& item) {
-    out.beginObject();
-    out.member("title", item.title);
-    out.member("publisher", item.publisher);
-    out.member("link", item.link);
-    out.memberInteger("ts", item.time);
-    out.key("tickers");
-    out.beginArray();
-    for (const std::string& ticker : item.relatedTickers) out.text(ticker);
-    out.endArray();
-    out.endObject();
-}
-
-void writeSnapshot(ReplyWriter& out, const market::market_panels::MonitorSnapshot& snapshot) {
-    out.beginObject();
-    out.member("view", snapshot.curveView ? "yield_curve" : "news");
-    out.member("symbol", snapshot.key);
-    out.member("source", snapshot.source);
-    out.memberBoolean("simulated", snapshot.sample.value_or(false));
-    out.memberBoolean("loading", snapshot.loading);
-    out.memberBoolean("failed", snapshot.failed);
-    out.key("error_message");
-    out.optional(snapshot.status, [&](const std::string& text) { out.text(text); });
-    out.memberInteger("updated_at", snapshot.updatedAt);
-    out.memberUnsigned("scroll_y", snapshot.scrollOffset);
-    out.memberUnsigned("scroll_max", snapshot.maxScroll);
-    out.memberUnsigned("page", snapshot.pageIndex);
-    out.memberUnsigned("page_size", snapshot.pageSize);
-    out.member("filter", snapshot.filter);
-    out.memberBoolean("news_global", snapshot.global);
-    out.memberBoolean("news_crypto", snapshot.cryptoSource);
-    out.key("headlines");
-    out.beginArray();
-    if (snapshot.headlines)
-        for (const NewsItem& item : snapshot.headlines->items) writeHeadline(out, item);
-    out.endArray();
-    out.key("filtered_headlines");
-    out.beginArray();
-    for (const std::uint64_t row : snapshot.filteredRows) out.unsignedInteger(row);
-    out.endArray();
-    out.key("yield_curves");
-    out.beginObject();
-    out.key("current");
-    if (snapshot.curvePresent) {
-        writeCurve(out, snapshot.current);
-    } else {
-        out.null();
+SnapshotReply snapshotReply(const market::market_panels::MonitorSnapshot& snapshot) {
+    SnapshotReply reply{.view = snapshot.curveView ? "yield_curve" : "news",
+                        .symbol = snapshot.key,
+                        .source = snapshot.source,
+                        .simulated = snapshot.sample.value_or(false),
+                        .loading = snapshot.loading,
+                        .failed = snapshot.failed,
+                        .error_message = snapshot.status,
+                        .updated_at = snapshot.updatedAt,
+                        .scroll_y = snapshot.scrollOffset,
+                        .scroll_max = snapshot.maxScroll,
+                        .page = snapshot.pageIndex,
+                        .page_size = snapshot.pageSize,
+                        .filter = snapshot.filter,
+                        .news_global = snapshot.global,
+                        .news_crypto = snapshot.cryptoSource,
+                        .filtered_headlines = snapshot.filteredRows,
+                        .yield_curves = {.current = snapshot.curvePresent
+                                                        ? std::optional{curveReply(snapshot.current)}
+                                                        : std::nullopt,
+                                         .month_ago = curveReply(snapshot.monthAgo),
+                                         .year_ago = curveReply(snapshot.yearAgo)},
+                        .selected_tenor = snapshot.selectedTenor,
+                        .curve_month = snapshot.showMonthAgo,
+                        .curve_year_ago = snapshot.showYearAgo};
+    if (snapshot.headlines) {
+        for (const NewsItem& item : snapshot.headlines->items)
+            reply.headlines.push_back({.title = item.title,
+                                       .publisher = item.publisher,
+                                       .link = item.link,
+                                       .ts = item.time,
+                                       .tickers = item.relatedTickers});
     }
-    out.key("month_ago");
-    out.optional(snapshot.monthAgo, [&](const CurveRow& row) { writeCurve(out, row); });
-    out.key("year_ago");
-    out.optional(snapshot.yearAgo, [&](const CurveRow& row) { writeCurve(out, row); });
-    out.endObject();
-    out.memberUnsigned("selected_tenor", snapshot.selectedTenor);
-    out.memberBoolean("curve_month", snapshot.showMonthAgo);
-    out.memberBoolean("curve_year_ago", snapshot.showYearAgo);
-    out.endObject();
+    return reply;
 }
 
 } // namespace
@@ -100,7 +128,7 @@ base::Result<const char*> rpcMarketData(App& app, const json::Value& arguments) 
         out.key("pane_id");
         out.optional(pane, [&](ui::PaneId id) { out.unsignedInteger(id); });
         out.key("data");
-        writeSnapshot(out, snapshot);
+        out.record(snapshotReply(snapshot));
     });
 }
 

@@ -24,30 +24,97 @@ bool liveData(const App& app) { return app.view.marketDataNetwork == DataNetwork
 
 std::string_view networkName(bool live) { return live ? "live" : "testnet"; }
 
+// The replies' records: each member is written under its own name, in declaration order.
+struct LevelReply {
+    std::string_view price;
+    std::string_view size;
+};
+BOOST_DESCRIBE_STRUCT(LevelReply, (), (price, size))
+
+struct LaneReply {
+    std::uint64_t source_ms = 0;
+    std::uint64_t received_ms = 0;
+    std::optional<std::uint64_t> age_ms;
+    std::optional<std::uint64_t> source_age_ms;
+    bool fresh = false;
+    std::uint64_t bid_levels = 0;
+    std::uint64_t ask_levels = 0;
+    bool two_sided = false;
+};
+BOOST_DESCRIBE_STRUCT(LaneReply, (),
+                      (source_ms, received_ms, age_ms, source_age_ms, fresh, bid_levels, ask_levels,
+                       two_sided))
+
+struct BookTimingReply {
+    std::string_view network;
+    bool main_connected = false;
+    bool fast_connected = false;
+    bool full_fresh = false;
+    bool fast_fresh = false;
+    bool top_fresh = false;
+    LaneReply full;
+    LaneReply fast;
+    LaneReply bbo;
+    LaneReply top;
+};
+BOOST_DESCRIBE_STRUCT(BookTimingReply, (),
+                      (network, main_connected, fast_connected, full_fresh, fast_fresh, top_fresh, full, fast,
+                       bbo, top))
+
+struct VenueFeedReply {
+    std::string_view venue;
+    std::string_view network;
+    bool connected = false;
+    std::uint64_t packets = 0;
+    std::uint64_t updates = 0;
+    std::int64_t last_packet = 0;
+    bool fast_connected = false;
+    std::uint64_t fast_packets = 0;
+    std::uint64_t fast_updates = 0;
+};
+BOOST_DESCRIBE_STRUCT(VenueFeedReply, (),
+                      (venue, network, connected, packets, updates, last_packet, fast_connected, fast_packets,
+                       fast_updates))
+
+struct StreamReply {
+    std::string_view pane_symbol;
+    std::string_view contract;
+    std::string_view interval;
+    std::string_view network;
+    bool connected = false;
+};
+BOOST_DESCRIBE_STRUCT(StreamReply, (), (pane_symbol, contract, interval, network, connected))
+
+// The public book's members before its levels.
+struct BookHeadReply {
+    std::uint64_t pane_id = 0;
+    std::string_view symbol;
+    std::string_view contract;
+    std::string_view network;
+    bool connected = false;
+    bool fresh = false;
+    std::uint64_t source_ms = 0;
+    double received_at = 0;
+};
+BOOST_DESCRIBE_STRUCT(BookHeadReply, (),
+                      (pane_id, symbol, contract, network, connected, fresh, source_ms, received_at))
+
 void writeLevels(ReplyWriter& out, std::span<const trading::crypto_model::BookLevel> levels) {
     out.beginArray();
-    for (const auto& level : levels.first(std::min(levels.size(), maxBookLevels))) {
-        out.beginObject();
-        out.member("price", level.price.view());
-        out.member("size", level.size.view());
-        out.endObject();
-    }
+    for (const auto& level : levels.first(std::min(levels.size(), maxBookLevels)))
+        out.record(LevelReply{.price = level.price.view(), .size = level.size.view()});
     out.endArray();
 }
 
-void writeLane(ReplyWriter& out, const market::quote_feed::LaneTiming& lane) {
-    out.beginObject();
-    out.memberUnsigned("source_ms", lane.venueTime);
-    out.memberUnsigned("received_ms", lane.receipt);
-    out.key("age_ms");
-    out.optionalUnsigned(lane.receiptAge);
-    out.key("source_age_ms");
-    out.optionalUnsigned(lane.venueAge);
-    out.memberBoolean("fresh", lane.fresh);
-    out.memberUnsigned("bid_levels", lane.bidCount);
-    out.memberUnsigned("ask_levels", lane.askCount);
-    out.memberBoolean("two_sided", lane.bothSides);
-    out.endObject();
+LaneReply laneReply(const market::quote_feed::LaneTiming& lane) {
+    return {.source_ms = lane.venueTime,
+            .received_ms = lane.receipt,
+            .age_ms = lane.receiptAge,
+            .source_age_ms = lane.venueAge,
+            .fresh = lane.fresh,
+            .bid_levels = lane.bidCount,
+            .ask_levels = lane.askCount,
+            .two_sided = lane.bothSides};
 }
 
 } // namespace
@@ -57,18 +124,16 @@ void writeVenueFeed(ReplyWriter& out, const App& app) {
     const market::public_stream::Lane idle;
     const market::public_stream::Lane& main = stream ? stream->mainLane() : idle;
     const market::public_stream::Lane& fast = stream ? stream->fastLane() : idle;
-    out.beginObject();
-    out.member("venue", "hyperliquid");
-    out.member("network", networkName(liveData(app)));
-    out.memberBoolean("connected", main.connected);
-    out.memberUnsigned("packets", main.messageCount);
-    // The main stream's updates are the latest prices it recorded.
-    out.memberUnsigned("updates", stream ? stream->quoteCount() : 0);
-    out.memberInteger("last_packet", main.lastMessage);
-    out.memberBoolean("fast_connected", fast.connected);
-    out.memberUnsigned("fast_packets", fast.messageCount);
-    out.memberUnsigned("fast_updates", fast.updateCount);
-    out.endObject();
+    out.record(VenueFeedReply{.venue = "hyperliquid",
+                              .network = networkName(liveData(app)),
+                              .connected = main.connected,
+                              .packets = main.messageCount,
+                              // The main stream's updates are the latest prices it recorded.
+                              .updates = stream ? stream->quoteCount() : 0,
+                              .last_packet = main.lastMessage,
+                              .fast_connected = fast.connected,
+                              .fast_packets = fast.messageCount,
+                              .fast_updates = fast.updateCount});
 }
 
 void writeStreams(ReplyWriter& out, const App& app) {
@@ -78,13 +143,11 @@ void writeStreams(ReplyWriter& out, const App& app) {
         for (const market::public_stream::Wanted& candle : stream->activeCandles()) {
             const market::securities::Symbol* record = app.registry.at(candle.security);
             if (!record) continue;
-            out.beginObject();
-            out.member("pane_symbol", record->key);
-            out.member("contract", record->contract.value_or(""));
-            out.member("interval", market::market_types::label(candle.timeframe));
-            out.member("network", networkName(stream->live()));
-            out.memberBoolean("connected", stream->mainLane().connected);
-            out.endObject();
+            out.record(StreamReply{.pane_symbol = record->key,
+                                   .contract = record->contract.value_or(""),
+                                   .interval = market::market_types::label(candle.timeframe),
+                                   .network = networkName(stream->live()),
+                                   .connected = stream->mainLane().connected});
         }
     }
     out.endArray();
@@ -110,14 +173,14 @@ void writePublicBook(ReplyWriter& out, const App& app, const std::optional<Focus
     const Controller& stream = *app.feed.stream;
     const trading::crypto_model::Book& book = focused->book->merged;
     out.beginObject();
-    out.memberUnsigned("pane_id", focused->pane->id);
-    out.member("symbol", app.registry.at(focused->security)->key);
-    out.member("contract", focused->contract);
-    out.member("network", networkName(liveData(app)));
-    out.memberBoolean("connected", stream.mainLane().connected);
-    out.memberBoolean("fresh", quote_feed::bookFresh(app, focused->security));
-    out.memberUnsigned("source_ms", book.venueTime);
-    out.memberNumber("received_at", book.receivedAt);
+    out.members(BookHeadReply{.pane_id = focused->pane->id,
+                              .symbol = app.registry.at(focused->security)->key,
+                              .contract = focused->contract,
+                              .network = networkName(liveData(app)),
+                              .connected = stream.mainLane().connected,
+                              .fresh = quote_feed::bookFresh(app, focused->security),
+                              .source_ms = book.venueTime,
+                              .received_at = book.receivedAt});
     out.key("bids");
     writeLevels(out, book.bidLevels());
     out.key("asks");
@@ -132,20 +195,16 @@ void writePublicBook(ReplyWriter& out, const App& app, const std::optional<Focus
 }
 
 void writeBookTiming(ReplyWriter& out, const market::quote_feed::BookTiming& timing) {
-    out.beginObject();
-    out.member("network", timing.network ? "live" : "testnet");
-    out.memberBoolean("main_connected", timing.mainUsable);
-    out.memberBoolean("fast_connected", timing.fastUsable);
-    out.memberBoolean("full_fresh", timing.fullFresh);
-    out.memberBoolean("fast_fresh", timing.fastFresh);
-    out.memberBoolean("top_fresh", timing.mergedFresh);
-    const std::pair<std::string_view, const market::quote_feed::LaneTiming*> lanes[] = {
-        {"full", &timing.full}, {"fast", &timing.fast}, {"bbo", &timing.bbo}, {"top", &timing.merged}};
-    for (const auto& [key, lane] : lanes) {
-        out.key(key);
-        writeLane(out, *lane);
-    }
-    out.endObject();
+    out.record(BookTimingReply{.network = timing.network ? "live" : "testnet",
+                               .main_connected = timing.mainUsable,
+                               .fast_connected = timing.fastUsable,
+                               .full_fresh = timing.fullFresh,
+                               .fast_fresh = timing.fastFresh,
+                               .top_fresh = timing.mergedFresh,
+                               .full = laneReply(timing.full),
+                               .fast = laneReply(timing.fast),
+                               .bbo = laneReply(timing.bbo),
+                               .top = laneReply(timing.merged)});
 }
 
 } // namespace app::rpc::market_feed

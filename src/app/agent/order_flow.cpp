@@ -14,6 +14,7 @@
 #include "market/book_pressure.hpp"
 
 #include <array>
+#include <optional>
 #include <string>
 
 namespace app::rpc {
@@ -34,96 +35,161 @@ void appendLittleEndian(std::string& bytes, std::uint64_t value) {
     for (int shift = 0; shift < 64; shift += 8) bytes.push_back(static_cast<char>((value >> shift) & 0xff));
 }
 
-void writeSide(ReplyWriter& out, const PressureDetails& side) {
-    out.beginObject();
-    out.memberNumber("added_usd", side.added_usd);
-    out.memberNumber("disappeared_usd", side.disappeared_usd);
-    out.memberUnsigned("comparable_pairs", side.comparable_pairs);
-    out.memberUnsigned("refill_cycles", side.refill_cycles);
-    out.memberUnsigned("refill_prices", side.refill_prices);
-    out.key("estimated_absorption_usd");
-    out.optionalNumber(side.estimated_absorption_usd);
-    out.memberUnsigned("absorption_executions", side.absorption_executions);
-    out.memberUnsigned("absorption_source_from_ms", side.absorption_source_from_ms);
-    out.memberUnsigned("absorption_source_to_ms", side.absorption_source_to_ms);
-    out.endObject();
+// The reply's records: each member is written under its own name, in declaration order.
+struct PaceReply {
+    std::uint64_t trade_count = 0;
+    std::uint64_t buy_count = 0;
+    std::uint64_t sell_count = 0;
+    double buy_base = 0;
+    double sell_base = 0;
+    double buy_usd = 0;
+    double sell_usd = 0;
+    std::optional<double> trades_per_second;
+    std::optional<double> buy_per_second;
+    std::optional<double> sell_per_second;
+    bool complete = false;
+};
+BOOST_DESCRIBE_STRUCT(PaceReply, (),
+                      (trade_count, buy_count, sell_count, buy_base, sell_base, buy_usd, sell_usd,
+                       trades_per_second, buy_per_second, sell_per_second, complete))
+
+struct PressureReply {
+    std::string_view network;
+    std::string_view contract;
+    bool recorded = false;
+    std::uint64_t asof_ms = 0;
+    std::string_view status;
+    std::uint64_t window_ms = 0;
+    std::uint64_t from_ms = 0;
+    std::uint64_t observed_ms = 0;
+    std::uint64_t depth_source_ms = 0;
+    std::uint64_t depth_received_ms = 0;
+    std::uint64_t full_snapshots = 0;
+    std::uint64_t comparison_from_ms = 0;
+    std::uint64_t comparison_to_ms = 0;
+    bool limited_history = false;
+    double bid_usd = 0;
+    double ask_usd = 0;
+    std::optional<double> bid_share;
+    std::optional<double> imbalance;
+    PaceReply pace;
+    PressureDetails bid;
+    PressureDetails ask;
+};
+BOOST_DESCRIBE_STRUCT(PressureReply, (),
+                      (network, contract, recorded, asof_ms, status, window_ms, from_ms, observed_ms,
+                       depth_source_ms, depth_received_ms, full_snapshots, comparison_from_ms,
+                       comparison_to_ms, limited_history, bid_usd, ask_usd, bid_share, imbalance, pace, bid,
+                       ask))
+
+struct MetricsReply {
+    std::optional<double> mark;
+    std::optional<double> oracle;
+    std::optional<double> previous_day_price;
+    std::optional<double> day_volume_usd;
+    std::optional<double> open_interest_base;
+    std::optional<double> funding_rate;
+    std::uint64_t received_ms = 0;
+};
+BOOST_DESCRIBE_STRUCT(MetricsReply, (),
+                      (mark, oracle, previous_day_price, day_volume_usd, open_interest_base, funding_rate,
+                       received_ms))
+
+struct TapeReply {
+    bool paused = false;
+    bool recorded = false;
+    std::uint64_t retained_rows = 0;
+    // The newest trade's id, as a decimal string.
+    std::optional<std::string> snapshot_latest_id;
+    std::uint64_t scroll_offset = 0;
+};
+BOOST_DESCRIBE_STRUCT(TapeReply, (), (paused, recorded, retained_rows, snapshot_latest_id, scroll_offset))
+
+struct TradeReply {
+    std::string id;
+    std::uint64_t timestamp_ms = 0;
+    double price = 0;
+    double size = 0;
+    std::string_view side;
+};
+BOOST_DESCRIBE_STRUCT(TradeReply, (), (id, timestamp_ms, price, size, side))
+
+struct GapReply {
+    std::uint64_t from_ms = 0;
+    std::uint64_t to_ms = 0;
+};
+BOOST_DESCRIBE_STRUCT(GapReply, (), (from_ms, to_ms))
+
+struct TotalsReply {
+    std::uint64_t trade_count = 0;
+    double buy_size = 0;
+    double sell_size = 0;
+    double buy_notional = 0;
+    double sell_notional = 0;
+};
+BOOST_DESCRIBE_STRUCT(TotalsReply, (), (trade_count, buy_size, sell_size, buy_notional, sell_notional))
+
+// The reply's members before its trades.
+struct HeadReply {
+    std::uint64_t pane_id = 0;
+    std::string_view kind;
+    std::string_view symbol;
+    std::string_view contract;
+    std::string_view network;
+    std::string_view source;
+    bool connected = false;
+    std::string_view timestamp_units;
+    std::string_view ordering;
+    std::optional<TapeReply> tape;
+};
+BOOST_DESCRIBE_STRUCT(HeadReply, (),
+                      (pane_id, kind, symbol, contract, network, source, connected, timestamp_units, ordering,
+                       tape))
+
+PressureReply pressureReply(const PressureReport& report, bool live, std::string_view contract) {
+    return {.network = live ? "live" : "testnet",
+            .contract = contract,
+            .recorded = report.pinned,
+            .asof_ms = report.asof_ms,
+            .status = statusNames[static_cast<std::size_t>(report.status)],
+            .window_ms = report.window_ms,
+            .from_ms = report.from_ms,
+            .observed_ms = report.observed_ms,
+            .depth_source_ms = report.depth_source_ms,
+            .depth_received_ms = report.depth_received_ms,
+            .full_snapshots = report.full_snapshots,
+            .comparison_from_ms = report.comparison_from_ms,
+            .comparison_to_ms = report.comparison_to_ms,
+            .limited_history = report.limited_history,
+            .bid_usd = report.bid_usd,
+            .ask_usd = report.ask_usd,
+            .bid_share = report.bid_share,
+            .imbalance = report.imbalance,
+            .pace = {.trade_count = report.executions,
+                     .buy_count = report.buy_count,
+                     .sell_count = report.sell_count,
+                     .buy_base = report.buy_base,
+                     .sell_base = report.sell_base,
+                     .buy_usd = report.buy_usd,
+                     .sell_usd = report.sell_usd,
+                     .trades_per_second = report.trades_per_second,
+                     .buy_per_second = report.buy_per_second,
+                     .sell_per_second = report.sell_per_second,
+                     .complete = report.complete},
+            .bid = report.bid,
+            .ask = report.ask};
 }
 
-void writePressure(ReplyWriter& out, const PressureReport& report, bool live, std::string_view contract) {
-    out.beginObject();
-    out.member("network", live ? "live" : "testnet");
-    out.member("contract", contract);
-    out.memberBoolean("recorded", report.pinned);
-    out.memberUnsigned("asof_ms", report.asof_ms);
-    out.member("status", statusNames[static_cast<std::size_t>(report.status)]);
-    const std::pair<std::string_view, std::uint64_t> times[] = {
-        {"window_ms", report.window_ms},
-        {"from_ms", report.from_ms},
-        {"observed_ms", report.observed_ms},
-        {"depth_source_ms", report.depth_source_ms},
-        {"depth_received_ms", report.depth_received_ms},
-        {"full_snapshots", report.full_snapshots},
-        {"comparison_from_ms", report.comparison_from_ms},
-        {"comparison_to_ms", report.comparison_to_ms},
-    };
-    for (const auto& [key, value] : times) {
-        out.key(key);
-        out.unsignedInteger(value);
-    }
-    out.memberBoolean("limited_history", report.limited_history);
-    out.memberNumber("bid_usd", report.bid_usd);
-    out.memberNumber("ask_usd", report.ask_usd);
-    out.key("bid_share");
-    out.optionalNumber(report.bid_share);
-    out.key("imbalance");
-    out.optionalNumber(report.imbalance);
-    out.key("pace");
-    out.beginObject();
-    out.memberUnsigned("trade_count", report.executions);
-    out.memberUnsigned("buy_count", report.buy_count);
-    out.memberUnsigned("sell_count", report.sell_count);
-    const std::pair<std::string_view, double> amounts[] = {
-        {"buy_base", report.buy_base},
-        {"sell_base", report.sell_base},
-        {"buy_usd", report.buy_usd},
-        {"sell_usd", report.sell_usd},
-    };
-    for (const auto& [key, value] : amounts) {
-        out.key(key);
-        out.number(value);
-    }
-    out.key("trades_per_second");
-    out.optionalNumber(report.trades_per_second);
-    out.key("buy_per_second");
-    out.optionalNumber(report.buy_per_second);
-    out.key("sell_per_second");
-    out.optionalNumber(report.sell_per_second);
-    out.memberBoolean("complete", report.complete);
-    out.endObject();
-    out.key("bid");
-    writeSide(out, report.bid);
-    out.key("ask");
-    writeSide(out, report.ask);
-    out.endObject();
-}
-
-void writeMetrics(ReplyWriter& out, const market::public_stream::Metric* metric) {
-    if (!metric || metric->time == 0) return out.null();
-    out.beginObject();
-    const std::pair<std::string_view, const std::optional<double>*> values[] = {
-        {"mark", &metric->markPx},
-        {"oracle", &metric->oraclePx},
-        {"previous_day_price", &metric->prevDayPx},
-        {"day_volume_usd", &metric->dayNtlVlm},
-        {"open_interest_base", &metric->openInterest},
-        {"funding_rate", &metric->funding},
-    };
-    for (const auto& [key, value] : values) {
-        out.key(key);
-        out.optionalNumber(*value);
-    }
-    out.memberUnsigned("received_ms", metric->time);
-    out.endObject();
+// Nothing before the stream accepted a context for the security.
+std::optional<MetricsReply> metricsReply(const market::public_stream::Metric* metric) {
+    if (!metric || metric->time == 0) return std::nullopt;
+    return MetricsReply{.mark = metric->markPx,
+                        .oracle = metric->oraclePx,
+                        .previous_day_price = metric->prevDayPx,
+                        .day_volume_usd = metric->dayNtlVlm,
+                        .open_interest_base = metric->openInterest,
+                        .funding_rate = metric->funding,
+                        .received_ms = metric->time};
 }
 
 } // namespace
@@ -189,44 +255,36 @@ base::Result<const char*> rpcOrderFlow(App& app, const json::Value& request) {
                                              cursor.has_value());
 
     return buildReply(app.rpc, [&](ReplyWriter& out) {
-        out.memberUnsigned("pane_id", pane->id);
-        out.member("kind", paneKindNames[static_cast<std::size_t>(pane->kind)]);
-        out.member("symbol", pane->symbol);
-        out.member("contract", *contract);
-        out.member("network", liveNetwork ? "live" : "testnet");
-        out.member("source", "hyperliquid_public_ws");
-        out.memberBoolean("connected", app.indicators.publicStreamActive && app.indicators.mainStreamOpen);
-        out.member("timestamp_units", "unix_milliseconds");
-        out.member("ordering", "newest_first");
-        out.key("tape");
+        std::optional<TapeReply> tapeReply;
         if (tape) {
-            out.beginObject();
-            out.memberBoolean("paused", tape->frozen);
-            out.memberBoolean("recorded", tape->recorded);
-            out.memberUnsigned("retained_rows", tape->trades.size());
-            out.key("snapshot_latest_id");
-            if (tape->trades.empty()) {
-                out.null();
-            } else {
-                out.decimal(tape->trades.back().tid);
-            }
-            out.memberUnsigned("scroll_offset", pane->scroll);
-            out.endObject();
-        } else {
-            out.null();
+            tapeReply =
+                TapeReply{.paused = tape->frozen,
+                          .recorded = tape->recorded,
+                          .retained_rows = tape->trades.size(),
+                          .snapshot_latest_id = tape->trades.empty()
+                                                    ? std::nullopt
+                                                    : std::optional{std::to_string(tape->trades.back().tid)},
+                          .scroll_offset = pane->scroll};
         }
+        out.members(HeadReply{.pane_id = pane->id,
+                              .kind = paneKindNames[static_cast<std::size_t>(pane->kind)],
+                              .symbol = pane->symbol,
+                              .contract = *contract,
+                              .network = liveNetwork ? "live" : "testnet",
+                              .source = "hyperliquid_public_ws",
+                              .connected = app.indicators.publicStreamActive && app.indicators.mainStreamOpen,
+                              .timestamp_units = "unix_milliseconds",
+                              .ordering = "newest_first",
+                              .tape = std::move(tapeReply)});
         out.key("trades");
         out.beginArray();
         for (std::uint64_t i = page.start; i < page.end; ++i) {
             const market::orderflow::Trade& trade = view.trades[total - 1 - i];
-            out.beginObject();
-            out.key("id");
-            out.decimal(trade.tid);
-            out.memberUnsigned("timestamp_ms", trade.time);
-            out.memberNumber("price", trade.price);
-            out.memberNumber("size", trade.size);
-            out.member("side", trade.sell ? "sell" : "buy");
-            out.endObject();
+            out.record(TradeReply{.id = std::to_string(trade.tid),
+                                  .timestamp_ms = trade.time,
+                                  .price = trade.price,
+                                  .size = trade.size,
+                                  .side = trade.sell ? "sell" : "buy"});
         }
         out.endArray();
         out.memberUnsigned("offset", page.start);
@@ -245,32 +303,21 @@ base::Result<const char*> rpcOrderFlow(App& app, const json::Value& request) {
         out.key("gaps");
         out.beginArray();
         if (view.gaps) {
-            for (const market::orderflow::Gap& gap : *view.gaps) {
-                if (gap.open()) continue;
-                out.beginObject();
-                out.memberUnsigned("from_ms", gap.start);
-                out.memberUnsigned("to_ms", gap.end);
-                out.endObject();
-            }
+            for (const market::orderflow::Gap& gap : *view.gaps)
+                if (!gap.open()) out.record(GapReply{.from_ms = gap.start, .to_ms = gap.end});
         }
         out.endArray();
-        out.key("totals");
-        double buySize = 0, sellSize = 0, buyNotional = 0, sellNotional = 0;
+        TotalsReply totals{.trade_count = total};
         for (const market::orderflow::Trade& trade : view.trades) {
-            (trade.sell ? sellSize : buySize) += trade.size;
-            (trade.sell ? sellNotional : buyNotional) += trade.price * trade.size;
+            (trade.sell ? totals.sell_size : totals.buy_size) += trade.size;
+            (trade.sell ? totals.sell_notional : totals.buy_notional) += trade.price * trade.size;
         }
-        out.beginObject();
-        out.memberUnsigned("trade_count", total);
-        out.memberNumber("buy_size", buySize);
-        out.memberNumber("sell_size", sellSize);
-        out.memberNumber("buy_notional", buyNotional);
-        out.memberNumber("sell_notional", sellNotional);
-        out.endObject();
+        out.key("totals");
+        out.record(totals);
         out.key("metrics");
-        writeMetrics(out, stream ? stream->metric(*security) : nullptr);
+        out.record(metricsReply(stream ? stream->metric(*security) : nullptr));
         out.key("pressure");
-        writePressure(out, pressure, liveNetwork, *contract);
+        out.record(pressureReply(pressure, liveNetwork, *contract));
         out.memberBoolean("pressure_details", panes::order_book::detailsShown(app, pane->id));
         out.key("inspection");
         out.optional(inspection, [&](const json::Value& value) { out.value(value); });

@@ -8,6 +8,7 @@
 #include "base/utf8.hpp"
 #include "boundary/kesto.h"
 #include "market/request_token.hpp"
+#include "json/record.hpp"
 #include "json/write.hpp"
 
 #include <algorithm>
@@ -236,6 +237,54 @@ struct Page {
     std::uint64_t limit = defaultPageSize;
 };
 
+// The replies' records: each member is written under its own name, in declaration order.
+struct ResultReply {
+    bool ok = true;
+    std::string request_id;
+    std::string_view status;
+    std::optional<std::string_view> error;
+    std::string_view source;
+    std::string_view network;
+    std::string_view resource;
+    std::string_view contract;
+    std::string_view dex;
+    std::string_view interval;
+    std::optional<std::uint64_t> requested_from_ms;
+    std::optional<std::uint64_t> requested_to_ms;
+    std::optional<std::uint64_t> observed_first_ms;
+    std::optional<std::uint64_t> observed_last_ms;
+    bool venue_limit_reached = false;
+    std::uint64_t received_at_ms = 0;
+    std::optional<std::uint64_t> age_ms;
+    std::string_view coverage;
+    std::optional<std::uint64_t> total;
+    std::uint64_t offset = 0;
+    std::optional<std::uint64_t> next_offset;
+};
+BOOST_DESCRIBE_STRUCT(ResultReply, (),
+                      (ok, request_id, status, error, source, network, resource, contract, dex, interval,
+                       requested_from_ms, requested_to_ms, observed_first_ms, observed_last_ms,
+                       venue_limit_reached, received_at_ms, age_ms, coverage, total, offset, next_offset))
+
+constexpr std::array<std::string_view, resources.size()> resourceNames = [] {
+    std::array<std::string_view, resources.size()> names{};
+    for (std::size_t i = 0; i < resources.size(); ++i) names[i] = resources[i].name;
+    return names;
+}();
+
+struct CatalogReply {
+    bool ok = true;
+    std::string_view source = research::source;
+    std::array<std::string_view, 2> networks = {"live", "testnet"};
+    decltype(resourceNames) resources = resourceNames;
+    std::string_view workflow = research::workflow;
+    std::string_view coverage = catalogCoverage;
+    std::uint64_t retained_requests = crypto::crypto::researchSlots;
+    std::uint64_t max_page_size = maxPageSize;
+};
+BOOST_DESCRIBE_STRUCT(CatalogReply, (),
+                      (ok, source, networks, resources, workflow, coverage, retained_requests, max_page_size))
+
 const char* writeResult(App& app, const ResearchEntry& entry, Page page, std::uint64_t now) {
     const Resource& resource = resources[entry.resource];
     const json::Array* items = entry.document ? entry.document->asArray() : nullptr;
@@ -255,43 +304,36 @@ const char* writeResult(App& app, const ResearchEntry& entry, Page page, std::ui
             last = last ? std::max(*last, *time) : *time;
         }
     }
-    const auto optional = [](json::Writer& out, std::string_view key, std::optional<std::uint64_t> value) {
-        out.key(key);
-        value ? out.unsignedInteger(*value) : out.null();
-    };
     const bool failed = entry.state == ResearchEntry::State::failed;
 
     releaseReply(app.rpc);
     try {
         json::Writer out;
         out.beginObject();
-        out.key("ok");
-        out.boolean(!failed);
-        out.member("request_id", std::to_string(entry.token));
-        out.member("status", stateName(entry.state));
-        out.key("error");
-        failed ? out.string(entry.error) : out.null();
-        out.member("source", source);
-        out.member("network", networkName(entry.network));
-        out.member("resource", resource.name);
-        out.member("contract", entry.contract);
-        out.member("dex", entry.dex);
-        out.member("interval", entry.interval);
-        optional(out, "requested_from_ms", entry.from_ms);
-        optional(out, "requested_to_ms", entry.to_ms);
-        optional(out, "observed_first_ms", first);
-        optional(out, "observed_last_ms", last);
-        out.key("venue_limit_reached");
-        out.boolean(total >= (entry.resource == candles ? candleVenueLimit : venueLimit));
-        out.key("received_at_ms");
-        out.unsignedInteger(entry.completed_ms);
-        optional(out, "age_ms",
-                 entry.completed_ms != 0 ? std::optional{age(now, entry.completed_ms)} : std::nullopt);
-        out.member("coverage", resultCoverage);
-        optional(out, "total", items ? std::optional{total} : std::nullopt);
-        out.key("offset");
-        out.unsignedInteger(start);
-        optional(out, "next_offset", next < total ? std::optional{next} : std::nullopt);
+        json::writeMembers(
+            out, ResultReply{.ok = !failed,
+                             .request_id = std::to_string(entry.token),
+                             .status = stateName(entry.state),
+                             .error = failed ? std::optional<std::string_view>{entry.error} : std::nullopt,
+                             .source = source,
+                             .network = networkName(entry.network),
+                             .resource = resource.name,
+                             .contract = entry.contract,
+                             .dex = entry.dex,
+                             .interval = entry.interval,
+                             .requested_from_ms = entry.from_ms,
+                             .requested_to_ms = entry.to_ms,
+                             .observed_first_ms = first,
+                             .observed_last_ms = last,
+                             .venue_limit_reached =
+                                 total >= (entry.resource == candles ? candleVenueLimit : venueLimit),
+                             .received_at_ms = entry.completed_ms,
+                             .age_ms = entry.completed_ms != 0 ? std::optional{age(now, entry.completed_ms)}
+                                                               : std::nullopt,
+                             .coverage = resultCoverage,
+                             .total = items ? std::optional{total} : std::nullopt,
+                             .offset = start,
+                             .next_offset = next < total ? std::optional{next} : std::nullopt});
         out.key("data");
         if (items) {
             out.beginArray();
@@ -316,28 +358,7 @@ const char* writeResult(App& app, const ResearchEntry& entry, Page page, std::ui
 const char* catalog(App& app) {
     releaseReply(app.rpc);
     try {
-        json::Writer out;
-        out.beginObject();
-        out.key("ok");
-        out.boolean(true);
-        out.member("source", source);
-        out.key("networks");
-        out.beginArray();
-        out.string("live");
-        out.string("testnet");
-        out.endArray();
-        out.key("resources");
-        out.beginArray();
-        for (const Resource& resource : resources) out.string(resource.name);
-        out.endArray();
-        out.member("workflow", workflow);
-        out.member("coverage", catalogCoverage);
-        out.key("retained_requests");
-        out.unsignedInteger(crypto::crypto::researchSlots);
-        out.key("max_page_size");
-        out.unsignedInteger(maxPageSize);
-        out.endObject();
-        return storeReply(app.rpc, out.take());
+        return storeReply(app.rpc, json::writeRecordText(CatalogReply{}));
     } catch (const std::bad_alloc&) {
         releaseReply(app.rpc);
         return outOfMemoryReply.data();

@@ -16,6 +16,7 @@
 namespace app::chart_actions {
 namespace {
 
+using action_range::ChartView;
 using chart::chart::ChartType;
 using chart::chart::State;
 using chart::chart_menu::FollowUp;
@@ -23,18 +24,6 @@ namespace presets = chart::chart_studies;
 
 constexpr double zoomInFactor = 1.25;
 constexpr double zoomOutFactor = 0.8;
-
-namespace view {
-inline constexpr ui::ActionId firstType = actions::id::firstChartType;
-inline constexpr ui::ActionId lastType = firstType + 3;
-inline constexpr ui::ActionId reset = actions::id::resetChart;
-inline constexpr ui::ActionId zoomIn = actions::id::zoomIn;
-inline constexpr ui::ActionId zoomOut = actions::id::zoomOut;
-inline constexpr ui::ActionId firstStudy = actions::range::chartView.first + 100;
-inline constexpr ui::ActionId lastStudy = firstStudy + 4;
-inline constexpr ui::ActionId logScale = firstStudy + 5;
-inline constexpr ui::ActionId volume = firstStudy + 6;
-} // namespace view
 
 // The presets 200 to 204 toggle: SMA 20, EMA 20, BB 20 2, RSI 14, MACD 12 26 9.
 constexpr std::array<std::size_t, 5> viewStudies = {0, 2, 4, 5, 6};
@@ -81,8 +70,8 @@ std::optional<base::Result<void>> menuItem(App& app, ui::ActionId local) {
         return commands::execute(app, outcome->text);
     case FollowUp::studiesPrompt: {
         const std::optional<ui::PaneId> pane = app.panes.bound.pane;
-        actions::dispatch(app,
-                          pane ? ui::draw::paneAction(*pane, actions::id::studies) : actions::id::studies);
+        actions::dispatch(app, pane ? ui::draw::paneAction(*pane, action_range::id(ChartView::studies))
+                                    : action_range::id(ChartView::studies));
         return base::Result<void>{};
     }
     case FollowUp::focusRecentFlow:
@@ -92,30 +81,31 @@ std::optional<base::Result<void>> menuItem(App& app, ui::ActionId local) {
 }
 
 std::optional<base::Result<void>> viewAction(App& app, ui::ActionId local) {
-    if (!actions::range::chartView.contains(local) || local == actions::id::refresh) return std::nullopt;
-    if (local == actions::id::studies) return studiesPrompt(app);
+    if (!actions::range::chartView.contains(local) || local == action_range::id(ChartView::refresh))
+        return std::nullopt;
+    if (local == action_range::id(ChartView::studies)) return studiesPrompt(app);
     State* state = boundState(app);
     if (!state) return base::Result<void>{};
-    if (local >= view::firstType && local <= view::lastType) {
-        state->chartType = static_cast<ChartType>(local - view::firstType);
-    } else if (local >= view::firstStudy && local <= view::lastStudy) {
-        return state->toggleStudy(
-            presets::presets[viewStudies[static_cast<std::size_t>(local - view::firstStudy)]]);
+    if (action_range::ids(ChartView::firstChartType, ChartView::lastChartType).contains(local)) {
+        state->chartType = static_cast<ChartType>(local - action_range::id(ChartView::firstChartType));
+    } else if (action_range::ids(ChartView::firstStudy, ChartView::lastStudy).contains(local)) {
+        return state->toggleStudy(presets::presets[viewStudies[static_cast<std::size_t>(
+            local - action_range::id(ChartView::firstStudy))]]);
     } else {
         switch (local) {
-        case view::reset:
+        case action_range::id(ChartView::reset):
             state->reset();
             break;
-        case view::zoomIn:
+        case action_range::id(ChartView::zoomIn):
             state->zoom(zoomInFactor);
             break;
-        case view::zoomOut:
+        case action_range::id(ChartView::zoomOut):
             state->zoom(zoomOutFactor);
             break;
-        case view::logScale:
+        case action_range::id(ChartView::logScale):
             state->logScale = !state->logScale;
             break;
-        case view::volume:
+        case action_range::id(ChartView::volume):
             state->showVolume = !state->showVolume;
             break;
         default:

@@ -130,7 +130,7 @@ void rangeButton(App& app, const Pane& pane, double x, double y) {
     const double w = canvas.textWidth(ui::Weight::regular, Face::proportional, label, rangeLabelSize);
     canvas.text(ui::Weight::regular, Face::proportional, palette.text, label, x + (rangeButtonWidth - w) / 2,
                 y + (segmentHeight - 14) / 2, rangeLabelSize);
-    ui::draw::button(app.ui, ui::surface::workspace, actions::id::rangeButton, "Range", ui::style::none,
+    ui::draw::button(app.ui, ui::surface::workspace, actions::rangeButton, "Range", ui::style::none,
                      {x, y, rangeButtonWidth, segmentHeight});
     std::vector<context_menus::MenuNode> items;
     for (std::size_t i = 0; i < presets.size(); ++i)
@@ -138,7 +138,7 @@ void rangeButton(App& app, const Pane& pane, double x, double y) {
             std::string{presets[i].label}, actions::range::rangePresets.first + static_cast<ui::ActionId>(i),
             i == current));
     const ui::draw::ControlTarget target =
-        ui::draw::controlTarget(app.ui, ui::surface::workspace, actions::id::rangeButton);
+        ui::draw::controlTarget(app.ui, ui::surface::workspace, actions::rangeButton);
     kesto_control_menu_tree(target.surface, target.action, context_menus::write(items).c_str(), 1);
 }
 

@@ -6,9 +6,13 @@
 #include "boundary/kesto.h"
 #include "trading/crypto_protocol/digest.hpp"
 #include "trading/derive_protocol.hpp"
+#include "json/record.hpp"
 #include "json/write.hpp"
 
 #include <algorithm>
+#include <array>
+#include <span>
+#include <string>
 #include <utility>
 
 namespace app::crypto::crypto {
@@ -34,8 +38,6 @@ constexpr std::string_view derivePermission =
     "transfers, administration or delegation. Your wallet also signs a timestamp to authenticate this "
     "registration. Revoke through Derive; local disconnect immediately stops qiv signing.";
 
-using Field = std::pair<std::string_view, std::string_view>;
-
 bool pendingOrder(const Controller& c) {
     const IntentPhase phase = currentScope(c).intent.phase;
     return phase == IntentPhase::submitting || phase == IntentPhase::unknown;
@@ -45,36 +47,113 @@ std::string_view networkText(const Controller& c) {
     return c.network == VenueNetwork::live ? "live" : "testnet";
 }
 
-// [{"name":…,"type":…}, …]
-void typeList(json::Writer& out, std::initializer_list<Field> fields) {
-    out.beginArray();
-    for (const auto& [name, type] : fields) {
-        out.beginObject();
-        out.member("name", name);
-        out.member("type", type);
-        out.endObject();
-    }
-    out.endArray();
-}
+// The requests' records: each member is written under its own name, in declaration order.
+struct TypeField {
+    std::string_view name;
+    std::string_view type;
+};
+BOOST_DESCRIBE_STRUCT(TypeField, (), (name, type))
 
-void domainType(json::Writer& out) {
-    out.key("EIP712Domain");
-    typeList(out, {{"name", "string"},
-                   {"version", "string"},
-                   {"chainId", "uint256"},
-                   {"verifyingContract", "address"}});
-}
+struct Domain {
+    std::string_view name;
+    std::string_view version;
+    std::uint64_t chainId = 0;
+    std::string_view verifyingContract;
+};
+BOOST_DESCRIBE_STRUCT(Domain, (), (name, version, chainId, verifyingContract))
 
-void domain(json::Writer& out, std::string_view name, std::string_view version, std::uint64_t chain,
-            std::string_view contract) {
-    out.key("domain");
+// The typed data's members before its types.
+struct TypedHead {
+    Domain domain;
+    std::string_view primaryType;
+};
+BOOST_DESCRIBE_STRUCT(TypedHead, (), (domain, primaryType))
+
+constexpr std::array<TypeField, 4> domainFields = {
+    {{"name", "string"}, {"version", "string"}, {"chainId", "uint256"}, {"verifyingContract", "address"}}};
+
+struct HyperliquidHead {
+    std::string_view venue = "Hyperliquid";
+    bool dynamic_signing_chain = true;
+    std::string_view network;
+    std::string_view agent;
+    std::string_view permission = hyperliquidPermission;
+    std::string_view expected_owner;
+    std::string_view owner_field;
+};
+BOOST_DESCRIBE_STRUCT(HyperliquidHead, (),
+                      (venue, dynamic_signing_chain, network, agent, permission, expected_owner, owner_field))
+
+struct ApproveAgent {
+    std::string_view hyperliquidChain;
+    std::string_view agentAddress;
+    std::string_view agentName = wallet::agentName;
+    std::uint64_t nonce = 0;
+};
+BOOST_DESCRIBE_STRUCT(ApproveAgent, (), (hyperliquidChain, agentAddress, agentName, nonce))
+
+constexpr std::array<TypeField, 4> approveAgentFields = {{{"hyperliquidChain", "string"},
+                                                          {"agentAddress", "address"},
+                                                          {"agentName", "string"},
+                                                          {"nonce", "uint64"}}};
+
+struct DeriveHead {
+    std::string_view venue = "Derive";
+    std::string_view network;
+    std::string_view mode = "derive_session";
+    std::string_view subaccount;
+    std::uint64_t key_expiry_sec = 0;
+    std::string_view agent;
+    std::string_view owner_field = "owner";
+    std::string_view expected_owner;
+    std::string_view permission = derivePermission;
+};
+BOOST_DESCRIBE_STRUCT(DeriveHead, (),
+                      (venue, network, mode, subaccount, key_expiry_sec, agent, owner_field, expected_owner,
+                       permission))
+
+struct SessionAction {
+    // The registration is the wallet's own action, not one of a subaccount.
+    std::uint64_t subaccountId = 0;
+    std::string nonce;
+    std::string_view module = protocol::deriveSessionKeyModule;
+    std::string data;
+    std::uint64_t expiry = 0;
+    std::string_view owner;
+    std::string_view signer;
+};
+BOOST_DESCRIBE_STRUCT(SessionAction, (), (subaccountId, nonce, module, data, expiry, owner, signer))
+
+constexpr std::array<TypeField, 7> actionFields = {{{"subaccountId", "uint256"},
+                                                    {"nonce", "uint256"},
+                                                    {"module", "address"},
+                                                    {"data", "bytes"},
+                                                    {"expiry", "uint256"},
+                                                    {"owner", "address"},
+                                                    {"signer", "address"}}};
+
+// The request: its head's members, then the typed data with the primary type's fields and message.
+template <typename Head, typename Message, std::size_t Fields>
+std::string request(const Head& head, const TypedHead& typed, const std::array<TypeField, Fields>& fields,
+                    const Message& message) {
+    json::Writer out;
     out.beginObject();
-    out.member("name", name);
-    out.member("version", version);
-    out.key("chainId");
-    out.unsignedInteger(chain);
-    out.member("verifyingContract", contract);
+    json::writeMembers(out, head);
+    out.key("typed_data");
+    out.beginObject();
+    json::writeMembers(out, typed);
+    out.key("types");
+    out.beginObject();
+    out.key("EIP712Domain");
+    json::writeRecord(out, domainFields);
+    out.key(typed.primaryType);
+    json::writeRecord(out, fields);
     out.endObject();
+    out.key("message");
+    json::writeRecord(out, message);
+    out.endObject();
+    out.endObject();
+    return out.take();
 }
 
 // Writes over the request text before its storage goes back, as the wallet page's copy is.
@@ -93,40 +172,18 @@ void disarm(Controller& c) {
 
 std::string hyperliquidRequest(const Controller& c) {
     const bool live = c.network == VenueNetwork::live;
-    json::Writer out;
-    out.beginObject();
-    out.member("venue", "Hyperliquid");
-    out.key("dynamic_signing_chain");
-    out.boolean(true);
-    out.member("network", networkText(c));
-    out.member("agent", c.agent.view());
-    out.member("permission", hyperliquidPermission);
-    out.member("expected_owner", currentScope(c).owner.view());
-    out.member("owner_field", "");
-    out.key("typed_data");
-    out.beginObject();
-    domain(out, "HyperliquidSignTransaction", "1", hyperliquidOfferedChain, zeroAddress);
-    out.member("primaryType", "HyperliquidTransaction:ApproveAgent");
-    out.key("types");
-    out.beginObject();
-    domainType(out);
-    out.key("HyperliquidTransaction:ApproveAgent");
-    typeList(out, {{"hyperliquidChain", "string"},
-                   {"agentAddress", "address"},
-                   {"agentName", "string"},
-                   {"nonce", "uint64"}});
-    out.endObject();
-    out.key("message");
-    out.beginObject();
-    out.member("hyperliquidChain", live ? "Mainnet" : "Testnet");
-    out.member("agentAddress", c.agent.view());
-    out.member("agentName", wallet::agentName);
-    out.key("nonce");
-    out.unsignedInteger(c.approval.nonce);
-    out.endObject();
-    out.endObject();
-    out.endObject();
-    return out.take();
+    return request(HyperliquidHead{.network = networkText(c),
+                                   .agent = c.agent.view(),
+                                   .expected_owner = currentScope(c).owner.view()},
+                   TypedHead{.domain = {.name = "HyperliquidSignTransaction",
+                                        .version = "1",
+                                        .chainId = hyperliquidOfferedChain,
+                                        .verifyingContract = zeroAddress},
+                             .primaryType = "HyperliquidTransaction:ApproveAgent"},
+                   approveAgentFields,
+                   ApproveAgent{.hyperliquidChain = live ? "Mainnet" : "Testnet",
+                                .agentAddress = c.agent.view(),
+                                .nonce = c.approval.nonce});
 }
 
 base::Result<std::string> deriveRequest(const Controller& c) {
@@ -136,51 +193,23 @@ base::Result<std::string> deriveRequest(const Controller& c) {
         TRY(trading::derive_protocol::sessionData(c.agent.view(), a.session_expiry, a.derive_subaccount));
     const trading::order_journal::VenueScope& scope = currentScope(c);
     const std::string_view owner = scope.owner.empty() ? zeroAddress : scope.owner.view();
-    json::Writer out;
-    out.beginObject();
-    out.member("venue", "Derive");
-    out.member("network", networkText(c));
-    out.member("mode", "derive_session");
-    out.member("subaccount", scope.subaccount.view());
-    out.key("key_expiry_sec");
-    out.unsignedInteger(a.session_expiry);
-    out.member("agent", c.agent.view());
-    out.member("owner_field", "owner");
-    out.member("expected_owner", scope.owner.view());
-    out.member("permission", derivePermission);
-    out.key("typed_data");
-    out.beginObject();
-    domain(out, "Matching", "1.0", live ? protocol::deriveLiveChainId : protocol::deriveTestnetChainId,
-           protocol::deriveMatchingContract);
-    out.member("primaryType", "Action");
-    out.key("types");
-    out.beginObject();
-    domainType(out);
-    out.key("Action");
-    typeList(out, {{"subaccountId", "uint256"},
-                   {"nonce", "uint256"},
-                   {"module", "address"},
-                   {"data", "bytes"},
-                   {"expiry", "uint256"},
-                   {"owner", "address"},
-                   {"signer", "address"}});
-    out.endObject();
-    out.key("message");
-    out.beginObject();
-    // The registration is the wallet's own action, not one of a subaccount.
-    out.key("subaccountId");
-    out.unsignedInteger(0);
-    out.member("nonce", protocol::hex(protocol::word(protocol::U256{a.derive_nonce})));
-    out.member("module", protocol::deriveSessionKeyModule);
-    out.member("data", protocol::hex(std::span<const std::uint8_t>{data}));
-    out.key("expiry");
-    out.unsignedInteger(a.derive_deadline);
-    out.member("owner", owner);
-    out.member("signer", owner);
-    out.endObject();
-    out.endObject();
-    out.endObject();
-    return out.take();
+    return request(
+        DeriveHead{.network = networkText(c),
+                   .subaccount = scope.subaccount.view(),
+                   .key_expiry_sec = a.session_expiry,
+                   .agent = c.agent.view(),
+                   .expected_owner = scope.owner.view()},
+        TypedHead{.domain = {.name = "Matching",
+                             .version = "1.0",
+                             .chainId = live ? protocol::deriveLiveChainId : protocol::deriveTestnetChainId,
+                             .verifyingContract = protocol::deriveMatchingContract},
+                  .primaryType = "Action"},
+        actionFields,
+        SessionAction{.nonce = protocol::hex(protocol::word(protocol::U256{a.derive_nonce})),
+                      .data = protocol::hex(std::span<const std::uint8_t>{data}),
+                      .expiry = a.derive_deadline,
+                      .owner = owner,
+                      .signer = owner});
 }
 
 base::Result<void> showWallet(Controller& c, std::string_view request) {

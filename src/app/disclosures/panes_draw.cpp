@@ -80,8 +80,8 @@ double feedHeader(Painter& p, const App& app, const Live& st, bool paint, double
         {congress_actions::id::buys, "BUYS", f.side == congress::TxType::purchase},
         {congress_actions::id::sells, "SELLS", f.side == congress::TxType::sale},
         {congress_actions::id::tickers, "TICKERS", f.tickersOnly},
-        {running ? congress_view::runStop : actions::id::disclosureRefresh, running ? "Stop" : "Refresh",
-         running},
+        {running ? congress_view::runStop : action_range::id(actions::Chrome::disclosureRefresh),
+         running ? "Stop" : "Refresh", running},
     }};
     double x = 10;
     double y = top + 8;

@@ -325,8 +325,8 @@ std::optional<base::Result<void>> layoutAction(App& app, ui::ActionId id) {
     if (id >= firstGridPreset && id < firstGridPreset + static_cast<ui::ActionId>(gridPresets.size()))
         return applyPreset(app, gridPresets[static_cast<std::size_t>(id - firstGridPreset)]);
     if (id < 0 && (-static_cast<std::int64_t>(id) - 1) % 3 == 0) return sidebarActivate(app, id);
-    if (id == workspace::sidebar_ui::newLayoutAction) return newLayout(app);
-    if (id == workspace::sidebar_ui::saveCopyAction) return saveSidebarCopy(app);
+    if (id == action_range::id(workspace::sidebar_ui::LayoutButton::newLayout)) return newLayout(app);
+    if (id == action_range::id(workspace::sidebar_ui::LayoutButton::saveCopy)) return saveSidebarCopy(app);
     return browserAction(app, id);
 }
 

@@ -94,7 +94,7 @@ double stored(const Canvas& c, const layout_ui::State& state, double y) {
         const auto local = [row](ui::ActionId first) { return first + static_cast<ui::ActionId>(row); };
         std::string label = state.names[index];
         if (state.current == index) label += " \u00B7 current";
-        c.button(local(layout_ui::id::firstRow), label, margin, y, nameWidth);
+        c.button(local(action_range::id(layout_ui::Control::firstRow)), label, margin, y, nameWidth);
         const double bx = margin + nameWidth + gap;
         c.button(local(browser::firstLoad), "Load", bx, y, rowButtonWidth);
         c.button(local(browser::firstExport), "Export", bx + rowButtonWidth + gap, y, rowButtonWidth);
@@ -103,8 +103,8 @@ double stored(const Canvas& c, const layout_ui::State& state, double y) {
     }
     const std::size_t pages = (state.names.size() + layout_ui::pageRows - 1) / layout_ui::pageRows;
     if (pages > 1) {
-        c.button(layout_ui::id::previousPage, "Previous", margin, y, 90);
-        c.button(layout_ui::id::nextPage, "Next", margin + 90 + gap, y, 90);
+        c.button(action_range::id(layout_ui::Control::previousPage), "Previous", margin, y, 90);
+        c.button(action_range::id(layout_ui::Control::nextPage), "Next", margin + 90 + gap, y, 90);
         const std::string page = "Page " + std::to_string(state.page + 1) + " of " + std::to_string(pages);
         c.wrap(page, false, c.context->palette.secondaryText, margin + 2 * (90 + gap), y + 5, 160, 12);
         y += buttonHeight + 4;

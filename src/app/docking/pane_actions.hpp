@@ -61,13 +61,13 @@ struct Bound {
 
 // The pane chrome's controls, by local ActionId.
 namespace action {
-inline constexpr ui::ActionId addPanel = actions::id::addPanel;
-inline constexpr ui::ActionId tab = actions::id::tab;
-inline constexpr ui::ActionId close = actions::id::closePane;
+inline constexpr ui::ActionId addPanel = action_range::id(action_range::Window::addPanel);
+inline constexpr ui::ActionId tab = action_range::id(action_range::Window::tab);
+inline constexpr ui::ActionId close = action_range::id(action_range::Window::closePane);
 inline constexpr ui::ActionId addTab = actions::range::window.first + 3;
-inline constexpr ui::ActionId popOut = actions::id::popOut;
+inline constexpr ui::ActionId popOut = action_range::id(action_range::Window::popOut);
 // "Pane Options" on a docked group, "Dock Pane" on a popout window.
-inline constexpr ui::ActionId options = actions::id::dockPane;
+inline constexpr ui::ActionId options = action_range::id(action_range::Window::dockPane);
 // The mark of a group's hidden tabs, which lists them.
 inline constexpr ui::ActionId hiddenTabs = actions::range::window.first + 6;
 inline constexpr ui::ActionId tabRename = actions::range::window.first + 70;

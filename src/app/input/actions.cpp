@@ -21,14 +21,12 @@
 #include "app/window/search_pane.hpp"
 #include "base/utf8.hpp"
 #include "boundary/kesto.h"
-#include "market/market_panels.hpp"
 #include "market/securities.hpp"
 #include "settings/help_draw.hpp"
 #include "settings/preferences.hpp"
 #include "settings/window_draw.hpp"
 #include "ui/draw.hpp"
 #include "ui/security_actions.hpp"
-#include "workspace/layout_list.hpp"
 #include "workspace/sidebar_draw.hpp"
 
 #include <algorithm>
@@ -37,17 +35,15 @@
 namespace app::actions {
 namespace {
 
-// The libraries below the app number their controls from the first of the range routed to them.
-static_assert(market::market_panels::action::first == range::monitorPanel.first);
-static_assert(settings::window_ui::id::first == range::settings.first);
-static_assert(settings::help_ui::id::first == range::settings.first);
-static_assert(settings::window_ui::id::firstSection == range::settingsSections.first);
-static_assert(settings::window_ui::id::darkTheme == id::darkTheme);
-static_assert(workspace::layout_ui::id::first == range::layoutBrowser.first);
-
+using action_range::AppToggle;
+using action_range::ChartView;
+using action_range::Window;
 using base::Error;
 using base::fail;
+using HelpControl = settings::help_ui::Control;
+using action_range::SettingsWindow;
 using pane_actions::BoundPanel;
+using workspace::sidebar_ui::LayoutButton;
 
 // An activation as routing sees it.
 struct Press {
@@ -73,12 +69,12 @@ Routed done(base::Result<void> result = {}, After after = After::redraw) {
 }
 
 // The chart view actions the aliases after the first stand for, in order.
-constexpr ui::ActionId firstAliasedView = range::chartView.first + 100;
+constexpr ui::ActionId firstAliasedView = action_range::id(ChartView::firstStudy);
 
 ui::ActionId alias(ui::ActionId local) {
-    if (local == id::studiesAlias) return id::studies;
-    if (range::chartViewAliases.contains(local)) return local - (id::studiesAlias + 1 - firstAliasedView);
-    if (range::shortcutRows.contains(local)) return id::shortcutCapture;
+    if (local == studiesAlias) return action_range::id(ChartView::studies);
+    if (range::chartViewAliases.contains(local)) return local - (studiesAlias + 1 - firstAliasedView);
+    if (range::shortcutRows.contains(local)) return action_range::id(HelpControl::capture);
     return local;
 }
 
@@ -147,8 +143,8 @@ std::optional<Routed> trade(App& app, const Press& press) {
     if (!record ||
         (record->securityClass != SecurityClass::equity && record->securityClass != SecurityClass::etf))
         return done();
-    const std::string text =
-        std::string{press.local == id::buy ? "BUY " : "SELL "} + std::string{record->key};
+    const std::string text = std::string{press.local == action_range::id(Trade::buy) ? "BUY " : "SELL "} +
+                             std::string{record->key};
     return done(runCommand(app, text, tradeCommandCapacity));
 }
 
@@ -175,7 +171,7 @@ std::optional<Routed> sidebarNavigation(App& app, const Press& press) {
 }
 
 std::optional<Routed> sidebarLayouts(App& app, const Press& press) {
-    if (press.local == id::newLayout) return done(layout_actions::newLayout(app));
+    if (press.local == action_range::id(LayoutButton::newLayout)) return done(layout_actions::newLayout(app));
     return done(layout_actions::saveSidebarCopy(app));
 }
 
@@ -187,11 +183,11 @@ std::optional<Routed> gridPreset(App& app, const Press& press) {
 // The header's pills and buttons.
 std::optional<Routed> chrome(App& app, const Press& press) {
     switch (press.local) {
-    case id::frameTiming:
+    case action_range::id(Chrome::frameTiming):
         return done(commands::execute(app, "TIMING"));
-    case id::alerts:
+    case action_range::id(Chrome::alerts):
         return done(commands::execute(app, "ALRT"));
-    case id::disclosureRefresh:
+    case action_range::id(Chrome::disclosureRefresh):
         return done(congress_view::toggleRefresh(app));
     default:
         return done(walletsSettings(app));
@@ -223,14 +219,14 @@ void copyAgentPrompt(App& app) {
 // The settings window and its layout browser.
 std::optional<Routed> settingsControls(App& app, const Press& press) {
     switch (press.local) {
-    case id::walletsForm:
+    case action_range::id(SettingsWindow::walletsForm):
         app.actions.walletsForm = !app.actions.walletsForm;
         return done();
-    case id::shortcutCapture:
+    case action_range::id(HelpControl::capture):
         return done(shortcutCapture(app));
-    case id::layoutTheme:
+    case action_range::id(SettingsWindow::layoutTheme):
         return done(layoutTheme(app));
-    case id::copyAgentPrompt:
+    case action_range::id(SettingsWindow::copyAgentPrompt):
         copyAgentPrompt(app);
         return done();
     default:
@@ -265,7 +261,8 @@ std::optional<Routed> openPanel(App& app, const Press& press) {
 }
 
 std::optional<Routed> chartView(App& app, const Press& press) {
-    if (press.local == id::refresh) return done(commands::refreshCurrent(app), After::syncFirst);
+    if (press.local == action_range::id(ChartView::refresh))
+        return done(commands::refreshCurrent(app), After::syncFirst);
     if (std::optional<base::Result<void>> result = chart_actions::viewAction(app, press.local))
         return done(std::move(*result), After::syncFirst);
     return std::nullopt;
@@ -299,21 +296,21 @@ void clearSidebarTransients(App& app) {
 
 std::optional<Routed> appToggle(App& app, const Press& press) {
     switch (press.local) {
-    case id::darkTheme:
+    case action_range::id(AppToggle::darkTheme):
         commands::setTheme(app, settings::ThemeMode::dark);
         break;
-    case id::lightTheme:
+    case action_range::id(AppToggle::lightTheme):
         commands::setTheme(app, settings::ThemeMode::light);
         break;
-    case id::toggleSidebar:
+    case action_range::id(AppToggle::toggleSidebar):
         app.view.sidebarVisible = !app.view.sidebarVisible;
         clearSidebarTransients(app);
         break;
-    case id::swapSidebar:
+    case action_range::id(AppToggle::swapSidebar):
         app.view.sidebarRight = !app.view.sidebarRight;
         clearSidebarTransients(app);
         break;
-    case id::toggleWatchlist:
+    case action_range::id(AppToggle::toggleWatchlist):
         return done(pane_actions::toggleWatchlist(app), After::syncFirst);
     default:
         return std::nullopt;
@@ -330,21 +327,21 @@ base::Result<void> closeFocused(App& app) {
 
 std::optional<Routed> window(App& app, const Press& press) {
     switch (press.local) {
-    case id::themeSync:
+    case action_range::id(Window::themeSync):
         commands::syncTheme(app);
         return done({}, After::syncFirst);
-    case id::tab:
+    case action_range::id(Window::tab):
         return done({}, After::syncFirst);
-    case id::closePane:
+    case action_range::id(Window::closePane):
         return done(closeFocused(app), After::syncFirst);
-    case id::palette:
+    case action_range::id(Window::palette):
         kesto_show_palette();
         return done({}, After::syncFirst);
-    case id::popOut:
+    case action_range::id(Window::popOut):
         return done(popouts::popFocused(app), After::syncFirst);
-    case id::dockPane:
+    case action_range::id(Window::dockPane):
         return done(popouts::dockFocused(app), After::syncFirst);
-    case id::addPanel: {
+    case action_range::id(Window::addPanel): {
         const std::string symbol{app.registry.record(app.view.selected).key};
         base::Result<ui::PaneId> added =
             pane_actions::addDockedPane(app, workspace::PaneKind::chart, symbol, workspace::DockZone::center);
@@ -410,11 +407,11 @@ void close(App& app, After after) {
 void dispatch(App& app, ui::ActionId action) {
     app.ui.scrollbars.endDrag();
     const ui::ActionId received = ui::localIndex(action);
-    if (received == id::rangeButton) return;
+    if (received == rangeButton) return;
 
     text_input::commitInputs(app);
     pane_actions::syncFocused(app);
-    if (received != id::shortcutCapture && !range::shortcutRows.contains(received))
+    if (received != action_range::id(HelpControl::capture) && !range::shortcutRows.contains(received))
         kesto_shortcut_capture(0, 0);
     if (range::shortcutRows.contains(received))
         app.actions.captureRow = static_cast<std::size_t>(received - range::shortcutRows.first);
@@ -424,10 +421,10 @@ void dispatch(App& app, ui::ActionId action) {
         app.status.set(stalePaneControl, true);
         return;
     }
-    if (std::ranges::find(id::endsEditing, press.local) != id::endsEditing.end()) kesto_end_input_editing();
+    if (std::ranges::find(endsEditing, press.local) != endsEditing.end()) kesto_end_input_editing();
     app.status.clear();
     // The crypto venue follows the pane that was pressed; closing a pane is no reason to change it.
-    if (press.pane && press.local != id::closePane) {
+    if (press.pane && press.local != action_range::id(Window::closePane)) {
         if (const base::Result<void> activated = pane_actions::activateFocusedCrypto(app); !activated) {
             app.status.show(activated.error());
             close(app, After::quiet);

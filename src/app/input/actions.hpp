@@ -7,7 +7,7 @@
 #pragma once
 
 #include "base/result.hpp"
-#include "boundary/action_ranges.hpp"
+#include "boundary/action_offsets.hpp"
 #include "ui/types.hpp"
 
 #include <array>
@@ -32,55 +32,34 @@ using namespace action_range;
 
 // Parts of a feature's range with a meaning of their own.
 // The shortcut buttons of the settings and help panes, one per bindable action; routed as
-// `id::shortcutCapture`.
-inline constexpr Range shortcutRows{action_range::settings.first + 200, action_range::settings.first + 252};
+// the help view's capture button.
+inline constexpr Range shortcutRows = action_range::settings.part(200, 252);
 // The crypto pane's views.
-inline constexpr Range cryptoView{action_range::cryptoHigh.first + 540, action_range::cryptoHigh.first + 545};
+inline constexpr Range cryptoView = action_range::cryptoHigh.part(540, 545);
 } // namespace range
 
-// Single ids with a meaning of their own.
-namespace id {
-inline constexpr ui::ActionId refresh = range::chartView.first;
-inline constexpr ui::ActionId firstChartType = range::chartView.first + 10;
-inline constexpr ui::ActionId resetChart = range::chartView.first + 20;
-inline constexpr ui::ActionId zoomIn = range::chartView.first + 21;
-inline constexpr ui::ActionId zoomOut = range::chartView.first + 22;
-inline constexpr ui::ActionId studies = range::chartView.last;
-inline constexpr ui::ActionId darkTheme = range::appToggles.first;
-inline constexpr ui::ActionId lightTheme = range::appToggles.first + 1;
-inline constexpr ui::ActionId toggleSidebar = range::appToggles.first + 2;
-inline constexpr ui::ActionId swapSidebar = range::appToggles.first + 3;
-inline constexpr ui::ActionId toggleWatchlist = range::appToggles.first + 4;
-inline constexpr ui::ActionId previousPage = range::appToggles.first + 10;
-inline constexpr ui::ActionId nextPage = range::appToggles.first + 11;
+// The header's pills and buttons.
+enum class Chrome : std::int32_t {
+    environmentPill = 0,
+    frameTiming = 1,
+    alerts = 2,
+    disclosureRefresh = 3,
+    dataPill = 4
+};
+constexpr Range rangeOf(Chrome) { return range::chrome; }
+
+// A chart pane's order buttons.
+enum class Trade : std::int32_t { buy = 0, sell = 1 };
+constexpr Range rangeOf(Trade) { return range::trade; }
+
 // The "Range" button of a chart pane: its click only opens the menu of range presets.
 inline constexpr ui::ActionId rangeButton = range::rangeMenu.first;
+// Stands for the chart's studies button; the aliases after it for its study toggles in order.
 inline constexpr ui::ActionId studiesAlias = range::chartViewAliases.first;
-inline constexpr ui::ActionId buy = range::trade.first;
-inline constexpr ui::ActionId sell = range::trade.first + 1;
-inline constexpr ui::ActionId environmentPill = range::chrome.first;
-inline constexpr ui::ActionId frameTiming = range::chrome.first + 1;
-inline constexpr ui::ActionId alerts = range::chrome.first + 2;
-inline constexpr ui::ActionId disclosureRefresh = range::chrome.first + 3;
-inline constexpr ui::ActionId dataPill = range::chrome.first + 4;
-inline constexpr ui::ActionId layoutTheme = range::settings.first + 41;
-inline constexpr ui::ActionId copyAgentPrompt = range::settings.first + 42;
-inline constexpr ui::ActionId walletsForm = range::settings.first + 90;
-inline constexpr ui::ActionId shortcutCapture = range::settings.first + 160;
-inline constexpr ui::ActionId themeSync = range::window.first;
-inline constexpr ui::ActionId tab = range::window.first + 1;
-inline constexpr ui::ActionId closePane = range::window.first + 2;
-inline constexpr ui::ActionId palette = range::window.first + 3;
-inline constexpr ui::ActionId popOut = range::window.first + 4;
-inline constexpr ui::ActionId dockPane = range::window.first + 5;
-inline constexpr ui::ActionId addPanel = range::window.first + 10;
-inline constexpr ui::ActionId newLayout = range::sidebarLayouts.first;
-inline constexpr ui::ActionId saveLayoutCopy = range::sidebarLayouts.first + 1;
 // Text fields whose press also ends native editing.
 inline constexpr std::array<ui::ActionId, 5> endsEditing = {
-    range::passiveLow.first + 26, range::passiveLow.first + 27, range::passiveLow.last,
-    range::passiveMiddle.first + 51, range::passiveMiddle.first + 52};
-} // namespace id
+    range::passiveLow.at(26), range::passiveLow.at(27), range::passiveLow.last, range::passiveMiddle.at(51),
+    range::passiveMiddle.at(52)};
 
 inline constexpr std::string_view stalePaneControl = "Stale pane control";
 inline constexpr std::string_view unknownAction = "Unknown action";

@@ -157,11 +157,11 @@ base::Result<void> paneChoice(App& app, ui::ActionId owner, ui::PaneId pane, std
     case pane_actions::action::hiddenTabs:
         result = tabChoice(app, pane, index);
         break;
-    case actions::id::studies:
+    case action_range::id(action_range::ChartView::studies):
         // The chart menu's items are the chart's own ActionIds.
         if (chart) actions::dispatch(app, ui::draw::paneAction(pane, index));
         break;
-    case actions::id::rangeButton:
+    case actions::rangeButton:
         if (chart && actions::range::rangePresets.contains(index)) {
             actions::dispatch(app, ui::draw::paneAction(pane, index));
         } else {
@@ -271,8 +271,8 @@ base::Result<void> sidebarChoice(App& app, ui::ActionId owner, std::int32_t inde
 }
 
 base::Result<void> route(App& app, ui::ActionId owner, std::int32_t index) {
-    if (owner == actions::id::addPanel) return addPanelChoice(app, index);
-    if (owner == actions::id::toggleSidebar) return viewChoice(app, index);
+    if (owner == action_range::id(action_range::Window::addPanel)) return addPanelChoice(app, index);
+    if (owner == action_range::id(action_range::AppToggle::toggleSidebar)) return viewChoice(app, index);
     if (const std::optional<ui::PaneId> pane = ui::draw::actionPane(app.ui, owner))
         return paneChoice(app, owner, *pane, index);
     if (owner >= 0) return {};

@@ -21,11 +21,12 @@
 namespace app::monitor_panes {
 namespace {
 
+using action_range::MonitorPanel;
+
 using base::Error;
 using market::market_panels::MonitorStage;
 using workspace::PaneKind;
 namespace draw = market::market_panel_draw;
-namespace panel_action = market::market_panels::action;
 
 constexpr double titleSize = 12;
 constexpr double statusSize = 9.5;
@@ -157,15 +158,15 @@ void drawHeader(App& app, State& state, double width) {
         12, 27, statusRoom, statusSize);
     if (width >= 200) {
         const double x = width - refreshWidth - 12;
-        const double offset = ui::draw::buttonFace(context, panel_action::refresh,
+        const double offset = ui::draw::buttonFace(context, action_range::id(MonitorPanel::refresh),
                                                    ui::draw::ButtonState::normal, {x, 6, refreshWidth, 24});
         draw::clipped(context, palette.text, "Refresh", x + 14, 11 + offset, refreshWidth - 16, 10);
-        ui::draw::button(context, ui::surface::workspace, panel_action::refresh, "Refresh", ui::style::none,
-                         {x, 6, refreshWidth, 24});
+        ui::draw::button(context, ui::surface::workspace, action_range::id(MonitorPanel::refresh), "Refresh",
+                         ui::style::none, {x, 6, refreshWidth, 24});
     }
     if (!state.curveView) {
-        ui::draw::input(context, ui::surface::workspace, panel_action::filterField, state.filter,
-                        filterPlaceholder, {12, 41, std::max(width - 24, 40.0), 22});
+        ui::draw::input(context, ui::surface::workspace, action_range::id(MonitorPanel::filterField),
+                        state.filter, filterPlaceholder, {12, 41, std::max(width - 24, 40.0), 22});
     } else {
         const std::string_view note = state.sample ? "Sample figures until the official curve arrives."
                                                    : "Daily par yields, percent; changes in basis points.";
@@ -190,8 +191,8 @@ constexpr std::string_view unopenedSource = "Unable to open source";
 base::Result<void> carryOut(App& app, State& state) {
     if (std::exchange(state.promptRequest, std::nullopt)) {
         if (const std::optional<PaneId> bound = app.panes.bound.pane)
-            kesto_input_focus(ui::surface::workspace, ui::draw::paneAction(*bound, panel_action::filterField),
-                              1);
+            kesto_input_focus(ui::surface::workspace,
+                              ui::draw::paneAction(*bound, action_range::id(MonitorPanel::filterField)), 1);
     }
     TRY(drainMonitor(state));
     if (const std::optional<std::uint64_t> open = std::exchange(state.openRequest, std::nullopt)) {
@@ -354,7 +355,7 @@ std::optional<base::Result<void>> action(App& app, ui::ActionId local) {
 }
 
 std::optional<base::Result<void>> input(App& app, ui::ActionId local, std::string_view text) {
-    if (local != panel_action::filterField) return std::nullopt;
+    if (local != action_range::id(MonitorPanel::filterField)) return std::nullopt;
     State* state = currentMonitor(app);
     if (!state) return std::nullopt;
     const base::Result<bool> taken = state->field(local, text);

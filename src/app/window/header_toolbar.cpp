@@ -19,16 +19,12 @@
 namespace app::header_toolbar {
 namespace {
 
+using actions::Chrome;
 using settings::Action;
 using ui::Color32;
 using ui::Rect;
 
 namespace action {
-inline constexpr ui::ActionId environmentPill = actions::id::environmentPill;
-inline constexpr ui::ActionId frameTiming = actions::id::frameTiming;
-inline constexpr ui::ActionId alerts = actions::id::alerts;
-inline constexpr ui::ActionId disclosureRefresh = actions::id::disclosureRefresh;
-inline constexpr ui::ActionId dataPill = actions::id::dataPill;
 inline constexpr ui::ActionId firstGridPreset = actions::range::gridPresets.first;
 } // namespace action
 
@@ -158,8 +154,8 @@ void draw(App& app, double width, double height) {
     h.rect(connected ? connectedDot : waitingDot, {x + 5, cy - 3, 6, 6}, 3);
     points.text(Font::sans, ui::Weight::regular, palette.secondaryText, data, x + 14,
                 cy - points.lineHeight(Font::sans, ui::Weight::regular, textSize) / 2, textSize);
-    h.control(action::dataPill, dataPillLabel, ui::style::none, dataPill);
-    h.tip(action::dataPill, dataPillTip);
+    h.control(action_range::id(Chrome::dataPill), dataPillLabel, ui::style::none, dataPill);
+    h.tip(action_range::id(Chrome::dataPill), dataPillTip);
 
     // The trading environment.
     const bool live = indicators.tradingNetwork == TradingNetwork::live;
@@ -172,10 +168,10 @@ void draw(App& app, double width, double height) {
     h.rect(withAlpha(base, hovered(app.ui.hover, environmentPill) ? 1.0 : 0.9), environmentPill, 10);
     points.text(Font::mono, ui::Weight::regular, white, environment, x2 + 9,
                 cy - points.lineHeight(Font::mono, ui::Weight::regular, textSize) / 2, textSize);
-    h.control(action::environmentPill,
+    h.control(action_range::id(Chrome::environmentPill),
               live ? "LIVE environment · real collateral" : "TESTNET environment · virtual collateral",
               ui::style::none, environmentPill);
-    h.tip(action::environmentPill, environmentTip);
+    h.tip(action_range::id(Chrome::environmentPill), environmentTip);
     if (live) kesto_line(liveColor, 0, h.height_ - 1, width, h.height_ - 1, 2);
 
     // Right side, right to left.
@@ -201,11 +197,12 @@ void draw(App& app, double width, double height) {
     kesto_hover_tip(ui::surface::header, utc.c_str(), r - cw, cy - clockHeight / 2, cw, clockHeight);
 
     const double x3501 = r - cw - 10 - iconSpacing;
-    h.iconButton(action::frameTiming, icon::frameTiming, h.shortcutTip("Frame Timing", Action::FrameTiming),
-                 app.frameTiming.enabled, x3501);
+    h.iconButton(action_range::id(Chrome::frameTiming), icon::frameTiming,
+                 h.shortcutTip("Frame Timing", Action::FrameTiming), app.frameTiming.enabled, x3501);
     const double x3502 = x3501 - iconSpacing;
     const std::uint64_t unread = indicators.unreadAlerts;
-    h.iconButton(action::alerts, icon::alerts, h.shortcutTip("Alerts", Action::Alerts), unread != 0, x3502);
+    h.iconButton(action_range::id(Chrome::alerts), icon::alerts, h.shortcutTip("Alerts", Action::Alerts),
+                 unread != 0, x3502);
     if (unread != 0) {
         h.rect(palette.negative, {x3502 + 15, cy - 12, 12, 12}, 6);
         const std::string count = std::to_string(std::min(unread, maxBadgeCount));
@@ -215,7 +212,7 @@ void draw(App& app, double width, double height) {
                     badgeTextSize);
     }
     const double x3503 = x3502 - iconSpacing;
-    h.iconButton(action::disclosureRefresh, icon::refresh,
+    h.iconButton(action_range::id(Chrome::disclosureRefresh), icon::refresh,
                  h.shortcutTip(indicators.disclosureRefreshRunning ? "Stop Congress Refresh"
                                                                    : "Refresh Congress Filings",
                                Action::Refresh),

@@ -182,7 +182,7 @@ void draw(App& app, double width, double height) {
 }
 
 std::optional<base::Result<void>> action(App& app, ui::ActionId local) {
-    if (local == window_ui::id::fontScale) return promptFontScale(app);
+    if (local == action_range::id(action_range::SettingsWindow::fontScale)) return promptFontScale(app);
     if (local >= layouts_browser::firstId && local <= layouts_browser::lastId) {
         app.layouts.layout_browser.open =
             settingsShown(app) && window_ui::sectionOf(app.panes.settingsPane.query) == Section::layouts;
@@ -201,7 +201,7 @@ bool input(App& app, ui::PaneId owner, ui::ActionId local, std::string_view text
     const workspace::Pane* pane = pane_actions::paneForId(app, owner);
     if (!pane) return false;
     base::Result<void> result;
-    if (local == settings::help_ui::id::filter &&
+    if (local == action_range::id(settings::help_ui::Control::filter) &&
         (pane->kind == workspace::PaneKind::help || pane->kind == workspace::PaneKind::settings)) {
         std::string& filter = pane->kind == workspace::PaneKind::help ? app.settingsWindow.helpFilter
                                                                       : app.settingsWindow.shortcutFilter;

@@ -1,6 +1,6 @@
 #include "platform/kesto/chart_menu.hpp"
-#include "boundary/action_ranges.hpp"
 
+#include "boundary/action_offsets.hpp"
 #include "boundary/kesto.h"
 #include "boundary/qiv.h"
 #include "platform/kesto/context_menu_tree.hpp"
@@ -19,7 +19,7 @@
 namespace kesto::chart_menu {
 namespace {
 
-constexpr std::int64_t firstToolTag = action_range::chartMenuHigh.at(30);
+constexpr std::int64_t firstToolTag = action_range::id(action_range::ChartMenu::tools);
 constexpr std::array<std::string_view, 4> toolCommands = {"TREND", "HL", "VL", "FIB"};
 
 QString Title(std::string_view label) {

@@ -1,5 +1,5 @@
 #include "platform/kesto/context_menus.hpp"
-#include "boundary/action_ranges.hpp"
+#include "boundary/action_offsets.hpp"
 
 #include "boundary/kesto.h"
 #include "boundary/qiv.h"
@@ -45,8 +45,8 @@ void AddChoice(QAction* item, const QPointer<KestoButton>& button,
 // The shortcut command whose bound keys a tree item shows: the header View menu's sidebar and
 // timing items, and the drawing tools of a chart's options menu.
 std::string_view ShortcutCommand(std::int32_t button, std::int32_t tag) {
-    constexpr std::int32_t viewMenu = action_range::appToggles.at(2);
-    constexpr std::int32_t chartOptions = action_range::chartView.last;
+    constexpr std::int32_t viewMenu = action_range::id(action_range::AppToggle::toggleSidebar);
+    constexpr std::int32_t chartOptions = action_range::id(action_range::ChartView::studies);
     switch (LocalIndex(button)) {
     case viewMenu:
         return tag == 0 ? "SIDEBAR" : tag == 3 ? "SIDEBAR SWAP" : tag == 9 ? "TIMING" : "";

@@ -1,6 +1,6 @@
 #include "platform/kesto/controls_tables.hpp"
 
-#include "boundary/action_ranges.hpp"
+#include "boundary/action_offsets.hpp"
 #include "platform/kesto/controls_registry.hpp"
 
 #include <algorithm>
@@ -15,20 +15,20 @@ using namespace action_range;
 constexpr Range twoStateEverywhere[] = {
     spareToggles,
     spareSwitches,
-    chartView.part(10, 13),
+    ids(ChartView::firstChartType, ChartView::lastChartType),
     chartView.part(30, 31),
-    chartView.part(100, 106),
-    appToggles.part(0, 4),
+    ids(ChartView::firstStudy, ChartView::volume),
+    ids(AppToggle::darkTheme, AppToggle::toggleWatchlist),
     passiveLow.part(0, 4),
     passiveLow.part(10, 12),
     passiveLow.part(24, 25),
     passiveLow.part(30, 31),
     passiveLow.part(34, 41),
     passiveLow.single(70),
-    monitorPanel.single(3),
+    ids(MonitorPanel::filterPrompt),
     monitorPanel.single(9),
-    monitorPanel.single(15),
-    monitorPanel.single(17),
+    ids(MonitorPanel::yearAgo),
+    ids(MonitorPanel::toggleGlobal),
     monitorPanel.part(30, 32),
     spareChoices,
     rangePresets,
@@ -48,8 +48,8 @@ constexpr Range twoStateEverywhere[] = {
     congress.single(23),
     congress.part(50, 58),
     congress.part(500, 549),
-    settings.part(40, 41),
-    settings.part(70, 71),
+    ids(SettingsWindow::vibrancy, SettingsWindow::layoutTheme),
+    ids(SettingsWindow::volume, SettingsWindow::markers),
     settingsSections,
     passiveHigh.single(404),
     passiveHigh.single(510),
@@ -67,7 +67,7 @@ constexpr Range twoStateOffSidebar[] = {{spareOffSidebar.first, passiveHigh.at(2
 constexpr Range twoStateOnSidebar[] = {sidebarNavigation.part(0, 14), {passiveHigh.last, layoutRows.last}};
 
 // The range button that is two-state only while it shows this label.
-constexpr std::int32_t monthAgoRange = monitorPanel.at(14);
+constexpr std::int32_t monthAgoRange = id(MonitorPanel::monthAgo);
 constexpr std::string_view monthAgoLabel = "1M ago";
 
 bool InAny(std::span<const Range> ranges, std::int32_t id) {
@@ -97,12 +97,12 @@ constexpr ChoiceLabelRow choiceLabels[] = {
     {liveMarkets.single(130), "Heatmap metric"},
     {liveMarkets.single(140), "Observation window"},
     {liveMarkets.single(150), "Radar activity type"},
-    {settings.single(0), "Interface density"},
-    {settings.single(10), "Interface font"},
-    {settings.single(20), "Data font"},
-    {settings.single(50), "Default chart type"},
-    {settings.single(60), "Default chart interval"},
-    {settings.single(80), "Default order book depth"},
+    {ids(SettingsWindow::firstDensity), "Interface density"},
+    {ids(SettingsWindow::firstInterfaceFont), "Interface font"},
+    {ids(SettingsWindow::firstDataFont), "Data font"},
+    {ids(SettingsWindow::firstChartType), "Default chart type"},
+    {ids(SettingsWindow::firstInterval), "Default chart interval"},
+    {ids(SettingsWindow::firstBookDepth), "Default order book depth"},
     {settings.single(100), "Shortcut action"},
     {passiveLow.single(0), "Portfolio view"},
     {passiveHigh.single(1000), "Portfolio view"},
@@ -127,7 +127,7 @@ constexpr ChoiceLabelRow choiceLabels[] = {
 // Choices from this local index on act on securities; those below it are chart options.
 constexpr std::int32_t firstSecurityChoice = securityChoices.first;
 // The settings window's theme choice.
-constexpr std::int32_t appearanceChoice = appToggles.first;
+constexpr std::int32_t appearanceChoice = id(AppToggle::darkTheme);
 
 } // namespace
 

@@ -3,7 +3,7 @@
 // keys and typing anywhere into the command bar.
 #include "platform/kesto/keyboard.hpp"
 #include "base/ascii.hpp"
-#include "boundary/action_ranges.hpp"
+#include "boundary/action_offsets.hpp"
 
 #include "boundary/kesto.h"
 #include "boundary/qiv.h"
@@ -34,8 +34,8 @@ namespace kesto::keyboard {
 namespace {
 
 namespace action {
-constexpr std::int32_t zoomIn = action_range::chartView.at(21);
-constexpr std::int32_t zoomOut = action_range::chartView.at(22);
+constexpr std::int32_t zoomIn = action_range::id(action_range::ChartView::zoomIn);
+constexpr std::int32_t zoomOut = action_range::id(action_range::ChartView::zoomOut);
 } // namespace action
 
 constexpr std::int32_t barsPerArrow = 5;

@@ -1,5 +1,5 @@
 #include "platform/kesto/menu.hpp"
-#include "boundary/action_ranges.hpp"
+#include "boundary/action_offsets.hpp"
 
 #include "base/ascii.hpp"
 
@@ -30,11 +30,11 @@ namespace kesto {
 namespace {
 
 namespace action {
-constexpr std::int32_t refresh = action_range::chartView.first;
-constexpr std::int32_t resetChart = action_range::chartView.at(20);
-constexpr std::int32_t zoomIn = action_range::chartView.at(21);
-constexpr std::int32_t zoomOut = action_range::chartView.at(22);
-constexpr std::int32_t themeChanged = action_range::window.first;
+constexpr std::int32_t refresh = action_range::id(action_range::ChartView::refresh);
+constexpr std::int32_t resetChart = action_range::id(action_range::ChartView::reset);
+constexpr std::int32_t zoomIn = action_range::id(action_range::ChartView::zoomIn);
+constexpr std::int32_t zoomOut = action_range::id(action_range::ChartView::zoomOut);
+constexpr std::int32_t themeChanged = action_range::id(action_range::Window::themeSync);
 } // namespace action
 
 constexpr std::size_t saveAsBufferBytes = 384;

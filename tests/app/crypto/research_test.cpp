@@ -107,6 +107,21 @@ TEST_F(Research, DescribesItsCatalog) {
     EXPECT_THAT(text(catalog), testing::EndsWith(R"(,"retained_requests":8,"max_page_size":500})"));
 }
 
+TEST_F(Research, TheCatalogKeepsItsBytes) {
+    EXPECT_EQ(
+        call(R"({"method":"data","operation":"catalog"})"),
+        R"({"ok":true,"source":"hyperliquid","networks":["live","testnet"],"resources":["candles",)"
+        R"("funding_history","book","trades","context","metadata","mids","predicted_funding","spot_context",)"
+        R"("dexes"],"workflow":"fetch returns a request_id; poll result until ready or failed,)"
+        R"( then page the immutable response with offset/limit. Re-fetch for current data. terminal_show_mar)"
+        R"(ket opens live evidence panes without changing execution scope.",)"
+        R"("coverage":"Public venue API only. Candles: latest 5000 per interval. Funding history: time-windo)"
+        R"(wed venue pages. Book and trades: current/recent only. Historical depth/trades: terminal_order_fl)"
+        R"(ow recorded session. Derive account/options/tickers: terminal_crypto and terminal_live_view. News)"
+        R"( and curves: terminal_market_data. Disclosures: terminal_congress. Missing history is not synthes)"
+        R"(ized.","retained_requests":8,"max_page_size":500})");
+}
+
 TEST_F(Research, SendsOneInfoRequestPerFetch) {
     const struct {
         std::string_view arguments;

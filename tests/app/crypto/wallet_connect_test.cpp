@@ -45,14 +45,15 @@ protected:
         c().offline = false;
     }
 
-    // The request the last connect handed to the bridge.
-    json::Value shownRequest() {
+    // The request the last connect handed to the bridge, as its text and read.
+    std::string shownText() {
         const auto& calls = recording_kesto::calls();
         const auto found = std::find_if(calls.rbegin(), calls.rend(),
                                         [](const auto& call) { return call.kind == Kind::cryptoConnect; });
         EXPECT_NE(found, calls.rend());
-        return found != calls.rend() ? json::parse(found->text).value_or(json::Value{}) : json::Value{};
+        return found != calls.rend() ? found->text : std::string{};
     }
+    json::Value shownRequest() { return json::parse(shownText()).value_or(json::Value{}); }
 
     static std::string text(const json::Value& value, std::initializer_list<std::string_view> path) {
         const json::Value* at = &value;
@@ -96,6 +97,28 @@ TEST_F(WalletConnect, HyperliquidArmsTheApprovalAndShowsThePageWithItsNonceAndAg
     EXPECT_EQ(text(request, {"typed_data", "message", "agentAddress"}), agent);
     EXPECT_EQ(text(request, {"typed_data", "message", "nonce"}), std::to_string(nowMs));
     EXPECT_EQ(*json::memberOrNull(request, "dynamic_signing_chain").asBool(), true);
+}
+
+// The requests' exact bytes: the wallet page signs what it is handed, member by member.
+TEST_F(WalletConnect, TheRequestsKeepTheirBytes) {
+    ASSERT_TRUE(crypto::connect(c()));
+    EXPECT_EQ(
+        shownText(),
+        R"({"venue":"Hyperliquid","dynamic_signing_chain":true,"network":"testnet",)"
+        R"("agent":"0xaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",)"
+        R"("permission":"Approve a trading agent. It can place and cancel orders and change leverage across )"
+        R"(this wallet's Hyperliquid accounts. It cannot withdraw. Trading can lose collateral. Revoke in Hy)"
+        R"(perliquid API wallet settings.","expected_owner":"","owner_field":"",)"
+        R"("typed_data":{"domain":{"name":"HyperliquidSignTransaction","version":"1","chainId":421614,)"
+        R"("verifyingContract":"0x0000000000000000000000000000000000000000"},)"
+        R"("primaryType":"HyperliquidTransaction:ApproveAgent","types":{"EIP712Domain":[{"name":"name",)"
+        R"("type":"string"},{"name":"version","type":"string"},{"name":"chainId","type":"uint256"},)"
+        R"({"name":"verifyingContract","type":"address"}],)"
+        R"("HyperliquidTransaction:ApproveAgent":[{"name":"hyperliquidChain","type":"string"},)"
+        R"({"name":"agentAddress","type":"address"},{"name":"agentName","type":"string"},{"name":"nonce",)"
+        R"("type":"uint64"}]},"message":{"hyperliquidChain":"Testnet",)"
+        R"("agentAddress":"0xaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa","agentName":"qiv",)"
+        R"("nonce":1750000000123}}})");
 }
 
 TEST_F(WalletConnect, AWatchedOwnerIsTheOneExpectedAndASecondConnectTakesAFreshNonce) {
@@ -155,6 +178,34 @@ protected:
                std::string{timestamp} + R"(","auth_signature":")" + signature + R"("})";
     }
 };
+
+TEST_F(DeriveWallet, TheRequestKeepsItsBytes) {
+    EXPECT_EQ(
+        shownText(),
+        R"({"venue":"Derive","network":"testnet","mode":"derive_session","subaccount":"7",)"
+        R"("key_expiry_sec":1750003600,"agent":"0xaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa",)"
+        R"("owner_field":"owner","expected_owner":"",)"
+        R"("permission":"Authorize perp and option order-book trading on ONE explicit subaccount for ONE hou)"
+        R"(r. No withdrawals, transfers, administration or delegation. Your wallet also signs a timestamp to)"
+        R"( authenticate this registration. Revoke through Derive; local disconnect immediately stops qiv si)"
+        R"(gning.","typed_data":{"domain":{"name":"Matching","version":"1.0","chainId":11155111,)"
+        R"("verifyingContract":"0xeB8d770ec18DB98Db922E9D83260A585b9F0DeAD"},"primaryType":"Action",)"
+        R"("types":{"EIP712Domain":[{"name":"name","type":"string"},{"name":"version","type":"string"},)"
+        R"({"name":"chainId","type":"uint256"},{"name":"verifyingContract","type":"address"}],)"
+        R"("Action":[{"name":"subaccountId","type":"uint256"},{"name":"nonce","type":"uint256"},)"
+        R"({"name":"module","type":"address"},{"name":"data","type":"bytes"},{"name":"expiry",)"
+        R"("type":"uint256"},{"name":"owner","type":"address"},{"name":"signer","type":"address"}]},)"
+        R"("message":{"subaccountId":0,"nonce":"0x00000000000000000000000000000000000000000000000018493fba6c)"
+        R"(43d4c0","module":"0xe330CF64ff6EbF41699aad344Cb21d78db1D2bb6",)"
+        R"("data":"0x000000000000000000000000aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa00000000000000000000000)"
+        R"(000000000000000000000000000000000684eef9000000000000000000000000000000000000000000000000000000000)"
+        R"(0000008000000000000000000000000000000000000000000000000000000000000000e00000000000000000000000000)"
+        R"(0000000000000000000000000000000000000020000000000000000000000000000000000000000000000000000000000)"
+        R"(0000050000000000000000000000000000000000000000000000000000000000000006000000000000000000000000000)"
+        R"(0000000000000000000000000000000000001000000000000000000000000000000000000000000000000000000000000)"
+        R"(0007","expiry":1750000300,"owner":"0x0000000000000000000000000000000000000000",)"
+        R"("signer":"0x0000000000000000000000000000000000000000"}}})");
+}
 
 TEST_F(DeriveWallet, TheRequestCarriesTheSessionRegistrationToSign) {
     const std::uint64_t nowSec = nowMs / 1000;

@@ -18,7 +18,8 @@ using ui::Weight;
 namespace id {
 using namespace app::crypto::id;
 inline constexpr ui::ActionId network = testnet, venue = hyperliquid, watchAddress = first + 10,
-                              subaccount = first + 50, watchForm = actions::id::walletsForm;
+                              subaccount = first + 50,
+                              watchForm = action_range::id(action_range::SettingsWindow::walletsForm);
 } // namespace id
 
 constexpr double rowGap = 38;
