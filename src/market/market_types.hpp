@@ -70,6 +70,15 @@ inline constexpr std::array<RangePreset, 9> rangePresets = {{
     {"ALL", "max", 36525, Timeframe::mn1},
 }};
 
+struct Date {
+    std::int64_t year = 0;
+    unsigned month = 0;
+    unsigned day = 0;
+};
+
+// The civil date of a Unix time (days counted from 1970-01-01, rounded down).
+Date civilDate(std::int64_t unixSeconds);
+
 // 00:00 UTC of a date in 1970..9999, or `InvalidDate`.
 Result<std::int64_t> dateTimestamp(std::uint16_t year, std::uint8_t month, std::uint8_t day);
 // "2024-01-31" or US-ordered "01/31/2024", blanks and double quotes around ignored.

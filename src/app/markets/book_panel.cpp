@@ -7,6 +7,7 @@
 #include "app/shell/app.hpp"
 #include "boundary/kesto.h"
 #include "ui/draw.hpp"
+#include "ui/painter.hpp"
 #include "ui/text_fit.hpp"
 
 #include <algorithm>
@@ -22,10 +23,9 @@ namespace app::panes::book_panel {
 namespace {
 
 using trading::crypto_model::Book;
+using ui::Font;
+using ui::Weight;
 
-constexpr std::int32_t regular = 0;
-constexpr std::int32_t proportional = 0;
-constexpr std::int32_t monospaced = 1;
 constexpr double liveTop = 52;
 constexpr double inspectingTop = 78;
 // Below these widths the inspected instant is a word, then nothing.
@@ -41,11 +41,6 @@ double parsed(std::string_view text) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     return error == std::errc{} && end == text.data() + text.size() && std::isfinite(value) ? value : 0;
-}
-
-void rightText(std::uint32_t color, const std::string& text, double right, double y, double size) {
-    const double w = kesto_text_width(regular, monospaced, text.c_str(), size);
-    kesto_text(regular, monospaced, color, text.c_str(), right - w, y, size);
 }
 
 // Running totals from the best level outwards.
@@ -90,21 +85,21 @@ std::string_view missingDepthText(flow_cursor::BookStatus status) {
 void drawInspection(App& app, std::uint64_t selectedMs, double w, double h) {
     const ui::theme::Palette& palette = app.ui.palette;
     const double s = app.ui.verticalScale;
+    const ui::Painter pen{app.ui};
     if (w >= instantWidth) {
         const std::uint64_t ms = selectedMs % 86400000;
         const std::string text = fmt::format("{:02}:{:02}:{:02}.{:03} UTC", ms / 3600000, ms / 60000 % 60,
                                              ms / 1000 % 60, ms % 1000);
-        kesto_text(regular, monospaced, palette.secondaryText, text.c_str(), 18, 48 * s, 9);
+        pen.text(Font::mono, Weight::regular, palette.secondaryText, text, 18, 48, 9);
     } else if (w >= recordedWordWidth) {
-        kesto_text(regular, proportional, palette.secondaryText, "Recorded", 18, 48 * s, 9);
+        pen.text(Font::sans, Weight::regular, palette.secondaryText, "Recorded", 18, 48, 9);
     }
     if (w < returnLiveMinWidth || h < returnLiveMinHeight) return;
-    const ui::Rect button{w + returnLiveButton.x, returnLiveButton.y * s, returnLiveButton.w,
-                          returnLiveButton.h * s};
-    kesto_rect(palette.accentTint, button.x, button.y, button.w, button.h, 4);
-    kesto_text(regular, proportional, palette.accent, "Return live", w - 90, 49 * s, 10);
+    const ui::Rect face{w + returnLiveButton.x, returnLiveButton.y, returnLiveButton.w, returnLiveButton.h};
+    pen.fill(palette.accentTint, face, 4);
+    pen.text(Font::sans, Weight::regular, palette.accent, "Return live", w - 90, 49, 10);
     ui::draw::button(app.ui, ui::surface::workspace, order_book::returnLiveAction, "Return live",
-                     ui::style::none, button);
+                     ui::style::none, {face.x, face.y * s, face.w, face.h * s});
 }
 
 // Live at the current millisecond; while inspecting, the recorded moment `at` (Unix ms).
@@ -121,20 +116,21 @@ market::book_pressure::PressureReport pressure(const App& app, std::uint64_t sec
     return market::book_pressure::analyze(view, at.value_or(nowMs), at.has_value());
 }
 
-void drawSpread(App& app, const Book& book, double s, double top, double bw) {
+void drawSpread(App& app, const ui::Painter& pen, const Book& book, double top, double bw) {
     const ui::theme::Palette& palette = app.ui.palette;
-    kesto_rect(palette.subtleFill, 12, top * s, bw, spreadHeight * s, 0);
-    kesto_text(regular, proportional, palette.secondaryText, "Spread", 18, (top + 9) * s, 10);
+    pen.fill(palette.subtleFill, {12, top, bw, spreadHeight});
+    pen.text(Font::sans, Weight::regular, palette.secondaryText, "Spread", 18, top + 9, 10);
     if (book.askCount == 0 || book.bidCount == 0) {
-        rightText(palette.secondaryText, "\u2014", bw + 6, (top + 9) * s, 10);
+        pen.textRight(Font::mono, Weight::regular, palette.secondaryText, "\u2014", bw + 6, top + 9, 10);
         return;
     }
     const double ask = parsed(book.asks[0].price.view());
     const double bid = parsed(book.bids[0].price.view());
-    rightText(palette.text, order_book::compactNumber(std::max(ask - bid, 0.0)), 0.67 * bw + 6, (top + 9) * s,
-              10);
+    pen.textRight(Font::mono, Weight::regular, palette.text,
+                  order_book::compactNumber(std::max(ask - bid, 0.0)), 0.67 * bw + 6, top + 9, 10);
     const double percent = ask + bid > 0 ? (ask - bid) / ((ask + bid) / 2) * 100 : 0;
-    rightText(palette.secondaryText, order_book::plainNumber(percent, 3) + "%", bw + 6, (top + 9) * s, 10);
+    pen.textRight(Font::mono, Weight::regular, palette.secondaryText,
+                  order_book::plainNumber(percent, 3) + "%", bw + 6, top + 9, 10);
 }
 
 } // namespace
@@ -156,7 +152,7 @@ void draw(App& app, double w, double h) {
     if (!security || !app.registry.record(*security).contract) return;
     const std::string_view contract = *app.registry.record(*security).contract;
     const ui::theme::Palette& palette = app.ui.palette;
-    const double s = app.ui.verticalScale;
+    const ui::Painter pen{app.ui};
     const double bw = std::max(w - 24, 1.0);
     const Book* book = quote_feed::bookFor(app, *security);
     // While a flow cursor applies, the ladder shows the book recorded at its instant.
@@ -174,13 +170,12 @@ void draw(App& app, double w, double h) {
     const std::string label =
         inspection ? networkLabel(app) + " \u00B7 Recorded" : statusLabel(app, book, *security);
     double labelSize = 10;
-    double labelWidth = kesto_text_width(regular, monospaced, label.c_str(), labelSize);
+    double labelWidth = pen.width(Font::mono, Weight::regular, label, labelSize);
     if (labelWidth > lw && labelWidth > 0) {
         labelSize = 10 * lw / labelWidth;
         labelWidth = lw;
     }
-    kesto_text(regular, monospaced, palette.secondaryText, label.c_str(), w - 18 - labelWidth, 21 * s,
-               labelSize);
+    pen.text(Font::mono, Weight::regular, palette.secondaryText, label, w - 18 - labelWidth, 21, labelSize);
 
     double top = liveTop;
     if (inspection) {
@@ -208,9 +203,9 @@ void draw(App& app, double w, double h) {
 
     const double now = app.clock.mediaSeconds();
     render::FlashState flash{.now = now, .reduceMotion = kesto_reduce_motion() != 0};
-    kesto_clip(12, top * s, bw, std::max(h - top - 2, 1.0) * s);
+    pen.clip({12, top, bw, std::max(h - top - 2, 1.0)});
     if (bw < 120 || std::max(h - top - 8, 1.0) < 90) {
-        kesto_unclip();
+        pen.unclip();
         return;
     }
 
@@ -239,30 +234,30 @@ void draw(App& app, double w, double h) {
     const double scale =
         std::max(split.asks ? askTotals[split.asks - 1] : 0.0, split.bids ? bidTotals[split.bids - 1] : 0.0);
 
-    kesto_text(regular, monospaced, palette.secondaryText, "Price", 18, (top + 4) * s, 9);
-    rightText(palette.secondaryText, "Size", 0.67 * bw + 6, (top + 4) * s, 9);
-    rightText(palette.secondaryText, "Total", bw + 6, (top + 4) * s, 9);
+    pen.text(Font::mono, Weight::regular, palette.secondaryText, "Price", 18, top + 4, 9);
+    pen.textRight(Font::mono, Weight::regular, palette.secondaryText, "Size", 0.67 * bw + 6, top + 4, 9);
+    pen.textRight(Font::mono, Weight::regular, palette.secondaryText, "Total", bw + 6, top + 4, 9);
 
     const double spreadTop = top + 29 + static_cast<double>(std::max<std::size_t>(split.asks, 1)) * rowHeight;
     if (split.asks == 0) {
-        kesto_text(regular, proportional, palette.secondaryText, "No asks", 18,
-                   (spreadTop - rowHeight + 6) * s, 11);
+        pen.text(Font::sans, Weight::regular, palette.secondaryText, "No asks", 18, spreadTop - rowHeight + 6,
+                 11);
     } else {
         order_book::Side shown = paint.asks;
         shown.count = split.asks;
         order_book::rows(app, flash, shown, std::span{askTotals}.first(split.asks), true, scale,
                          spreadTop - static_cast<double>(split.asks) * rowHeight, bw, rowHeight);
     }
-    drawSpread(app, *book, s, spreadTop, bw);
+    drawSpread(app, pen, *book, spreadTop, bw);
     if (split.bids == 0) {
-        kesto_text(regular, proportional, palette.secondaryText, "No bids", 18, (spreadTop + 36) * s, 11);
+        pen.text(Font::sans, Weight::regular, palette.secondaryText, "No bids", 18, spreadTop + 36, 11);
     } else {
         order_book::Side shown = paint.bids;
         shown.count = split.bids;
         order_book::rows(app, flash, shown, std::span{bidTotals}.first(split.bids), false, scale,
                          spreadTop + spreadHeight, bw, rowHeight);
     }
-    kesto_unclip();
+    pen.unclip();
     if (flash.animating) kesto_redraw_after(flashRedrawMilliseconds);
 }
 

@@ -5,12 +5,12 @@
 #include "app/docking/pane_preferences.hpp"
 #include "app/input/actions.hpp"
 #include "app/shell/app.hpp"
-#include "base/utf8.hpp"
 #include "boundary/kesto.h"
 #include "market/market_panel_draw.hpp"
 #include "market/monitor_replies.hpp"
 #include "ui/draw.hpp"
 #include "ui/frame.hpp"
+#include "ui/painter.hpp"
 #include "json/record.hpp"
 
 #include <algorithm>
@@ -34,8 +34,6 @@ constexpr double refreshWidth = 72;
 constexpr std::string_view filterPlaceholder = "Filter headlines\u2026";
 // News panes name BTCUSD when their record names no security.
 constexpr std::string_view defaultNewsSymbol = "BTCUSD";
-
-std::string_view terminatedCut(std::string_view text) { return base::utf8::cut(text, ui::maxDrawnTextBytes); }
 
 std::optional<std::size_t> securityOf(const App& app, const workspace::Pane& pane) {
     if (!pane.symbol.empty()) return app.registry.find(pane.symbol);
@@ -135,22 +133,20 @@ std::vector<std::string> statusForms(const State& state) {
 void drawHeader(App& app, State& state, double width) {
     ui::Context& context = app.ui;
     const ui::theme::Palette& palette = context.palette;
-    const double s = context.verticalScale;
-    kesto_rect(palette.panel, 0, 0, width, headerHeight * s, 0);
+    const ui::Painter pen{context};
+    pen.fill(palette.panel, {0, 0, width, headerHeight});
     const double reserve = width >= 200 ? refreshWidth + 24 : 12;
-    const auto measure = [](ui::Weight weight, double size) {
-        return [weight, size](std::string_view text) {
-            const std::string terminated{text};
-            return kesto_text_width(static_cast<std::int32_t>(weight), 0, terminated.c_str(), size);
+    const auto measure = [&pen](ui::Weight weight, double size) {
+        return [&pen, weight, size](std::string_view text) {
+            return pen.width(ui::Font::sans, weight, text, size);
         };
     };
     const double titleRoom = std::max(width - reserve - 12, 1.0);
-    const std::string title{terminatedCut(chart_header::firstFitting(
-        titleForms(app, state), titleRoom, measure(ui::Weight::semibold, titleSize)))};
-    kesto_clip(12, 6 * s, titleRoom, 20 * s);
-    kesto_text(static_cast<std::int32_t>(ui::Weight::semibold), 0, palette.text, title.c_str(), 12, 9 * s,
-               titleSize);
-    kesto_unclip();
+    const std::string title = chart_header::firstFitting(titleForms(app, state), titleRoom,
+                                                         measure(ui::Weight::semibold, titleSize));
+    pen.clip({12, 6, titleRoom, 20});
+    pen.text(ui::Font::sans, ui::Weight::semibold, palette.text, title, 12, 9, titleSize);
+    pen.unclip();
     const double statusRoom = std::max(width - 24, 1.0);
     draw::clipped(
         context, state.failed ? palette.negative : palette.secondaryText,
@@ -172,7 +168,7 @@ void drawHeader(App& app, State& state, double width) {
                                                    : "Daily par yields, percent; changes in basis points.";
         draw::clipped(context, palette.mutedText, note, 12, 45, std::max(width - 24, 1.0), 9);
     }
-    kesto_line(palette.separator, 0, (headerHeight - 0.5) * s, width, (headerHeight - 0.5) * s, 0.7);
+    pen.line(palette.separator, 0, headerHeight - 0.5, width, headerHeight - 0.5, 0.7);
 }
 
 double compactBodyHeight(const State& state, double width) {
@@ -317,7 +313,7 @@ void draw(App& app, const workspace::Pane& pane, double width, double height) {
     }
     State& state = **opened;
     ui::Context& context = app.ui;
-    const double s = context.verticalScale;
+    const ui::Painter pen{context};
     const double compactBelow = state.curveView ? draw::curveCompactBelow(state, width) : compactNewsHeight;
     const std::uint64_t limit = draw::maxScroll(state, width, height);
     state.scrollOffset = std::min(state.scrollOffset, limit);
@@ -327,12 +323,12 @@ void draw(App& app, const workspace::Pane& pane, double width, double height) {
         // A short pane scrolls its whole body below the header band.
         const double body = compactBodyHeight(state, width);
         const double offset = static_cast<double>(state.scrollOffset);
-        kesto_clip(0, headerHeight * s, width, std::max(height - headerHeight, 0.0) * s);
-        kesto_push_origin(0, -offset * s, width, (body + offset) * s);
+        pen.clip({0, headerHeight, width, std::max(height - headerHeight, 0.0)});
+        pen.pushOrigin({0, -offset, width, body + offset});
         draw::drawBody(context, state, width, body,
                        {.offset = offset, .bottom = height - draw::newsListInset});
-        kesto_pop_origin();
-        kesto_unclip();
+        pen.popOrigin();
+        pen.unclip();
         state.bodyWidth = width;
         state.bodyHeight = height;
         ui::draw::scrollbar(context, ui::ScrollbarKind::market, ui::Axis::vertical, context.palette.mutedText,

@@ -8,6 +8,7 @@
 #include "boundary/kesto.h"
 #include "trading/crypto_protocol/text.hpp"
 #include "ui/draw.hpp"
+#include "ui/painter.hpp"
 #include "ui/text_fit.hpp"
 
 #include <algorithm>
@@ -22,11 +23,9 @@ namespace {
 
 using market::book_pressure::PressureReport;
 using ui::Color32;
+using ui::Font;
+using ui::Weight;
 
-constexpr std::int32_t regular = 0;
-constexpr std::int32_t medium = 1;
-constexpr std::int32_t proportional = 0;
-constexpr std::int32_t monospaced = 1;
 constexpr double flashAlpha = 0.18;
 constexpr double flashSeconds = 0.6;
 constexpr std::uint32_t flashRedrawMilliseconds = 16;
@@ -59,14 +58,15 @@ Color32 withAlpha(Color32 color, double factor) {
 }
 
 // Text ending at `right`, shrunk to fit `limit`.
-void rightText(Color32 color, const std::string& text, double right, double y, double limit, double size) {
+void rightText(const ui::Painter& pen, Color32 color, std::string_view text, double right, double y,
+               double limit, double size) {
     double fitted = size;
-    double w = kesto_text_width(regular, monospaced, text.c_str(), size);
+    double w = pen.width(Font::mono, Weight::regular, text, size);
     if (w > limit && w > 0) {
         fitted = size * limit / w;
         w = limit;
     }
-    kesto_text(regular, monospaced, color, text.c_str(), right - w, y, fitted);
+    pen.text(Font::mono, Weight::regular, color, text, right - w, y, fitted);
 }
 
 // The strip's report: the frozen one, else the Flow's as of the inspected time while recorded,
@@ -216,6 +216,7 @@ void draw(App& app, double width, double height) {
     const ui::PaneId pane = *app.panes.bound.pane;
     const ui::theme::Palette& palette = app.ui.palette;
     const double s = app.ui.verticalScale;
+    const ui::Painter pen{app.ui};
     const std::uint64_t nowMs = app.clock.unixMilliseconds();
     const TapeDisplay shown = display(app, pane, state->security);
 
@@ -224,18 +225,17 @@ void draw(App& app, double width, double height) {
     const std::string status =
         shown.recorded ? (width < 300 ? "Recorded" : network + " \u00B7 Recorded") : network;
     if (width >= 250) {
-        kesto_text(medium, proportional, palette.text, "Trades", 12, 16 * s, 11);
-        kesto_text(regular, proportional, palette.secondaryText, status.c_str(), 65, 17 * s, 10);
+        pen.text(Font::sans, Weight::medium, palette.text, "Trades", 12, 16, 11);
+        pen.text(Font::sans, Weight::regular, palette.secondaryText, status, 65, 17, 10);
     } else {
-        kesto_text(regular, proportional, palette.secondaryText, status.c_str(), 12, 17 * s, 10);
+        pen.text(Font::sans, Weight::regular, palette.secondaryText, status, 12, 17, 10);
     }
 
     // Pause, resume or return live.
     if (width >= 150 && height >= 40) {
         const double bw = width >= 218 ? 94 : 68;
         const ui::Rect button{width - bw - 12, 8, bw, 27};
-        kesto_rect(state->paused ? palette.accentTint : palette.subtleFill, button.x, button.y * s, button.w,
-                   button.h * s, 4);
+        pen.fill(state->paused ? palette.accentTint : palette.subtleFill, button, 4);
         std::string label;
         ui::ActionId action = pauseAction;
         std::string tip = "Pause the displayed trades for inspection; the public feed keeps recording.";
@@ -246,8 +246,8 @@ void draw(App& app, double width, double height) {
         } else {
             label = state->paused ? (width >= 218 ? "Resume live" : "Resume") : "Pause";
         }
-        kesto_text(regular, proportional, state->paused ? palette.accent : palette.text, label.c_str(),
-                   button.x + 9, (button.y + 7) * s, 10);
+        pen.text(Font::sans, Weight::regular, state->paused ? palette.accent : palette.text, label,
+                 button.x + 9, button.y + 7, 10);
         ui::draw::button(app.ui, ui::surface::workspace, action, label,
                          state->paused ? ui::style::selected : ui::style::none, button);
         const ui::draw::ControlTarget target =
@@ -266,18 +266,19 @@ void draw(App& app, double width, double height) {
     const bool wide = width >= 430;
     const double priceEdge = wide ? width * 0.49 : width * 0.67;
     const double sizeEdge = wide ? width - 110 : width - 16;
-    const double headY = (rowsTop - 20) * s;
-    kesto_text(regular, monospaced, palette.secondaryText, "Time (UTC)", 12, headY, 9);
-    rightText(palette.secondaryText, "Price", priceEdge, headY, 80, 9);
-    rightText(palette.secondaryText, "Size", sizeEdge, headY, 80, 9);
-    if (wide) rightText(palette.secondaryText, "Value ($)", width - 16, headY, 95, 9);
-    kesto_rect(palette.separator, 12, (rowsTop - 5) * s, width - 24, 0.5, 0);
+    const double headY = rowsTop - 20;
+    pen.text(Font::mono, Weight::regular, palette.secondaryText, "Time (UTC)", 12, headY, 9);
+    rightText(pen, palette.secondaryText, "Price", priceEdge, headY, 80, 9);
+    rightText(pen, palette.secondaryText, "Size", sizeEdge, headY, 80, 9);
+    if (wide) rightText(pen, palette.secondaryText, "Value ($)", width - 16, headY, 95, 9);
+    // A hairline of half a point at every scale.
+    ui::Painter::points().fill(palette.separator, {12, (rowsTop - 5) * s, width - 24, 0.5});
 
     const double visible = height - rowsTop;
     const std::size_t count = shown.trades.size();
     if (count == 0) {
-        kesto_text(regular, proportional, palette.secondaryText, emptyText(app, shown).c_str(), 12,
-                   (rowsTop + 16) * s, 11);
+        pen.text(Font::sans, Weight::regular, palette.secondaryText, emptyText(app, shown), 12, rowsTop + 16,
+                 11);
         return;
     }
     const double maximum = std::max(static_cast<double>(count) * rowHeight - visible, 0.0);
@@ -287,33 +288,33 @@ void draw(App& app, double width, double height) {
     const std::size_t rows = static_cast<std::size_t>(std::ceil(visible / rowHeight)) + 1;
     const double size = width < 320 ? 9 : 10;
     // A price may take what the time of day leaves of its column, so a narrow tape still reads.
-    const double timeEnd = 12 + kesto_text_width(regular, monospaced, "00:00:00", size) + 8;
+    const double timeEnd = 12 + pen.width(Font::mono, Weight::regular, "00:00:00", size) + 8;
     render::FlashState flash{.now = app.clock.mediaSeconds(), .reduceMotion = kesto_reduce_motion() != 0};
     const double mediaNow = app.clock.mediaSeconds();
 
-    kesto_clip(0, rowsTop * s, width, visible * s);
+    pen.clip({0, rowsTop, width, visible});
     for (std::size_t row = first; row < std::min(count, first + rows); ++row) {
         const market::orderflow::Trade& trade = shown.trades[count - 1 - row];
         const double top = rowsTop + static_cast<double>(row) * rowHeight - offset;
         const Color32 sideColor = trade.sell ? palette.negative : palette.positive;
         if (shown.inspection && shown.inspection->holds(trade))
-            kesto_rect(palette.accentTint, 6, top * s, width - 18, 22 * s, 0);
+            pen.fill(palette.accentTint, {6, top, width - 18, 22});
         if (!shown.frozen && !shown.recorded && trade.time <= nowMs) {
             const double age = static_cast<double>(nowMs - trade.time) / 1000;
             render::flash(app, flash, withAlpha(sideColor, flashAlpha), {6, top, width - 18, 22}, 0,
                           mediaNow - age, flashSeconds);
         }
-        const double y = (top + 6) * s;
-        kesto_text(regular, monospaced, palette.secondaryText, timeOfDay(trade.time).c_str(), 12, y, size);
-        rightText(sideColor, order_book::compactNumber(trade.price), priceEdge, y,
+        const double y = top + 6;
+        pen.text(Font::mono, Weight::regular, palette.secondaryText, timeOfDay(trade.time), 12, y, size);
+        rightText(pen, sideColor, order_book::compactNumber(trade.price), priceEdge, y,
                   std::max(priceEdge - timeEnd, 1.0), size);
-        rightText(palette.text, order_book::compactNumber(trade.size), sizeEdge, y,
+        rightText(pen, palette.text, order_book::compactNumber(trade.size), sizeEdge, y,
                   std::max(sizeEdge - priceEdge - 12, 1.0), size);
         if (wide)
-            rightText(palette.secondaryText, order_book::plainNumber(trade.price * trade.size, 2), width - 16,
-                      y, 95, size);
+            rightText(pen, palette.secondaryText, order_book::plainNumber(trade.price * trade.size, 2),
+                      width - 16, y, 95, size);
     }
-    kesto_unclip();
+    pen.unclip();
     ui::draw::scrollbar(app.ui, ui::ScrollbarKind::cryptoTicket, ui::Axis::vertical, palette.mutedText,
                         {width - 9, rowsTop, 7, visible}, offset, maximum, visible);
     if (flash.animating) kesto_redraw_after(flashRedrawMilliseconds);

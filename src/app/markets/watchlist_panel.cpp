@@ -11,6 +11,7 @@
 #include "app/shell/app.hpp"
 #include "app/shell/render.hpp"
 #include "boundary/kesto.h"
+#include "ui/painter.hpp"
 #include "ui/security_actions.hpp"
 
 #include <algorithm>
@@ -23,11 +24,10 @@ namespace {
 
 using market::securities::SecurityClass;
 using ui::Color32;
+using ui::Font;
+using ui::Weight;
 namespace wl = market::watchlist_ui;
 
-constexpr std::int32_t regular = 0;
-constexpr std::int32_t proportional = 0;
-constexpr std::int32_t monospaced = 1;
 constexpr double rowHeight = wl::rowHeight;
 constexpr double headerHeight = wl::headerHeight;
 constexpr double footerHeight = wl::footerHeight;
@@ -118,12 +118,12 @@ std::optional<Table> drawnTable(App& app) {
 // A data-font cell ending at `right`, clipped to its column.
 void cell(const App& app, Color32 color, std::string_view text, double right, double y, double width,
           double size) {
-    const double s = app.ui.verticalScale;
+    const ui::Painter pen{app.ui};
     const std::string shown = wl::fitText(text, width, size, true);
-    const double w = kesto_text_width(regular, monospaced, shown.c_str(), size);
-    kesto_clip(std::max(right - width, 0.0), (y - 1) * s, std::max(width, 1.0), 18 * s);
-    kesto_text(regular, monospaced, color, shown.c_str(), right - w, y * s, size);
-    kesto_unclip();
+    const double w = pen.width(Font::mono, Weight::regular, shown, size);
+    pen.clip({std::max(right - width, 0.0), y - 1, std::max(width, 1.0), 18});
+    pen.text(Font::mono, Weight::regular, color, shown, right - w, y, size);
+    pen.unclip();
 }
 
 std::string menuFor(const market::securities::Symbol& record, std::string_view key) {
@@ -158,10 +158,10 @@ struct RowFrame {
 void pills(App& app, const RowFrame& f, std::size_t security, std::string_view key,
            std::string_view fullKey) {
     const ui::theme::Palette& palette = app.ui.palette;
-    const double s = app.ui.verticalScale;
+    const ui::Painter pen{app.ui};
     const double W = f.width;
     const double t = f.top;
-    kesto_rect(palette.panel, W - 62, (t + 1) * s, 57, 20 * s, 4);
+    pen.fill(palette.panel, {W - 62, t + 1, 57, 20}, 4);
     struct Pill {
         double x;
         Color32 colour;
@@ -172,8 +172,8 @@ void pills(App& app, const RowFrame& f, std::size_t security, std::string_view k
     const Pill both[] = {{W - 57, palette.positive, "B", row_kind::buy, "Buy security", "Buy"},
                          {W - 33, palette.negative, "S", row_kind::sell, "Sell security", "Sell"}};
     for (const Pill& pill : both) {
-        kesto_rect(pill.colour, pill.x, (t + 3) * s, 20, 16 * s, 8);
-        kesto_text(regular, proportional, white, pill.letter, pill.x + 6, (t + 4) * s, 10.5);
+        pen.fill(pill.colour, {pill.x, t + 3, 20, 16}, 8);
+        pen.text(Font::sans, Weight::regular, white, pill.letter, pill.x + 6, t + 4, 10.5);
         const base::Result<ui::ActionId> bound =
             ui::security_actions::bind(app.ui.securityRows, {.owner = f.owner,
                                                              .security = security,
@@ -199,25 +199,24 @@ void pills(App& app, const RowFrame& f, std::size_t security, std::string_view k
 
 void row(App& app, const RowFrame& f, const RowSnapshot& snap) {
     const ui::theme::Palette& palette = app.ui.palette;
-    const double s = app.ui.verticalScale;
+    const ui::Painter pen{app.ui};
     const double W = f.width;
     const double t = f.top;
     const auto [a, b, c] = f.columns;
     const market::securities::Symbol& record = app.registry.record(snap.security);
     const bool selected = snap.security == app.view.selected;
-    if (selected || f.hovered) kesto_rect(palette.accentTint, 4, t * s, W - 8, rowHeight * s, 3);
+    if (selected || f.hovered) pen.fill(palette.accentTint, {4, t, W - 8, rowHeight}, 3);
 
     const std::string key{record.key.substr(0, record.key.find(' '))};
-    const double kw = std::min(kesto_text_width(regular, monospaced, key.c_str(), 11.5), W - 8);
-    kesto_text(regular, monospaced, palette.accent, wl::fitText(key, kw, 11.5, true).c_str(), 8, (t + 4) * s,
-               11.5);
+    const double kw = std::min(pen.width(Font::mono, Weight::regular, key, 11.5), W - 8);
+    pen.text(Font::mono, Weight::regular, palette.accent, wl::fitText(key, kw, 11.5, true), 8, t + 4, 11.5);
     const std::string_view classWord = market::securities::classTexts(record.securityClass).word;
-    const double wordWidth = kesto_text_width(regular, proportional, std::string{classWord}.c_str(), 10.5);
+    const double wordWidth = pen.width(Font::sans, Weight::regular, classWord, 10.5);
     // Kept clear of the Last column in a narrow pane as well.
     const std::string word = wl::fitText(
         classWord, std::max(std::min({wordWidth, W - 8 - kw - 8, a - kw - 24}), 0.0), 10.5, false);
     if (!word.empty() && word != ellipsis)
-        kesto_text(regular, proportional, palette.secondaryText, word.c_str(), kw + 16, (t + 5) * s, 10.5);
+        pen.text(Font::sans, Weight::regular, palette.secondaryText, word, kw + 16, t + 5, 10.5);
 
     const unsigned d = wl::decimals(record.key, record.securityClass, snap.last);
     const std::string lastText = snap.sample ? "sample" : snap.last ? wl::fixed(*snap.last, d) : "\u2026";
@@ -269,22 +268,22 @@ void row(App& app, const RowFrame& f, const RowSnapshot& snap) {
 void footer(App& app, const Table& table, double W, double H, std::size_t first, std::size_t end,
             std::size_t n) {
     const ui::theme::Palette& palette = app.ui.palette;
-    const double s = app.ui.verticalScale;
-    kesto_line(palette.separator, 8, (H - footerHeight) * s, W - 8, (H - footerHeight) * s, 0.6);
+    const ui::Painter pen{app.ui};
+    pen.line(palette.separator, 8, H - footerHeight, W - 8, H - footerHeight, 0.6);
     const std::string range = std::to_string(end > first ? first + 1 : 0) + "\u2013" + std::to_string(end) +
                               "/" + std::to_string(n);
-    const double rangeWidth = std::min(W - 86, kesto_text_width(regular, monospaced, range.c_str(), 9));
+    const double rangeWidth = std::min(W - 86, pen.width(Font::mono, Weight::regular, range, 9));
     cell(app, palette.secondaryText, range, W - 78, H - 22, rangeWidth, 9);
     for (const char* hint : {"WL ADD <KEY> \u00B7 right-click for options", "WL ADD <KEY>", "WL ADD"}) {
-        if (kesto_text_width(regular, proportional, hint, 10) > (W - 78) - rangeWidth - 16) continue;
-        kesto_text(regular, proportional, palette.secondaryText, hint, 8, (H - 22) * s, 10);
+        if (pen.width(Font::sans, Weight::regular, hint, 10) > (W - 78) - rangeWidth - 16) continue;
+        pen.text(Font::sans, Weight::regular, palette.secondaryText, hint, 8, H - 22, 10);
         break;
     }
     const bool side = table.side();
-    kesto_text(regular, proportional, palette.secondaryText, "\u2039", W - 60, (H - 25) * s, 15);
+    pen.text(Font::sans, Weight::regular, palette.secondaryText, "\u2039", W - 60, H - 25, 15);
     ui::draw::button(app.ui, ui::surface::watchlistPanel, side ? sidePreviousPage : previousPage,
                      "Previous watchlist rows", ui::style::none, {W - 68, H - 26, 28, 23});
-    kesto_text(regular, proportional, palette.secondaryText, "\u203A", W - 30, (H - 25) * s, 15);
+    pen.text(Font::sans, Weight::regular, palette.secondaryText, "\u203A", W - 30, H - 25, 15);
     ui::draw::button(app.ui, ui::surface::watchlistPanel, side ? sideNextPage : nextPage,
                      "Next watchlist rows", ui::style::none, {W - 38, H - 26, 28, 23});
 }
@@ -354,7 +353,7 @@ void watchlist(App& app, double W, double H) {
     const std::optional<Table> table = drawnTable(app);
     if (!table || W < minimumWidth || H < minimumHeight) return;
     const ui::theme::Palette& palette = app.ui.palette;
-    const double s = app.ui.verticalScale;
+    const ui::Painter pen{app.ui};
     const std::int64_t now = app.clock.unixSeconds();
     const std::vector<std::uint64_t> items = app.watchlist.items();
     if (table->side()) app.marketPanes.sidePanel.height = H;
@@ -362,9 +361,9 @@ void watchlist(App& app, double W, double H) {
     const double w = std::max(W - 20, 1.0);
     const Columns columns{0.34 * w + 8, 0.58 * w + 8, 0.79 * w + 8};
     const auto [a, b, c] = columns;
-    kesto_rect(palette.background, 4, 0, W - 8, headerHeight * s, 4);
-    kesto_text(regular, proportional, palette.secondaryText,
-               wl::fitText("Security", a - 10, 11.5, false).c_str(), 8, 4 * s, 11.5);
+    pen.fill(palette.background, {4, 0, W - 8, headerHeight}, 4);
+    pen.text(Font::sans, Weight::regular, palette.secondaryText, wl::fitText("Security", a - 10, 11.5, false),
+             8, 4, 11.5);
     cell(app, palette.secondaryText, "Last", b, 4, b - a - 8, 11);
     cell(app, palette.secondaryText, "Change", c, 4, c - b - 8, 11);
     cell(app, palette.secondaryText, "%", W - 12, 4, W - 12 - c - 8, 11);
@@ -379,14 +378,14 @@ void watchlist(App& app, double W, double H) {
         std::min(n, std::max(first, static_cast<std::size_t>(std::ceil((visible + offset) / rowHeight))));
 
     if (n == 0) {
-        kesto_clip(10, headerHeight * s, w, std::max(H - chrome, 1.0) * s);
-        kesto_text(regular, proportional, palette.secondaryText, "Watchlist is empty. Use WL ADD <KEY>.", 10,
-                   34 * s, 11);
-        kesto_unclip();
+        pen.clip({10, headerHeight, w, std::max(H - chrome, 1.0)});
+        pen.text(Font::sans, Weight::regular, palette.secondaryText, "Watchlist is empty. Use WL ADD <KEY>.",
+                 10, 34, 11);
+        pen.unclip();
     }
 
     const wl::Hover& hover = app.marketPanes.watchlistHover;
-    kesto_clip(4, headerHeight * s, W - 8, (H - chrome) * s);
+    pen.clip({4, headerHeight, W - 8, H - chrome});
     for (std::size_t k = first; k < end; ++k) {
         if (items[k] >= app.registry.count()) continue;
         const double t = headerHeight + rowHeight * static_cast<double>(k) - offset;
@@ -395,7 +394,7 @@ void watchlist(App& app, double W, double H) {
         const RowFrame frame{W, H, t, W < narrowWidth ? 10.0 : 12.0, columns, table->owner, hovered};
         row(app, frame, snapshot(app, static_cast<std::size_t>(items[k]), now));
     }
-    kesto_unclip();
+    pen.unclip();
     ui::draw::scrollbar(app.ui, ui::ScrollbarKind::watchlist, ui::Axis::vertical, palette.mutedText,
                         {W - 10, headerHeight, 10, H - chrome}, offset, maximum, H - chrome);
     footer(app, *table, W, H, first, end, n);

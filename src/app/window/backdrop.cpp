@@ -3,8 +3,8 @@
 #include "app/commands/commands.hpp"
 #include "app/shell/app.hpp"
 #include "app/shell/render.hpp"
-#include "base/utf8.hpp"
 #include "boundary/kesto.h"
+#include "ui/painter.hpp"
 
 #include <algorithm>
 #include <array>
@@ -16,6 +16,8 @@ namespace {
 
 using settings::Action;
 using ui::Color32;
+using ui::Font;
+using ui::Weight;
 
 struct Tip {
     Action action;
@@ -53,10 +55,8 @@ constexpr double keycapLabelGap = 4;
 constexpr double tipGap = 12;
 constexpr std::string_view separator = " · ";
 
-double textWidth(bool mono, std::string_view text, double size) {
-    const std::string owned{text};
-    return kesto_text_width(0, mono ? 1 : 0, owned.c_str(), size);
-}
+// The strip is drawn in points: its height is the window's, already scaled.
+constexpr ui::Painter pen = ui::Painter::points();
 
 } // namespace
 
@@ -83,11 +83,11 @@ void draw(App& app, double width, double height) {
     const ui::theme::Palette& palette = app.ui.palette;
     const double s = app.ui.verticalScale;
     const double h = height * s;
-    const auto lineTop = [&](bool mono, double size) {
-        return h - (kesto_text_height(0, mono ? 1 : 0, size) + render::statusStripHeight) / 2.0;
+    const auto lineTop = [&](Font font, double size) {
+        return h - (pen.lineHeight(font, Weight::regular, size) + render::statusStripHeight) / 2.0;
     };
 
-    kesto_rect(palette.background, 0, 0, width, h, 0);
+    pen.fill(palette.background, {0, 0, width, h});
 
     const double p = render::pad(s);
     const double sw = render::sidebarShown(kesto_sidebar_progress(app.view.sidebarVisible ? 1 : 0));
@@ -96,10 +96,10 @@ void draw(App& app, double width, double height) {
     const double cw = std::max(width - (right ? sw : 0) - cx - p, 0.0);
     const double lineEnd = std::min(width - 8, cx + cw);
     const double stripTop = h - render::statusStripHeight;
-    kesto_line(palette.separator, cx, stripTop, lineEnd, stripTop, 0.5);
+    pen.line(palette.separator, cx, stripTop, lineEnd, stripTop, 0.5);
 
     const std::string status = statusText(app);
-    const double tw = textWidth(true, status, statusSize);
+    const double tw = pen.width(Font::mono, Weight::regular, status, statusSize);
     const double stripW = lineEnd - cx;
     const double rightEnd = lineEnd - 4;
     const double rightStart = rightEnd - std::min(tw, statusShare * std::max(stripW, 0.0));
@@ -111,10 +111,10 @@ void draw(App& app, double width, double height) {
         // A command being typed: what it would do, in place of the tips.
         const double limit = status.empty() ? rightEnd : rightStart - tipGap;
         const command::HintContext context{app.registry, commands::studyLabel};
-        const std::string hint = base::utf8::cutCopy(draft.hint(context), ui::maxDrawnTextBytes);
-        kesto_clip(lx, h - textBandHeight, std::max(limit - lx, 0.0), textBandHeight);
-        kesto_text(0, 1, palette.text, hint.c_str(), lx, lineTop(true, statusSize), statusSize);
-        kesto_unclip();
+        pen.clip({lx, h - textBandHeight, std::max(limit - lx, 0.0), textBandHeight});
+        pen.text(Font::mono, Weight::regular, palette.text, draft.hint(context), lx,
+                 lineTop(Font::mono, statusSize), statusSize);
+        pen.unclip();
         rx = std::max(limit, rightStart);
     } else {
         // Shortcut tips, as many as fit from the left.
@@ -125,31 +125,29 @@ void draw(App& app, double width, double height) {
             if (!binding.bound) continue;
             const auto chord = binding.chord.keyCapText();
             if (!chord) continue;
-            const double kw = textWidth(true, *chord, keycapSize) + keycapPadding;
-            const double lw = textWidth(false, tip.label, labelSize);
+            const double kw = pen.width(Font::mono, Weight::regular, *chord, keycapSize) + keycapPadding;
+            const double lw = pen.width(Font::sans, Weight::regular, tip.label, labelSize);
             if (x + kw + keycapLabelGap + lw + tipGap > limit) break;
-            kesto_rect(palette.subtleFill, x, h - keycapBottomOffset, kw, keycapHeight, keycapRadius);
-            kesto_text(0, 1, palette.text, chord->c_str(), x + keycapTextInset, lineTop(true, keycapSize),
-                       keycapSize);
-            const std::string label{tip.label};
-            kesto_text(0, 0, palette.secondaryText, label.c_str(), x + kw + keycapLabelGap,
-                       lineTop(false, labelSize), labelSize);
+            pen.fill(palette.subtleFill, {x, h - keycapBottomOffset, kw, keycapHeight}, keycapRadius);
+            pen.text(Font::mono, Weight::regular, palette.text, *chord, x + keycapTextInset,
+                     lineTop(Font::mono, keycapSize), keycapSize);
+            pen.text(Font::sans, Weight::regular, palette.secondaryText, tip.label, x + kw + keycapLabelGap,
+                     lineTop(Font::sans, labelSize), labelSize);
             x += kw + keycapLabelGap + lw + tipGap;
         }
         rx = std::max(x, rightStart);
     }
 
     if (status.empty()) return;
-    kesto_clip(rx, h - textBandHeight, std::max(lineEnd - rx, 0.0), textBandHeight);
-    const double top = lineTop(true, statusSize);
+    pen.clip({rx, h - textBandHeight, std::max(lineEnd - rx, 0.0), textBandHeight});
+    const double top = lineTop(Font::mono, statusSize);
     if (app.frameTiming.enabled) {
-        const std::string shown = base::utf8::cutCopy(status, ui::maxDrawnTextBytes);
-        kesto_text(0, 1, palette.secondaryText, shown.c_str(), rx, top, statusSize);
+        pen.text(Font::mono, Weight::regular, palette.secondaryText, status, rx, top, statusSize);
     } else {
         const Color32 color = app.status.isError ? palette.negative : palette.secondaryText;
-        kesto_text(0, 1, color, status.c_str(), rightEnd - tw, top, statusSize);
+        pen.text(Font::mono, Weight::regular, color, status, rightEnd - tw, top, statusSize);
     }
-    kesto_unclip();
+    pen.unclip();
 }
 
 } // namespace app::backdrop

@@ -25,14 +25,44 @@ constexpr std::array<std::string_view, 5> modeLabels = {"Trade", "Positions", "O
 constexpr std::string_view nativeDex = "Hyperliquid native perps";
 constexpr std::string_view statisticsUnavailable = "Market statistics unavailable";
 
-// Row pitches of the account lists, and where a tall pane's list starts.
-constexpr double positionPitch = 86, orderPitch = 80, fillPitch = 29;
-constexpr double shortPane = 400;
-constexpr double shortHeader = 154;
-constexpr double tallListTop = 289;
 constexpr double listBottomInset = 12;
-constexpr double marketListTop = 178;
 constexpr double strikeRowHeight = 30;
+
+// The pane's margin, and the body's narrower one inside the scrolled band.
+constexpr double margin = 20;
+constexpr double bodyInset = 12;
+// The header: the market's name, its mark under it and the day's statistics under that.
+constexpr double titleTop = 18;
+constexpr double titleSize = 18;
+constexpr double markTop = 49;
+constexpr double markSize = 16;
+constexpr int markDigits = 5;
+constexpr double statisticsTop = 70;
+constexpr double statisticsSize = 10;
+constexpr int changeDigits = 2;
+constexpr int fundingDigits = 4;
+constexpr double percent = 100;
+// The venue's market choice at the header's right, on a wide pane.
+constexpr double dexChoiceRight = 330;
+constexpr double dexChoiceWidth = 305;
+constexpr double modeSwitchTop = 94;
+constexpr double modeSwitchHeight = 28;
+// The band ends this far above the pane's bottom; the body's clip and page leave this much in all.
+constexpr double bandBottomInset = 10;
+constexpr double bodyChrome = 145;
+// Beside the ticket on a wide pane: the chart, and the ticket's column at the right.
+constexpr double chartRight = 340;
+constexpr double chartChrome = 161;
+constexpr double ticketRight = 300;
+constexpr double ticketWidth = 275;
+constexpr double scrollbarRight = 12;
+constexpr double scrollbarWidth = 10;
+// A button's label: its inset, its top and the clip inside the face.
+constexpr double buttonLabelInset = 8;
+constexpr double buttonLabelTop = 7;
+constexpr double buttonClipTop = 3;
+constexpr double buttonClipHeight = 21;
+constexpr double buttonLabelSize = 11;
 
 const trading::crypto_model::Market* selectedMarket(const Controller& c) {
     const auto& selected = c.market_data.selected;
@@ -71,20 +101,21 @@ void header(App& app, const paint::Ink& ink, double w) {
     const std::string_view title = market                          ? market->name.view()
                                    : c.venue == Venue::hyperliquid ? std::string_view{"HYPERLIQUID"}
                                                                    : std::string_view{"DERIVE OPTIONS"};
-    ink.text(Font::mono, Weight::medium, palette.text, title, 20, 18, 18);
+    ink.text(Font::mono, Weight::medium, palette.text, title, margin, titleTop, titleSize);
     if (!market) return;
-    ink.text(Font::mono, Weight::medium, palette.text, paint::fixed(market->mark, 5), 20, 49, 16);
+    ink.text(Font::mono, Weight::medium, palette.text, paint::fixed(market->mark, markDigits), margin,
+             markTop, markSize);
     // Funding and the day's change are the perpetual venue's statistics.
     if (c.venue != Venue::hyperliquid) return;
     const bool up = market->changePercent >= 0;
     std::string line;
     if (std::isfinite(market->changePercent) && std::isfinite(market->funding))
-        line = paint::fixed(market->changePercent, 2) + "%  Funding " +
-               paint::fixed(market->funding * 100, 4) + "%";
+        line = paint::fixed(market->changePercent, changeDigits) + "%  Funding " +
+               paint::fixed(market->funding * percent, fundingDigits) + "%";
     else
         line = statisticsUnavailable;
-    ink.fitted(Weight::regular, up ? palette.positive : palette.negative, line, 20, 70, std::max(w - 40, 1.0),
-               10);
+    ink.fitted(Weight::regular, up ? palette.positive : palette.negative, line, margin, statisticsTop,
+               std::max(w - 2.0 * margin, 1.0), statisticsSize);
     (void)app;
 }
 
@@ -115,9 +146,10 @@ void button(App& app, ui::ActionId id, std::string_view label, bool active, doub
     const double offset = ui::draw::buttonFace(
         app.ui, id, active ? ui::draw::ButtonState::selected : ui::draw::ButtonState::normal, face);
     const paint::Ink ink{app};
-    ink.clip({x + 8, y + 3, std::max(w - 16, 1.0), 21});
-    ink.text(Font::sans, Weight::regular, active ? ink.palette().accent : ink.palette().text, label, x + 8,
-             y + 7 + offset, 11);
+    ink.clip({x + buttonLabelInset, y + buttonClipTop, std::max(w - 2.0 * buttonLabelInset, 1.0),
+              buttonClipHeight});
+    ink.text(Font::sans, Weight::regular, active ? ink.palette().accent : ink.palette().text, label,
+             x + buttonLabelInset, y + buttonLabelTop + offset, buttonLabelSize);
     ink.unclip();
     ui::draw::button(app.ui, ui::surface::workspace, id, label,
                      active ? ui::style::selected : ui::style::none, face);
@@ -235,12 +267,13 @@ void draw(App& app, double w, double h) {
     const paint::Ink ink{app};
     State& s = app.cryptoUi;
     header(app, ink, w);
-    if (w >= wideTrade) dexChoice(app, w - 330, 20, 305);
+    if (w >= wideTrade) dexChoice(app, w - dexChoiceRight, margin, dexChoiceWidth);
     ink.choice(id::modeSwitch, modeLabels, static_cast<std::int32_t>(mode),
-               {20, 94, std::max(w - 40, 1.0), 28});
+               {margin, modeSwitchTop, std::max(w - 2.0 * margin, 1.0), modeSwitchHeight});
 
-    s.band = {bandTop, h - 10, true};
-    ink.clip({12, bandTop, std::max(w - 24, 1.0), std::max(h - 145, 1.0)});
+    s.band = {bandTop, h - bandBottomInset, true};
+    const double page = std::max(h - bodyChrome, 1.0);
+    ink.clip({bodyInset, bandTop, std::max(w - 2.0 * bodyInset, 1.0), page});
     const double offset = static_cast<double>(app.panes.bound.listOffset);
     const Controller& c = app.crypto;
     switch (mode) {
@@ -249,10 +282,10 @@ void draw(App& app, double w, double h) {
             if (c.venue == Venue::derive)
                 deriveDetails(app);
             else
-                chart(app, w - 340, h - 161);
-            ticket(app, w - 300, tradeTop - offset, 275);
+                chart(app, w - chartRight, h - chartChrome);
+            ticket(app, w - ticketRight, tradeTop - offset, ticketWidth);
         } else {
-            ticket(app, 20, tradeTop - offset, std::max(w - 40, 1.0));
+            ticket(app, margin, tradeTop - offset, std::max(w - 2.0 * margin, 1.0));
         }
         break;
     case CryptoView::positions:
@@ -269,10 +302,9 @@ void draw(App& app, double w, double h) {
     }
     ink.unclip();
     if (mode == CryptoView::summary) {
-        const double page = std::max(h - 145, 1.0);
         ui::draw::scrollbar(app.ui, ui::ScrollbarKind::cryptoTicket, ui::Axis::vertical,
-                            ink.palette().mutedText, {w - 12, bandTop, 10, page}, offset,
-                            std::max(s.tradeContentHeight - h, 0.0), page);
+                            ink.palette().mutedText, {w - scrollbarRight, bandTop, scrollbarWidth, page},
+                            offset, std::max(s.tradeContentHeight - h, 0.0), page);
     }
     s.band = {};
 }

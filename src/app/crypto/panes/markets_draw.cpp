@@ -23,6 +23,66 @@ constexpr double rowTop = 170;
 constexpr double rowBox = 47;
 constexpr double bottomInset = 8;
 constexpr std::size_t detailCapacity = 511;
+// The list's clip ends this far above the pane's bottom, so a pane no taller shows no rows.
+constexpr double listChrome = listTop + bottomInset;
+constexpr double margin = 20;
+constexpr double innerMargin = 12;
+constexpr double percent = 100;
+constexpr double captionSize = 10;
+constexpr double nameSize = 11;
+constexpr double detailSize = 9;
+constexpr double messageSize = 12;
+
+// A row's change pulse: a faint wash of the direction's colour over the row's face.
+constexpr double pulseAlphaShare = 0.1;
+constexpr ui::Color32 alphaMask = 0xFF;
+constexpr double rowRadius = 3;
+constexpr std::uint32_t pulseRedrawMs = 16;
+
+// The figures of a row: prices, percents and the Greeks to these digits.
+constexpr unsigned priceDigits = 4;
+constexpr int changeDigits = 2;
+constexpr unsigned volumeDigits = 0;
+constexpr unsigned interestDigits = 2;
+constexpr unsigned fundingDigits = 4;
+constexpr unsigned ivDigits = 1;
+constexpr unsigned greekDigits = 3;
+constexpr unsigned gammaDigits = 5;
+// The bid and ask, and theta and vega, join a row on a pane at least this wide.
+constexpr double quotesWidth = 460;
+constexpr double greeksWidth = 580;
+
+// The header: the title with the network at its right, the venue choice, then the search field
+// with the refresh button, and the columns' captions.
+constexpr double titleTop = 18;
+constexpr double titleSize = 18;
+constexpr double networkShownWidth = 340;
+constexpr double networkTop = 23;
+constexpr double choiceTop = 55;
+constexpr double maxChoiceWidth = 260;
+constexpr double searchTop = 96;
+constexpr double searchHeight = 28;
+constexpr double searchReserve = 150;
+constexpr double refreshRight = 115;
+constexpr double refreshWidth = 95;
+constexpr double captionTop = 145;
+
+// A row: its face inset from the margin, the name and the quote on its first line with the
+// quote's half starting at a share of the width, and the details under them.
+constexpr double rowInset = 16;
+constexpr double rowChrome = 32;
+constexpr double textInset = 24;
+constexpr double textTop = 5;
+constexpr double lineHeight = 24;
+constexpr double quoteShare = 0.49;
+// The name keeps this gap before the quote, and may reach this close to the quote's half.
+constexpr double nameGap = 12;
+constexpr double nameReserve = 32;
+constexpr double detailsTop = 27;
+constexpr double detailsHeight = 20;
+constexpr double emptyTop = 182;
+constexpr double scrollbarRight = 10;
+constexpr double scrollbarWidth = 8;
 
 bool passes(const trading::crypto_model::Market& market, bool optionsOnly, std::string_view filter) {
     return market.active && (!optionsOnly || market.option) &&
@@ -80,30 +140,34 @@ bool pulse(App& app, const trading::crypto_model::Market& market, const MarketDa
     if (found->pulse_start <= 0 || reduceMotion || now - found->pulse_start >= pulseSeconds) return false;
     const ui::theme::Palette& p = app.ui.palette;
     const ui::Color32 color = found->direction < 0 ? p.negative : p.positive;
-    const auto alpha = static_cast<ui::Color32>(std::lround((color & 0xFF) * 0.1));
+    const auto alpha = static_cast<ui::Color32>(std::lround((color & alphaMask) * pulseAlphaShare));
     const double s_ = app.ui.verticalScale;
-    kesto_flash((color & 0xFFFFFF00u) | alpha, row.x, row.y * s_, row.w, row.h * s_, 3, found->pulse_start,
-                pulseSeconds);
+    kesto_flash((color & ~alphaMask) | alpha, row.x, row.y * s_, row.w, row.h * s_, rowRadius,
+                found->pulse_start, pulseSeconds);
     return true;
 }
 
 std::string quoteText(const MarketDataView& v, bool derive, double w) {
     if (derive)
-        return w >= 460 ? number(v.bid, 4) + " / " + number(v.ask, 4) + " \u00B7 " + number(v.mark, 4)
-                        : number(v.mark, 4);
-    if (v.change_percent) return number(v.mark, 4) + "  " + paint::fixed(*v.change_percent, 2) + "%";
-    return number(v.mark, 4);
+        return w >= quotesWidth ? number(v.bid, priceDigits) + " / " + number(v.ask, priceDigits) +
+                                      " \u00B7 " + number(v.mark, priceDigits)
+                                : number(v.mark, priceDigits);
+    if (v.change_percent)
+        return number(v.mark, priceDigits) + "  " + paint::fixed(*v.change_percent, changeDigits) + "%";
+    return number(v.mark, priceDigits);
 }
 
 std::string detailText(const MarketDataView& v, bool derive, double w) {
     std::string line;
     if (!derive)
-        line = "24h vol $" + number(v.day_volume_usd, 0) + "  OI " + number(v.open_interest, 2) +
-               "  Funding/h " + number(scaled(v.funding_rate, 100), 4) + "%";
+        line = "24h vol $" + number(v.day_volume_usd, volumeDigits) + "  OI " +
+               number(v.open_interest, interestDigits) + "  Funding/h " +
+               number(scaled(v.funding_rate, percent), fundingDigits) + "%";
     else {
-        line = "IV " + number(scaled(v.iv, 100), 1) + "%  \u0394 " + number(v.delta, 3) + "  \u0393 " +
-               number(v.gamma, 5);
-        if (w >= 580) line += "  \u0398 " + number(v.theta, 3) + "  Vega " + number(v.vega, 3);
+        line = "IV " + number(scaled(v.iv, percent), ivDigits) + "%  \u0394 " + number(v.delta, greekDigits) +
+               "  \u0393 " + number(v.gamma, gammaDigits);
+        if (w >= greeksWidth)
+            line += "  \u0398 " + number(v.theta, greekDigits) + "  Vega " + number(v.vega, greekDigits);
     }
     return line.size() <= detailCapacity ? line : std::string{paint::dash};
 }
@@ -171,7 +235,7 @@ std::size_t collectMarketInterest(App& app, const workspace::Pane& pane, std::sp
     default:
         return 0;
     }
-    if (height <= 173) return 0;
+    if (height <= listChrome) return 0;
     const auto count = std::min<std::size_t>(
         static_cast<std::size_t>(std::ceil((height - listTop) / marketPitch)) + 1, out.size());
     return filteredInto(app, pane.scroll / static_cast<std::uint64_t>(marketPitch), optionsOnly,
@@ -185,37 +249,39 @@ void marketList(App& app, double w, double h) {
     const auto& p = ink.palette();
     const bool derive = c.venue == Venue::derive;
 
-    ink.text(Font::sans, Weight::medium, p.text, s.optionsOnly ? "Options" : "Markets", 20, 18, 18);
-    if (w >= 340) {
+    ink.text(Font::sans, Weight::medium, p.text, s.optionsOnly ? "Options" : "Markets", margin, titleTop,
+             titleSize);
+    if (w >= networkShownWidth) {
         const bool live = derive ? c.network == trading::order_journal::VenueNetwork::live
                                  : app.view.marketDataNetwork == DataNetwork::live;
         ink.textRight(Font::mono, Weight::medium, p.secondaryText,
                       app.session.offline ? "Offline"
                       : live              ? "Live"
                                           : "Testnet",
-                      w - 24, 23, 10);
+                      w - textInset, networkTop, captionSize);
     }
     if (derive) {
         constexpr std::array<std::string_view, 2> labels = {"All markets", "Options"};
         ink.choice(id::allMarkets, labels, s.optionsOnly ? 1 : 0,
-                   {20, 55, std::min(w - 40, 260.0), buttonHeight});
+                   {margin, choiceTop, std::min(w - 2.0 * margin, maxChoiceWidth), buttonHeight});
     } else {
-        dexChoice(app, 20, 55, std::max(w - 40, 1.0));
+        dexChoice(app, margin, choiceTop, std::max(w - 2.0 * margin, 1.0));
     }
-    ink.input(id::market, s.marketFilter.view(), "Search markets", {20, 96, std::max(w - 150, 1.0), 28});
-    button(app, id::refreshMarkets, "Refresh", false, w - 115, 96, 95);
-    ink.text(Font::mono, Weight::medium, p.secondaryText, "MARKET", 20, 145, 10);
+    ink.input(id::market, s.marketFilter.view(), "Search markets",
+              {margin, searchTop, std::max(w - searchReserve, 1.0), searchHeight});
+    button(app, id::refreshMarkets, "Refresh", false, w - refreshRight, searchTop, refreshWidth);
+    ink.text(Font::mono, Weight::medium, p.secondaryText, "MARKET", margin, captionTop, captionSize);
     ink.textRight(Font::mono, Weight::medium, p.secondaryText,
-                  derive ? "BID / ASK \u00B7 MARK" : "MARK / 24H", w - 24, 145, 10);
+                  derive ? "BID / ASK \u00B7 MARK" : "MARK / 24H", w - textInset, captionTop, captionSize);
 
     const double now = app.clock.mediaSeconds();
     const bool reduceMotion = kesto_reduce_motion() != 0;
-    ink.clip({12, listTop, std::max(w - 24, 1.0), std::max(h - 173, 1.0)});
+    ink.clip({innerMargin, listTop, std::max(w - 2.0 * innerMargin, 1.0), std::max(h - listChrome, 1.0)});
     const std::uint64_t scroll = app.panes.bound.listOffset;
     const std::size_t count = filteredFrom(app, scroll / static_cast<std::uint64_t>(marketPitch));
     const std::optional<std::size_t> selected = c.market_data.selected;
     bool flashing = false;
-    const double rowWidth = std::max(w - 32, 1.0);
+    const double rowWidth = std::max(w - rowChrome, 1.0);
     for (std::size_t k = 0; k < count; ++k) {
         const double y = rowTop - static_cast<double>(scroll % static_cast<std::uint64_t>(marketPitch)) +
                          marketPitch * static_cast<double>(k);
@@ -223,7 +289,7 @@ void marketList(App& app, double w, double h) {
         const std::uint64_t index = s.visibleRows[k];
         const trading::crypto_model::Market& market = c.market_data.markets[index];
         const MarketDataView view = market_views::marketData(app, index);
-        const ui::Rect row{16, y, rowWidth, rowBox};
+        const ui::Rect row{rowInset, y, rowWidth, rowBox};
         const bool isSelected = selected && *selected == index;
         if (y >= listTop && y + rowBox <= h - bottomInset)
             ui::draw::button(app.ui, ui::surface::workspace, id::marketRow + static_cast<ui::ActionId>(k),
@@ -232,26 +298,28 @@ void marketList(App& app, double w, double h) {
         const double hx = hover.x - app.ui.scope.x, hy = hover.y - app.ui.scope.y;
         const bool hovered = hover.valid && hover.surface == app.ui.surface && hx >= row.x &&
                              hx < row.x + row.w && hy >= y && hy < y + rowBox;
-        if (isSelected || hovered) ink.fill(p.accentTint, row, 3);
+        if (isSelected || hovered) ink.fill(p.accentTint, row, rowRadius);
         flashing = pulse(app, market, view, row, now, reduceMotion) || flashing;
 
         // The name may run into the quote's half while the quote leaves room: in a narrow pane an
         // option's name would otherwise lose the strike and the call or put letter that tell rows
         // apart.
         const std::string quote = quoteText(view, derive, w);
-        const double quoteLeft = w - 24 - ink.width(Font::mono, Weight::regular, quote, 10);
-        const double nameWidth = std::max(0.49 * w - 32, quoteLeft - 12 - 24);
-        ink.clip({24, y, std::max(nameWidth, 1.0), 24});
-        ink.text(Font::mono, Weight::regular, p.text, market.name.view(), 24, y + 5, 11);
+        const double quoteRight = w - textInset;
+        const double quoteLeft = quoteRight - ink.width(Font::mono, Weight::regular, quote, captionSize);
+        const double nameWidth = std::max(quoteShare * w - nameReserve, quoteLeft - nameGap - textInset);
+        ink.clip({textInset, y, std::max(nameWidth, 1.0), lineHeight});
+        ink.text(Font::mono, Weight::regular, p.text, market.name.view(), textInset, y + textTop, nameSize);
         ink.unclip();
-        ink.clip({0.49 * w, y, std::max(0.51 * w - 24, 1.0), 24});
+        ink.clip({quoteShare * w, y, std::max((1 - quoteShare) * w - textInset, 1.0), lineHeight});
         const ui::Color32 quoteColor = !view.fresh                                       ? p.secondaryText
                                        : view.change_percent && *view.change_percent < 0 ? p.negative
                                                                                          : p.positive;
-        ink.textRight(Font::mono, Weight::regular, quoteColor, quote, w - 24, y + 5, 10);
+        ink.textRight(Font::mono, Weight::regular, quoteColor, quote, quoteRight, y + textTop, captionSize);
         ink.unclip();
-        ink.clip({24, y + 24, std::max(w - 48, 1.0), 20});
-        ink.text(Font::mono, Weight::regular, p.secondaryText, detailText(view, derive, w), 24, y + 27, 9);
+        ink.clip({textInset, y + lineHeight, std::max(w - 2.0 * textInset, 1.0), detailsHeight});
+        ink.text(Font::mono, Weight::regular, p.secondaryText, detailText(view, derive, w), textInset,
+                 y + detailsTop, detailSize);
         ink.unclip();
     }
     ink.unclip();
@@ -263,13 +331,13 @@ void marketList(App& app, double w, double h) {
         const std::string_view empty = app.session.offline ? offlineNoLiveData
                                        : loading           ? "Loading markets\u2026"
                                                            : "No matching markets";
-        ink.text(Font::sans, Weight::regular, p.secondaryText, empty, 24, 182, 12);
+        ink.text(Font::sans, Weight::regular, p.secondaryText, empty, textInset, emptyTop, messageSize);
     }
-    const double v = std::max(h - 178, 0.0);
+    const double v = std::max(h - marketListTop, 0.0);
     ui::draw::scrollbar(app.ui, ui::ScrollbarKind::cryptoTicket, ui::Axis::vertical, p.mutedText,
-                        {w - 10, listTop, 8, v}, static_cast<double>(scroll),
+                        {w - scrollbarRight, listTop, scrollbarWidth, v}, static_cast<double>(scroll),
                         std::max(marketPitch * static_cast<double>(total) - v, 0.0), v);
-    if (flashing) kesto_redraw_after(16);
+    if (flashing) kesto_redraw_after(pulseRedrawMs);
 }
 
 } // namespace app::crypto::crypto_ui

@@ -45,11 +45,21 @@ inline constexpr double minTradeContent = 910;
 inline constexpr double buttonHeight = 27;
 inline constexpr double wideTrade = 800;
 inline constexpr double marketPitch = 48;
+// The market list's page: what it scrolls by starts this far down the pane.
+inline constexpr double marketListTop = 178;
 inline constexpr std::size_t visibleRowCapacity = 100;
 inline constexpr std::size_t pulseSlots = 160;
 inline constexpr std::size_t maxOpenOrderRows = 100;
 inline constexpr std::size_t interestCapacity = 80;
 inline constexpr double pulseSeconds = 0.35;
+// Row pitches of the account lists; a pane lower than `shortPane` scrolls its header of
+// `shortHeader` with the list, and a taller one starts the list at `tallListTop`.
+inline constexpr double positionPitch = 86;
+inline constexpr double orderPitch = 80;
+inline constexpr double fillPitch = 29;
+inline constexpr double shortPane = 400;
+inline constexpr double shortHeader = 154;
+inline constexpr double tallListTop = 289;
 
 // While active, a control is declared only when it lies wholly inside [top, bottom].
 struct ControlBand {

@@ -19,11 +19,30 @@ using ui::Weight;
 
 constexpr ui::ActionId refreshId = id::refreshAccount;
 constexpr ui::ActionId cancelId = id::cancelRow;
-constexpr double shortPane = 400;
-constexpr double shortHeader = 154;
-constexpr double tallListTop = 289;
 constexpr double listInset = 12;
 constexpr std::size_t maxOrderIdBytes = 127;
+constexpr std::size_t orderIdCapacity = 128;
+// The lists' margin, the buttons' width, and the text sizes: a position's lead line and the
+// messages, a row's line, and its details and the heading.
+constexpr double margin = 20;
+constexpr double lineSize = 11;
+constexpr double smallSize = 10;
+constexpr double leadSize = 12;
+constexpr double buttonWidth = 170;
+// An order row: its line, the details under it and the cancel button under those.
+constexpr double orderDetailsTop = 20;
+constexpr double cancelTop = 40;
+// A position row: its line, the margin line under it and the estimate under that.
+constexpr double positionMarginTop = 22;
+constexpr double positionEstimateTop = 44;
+constexpr int estimateDigits = 2;
+// The list's header: the refresh button, the account summary, the wallet hint and the heading.
+constexpr double refreshTop = 175;
+constexpr double summaryTop = 215;
+constexpr double walletHintTop = 235;
+constexpr double headingTop = 257;
+constexpr double scrollbarRight = 10;
+constexpr double scrollbarWidth = 8;
 
 std::string text(const json::Value& row, std::string_view key) {
     return std::string{json::memberText(row, key)};
@@ -49,7 +68,7 @@ std::string rowId(const json::Value& row, std::string_view key) {
 }
 
 bool usableId(std::string_view id) {
-    return !id.empty() && trading::order_journal::Text<128>::from(id).has_value() &&
+    return !id.empty() && trading::order_journal::Text<orderIdCapacity>::from(id).has_value() &&
            id.size() <= maxOrderIdBytes;
 }
 
@@ -105,8 +124,8 @@ void orderRow(App& app, const paint::Ink& ink, const json::Value& row, std::size
     std::string line = contract + " " + (buy ? "BUY" : "SELL") + "  " + size + " @ " +
                        text(row, derive ? "limit_price" : "limitPx");
     if (line.size() > paint::lineCapacity) line = "Order amounts unavailable";
-    const double fit = std::max(w - 40, 1.0);
-    ink.fitted(Weight::regular, p.text, line, 20, y, fit, 11);
+    const double fit = std::max(w - 2.0 * margin, 1.0);
+    ink.fitted(Weight::regular, p.text, line, margin, y, fit, lineSize);
 
     const std::string type = text(row, derive ? "order_type" : "orderType");
     std::string details = type.empty() ? std::string{"Order"} : type;
@@ -125,7 +144,7 @@ void orderRow(App& app, const paint::Ink& ink, const json::Value& row, std::size
         if (reduce) details += " \u00B7 Reduce only";
     }
     if (details.size() > paint::lineCapacity) details = "Order details unavailable";
-    ink.fitted(Weight::regular, p.secondaryText, details, 20, y + 20, fit, 10);
+    ink.fitted(Weight::regular, p.secondaryText, details, margin, y + orderDetailsTop, fit, smallSize);
 
     auto& targets = app.crypto.cancel_targets;
     const CancelKey key{app.ui.scope.active ? app.ui.scope.pane : 0, k};
@@ -134,9 +153,9 @@ void orderRow(App& app, const paint::Ink& ink, const json::Value& row, std::size
         targets.erase(key);
         return;
     }
-    targets[key] = *trading::order_journal::Text<128>::from(id);
-    ink.button(cancelId + static_cast<ui::ActionId>(k), "Review cancel\u2026", false, 20, y + 40,
-               std::min(std::max(w - 40, 1.0), 170.0));
+    targets[key] = *trading::order_journal::Text<orderIdCapacity>::from(id);
+    ink.button(cancelId + static_cast<ui::ActionId>(k), "Review cancel\u2026", false, margin, y + cancelTop,
+               std::min(fit, buttonWidth));
 }
 
 void fillRow(const paint::Ink& ink, Venue venue, const json::Value& row, double y) {
@@ -146,7 +165,7 @@ void fillRow(const paint::Ink& ink, Venue venue, const json::Value& row, double 
         "  " + text(row, derive ? "trade_amount" : "sz") + " @ " + text(row, derive ? "trade_price" : "px") +
         "   Fee " + text(row, derive ? "trade_fee" : "fee");
     if (line.size() > paint::lineCapacity) line = paint::dash;
-    ink.text(Font::mono, Weight::regular, ink.palette().text, line, 20, y, 11);
+    ink.text(Font::mono, Weight::regular, ink.palette().text, line, margin, y, lineSize);
 }
 
 void positionRow(App& app, const paint::Ink& ink, const json::Value& row, double y) {
@@ -157,7 +176,7 @@ void positionRow(App& app, const paint::Ink& ink, const json::Value& row, double
                         text(position, derive ? "amount" : "szi") + "   Entry " +
                         text(position, derive ? "average_price" : "entryPx");
     if (first.size() > paint::lineCapacity) first = paint::dash;
-    ink.text(Font::mono, Weight::medium, p.text, first, 20, y, 12);
+    ink.text(Font::mono, Weight::medium, p.text, first, margin, y, leadSize);
 
     const json::Value* liquidation =
         position.isObject() ? position.find(derive ? "liquidation_price" : "liquidationPx") : nullptr;
@@ -167,17 +186,18 @@ void positionRow(App& app, const paint::Ink& ink, const json::Value& row, double
     std::string second = "PnL " + text(position, derive ? "unrealized_pnl" : "unrealizedPnl") + "   Margin " +
                          text(position, derive ? "initial_margin" : "marginUsed") + "   Liquidation " + liq;
     if (second.size() > paint::lineCapacity) second = paint::dash;
-    ink.text(Font::mono, Weight::regular, p.secondaryText, second, 20, y + 22, 11);
+    ink.text(Font::mono, Weight::regular, p.secondaryText, second, margin, y + positionMarginTop, lineSize);
 
     const market_views::PositionMark mark = market_views::positionData(app, row);
     if (mark.estimated_pnl_usd) {
-        const std::string distance = ui::text_fit::number(mark.liquidation_distance_percent, 2);
+        const std::string distance = ui::text_fit::number(mark.liquidation_distance_percent, estimateDigits);
         ink.text(Font::mono, Weight::regular, *mark.estimated_pnl_usd >= 0 ? p.positive : p.negative,
-                 "Est PnL $" + paint::fixed(*mark.estimated_pnl_usd, 2) +
+                 "Est PnL $" + paint::fixed(*mark.estimated_pnl_usd, estimateDigits) +
                      " \u00B7 Excl fees/funding \u00B7 Liq distance " + distance + "%",
-                 20, y + 44, 10);
+                 margin, y + positionEstimateTop, smallSize);
     } else {
-        ink.text(Font::mono, Weight::regular, p.secondaryText, "Live mark estimate \u2014", 20, y + 44, 10);
+        ink.text(Font::mono, Weight::regular, p.secondaryText, "Live mark estimate \u2014", margin,
+                 y + positionEstimateTop, smallSize);
     }
 }
 
@@ -231,7 +251,7 @@ void positions(App& app, bool orders, bool fills, double w, double h) {
     State& s = app.cryptoUi;
     const paint::Ink ink{app};
     const auto& p = ink.palette();
-    const double pitch = orders ? 80 : fills ? 29 : 86;
+    const double pitch = orders ? orderPitch : fills ? fillPitch : positionPitch;
     const double scroll = static_cast<double>(app.panes.bound.listOffset);
     const bool short_ = h < shortPane;
     const double header = short_ ? shortHeader : 0;
@@ -241,11 +261,13 @@ void positions(App& app, bool orders, bool fills, double w, double h) {
     const double bottom = h - listInset;
     const double visible = std::max(bottom - listTop, 0.0);
 
-    button(app, refreshId, "Refresh account", false, 20, 175 - shift, 170);
-    ink.fitted(Weight::regular, p.text, summary(c), 20, 215 - shift, std::max(w - 40, 1.0), 11);
+    button(app, refreshId, "Refresh account", false, margin, refreshTop - shift, buttonWidth);
+    ink.fitted(Weight::regular, p.text, summary(c), margin, summaryTop - shift,
+               std::max(w - 2.0 * margin, 1.0), lineSize);
     if (currentScope(c).owner.empty()) {
         ink.text(Font::sans, Weight::regular, p.secondaryText,
-                 "Connect or watch your wallet in Settings \u2192 Wallets.", 20, 235 - shift, 12);
+                 "Connect or watch your wallet in Settings \u2192 Wallets.", margin, walletHintTop - shift,
+                 leadSize);
         return;
     }
     const std::string_view heading = orders
@@ -253,18 +275,18 @@ void positions(App& app, bool orders, bool fills, double w, double h) {
                                                                      : "OPEN ORDERS \u00B7 SELECTED PERP DEX")
                                      : fills ? "FILLS \u00B7 VENUE HISTORY"
                                              : "POSITIONS \u00B7 MARGIN / LIQUIDATION FROM VENUE";
-    ink.text(Font::mono, Weight::medium, p.secondaryText, heading, 20, 257 - shift, 10);
+    ink.text(Font::mono, Weight::medium, p.secondaryText, heading, margin, headingTop - shift, smallSize);
 
     const ControlBand saved = s.band;
     s.band = {listTop, bottom, true};
-    ink.clip({12, listTop, std::max(w - 24, 1.0), visible});
+    ink.clip({listInset, listTop, std::max(w - 2.0 * listInset, 1.0), visible});
     const json::Array* list = orders  ? arrayOf(c.portfolio.open_orders)
                               : fills ? arrayOf(c.portfolio.fills)
                                       : positionList(c);
     double y = tallListTop - scroll + static_cast<double>(first) * pitch;
     if (!list || list->empty()) {
         const std::string_view empty = orders ? "No open orders" : fills ? "No fills" : "No open positions";
-        ink.text(Font::sans, Weight::regular, p.secondaryText, empty, 20, y, 12);
+        ink.text(Font::sans, Weight::regular, p.secondaryText, empty, margin, y, leadSize);
     } else {
         for (std::size_t i = first, k = 0; i < list->size() && y < bottom; ++i, ++k, y += pitch) {
             if (orders) {
@@ -279,7 +301,7 @@ void positions(App& app, bool orders, bool fills, double w, double h) {
     }
     ink.unclip();
     ui::draw::scrollbar(app.ui, ui::ScrollbarKind::cryptoTicket, ui::Axis::vertical, p.mutedText,
-                        {w - 10, listTop, 8, visible}, scroll,
+                        {w - scrollbarRight, listTop, scrollbarWidth, visible}, scroll,
                         std::max(header + static_cast<double>(accountRowCount(app)) * pitch - visible, 0.0),
                         visible);
     s.band = saved;

@@ -18,6 +18,50 @@ using ui::Weight;
 
 // Below this much of its life a review can no longer be confirmed.
 constexpr std::uint64_t confirmMinimumMs = 1000;
+constexpr std::uint64_t millisecondsPerSecond = 1000;
+
+// Text sizes: the card's headlines, the captions, the lines and the price bound.
+constexpr double headlineSize = 12;
+constexpr double captionSize = 10;
+constexpr double lineSize = 11;
+constexpr double priceSize = 13;
+constexpr double paragraphGap = 10;
+
+// The card's head: the title, the market, and the owner wallet and trading agent each under its
+// caption, clipped to one line; the body starts under them.
+constexpr double marketTop = 30;
+constexpr double ownerCaptionTop = 57;
+constexpr double ownerTop = 74;
+constexpr double agentCaptionTop = 103;
+constexpr double agentTop = 120;
+constexpr double addressClipHeight = 20;
+constexpr double bodyTop = 158;
+
+// A Hyperliquid order: the side and contract, the price bound under its caption, then the trigger
+// and the exposure rows.
+constexpr double priceCaptionTop = 28;
+constexpr double priceTop = 46;
+constexpr double entryHeight = 76;
+constexpr double triggerHeight = 28;
+constexpr double exposureHeight = 30;
+// A cancel is one line; a leverage change names its margin mode under it.
+constexpr double cancelHeight = 35;
+constexpr double marginModeTop = 28;
+constexpr double leverageHeight = 58;
+// A Derive order: its headline, then rows at a fixed pitch.
+constexpr double deriveFirstRow = 30;
+constexpr double deriveRowPitch = 26;
+constexpr double deriveHeight = 164;
+
+// Under the body: the countdown, the refusal of a changed review, the confirm button and the room
+// the content keeps below the back button.
+constexpr double countdownHeight = 30;
+constexpr double refusedHeight = 24;
+constexpr double confirmHeight = 35;
+constexpr double contentBottomPad = 60;
+
+// The top of a Derive order's row `k`, counted from the first under the headline.
+constexpr double deriveRowTop(int k) { return deriveFirstRow + deriveRowPitch * k; }
 
 // A key's text, or the empty text when missing or not a string.
 std::string_view textOf(const json::Value& object, std::string_view key) {
@@ -52,23 +96,25 @@ double hyperliquidBody(const paint::Ink& ink, const json::Value& action, double 
     const json::Value& entry = orders->front();
     const bool buy = boolOf(entry, "b");
     ink.text(Font::mono, Weight::medium, buy ? p.positive : p.negative,
-             headline(buy ? "BUY / LONG" : "SELL / SHORT", textOf(entry, "s")), x, r, 12);
-    ink.text(Font::sans, Weight::regular, p.secondaryText, "Execution price bound", x, r + 28, 10);
-    ink.text(Font::mono, Weight::medium, p.text, textOf(entry, "p"), x, r + 46, 13);
-    r += 76;
+             headline(buy ? "BUY / LONG" : "SELL / SHORT", textOf(entry, "s")), x, r, headlineSize);
+    ink.text(Font::sans, Weight::regular, p.secondaryText, "Execution price bound", x, r + priceCaptionTop,
+             captionSize);
+    ink.text(Font::mono, Weight::medium, p.text, textOf(entry, "p"), x, r + priceTop, priceSize);
+    r += entryHeight;
     const json::Value& type = json::memberOrNull(entry, "t");
     const json::Value& trigger = json::memberOrNull(type, "trigger");
     if (trigger.isObject()) {
         ink.text(Font::mono, Weight::regular, p.text,
                  paint::fitted("Trigger " + std::string{textOf(trigger, "triggerPx")} + " \u00B7 " +
                                std::string{textOf(trigger, "tpsl")}),
-                 x, r, 11);
-        r += 28;
+                 x, r, lineSize);
+        r += triggerHeight;
     }
     const std::string_view tif = textOf(json::memberOrNull(type, "limit"), "tif");
     ink.text(Font::mono, Weight::regular, p.text,
-             paint::fitted(std::string{exposure(boolOf(entry, "r"))} + "  " + std::string{tif}), x, r, 11);
-    r += 30;
+             paint::fitted(std::string{exposure(boolOf(entry, "r"))} + "  " + std::string{tif}), x, r,
+             lineSize);
+    r += exposureHeight;
     const std::string_view opposite = buy ? "SELL" : "BUY";
     for (std::size_t i = 1; i < orders->size(); ++i) {
         const json::Value& exit = (*orders)[i];
@@ -78,18 +124,18 @@ double hyperliquidBody(const paint::Ink& ink, const json::Value& action, double 
                                std::string{opposite} + " " + std::string{textOf(exit, "s")} +
                                " \u00B7 reduce only",
                            p.accent, x, w, r) +
-             10;
+             paragraphGap;
         r += ink.paragraph("Mark trigger " + std::string{textOf(exitTrigger, "triggerPx")} +
                                " \u00B7 execution bound " + std::string{textOf(exit, "p")},
                            p.text, x, w, r) +
-             10;
+             paragraphGap;
     }
     if (orders->size() > 1)
         r += ink.paragraph(
                  "One grouped entry + exits request. Children activate under venue parent-fill rules. "
                  "Partial entry cancellation can cancel both exits. Triggering does not guarantee a fill.",
                  p.secondaryText, x, w, r) +
-             10;
+             paragraphGap;
     return r;
 }
 
@@ -100,31 +146,33 @@ double body(const paint::Ink& ink, const trading::order_journal::OrderIntent& in
         const std::string line = venue == Venue::derive
                                      ? "CANCEL " + std::string{intent.venue_order_id.view()}
                                      : "CANCEL ORDER " + std::to_string(intent.order_id);
-        ink.text(Font::mono, Weight::medium, p.text, paint::fitted(line), x, r, 12);
-        return r + 35;
+        ink.text(Font::mono, Weight::medium, p.text, paint::fitted(line), x, r, headlineSize);
+        return r + cancelHeight;
     }
     if (intent.operation == IntentOperation::leverage) {
         ink.text(Font::mono, Weight::medium, p.text,
-                 "SET LEVERAGE " + std::to_string(leverageOf(action)) + "x", x, r, 12);
+                 "SET LEVERAGE " + std::to_string(leverageOf(action)) + "x", x, r, headlineSize);
         ink.text(Font::sans, Weight::regular, p.text,
-                 boolOf(action, "isCross") ? "Cross margin" : "Isolated margin", x, r + 28, 11);
-        return r + 58;
+                 boolOf(action, "isCross") ? "Cross margin" : "Isolated margin", x, r + marginModeTop,
+                 lineSize);
+        return r + leverageHeight;
     }
     if (venue == Venue::hyperliquid) return hyperliquidBody(ink, action, x, w, r);
     ink.text(Font::mono, Weight::medium, p.text,
-             headline(textOf(action, "direction"), textOf(action, "amount")), x, r, 12);
-    ink.text(Font::mono, Weight::regular, p.text,
-             paint::fitted("Limit " + std::string{textOf(action, "limit_price")}), x, r + 30, 11);
-    ink.text(Font::mono, Weight::regular, p.text,
-             paint::fitted("Fee/unit \u2264 " + std::string{textOf(action, "max_fee")}), x, r + 56, 11);
-    ink.text(Font::mono, Weight::regular, p.text, "Subaccount " + std::to_string(intent.subaccount), x,
-             r + 82, 11);
+             headline(textOf(action, "direction"), textOf(action, "amount")), x, r, headlineSize);
+    int row = 0;
+    const auto line = [&](std::string_view text) {
+        ink.text(Font::mono, Weight::regular, p.text, text, x, r + deriveRowTop(row++), lineSize);
+    };
+    line(paint::fitted("Limit " + std::string{textOf(action, "limit_price")}));
+    line(paint::fitted("Fee/unit \u2264 " + std::string{textOf(action, "max_fee")}));
+    line("Subaccount " + std::to_string(intent.subaccount));
     std::string kind =
         std::string{textOf(action, "order_type")} + " \u00B7 " + std::string{textOf(action, "time_in_force")};
     if (kind.size() > paint::headlineCapacity) kind = paint::dash;
-    ink.text(Font::mono, Weight::regular, p.text, kind, x, r + 108, 11);
-    ink.text(Font::mono, Weight::regular, p.text, exposure(boolOf(action, "reduce_only")), x, r + 134, 11);
-    return r + 164;
+    line(kind);
+    line(exposure(boolOf(action, "reduce_only")));
+    return r + deriveHeight;
 }
 
 } // namespace
@@ -149,33 +197,35 @@ void review(App& app, double x, double y, double w) {
 
     const bool live = c.network == trading::order_journal::VenueNetwork::live;
     ink.text(Font::mono, Weight::medium, p.accent,
-             live ? "REVIEW \u00B7 LIVE MONEY" : "REVIEW \u00B7 TESTNET", x, y, 12);
-    ink.text(Font::mono, Weight::medium, p.text, intent.market.view(), x, y + 30, 12);
-    ink.text(Font::sans, Weight::regular, p.secondaryText, "Owner wallet", x, y + 57, 10);
-    ink.clip({x, y + 74, w, 20});
-    ink.fitted(Weight::regular, p.text, intent.owner.view(), x, y + 74, w, 10);
-    ink.unclip();
-    ink.text(Font::sans, Weight::regular, p.secondaryText, "Trading agent", x, y + 103, 10);
-    ink.clip({x, y + 120, w, 20});
-    ink.fitted(Weight::regular, p.text, intent.agent.view(), x, y + 120, w, 10);
-    ink.unclip();
+             live ? "REVIEW \u00B7 LIVE MONEY" : "REVIEW \u00B7 TESTNET", x, y, headlineSize);
+    ink.text(Font::mono, Weight::medium, p.text, intent.market.view(), x, y + marketTop, headlineSize);
+    const auto address = [&](std::string_view caption, std::string_view value, double captionTop,
+                             double top) {
+        ink.text(Font::sans, Weight::regular, p.secondaryText, caption, x, y + captionTop, captionSize);
+        ink.clip({x, y + top, w, addressClipHeight});
+        ink.fitted(Weight::regular, p.text, value, x, y + top, w, captionSize);
+        ink.unclip();
+    };
+    address("Owner wallet", intent.owner.view(), ownerCaptionTop, ownerTop);
+    address("Trading agent", intent.agent.view(), agentCaptionTop, agentTop);
 
     const base::Result<json::Value> action = json::parse(intent.action.view());
     if (!action) return;
-    double r = body(ink, intent, c.venue, *action, x, w, y + 158);
+    double r = body(ink, intent, c.venue, *action, x, w, y + bodyTop);
 
     const std::uint64_t now = crypto::millis();
     const std::uint64_t remaining = intent.expires_ms > now ? intent.expires_ms - now : 0;
     ink.text(Font::mono, Weight::regular, p.secondaryText,
-             "Review expires in " + std::to_string(remaining / 1000) + "s", x, r, 10);
-    r += 30;
+             "Review expires in " + std::to_string(remaining / millisecondsPerSecond) + "s", x, r,
+             captionSize);
+    r += countdownHeight;
     const std::uint64_t later = crypto::millis();
     bool confirmShown = false;
     if (intent.expires_ms > later && intent.expires_ms - later >= confirmMinimumMs) {
         if (const auto refused = s.reviewRefused.find(pane);
             refused != s.reviewRefused.end() && refused->second.view() == intent.id.view()) {
-            ink.text(Font::sans, Weight::medium, p.negative, reviewChangedText, x, r, 11);
-            r += 24;
+            ink.text(Font::sans, Weight::medium, p.negative, reviewChangedText, x, r, lineSize);
+            r += refusedHeight;
         }
         const bool grouped = intent.leg_count > 1;
         const std::string_view label = grouped ? (live ? "Confirm LIVE setup" : "Confirm testnet setup")
@@ -195,12 +245,12 @@ void review(App& app, double x, double y, double w) {
             ++sight.frames;
             confirmShown = true;
         }
-        r += 35;
+        r += confirmHeight;
     }
     if (!confirmShown) s.reviewSight.erase(pane);
     const bool staged = crypto::activeProposal(c) != nullptr;
     button(app, id::back, staged ? "Back to prepared setup" : "Back to editing", false, x, r, w);
-    s.tradeContentHeight = std::max(r - y + tradeTop + 60, minTradeContent);
+    s.tradeContentHeight = std::max(r - y + tradeTop + contentBottomPad, minTradeContent);
 }
 
 } // namespace app::crypto::crypto_ui

@@ -24,6 +24,54 @@ using ui::Weight;
 constexpr double paragraphGap = 10;
 constexpr double inputHeight = 28;
 constexpr double buttonGap = 38;
+// Text sizes: the cards' titles, their lines, and the captions and estimate notes.
+constexpr double titleSize = 12;
+constexpr double lineSize = 11;
+constexpr double captionSize = 10;
+// The content keeps this much room below a card's last button.
+constexpr double proposalBottomPad = 50;
+constexpr double percent = 100;
+constexpr int percentDigits = 2;
+
+// The leverage panel: the venue's maximum, the field, then three buttons.
+constexpr double maximumTop = 34;
+constexpr double leverageFieldTop = 62;
+constexpr double marginButtonTop = 102;
+constexpr double reviewButtonTop = 145;
+constexpr double backButtonTop = 188;
+
+// The estimate: its title and scope, then the average and value, the fill, the impact and the
+// note, or the status line and the spread without fills.
+constexpr double scopeTop = 19;
+constexpr double averageTop = 41;
+constexpr double averageSize = 12;
+constexpr double fillTop = 64;
+constexpr double impactTop = 84;
+constexpr double noteTop = 105;
+constexpr double statusTop = 44;
+constexpr double spreadTop = 66;
+constexpr int priceDigits = 6;
+constexpr int valueDigits = 2;
+constexpr int basisPointDigits = 2;
+constexpr double estimateHeight = 138;
+constexpr double estimateGap = 40;
+
+// The ticket: its title with the leverage button at the right, the side and kind choices, the
+// size, then rows of a caption over a field.
+constexpr double leverageButtonWidth = 116;
+constexpr double leverageButtonRaise = 6;
+constexpr double sideTop = 27;
+constexpr double kindTop = 65;
+constexpr double sizeCaptionTop = 105;
+constexpr double sizeTop = 122;
+constexpr double firstRowTop = 162;
+constexpr double fieldBelowCaption = 17;
+constexpr double fieldRowHeight = 58;
+constexpr double tifRowHeight = 38;
+constexpr double slippageRowHeight = 28;
+constexpr double reconcileBelowNote = 25;
+// A Derive ticket offers market and limit orders; a Hyperliquid one the triggers as well.
+constexpr std::size_t deriveKinds = 2;
 
 constexpr std::array<std::string_view, 4> kindTags = {"market", "limit", "stop_loss", "take_profit"};
 constexpr std::array<std::string_view, 3> tifTags = {"gtc", "ioc", "post_only"};
@@ -146,7 +194,7 @@ void proposal(App& app, const Plan& plan, double x, double y, double w) {
     const double dismiss = col.r + buttonGap;
     ink.button(id::dismissProposal, exits ? "Edit entry \u00B7 remove exits" : "Edit order", false, x,
                dismiss, w);
-    app.cryptoUi.tradeContentHeight = std::max(dismiss - y + tradeTop + 50, minTradeContent);
+    app.cryptoUi.tradeContentHeight = std::max(dismiss - y + tradeTop + proposalBottomPad, minTradeContent);
 }
 
 void leveragePanel(App& app, double x, double y, double w) {
@@ -154,15 +202,16 @@ void leveragePanel(App& app, double x, double y, double w) {
     const State& s = app.cryptoUi;
     const paint::Ink ink{app};
     const auto& p = ink.palette();
-    ink.text(Font::mono, Weight::medium, p.text, "LEVERAGE & MARGIN", x, y, 12);
+    ink.text(Font::mono, Weight::medium, p.text, "LEVERAGE & MARGIN", x, y, titleSize);
     if (const trading::crypto_model::Market* market = selectedMarket(c))
         ink.text(Font::mono, Weight::regular, p.secondaryText,
-                 "Venue maximum " + std::to_string(market->maxLeverage) + "x", x, y + 34, 11);
-    ink.input(id::leverage, s.leverage.view(), "Leverage multiplier", {x, y + 62, w, inputHeight});
-    ink.button(id::crossMargin, s.crossMargin ? "Cross margin" : "Isolated margin", s.crossMargin, x, y + 102,
-               w);
-    ink.button(id::reviewLeverage, "Review leverage change\u2026", false, x, y + 145, w);
-    ink.button(id::leveragePanel, "Back to order", false, x, y + 188, w);
+                 "Venue maximum " + std::to_string(market->maxLeverage) + "x", x, y + maximumTop, lineSize);
+    ink.input(id::leverage, s.leverage.view(), "Leverage multiplier",
+              {x, y + leverageFieldTop, w, inputHeight});
+    ink.button(id::crossMargin, s.crossMargin ? "Cross margin" : "Isolated margin", s.crossMargin, x,
+               y + marginButtonTop, w);
+    ink.button(id::reviewLeverage, "Review leverage change\u2026", false, x, y + reviewButtonTop, w);
+    ink.button(id::leveragePanel, "Back to order", false, x, y + backButtonTop, w);
 }
 
 // The status line of an estimate without fills.
@@ -208,27 +257,27 @@ void estimateBlock(const paint::Ink& ink, const Controller& c, double x, double 
     const auto& p = ink.palette();
     const bool live = preview->network == trading::crypto_protocol::Network::live;
     const bool derive = preview->venue == trading::execution_preview::PreviewVenue::derive;
-    ink.text(Font::mono, Weight::medium, p.secondaryText, "LIVE EXECUTION ESTIMATE", x, e, 10);
+    ink.text(Font::mono, Weight::medium, p.secondaryText, "LIVE EXECUTION ESTIMATE", x, e, captionSize);
     ink.text(Font::mono, Weight::regular, p.secondaryText,
              std::string{live ? "live" : "testnet"} + " \u00B7 " + (derive ? "derive" : "hyperliquid") +
                  " \u00B7 received depth",
-             x, e + 19, 10);
+             x, e + scopeTop, captionSize);
     const auto orZero = [](const std::optional<double>& value, int digits) {
         return paint::fixed(value.value_or(0), digits);
     };
     if (preview->filledQty > 0) {
         ink.fitted(Weight::medium, p.text,
-                   "Avg " + orZero(preview->averagePrice, 6) + " \u00B7 Value $" +
-                       orZero(preview->quoteValue, 2),
-                   x, e + 41, w, 12);
+                   "Avg " + orZero(preview->averagePrice, priceDigits) + " \u00B7 Value $" +
+                       orZero(preview->quoteValue, valueDigits),
+                   x, e + averageTop, w, averageSize);
         ink.text(Font::mono, Weight::regular, p.secondaryText,
-                 "Fill " + paint::fixed(preview->filledQty, 6) + " \u00B7 Unfilled " +
-                     orZero(preview->unfilledQty, 6),
-                 x, e + 64, 10);
+                 "Fill " + paint::fixed(preview->filledQty, priceDigits) + " \u00B7 Unfilled " +
+                     orZero(preview->unfilledQty, priceDigits),
+                 x, e + fillTop, captionSize);
         ink.text(Font::mono, Weight::regular, p.secondaryText,
-                 "Impact " + orZero(preview->impactBps, 2) + " bps \u00B7 Spread " +
-                     orZero(preview->spreadBps, 2) + " bps",
-                 x, e + 84, 10);
+                 "Impact " + orZero(preview->impactBps, basisPointDigits) + " bps \u00B7 Spread " +
+                     orZero(preview->spreadBps, basisPointDigits) + " bps",
+                 x, e + impactTop, captionSize);
         std::string_view note = "Immediate fill estimate \u00B7 fees excluded";
         paint::Color32 color = p.secondaryText;
         if (preview->depthExhausted) {
@@ -238,13 +287,14 @@ void estimateBlock(const paint::Ink& ink, const Controller& c, double x, double 
             note = preview->venuePriceCapped ? "Venue matching band \u00B7 fees excluded"
                                              : "Remainder beyond price cap \u00B7 fees excluded";
         }
-        ink.text(Font::sans, Weight::regular, color, note, x, e + 105, 10);
+        ink.text(Font::sans, Weight::regular, color, note, x, e + noteTop, captionSize);
         return;
     }
-    ink.fitted(Weight::regular, p.secondaryText, previewStatusLine(*preview), x, e + 44, w, 11);
+    ink.fitted(Weight::regular, p.secondaryText, previewStatusLine(*preview), x, e + statusTop, w, lineSize);
     if (preview->spreadBps)
         ink.text(Font::mono, Weight::regular, p.secondaryText,
-                 "Spread " + paint::fixed(*preview->spreadBps, 2) + " bps", x, e + 66, 10);
+                 "Spread " + paint::fixed(*preview->spreadBps, basisPointDigits) + " bps", x, e + spreadTop,
+                 captionSize);
 }
 
 void orderTicket(App& app, double x, double y, double w) {
@@ -254,52 +304,55 @@ void orderTicket(App& app, double x, double y, double w) {
     const auto& p = ink.palette();
     const bool derive = c.venue == Venue::derive;
     const auto label = [&](std::string_view text, double at) {
-        ink.text(Font::sans, Weight::regular, p.secondaryText, text, x, at, 10);
+        ink.text(Font::sans, Weight::regular, p.secondaryText, text, x, at, captionSize);
     };
 
-    ink.text(Font::mono, Weight::medium, p.text, "ORDER", x, y, 11);
-    if (!derive) ink.button(id::leveragePanel, "Leverage\u2026", false, x + w - 116, y - 6, 116);
+    ink.text(Font::mono, Weight::medium, p.text, "ORDER", x, y, lineSize);
+    if (!derive)
+        ink.button(id::leveragePanel, "Leverage\u2026", false, x + w - leverageButtonWidth,
+                   y - leverageButtonRaise, leverageButtonWidth);
     constexpr std::array<std::string_view, 2> sides = {"Buy / Long", "Sell / Short"};
-    ink.choice(id::buy, sides, static_cast<std::int32_t>(t.side), {x, y + 27, w, inputHeight});
+    ink.choice(id::buy, sides, static_cast<std::int32_t>(t.side), {x, y + sideTop, w, inputHeight});
     constexpr std::array<std::string_view, 4> kinds = {"Market", "Limit", "Stop loss", "Take profit"};
-    ink.choice(id::kind, std::span{kinds}.first(derive ? 2 : 4), static_cast<std::int32_t>(t.kind),
-               {x, y + 65, w, inputHeight});
+    ink.choice(id::kind, std::span{kinds}.first(derive ? deriveKinds : kinds.size()),
+               static_cast<std::int32_t>(t.kind), {x, y + kindTop, w, inputHeight});
     const trading::crypto_model::Market* market = selectedMarket(c);
-    label(market && market->option ? "Size \u00B7 contracts" : "Size \u00B7 base asset", y + 105);
-    ink.input(id::size, t.size.view(), "0.001", {x, y + 122, w, inputHeight});
+    label(market && market->option ? "Size \u00B7 contracts" : "Size \u00B7 base asset", y + sizeCaptionTop);
+    ink.input(id::size, t.size.view(), "0.001", {x, y + sizeTop, w, inputHeight});
 
-    double r = y + 162;
+    double r = y + firstRowTop;
     const bool trigger = t.kind == OrderKind::stopLoss || t.kind == OrderKind::takeProfit;
     if (t.kind != OrderKind::market) {
         label(t.kind == OrderKind::limit ? "Limit price" : "Worst execution price", r);
-        ink.input(id::price, t.price.view(), "Price", {x, r + 17, w, inputHeight});
-        r += 58;
+        ink.input(id::price, t.price.view(), "Price", {x, r + fieldBelowCaption, w, inputHeight});
+        r += fieldRowHeight;
     }
     if (trigger) {
         label("Trigger price", r);
-        ink.input(id::trigger, t.trigger.view(), "Trigger price", {x, r + 17, w, inputHeight});
-        r += 58;
+        ink.input(id::trigger, t.trigger.view(), "Trigger price", {x, r + fieldBelowCaption, w, inputHeight});
+        r += fieldRowHeight;
     }
     if (t.kind == OrderKind::limit) {
         constexpr std::array<std::string_view, 3> tifs = {"Good till canceled", "Immediate or cancel",
                                                           "Post only"};
         ink.choice(id::tif, tifs, static_cast<std::int32_t>(t.tif), {x, r, w, buttonHeight});
-        r += 38;
+        r += tifRowHeight;
     }
     if (t.kind == OrderKind::market) {
         ink.text(Font::mono, Weight::regular, p.secondaryText,
-                 "Slippage limit " + paint::fixed(t.slippageBps / 100.0, 2) + "% \u00B7 IOC", x, r, 10);
-        r += 28;
+                 "Slippage limit " + paint::fixed(t.slippageBps / percent, percentDigits) + "% \u00B7 IOC", x,
+                 r, captionSize);
+        r += slippageRowHeight;
     }
     if (derive) {
         label("Maximum fee per unit \u00B7 USD", r);
-        ink.input(id::fee, t.maxFee.view(), "Explicit fee cap", {x, r + 17, w, inputHeight});
-        r += 58;
+        ink.input(id::fee, t.maxFee.view(), "Explicit fee cap", {x, r + fieldBelowCaption, w, inputHeight});
+        r += fieldRowHeight;
     }
     ink.button(id::reduceOnly, t.reduceOnly ? "\u2713 Reduce only" : "Reduce only", t.reduceOnly, x, r, w);
     // The live execution estimate sits between e and the bottom buttons.
-    const double e = r + 40;
-    const double b = e + 138;
+    const double e = r + estimateGap;
+    const double b = e + estimateHeight;
     estimateBlock(ink, c, x, e, w);
     if (c.journal_hold) {
         ink.paragraph("Trading is off: the order journal could not be read. See Wallets.", p.negative, x, w,
@@ -307,8 +360,8 @@ void orderTicket(App& app, double x, double y, double w) {
     } else if (walletMissing(c)) {
         ink.button(id::connect, "Connect wallet to trade\u2026", false, x, b, w);
     } else if (pending(currentScope(c).intent.phase)) {
-        ink.text(Font::sans, Weight::medium, p.negative, "Submission pending / uncertain", x, b, 11);
-        ink.button(id::reconcile, "Reconcile \u00B7 never resubmit", false, x, b + 25, w);
+        ink.text(Font::sans, Weight::medium, p.negative, "Submission pending / uncertain", x, b, lineSize);
+        ink.button(id::reconcile, "Reconcile \u00B7 never resubmit", false, x, b + reconcileBelowNote, w);
     } else {
         ink.button(id::review, "Review order\u2026", false, x, b, w);
     }
