@@ -50,9 +50,10 @@ public:
         Object object;
         Object::Members& members = object.members();
         members.reserve(size);
-        const auto values = values_.end() - static_cast<std::ptrdiff_t>(size);
-        const auto keys = keys_.end() - static_cast<std::ptrdiff_t>(size);
-        for (std::size_t i = 0; i < size; ++i) {
+        const auto count = static_cast<std::ptrdiff_t>(size);
+        const auto values = values_.end() - count;
+        const auto keys = keys_.end() - count;
+        for (std::ptrdiff_t i = 0; i < count; ++i) {
             Member& member = members.emplace_back();
             member.key = keys[i];
             member.value = std::move(values[i]);
