@@ -20,7 +20,7 @@ enum class Face : bool { proportional, mono };
 
 // The colour with its alpha byte replaced.
 constexpr Color32 withAlpha(Color32 color, std::uint32_t alpha) {
-    return (color & 0xFFFFFF00u) | (alpha & 0xFFu);
+    return (color & ui::colourMask) | (alpha & ui::alphaMask);
 }
 // The colour with its alpha multiplied by f in [0, 1].
 Color32 fade(Color32 color, double f);

@@ -85,8 +85,8 @@ struct Scale {
     // Moves the range by dy points (down raises the prices shown), refused as stretch is.
     void pan(double dy);
     // The y of a price, and the price of a y.
-    double y(double price) const;
-    double price(double y) const;
+    double y(double value) const;
+    double price(double at) const;
 
     friend bool operator==(const Scale&, const Scale&) = default;
 };
@@ -269,7 +269,7 @@ struct State {
     std::span<const Bar> barView() const;
 
     void fitLast(std::uint64_t count);
-    void fitRangeNow(std::span<const Bar> bars, std::size_t preset);
+    void fitRangeNow(std::span<const Bar> series, std::size_t preset);
     // Animated zoom anchored at 85% of the plot width.
     void zoom(double factor);
     void zoomAt(double factor, double anchorFraction);

@@ -42,6 +42,35 @@ constexpr std::uint32_t volumeAlpha = 0x59;
 constexpr std::uint32_t areaAlpha = 0x19;
 constexpr double tagWidth = 72;
 constexpr double tagHeight = 20;
+// The price tags right of the plot (last price and crosshair) and the ring round the last one.
+constexpr double tagGap = 4;
+constexpr double tagRadius = 2;
+constexpr double tagTextInset = 9;
+constexpr double tagTextRise = 5;
+constexpr double tagTextSize = 10;
+constexpr double ringOutset = 2;
+constexpr double ringRadius = 3;
+constexpr double ringWidth = 1.5;
+// Dashes: the last price's line and the crosshair's two.
+constexpr double lastPriceDash = 3;
+constexpr double lastPricePeriod = 8;
+constexpr double lastPriceLineWidth = 0.8;
+constexpr double crosshairDash = 4;
+constexpr double crosshairPeriod = 7;
+constexpr double crosshairLineWidth = 0.8;
+constexpr std::uint32_t crosshairVerticalAlpha = 0x90;
+constexpr std::uint32_t crosshairHorizontalAlpha = 0x80;
+// Bars: a candle's body is never thinner than this, and an OHLC bar's open and close ticks.
+constexpr double minBodyHeight = 1.2;
+constexpr double ohlcTickWidth = 1.2;
+constexpr double closeLineWidth = 1.5;
+// The centred message of an empty chart, and the prompt of a drawing tool being placed.
+constexpr double messageInset = 16;
+constexpr double promptX = 25;
+constexpr double promptRise = 17;
+constexpr double promptSize = 10;
+// Until the view holds two bars to measure a step between.
+constexpr std::int64_t defaultBarSeconds = 86400;
 constexpr std::size_t panelEntry = 1;
 constexpr std::size_t textEntry = 2;
 constexpr std::size_t secondaryText = 3;
@@ -88,7 +117,7 @@ void stepReveal(chart::State& state, Frame& frame) {
     frame.revealProgress = progress;
     frame.soft = soft;
     frame.cutoff = state.first + (state.visible + soft) * progress;
-    frame.lineCut = frame.cutoff - soft / 2;
+    frame.lineCut = frame.cutoff - soft / 2.0;
 }
 
 struct Bucket {
@@ -105,7 +134,7 @@ void forEachBucket(const Frame& frame, Visit&& visit) {
         const range_index::BarNode summary = frame.barsIn(start, stop);
         visit(Bucket{frame.bars[start].open, summary.high, summary.low, frame.bars[stop - 1].close,
                      summary.volume, summary.highestClose,
-                     (static_cast<double>(start) + static_cast<double>(stop - 1)) / 2, start});
+                     (static_cast<double>(start) + static_cast<double>(stop - 1)) / 2.0, start});
     }
 }
 
@@ -240,7 +269,7 @@ void paintVolume(const Frame& frame) {
         const double height =
             frame.priceHeight * std::clamp(bucket.volume / reference, 0.0, 1.0) * volumeHeight * r;
         if (height <= 0) return;
-        c.rect(bucket.close >= bucket.open ? up : down, frame.x(bucket.mid) - width / 2,
+        c.rect(bucket.close >= bucket.open ? up : down, frame.x(bucket.mid) - width / 2.0,
                frame.priceBottom() - height, width, height, 0);
     });
 }
@@ -273,11 +302,11 @@ void paintBars(const Frame& frame, const chart::State& state, std::span<const st
             c.line(color, x, yHigh, x, yLow, 1);
             if (state.chartType == ChartType::candles) {
                 // Upright rectangles with radius 0 take the native fast path.
-                c.rect(color, x - width / 2, std::min(yOpen, yClose), width,
-                       std::max(std::fabs(yOpen - yClose), 1.2), 0);
+                c.rect(color, x - width / 2.0, std::min(yOpen, yClose), width,
+                       std::max(std::fabs(yOpen - yClose), minBodyHeight), 0);
             } else {
-                c.line(color, x - width / 2, yOpen, x, yOpen, 1.2);
-                c.line(color, x, yClose, x + width / 2, yClose, 1.2);
+                c.line(color, x - width / 2.0, yOpen, x, yOpen, ohlcTickWidth);
+                c.line(color, x, yClose, x + width / 2.0, yClose, ohlcTickWidth);
             }
         });
         return;
@@ -319,7 +348,7 @@ void paintBars(const Frame& frame, const chart::State& state, std::span<const st
     }
     study_draw::paintSeries(
         frame, frame.bars.size(), [&](std::size_t i) { return frame.bars[i].close; },
-        canvas::entry(frame.palette, accentEntry), scale, 1.5, &frame.index->closes);
+        canvas::entry(frame.palette, accentEntry), scale, closeLineWidth, &frame.index->closes);
 }
 
 void paintLastPriceLine(const Frame& frame, double price, Color32 color) {
@@ -327,18 +356,19 @@ void paintLastPriceLine(const Frame& frame, double price, Color32 color) {
     const double y = frame.scale.y(price);
     if (y < frame.plotTop || y > frame.priceBottom()) return;
     const auto alpha = static_cast<std::uint32_t>(std::lround(f * 128));
-    dashedHorizontal(frame.canvas, canvas::withAlpha(color, alpha), chart::plotLeft, frame.plotRight(), y, 3,
-                     8, 0.8);
+    dashedHorizontal(frame.canvas, canvas::withAlpha(color, alpha), chart::plotLeft, frame.plotRight(), y,
+                     lastPriceDash, lastPricePeriod, lastPriceLineWidth);
 }
 
 void paintLastPriceTag(const Frame& frame, const chart::State& state, double price, Color32 color) {
     const double f = std::clamp((frame.revealProgress - 0.8) / 0.2, 0.0, 1.0);
     const double y = frame.scale.y(price);
     if (y < frame.plotTop || y > frame.priceBottom()) return;
-    frame.canvas.rect(canvas::fade(color, f), frame.plotRight() + 4, y - 10, tagWidth, tagHeight, 2);
-    chart_legend::paintPrice(frame, state, Weight::medium,
-                             canvas::fade(canvas::entry(frame.palette, panelEntry), f),
-                             chart_legend::Align::left, frame.plotRight() + 9, y - 5, 10, price);
+    frame.canvas.rect(canvas::fade(color, f), frame.plotRight() + tagGap, y - tagHeight * 0.5, tagWidth,
+                      tagHeight, tagRadius);
+    chart_legend::paintPrice(
+        frame, state, Weight::medium, canvas::fade(canvas::entry(frame.palette, panelEntry), f),
+        chart_legend::Align::left, frame.plotRight() + tagTextInset, y - tagTextRise, tagTextSize, price);
 }
 
 // A ring round the last-price tag that fades out after a streamed update; none with reduce motion,
@@ -350,26 +380,28 @@ void paintLiveUpdate(const Frame& frame, chart::State& state, double price, Colo
     state.needsFrame = true;
     const double y = frame.scale.y(price);
     if (y < frame.plotTop || y > frame.priceBottom()) return;
-    frame.canvas.stroke(canvas::fade(color, 1 - age / chart::liveUpdatePulseSeconds), frame.plotRight() + 2,
-                        y - 12, tagWidth + 4, tagHeight + 4, 3, 1.5);
+    frame.canvas.stroke(canvas::fade(color, 1 - age / chart::liveUpdatePulseSeconds),
+                        frame.plotRight() + (tagGap - ringOutset), y - (tagHeight * 0.5 + ringOutset),
+                        tagWidth + 2.0 * ringOutset, tagHeight + 2.0 * ringOutset, ringRadius, ringWidth);
 }
 
 void paintCrosshair(const Frame& frame, const chart::State& state) {
     const auto& c = frame.canvas;
     const Color32 base = canvas::entry(frame.palette, secondaryText);
     c.clip(chart::plotLeft, frame.plotTop, frame.plotWidth, frame.plotHeight);
-    dashedVertical(c, canvas::withAlpha(base, 0x90), frame.x(static_cast<double>(frame.legendBar)),
-                   frame.plotTop, frame.plotBottom(), 4, 7, 0.8);
-    dashedHorizontal(c, canvas::withAlpha(base, 0x80), chart::plotLeft, frame.plotRight(), frame.crosshairY,
-                     4, 7, 0.8);
+    dashedVertical(c, canvas::withAlpha(base, crosshairVerticalAlpha),
+                   frame.x(static_cast<double>(frame.legendBar)), frame.plotTop, frame.plotBottom(),
+                   crosshairDash, crosshairPeriod, crosshairLineWidth);
+    dashedHorizontal(c, canvas::withAlpha(base, crosshairHorizontalAlpha), chart::plotLeft, frame.plotRight(),
+                     frame.crosshairY, crosshairDash, crosshairPeriod, crosshairLineWidth);
     c.unclip();
     const double y = frame.crosshairY;
     if (y >= frame.plotTop && y <= frame.priceBottom()) {
-        c.rect(canvas::entry(frame.palette, accentTint), frame.plotRight() + 4, y - 10, tagWidth, tagHeight,
-               2);
+        c.rect(canvas::entry(frame.palette, accentTint), frame.plotRight() + tagGap, y - tagHeight * 0.5,
+               tagWidth, tagHeight, tagRadius);
         chart_legend::paintPrice(frame, state, Weight::medium, canvas::entry(frame.palette, textEntry),
-                                 chart_legend::Align::left, frame.plotRight() + 9, y - 5, 10,
-                                 frame.scale.price(y));
+                                 chart_legend::Align::left, frame.plotRight() + tagTextInset, y - tagTextRise,
+                                 tagTextSize, frame.scale.price(y));
     }
 }
 
@@ -423,11 +455,11 @@ void paintEmpty(const canvas::Canvas& c, const ui::theme::Palette& palette, cons
     }
     const double lineSize = std::min(areaHeight / (static_cast<double>(count) * 1.7), size);
     const double lineHeight = lineSize * 1.7;
-    double y = top + (areaHeight - lineHeight * static_cast<double>(count)) / 2;
-    c.clip(16, top, wrap, areaHeight);
+    double y = top + (areaHeight - lineHeight * static_cast<double>(count)) / 2.0;
+    c.clip(messageInset, top, wrap, areaHeight);
     for (std::size_t i = 0; i < count; ++i) {
         const double measured = c.textWidth(Weight::regular, Face::proportional, lines[i], lineSize);
-        const double x = 16 + std::max((wrap - measured) / 2, 0.0);
+        const double x = messageInset + std::max((wrap - measured) / 2, 0.0);
         c.text(Weight::regular, Face::proportional, canvas::entry(palette, secondaryText), lines[i], x, y,
                lineSize * std::min(wrap / std::max(measured, 1.0), 1.0));
         y += lineHeight;
@@ -485,7 +517,7 @@ void draw(ui::Context& context, chart::State& state,
     frame.crosshairY = std::clamp(state.hoverY, frame.plotTop, frame.plotBottom());
     state.barIndex.refresh(state.bars);
     frame.index = &state.barIndex;
-    frame.barDuration = 86400;
+    frame.barDuration = defaultBarSeconds;
     if (n > 1 && frame.firstIndex + 1 < frame.endIndex)
         frame.barDuration = frame.barsIn(frame.firstIndex + 1, frame.endIndex).smallestStep;
     frame.lowestShown = frame.barsIn(frame.firstIndex, frame.endIndex).low;
@@ -553,8 +585,8 @@ void draw(ui::Context& context, chart::State& state,
         const std::string prompt = std::string{toolName(state.pendingTool)} + ": " +
                                    (state.firstPoint ? "click second point" : "click to place") +
                                    " (Esc cancels)";
-        c.text(Weight::medium, Face::mono, canvas::entry(frame.palette, accentEntry), prompt, 25,
-               frame.priceBottom() - 17, 10);
+        c.text(Weight::medium, Face::mono, canvas::entry(frame.palette, accentEntry), prompt, promptX,
+               frame.priceBottom() - promptRise, promptSize);
     }
     study_draw::paintFailure(frame, state);
     c.unclip();

@@ -109,10 +109,10 @@ MarkerStyle markerStyle(Party party, const ui::theme::Palette& palette) {
     return style;
 }
 
-std::string shortDollars(std::uint64_t v) {
-    if (v < 1000) return fmt::format("{}", v);
-    if (v >= 1'000'000 && v % 1'000'000 <= 1) return fmt::format("{}M", v / 1'000'000);
-    return fmt::format("{}K", v / 1000 + (v % 1000 == 999 ? 1 : 0));
+std::string shortDollars(std::uint64_t dollars) {
+    if (dollars < 1000) return fmt::format("{}", dollars);
+    if (dollars >= 1'000'000 && dollars % 1'000'000 <= 1) return fmt::format("{}M", dollars / 1'000'000);
+    return fmt::format("{}K", dollars / 1000 + (dollars % 1000 == 999 ? 1 : 0));
 }
 
 std::string amountText(const TradeMarker& marker) {

@@ -386,11 +386,11 @@ double Projection::timeX(std::uint64_t ms) const {
     return slotX(index, t);
 }
 
-double Projection::slotX(std::size_t index, double t) const {
+double Projection::slotX(std::size_t index, double ms) const {
     const double start = static_cast<double>(bars[index].time) * 1000;
     const double length =
         index + 1 < bars.size() ? static_cast<double>(bars[index + 1].time) * 1000 - start : barMs;
-    return left + width * ((static_cast<double>(index) + 0.5 + (t - start) / std::max(length, 1.0) - first) /
+    return left + width * ((static_cast<double>(index) + 0.5 + (ms - start) / std::max(length, 1.0) - first) /
                            std::max(visible, 1e-9));
 }
 

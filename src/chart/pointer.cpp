@@ -139,12 +139,10 @@ void State::pointer(ui::PointerKind kind, double x, double y, double dx, double 
         press = {};
         if (zone == Zone::priceAxis) {
             manualScale.reset();
-        } else if (zone == Zone::timeAxis) {
-            reset();
         } else if (zone == Zone::plot && pendingTool != DrawTool::none) {
             dragMode = DragMode::plot;
             press = {x, y, false, true};
-        } else if (zone == Zone::plot) {
+        } else if (zone == Zone::timeAxis || zone == Zone::plot) {
             reset();
         }
         return;

@@ -25,8 +25,34 @@ constexpr std::size_t positiveEntry = 6;
 constexpr std::size_t maxComparisonLabel = 320;
 constexpr std::size_t maxSubPanes = 3;
 
+// A bucket of bars is drawn as the envelope of its first, lowest, highest and last value.
+constexpr std::size_t envelopePoints = 4;
+constexpr std::size_t lowestPoint = 1;
+constexpr std::size_t highestPoint = 2;
+constexpr std::size_t lastPoint = 3;
+
+constexpr Color32 macdLineDark = 0x64D2FFFF, macdLineLight = 0x007ACCFF;
+constexpr Color32 macdSignalDark = 0xFFB000FF, macdSignalLight = 0xB26800FF;
+constexpr int valueDigits = 2;
+constexpr int axisDigits = 1;
+
+// A sub-pane: its separator and grid lines, the RSI's two levels as fractions of the pane's height
+// from the top, the axis labels right of the plot (kept clear of the pane's edges) and its legend.
+constexpr double gridLineWidth = 0.6;
+constexpr double rsiUpperLevel = 0.7;
+constexpr double rsiLowerLevel = 0.3;
+constexpr std::size_t axisTicks = 3;
+constexpr double axisGap = 10;
+constexpr double axisTopClearance = 8;
+constexpr double axisBottomClearance = 4;
+constexpr double axisTextRise = 5;
+constexpr double axisTextSize = 9;
+constexpr double legendTop = 3;
+constexpr double legendSize = 9;
+constexpr double failureSize = 10;
+
 struct Run {
-    std::array<IndexedValue, 4> points{}; // first, lowest, highest, last
+    std::array<IndexedValue, envelopePoints> points{}; // first, lowest, highest, last
     bool any = false;
 
     void add(std::size_t index, double value) {
@@ -35,9 +61,9 @@ struct Run {
             any = true;
             return;
         }
-        if (value < points[1].value) points[1] = {index, value};
-        if (value > points[2].value) points[2] = {index, value};
-        points[3] = {index, value};
+        if (value < points[lowestPoint].value) points[lowestPoint] = {index, value};
+        if (value > points[highestPoint].value) points[highestPoint] = {index, value};
+        points[lastPoint] = {index, value};
     }
 };
 
@@ -68,8 +94,10 @@ void layerEnd(const chart_frame::Frame& frame, const chart::State& state) {
     if (plot_print::keeps(state)) frame.canvas.layerEnd();
 }
 
-Color32 macdLine(const ui::theme::Palette& palette) { return palette.dark ? 0x64D2FFFF : 0x007ACCFF; }
-Color32 macdSignal(const ui::theme::Palette& palette) { return palette.dark ? 0xFFB000FF : 0xB26800FF; }
+Color32 macdLine(const ui::theme::Palette& palette) { return palette.dark ? macdLineDark : macdLineLight; }
+Color32 macdSignal(const ui::theme::Palette& palette) {
+    return palette.dark ? macdSignalDark : macdSignalLight;
+}
 
 } // namespace
 
@@ -80,7 +108,7 @@ Color32 studyColor(const ui::theme::Palette& palette, std::size_t k) {
 
 void paintEnvelope(const chart_frame::Frame& frame, std::span<const IndexedValue> points, SeriesPen& pen,
                    Color32 color, const Scale& scale, double lineWidth) {
-    std::array<IndexedValue, 4> ordered{};
+    std::array<IndexedValue, envelopePoints> ordered{};
     const std::size_t n = std::min(points.size(), ordered.size());
     // In bar order, equal bars keeping their order: an insertion sort, which for four points needs
     // neither the buffer nor the calls of a general stable sort.
@@ -123,14 +151,15 @@ void paintSeries(const chart_frame::Frame& frame, std::size_t count, const Value
     SeriesPen pen;
     for (std::size_t start = begin; start < end; start += bucket) {
         const std::size_t stop = std::min(start + bucket, end);
-        if (extents && extents->size() >= stop && stop - start > 4) {
+        if (extents && extents->size() >= stop && stop - start > envelopePoints) {
             const range_index::Extent extent = extents->query(
                 start, stop, [&](std::size_t i) { return range_index::Extent::of(i, valueAt(i)); });
             if (!extent.gap) {
-                const std::array<IndexedValue, 4> points = {{{start, valueAt(start)},
-                                                             {extent.lowestIndex, extent.lowest},
-                                                             {extent.highestIndex, extent.highest},
-                                                             {stop - 1, valueAt(stop - 1)}}};
+                const std::array<IndexedValue, envelopePoints> points = {
+                    {{start, valueAt(start)},
+                     {extent.lowestIndex, extent.lowest},
+                     {extent.highestIndex, extent.highest},
+                     {stop - 1, valueAt(stop - 1)}}};
                 paintEnvelope(frame, points, pen, color, scale, lineWidth);
                 continue;
             }
@@ -218,21 +247,23 @@ std::string comparisonLabel(const chart_frame::Frame& frame, const chart::State&
         text += " · price unavailable";
     } else if (factor && std::isfinite(legend.close) && legend.close != 0) {
         const double percent = (*factor * *c / legend.close - 1) * 100;
-        text += "  " + canvas::fixed(*c, 2) + "  (" + (percent >= 0 ? "+" : "") + canvas::fixed(percent, 2) +
-                "% vs " + (state.securityKey.empty() ? std::string{"chart"} : state.securityKey) + ")";
+        text += "  " + canvas::fixed(*c, valueDigits) + "  (" + (percent >= 0 ? "+" : "") +
+                canvas::fixed(percent, valueDigits) + "% vs " +
+                (state.securityKey.empty() ? std::string{"chart"} : state.securityKey) + ")";
     } else {
-        text += "  " + canvas::fixed(*c, 2) + "  (relative unavailable)";
+        text += "  " + canvas::fixed(*c, valueDigits) + "  (relative unavailable)";
     }
     return text.size() <= maxComparisonLabel ? text : std::string{"Comparison unavailable"};
 }
 
 void paintOscillatorAxis(const chart_frame::Frame& frame, const Scale& scale, double x, double top) {
-    const chart_axes::PriceTicks ticks = chart_axes::priceTicks(3, scale.lo, scale.hi);
+    const chart_axes::PriceTicks ticks = chart_axes::priceTicks(axisTicks, scale.lo, scale.hi);
     for (std::size_t i = 0; i < ticks.count; ++i) {
         const double y = scale.extent * (scale.hi - ticks.values[i]) / (scale.hi - scale.lo);
-        if (!(y > 8 && y < scale.extent - 4)) continue;
+        if (!(y > axisTopClearance && y < scale.extent - axisBottomClearance)) continue;
         frame.canvas.text(Weight::regular, Face::mono, canvas::entry(frame.palette, secondaryText),
-                          canvas::fixed(ticks.values[i], 1), x, top + y - 5, 9);
+                          canvas::fixed(ticks.values[i], axisDigits), x, top + y - axisTextRise,
+                          axisTextSize);
     }
 }
 
@@ -248,15 +279,16 @@ void paintSubPanes(const chart_frame::Frame& frame, const chart::State& state) {
         const std::span<const StudyPoint> points = studyPoints(state, k);
         const StudyPoint& legend = frame.legendBar < points.size() ? points[frame.legendBar] : StudyPoint{};
         c.line(canvas::entry(frame.palette, separatorEntry), chart::plotLeft, top, frame.plotRight(), top,
-               0.6);
+               gridLineWidth);
         const Color32 grid = canvas::entry(frame.palette, gridEntry);
         std::string label = chart_studies::label(list[k]);
 
         if (std::holds_alternative<chart_studies::Rsi>(list[k])) {
             const Scale scale{0, 100, height, top, false};
-            c.line(grid, chart::plotLeft, top + 0.7 * height, frame.plotRight(), top + 0.7 * height, 0.6);
-            c.line(grid, chart::plotLeft, top + 0.3 * height, frame.plotRight(), top + 0.3 * height, 0.6);
-            paintOscillatorAxis(frame, scale, frame.plotRight() + 10, top);
+            for (const double level : {rsiUpperLevel, rsiLowerLevel})
+                c.line(grid, chart::plotLeft, top + level * height, frame.plotRight(), top + level * height,
+                       gridLineWidth);
+            paintOscillatorAxis(frame, scale, frame.plotRight() + axisGap, top);
             c.clip(chart::plotLeft, top, frame.plotWidth, height);
             if (!layerBegin(frame, state, k, scale)) {
                 paintSeries(
@@ -265,7 +297,8 @@ void paintSubPanes(const chart_frame::Frame& frame, const chart::State& state) {
                 layerEnd(frame, state);
             }
             c.unclip();
-            label += std::isnan(legend.value) ? " · warming up" : " " + canvas::fixed(legend.value, 2);
+            label +=
+                std::isnan(legend.value) ? " · warming up" : " " + canvas::fixed(legend.value, valueDigits);
         } else {
             const chart::StudyExtents& extents = state.studyCache.extents[k];
             const std::size_t end = std::min(frame.endIndex, points.size());
@@ -287,8 +320,8 @@ void paintSubPanes(const chart_frame::Frame& frame, const chart::State& state) {
             const double pad = std::max(std::max(std::fabs(hi - lo), std::fabs(hi) * 1e-4), 1e-9) * 0.1;
             const Scale scale{lo - pad, hi + pad, height, top, false};
             const double zero = scale.y(0);
-            c.line(grid, chart::plotLeft, zero, frame.plotRight(), zero, 0.6);
-            paintOscillatorAxis(frame, scale, frame.plotRight() + 10, top);
+            c.line(grid, chart::plotLeft, zero, frame.plotRight(), zero, gridLineWidth);
+            paintOscillatorAxis(frame, scale, frame.plotRight() + axisGap, top);
             c.clip(chart::plotLeft, top, frame.plotWidth, height);
             const bool kept = layerBegin(frame, state, k, scale);
             const std::size_t b = frame.bucket;
@@ -327,23 +360,25 @@ void paintSubPanes(const chart_frame::Frame& frame, const chart::State& state) {
             }
             c.unclip();
             if (std::isfinite(legend.signal)) {
-                label += " M " + canvas::fixed(legend.value, 2) + " S " + canvas::fixed(legend.signal, 2) +
-                         " H " + canvas::fixed(legend.histogram, 2);
+                label += " M " + canvas::fixed(legend.value, valueDigits) + " S " +
+                         canvas::fixed(legend.signal, valueDigits) + " H " +
+                         canvas::fixed(legend.histogram, valueDigits);
             } else if (std::isfinite(legend.value)) {
-                label += " " + canvas::fixed(legend.value, 2);
+                label += " " + canvas::fixed(legend.value, valueDigits);
             } else {
                 label += " · warming up";
             }
         }
         c.text(Weight::regular, Face::mono, canvas::entry(frame.palette, secondaryText), label,
-               chart::plotLeft, top + 3, 9);
+               chart::plotLeft, top + legendTop, legendSize);
     }
 }
 
 void paintFailure(const chart_frame::Frame& frame, const chart::State& state) {
     if (!state.calculationUnavailable) return;
     frame.canvas.text(Weight::medium, Face::proportional, canvas::entry(frame.palette, negativeEntry),
-                      "Indicator calculation unavailable", chart::plotLeft, frame.plotTop + 3, 10);
+                      "Indicator calculation unavailable", chart::plotLeft, frame.plotTop + legendTop,
+                      failureSize);
 }
 
 } // namespace chart::study_draw

@@ -141,7 +141,7 @@ void volumeWeighted(std::span<const Bar> bars, VwapAnchor anchor, std::span<Stud
 Result<std::vector<StudyPoint>> compute(std::span<const Bar> bars, const List& studies, VwapAnchor anchor) {
     for (const Spec& spec : studies.items()) TRY(validate(spec));
     const std::size_t n = bars.size();
-    if (studies.size() != 0 && n > std::vector<StudyPoint>{}.max_size() / studies.size())
+    if (!studies.empty() && n > std::vector<StudyPoint>{}.max_size() / studies.size())
         return base::fail(Error::OutOfMemory);
 
     std::vector<StudyPoint> points;

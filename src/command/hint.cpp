@@ -34,10 +34,10 @@ using Handler = std::string (*)(const WordingInput&);
 // them. A wording with arguments that outgrows the hint's 4096 bytes gives way to its fallback.
 struct Wording {
     Function function;
-    std::string_view text;          // the wording, or what goes before the arguments
-    std::string_view after{};       // what follows the arguments
-    std::string_view fallback{};    // set when the arguments are shown
-    std::string_view withoutArgs{}; // set when the wording differs without arguments
+    std::string_view text;        // the wording, or what goes before the arguments
+    std::string_view after;       // what follows the arguments
+    std::string_view fallback;    // set when the arguments are shown
+    std::string_view withoutArgs; // set when the wording differs without arguments
     Handler handler = nullptr;
 };
 
@@ -227,7 +227,7 @@ std::string wordingOf(const WordingInput& input) {
 
 std::string hintFor(const HintContext& context, const Symbol* security, Function function,
                     std::string_view args) {
-    const std::string wording = wordingOf({context, function, args});
+    std::string wording = wordingOf({context, function, args});
     if (wording == hintUnrecognised || !security) return wording;
 
     const std::string key = securities::marketKey(context.registry, *security);

@@ -153,7 +153,7 @@ struct Controller {
     // not stop the run: an invalid line turns the filing into an "error" filing (fetched again by
     // the next run), an invalid filing is left out, and either is recorded as an issue. Only
     // database failures are returned.
-    Result<void> store(Db& db, const PoliticianInput& politician, const FilingInput& filing,
+    Result<void> store(Db& db, const PoliticianInput& politician, FilingInput filing,
                        std::span<const parsers::ParsedTrade> lines);
     // Stores the current House entry or Senate item with what its report gave.
     Result<void> storeHouse(Db& db, const std::optional<parsers::ParsedReport>& report, FilingStatus status,
@@ -167,7 +167,7 @@ struct Controller {
     // limit 1..2000. Starting while a run is running changes nothing. `InvalidChamber`,
     // `UnexpectedArgument`, `InvalidConfig`, `InvalidDate` or the limit's parse error leave the
     // previous run untouched.
-    Result<void> start(Db& db, std::string_view arguments, std::int64_t now);
+    Result<void> start(Db& db, std::string_view text, std::int64_t now);
     // Sends the next request when none is in flight and its time has come; a stage that only
     // moves on repeats for the next one. An error cancels the run and is returned.
     Result<void> pump(Db& db, std::int64_t now, const Send& send);

@@ -250,23 +250,21 @@ Result<void> Controller::issueError(std::string_view prefix, Error error) {
     return {};
 }
 
-Result<void> Controller::store(Db& db, const PoliticianInput& politician, const FilingInput& given,
-                               std::span<const ParsedTrade> givenLines) {
+Result<void> Controller::store(Db& db, const PoliticianInput& politician, FilingInput filing,
+                               std::span<const ParsedTrade> lines) {
     auto upserted = db.upsertPolitician(politician);
     if (!upserted && isInvalidData(upserted.error())) {
-        issue(fmt::format("Filing {} was not stored: {}", given.id, base::errorName(upserted.error())));
+        issue(fmt::format("Filing {} was not stored: {}", filing.id, base::errorName(upserted.error())));
         return {};
     }
     const std::int64_t politicianId = TRY(upserted);
-    if (auto valid = checkFiling(given, politicianId); !valid) {
-        issue(fmt::format("Filing {} was not stored: {}", given.id, base::errorName(valid.error())));
+    if (auto valid = checkFiling(filing, politicianId); !valid) {
+        issue(fmt::format("Filing {} was not stored: {}", filing.id, base::errorName(valid.error())));
         return {};
     }
 
     // One unreadable line fails the filing alone: it is kept as an error filing, so the next run
     // fetches it again, and the run goes on.
-    FilingInput filing = given;
-    std::span<const ParsedTrade> lines = givenLines;
     std::string lineFailure;
     if (const auto invalid = invalidLine(lines)) {
         lineFailure = fmt::format("Trade line {} is invalid ({}); filing will retry.", invalid->first->row,

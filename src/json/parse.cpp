@@ -56,9 +56,11 @@ public:
         Object object;
         Object::Members& members = object.members();
         members.reserve(size);
-        const auto values = values_.end() - static_cast<std::ptrdiff_t>(size);
-        const auto keys = keys_.end() - static_cast<std::ptrdiff_t>(size);
-        for (std::size_t i = 0; i < size; ++i) members.emplace_back(KeyText{keys[i]}, std::move(values[i]));
+        const auto count = static_cast<std::ptrdiff_t>(size);
+        const auto values = values_.end() - count;
+        const auto keys = keys_.end() - count;
+        for (std::ptrdiff_t i = 0; i < count; ++i)
+            members.emplace_back(KeyText{keys[i]}, std::move(values[i]));
         values_.erase(values, values_.end());
         keys_.erase(keys, keys_.end());
         values_.emplace_back(std::move(object));

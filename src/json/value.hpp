@@ -47,8 +47,9 @@ public:
 
     const Members& members() const { return members_; }
     Members& members() { return members_; }
-    std::size_t size() const { return members_.size(); }
-    bool empty() const { return members_.empty(); }
+    // Inline below Member: a vector cannot count the elements of an incomplete type.
+    std::size_t size() const;
+    bool empty() const;
 
     // Defined where Member is complete: Clang instantiates the members' copies and destructors
     // wherever these are inline.
@@ -113,6 +114,9 @@ struct Member {
     Value value;
     bool operator==(const Member&) const = default;
 };
+
+inline std::size_t Object::size() const { return members_.size(); }
+inline bool Object::empty() const { return members_.empty(); }
 
 // The default bound on nested arrays and objects; deeper documents fail with `NestingTooDeep`.
 inline constexpr std::size_t defaultMaxDepth = 128;

@@ -13,14 +13,14 @@
 namespace market::monitor_replies {
 
 // A news reply body above this is refused.
-inline constexpr std::size_t maxNewsBytes = 4 * 1024 * 1024;
+inline constexpr std::size_t maxNewsBytes = std::size_t{4} * 1024 * 1024;
 // The economic-data fallback asks for the eleven tenors one after another.
 inline constexpr std::uint64_t lastTenor = market_content::tenorCount - 1;
 
 // The reply to the state's request in flight (the caller matched its token). `now` is Unix
 // seconds. Answers the error for the status line, or none: `InvalidSelection` for a clock out of
 // range (nothing else changes) and `NoBars` when the collected curves could not be installed.
-base::Error receive(market_panels::State& state, const securities::Registry& registry, std::int32_t status,
+base::Error receive(market_panels::State& state, const securities::Registry& registry, std::int32_t code,
                     std::string_view body, std::int64_t now, const market_panels::ScrollLimit& limit);
 
 } // namespace market::monitor_replies

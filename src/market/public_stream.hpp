@@ -293,11 +293,10 @@ private:
     Result<void> recordDepth(std::uint64_t security, const Book& snapshot, std::uint64_t receiptMs);
 
     Result<void> send(std::uint64_t id, const std::string& text);
-    Result<void> subscribeCandle(const Registry& registry, const Wanted& pair, bool subscribe);
-    Result<void> subscribe(const Registry& registry, std::string_view type, std::uint64_t security,
-                           bool subscribe);
-    Result<void> subscribeBook(const Registry& registry, std::uint64_t security, bool subscribe);
-    Result<void> subscribeFast(const Registry& registry, std::uint64_t security, bool subscribe);
+    Result<void> subscribeCandle(const Registry& registry, const Wanted& pair, bool on);
+    Result<void> subscribe(const Registry& registry, std::string_view type, std::uint64_t security, bool on);
+    Result<void> subscribeBook(const Registry& registry, std::uint64_t security, bool on);
+    Result<void> subscribeFast(const Registry& registry, std::uint64_t security, bool on);
     Result<void> syncCandles(const Registry& registry);
     Result<void> syncContexts(const Registry& registry);
     Result<void> syncFlows(const Registry& registry, std::int64_t nowS);

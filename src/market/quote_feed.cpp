@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
 #include <vector>
 
 namespace market::quote_feed {
@@ -91,22 +92,22 @@ Error syncStreams(Controller& stream, const Registry& registry, request_token::C
 bool drainQuotes(Controller& stream, const Registry& registry, security_slots::Slots& slots) {
     bool changed = stream.takeChanged();
     const std::vector<public_stream::PublicQuote> quotes = stream.takeQuotes();
-    for (auto quote = quotes.rbegin(); quote != quotes.rend(); ++quote) {
-        security_slots::SecuritySlot* slot = slots.at(quote->security);
-        const securities::Symbol* record = registry.at(quote->security);
-        if (!slot || !record || !record->contract || !std::isfinite(quote->price) || quote->price <= 0 ||
-            quote->time < slot->streamedTime)
+    for (const auto& quote : std::views::reverse(quotes)) {
+        security_slots::SecuritySlot* slot = slots.at(quote.security);
+        const securities::Symbol* record = registry.at(quote.security);
+        if (!slot || !record || !record->contract || !std::isfinite(quote.price) || quote.price <= 0 ||
+            quote.time < slot->streamedTime)
             continue;
-        slot->streamedPrice = quote->price;
-        slot->streamedTime = quote->time;
+        slot->streamedPrice = quote.price;
+        slot->streamedTime = quote.time;
         slot->streamed = true;
         slot->live = true;
-        if (quote->previousDay && std::isfinite(*quote->previousDay) && *quote->previousDay > 0) {
-            slot->previousDayPrice = quote->previousDay;
-            slot->previousDayTime = quote->time;
+        if (quote.previousDay && std::isfinite(*quote.previousDay) && *quote.previousDay > 0) {
+            slot->previousDayPrice = quote.previousDay;
+            slot->previousDayTime = quote.time;
         }
-        slot->lastPrice = quote->price;
-        slot->lastTime = quote->time;
+        slot->lastPrice = quote.price;
+        slot->lastTime = quote.time;
         slot->referencePrice = slot->previousDayPrice;
         changed = true;
     }

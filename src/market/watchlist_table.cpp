@@ -89,7 +89,7 @@ std::string fixed(double value, unsigned digits) {
 std::string changeText(double change, SecurityClass securityClass, unsigned digits) {
     if (!std::isfinite(change)) return std::string{dash};
     const bool govt = securityClass == SecurityClass::govt;
-    const std::string number = govt ? fixed(change * 100, 1) : fixed(change, digits);
+    std::string number = govt ? fixed(change * 100, 1) : fixed(change, digits);
     if (number == dash) return number;
     std::string text = (change >= 0 ? "+" : "") + number + (govt ? "bp" : "");
     if (text.size() >= numberCapacity) return std::string{dash};

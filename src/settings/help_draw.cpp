@@ -153,6 +153,66 @@ constexpr std::size_t measureBufferBytes = 1023;
 constexpr std::size_t labelBufferBytes = 128;
 constexpr double bytesWidth = 8;
 
+// Text sizes: section titles, body text, the example chips and the shortcut groups' headings.
+constexpr double titleSize = 13;
+constexpr double bodySize = 12;
+constexpr double chipTextSize = 11;
+constexpr double groupSize = 11;
+constexpr double buttonTextSize = 10;
+
+// Vertical rhythm: a section title has this space above and below it, a row its top and bottom
+// space, a paragraph the gap after it.
+constexpr double titleTop = 18;
+constexpr double titleBottom = 5;
+constexpr double rowTop = 5;
+constexpr double rowBottom = 10;
+constexpr double noteGap = 6;
+constexpr double paragraphGap = 8;
+constexpr double groupBottom = 11;
+constexpr double closingGap = 10;
+constexpr double introTop = 54;
+constexpr double pageBottom = 24;
+
+// An example chip: its text inset on each side and from the top, and the gaps between chips.
+constexpr double chipInset = 6;
+constexpr double chipTextTop = 3;
+constexpr double chipVerticalPadding = 6;
+constexpr double chipRadius = 3;
+constexpr double chipGap = 5;
+constexpr double chipLineGap = 4;
+constexpr double minChipLineHeight = 21;
+// Narrow, a row's description goes under its chips; wide, right of them to the page's margin.
+constexpr double narrowDescriptionGap = 3;
+constexpr double describedRight = descriptionX + margin;
+// A divider under every second row.
+constexpr std::size_t rowsPerDivider = 2;
+
+// A shortcut's row, wide: the label, then from the right margin Clear, Reset and the shortcut's
+// field; narrow, each under the one before.
+constexpr double rowButtonGap = 4;
+constexpr double clearRight = margin + rowButtonWidth;
+constexpr double resetRight = clearRight + rowButtonGap + rowButtonWidth;
+constexpr double narrowClearX = margin + rowButtonWidth + rowButtonGap;
+constexpr double wideControlWidth = 208;
+constexpr double controlButtonsGap = 8;
+constexpr double wideControlRight = resetRight + controlButtonsGap + wideControlWidth;
+constexpr double labelControlGap = 12;
+constexpr double wideLabelRight = wideControlRight + labelControlGap + margin;
+constexpr double narrowControlGap = 7;
+constexpr double narrowButtonsGap = 5;
+constexpr double wideControlPadding = 8;
+constexpr double narrowRowPadding = 44;
+constexpr double dividerRise = 2;
+
+// The search field with Restore defaults right of it, or under it when narrow.
+constexpr double restoreWidth = 185;
+constexpr double searchRestoreGap = 8;
+constexpr double narrowRestoreTop = 33;
+constexpr double wideSearchRowHeight = 39;
+constexpr double narrowSearchRowHeight = 72;
+
+constexpr double buttonTextInset = 6;
+
 ui::Color32 colour(const Canvas& canvas, Tone tone) {
     const ui::theme::Palette& p = canvas.context->palette;
     switch (tone) {
@@ -187,13 +247,13 @@ bool wholeVisible(const Canvas& c, double y, double h) {
 std::size_t characterBreak(std::string_view rest, bool mono, double maxWidth, double size) {
     std::size_t best = 0;
     for (std::size_t end = 1; end <= rest.size(); ++end) {
-        if (end < rest.size() && (static_cast<unsigned char>(rest[end]) & 0xC0) == 0x80) continue;
+        if (end < rest.size() && base::utf8::continuation(rest[end])) continue;
         if (measure(rest.substr(0, end), mono, size) > maxWidth) break;
         best = end;
     }
     if (best > 0) return best;
     std::size_t first = 1;
-    while (first < rest.size() && (static_cast<unsigned char>(rest[first]) & 0xC0) == 0x80) ++first;
+    while (first < rest.size() && base::utf8::continuation(rest[first])) ++first;
     return first;
 }
 
@@ -209,22 +269,23 @@ double chips(const Canvas& c, std::string_view examples, double top, double colu
         const std::size_t bar = std::min(examples.find('|', start), examples.size());
         const std::string_view part = examples.substr(start, bar - start);
         start = bar + 1;
-        const double width = std::min(columnWidth, measure(part, true, 11) + 12);
+        const double width = std::min(columnWidth, measure(part, true, chipTextSize) + 2.0 * chipInset);
         if (!first && x + width > right) {
-            lineTop += std::max(lineHeight, 21.0) + 4;
+            lineTop += std::max(lineHeight, minChipLineHeight) + chipLineGap;
             x = margin;
             lineHeight = 0;
         }
         const double textHeight =
-            c.wrap(part, true, colour(c, Tone::accent), x + 6, lineTop + 3, std::max(width - 12, 1.0), 11);
-        const double chipHeight = textHeight + 6;
+            c.wrap(part, true, colour(c, Tone::accent), x + chipInset, lineTop + chipTextTop,
+                   std::max(width - 2.0 * chipInset, 1.0), chipTextSize);
+        const double chipHeight = textHeight + chipVerticalPadding;
         if (c.draw && visible(c, lineTop, chipHeight)) {
             const double s = c.context->verticalScale;
             ::kesto_stroke(c.context->palette.separator, x, (lineTop - c.scroll) * s, width, chipHeight * s,
-                           3, 0.5);
+                           chipRadius, 0.5);
         }
         lineHeight = std::max(lineHeight, chipHeight);
-        x += width + 5;
+        x += width + chipGap;
         first = false;
         if (bar == examples.size()) break;
     }
@@ -241,25 +302,28 @@ void divider(const Canvas& c, double y, double lineWidth) {
 double reference(const Canvas& c, double y) {
     const double w = c.width;
     const bool wide = w >= wideColumns;
-    const double column = wide ? examplesWidth : w - 2 * margin;
-    const double describedWidth = wide ? w - 344 : w - 2 * margin;
+    const double column = wide ? examplesWidth : w - 2.0 * margin;
+    const double describedWidth = wide ? w - describedRight : w - 2.0 * margin;
     for (const Section& section : sections) {
-        y = y + 18 + c.wrap(section.title, true, colour(c, Tone::text), margin, y + 18, w - 2 * margin, 13) +
-            5;
+        y = y + titleTop +
+            c.wrap(section.title, true, colour(c, Tone::text), margin, y + titleTop, w - 2.0 * margin,
+                   titleSize) +
+            titleBottom;
         for (std::size_t i = 0; i < section.rows.size(); ++i) {
             const Row& row = section.rows[i];
-            const double chipsHeight = chips(c, row.examples, y + 5, column);
-            const double descriptionY = wide ? y + 5 : y + 5 + chipsHeight + 3;
+            const double chipsHeight = chips(c, row.examples, y + rowTop, column);
+            const double descriptionY = wide ? y + rowTop : y + rowTop + chipsHeight + narrowDescriptionGap;
             const double descriptionHeight =
                 c.wrap(row.description, false, colour(c, Tone::secondary), wide ? descriptionX : margin,
-                       descriptionY, describedWidth, 12);
-            y += wide ? std::max(chipsHeight, descriptionHeight) + 10
-                      : chipsHeight + 3 + descriptionHeight + 10;
-            if (i % 2 == 1) divider(c, y - 1, 0.5);
+                       descriptionY, describedWidth, bodySize);
+            y += wide ? std::max(chipsHeight, descriptionHeight) + rowBottom
+                      : chipsHeight + narrowDescriptionGap + descriptionHeight + rowBottom;
+            if (i % rowsPerDivider == 1) divider(c, y - 1, 0.5);
         }
         if (!section.note.empty())
-            y += c.wrap(section.note, false, colour(c, Tone::secondary), margin, y + 6, w - 2 * margin, 12) +
-                 6;
+            y += c.wrap(section.note, false, colour(c, Tone::secondary), margin, y + noteGap,
+                        w - 2.0 * margin, bodySize) +
+                 noteGap;
     }
     return y;
 }
@@ -282,8 +346,8 @@ bool hoveredBand(const Canvas& c, double top, double height) {
     const double from = std::max(top - c.scroll, bodyTop);
     const double to = std::min(top - c.scroll + height, c.height - bottomMargin);
     if (to <= from) return false;
-    const ui::ControlPlacement placed = ui::draw::placement(*c.context, c.context->surface, 0,
-                                                            {margin, from, c.width - 2 * margin, to - from});
+    const ui::ControlPlacement placed = ui::draw::placement(
+        *c.context, c.context->surface, 0, {margin, from, c.width - 2.0 * margin, to - from});
     const ui::Rect& r = placed.rect;
     return hover.surface == placed.surface && hover.x >= r.x && hover.x < r.x + r.w && hover.y >= r.y &&
            hover.y < r.y + r.h;
@@ -297,15 +361,15 @@ double shortcutRow(const Canvas& c, std::size_t r, double y) {
     const double s = c.context->verticalScale;
     const auto local = [r](ui::ActionId first) { return first + static_cast<ui::ActionId>(r); };
 
-    const double labelHeight =
-        c.wrap(row.label, false, colour(c, Tone::text), margin, y + 5, wide ? w - 380 : w - 2 * margin, 12);
+    const double labelHeight = c.wrap(row.label, false, colour(c, Tone::text), margin, y + rowTop,
+                                      wide ? w - wideLabelRight : w - 2.0 * margin, bodySize);
     const std::string shown = shortcutText(binding, &Chord::keyCapText);
-    const double controlX = wide ? w - 350 : margin;
-    const double controlY = wide ? y : y + labelHeight + 7;
-    const double controlWidth = wide ? 208 : w - 2 * margin;
+    const double controlX = wide ? w - wideControlRight : margin;
+    const double controlY = wide ? y : y + labelHeight + narrowControlGap;
+    const double controlWidth = wide ? wideControlWidth : w - 2.0 * margin;
     const double controlHeight = shortcut_ui::height(shortcut_ui::layout(shown, controlWidth), s);
-    const double rowHeight =
-        wide ? std::max(controlHeight + 8, labelHeight + 10) : labelHeight + controlHeight + 44;
+    const double rowHeight = wide ? std::max(controlHeight + wideControlPadding, labelHeight + rowBottom)
+                                  : labelHeight + controlHeight + narrowRowPadding;
 
     const ui::draw::ControlTarget target = ui::draw::controlTarget(
         *c.context, c.context->surface, local(action_range::id(Control::firstCapture)));
@@ -319,16 +383,16 @@ double shortcutRow(const Canvas& c, std::size_t r, double y) {
                            .visibleBottom = c.height - bottomMargin});
 
     if (!c.draw || capturing || hoveredBand(c, y, rowHeight)) {
-        const double buttonsY = wide ? controlY : controlY + controlHeight + 5;
+        const double buttonsY = wide ? controlY : controlY + controlHeight + narrowButtonsGap;
         const bool atDefault = binding.bound && binding.chord == row.defaultChord;
         if (!atDefault)
-            c.button(local(action_range::id(Control::firstReset)), resetLabel, wide ? w - 134 : margin,
+            c.button(local(action_range::id(Control::firstReset)), resetLabel, wide ? w - resetRight : margin,
                      buttonsY, rowButtonWidth);
         if (binding.bound)
-            c.button(local(action_range::id(Control::firstClear)), clearLabel, wide ? w - 74 : 78, buttonsY,
-                     rowButtonWidth);
+            c.button(local(action_range::id(Control::firstClear)), clearLabel,
+                     wide ? w - clearRight : narrowClearX, buttonsY, rowButtonWidth);
     }
-    divider(c, y + rowHeight - 2, 0.5);
+    divider(c, y + rowHeight - dividerRise, 0.5);
     return rowHeight;
 }
 
@@ -336,17 +400,25 @@ double shortcutRow(const Canvas& c, std::size_t r, double y) {
 
 double shortcutEditor(const Canvas& c, double y) {
     const double w = c.width;
-    y = y + 18 + c.wrap(shortcutsTitle, true, colour(c, Tone::text), margin, y + 18, w - 2 * margin, 13) + 5;
-    y += c.wrap(shortcutsExplanation, false, colour(c, Tone::secondary), margin, y, w - 2 * margin, 12) + 8;
+    y = y + titleTop +
+        c.wrap(shortcutsTitle, true, colour(c, Tone::text), margin, y + titleTop, w - 2.0 * margin,
+               titleSize) +
+        titleBottom;
+    y += c.wrap(shortcutsExplanation, false, colour(c, Tone::secondary), margin, y, w - 2.0 * margin,
+                bodySize) +
+         paragraphGap;
 
     const bool wideSearchRow = w >= wideSearch;
     if (c.draw && wholeVisible(c, y, searchHeight))
         ui::draw::input(
             *c.context, c.context->surface, action_range::id(Control::filter), c.filter, searchPlaceholder,
-            {margin, y - c.scroll, wideSearchRow ? (w - 2 * margin) - 193 : w - 2 * margin, searchHeight});
-    c.button(action_range::id(Control::restoreDefaults), restoreLabel, wideSearchRow ? w - 203 : margin,
-             wideSearchRow ? y : y + 33, std::min(w - 2 * margin, 185.0));
-    y += wideSearchRow ? 39 : 72;
+            {margin, y - c.scroll,
+             wideSearchRow ? (w - 2.0 * margin) - (restoreWidth + searchRestoreGap) : w - 2.0 * margin,
+             searchHeight});
+    c.button(action_range::id(Control::restoreDefaults), restoreLabel,
+             wideSearchRow ? w - (restoreWidth + margin) : margin, wideSearchRow ? y : y + narrowRestoreTop,
+             std::min(w - 2.0 * margin, restoreWidth));
+    y += wideSearchRow ? wideSearchRowHeight : narrowSearchRowHeight;
 
     bool any = false;
     for (std::string_view name : groupOrder) {
@@ -355,15 +427,21 @@ double shortcutEditor(const Canvas& c, double y) {
             const ShortcutRow& row = shortcutCatalogue[r];
             if (row.group != name || !passes(c.filter, row, c.prefs->binding(row.action))) continue;
             if (!headed) {
-                y += c.wrap(name, true, colour(c, Tone::muted), margin, y + 5, w - 2 * margin, 11) + 11;
+                y += c.wrap(name, true, colour(c, Tone::muted), margin, y + rowTop, w - 2.0 * margin,
+                            groupSize) +
+                     groupBottom;
                 headed = true;
             }
             y += shortcutRow(c, r, y);
             any = true;
         }
     }
-    if (!any) y += c.wrap(noMatches, false, colour(c, Tone::secondary), margin, y, w - 2 * margin, 12) + 8;
-    y += c.wrap(closingNote, false, colour(c, Tone::secondary), margin, y + 10, w - 2 * margin, 12) + 10;
+    if (!any)
+        y += c.wrap(noMatches, false, colour(c, Tone::secondary), margin, y, w - 2.0 * margin, bodySize) +
+             paragraphGap;
+    y += c.wrap(closingNote, false, colour(c, Tone::secondary), margin, y + closingGap, w - 2.0 * margin,
+                bodySize) +
+         closingGap;
     return y;
 }
 
@@ -407,24 +485,28 @@ void Canvas::button(ui::ActionId action, std::string_view label, double x, doubl
     const double top = y - scroll;
     const double offset =
         ui::draw::buttonFace(*context, action, ui::draw::ButtonState::normal, {x, top, width, buttonHeight});
-    const std::string fitted = fitLabel(label, width - 12, 10);
+    const std::string fitted = fitLabel(label, width - 2.0 * buttonTextInset, buttonTextSize);
     const double textTop =
-        top + std::max((buttonHeight - ::kesto_text_height(0, 1, 10) / s) / 2, 0.0) + offset;
-    ::kesto_text(0, 1, context->palette.accent, fitted.c_str(), x + 6, textTop * s, 10);
+        top + std::max((buttonHeight - ::kesto_text_height(0, 1, buttonTextSize) / s) / 2, 0.0) + offset;
+    ::kesto_text(0, 1, context->palette.accent, fitted.c_str(), x + buttonTextInset, textTop * s,
+                 buttonTextSize);
     ui::draw::button(*context, context->surface, action, label, ui::style::none,
                      {x, top, width, buttonHeight});
 }
 
 double layout(Canvas canvas) {
     const double w = canvas.width;
-    double y =
-        54 + canvas.wrap(intro, false, colour(canvas, Tone::secondary), margin, 54, w - 2 * margin, 12);
+    double y = introTop + canvas.wrap(intro, false, colour(canvas, Tone::secondary), margin, introTop,
+                                      w - 2.0 * margin, bodySize);
     y = reference(canvas, y);
     y = shortcutEditor(canvas, y);
-    y = y + 18 +
-        canvas.wrap(dataTitle, true, colour(canvas, Tone::text), margin, y + 18, w - 2 * margin, 13) + 5;
-    y += canvas.wrap(dataParagraph, false, colour(canvas, Tone::secondary), margin, y, w - 2 * margin, 12);
-    return y + 24;
+    y = y + titleTop +
+        canvas.wrap(dataTitle, true, colour(canvas, Tone::text), margin, y + titleTop, w - 2.0 * margin,
+                    titleSize) +
+        titleBottom;
+    y += canvas.wrap(dataParagraph, false, colour(canvas, Tone::secondary), margin, y, w - 2.0 * margin,
+                     bodySize);
+    return y + pageBottom;
 }
 
 std::string fitLabel(std::string_view text, double maxWidth, double size) {

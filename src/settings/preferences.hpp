@@ -69,7 +69,7 @@ struct Chord {
 };
 
 // The name of a key code ("Tab", "F12", "A", ","); `InvalidChord` for a code without one.
-Result<std::string> keyName(std::uint16_t key);
+Result<std::string> keyName(std::uint16_t code);
 
 // Chords the system keeps for itself: Cmd with A, C, M, Q, V or X; Cmd+Shift+S; Cmd+Ctrl+F.
 bool reserved(Chord chord);

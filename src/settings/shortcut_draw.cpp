@@ -24,6 +24,21 @@ constexpr double radius = 6;
 constexpr double pressedShift = 2;
 constexpr double buttonGap = 12;
 constexpr double textInset = 6;
+constexpr double buttonTextSize = 12;
+// Space above and below the caps' text in a chip.
+constexpr double chipTextPadding = 10;
+// A text this much wider than its room still fits: measuring rounds.
+constexpr double fitTolerance = 0.01;
+// A key cap: the outer chip, then a lit face inset from it (more at the bottom, where the cap's
+// edge shows), then a hairline edge around the face.
+constexpr double chipRadius = 7;
+constexpr double faceInset = 2;
+constexpr double faceBottomInset = 3;
+constexpr double faceRadius = 5;
+constexpr double edgeInset = 2.5;
+constexpr double edgeBottomInset = 3.5;
+// The capturing frame's stroke, drawn inside the field.
+constexpr double captureStroke = 1.5;
 constexpr std::string_view ellipsis = "…";
 constexpr std::string_view buttonLabel = "Change shortcut";
 constexpr std::string_view capturingTip = "Press the new shortcut. Escape or click again to cancel.";
@@ -45,8 +60,8 @@ void drawMono(ui::Color32 color, std::string_view text, double x, double y) {
 }
 
 ui::Color32 withAlphaScaled(ui::Color32 color, double factor) {
-    const double alpha = static_cast<double>(color & 0xffu) * std::clamp(factor, 0.0, 1.0);
-    return (color & 0xffffff00u) | static_cast<ui::Color32>(std::lround(alpha));
+    const double alpha = static_cast<double>(color & ui::alphaMask) * std::clamp(factor, 0.0, 1.0);
+    return (color & ui::colourMask) | static_cast<ui::Color32>(std::lround(alpha));
 }
 
 void drawKeyCaps(const ui::Context& context, const Layout& caps, const Placement& at, double top,
@@ -62,13 +77,16 @@ void drawKeyCaps(const ui::Context& context, const Layout& caps, const Placement
         const Chip& chip = caps.chips[i];
         double& x = lineX[static_cast<std::size_t>(chip.line)];
         const double y = top + chip.line * (chipH + gap) + shift;
-        ::kesto_rect(dark ? darkBase : lightBase, x, y, chip.width, chipH, 7);
-        ::kesto_gradient(dark ? darkTop : lightTop, dark ? darkBottom : lightBottom, x + 2, y + 2,
-                         chip.width - 4, chipH - 5, 5);
-        ::kesto_stroke(context.palette.separator, x + 2.5, y + 2.5, chip.width - 5, chipH - 6, 5, 1);
+        ::kesto_rect(dark ? darkBase : lightBase, x, y, chip.width, chipH, chipRadius);
+        ::kesto_gradient(dark ? darkTop : lightTop, dark ? darkBottom : lightBottom, x + faceInset,
+                         y + faceInset, chip.width - 2.0 * faceInset, chipH - (faceInset + faceBottomInset),
+                         faceRadius);
+        ::kesto_stroke(context.palette.separator, x + edgeInset, y + edgeInset, chip.width - 2.0 * edgeInset,
+                       chipH - (edgeInset + edgeBottomInset), faceRadius, 1);
         const std::string label = fit(chip.text, chip.width - chipPadding);
         const double w = monoWidth(label);
-        drawMono(context.palette.text, label, x + (chip.width - w) / 2, y + (chipH - monoHeight()) / 2 - 1);
+        drawMono(context.palette.text, label, x + (chip.width - w) / 2.0,
+                 y + (chipH - monoHeight()) / 2.0 - 1);
         x += chip.width + gap;
     }
 }
@@ -105,7 +123,7 @@ Layout layout(std::string_view text, double width) {
     return result;
 }
 
-double chipHeight() { return std::max(std::ceil(monoHeight()) + 10, minChipHeight); }
+double chipHeight() { return std::max(std::ceil(monoHeight()) + chipTextPadding, minChipHeight); }
 
 double height(const Layout& layout, double verticalScale) {
     return (layout.lines * chipHeight() + (layout.lines - 1) * gap) / verticalScale;
@@ -113,7 +131,7 @@ double height(const Layout& layout, double verticalScale) {
 
 std::string fit(std::string_view text, double maxWidth) {
     const double whole = text.size() < measureBufferBytes ? monoWidth(text) : unmeasurableTextWidth;
-    if (whole <= maxWidth + 0.01) return std::string{text};
+    if (whole <= maxWidth + fitTolerance) return std::string{text};
     std::string_view prefix = base::utf8::cut(text, maxFittedPrefixBytes);
     while (!prefix.empty()) {
         std::string candidate{prefix};
@@ -148,16 +166,18 @@ void draw(ui::Context& context, ui::ActionId local, std::string_view shortcut, b
     if (capturing) {
         const ui::Color32 accent = context.palette.accent;
         ::kesto_rect(context.palette.accentTint, at.x, y + shift, at.width, hPoints, radius);
-        ::kesto_stroke(withAlphaScaled(accent, ::kesto_shortcut_capture_pulse()), at.x + 0.75,
-                       y + 0.75 + shift, at.width - 1.5, hPoints - 1.5, radius, 1.5);
-        const std::string label = fit(capturingText, at.width - 2 * textInset);
+        constexpr double strokeMiddle = captureStroke * 0.5;
+        ::kesto_stroke(withAlphaScaled(accent, ::kesto_shortcut_capture_pulse()), at.x + strokeMiddle,
+                       y + strokeMiddle + shift, at.width - captureStroke, hPoints - captureStroke, radius,
+                       captureStroke);
+        const std::string label = fit(capturingText, at.width - 2.0 * textInset);
         const double w = monoWidth(label);
-        drawMono(accent, label, at.x + std::max((at.width - w) / 2, textInset),
-                 y + (hPoints - monoHeight()) / 2 + shift);
+        drawMono(accent, label, at.x + std::max((at.width - w) / 2.0, textInset),
+                 y + (hPoints - monoHeight()) / 2.0 + shift);
     } else if (shown == unboundText) {
         const double w = monoWidth(unboundText);
         const double x = withButton ? at.x + textInset : at.x + at.width - textInset - w;
-        drawMono(context.palette.secondaryText, unboundText, x, y + (hPoints - monoHeight()) / 2 + shift);
+        drawMono(context.palette.secondaryText, unboundText, x, y + (hPoints - monoHeight()) / 2.0 + shift);
     } else {
         if (!withButton) {
             const ui::ControlPlacement placed =
@@ -172,10 +192,10 @@ void draw(ui::Context& context, ui::ActionId local, std::string_view shortcut, b
         const ui::Rect face{at.x + at.width + buttonGap, at.y, at.buttonWidth, chipHeight() / s};
         const double offset = ui::draw::buttonFace(context, local, ui::draw::ButtonState::normal, face);
         const std::string label{buttonLabel};
-        const double w = ::kesto_text_width(1, 0, label.c_str(), 12);
-        const double th = ::kesto_text_height(1, 0, 12);
-        ::kesto_text(1, 0, context.palette.text, label.c_str(), face.x + (face.w - w) / 2,
-                     (face.y + offset) * s + (chipHeight() - th) / 2, 12);
+        const double w = ::kesto_text_width(1, 0, label.c_str(), buttonTextSize);
+        const double th = ::kesto_text_height(1, 0, buttonTextSize);
+        ::kesto_text(1, 0, context.palette.text, label.c_str(), face.x + (face.w - w) / 2.0,
+                     (face.y + offset) * s + (chipHeight() - th) / 2.0, buttonTextSize);
     }
     ::kesto_unclip();
 

@@ -35,6 +35,40 @@ constexpr double firstRowY = 56;
 constexpr double rowHeight = 34;
 constexpr double rowInset = 10;
 constexpr double rowRadius = 6;
+constexpr double rowGap = 4;
+constexpr double columnTitleSize = 11;
+constexpr double sectionLabelSize = 13;
+constexpr double sectionLabelInset = 12;
+
+// The page's title and its description under it.
+constexpr double titleY = 7;
+constexpr double titleSize = 17;
+constexpr double descriptionY = 28;
+constexpr double descriptionSize = 12;
+
+// A setting's row: its label and note, then its control beside them (or under them when narrow).
+constexpr double rowTextTop = 6;
+constexpr double labelSize = 13;
+constexpr double noteSize = 11;
+constexpr double controlTop = 4;
+constexpr double wideTextPadding = 12;
+constexpr double wideControlPadding = 10;
+constexpr double narrowControlGap = 4;
+constexpr double narrowRowPadding = 20;
+// Left of the text, between the text and the control, and right of the control.
+constexpr double wideMargins = 3 * margin;
+
+constexpr double toggleWidth = 72;
+constexpr double toggleTextSize = 12;
+constexpr double scaleButtonWidth = 72;
+// Below each page's last row.
+constexpr double pageEndGap = 10;
+// The shortcut editor starts higher: its rows carry their own top space.
+constexpr double shortcutsRise = 18;
+constexpr double agentsTextTop = 4;
+constexpr double agentsTextSize = 12;
+constexpr double agentsGap = 14;
+constexpr double copyButtonWidth = 220;
 
 constexpr std::array<std::string_view, 2> themes = {"Dark", "Light"};
 constexpr std::array<std::string_view, 3> densities = {"Compact", "Regular", "Comfortable"};
@@ -80,14 +114,14 @@ void drawColumn(ui::Context& context, Section shown, double height) {
     const double s = context.verticalScale;
     kesto_rect(p.panel, 0, 0, columnWidth, height * s, 0);
     kesto_line(p.separator, columnWidth - 0.5, 0, columnWidth - 0.5, height * s, 1);
-    ::kesto_text(0, 1, p.mutedText, "SETTINGS", margin, columnTitleY * s, 11);
+    ::kesto_text(0, 1, p.mutedText, "SETTINGS", margin, columnTitleY * s, columnTitleSize);
     const ui::HoverPoint& hover = context.hover;
     for (std::size_t i = 0; i < sectionCount; ++i) {
         const double top = firstRowY + static_cast<double>(i) * rowHeight;
         if (top + rowHeight > height) break;
         const auto section = static_cast<Section>(i);
         const ui::ActionId action = action_range::settingsSections.first + static_cast<ui::ActionId>(i);
-        const ui::Rect row{rowInset, top, columnWidth - 2 * rowInset, rowHeight - 4};
+        const ui::Rect row{rowInset, top, columnWidth - 2.0 * rowInset, rowHeight - rowGap};
         const bool selected = section == shown;
         const ui::ControlPlacement placed = ui::draw::placement(context, context.surface, action, row);
         const bool hovered = hover.valid && hover.surface == placed.surface && placed.visible &&
@@ -96,9 +130,11 @@ void drawColumn(ui::Context& context, Section shown, double height) {
         if (selected || hovered)
             kesto_rect(selected ? p.accentTint : p.subtleFill, row.x, row.y * s, row.w, row.h * s, rowRadius);
         const std::string label{info(section).label};
-        const double textTop = top + std::max((row.h - ::kesto_text_height(0, 0, 13) / s) / 2, 0.0);
-        ::kesto_text(selected ? 2 : 0, 0, selected ? p.text : p.secondaryText, label.c_str(), row.x + 12,
-                     textTop * s, 13);
+        const double textTop =
+            top + std::max((row.h - ::kesto_text_height(0, 0, sectionLabelSize) / s) / 2.0, 0.0);
+        ::kesto_text(selected ? KESTO_WEIGHT_SEMIBOLD : KESTO_WEIGHT_REGULAR, 0,
+                     selected ? p.text : p.secondaryText, label.c_str(), row.x + sectionLabelInset,
+                     textTop * s, sectionLabelSize);
         ui::draw::button(context, context.surface, action, label,
                          selected ? ui::style::selected : ui::style::none, row);
     }
@@ -107,11 +143,13 @@ void drawColumn(ui::Context& context, Section shown, double height) {
 void title(ui::Context& context, Section section, double width) {
     const command::palette::SectionText& shown = info(section);
     const double s = context.verticalScale;
-    const double room = std::max(width - 2 * margin, 1.0);
-    const std::string label = help_ui::fitLabel(shown.label, room, 17);
-    const std::string description = help_ui::fitLabel(shown.description, room, 12);
-    ::kesto_text(2, 0, context.palette.text, label.c_str(), margin, 7 * s, 17);
-    ::kesto_text(0, 0, context.palette.secondaryText, description.c_str(), margin, 28 * s, 12);
+    const double room = std::max(width - 2.0 * margin, 1.0);
+    const std::string label = help_ui::fitLabel(shown.label, room, titleSize);
+    const std::string description = help_ui::fitLabel(shown.description, room, descriptionSize);
+    ::kesto_text(KESTO_WEIGHT_SEMIBOLD, 0, context.palette.text, label.c_str(), margin, titleY * s,
+                 titleSize);
+    ::kesto_text(0, 0, context.palette.secondaryText, description.c_str(), margin, descriptionY * s,
+                 descriptionSize);
     kesto_line(context.palette.separator, margin, (help_ui::bodyTop - 1) * s, width - margin,
                (help_ui::bodyTop - 1) * s, 0.5);
 }
@@ -120,18 +158,20 @@ double settingRow(const help_ui::Canvas& c, double y, std::string_view label, st
                   RowPlace& control) {
     const double w = c.width;
     const bool narrow = w < narrowBody;
-    const double textWidth = narrow ? w - 2 * margin : w - 3 * margin - controlWidth;
+    const double textWidth = narrow ? w - 2.0 * margin : w - wideMargins - controlWidth;
     const ui::theme::Palette& p = c.context->palette;
-    double textHeight = c.wrap(label, false, p.text, margin, y + 6, textWidth, 13);
+    double textHeight = c.wrap(label, false, p.text, margin, y + rowTextTop, textWidth, labelSize);
     if (!note.empty())
-        textHeight += c.wrap(note, false, p.mutedText, margin, y + 6 + textHeight, textWidth, 11);
+        textHeight +=
+            c.wrap(note, false, p.mutedText, margin, y + rowTextTop + textHeight, textWidth, noteSize);
     double height = 0;
     if (narrow) {
-        control = {margin, y + 6 + textHeight + 4, std::min(controlWidth, w - 2 * margin)};
-        height = textHeight + controlHeight + 20;
+        control = {margin, y + rowTextTop + textHeight + narrowControlGap,
+                   std::min(controlWidth, w - 2.0 * margin)};
+        height = textHeight + controlHeight + narrowRowPadding;
     } else {
-        control = {w - margin - controlWidth, y + 4, controlWidth};
-        height = std::max(textHeight + 12, controlHeight + 10);
+        control = {w - margin - controlWidth, y + controlTop, controlWidth};
+        height = std::max(textHeight + wideTextPadding, controlHeight + wideControlPadding);
     }
     if (c.draw && y + height - c.scroll > help_ui::bodyTop && y - c.scroll < c.height) {
         const double s = c.context->verticalScale;
@@ -152,14 +192,16 @@ void toggle(const help_ui::Canvas& c, ui::ActionId action, bool on, const RowPla
     if (!c.draw || !wholeVisible(c, at.y, controlHeight)) return;
     ui::Context& context = *c.context;
     const double s = context.verticalScale;
-    const ui::Rect face{at.x + at.width - 72, at.y - c.scroll, 72, controlHeight};
+    const ui::Rect face{at.x + at.width - toggleWidth, at.y - c.scroll, toggleWidth, controlHeight};
     const double offset = ui::draw::buttonFace(
         context, action, on ? ui::draw::ButtonState::selected : ui::draw::ButtonState::normal, face);
     const char* label = on ? "On" : "Off";
-    const double textTop = face.y + std::max((face.h - ::kesto_text_height(0, 0, 12) / s) / 2, 0.0) + offset;
-    const double textX = face.x + (face.w - ::kesto_text_width(0, 0, label, 12)) / 2;
-    ::kesto_text(on ? 2 : 0, 0, on ? context.palette.accent : context.palette.secondaryText, label, textX,
-                 textTop * s, 12);
+    const double textTop =
+        face.y + std::max((face.h - ::kesto_text_height(0, 0, toggleTextSize) / s) / 2.0, 0.0) + offset;
+    const double textX = face.x + (face.w - ::kesto_text_width(0, 0, label, toggleTextSize)) / 2.0;
+    ::kesto_text(on ? KESTO_WEIGHT_SEMIBOLD : KESTO_WEIGHT_REGULAR, 0,
+                 on ? context.palette.accent : context.palette.secondaryText, label, textX, textTop * s,
+                 toggleTextSize);
     ui::draw::button(context, context.surface, action, label, on ? ui::style::selected : ui::style::none,
                      face);
 }
@@ -180,8 +222,8 @@ double appearance(const help_ui::Canvas& c, double y, const AppearanceExtras& ex
            static_cast<std::size_t>(a.mono_font), at);
     y += settingRow(c, y, "Font scale", "From 0.8 to 1.4; click to type a value.", at);
     if (c.draw && wholeVisible(c, at.y, controlHeight))
-        c.button(action_range::id(SettingsWindow::fontScale), scaleText(a.font_scale), at.x + at.width - 72,
-                 at.y, 72);
+        c.button(action_range::id(SettingsWindow::fontScale), scaleText(a.font_scale),
+                 at.x + at.width - scaleButtonWidth, at.y, scaleButtonWidth);
     y += settingRow(c, y, "Sidebar side", "", at);
     choice(c, action_range::id(SettingsWindow::firstSidebarSide), sides,
            static_cast<std::size_t>(a.sidebar_side), at);
@@ -190,10 +232,12 @@ double appearance(const help_ui::Canvas& c, double y, const AppearanceExtras& ex
     toggle(c, action_range::id(SettingsWindow::layoutTheme), extras.layoutTheme, at);
     y += settingRow(c, y, "Translucent panels", "On this system panels are drawn solid either way.", at);
     toggle(c, action_range::id(SettingsWindow::vibrancy), a.vibrancy, at);
-    return y + 10;
+    return y + pageEndGap;
 }
 
-double shortcuts(const help_ui::Canvas& c, double y) { return help_ui::shortcutEditor(c, y - 18) + 10; }
+double shortcuts(const help_ui::Canvas& c, double y) {
+    return help_ui::shortcutEditor(c, y - shortcutsRise) + pageEndGap;
+}
 
 double panels(const help_ui::Canvas& c, double y) {
     const Panels& d = c.prefs->panels;
@@ -210,15 +254,17 @@ double panels(const help_ui::Canvas& c, double y) {
     toggle(c, action_range::id(SettingsWindow::markers), d.congress_markers, at);
     y += settingRow(c, y, "Order book depth", "Levels shown by new order books.", at);
     choice(c, action_range::id(SettingsWindow::firstBookDepth), depths, depthIndex(d.book_depth), at);
-    return y + 10;
+    return y + pageEndGap;
 }
 
 double agents(const help_ui::Canvas& c, double y) {
     const double w = c.width;
-    y += c.wrap(agentsText, false, c.context->palette.secondaryText, margin, y + 4, w - 2 * margin, 12) + 14;
+    y += c.wrap(agentsText, false, c.context->palette.secondaryText, margin, y + agentsTextTop,
+                w - 2.0 * margin, agentsTextSize) +
+         agentsGap;
     c.button(action_range::id(SettingsWindow::copyAgentPrompt), "Copy connection prompt", margin, y,
-             std::min(w - 2 * margin, 220.0));
-    return y + help_ui::buttonHeight + 14;
+             std::min(w - 2.0 * margin, copyButtonWidth));
+    return y + help_ui::buttonHeight + agentsGap;
 }
 
 } // namespace settings::window_ui

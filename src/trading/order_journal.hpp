@@ -41,6 +41,9 @@ constexpr std::size_t scopeIndex(Venue venue, VenueNetwork network) {
     return static_cast<std::size_t>(venue) * 2 + static_cast<std::size_t>(network);
 }
 
+// A leg's status line as last shown.
+using LegStatus = Text<64>;
+
 // The one venue request of a scope that has been reviewed or sent.
 struct OrderIntent {
     VenueNetwork network = VenueNetwork::testnet;
@@ -64,7 +67,7 @@ struct OrderIntent {
     // 0, 2 or 3.
     std::uint8_t leg_count = 0;
     std::array<LegState, legSlots> leg_states{};
-    std::array<Text<64>, legSlots> leg_status{};
+    std::array<LegStatus, legSlots> leg_status{};
     // Bit i is set once leg i's final state is known.
     std::uint8_t reconcile_mask = 0;
 

@@ -32,14 +32,14 @@ public:
     void stroke(Color32 color, Rect r, double radius, double width) const;
     void line(Color32 color, double x1, double y1, double x2, double y2, double width) const;
 
-    // One line with its top at y.
-    void text(Font font, Weight weight, Color32 color, std::string_view line, double x, double y,
+    // One line with its top at `top`.
+    void text(Font font, Weight weight, Color32 color, std::string_view line, double x, double top,
               double size) const;
     // One line centred on `centre` by the height of the regular weight.
     void textCentred(Font font, Weight weight, Color32 color, std::string_view line, double x, double centre,
                      double size) const;
     // One line that ends at `right`.
-    void textRight(Font font, Weight weight, Color32 color, std::string_view line, double right, double y,
+    void textRight(Font font, Weight weight, Color32 color, std::string_view line, double right, double top,
                    double size) const;
     // Points, as x runs.
     double width(Font font, Weight weight, std::string_view line, double size) const;

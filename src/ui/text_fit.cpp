@@ -158,7 +158,7 @@ void fittedMono(Context& context, Weight weight, Color32 color, std::string_view
 }
 
 std::string number(std::optional<double> value, unsigned fractionDigits, std::size_t capacity) {
-    const std::string missing{missingNumber};
+    std::string missing{missingNumber};
     // "0." and the fraction digits alone would not fit.
     if (!value || !std::isfinite(*value) || fractionDigits + leadingZeroAndPoint > capacity) return missing;
     const double magnitude = std::fabs(*value);

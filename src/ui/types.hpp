@@ -17,6 +17,9 @@ using SurfaceId = std::int32_t;
 using ActionId = std::int32_t;
 // 0xRRGGBBAA, sRGB.
 using Color32 = std::uint32_t;
+// A colour's alpha byte, and the colour without it.
+inline constexpr Color32 alphaMask = 0xFFu;
+inline constexpr Color32 colourMask = ~alphaMask;
 // Workspace pane ids run from 1; 0 is no pane.
 using PaneId = std::uint64_t;
 

@@ -26,8 +26,8 @@ base::Result<void> hashNode(const Tree& tree, NodeIndex node, base::Hasher& hash
         if (const Split* s = tree.split(at)) {
             hasher.u64(splitTag);
             hasher.u64(static_cast<std::uint64_t>(s->direction));
-            stack.push_back({s->second, depth + 1});
-            stack.push_back({s->first, depth + 1});
+            stack.emplace_back(s->second, depth + 1);
+            stack.emplace_back(s->first, depth + 1);
             continue;
         }
         const TabGroup& g = *tree.group(at);

@@ -53,8 +53,8 @@ Result<void> checkTree(const Tree& tree, const std::vector<Pane>& panes,
 
         if (const Split* s = tree.split(at)) {
             if (!(s->ratio >= minRatio && s->ratio <= maxRatio)) return base::fail(Error::InvalidRatio);
-            stack.push_back({s->second, depth + 1});
-            stack.push_back({s->first, depth + 1});
+            stack.emplace_back(s->second, depth + 1);
+            stack.emplace_back(s->first, depth + 1);
             continue;
         }
         const TabGroup& g = *tree.group(at);

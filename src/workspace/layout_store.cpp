@@ -185,7 +185,7 @@ Result<std::string> Store::duplicate(std::string_view name) const {
     for (int number = 1; number <= maxCopyNumber; ++number) {
         std::string candidate = valid + std::string{copySuffix};
         if (number > 1) candidate += " " + std::to_string(number);
-        const std::string copy = TRY(validateName(candidate));
+        std::string copy = TRY(validateName(candidate));
         if (exists(fileNameOf(copy))) continue;
         TRY(writeAt(fileNameOf(copy), bytes));
         return copy;
@@ -223,7 +223,7 @@ Result<std::string> Store::importLayout(const std::filesystem::path& source, Ove
     const std::string bytes = TRY(base::files::readRegular(source, maxFileBytes));
     TRY(parseDocument(bytes));
     const std::filesystem::path stem = source.extension() == extension ? source.stem() : source.filename();
-    const std::string name = TRY(validateName(stem.native()));
+    std::string name = TRY(validateName(stem.native()));
     if (overwrite == Overwrite::refuse && exists(fileNameOf(name))) return base::fail(Error::AlreadyExists);
     TRY(writeAt(fileNameOf(name), bytes));
     return name;

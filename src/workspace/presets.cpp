@@ -31,14 +31,14 @@ public:
     explicit ShapeBuilder(std::vector<TabGroup> cells) : cells_(std::move(cells)) {}
 
     NodeIndex cell(std::size_t index) {
-        nodes_.push_back(std::move(cells_.at(index)));
+        nodes_.emplace_back(std::move(cells_.at(index)));
         return nodes_.size() - 1;
     }
 
     template <typename First, typename Second>
     NodeIndex split(Direction direction, double ratio, First first, Second second) {
         const NodeIndex at = nodes_.size();
-        nodes_.push_back(Split{direction, ratio, 0, 0});
+        nodes_.emplace_back(Split{direction, ratio, 0, 0});
         const NodeIndex a = first();
         const NodeIndex b = second();
         nodes_[at] = Split{direction, ratio, a, b};

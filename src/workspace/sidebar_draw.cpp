@@ -11,6 +11,19 @@
 #include <fmt/format.h>
 
 namespace workspace::sidebar_ui {
+namespace {
+
+// Decimals of a watched price: yields and FX quotes by their convention (yen pairs quote fewer),
+// other prices by their size.
+constexpr std::uint8_t govtDecimals = 3;
+constexpr std::uint8_t yenDecimals = 3;
+constexpr std::uint8_t fxDecimals = 4;
+constexpr std::uint8_t wholeDecimals = 2;
+constexpr std::uint8_t centDecimals = 4;
+constexpr std::uint8_t subCentDecimals = 6;
+constexpr double cent = 0.01;
+
+} // namespace
 
 const std::array<CatalogRow, catalogSize> catalog = {{
     {"Watchlist", "WL", "WL"},
@@ -36,10 +49,10 @@ const std::array<CatalogRow, catalogSize> catalog = {{
 }};
 
 std::uint8_t priceDecimals(PriceClass priceClass, std::string_view key, double price) {
-    if (priceClass == PriceClass::govt) return 3;
-    if (priceClass == PriceClass::fx) return key.ends_with("JPY") ? 3 : 4;
+    if (priceClass == PriceClass::govt) return govtDecimals;
+    if (priceClass == PriceClass::fx) return key.ends_with("JPY") ? yenDecimals : fxDecimals;
     const double magnitude = std::abs(price);
-    return magnitude >= 1 ? 2 : magnitude >= 0.01 ? 4 : 6;
+    return magnitude >= 1 ? wholeDecimals : magnitude >= cent ? centDecimals : subCentDecimals;
 }
 
 namespace {
@@ -57,6 +70,64 @@ constexpr double noteHeight = 22;
 constexpr double scrollbarWidth = 8;
 constexpr double bottomPad = 12;
 constexpr std::size_t rowRadius = 6;
+constexpr double topPad = 6;
+// A row's highlight reaches this far out of the inset, the text this far in; rows keep a gap.
+constexpr double rowOutset = 4;
+constexpr double textInset = 4;
+constexpr double rowGap = 2;
+constexpr double rowEndInset = 8;
+constexpr double sectionTitleCentre = 17;
+constexpr double sectionTitleSize = 10;
+constexpr double navLabelSize = 12.5;
+constexpr double codeSize = 9.5;
+// The unread alerts' badge.
+constexpr std::uint64_t maxShownAlerts = 99;
+constexpr double badgeTextSize = 9.5;
+constexpr double badgePadding = 10;
+constexpr double badgeTop = 5;
+constexpr double badgeHeight = 13;
+constexpr double badgeGap = 6;
+constexpr Color32 badgeTextColour = 0xFFFFFFFF;
+// A watched security: symbol and price on the first line, name and change on the second.
+constexpr double firstLineCentre = 10;
+constexpr double secondLineCentre = 24;
+constexpr double symbolSize = 12;
+constexpr double tagOffset = 10;
+constexpr double tagSize = 9;
+constexpr double nameSize = 10;
+constexpr double priceSize = 11.5;
+constexpr double changeSize = 10;
+constexpr int changeDigits = 2;
+constexpr double noteSize = 11;
+// A tracked politician: their party's dot, then name over chamber and trades.
+constexpr double dotSize = 8;
+constexpr double politicianTextX = 18;
+constexpr double politicianNameCentre = 9;
+constexpr double politicianDetailCentre = 22;
+constexpr double politicianNameSize = 11.5;
+constexpr double politicianDetailSize = 10;
+// A layout: the current one marked by a bar at its left, its shortcut at the right.
+constexpr double renameInset = 2;
+constexpr double markerInset = 2;
+constexpr double markerTop = 7;
+constexpr double markerWidth = 3;
+constexpr double markerHeight = 10;
+constexpr double shortcutSize = 10;
+constexpr double shortcutGap = 8;
+constexpr double layoutTextInset = 6;
+constexpr double layoutNameSize = 12;
+// The small buttons at a section header's right.
+constexpr double headerButtonTextSize = 10.5;
+constexpr double headerButtonPadding = 14;
+constexpr double headerButtonTop = 7;
+constexpr double headerButtonHeight = 18;
+constexpr double headerButtonRadius = 5;
+constexpr double headerButtonGap = 6;
+// The panel's translucency, its right edge and the scrollbar's inset.
+constexpr double panelShare = 0.92;
+constexpr double edgeWidth = 0.7;
+constexpr double scrollbarInset = 2;
+constexpr int equityDigits = 2;
 
 constexpr std::initializer_list<std::size_t> marketRows = {1, 2, 3, 4, 15, 16, 17, 18, 19};
 constexpr std::initializer_list<std::size_t> portfolioRows = {5, 6, 7, 8, 9};
@@ -76,8 +147,8 @@ constexpr const char* otherWatchMenu = R"(["Open Chart","Compare on Chart","","R
 constexpr std::uint8_t watchRowKind = 3;
 
 Color32 withAlpha(Color32 color, double factor) {
-    return (color & 0xFFFFFF00u) |
-           static_cast<Color32>(std::round(static_cast<double>(color & 0xFF) * factor));
+    return (color & ui::colourMask) |
+           static_cast<Color32>(std::round(static_cast<double>(color & ui::alphaMask) * factor));
 }
 
 std::string fixed(double value, int decimals) { return fmt::format("{:.{}f}", value, decimals); }
@@ -86,7 +157,7 @@ std::string fixed(double value, int decimals) { return fmt::format("{:.{}f}", va
 class List {
 public:
     List(ui::Context& context, const SidebarModel& model, double width, double height, double offset)
-        : ui_(context), model_(model), p_(context), width_(width), height_(height), y_(6 - offset) {}
+        : ui_(context), model_(model), p_(context), width_(width), height_(height), y_(topPad - offset) {}
 
     double end() const { return y_; }
 
@@ -94,8 +165,8 @@ public:
         const double top = y_;
         y_ += sectionHeight;
         if (!shows(top, sectionHeight)) return;
-        p_.textCentred(ui::Font::sans, ui::Weight::semibold, palette().mutedText, title, inset + 4, top + 17,
-                       10);
+        p_.textCentred(ui::Font::sans, ui::Weight::semibold, palette().mutedText, title, inset + textInset,
+                       top + sectionTitleCentre, sectionTitleSize);
     }
 
     void nav(std::size_t row) {
@@ -103,22 +174,25 @@ public:
         y_ += navHeight;
         if (!shows(top, navHeight)) return;
         const CatalogRow& entry = catalog[row];
-        const Rect r{inset - 4, top, width_ - 2 * inset + 8, navHeight - 2};
+        const Rect r{inset - rowOutset, top, width_ - 2.0 * inset + 2.0 * rowOutset, navHeight - rowGap};
         if (model_.selectedNavigation == row) p_.fill(palette().accentTint, r, rowRadius);
-        p_.textCentred(ui::Font::sans, ui::Weight::regular, palette().text, entry.label, inset + 4,
-                       top + navHeight / 2, 12.5);
-        double right = r.x + r.w - 8;
+        p_.textCentred(ui::Font::sans, ui::Weight::regular, palette().text, entry.label, inset + textInset,
+                       top + navHeight / 2.0, navLabelSize);
+        double right = r.x + r.w - rowEndInset;
         if (row == alertsRow && model_.unreadAlerts > 0) {
-            const std::string count = model_.unreadAlerts > 99 ? "99+" : std::to_string(model_.unreadAlerts);
-            const double w = p_.width(ui::Font::sans, ui::Weight::regular, count, 9.5) + 10;
-            p_.fill(palette().negative, {right - w, top + 5, w, 13}, 6.5);
-            p_.textCentred(ui::Font::sans, ui::Weight::semibold, 0xFFFFFFFF, count, right - w + 5, top + 11.5,
-                           9.5);
-            right -= w + 6;
+            const std::string count =
+                model_.unreadAlerts > maxShownAlerts ? "99+" : std::to_string(model_.unreadAlerts);
+            const double w =
+                p_.width(ui::Font::sans, ui::Weight::regular, count, badgeTextSize) + badgePadding;
+            p_.fill(palette().negative, {right - w, top + badgeTop, w, badgeHeight}, badgeHeight * 0.5);
+            p_.textCentred(ui::Font::sans, ui::Weight::semibold, badgeTextColour, count,
+                           right - w + badgePadding * 0.5, top + (badgeTop + badgeHeight * 0.5),
+                           badgeTextSize);
+            right -= w + badgeGap;
         }
-        const double cw = p_.width(ui::Font::mono, ui::Weight::regular, entry.code, 9.5);
+        const double cw = p_.width(ui::Font::mono, ui::Weight::regular, entry.code, codeSize);
         p_.textCentred(ui::Font::mono, ui::Weight::regular, palette().mutedText, entry.code, right - cw,
-                       top + navHeight / 2, 9.5);
+                       top + navHeight / 2.0, codeSize);
         ui::draw::button(ui_, ui::surface::sidebar, firstCatalogAction + static_cast<ui::ActionId>(row),
                          entry.label,
                          model_.selectedNavigation == row ? ui::style::selected : ui::style::none, r);
@@ -128,29 +202,31 @@ public:
         const double top = y_;
         y_ += watchHeight;
         if (!shows(top, watchHeight)) return;
-        const Rect r{inset - 4, top, width_ - 2 * inset + 8, watchHeight - 2};
-        p_.textCentred(ui::Font::sans, ui::Weight::semibold, palette().text, row.displaySymbol, inset + 4,
-                       top + 10, 12);
+        const Rect r{inset - rowOutset, top, width_ - 2.0 * inset + 2.0 * rowOutset, watchHeight - rowGap};
+        p_.textCentred(ui::Font::sans, ui::Weight::semibold, palette().text, row.displaySymbol,
+                       inset + textInset, top + firstLineCentre, symbolSize);
         if (row.tagShown) {
-            const double x =
-                inset + 10 + p_.width(ui::Font::sans, ui::Weight::regular, row.displaySymbol, 12);
-            p_.textCentred(ui::Font::sans, ui::Weight::medium, palette().accent, row.tag, x, top + 10, 9);
+            const double x = inset + tagOffset +
+                             p_.width(ui::Font::sans, ui::Weight::regular, row.displaySymbol, symbolSize);
+            p_.textCentred(ui::Font::sans, ui::Weight::medium, palette().accent, row.tag, x,
+                           top + firstLineCentre, tagSize);
         }
-        p_.textCentred(ui::Font::sans, ui::Weight::regular, palette().mutedText, row.name, inset + 4,
-                       top + 24, 10);
-        const double right = r.x + r.w - 8;
+        p_.textCentred(ui::Font::sans, ui::Weight::regular, palette().mutedText, row.name, inset + textInset,
+                       top + secondLineCentre, nameSize);
+        const double right = r.x + r.w - rowEndInset;
         if (row.price) {
             const std::string price = fixed(*row.price, row.decimals);
             const Color32 colour = row.stale ? palette().mutedText : palette().text;
             p_.textCentred(ui::Font::mono, ui::Weight::regular, colour, price,
-                           right - p_.width(ui::Font::mono, ui::Weight::regular, price, 11.5), top + 10,
-                           11.5);
+                           right - p_.width(ui::Font::mono, ui::Weight::regular, price, priceSize),
+                           top + firstLineCentre, priceSize);
         }
         if (row.change) {
-            const std::string change = (*row.change >= 0 ? "+" : "") + fixed(*row.change, 2) + "%";
+            const std::string change = (*row.change >= 0 ? "+" : "") + fixed(*row.change, changeDigits) + "%";
             const Color32 colour = *row.change >= 0 ? palette().positive : palette().negative;
             p_.textCentred(ui::Font::mono, ui::Weight::regular, colour, change,
-                           right - p_.width(ui::Font::mono, ui::Weight::regular, change, 10), top + 24, 10);
+                           right - p_.width(ui::Font::mono, ui::Weight::regular, change, changeSize),
+                           top + secondLineCentre, changeSize);
         }
         // A row that cannot be bound (a key that is not UTF-8, ids exhausted) is shown without a
         // control.
@@ -168,22 +244,25 @@ public:
         const double top = y_;
         y_ += noteHeight;
         if (!shows(top, noteHeight)) return;
-        p_.textCentred(ui::Font::sans, ui::Weight::regular, colour, line, inset + 4, top + noteHeight / 2,
-                       11);
+        p_.textCentred(ui::Font::sans, ui::Weight::regular, colour, line, inset + textInset,
+                       top + noteHeight / 2.0, noteSize);
     }
 
     void politician(const PoliticianRow& row) {
         const double top = y_;
         y_ += politicianHeight;
         if (!shows(top, politicianHeight)) return;
-        const Rect r{inset - 4, top, width_ - 2 * inset + 8, politicianHeight - 2};
-        p_.fill(row.color, {inset + 4, top + politicianHeight / 2 - 4, 8, 8}, 4);
-        p_.textCentred(ui::Font::sans, ui::Weight::medium, palette().text, row.name, inset + 18, top + 9,
-                       11.5);
+        const Rect r{inset - rowOutset, top, width_ - 2.0 * inset + 2.0 * rowOutset,
+                     politicianHeight - rowGap};
+        p_.fill(row.color,
+                {inset + textInset, top + politicianHeight / 2.0 - dotSize * 0.5, dotSize, dotSize},
+                dotSize * 0.5);
+        p_.textCentred(ui::Font::sans, ui::Weight::medium, palette().text, row.name, inset + politicianTextX,
+                       top + politicianNameCentre, politicianNameSize);
         const std::string detail =
             std::string{row.chamber} + " \u00B7 " + std::to_string(row.trades) + " trades";
-        p_.textCentred(ui::Font::sans, ui::Weight::regular, palette().mutedText, detail, inset + 18, top + 22,
-                       10);
+        p_.textCentred(ui::Font::sans, ui::Weight::regular, palette().mutedText, detail,
+                       inset + politicianTextX, top + politicianDetailCentre, politicianDetailSize);
         ui::draw::button(ui_, ui::surface::sidebar, row.action, row.name, ui::style::none, r);
         kesto_control_menu(ui::surface::sidebar, row.action, R"(["Open Profile","Stop Tracking"])");
     }
@@ -192,28 +271,32 @@ public:
         const double top = y_;
         y_ += layoutHeight;
         if (!shows(top, layoutHeight)) return;
-        const Rect r{inset - 4, top, width_ - 2 * inset + 8, layoutHeight - 2};
+        const Rect r{inset - rowOutset, top, width_ - 2.0 * inset + 2.0 * rowOutset, layoutHeight - rowGap};
         const bool current = row.name == model_.currentLayout;
         if (current) p_.fill(palette().subtleFill, r, rowRadius);
         if (model_.rename && model_.rename->layout == row.name) {
             const bool failed = model_.rename->error && *model_.rename->error;
             if (failed) p_.stroke(palette().negative, r, rowRadius, 1);
-            ui::draw::input(ui_, ui::surface::sidebar, renameField, model_.rename->typed, "Layout name",
-                            {r.x + 2, r.y + 2, r.w - 4, r.h - 4});
+            ui::draw::input(
+                ui_, ui::surface::sidebar, renameField, model_.rename->typed, "Layout name",
+                {r.x + renameInset, r.y + renameInset, r.w - 2.0 * renameInset, r.h - 2.0 * renameInset});
             return;
         }
-        if (current) p_.fill(palette().accent, {r.x + 2, top + 7, 3, layoutHeight - 16}, 1.5);
-        double nameEnd = r.x + r.w - 8;
+        if (current)
+            p_.fill(palette().accent, {r.x + markerInset, top + markerTop, markerWidth, markerHeight},
+                    markerWidth * 0.5);
+        double nameEnd = r.x + r.w - rowEndInset;
         if (!row.shortcut.empty()) {
-            const double w = p_.width(ui::Font::sans, ui::Weight::regular, row.shortcut, 10);
-            nameEnd -= w + 8;
+            const double w = p_.width(ui::Font::sans, ui::Weight::regular, row.shortcut, shortcutSize);
+            nameEnd -= w + shortcutGap;
             p_.textCentred(ui::Font::sans, ui::Weight::regular, palette().mutedText, row.shortcut,
-                           r.x + r.w - 8 - w, top + layoutHeight / 2, 10);
+                           r.x + r.w - rowEndInset - w, top + layoutHeight / 2.0, shortcutSize);
         }
         const ui::Weight weight = current ? ui::Weight::semibold : ui::Weight::regular;
-        p_.textCentred(ui::Font::sans, weight, palette().text,
-                       ui::draw::elided(row.name, weight, false, 12, nameEnd - (inset + 6)), inset + 6,
-                       top + layoutHeight / 2, 12);
+        p_.textCentred(
+            ui::Font::sans, weight, palette().text,
+            ui::draw::elided(row.name, weight, false, layoutNameSize, nameEnd - (inset + layoutTextInset)),
+            inset + layoutTextInset, top + layoutHeight / 2.0, layoutNameSize);
         ui::draw::button(ui_, ui::surface::sidebar, row.action, row.name, ui::style::none, r);
         kesto_control_menu(ui::surface::sidebar, row.action, current ? currentLayoutMenu : otherLayoutMenu);
     }
@@ -224,13 +307,15 @@ public:
         if (!shows(top, sectionHeight)) return;
         double right = width_ - inset;
         for (const auto& [action, label] : items) {
-            const double w = p_.width(ui::Font::sans, ui::Weight::regular, label, 10.5) + 14;
-            const Rect r{right - w, top + 7, w, 18};
-            p_.fill(palette().subtleFill, r, 5);
-            p_.textCentred(ui::Font::sans, ui::Weight::medium, palette().secondaryText, label, r.x + 7,
-                           r.y + 9, 10.5);
+            const double w = p_.width(ui::Font::sans, ui::Weight::regular, label, headerButtonTextSize) +
+                             headerButtonPadding;
+            const Rect r{right - w, top + headerButtonTop, w, headerButtonHeight};
+            p_.fill(palette().subtleFill, r, headerButtonRadius);
+            p_.textCentred(ui::Font::sans, ui::Weight::medium, palette().secondaryText, label,
+                           r.x + headerButtonPadding * 0.5, r.y + headerButtonHeight * 0.5,
+                           headerButtonTextSize);
             ui::draw::button(ui_, ui::surface::sidebar, action, label, ui::style::none, r);
-            right -= w + 6;
+            right -= w + headerButtonGap;
         }
     }
 
@@ -250,11 +335,11 @@ private:
 void State::draw(ui::Context& context, const SidebarModel& model, double width, double height) {
     const ui::theme::Palette& palette = context.palette;
     const ui::Painter p{context};
-    p.fill(withAlpha(palette.panel, 0.92), {0, 0, width, height});
-    p.line(palette.separator, width - 0.5, 0, width - 0.5, height, 0.7);
+    p.fill(withAlpha(palette.panel, panelShare), {0, 0, width, height});
+    p.line(palette.separator, width - 0.5, 0, width - 0.5, height, edgeWidth);
 
     offset = std::clamp(offset, 0.0, std::max(content - height, 0.0));
-    List list{context, model, width - scrollbarWidth / 2, height, offset};
+    List list{context, model, width - scrollbarWidth / 2.0, height, offset};
     list.section("WATCHLIST");
     list.nav(0);
     for (const WatchRow& row : model.watch) list.watch(row);
@@ -264,8 +349,8 @@ void State::draw(ui::Context& context, const SidebarModel& model, double width, 
     if (model.walletMissing) {
         list.note("No wallet connected", palette.mutedText);
     } else if (model.equity) {
-        list.note("Equity " + fixed(*model.equity, 2) + " \u00B7 " + std::to_string(model.positionRows) +
-                      " positions",
+        list.note("Equity " + fixed(*model.equity, equityDigits) + " \u00B7 " +
+                      std::to_string(model.positionRows) + " positions",
                   palette.secondaryText);
     }
     for (const std::size_t row : portfolioRows) list.nav(row);
@@ -287,7 +372,9 @@ void State::draw(ui::Context& context, const SidebarModel& model, double width, 
     const double maximum = std::max(content - height, 0.0);
     ui::draw::scrollbar(context, ui::ScrollbarKind::sidebar, ui::Axis::vertical,
                         withAlpha(palette.mutedText, 0.5),
-                        {width - scrollbarWidth - 2, 2, scrollbarWidth, height - 4}, offset, maximum, height);
+                        {width - scrollbarWidth - scrollbarInset, scrollbarInset, scrollbarWidth,
+                         height - 2.0 * scrollbarInset},
+                        offset, maximum, height);
 }
 
 } // namespace workspace::sidebar_ui

@@ -79,38 +79,38 @@ void Tree::plant(PaneId pane) {
     root_ = 0;
 }
 
-void Tree::addTab(NodeIndex index, PaneId pane) {
-    TabGroup& g = std::get<TabGroup>(nodes_.at(index));
+void Tree::addTab(NodeIndex group, PaneId pane) {
+    TabGroup& g = std::get<TabGroup>(nodes_.at(group));
     g.panes.push_back(pane);
     g.active = g.panes.size() - 1;
 }
 
-Result<void> Tree::dock(NodeIndex index, PaneId pane, DockZone zone) {
-    if (index >= nodes_.size()) return base::fail(Error::InvalidTree);
+Result<void> Tree::dock(NodeIndex node, PaneId pane, DockZone zone) {
+    if (node >= nodes_.size()) return base::fail(Error::InvalidTree);
     if (zone == DockZone::center) {
-        if (!group(index)) return base::fail(Error::InvalidTree);
-        addTab(index, pane);
+        if (!group(node)) return base::fail(Error::InvalidTree);
+        addTab(node, pane);
         return {};
     }
     // Every node below the split point moves one level down.
     std::size_t height = 0;
-    std::vector<std::pair<NodeIndex, std::size_t>> stack{{index, 1}};
+    std::vector<std::pair<NodeIndex, std::size_t>> stack{{node, 1}};
     while (!stack.empty()) {
         const auto [at, level] = stack.back();
         stack.pop_back();
         height = std::max(height, level);
         if (const Split* s = split(at)) {
-            stack.push_back({s->first, level + 1});
-            stack.push_back({s->second, level + 1});
+            stack.emplace_back(s->first, level + 1);
+            stack.emplace_back(s->second, level + 1);
         }
     }
-    if (depth(index) + height > maxTreeDepth) return base::fail(Error::NestingTooDeep);
+    if (depth(node) + height > maxTreeDepth) return base::fail(Error::NestingTooDeep);
 
     const NodeIndex moved = nodes_.size();
-    nodes_.push_back(std::move(nodes_[index]));
+    nodes_.push_back(std::move(nodes_[node]));
     const NodeIndex added = nodes_.size();
-    nodes_.push_back(TabGroup{{pane}, 0});
-    nodes_[index] = Split{directionOf(zone), 0.5, before(zone) ? added : moved, before(zone) ? moved : added};
+    nodes_.emplace_back(TabGroup{{pane}, 0});
+    nodes_[node] = Split{directionOf(zone), 0.5, before(zone) ? added : moved, before(zone) ? moved : added};
     compact();
     return {};
 }

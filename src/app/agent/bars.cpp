@@ -19,6 +19,7 @@ using base::Error;
 using base::fail;
 using history::history_store::Entry;
 using history::history_store::FailReason;
+using market::market_types::rangePresets;
 
 constexpr std::array<std::string_view, 4> sourceNames = {"hyperliquid", "derive", "sample", "mixed"};
 
@@ -98,7 +99,6 @@ base::Result<const char*> rpcBars(App& app, const json::Value& arguments) {
     const std::size_t start = std::min(static_cast<std::size_t>(offset), bars.size());
     const std::size_t end = std::min(bars.size(), start + static_cast<std::size_t>(limit));
     const std::optional<history::venue_candles::PagingState> pages = paging(app, entry, *chart);
-    const auto& presets = market::market_types::rangePresets;
 
     return buildReply(app.rpc, [&](ReplyWriter& out) {
         out.key("pane_id");
@@ -109,7 +109,8 @@ base::Result<const char*> rpcBars(App& app, const json::Value& arguments) {
         out.text(sourceNames[static_cast<std::size_t>(entry ? entry->source
                                                             : market::data_source::Source::sample)]);
         out.key("range");
-        out.text(pane->range < presets.size() ? presets[pane->range].label : presets.back().label);
+        out.text(pane->range < rangePresets.size() ? rangePresets[pane->range].label
+                                                   : rangePresets.back().label);
         out.key("interval");
         out.text(market::market_types::label(pane->interval));
         out.key("paging");

@@ -14,7 +14,6 @@ namespace app::crypto::crypto_rpc {
 namespace {
 
 using crypto::Controller;
-using trading::order_journal::IntentPhase;
 
 constexpr std::array<std::string_view, 7> phaseNames = {"empty",    "reviewed", "submitting", "unknown",
                                                         "accepted", "rejected", "resolved"};

@@ -41,12 +41,14 @@ const char* handleRequest(App& app, std::string_view request) {
     if (request.size() > maxRequestBytes) return rpcError(app.rpc, base::errorName(Error::RequestTooLarge));
     const base::Result<json::Value> parsed = json::parse(request);
     if (!parsed) return rpcError(app.rpc, base::errorName(Error::MalformedJSON));
-    base::Result<const char*> reply = base::fail(Error::OutOfMemory);
-    try {
-        reply = rpcDispatch(app, *parsed);
-    } catch (const std::bad_alloc&) {
-        // A method's own lists could not grow; what it changed before stays.
-    }
+    const base::Result<const char*> reply = [&]() -> base::Result<const char*> {
+        try {
+            return rpcDispatch(app, *parsed);
+        } catch (const std::bad_alloc&) {
+            // A method's own lists could not grow; what it changed before stays.
+            return base::fail(Error::OutOfMemory);
+        }
+    }();
     if (reply) return *reply;
     app.status.show(reply.error());
     kesto_redraw();

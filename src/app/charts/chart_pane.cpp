@@ -133,6 +133,7 @@ void rangeButton(App& app, const Pane& pane, double x, double y) {
     ui::draw::button(app.ui, ui::surface::workspace, actions::rangeButton, "Range", ui::style::none,
                      {x, y, rangeButtonWidth, segmentHeight});
     std::vector<context_menus::MenuNode> items;
+    items.reserve(presets.size());
     for (std::size_t i = 0; i < presets.size(); ++i)
         items.push_back(context_menus::MenuNode::item(
             std::string{presets[i].label}, actions::range::rangePresets.first + static_cast<ui::ActionId>(i),

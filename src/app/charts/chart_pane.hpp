@@ -79,7 +79,7 @@ void panBars(App& app, std::int32_t bars);
 
 // A forced new request of the pane's series (and its comparison's), sent at once when a slot is
 // free; nothing while offline.
-base::Result<void> requestHistory(App& app, PaneId pane);
+base::Result<void> requestHistory(App& app, PaneId id);
 
 // The bound selection's history asked for again after its security, interval or range changed:
 // the bound chart takes the bound interval and range, asks for its series at once and follows the
@@ -88,7 +88,7 @@ base::Result<void> requestHistory(App& app, PaneId pane);
 base::Result<void> requestSelected(App& app);
 
 // Sets or, with "NONE" or an empty text, removes the pane's comparison. `InvalidSymbol`.
-base::Result<void> setComparison(App& app, PaneId pane, std::string_view symbol);
+base::Result<void> setComparison(App& app, PaneId id, std::string_view symbol);
 
 // ---- The chart menu
 

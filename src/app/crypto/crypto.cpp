@@ -106,7 +106,7 @@ base::Result<void> submissionNotSent(Controller& c, std::string_view reason) {
     const std::size_t legs = std::clamp<std::size_t>(intent.leg_count, 1, trading::order_journal::legSlots);
     for (std::size_t leg = 0; leg < legs; ++leg) {
         intent.leg_states[leg] = trading::order_journal::LegState::rejected;
-        (void)intent.leg_status[leg].set(base::utf8::cut(line, intent.leg_status[leg].capacity));
+        (void)intent.leg_status[leg].set(base::utf8::cut(line, trading::order_journal::LegStatus::capacity));
     }
     ++c.revision;
     TRY(persist(c));
@@ -204,7 +204,7 @@ base::Result<void> load(Controller& c) {
         c.journal_hold = JournalHold{.error = parsed.error(), .path = path != nullptr ? path : ""};
         return fail(parsed.error());
     }
-    c.saved = std::move(*parsed);
+    c.saved = *parsed;
     // Only a file that passed every check may be replaced in place.
     kesto_crypto_state_loaded();
     return {};
@@ -415,16 +415,16 @@ base::Result<void> send(Controller& c, const Submission& submission) {
     return {};
 }
 
-void received(Controller& c, std::uint64_t token, std::int32_t status, std::string_view text) {
+void received(Controller& c, std::uint64_t token, std::int32_t status, std::string_view body) {
     switch (market::request_token::tagOf(token)) {
     case TokenTag::history:
-        if (c.running && c.history) c.history(token, status, text);
+        if (c.running && c.history) c.history(token, status, body);
         return;
     case TokenTag::research:
-        receiveResearch(c, token, status, text);
+        receiveResearch(c, token, status, body);
         return;
     default:
-        if (auto result = handleReceived(c, token, status, text); !result) showError(c, result.error());
+        if (auto result = handleReceived(c, token, status, body); !result) showError(c, result.error());
     }
 }
 

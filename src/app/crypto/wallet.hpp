@@ -18,7 +18,7 @@ inline constexpr std::string_view verifiedLive =
 // Handles one wallet reply; every failure clears the pending approval and ends in the status line.
 void walletReceived(crypto::Controller& c, std::uint64_t generation, std::string_view reply);
 // The checks and steps of a wallet reply, failing with the first error.
-base::Result<void> acceptWalletReply(crypto::Controller& c, std::uint64_t generation, std::string_view reply);
+base::Result<void> acceptWalletReply(crypto::Controller& c, std::uint64_t generation, std::string_view text);
 // The Derive steps after the common checks: the registration and timestamp signatures of the
 // lower-case `address`, the owner, then the session-key registration.
 base::Result<void> acceptDeriveReply(crypto::Controller& c, const json::Value& reply,

@@ -70,18 +70,18 @@ base::Result<void> track(App& app, std::string_view name, bool on);
 
 base::Result<void> requestTickerPane(App& app, std::string_view ticker);
 base::Result<void> requestWatchTicker(App& app, std::string_view ticker);
-void requestProfile(App& app, std::int64_t id, std::string_view name);
+void requestProfile(App& app, std::int64_t politician, std::string_view name);
 
 // Carries out at most one queued navigation.
 base::Result<void> drain(App& app);
 
 enum class Placement : bool { focusOrAdd, beside };
 base::Result<void> openCongressPane(App& app, workspace::PaneKind kind,
-                                    congress::congress_prefs::Congress prefs, Placement placement);
+                                    congress::congress_prefs::Congress record, Placement placement);
 // The preferences of POL's argument: a name, or an id when the whole text is a number.
 base::Result<congress::congress_prefs::Congress> profilePreferences(std::string_view text);
 
 // The dispatcher's share: the action, then the failure message as the status, then drain.
-std::optional<base::Result<void>> dispatch(App& app, std::int32_t action);
+std::optional<base::Result<void>> dispatch(App& app, std::int32_t press);
 
 } // namespace app::congress_actions

@@ -52,6 +52,64 @@ constexpr double groupRadius = 8;
 constexpr double tabRadius = 6;
 constexpr double bodyLabelSize = 13;
 constexpr double bodyNoteSize = 11;
+constexpr double easePower = 3;
+
+// Tabs: the focused group's active tab is underlined, inset from the tab's ends; a hovered tab
+// or menu button is lit at this share of the subtle fill.
+constexpr double underlineInset = 6;
+constexpr double underlineHeight = 2;
+constexpr double underlineRadius = 1;
+constexpr double hoverShare = 0.6;
+constexpr double titleInset = 2;
+// The close button's cross: its arms stop this far inside the button's half-width.
+constexpr double closeRadius = 4;
+constexpr double crossInset = 3.5;
+constexpr double crossWidth = 1.1;
+constexpr double headerButtonRadius = 5;
+constexpr double glyphSize = 13;
+
+// A group's outline, and the line under its header.
+constexpr double focusedOutlineShare = 0.7;
+constexpr double focusedOutlineWidth = 1.2;
+constexpr double outlineWidth = 0.7;
+constexpr double headerLineWidth = 0.7;
+
+// A lit divider's grip: a bar this thick, kept this far from the divider's ends.
+constexpr double gripThickness = 2;
+constexpr double gripInset = 8;
+constexpr double gripShare = 0.8;
+
+// The dock compass: its buttons and the arrows in them, a box with the pane's side filled.
+constexpr double compassRadius = 7;
+constexpr double arrowWidth = 16;
+constexpr double arrowHeight = 14;
+constexpr double arrowRadius = 2;
+constexpr double centreArrowStroke = 1.4;
+constexpr double arrowStroke = 1.2;
+constexpr double centreArrowBar = 3;
+constexpr double previewStroke = 1.5;
+
+// The dragged pane's title beside the pointer, below the compass when they would meet.
+constexpr double ghostTextSize = 11.5;
+constexpr double ghostPadding = 20;
+constexpr double ghostMaxWidth = 240;
+constexpr double ghostHeight = 24;
+constexpr double ghostOffsetX = 12;
+constexpr double ghostOffsetY = 10;
+constexpr double ghostCompassGap = 8;
+constexpr double ghostShare = 0.95;
+constexpr double ghostRadius = 6;
+
+// The empty workspace's Add Panel button, and the label and note of a pane with no view.
+constexpr double addButtonWidth = 150;
+constexpr double addButtonHeight = 34;
+constexpr double addLabelSize = 13;
+constexpr double bodyLabelRise = 9;
+constexpr double bodyNoteDrop = 10;
+
+// Room for the groups leaving as well: half as many again as stay.
+constexpr std::size_t leavingRoomDivisor = 2;
+
 constexpr std::string_view addPanelLabel = "+ Add Panel";
 constexpr std::string_view addTabLabel = "Add Panel as Tab";
 constexpr std::string_view hiddenTabsLabel = "Hidden tabs";
@@ -59,15 +117,16 @@ constexpr std::string_view optionsLabel = "Pane Options";
 constexpr std::string_view closeLabel = "Close Tab";
 constexpr std::string_view emptyNote = "This panel's view is not available yet.";
 
-double ease(double u) { return 1 - std::pow(1 - u, 3); }
+double ease(double u) { return 1 - std::pow(1 - u, easePower); }
 
 ui::PaneId smallestPane(const GroupFrame& group) {
     return *std::min_element(group.panes.begin(), group.panes.end());
 }
 
 Color32 withAlpha(Color32 color, double factor) {
-    const double alpha = std::round(static_cast<double>(color & 0xFF) * std::clamp(factor, 0.0, 1.0));
-    return (color & 0xFFFFFF00u) | static_cast<Color32>(alpha);
+    const double alpha =
+        std::round(static_cast<double>(color & ui::alphaMask) * std::clamp(factor, 0.0, 1.0));
+    return (color & ui::colourMask) | static_cast<Color32>(alpha);
 }
 
 bool hovered(const App& app, Rect r) {
@@ -121,23 +180,28 @@ void drawTab(App& app, const ui::Painter& p, const Rect& frame, const Pane& pane
     const double centre = r.y + r.h / 2;
     if (active) {
         p.fill(palette.subtleFill, r, tabRadius);
-        if (focusedGroup) p.fill(palette.accent, {r.x + 6, r.y + r.h - 2, std::max(r.w - 12, 0.0), 2}, 1);
+        if (focusedGroup)
+            p.fill(palette.accent,
+                   {r.x + underlineInset, r.y + r.h - underlineHeight,
+                    std::max(r.w - 2.0 * underlineInset, 0.0), underlineHeight},
+                   underlineRadius);
     } else if (hovered(app, r)) {
-        p.fill(withAlpha(palette.subtleFill, 0.6), r, tabRadius);
+        p.fill(withAlpha(palette.subtleFill, hoverShare), r, tabRadius);
     }
     tabControl(app, pane.id, frame, controller::title(pane), active, r);
 
     if (pane.link) {
         const double d = chrome::linkDotSize;
         p.fill(linkColors[static_cast<std::size_t>(*pane.link)],
-               {r.x + chrome::tabPadding, centre - d / 2, d, d}, d / 2);
+               {r.x + chrome::tabPadding, centre - d / 2.0, d, d}, d / 2.0);
     }
     if (slot.showsCode)
         p.textCentred(ui::Font::mono, ui::Weight::regular, palette.accent, controller::code(pane), slot.codeX,
                       centre, chrome::tabCodeSize);
 
     chrome::RenameState& rename = app.panes.tabRename;
-    const Rect titleBox{slot.titleX, r.y + 2, slot.titleWidth, std::max(r.h - 4, 0.0)};
+    const Rect titleBox{slot.titleX, r.y + titleInset, slot.titleWidth,
+                        std::max(r.h - 2.0 * titleInset, 0.0)};
     if (rename.belongsTo(app.workspaceGeneration.value(), pane.id)) {
         const ui::ScopedPane scope{app.ui, pane.id, frame};
         ui::draw::input(app.ui, ui::surface::workspace, pane_actions::action::tabRename, rename.text,
@@ -154,21 +218,21 @@ void drawTab(App& app, const ui::Painter& p, const Rect& frame, const Pane& pane
 
     const Rect& close = slot.close;
     if (close.w <= 0) return;
-    if (hovered(app, close)) p.fill(palette.subtleFill, close, 4);
-    const double c = close.w / 2 - 3.5;
+    if (hovered(app, close)) p.fill(palette.subtleFill, close, closeRadius);
+    const double c = close.w / 2 - crossInset;
     const double cx = close.x + close.w / 2, cy = close.y + close.h / 2;
     const Color32 mark = active ? palette.secondaryText : palette.mutedText;
-    p.line(mark, cx - c, cy - c, cx + c, cy + c, 1.1);
-    p.line(mark, cx - c, cy + c, cx + c, cy - c, 1.1);
+    p.line(mark, cx - c, cy - c, cx + c, cy + c, crossWidth);
+    p.line(mark, cx - c, cy + c, cx + c, cy - c, crossWidth);
     paneControl(app, pane.id, frame, pane_actions::action::close, closeLabel, close, "Close this tab");
 }
 
 void drawHeaderButton(App& app, const ui::Painter& p, ui::PaneId pane, const Rect& frame, ui::ActionId local,
                       std::string_view label, std::string_view glyph, Rect r) {
-    if (hovered(app, r)) p.fill(app.ui.palette.subtleFill, r, 5);
-    const double w = p.width(ui::Font::sans, ui::Weight::regular, glyph, 13);
+    if (hovered(app, r)) p.fill(app.ui.palette.subtleFill, r, headerButtonRadius);
+    const double w = p.width(ui::Font::sans, ui::Weight::regular, glyph, glyphSize);
     p.textCentred(ui::Font::sans, ui::Weight::medium, app.ui.palette.secondaryText, glyph,
-                  r.x + (r.w - w) / 2, r.y + r.h / 2, 13);
+                  r.x + (r.w - w) / 2.0, r.y + r.h / 2.0, glyphSize);
     paneControl(app, pane, frame, local, label, r, label);
 }
 
@@ -182,12 +246,12 @@ void drawGroup(App& app, const ui::Painter& p, const workspace::Workspace& ws, c
     if (group.opacity < 1) kesto_set_opacity(group.opacity);
 
     p.fill(palette.panel, group.frame, groupRadius);
-    p.stroke(focusedGroup ? withAlpha(palette.accent, 0.7) : palette.separator, group.frame, groupRadius,
-             focusedGroup ? 1.2 : 0.7);
+    p.stroke(focusedGroup ? withAlpha(palette.accent, focusedOutlineShare) : palette.separator, group.frame,
+             groupRadius, focusedGroup ? focusedOutlineWidth : outlineWidth);
 
     const chrome::HeaderLayout header = chrome::headerLayout(group, ws);
     p.line(palette.separator, header.strip.x, header.strip.y + header.strip.h,
-           header.strip.x + header.strip.w, header.strip.y + header.strip.h, 0.7);
+           header.strip.x + header.strip.w, header.strip.y + header.strip.h, headerLineWidth);
     for (const chrome::TabSlot& slot : header.tabs) {
         const Pane* pane = ws.pane(slot.pane);
         if (!pane) continue;
@@ -197,11 +261,11 @@ void drawGroup(App& app, const ui::Painter& p, const workspace::Workspace& ws, c
     }
     if (header.hidden.w > 0) {
         const Rect& r = header.hidden;
-        if (hovered(app, r)) p.fill(withAlpha(palette.subtleFill, 0.6), r, tabRadius);
+        if (hovered(app, r)) p.fill(withAlpha(palette.subtleFill, hoverShare), r, tabRadius);
         const std::string mark = chrome::hiddenTabsText(header.hiddenCount);
         const double w = p.width(ui::Font::mono, ui::Weight::regular, mark, chrome::tabCodeSize);
-        p.textCentred(ui::Font::mono, ui::Weight::medium, palette.accent, mark, r.x + (r.w - w) / 2,
-                      r.y + r.h / 2, chrome::tabCodeSize);
+        p.textCentred(ui::Font::mono, ui::Weight::medium, palette.accent, mark, r.x + (r.w - w) / 2.0,
+                      r.y + r.h / 2.0, chrome::tabCodeSize);
         paneControl(app, group.active, group.frame, pane_actions::action::hiddenTabs, hiddenTabsLabel, r,
                     hiddenTabsLabel);
         attachMenu(app, group.active, group.frame, pane_actions::action::hiddenTabs,
@@ -240,36 +304,37 @@ void drawDividers(App& app, const ui::Painter& p, const workspace::Layout& layou
         if (&d != lit && !c.resizing()) continue;
         if (&d != lit) continue;
         const bool row = d.direction == workspace::Direction::row;
-        const Rect bar =
-            row ? Rect{d.rect.x + d.rect.w / 2 - 1, d.rect.y + 8, 2, std::max(d.rect.h - 16, 0.0)}
-                : Rect{d.rect.x + 8, d.rect.y + d.rect.h / 2 - 1, std::max(d.rect.w - 16, 0.0), 2};
-        p.fill(withAlpha(app.ui.palette.accent, 0.8), bar, 1);
+        const Rect bar = row ? Rect{d.rect.x + d.rect.w / 2 - 1, d.rect.y + gripInset, gripThickness,
+                                    std::max(d.rect.h - 2.0 * gripInset, 0.0)}
+                             : Rect{d.rect.x + gripInset, d.rect.y + d.rect.h / 2 - 1,
+                                    std::max(d.rect.w - 2.0 * gripInset, 0.0), gripThickness};
+        p.fill(withAlpha(app.ui.palette.accent, gripShare), bar, 1);
     }
 }
 
 void drawArrow(const ui::Painter& p, Rect button, workspace::DockZone zone, Color32 color) {
     const double cx = button.x + button.w / 2, cy = button.y + button.h / 2;
+    constexpr double w = arrowWidth, h = arrowHeight;
     if (zone == workspace::DockZone::center) {
-        p.stroke(color, {cx - 8, cy - 7, 16, 14}, 2, 1.4);
-        p.fill(color, {cx - 8, cy - 7, 16, 3}, 1);
+        p.stroke(color, {cx - w / 2.0, cy - h / 2.0, w, h}, arrowRadius, centreArrowStroke);
+        p.fill(color, {cx - w / 2.0, cy - h / 2.0, w, centreArrowBar}, 1);
         return;
     }
     // A bar on the side the pane would take.
-    const double w = 16, h = 14;
-    const Rect box{cx - w / 2, cy - h / 2, w, h};
-    p.stroke(color, box, 2, 1.2);
+    const Rect box{cx - w / 2.0, cy - h / 2.0, w, h};
+    p.stroke(color, box, arrowRadius, arrowStroke);
     switch (zone) {
     case workspace::DockZone::left:
-        p.fill(color, {box.x, box.y, w / 2, h}, 1);
+        p.fill(color, {box.x, box.y, w / 2.0, h}, 1);
         break;
     case workspace::DockZone::right:
-        p.fill(color, {box.x + w / 2, box.y, w / 2, h}, 1);
+        p.fill(color, {box.x + w / 2.0, box.y, w / 2.0, h}, 1);
         break;
     case workspace::DockZone::top:
-        p.fill(color, {box.x, box.y, w, h / 2}, 1);
+        p.fill(color, {box.x, box.y, w, h / 2.0}, 1);
         break;
     case workspace::DockZone::bottom:
-        p.fill(color, {box.x, box.y + h / 2, w, h / 2}, 1);
+        p.fill(color, {box.x, box.y + h / 2.0, w, h / 2.0}, 1);
         break;
     case workspace::DockZone::center:
         break;
@@ -285,7 +350,7 @@ void drawDragFeedback(App& app, const ui::Painter& p, const workspace::Workspace
     const std::optional<controller::DropTarget>& drop = c.drop();
     if (drop && drop->preview.w > 0) {
         p.fill(palette.accentTint, drop->preview, groupRadius);
-        p.stroke(palette.accent, drop->preview, groupRadius, 1.5);
+        p.stroke(palette.accent, drop->preview, groupRadius, previewStroke);
     }
     // The compass's extent, which the dragged title keeps clear of.
     std::optional<Rect> compassArea;
@@ -298,8 +363,8 @@ void drawDragFeedback(App& app, const ui::Painter& p, const workspace::Workspace
             for (std::size_t i = 0; i < buttons.size(); ++i) {
                 const auto zone = static_cast<workspace::DockZone>(i);
                 const bool chosen = drop->target != 0 && drop->zone == zone;
-                p.fill(chosen ? palette.accent : palette.background, buttons[i], 7);
-                p.stroke(palette.accent, buttons[i], 7, 1);
+                p.fill(chosen ? palette.accent : palette.background, buttons[i], compassRadius);
+                p.stroke(palette.accent, buttons[i], compassRadius, 1);
                 drawArrow(p, buttons[i], zone, chosen ? palette.background : palette.accent);
                 compassArea = compassArea ? ui::united(*compassArea, buttons[i]) : buttons[i];
             }
@@ -308,27 +373,29 @@ void drawDragFeedback(App& app, const ui::Painter& p, const workspace::Workspace
     if (const std::optional<std::pair<double, double>> at = c.hover()) {
         if (const Pane* pane = ws.pane(*dragged)) {
             const std::string title = controller::title(*pane);
-            const double w = std::min(p.width(ui::Font::sans, ui::Weight::regular, title, 11.5) + 20, 240.0);
-            Rect ghost{at->first + 12, at->second + 10, w, 24};
+            const double w =
+                std::min(p.width(ui::Font::sans, ui::Weight::regular, title, ghostTextSize) + ghostPadding,
+                         ghostMaxWidth);
+            Rect ghost{at->first + ghostOffsetX, at->second + ghostOffsetY, w, ghostHeight};
             if (compassArea && ui::intersects(ghost, *compassArea))
-                ghost.y = compassArea->y + compassArea->h + 8;
-            p.fill(withAlpha(palette.panel, 0.95), ghost, 6);
-            p.stroke(palette.accent, ghost, 6, 1);
-            const chrome::FittedTitle fitted = chrome::fittedTitle(title, w - 20, 11.5);
-            p.textCentred(ui::Font::sans, ui::Weight::medium, palette.text, fitted.text, ghost.x + 10,
-                          ghost.y + 12, fitted.size);
+                ghost.y = compassArea->y + compassArea->h + ghostCompassGap;
+            p.fill(withAlpha(palette.panel, ghostShare), ghost, ghostRadius);
+            p.stroke(palette.accent, ghost, ghostRadius, 1);
+            const chrome::FittedTitle fitted = chrome::fittedTitle(title, w - ghostPadding, ghostTextSize);
+            p.textCentred(ui::Font::sans, ui::Weight::medium, palette.text, fitted.text,
+                          ghost.x + ghostPadding / 2.0, ghost.y + ghostHeight / 2.0, fitted.size);
         }
     }
 }
 
 void drawEmpty(App& app, const ui::Painter& p, double width, double height) {
-    const double w = 150, h = 34;
-    const Rect button{(width - w) / 2, (height - h) / 2, w, h};
+    constexpr double w = addButtonWidth, h = addButtonHeight;
+    const Rect button{(width - w) / 2.0, (height - h) / 2.0, w, h};
     const double shift =
         ui::draw::buttonFace(app.ui, pane_actions::action::addPanel, ui::draw::ButtonState::normal, button);
-    const double tw = p.width(ui::Font::sans, ui::Weight::regular, addPanelLabel, 13);
+    const double tw = p.width(ui::Font::sans, ui::Weight::regular, addPanelLabel, addLabelSize);
     p.textCentred(ui::Font::sans, ui::Weight::semibold, app.ui.palette.text, addPanelLabel,
-                  button.x + (w - tw) / 2, button.y + h / 2 + shift, 13);
+                  button.x + (w - tw) / 2.0, button.y + h / 2.0 + shift, addLabelSize);
     ui::draw::button(app.ui, ui::surface::workspace, pane_actions::action::addPanel, addPanelLabel,
                      ui::style::none, button);
     kesto_control_menu_tree(ui::surface::workspace, pane_actions::action::addPanel,
@@ -355,7 +422,7 @@ base::Result<workspace::Layout> workspaceLayout(App& app, ui::Rect area) {
     if (motion.shapeHash != hash) {
         const bool hadShape = motion.shapeHash.has_value();
         std::vector<MotionEntry> next;
-        next.reserve(layout.groups.size() + layout.groups.size() / 2 + 1);
+        next.reserve(layout.groups.size() + layout.groups.size() / leavingRoomDivisor + 1);
         std::uint64_t arrivals = 0;
         for (const GroupFrame& group : layout.groups) {
             MotionEntry entry{.key = smallestPane(group), .displayed = group.frame};
@@ -467,11 +534,11 @@ void drawPanel(App& app, double width, double height) {
     if (info.showsSecurity && !pane->symbol.empty()) label = pane->symbol + " \u00B7 " + label;
     const double centre = height / 2;
     const double lw = p.width(ui::Font::sans, ui::Weight::regular, label, bodyLabelSize);
-    p.textCentred(ui::Font::sans, ui::Weight::semibold, app.ui.palette.secondaryText, label, (width - lw) / 2,
-                  centre - 9, bodyLabelSize);
+    p.textCentred(ui::Font::sans, ui::Weight::semibold, app.ui.palette.secondaryText, label,
+                  (width - lw) / 2.0, centre - bodyLabelRise, bodyLabelSize);
     const double nw = p.width(ui::Font::sans, ui::Weight::regular, emptyNote, bodyNoteSize);
-    p.textCentred(ui::Font::sans, ui::Weight::regular, app.ui.palette.mutedText, emptyNote, (width - nw) / 2,
-                  centre + 10, bodyNoteSize);
+    p.textCentred(ui::Font::sans, ui::Weight::regular, app.ui.palette.mutedText, emptyNote,
+                  (width - nw) / 2.0, centre + bodyNoteDrop, bodyNoteSize);
 }
 
 } // namespace app::workspace_draw

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <ranges>
 
 namespace app::pointer {
 namespace {
@@ -156,13 +157,13 @@ bool scrollbarEvent(App& app, ui::SurfaceId surface, PointerKind kind, double x,
     const bool press = kind == PointerKind::press;
     if (press) {
         bars.endDrag();
-        for (auto r = bars.regions.rbegin(); r != bars.regions.rend(); ++r) {
-            if (!r->seen || r->surface != surface || !inside(r->track, x, y)) continue;
-            const Along a = along(r->track, r->axis, x, y);
-            const double fraction = r->maximum > 0 ? std::clamp(r->offset / r->maximum, 0.0, 1.0) : 0.0;
-            const double lead = a.start + fraction * std::max(a.length - r->thumb, 0.0);
-            const double grab = a.at >= lead && a.at < lead + r->thumb ? a.at - lead : r->thumb / 2;
-            drag = {true, r->key(), r->track, r->offset, r->maximum, r->thumb, r->axis, grab};
+        for (const auto& r : std::views::reverse(bars.regions)) {
+            if (!r.seen || r.surface != surface || !inside(r.track, x, y)) continue;
+            const Along a = along(r.track, r.axis, x, y);
+            const double fraction = r.maximum > 0 ? std::clamp(r.offset / r.maximum, 0.0, 1.0) : 0.0;
+            const double lead = a.start + fraction * std::max(a.length - r.thumb, 0.0);
+            const double grab = a.at >= lead && a.at < lead + r.thumb ? a.at - lead : r.thumb / 2;
+            drag = {true, r.key(), r.track, r.offset, r.maximum, r.thumb, r.axis, grab};
             break;
         }
         if (!drag.active) return false;
@@ -498,9 +499,8 @@ void route(App& app, ui::SurfaceId surface, std::int32_t rawKind, double x, doub
 bool scrollbarHit(App& app, ui::SurfaceId surface, double x, double y) {
     if (!std::isfinite(x) || !std::isfinite(y)) return false;
     const std::vector<ui::ScrollbarRegion>& regions = app.ui.scrollbars.regions;
-    for (auto r = regions.rbegin(); r != regions.rend(); ++r) {
-        if (r->seen && r->surface == surface && inside(r->track, x, y))
-            return scrollbarOwnerValid(app, r->key());
+    for (const auto& r : std::views::reverse(regions)) {
+        if (r.seen && r.surface == surface && inside(r.track, x, y)) return scrollbarOwnerValid(app, r.key());
     }
     return false;
 }
@@ -515,12 +515,12 @@ void magnify(App& app, ui::SurfaceId surface, double x, double y, double magnifi
         overChart = surface == ui::surface::workspace && app.panes.bound.panel == Panel::chart;
     } else if (surface == ui::surface::workspace) {
         if (const base::Result<workspace::Layout> layout = mainLayout(app)) {
-            for (auto g = layout->groups.rbegin(); g != layout->groups.rend(); ++g) {
-                if (g->opacity <= workspace::workspace_controller::minHitOpacity || !(g->frame.w > 0) ||
-                    !(g->frame.h > 0) || !inside(g->frame, x, y / s))
+            for (const auto& g : std::views::reverse(layout->groups)) {
+                if (g.opacity <= workspace::workspace_controller::minHitOpacity || !(g.frame.w > 0) ||
+                    !(g.frame.h > 0) || !inside(g.frame, x, y / s))
                     continue;
-                const workspace::Pane* pane = ws->pane(g->active);
-                overChart = inside(workspace::workspace_controller::contentRect(*g), x, y / s) && pane &&
+                const workspace::Pane* pane = ws->pane(g.active);
+                overChart = inside(workspace::workspace_controller::contentRect(g), x, y / s) && pane &&
                             pane->kind == PaneKind::chart;
                 break;
             }

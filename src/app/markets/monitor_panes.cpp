@@ -262,6 +262,7 @@ void pumpMonitors(App& app) {
     releaseRemoved(app);
     const std::int64_t now = app.clock.unixSeconds();
     std::vector<PaneId> ids;
+    ids.reserve(app.monitors.panels.size());
     for (const auto& entry : app.monitors.panels) ids.push_back(entry.first);
     std::ranges::sort(ids);
     for (const PaneId id : ids) {

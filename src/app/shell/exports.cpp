@@ -191,14 +191,14 @@ void qiv_received(uint64_t token, int32_t status, const char* body, uint64_t len
                            body ? std::string_view{body, length} : std::string_view{});
 }
 
-void qiv_stream_received(uint64_t stream, int32_t event, const char* bytes, uint64_t length) {
+void qiv_stream_received(uint64_t token, int32_t event, const char* payload, uint64_t length) {
     if (!current || !current->session.running) return;
-    if (market::request_token::tagOf(stream) == market::request_token::TokenTag::cryptoStream) {
-        app::crypto::venue_stream::received(current->crypto, stream, event,
-                                            app::exports::bytesOf(bytes, length));
+    if (market::request_token::tagOf(token) == market::request_token::TokenTag::cryptoStream) {
+        app::crypto::venue_stream::received(current->crypto, token, event,
+                                            app::exports::bytesOf(payload, length));
         return;
     }
-    app::quote_feed::received(*current, stream, event, app::exports::bytesOf(bytes, length));
+    app::quote_feed::received(*current, token, event, app::exports::bytesOf(payload, length));
 }
 void qiv_congress_received(uint64_t token, int32_t status, int32_t kind, const char* bytes, uint64_t length) {
     if (!current || !current->session.running || (!bytes && length != 0)) return;

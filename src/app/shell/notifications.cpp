@@ -6,6 +6,7 @@
 #include "base/utf8.hpp"
 
 #include <algorithm>
+#include <ranges>
 #include <vector>
 
 namespace app::notifications {
@@ -25,13 +26,13 @@ base::Result<void> queueNewAlerts(App& app, congress::Db& db) {
         pages.push_back(std::move(page));
         if (last) break;
     }
-    for (auto page = pages.rbegin(); page != pages.rend(); ++page) {
-        for (auto alert = page->rbegin(); alert != page->rend(); ++alert) {
-            if (alert->id <= watermark.lastId) continue;
+    for (const congress::Rows<congress::Alert>& page : std::views::reverse(pages)) {
+        for (const congress::Alert& alert : std::views::reverse(page)) {
+            if (alert.id <= watermark.lastId) continue;
             // The queue repairs a bad text itself: one damaged message must not hold back the rest.
             app.toasts.tick(app.toasts.millisecondsOf(app.clock.mediaSeconds()));
-            app.toasts.add(alertToastTitle, alert->message, app.toasts.clock_ms(), ui::toasts::Tone::alert);
-            watermark.lastId = alert->id;
+            app.toasts.add(alertToastTitle, alert.message, app.toasts.clock_ms(), ui::toasts::Tone::alert);
+            watermark.lastId = alert.id;
         }
     }
     return {};

@@ -105,7 +105,7 @@ void draw(App& app, double width, double height) {
     const double rightStart = rightEnd - std::min(tw, statusShare * std::max(stripW, 0.0));
 
     const double lx = cx + 8;
-    double rx = rightStart;
+    double rx; // where the status starts: past the hint or the tips, either of which sets it
     const command::Draft& draft = app.commands.toolbarDraft;
     if (draft.status() != command::DraftStatus::valid || !command::trim(draft.text()).empty()) {
         // A command being typed: what it would do, in place of the tips.

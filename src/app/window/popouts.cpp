@@ -244,6 +244,7 @@ bool focusedIsChart(App& app) {
 
 std::vector<FloatingWindow> floatingWindows(const App& app) {
     std::vector<FloatingWindow> out;
+    out.reserve(app.popouts.records.size());
     const double header = headerHeight * app.ui.verticalScale;
     for (const PopoutRecord& r : app.popouts.records) {
         out.push_back({r.pane,

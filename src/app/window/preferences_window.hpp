@@ -58,6 +58,6 @@ void scroll(App& app, double dy);
 
 // What a new pane takes from the panel defaults: a chart its type, interval and volume, an order
 // book its depth.
-void applyPanelDefaults(App& app, ui::PaneId pane);
+void applyPanelDefaults(App& app, ui::PaneId id);
 
 } // namespace app::preferences_window

@@ -271,7 +271,9 @@ Error Perform(const Operation& op, std::string_view text, std::int32_t index, co
     } else if (name == "command.set" || name == "command.clear") {
         kesto_focus_command();
         kesto_set_command_text(name == "command.set" ? owned.c_str() : "");
-        if ((field = Field()) != nullptr) {
+        // Focusing can make the field, so it is looked up again.
+        field = Field();
+        if (field != nullptr) {
             field->historyIndex = -1;
             command_bar::SuggestionsUpdate(*field);
         }
@@ -376,7 +378,10 @@ Error Run(const char* operation, const char* text, std::int32_t index, std::int3
     if (!target) return error;
     const std::string_view argument = text != nullptr ? std::string_view{text} : std::string_view{};
     std::optional<WindowFrame> frame;
-    if (op->text == T::frame && !(frame = ParseWindowFrame(argument))) return "InvalidWindowFrame";
+    if (op->text == T::frame) {
+        frame = ParseWindowFrame(argument);
+        if (!frame) return "InvalidWindowFrame";
+    }
     if (Error failed = Preconditions(*op, index)) return failed;
     if (frame) {
         if (Error failed = SetFrame(*target, *frame)) return failed;

@@ -106,10 +106,10 @@ bool MenuShortcutAllowed(const QAction* item, std::string_view command);
 
 // A menu item's key equivalent and the command it runs, kept on the item. The menu sets these once
 // when it builds the item; ApplyShortcutMenus changes the shown keys afterwards.
-void DescribeMenuItem(QAction* item, QString title, char16_t key, unsigned modifiers,
+void DescribeMenuItem(QAction* item, const QString& title, char16_t key, unsigned modifiers,
                       std::optional<std::string> command, bool firstResponder);
 // Changes the title of an item (and keeps its key text).
-void SetMenuItemTitle(QAction* item, QString title);
+void SetMenuItemTitle(QAction* item, const QString& title);
 // Re-applies the installed list to the items of a menu bar or menu and its submenus.
 void ApplyShortcutMenus(QWidget* menu);
 // Gives an item the key equivalent of the first binding for `command`; without one, nothing.

@@ -108,7 +108,7 @@ bool Matches(const QAction* item, const KeyPress& key) {
 
 } // namespace
 
-void DescribeMenuItem(QAction* item, QString title, char16_t key, unsigned modifiers,
+void DescribeMenuItem(QAction* item, const QString& title, char16_t key, unsigned modifiers,
                       std::optional<std::string> command, bool firstResponder) {
     item->setProperty(titleProperty, title);
     item->setProperty(initialKeyProperty, KeyText(key));
@@ -118,7 +118,7 @@ void DescribeMenuItem(QAction* item, QString title, char16_t key, unsigned modif
     SetKeys(item, KeyText(key), modifiers);
 }
 
-void SetMenuItemTitle(QAction* item, QString title) {
+void SetMenuItemTitle(QAction* item, const QString& title) {
     item->setProperty(titleProperty, title);
     ShowKeys(item);
 }

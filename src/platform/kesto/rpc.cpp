@@ -195,7 +195,7 @@ std::shared_ptr<Exchange> Submit(const std::shared_ptr<Hub>& hub, std::string re
     return nullptr;
 }
 
-void Work(int connection, std::shared_ptr<Hub> hub) {
+void Work(int connection, const std::shared_ptr<Hub>& hub) {
     const rpc::Clock::time_point deadline = rpc::Clock::now() + rpc::exchangeTimeout;
     std::expected<std::string, rpc::ReadFailure> request = rpc::ReadRequestLine(connection, deadline);
     if (!request) {
@@ -231,6 +231,8 @@ void AcceptConnections(int socket, const std::shared_ptr<Hub>& hub) {
             ::close(connection);
             continue;
         }
+        // The thread stores its own copy of the hub, which Work's reference names: a worker keeps the
+        // hub alive past the listener's stop.
         try {
             std::thread(Work, connection, hub).detach();
         } catch (const std::system_error&) {
@@ -241,7 +243,7 @@ void AcceptConnections(int socket, const std::shared_ptr<Hub>& hub) {
 }
 
 // The acceptor's loop: until `stop` is written, takes every connection waiting on `socket`.
-void Accept(int socket, int stop, std::shared_ptr<Hub> hub) {
+void Accept(int socket, int stop, const std::shared_ptr<Hub>& hub) {
     for (;;) {
         std::array<pollfd, 2> ready{
             {{.fd = socket, .events = POLLIN, .revents = 0}, {.fd = stop, .events = POLLIN, .revents = 0}}};

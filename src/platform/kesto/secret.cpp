@@ -1,7 +1,7 @@
 #include "platform/kesto/secret.hpp"
 
 #include <algorithm>
-#include <string.h>
+#include <string.h> // NOLINT(modernize-deprecated-headers): explicit_bzero is declared by the C header alone
 
 namespace kesto {
 

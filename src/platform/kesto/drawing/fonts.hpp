@@ -26,7 +26,7 @@ struct Settings {
 };
 const Settings& CurrentSettings();
 // Stores the settings and empties the font and text caches.
-void Apply(const Settings& settings);
+void Apply(const Settings& next);
 
 // The font of a style, made afresh: weight 0..3, mono non-zero for the data font, size in points
 // before the text scale.

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -65,7 +67,8 @@ std::uint64_t keyOf(std::uint32_t colour, double width, const std::array<double,
 // Exact, bit for bit: a run that moved by any amount is another run.
 bool sameRun(const Run& run, std::uint32_t colour, double width, const std::array<double, 4>& device,
              const QSize& size, std::span<const QLineF> lines) {
-    return run.colour == colour && std::memcmp(&run.width, &width, sizeof width) == 0 &&
+    return run.colour == colour &&
+           std::bit_cast<std::uint64_t>(run.width) == std::bit_cast<std::uint64_t>(width) &&
            std::memcmp(run.device.data(), device.data(), sizeof(double) * device.size()) == 0 &&
            run.deviceSize == size && run.lines.size() == lines.size() &&
            std::memcmp(run.lines.data(), lines.data(), lines.size_bytes()) == 0;
@@ -85,7 +88,8 @@ void forgetOldest() {
 // Rasterizes the run once into an image of its device bounds (within the device), as the frame's
 // painter would, and keeps the strips that hold pixels.
 void rasterize(Run& run, const QTransform& device, std::span<const QLineF> lines) {
-    double left = INFINITY, top = INFINITY, right = -INFINITY, bottom = -INFINITY;
+    constexpr double unbounded = std::numeric_limits<double>::infinity();
+    double left = unbounded, top = unbounded, right = -unbounded, bottom = -unbounded;
     for (const QLineF& line : lines) {
         for (const QPointF point : {device.map(line.p1()), device.map(line.p2())}) {
             left = std::min(left, point.x());
