@@ -26,7 +26,7 @@ const budgets = [
   ['congress_bench', 'feed window in 100,000 trades against one in 1,000', 'feedWindow/100000', 'feedWindow/1000', 1.5],
   ['congress_bench', 'profile frame against hashing the held history', 'profileFrame', 'profileHash', null],
   ['orderflow_paint_bench', 'order-flow chart against the plain chart, stores unchanged', 'orderFlowChart', 'plainChart', 3],
-  ['orderflow_paint_bench', 'order-flow chart against the plain chart, a trade and a book each frame on both', 'orderFlowStreaming', 'plainChart', 3],
+  ['orderflow_paint_bench', 'order-flow chart against the plain chart, a trade and a book each frame on both', 'orderFlowStreaming', 'plainStreaming', 3],
 ];
 
 // The fastest repetition of each benchmark by name: { seconds, secondsPerKey }.
