@@ -447,11 +447,18 @@ describe('every shortcut and menu item', { timeout: 600_000 }, () => {
         // An activation that reaches the window manager while it is still iconifying the window
         // is lost under load: the user asks again until the window is back, by activating it and,
         // failing that, by mapping it, which the window manager takes as a request to restore it.
+        // The window is back once the program says so, or once the display shows it again after
+        // hiding it, or shows it still after three asks (the window manager never hid it).
         let asked = 0;
+        let hidden = false;
         await waitFor(
           async () => {
             const now = await look();
-            if (!mainWindow(now).minimized) return now;
+            const visible = (await shown.xdotool('search', '--onlyvisible', '--pid', app.child.pid).catch(() => ''))
+              .split('\n')
+              .includes(String(window));
+            hidden ||= !visible;
+            if (!mainWindow(now).minimized || (visible && (hidden || asked >= 3))) return now;
             await shown.xdotool(++asked % 2 === 0 ? 'windowmap' : 'windowactivate', window);
             return false;
           },
