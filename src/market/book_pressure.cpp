@@ -94,11 +94,6 @@ struct RefillMarks {
     }
 };
 
-struct TradeTotals {
-    std::uint64_t executions = 0, buys = 0, sells = 0;
-    double buyBase = 0, sellBase = 0, buyUsd = 0, sellUsd = 0;
-};
-
 } // namespace
 
 bool validDepth(const DepthSlice& slice) {
@@ -231,8 +226,8 @@ PressureReport analyze(const FlowView& view, std::uint64_t asofMs, bool pinned) 
     report.observed_ms = asofMs - from;
 
     const Trade* first = view.trades.empty() ? nullptr : &view.trades.front();
-    report.complete = tradeCoverage(view, first, from, asofMs);
-    TradeTotals totals;
+    Pace& pace = report.pace;
+    pace.complete = tradeCoverage(view, first, from, asofMs);
     auto trade = std::lower_bound(view.trades.begin(), view.trades.end(), from,
                                   [](const Trade& held, std::uint64_t time) { return held.time < time; });
     for (; trade != view.trades.end() && trade->time <= asofMs; ++trade) {
@@ -241,34 +236,27 @@ PressureReport analyze(const FlowView& view, std::uint64_t asofMs, bool pinned) 
             invalidate(report);
             return report;
         }
-        ++totals.executions;
+        ++pace.trade_count;
         if (trade->sell) {
-            ++totals.sells;
-            totals.sellBase += trade->size;
-            totals.sellUsd += value;
+            ++pace.sell_count;
+            pace.sell_base += trade->size;
+            pace.sell_usd += value;
         } else {
-            ++totals.buys;
-            totals.buyBase += trade->size;
-            totals.buyUsd += value;
+            ++pace.buy_count;
+            pace.buy_base += trade->size;
+            pace.buy_usd += value;
         }
     }
-    if (!std::isfinite(totals.buyBase) || !std::isfinite(totals.sellBase) || !std::isfinite(totals.buyUsd) ||
-        !std::isfinite(totals.sellUsd)) {
+    if (!std::isfinite(pace.buy_base) || !std::isfinite(pace.sell_base) || !std::isfinite(pace.buy_usd) ||
+        !std::isfinite(pace.sell_usd)) {
         invalidate(report);
         return report;
     }
-    report.executions = totals.executions;
-    report.buy_count = totals.buys;
-    report.sell_count = totals.sells;
-    report.buy_base = totals.buyBase;
-    report.sell_base = totals.sellBase;
-    report.buy_usd = totals.buyUsd;
-    report.sell_usd = totals.sellUsd;
-    if (report.complete && from < asofMs) {
+    if (pace.complete && from < asofMs) {
         const double seconds = static_cast<double>(asofMs - from) / 1000;
-        report.trades_per_second = static_cast<double>(totals.executions) / seconds;
-        report.buy_per_second = static_cast<double>(totals.buys) / seconds;
-        report.sell_per_second = static_cast<double>(totals.sells) / seconds;
+        pace.trades_per_second = static_cast<double>(pace.trade_count) / seconds;
+        pace.buy_per_second = static_cast<double>(pace.buy_count) / seconds;
+        pace.sell_per_second = static_cast<double>(pace.sell_count) / seconds;
     }
 
     // The newest slice at or before asof.

@@ -45,23 +45,9 @@ BOOST_DESCRIBE_STRUCT(PressureDetails, (),
                        estimated_absorption_usd, absorption_executions, absorption_source_from_ms,
                        absorption_source_to_ms))
 
-struct PressureReport {
-    std::string_view contract; // the FlowView's, valid as long as its Flow
-    bool network = false;
-    std::uint64_t asof_ms = 0;
-    std::uint64_t window_ms = windowMs;
-    std::uint64_t from_ms = 0;
-    std::uint64_t observed_ms = 0;
-    std::uint64_t depth_source_ms = 0;
-    std::uint64_t depth_received_ms = 0;
-    std::uint64_t full_snapshots = 0;
-    std::uint64_t comparison_from_ms = 0;
-    std::uint64_t comparison_to_ms = 0;
-    double bid_usd = 0;
-    double ask_usd = 0;
-    std::optional<double> bid_share;
-    std::optional<double> imbalance;
-    std::uint64_t executions = 0;
+// The pace of buying and selling inside the window; the rates only when the trades cover it.
+struct Pace {
+    std::uint64_t trade_count = 0;
     std::uint64_t buy_count = 0;
     std::uint64_t sell_count = 0;
     double buy_base = 0;
@@ -72,12 +58,41 @@ struct PressureReport {
     std::optional<double> buy_per_second;
     std::optional<double> sell_per_second;
     bool complete = false; // recorded trades cover the whole window
+};
+// Described so that a reply writes the pace under its own names.
+BOOST_DESCRIBE_STRUCT(Pace, (),
+                      (trade_count, buy_count, sell_count, buy_base, sell_base, buy_usd, sell_usd,
+                       trades_per_second, buy_per_second, sell_per_second, complete))
+
+struct PressureReport {
+    std::string_view contract; // the FlowView's, valid as long as its Flow
+    bool network = false;
+    bool pinned = false; // asked for a chosen past instant
+    std::uint64_t asof_ms = 0;
+    Status status = Status::no_observations;
+    std::uint64_t window_ms = windowMs;
+    std::uint64_t from_ms = 0;
+    std::uint64_t observed_ms = 0;
+    std::uint64_t depth_source_ms = 0;
+    std::uint64_t depth_received_ms = 0;
+    std::uint64_t full_snapshots = 0;
+    std::uint64_t comparison_from_ms = 0;
+    std::uint64_t comparison_to_ms = 0;
+    bool limited_history = false; // older records were dropped; the window may be incomplete
+    double bid_usd = 0;
+    double ask_usd = 0;
+    std::optional<double> bid_share;
+    std::optional<double> imbalance;
+    Pace pace;
     PressureDetails bid;
     PressureDetails ask;
-    bool pinned = false; // asked for a chosen past instant
-    Status status = Status::no_observations;
-    bool limited_history = false; // older records were dropped; the window may be incomplete
 };
+// Described so that a reply writes the measures under their own names; the scope, instant and
+// status before them are the reply's to word.
+BOOST_DESCRIBE_STRUCT(PressureReport, (),
+                      (window_ms, from_ms, observed_ms, depth_source_ms, depth_received_ms, full_snapshots,
+                       comparison_from_ms, comparison_to_ms, limited_history, bid_usd, ask_usd, bid_share,
+                       imbalance, pace, bid, ask))
 
 // Callers pass pinned false and asof now for a live view, pinned true and the chosen instant for
 // a recorded one. Never fails: every problem is a status.

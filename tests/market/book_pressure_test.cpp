@@ -24,11 +24,11 @@ TEST(BookPressure, TradesWithoutDepthGiveThePaceOnly) {
     record(flow, trade(t0 + 2000, 2, 100, 1, true));
     const PressureReport report = live(flow, t0 + 30000);
     EXPECT_EQ(report.status, Status::no_observations);
-    EXPECT_EQ(report.executions, 2u);
-    EXPECT_EQ(report.buy_usd, 200);
-    EXPECT_EQ(report.sell_base, 1);
-    EXPECT_TRUE(report.complete);
-    EXPECT_DOUBLE_EQ(*report.trades_per_second, 2 / 30.0);
+    EXPECT_EQ(report.pace.trade_count, 2u);
+    EXPECT_EQ(report.pace.buy_usd, 200);
+    EXPECT_EQ(report.pace.sell_base, 1);
+    EXPECT_TRUE(report.pace.complete);
+    EXPECT_DOUBLE_EQ(*report.pace.trades_per_second, 2 / 30.0);
 }
 
 TEST(BookPressure, DepthOlderThanTenSecondsIsStale) {

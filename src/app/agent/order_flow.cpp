@@ -22,7 +22,6 @@ namespace {
 
 using base::Error;
 using base::fail;
-using market::book_pressure::PressureDetails;
 using market::book_pressure::PressureReport;
 using market::orderflow::FlowView;
 
@@ -36,52 +35,6 @@ void appendLittleEndian(std::string& bytes, std::uint64_t value) {
 }
 
 // The reply's records: each member is written under its own name, in declaration order.
-struct PaceReply {
-    std::uint64_t trade_count = 0;
-    std::uint64_t buy_count = 0;
-    std::uint64_t sell_count = 0;
-    double buy_base = 0;
-    double sell_base = 0;
-    double buy_usd = 0;
-    double sell_usd = 0;
-    std::optional<double> trades_per_second;
-    std::optional<double> buy_per_second;
-    std::optional<double> sell_per_second;
-    bool complete = false;
-};
-BOOST_DESCRIBE_STRUCT(PaceReply, (),
-                      (trade_count, buy_count, sell_count, buy_base, sell_base, buy_usd, sell_usd,
-                       trades_per_second, buy_per_second, sell_per_second, complete))
-
-struct PressureReply {
-    std::string_view network;
-    std::string_view contract;
-    bool recorded = false;
-    std::uint64_t asof_ms = 0;
-    std::string_view status;
-    std::uint64_t window_ms = 0;
-    std::uint64_t from_ms = 0;
-    std::uint64_t observed_ms = 0;
-    std::uint64_t depth_source_ms = 0;
-    std::uint64_t depth_received_ms = 0;
-    std::uint64_t full_snapshots = 0;
-    std::uint64_t comparison_from_ms = 0;
-    std::uint64_t comparison_to_ms = 0;
-    bool limited_history = false;
-    double bid_usd = 0;
-    double ask_usd = 0;
-    std::optional<double> bid_share;
-    std::optional<double> imbalance;
-    PaceReply pace;
-    PressureDetails bid;
-    PressureDetails ask;
-};
-BOOST_DESCRIBE_STRUCT(PressureReply, (),
-                      (network, contract, recorded, asof_ms, status, window_ms, from_ms, observed_ms,
-                       depth_source_ms, depth_received_ms, full_snapshots, comparison_from_ms,
-                       comparison_to_ms, limited_history, bid_usd, ask_usd, bid_share, imbalance, pace, bid,
-                       ask))
-
 struct MetricsReply {
     std::optional<double> mark;
     std::optional<double> oracle;
@@ -146,38 +99,25 @@ BOOST_DESCRIBE_STRUCT(HeadReply, (),
                       (pane_id, kind, symbol, contract, network, source, connected, timestamp_units, ordering,
                        tape))
 
-PressureReply pressureReply(const PressureReport& report, bool live, std::string_view contract) {
-    return {.network = live ? "live" : "testnet",
-            .contract = contract,
-            .recorded = report.pinned,
-            .asof_ms = report.asof_ms,
-            .status = statusNames[static_cast<std::size_t>(report.status)],
-            .window_ms = report.window_ms,
-            .from_ms = report.from_ms,
-            .observed_ms = report.observed_ms,
-            .depth_source_ms = report.depth_source_ms,
-            .depth_received_ms = report.depth_received_ms,
-            .full_snapshots = report.full_snapshots,
-            .comparison_from_ms = report.comparison_from_ms,
-            .comparison_to_ms = report.comparison_to_ms,
-            .limited_history = report.limited_history,
-            .bid_usd = report.bid_usd,
-            .ask_usd = report.ask_usd,
-            .bid_share = report.bid_share,
-            .imbalance = report.imbalance,
-            .pace = {.trade_count = report.executions,
-                     .buy_count = report.buy_count,
-                     .sell_count = report.sell_count,
-                     .buy_base = report.buy_base,
-                     .sell_base = report.sell_base,
-                     .buy_usd = report.buy_usd,
-                     .sell_usd = report.sell_usd,
-                     .trades_per_second = report.trades_per_second,
-                     .buy_per_second = report.buy_per_second,
-                     .sell_per_second = report.sell_per_second,
-                     .complete = report.complete},
-            .bid = report.bid,
-            .ask = report.ask};
+// The pressure's members before the report's measures.
+struct PressureHeadReply {
+    std::string_view network;
+    std::string_view contract;
+    bool recorded = false;
+    std::uint64_t asof_ms = 0;
+    std::string_view status;
+};
+BOOST_DESCRIBE_STRUCT(PressureHeadReply, (), (network, contract, recorded, asof_ms, status))
+
+void writePressure(ReplyWriter& out, const PressureReport& report, bool live, std::string_view contract) {
+    out.beginObject();
+    out.members(PressureHeadReply{.network = live ? "live" : "testnet",
+                                  .contract = contract,
+                                  .recorded = report.pinned,
+                                  .asof_ms = report.asof_ms,
+                                  .status = statusNames[static_cast<std::size_t>(report.status)]});
+    out.members(report);
+    out.endObject();
 }
 
 // Nothing before the stream accepted a context for the security.
@@ -317,7 +257,7 @@ base::Result<const char*> rpcOrderFlow(App& app, const json::Value& request) {
         out.key("metrics");
         out.record(metricsReply(stream ? stream->metric(*security) : nullptr));
         out.key("pressure");
-        out.record(pressureReply(pressure, liveNetwork, *contract));
+        writePressure(out, pressure, liveNetwork, *contract);
         out.memberBoolean("pressure_details", panes::order_book::detailsShown(app, pane->id));
         out.key("inspection");
         out.optional(inspection, [&](const json::Value& value) { out.value(value); });

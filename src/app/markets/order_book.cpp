@@ -69,8 +69,8 @@ std::string lineOne(const PressureReport& report) {
         if (!report.bid_share) return "One-sided full depth";
         {
             std::string line = "Bid " + plainNumber(std::round(*report.bid_share * 100), 0) + "%";
-            if (report.trades_per_second)
-                line += " \u00B7 " + plainNumber(*report.trades_per_second, 1) + " trades/s";
+            if (report.pace.trades_per_second)
+                line += " \u00B7 " + plainNumber(*report.pace.trades_per_second, 1) + " trades/s";
             return line;
         }
     case Status::no_observations:
@@ -88,10 +88,10 @@ std::string lineOne(const PressureReport& report) {
 }
 
 std::string lineTwo(const PressureReport& report) {
-    if (!report.complete || !report.buy_per_second || !report.sell_per_second)
+    if (!report.pace.complete || !report.pace.buy_per_second || !report.pace.sell_per_second)
         return "Trade pace coverage incomplete";
-    return "Buy " + plainNumber(*report.buy_per_second, 1) + "/s \u00B7 Sell " +
-           plainNumber(*report.sell_per_second, 1) + "/s \u00B7 " +
+    return "Buy " + plainNumber(*report.pace.buy_per_second, 1) + "/s \u00B7 Sell " +
+           plainNumber(*report.pace.sell_per_second, 1) + "/s \u00B7 " +
            plainNumber(static_cast<double>(report.observed_ms) / 1000, 1) + "s observed";
 }
 
