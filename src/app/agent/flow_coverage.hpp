@@ -1,8 +1,11 @@
 // The "coverage" object of a flow view, the same in every reply that reports one (order_flow,
-// live_view and the flow cursor's inspection): what the stream recorded and what it dropped.
+// live_view and the flow cursor's inspection): what the stream recorded and what it dropped; and
+// the record of a recording gap, as the replies that list gaps give it.
 #pragma once
 
 #include "market/orderflow.hpp"
+
+#include <boost/describe.hpp>
 
 #include <array>
 #include <cstdint>
@@ -11,6 +14,12 @@
 #include <utility>
 
 namespace app::rpc {
+
+struct GapReply {
+    std::uint64_t from_ms = 0;
+    std::uint64_t to_ms = 0;
+};
+BOOST_DESCRIBE_STRUCT(GapReply, (), (from_ms, to_ms))
 
 // `Writer` is a json::Writer or a ReplyWriter: both have these members.
 template <typename Writer>

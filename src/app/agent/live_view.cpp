@@ -190,12 +190,6 @@ struct VisibleConfigReply {
 };
 BOOST_DESCRIBE_STRUCT(VisibleConfigReply, (), (first, count, interval_ms, price_step, price_low, price_high))
 
-struct GapReply {
-    std::uint64_t from_ms = 0;
-    std::uint64_t to_ms = 0;
-};
-BOOST_DESCRIBE_STRUCT(GapReply, (), (from_ms, to_ms))
-
 struct CandleReply {
     std::uint64_t bar_index = 0;
     std::uint64_t from_ms = 0;

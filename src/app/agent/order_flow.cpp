@@ -67,12 +67,6 @@ struct TradeReply {
 };
 BOOST_DESCRIBE_STRUCT(TradeReply, (), (id, timestamp_ms, price, size, side))
 
-struct GapReply {
-    std::uint64_t from_ms = 0;
-    std::uint64_t to_ms = 0;
-};
-BOOST_DESCRIBE_STRUCT(GapReply, (), (from_ms, to_ms))
-
 struct TotalsReply {
     std::uint64_t trade_count = 0;
     double buy_size = 0;
