@@ -6,6 +6,8 @@
 #include "base/result.hpp"
 #include "base/sqlite.hpp"
 
+#include <boost/describe.hpp>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -125,6 +127,8 @@ struct Stats {
     std::int64_t trades = 0;
     std::int64_t scanned = 0;
 };
+// Described so that a reply writes the counts under their own names.
+BOOST_DESCRIBE_STRUCT(Stats, (), (politicians, filings, trades, scanned))
 
 struct TradeSummary {
     std::int64_t trades = 0;

@@ -132,14 +132,6 @@ struct ProfileTotalsReply {
 BOOST_DESCRIBE_STRUCT(ProfileTotalsReply, (),
                       (returns_available, history_symbols_available, history_symbols_total))
 
-struct StatsReply {
-    std::int64_t politicians = 0;
-    std::int64_t filings = 0;
-    std::int64_t trades = 0;
-    std::int64_t scanned = 0;
-};
-BOOST_DESCRIBE_STRUCT(StatsReply, (), (politicians, filings, trades, scanned))
-
 struct TickerSummaryReply {
     std::int64_t members = 0;
     std::int64_t buys = 0;
@@ -325,12 +317,7 @@ void writeState(ReplyWriter& out, const App& app, const Live& st) {
     out.beginObject();
     out.member("view", congress::congress_prefs::viewText(st.view));
     out.key("stats");
-    out.record(StatsReply{
-        .politicians = st.stats.politicians,
-        .filings = st.stats.filings,
-        .trades = st.stats.trades,
-        .scanned = st.stats.scanned,
-    });
+    out.record(st.stats);
     out.key("filter");
     out.record(filterReply(st.filter));
     out.key("profile_id");
