@@ -16,34 +16,6 @@ namespace {
 
 constexpr std::size_t maxChordText = 96;
 
-struct NamedKey {
-    std::uint16_t code;
-    std::string_view name;
-};
-
-// Names take precedence over the printable character: 44 is "Comma", never ",".
-constexpr NamedKey namedKeys[] = {
-    {key::tab, "Tab"},
-    {key::enter, "Enter"},
-    {key::escape, "Escape"},
-    {key::space, "Space"},
-    {key::backspace, "Backspace"},
-    {key::delete_, "Delete"},
-    {key::arrowUp, "ArrowUp"},
-    {key::arrowDown, "ArrowDown"},
-    {key::arrowLeft, "ArrowLeft"},
-    {key::arrowRight, "ArrowRight"},
-    {key::home, "Home"},
-    {key::end, "End"},
-    {key::pageUp, "PageUp"},
-    {key::pageDown, "PageDown"},
-    {',', "Comma"},
-    {'.', "Period"},
-    {'/', "Slash"},
-    {'+', "Plus"},
-    {'-', "Minus"},
-};
-
 struct ModifierWord {
     std::string_view word;
     std::uint8_t bit;
@@ -82,7 +54,7 @@ std::optional<std::uint8_t> modifierBit(std::string_view part) {
 std::optional<std::uint16_t> keyCode(std::string_view part) {
     if (part.size() == 1 && printable(static_cast<unsigned char>(part[0])) && part[0] != '+')
         return static_cast<std::uint16_t>(lower(part[0]));
-    for (const NamedKey& k : namedKeys)
+    for (const key::NamedKey& k : key::namedKeys)
         if (equalsIgnoringCase(part, k.name)) return k.code;
     if (part.size() >= 2 && part.size() <= 3 && lower(part[0]) == 'f') {
         int n = 0;
@@ -96,10 +68,10 @@ std::optional<std::uint16_t> keyCode(std::string_view part) {
 } // namespace
 
 Result<std::string> keyName(std::uint16_t code) {
-    for (const NamedKey& k : namedKeys)
+    for (const key::NamedKey& k : key::namedKeys)
         if (k.code == code) return std::string{k.name};
     if (code >= key::function(1) && code <= key::function(key::functionKeys))
-        return "F" + std::to_string(code - key::arrowRight);
+        return "F" + std::to_string(code - key::f1 + 1);
     if (!printable(code) || capital(code)) return base::fail(Error::InvalidChord);
     const char c = static_cast<char>(code);
     return std::string(1, base::ascii::upper(c));

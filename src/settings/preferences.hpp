@@ -3,6 +3,7 @@
 #pragma once
 
 #include "base/result.hpp"
+#include "boundary/key_codes.hpp"
 #include "market/market_types.hpp"
 
 #include <boost/describe/enum.hpp>
@@ -26,28 +27,6 @@ inline constexpr std::uint8_t alt = 4;
 inline constexpr std::uint8_t cmd = 8;
 inline constexpr std::uint8_t all = shift | ctrl | alt | cmd;
 } // namespace modifier
-
-// Key codes of the keys without a printable character. The arrow, navigation and function keys use
-// the platform's function-key character codes, so the native layer compares them with key events.
-namespace key {
-inline constexpr std::uint16_t tab = 9;
-inline constexpr std::uint16_t enter = 13;
-inline constexpr std::uint16_t escape = 27;
-inline constexpr std::uint16_t space = 32;
-inline constexpr std::uint16_t backspace = 127;
-inline constexpr std::uint16_t arrowUp = 0xF700;
-inline constexpr std::uint16_t arrowDown = 0xF701;
-inline constexpr std::uint16_t arrowLeft = 0xF702;
-inline constexpr std::uint16_t arrowRight = 0xF703;
-inline constexpr std::uint16_t delete_ = 0xF728;
-inline constexpr std::uint16_t home = 0xF729;
-inline constexpr std::uint16_t end = 0xF72B;
-inline constexpr std::uint16_t pageUp = 0xF72C;
-inline constexpr std::uint16_t pageDown = 0xF72D;
-inline constexpr int functionKeys = 24;
-// F1 is 0xF704, F24 is 0xF71B.
-constexpr std::uint16_t function(int n) { return static_cast<std::uint16_t>(arrowRight + n); }
-} // namespace key
 
 // A key code with modifier bits. Letters are stored lower-case; Shift is a modifier.
 struct Chord {

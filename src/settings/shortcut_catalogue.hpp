@@ -29,7 +29,7 @@ inline constexpr std::string_view chart = "Chart";
 namespace detail {
 using namespace modifier;
 constexpr Chord chord(char c, std::uint8_t mods = 0) { return {static_cast<std::uint16_t>(c), mods}; }
-constexpr Chord chord(std::uint16_t code, std::uint8_t mods = 0) { return {code, mods}; }
+constexpr Chord chord(char16_t code, std::uint8_t mods = 0) { return {code, mods}; }
 constexpr Chord fn(int n) { return {key::function(n), 0}; }
 } // namespace detail
 

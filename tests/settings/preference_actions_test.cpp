@@ -65,7 +65,7 @@ TEST(SettingsControls, ClearResetAndRestoreShortcuts) {
     ASSERT_TRUE(ui_::action(prefs, action_range::id(settings::help_ui::Control::firstReset) +
                                        static_cast<ui::ActionId>(help))
                     .result);
-    EXPECT_EQ(prefs.binding(Action::Help).chord, (Chord{settings::key::function(1), 0}));
+    EXPECT_EQ(prefs.binding(Action::Help).chord, (Chord{key::function(1), 0}));
     EXPECT_FALSE(prefs.binding(Action::Orders).bound);
 
     ASSERT_TRUE(ui_::action(prefs, action_range::id(settings::help_ui::Control::restoreDefaults)).result);

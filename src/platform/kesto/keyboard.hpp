@@ -4,6 +4,8 @@
 // menus show the key to press.
 #pragma once
 
+#include "boundary/key_codes.hpp"
+
 #include <QString>
 
 #include <cstdint>
@@ -23,30 +25,6 @@ enum Modifier : unsigned { shift = 1, control = 2, option = 4, command = 8 };
 inline constexpr unsigned modifierMask = 15;
 // Control, Option or Command: the modifiers that make a key a command rather than typing.
 inline constexpr unsigned commandModifiers = control | option | command;
-
-// Key codes of chords: one UTF-16 code unit, with the function keys in the area from 0xF700.
-namespace key {
-inline constexpr char16_t tab = 9;
-inline constexpr char16_t enter = 13;
-inline constexpr char16_t escape = 27;
-inline constexpr char16_t space = 32;
-inline constexpr char16_t backspace = 127;
-inline constexpr char16_t up = 0xF700;
-inline constexpr char16_t down = 0xF701;
-inline constexpr char16_t left = 0xF702;
-inline constexpr char16_t right = 0xF703;
-inline constexpr char16_t f1 = 0xF704;
-inline constexpr char16_t f24 = 0xF71B;
-inline constexpr char16_t insert = 0xF727;
-inline constexpr char16_t forwardDelete = 0xF728;
-inline constexpr char16_t home = 0xF729;
-inline constexpr char16_t end = 0xF72B;
-inline constexpr char16_t pageUp = 0xF72C;
-inline constexpr char16_t pageDown = 0xF72D;
-// The function-key area: 512 codes from 0xF700.
-inline constexpr char16_t functionArea = 0xF700;
-inline constexpr char16_t functionAreaEnd = 0xF900;
-} // namespace key
 
 // One element of the installed shortcut list.
 struct Binding {

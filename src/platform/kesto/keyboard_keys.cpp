@@ -28,32 +28,6 @@ constexpr std::array<std::pair<char16_t, char16_t>, 21> shiftedCharacters{{
     {u'}', u']'}, {u'|', u'\\'}, {u':', u';'}, {u'"', u'\''}, {u'<', u','}, {u'>', u'.'}, {u'?', u'/'},
 }};
 
-struct NamedKey {
-    char16_t code;
-    std::string_view name;
-};
-constexpr NamedKey namedKeys[] = {
-    {key::tab, "Tab"},
-    {key::enter, "Enter"},
-    {key::escape, "Escape"},
-    {key::space, "Space"},
-    {key::backspace, "Backspace"},
-    {key::forwardDelete, "Delete"},
-    {key::up, "ArrowUp"},
-    {key::down, "ArrowDown"},
-    {key::left, "ArrowLeft"},
-    {key::right, "ArrowRight"},
-    {key::home, "Home"},
-    {key::end, "End"},
-    {key::pageUp, "PageUp"},
-    {key::pageDown, "PageDown"},
-    {u',', "Comma"},
-    {u'.', "Period"},
-    {u'/', "Slash"},
-    {u'+', "Plus"},
-    {u'-', "Minus"},
-};
-
 struct QtKeyCode {
     int qtKey;
     char16_t code;
@@ -178,7 +152,7 @@ std::optional<std::vector<Binding>> ParseShortcutList(std::string_view json) {
 }
 
 std::optional<std::string> ShortcutKeyName(char16_t code) {
-    for (const NamedKey& named : namedKeys) {
+    for (const key::NamedKey& named : key::namedKeys) {
         if (named.code == code) return std::string{named.name};
     }
     if (code >= key::f1 && code <= key::f24) return "F" + std::to_string(code - key::f1 + 1);
