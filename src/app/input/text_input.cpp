@@ -121,7 +121,7 @@ void input(App& app, ui::ActionId action, std::string_view text) {
     } else if (preferences_window::input(app, *owner, local, text) ||
                search_pane::input(app, *owner, local, text)) {
         return;
-    } else if (local == congress_actions::id::searchInput &&
+    } else if (local == action_range::id(action_range::CongressPane::searchInput) &&
                app.panes.bound.panel == pane_actions::BoundPanel::congress) {
         if (const base::Result<void> set = congress_ui::setField(app, "congress.query", text); !set)
             app.status.show(set.error());
