@@ -115,8 +115,13 @@ enum class Window : std::int32_t {
     tab = 1,
     closePane = 2,
     palette = 3,
+    // On a group's header: the add-tab button, whose press only opens its menu.
+    addTab = 3,
     popOut = 4,
+    // "Dock Pane" on a popout window, "Pane Options" on a docked group's header.
     dockPane = 5,
+    // On a group's header: the mark of its hidden tabs, which lists them.
+    hiddenTabs = 6,
     addPanel = 10,
 };
 constexpr Range rangeOf(Window) { return window; }

@@ -69,7 +69,7 @@ constexpr std::array<FieldRange, 28> fieldRanges = {{
     {action_range::id(settings::help_ui::Control::filter),
      action_range::id(settings::help_ui::Control::filter), "settings.shortcut_filter"},
     {actions::range::shortcutRows.first, actions::range::shortcutRows.last, "settings.shortcut"},
-    {pane_actions::action::tabRename, pane_actions::action::tabRename, "pane.title"},
+    {actions::range::tabRename.first, actions::range::tabRename.first, "pane.title"},
     {layout_actions::browser::nameField, layout_actions::browser::nameField, "layout.save_as"},
     {layout_actions::browser::importPathField, layout_actions::browser::importPathField,
      "layout.import_path"},
@@ -105,8 +105,8 @@ constexpr ui::ActionId lastCredentialInput = firstCredentialInput + 3;
 // Controls whose plain press only opens a menu: the chart's indicator button, add-tab, the pane
 // options and add-panel buttons.
 constexpr std::array<ui::ActionId, 4> menuOnlyButtons = {
-    action_range::id(action_range::ChartView::studies), pane_actions::action::addTab,
-    pane_actions::action::options, pane_actions::action::addPanel};
+    action_range::id(action_range::ChartView::studies), action_range::id(action_range::Window::addTab),
+    action_range::id(action_range::Window::dockPane), action_range::id(action_range::Window::addPanel)};
 // Menu items that open a text prompt.
 constexpr std::int64_t chartCustomizeItem = action_range::id(action_range::ChartMenu::customizeStudies);
 constexpr std::int64_t renameTabItem = workspace::pane_menus::renameItem;
