@@ -115,10 +115,149 @@ enum class Window : std::int32_t {
     tab = 1,
     closePane = 2,
     palette = 3,
+    // On a group's header: the add-tab button, whose press only opens its menu.
+    addTab = 3,
     popOut = 4,
+    // "Dock Pane" on a popout window, "Pane Options" on a docked group's header.
     dockPane = 5,
+    // On a group's header: the mark of its hidden tabs, which lists them.
+    hiddenTabs = 6,
     addPanel = 10,
 };
 constexpr Range rangeOf(Window) { return window; }
+
+// The congress panes' controls. From `profileTicker` on, each list has a block of a hundred ids,
+// one per visible row, so a row's id less its block's first is the row.
+enum class CongressPane : std::int32_t {
+    feed = 0,
+    directory = 1,
+    profile = 2,
+    alerts = 3,
+    refresh = 4,
+    cycleParty = 10,
+    cycleChamber = 11,
+    cycleSide = 12,
+    trackedOnly = 13,
+    promptQuery = 14,
+    promptTicker = 15,
+    resetFilter = 16,
+    unseenOnly = 17,
+    tickersOnly = 18,
+    markRead = 22,
+    trackProfile = 23,
+    estimatedReturn = 30,
+    // The filter chips: every party, each party, each chamber, each side, tickers only.
+    all = 50,
+    democrat = 51,
+    republican = 52,
+    independent = 53,
+    house = 54,
+    senate = 55,
+    buys = 56,
+    sells = 57,
+    tickers = 58,
+    tickerChart = 99,
+    // A profile's top tickers, at most twelve.
+    profileTicker = 100,
+    searchInput = 180,
+    tradePolitician = 200,
+    tradeTicker = 300,
+    tradeSource = 400,
+    directoryTrack = 500,
+    directoryName = 600,
+    alertName = 700,
+};
+constexpr Range rangeOf(CongressPane) { return congress; }
+
+// The live-markets panes' controls.
+enum class LiveMarkets : std::int32_t {
+    pause = 2,
+    halve = 4,
+    doubled = 5,
+    limits = 6,
+    reset = 7,
+    clearQuery = 8,
+    live = 9,
+    // The query field, then one field per radar threshold in the order the limits show them.
+    query = 10,
+    largeTrade = 11,
+    volumeBurst = 12,
+    spreadBps = 13,
+    depthDrop = 14,
+    // One button per watched contract from here.
+    firstTarget = 50,
+    // Each choice's first button; its other options follow.
+    metric = 130,
+    window = 140,
+    filter = 150,
+};
+constexpr Range rangeOf(LiveMarkets) { return liveMarkets; }
+
+// The controls of the crypto volatility views.
+enum class CryptoVolatility : std::int32_t {
+    // The calls and puts choice, then the basis choice's three options.
+    calls = 0,
+    puts = 1,
+    basis = 2,
+    // One button per step through the expiries from here, and one per skew column from there.
+    expiryOffset = 10,
+    skewExpiry = 180,
+};
+constexpr Range rangeOf(CryptoVolatility) { return cryptoLow; }
+
+// The controls of the crypto trading and wallet panes, after one choice option per perp DEX.
+enum class CryptoPane : std::int32_t {
+    firstDex = 0,
+    // The environment and venue choices.
+    testnet = 500,
+    live = 501,
+    hyperliquid = 502,
+    derive = 503,
+    connect = 504,
+    watch = 505,
+    disconnect = 506,
+    refreshMarkets = 507,
+    refreshAccount = 508,
+    testWallet = 509,
+    // The text fields: the owner's address, the market filter and the ticket's figures.
+    owner = 510,
+    market = 511,
+    size = 512,
+    price = 513,
+    trigger = 514,
+    buy = 515,
+    sell = 516,
+    // The order kind's four options and the time in force's three from these.
+    kind = 517,
+    tif = 521,
+    reduceOnly = 524,
+    review = 525,
+    confirm = 526,
+    back = 527,
+    reconcile = 528,
+    enableLive = 529,
+    venueSite = 530,
+    newJournal = 531,
+    // The portfolio views' choice.
+    modeSwitch = 540,
+    subaccount = 550,
+    fee = 551,
+    leverage = 552,
+    leveragePanel = 554,
+    crossMargin = 555,
+    dismissProposal = 556,
+    reviewLeverage = 557,
+    proposalLeverage = 558,
+    proposalOrder = 559,
+    // The public market data's environment choice.
+    dataTestnet = 560,
+    dataLive = 561,
+    allMarkets = 570,
+    optionsOnly = 571,
+    // One per listed market and one per open order's cancel button from these.
+    marketRow = 600,
+    cancelRow = 700,
+};
+constexpr Range rangeOf(CryptoPane) { return cryptoHigh; }
 
 } // namespace action_range

@@ -83,4 +83,11 @@ consteval Range ids(T control) {
     return ids(control, control);
 }
 
+// The ids of `count` rows, one each, from a feature's control `first` on; rows reaching past the
+// range do not compile.
+template <Offset T>
+consteval Range rows(T first, std::int32_t count) {
+    return rangeOf(first).part(std::to_underlying(first), std::to_underlying(first) + count - 1);
+}
+
 } // namespace action_range

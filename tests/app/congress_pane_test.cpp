@@ -24,7 +24,6 @@ namespace {
 
 using app::congress_ui::CongressView;
 using ::testing::ElementsAre;
-namespace ids = app::congress_actions::id;
 
 // Three politicians and a few trades, newest filing first: ids follow insertion.
 class CongressPane : public app_test::RunningApp {
@@ -89,23 +88,24 @@ TEST_F(CongressPane, FilterButtonsNarrowTheFeedAndPressingOneTwiceClearsIt) {
     ASSERT_TRUE(app::commands::execute(*app, "CONG"));
     frame();
     EXPECT_THAT(tickers(), ElementsAre("NVDA", "AAPL", "NVDA"));
-    app::congress_actions::action(*app, ids::senate);
+    app::congress_actions::action(*app, action_range::id(action_range::CongressPane::senate));
     frame();
     EXPECT_THAT(tickers(), ElementsAre("NVDA"));
-    app::congress_actions::action(*app, ids::senate);
+    app::congress_actions::action(*app, action_range::id(action_range::CongressPane::senate));
     frame();
     EXPECT_EQ(live().filter.chamber, std::nullopt);
-    app::congress_actions::action(*app, ids::sells);
+    app::congress_actions::action(*app, action_range::id(action_range::CongressPane::sells));
     frame();
     EXPECT_THAT(tickers(), ElementsAre("AAPL"));
     // The cycle runs through the three parties back to none.
-    for (int i = 0; i < 4; ++i) app::congress_actions::action(*app, ids::cycleParty);
+    for (int i = 0; i < 4; ++i)
+        app::congress_actions::action(*app, action_range::id(action_range::CongressPane::cycleParty));
     EXPECT_EQ(live().filter.party, std::nullopt);
 }
 
 TEST_F(CongressPane, ThePaneRecordKeepsTheFilterAcrossBinding) {
     ASSERT_TRUE(app::commands::execute(*app, "CONG"));
-    app::congress_actions::action(*app, ids::democrat);
+    app::congress_actions::action(*app, action_range::id(action_range::CongressPane::democrat));
     frame();
     app::pane_actions::syncFocused(*app);
     const workspace::Pane* pane = app::pane_actions::focusedPane(*app);

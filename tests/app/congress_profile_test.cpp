@@ -174,7 +174,8 @@ TEST_F(CongressProfile, ARefreshAsksAgainForSettledPrices) {
 TEST_F(CongressProfile, AMostTradedTickerOpensItsChart) {
     frame();
     // Most traded first: NVDA, with two trades.
-    ASSERT_TRUE(app::congress_actions::dispatch(*app, app::congress_actions::id::profileTicker));
+    ASSERT_TRUE(
+        app::congress_actions::dispatch(*app, action_range::id(action_range::CongressPane::profileTicker)));
     const workspace::Pane* chart = app::pane_actions::focusedPane(*app);
     ASSERT_TRUE(chart);
     EXPECT_EQ(chart->kind, workspace::PaneKind::chart);
@@ -186,7 +187,7 @@ TEST_F(CongressProfile, AMostTradedTickerOpensItsChart) {
 TEST_F(CongressProfile, TheAgentReadsTheProfileAndDirectoryInTheirStatedShape) {
     congress::Db& db = *app::congress_view::database(*app);
     for (int i = 0; i < 12; ++i) trade(db, 10 + i, 1, fmt::format("T{:02}", i), "P", 20, 1001, 15000);
-    ASSERT_TRUE(app::congress_actions::action(*app, app::congress_actions::id::refresh));
+    ASSERT_TRUE(app::congress_actions::action(*app, action_range::id(action_range::CongressPane::refresh)));
     frame();
     const json::Value reply = rpc(R"({"method":"congress"})");
     const json::Value& state = *reply.find("state");

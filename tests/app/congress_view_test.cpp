@@ -237,7 +237,7 @@ TEST_F(CongressStore, AFailedOpenIsTriedAgainByRefreshAndTheNextPane) {
     qiv_tick();
     qiv_draw(ui::surface::workspace, 1440, 900);
     EXPECT_FALSE(app->congress.db) << "a failed open is not retried on every frame";
-    ASSERT_TRUE(app::congress_actions::action(*app, app::congress_actions::id::refresh));
+    ASSERT_TRUE(app::congress_actions::action(*app, action_range::id(action_range::CongressPane::refresh)));
     ASSERT_TRUE(app->congress.db);
 
     app::congress_view::close(*app);

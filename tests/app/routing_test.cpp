@@ -162,13 +162,13 @@ TEST_F(Routing, EscapeForgetsAPressedTab) {
 TEST_F(Routing, TheChromeCloseButtonClosesItsPane) {
     ASSERT_TRUE(pane_actions::splitFocused(*app, DockZone::right));
     qiv_draw(ui::surface::workspace, 1196, 871);
-    qiv_action(ui::draw::paneAction(2, pane_actions::action::close));
+    qiv_action(ui::draw::paneAction(2, action_range::id(action_range::Window::closePane)));
     EXPECT_EQ(shape(ws()), "[1*]");
     EXPECT_EQ(app->panes.bound.pane, 1u);
 }
 
 TEST_F(Routing, ATabRenameCommitsValidTextOnly) {
-    const ui::ActionId field = ui::draw::paneAction(1, pane_actions::action::tabRename);
+    const ui::ActionId field = ui::draw::paneAction(1, app::actions::range::tabRename.first);
     const std::string automatic = workspace::workspace_controller::title(*ws().pane(1));
     const std::pair<std::string, std::string> cases[] = {
         {"  Desk  ", "Desk"},

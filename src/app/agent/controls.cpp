@@ -2,7 +2,6 @@
 
 #include "app/agent/arguments.hpp"
 #include "app/agent/state.hpp"
-#include "app/crypto/action_ids.hpp"
 #include "app/crypto/panes/market_views_draw.hpp"
 #include "app/crypto/review.hpp"
 #include "app/disclosures/actions.hpp"
@@ -14,6 +13,7 @@
 #include "app/shell/render.hpp"
 #include "app/window/popouts.hpp"
 #include "app/window/search_pane.hpp"
+#include "boundary/action_offsets.hpp"
 #include "boundary/kesto.h"
 #include "boundary/qiv.h"
 #include "chart/chart_menu.hpp"
@@ -35,6 +35,9 @@
 namespace app::rpc {
 namespace {
 
+using action_range::CongressPane;
+using action_range::CryptoPane;
+using action_range::LiveMarkets;
 using action_range::MonitorPanel;
 
 using base::Error;
@@ -53,9 +56,12 @@ constexpr std::array<FieldRange, 28> fieldRanges = {{
     {action_range::id(MonitorPanel::filterPrompt), action_range::id(MonitorPanel::filterPrompt),
      "news.filter"},
     {actions::studiesAlias, actions::studiesAlias, "chart.studies"},
-    {congress_actions::id::promptQuery, congress_actions::id::promptQuery, "congress.query"},
-    {congress_actions::id::promptTicker, congress_actions::id::promptTicker, "congress.ticker"},
-    {congress_actions::id::searchInput, congress_actions::id::searchInput, "congress.query"},
+    {action_range::id(CongressPane::promptQuery), action_range::id(CongressPane::promptQuery),
+     "congress.query"},
+    {action_range::id(CongressPane::promptTicker), action_range::id(CongressPane::promptTicker),
+     "congress.ticker"},
+    {action_range::id(CongressPane::searchInput), action_range::id(CongressPane::searchInput),
+     "congress.query"},
     {action_range::id(action_range::SettingsWindow::fontScale),
      action_range::id(action_range::SettingsWindow::fontScale), "settings.font_scale"},
     {action_range::id(settings::help_ui::Control::capture),
@@ -63,28 +69,28 @@ constexpr std::array<FieldRange, 28> fieldRanges = {{
     {action_range::id(settings::help_ui::Control::filter),
      action_range::id(settings::help_ui::Control::filter), "settings.shortcut_filter"},
     {actions::range::shortcutRows.first, actions::range::shortcutRows.last, "settings.shortcut"},
-    {pane_actions::action::tabRename, pane_actions::action::tabRename, "pane.title"},
+    {actions::range::tabRename.first, actions::range::tabRename.first, "pane.title"},
     {layout_actions::browser::nameField, layout_actions::browser::nameField, "layout.save_as"},
     {layout_actions::browser::importPathField, layout_actions::browser::importPathField,
      "layout.import_path"},
     {layout_actions::browser::pathField, layout_actions::browser::pathField, "layout.io_path"},
     {workspace::sidebar_ui::renameField, workspace::sidebar_ui::renameField, "layout.sidebar_name"},
-    {panes::live_markets::id::firstField, panes::live_markets::id::firstField, "live.query"},
-    {panes::live_markets::id::firstField + 1, panes::live_markets::id::firstField + 1,
+    {action_range::id(LiveMarkets::query), action_range::id(LiveMarkets::query), "live.query"},
+    {action_range::id(LiveMarkets::largeTrade), action_range::id(LiveMarkets::largeTrade),
      "radar.large_trade_usd"},
-    {panes::live_markets::id::firstField + 2, panes::live_markets::id::firstField + 2,
+    {action_range::id(LiveMarkets::volumeBurst), action_range::id(LiveMarkets::volumeBurst),
      "radar.volume_burst_usd"},
-    {panes::live_markets::id::firstField + 3, panes::live_markets::id::firstField + 3, "radar.spread_bps"},
-    {panes::live_markets::id::firstField + 4, panes::live_markets::id::firstField + 4,
+    {action_range::id(LiveMarkets::spreadBps), action_range::id(LiveMarkets::spreadBps), "radar.spread_bps"},
+    {action_range::id(LiveMarkets::depthDrop), action_range::id(LiveMarkets::depthDrop),
      "radar.depth_drop_percent"},
-    {crypto::id::owner, crypto::id::owner, "crypto.owner"},
-    {crypto::id::market, crypto::id::market, "crypto.market"},
-    {crypto::id::size, crypto::id::size, "crypto.size"},
-    {crypto::id::price, crypto::id::price, "crypto.price"},
-    {crypto::id::trigger, crypto::id::trigger, "crypto.trigger"},
-    {crypto::id::subaccount, crypto::id::subaccount, "crypto.subaccount"},
-    {crypto::id::fee, crypto::id::fee, "crypto.fee"},
-    {crypto::id::leverage, crypto::id::leverage, "crypto.leverage"},
+    {action_range::id(CryptoPane::owner), action_range::id(CryptoPane::owner), "crypto.owner"},
+    {action_range::id(CryptoPane::market), action_range::id(CryptoPane::market), "crypto.market"},
+    {action_range::id(CryptoPane::size), action_range::id(CryptoPane::size), "crypto.size"},
+    {action_range::id(CryptoPane::price), action_range::id(CryptoPane::price), "crypto.price"},
+    {action_range::id(CryptoPane::trigger), action_range::id(CryptoPane::trigger), "crypto.trigger"},
+    {action_range::id(CryptoPane::subaccount), action_range::id(CryptoPane::subaccount), "crypto.subaccount"},
+    {action_range::id(CryptoPane::fee), action_range::id(CryptoPane::fee), "crypto.fee"},
+    {action_range::id(CryptoPane::leverage), action_range::id(CryptoPane::leverage), "crypto.leverage"},
 }};
 
 // Shortcut-capture buttons: the first shortcut row + the bindable action's index, and the one of
@@ -99,8 +105,8 @@ constexpr ui::ActionId lastCredentialInput = firstCredentialInput + 3;
 // Controls whose plain press only opens a menu: the chart's indicator button, add-tab, the pane
 // options and add-panel buttons.
 constexpr std::array<ui::ActionId, 4> menuOnlyButtons = {
-    action_range::id(action_range::ChartView::studies), pane_actions::action::addTab,
-    pane_actions::action::options, pane_actions::action::addPanel};
+    action_range::id(action_range::ChartView::studies), action_range::id(action_range::Window::addTab),
+    action_range::id(action_range::Window::dockPane), action_range::id(action_range::Window::addPanel)};
 // Menu items that open a text prompt.
 constexpr std::int64_t chartCustomizeItem = action_range::id(action_range::ChartMenu::customizeStudies);
 constexpr std::int64_t renameTabItem = workspace::pane_menus::renameItem;
@@ -119,7 +125,7 @@ bool isShortcutCapture(ui::ActionId local) {
 }
 
 // The cancel buttons of a crypto pane's open orders and the order id text each acts on.
-constexpr ui::ActionId cancelRowFirst = crypto::id::cancelRow;
+constexpr ui::ActionId cancelRowFirst = action_range::id(CryptoPane::cancelRow);
 constexpr ui::ActionId cancelRows = 100;
 constexpr std::size_t maxCancelTargetBytes = 128;
 
@@ -144,7 +150,7 @@ private:
 std::uint8_t networkByte(const App& app) { return app.view.marketDataNetwork == DataNetwork::live ? 1 : 0; }
 
 // The rows and cells of a live-markets pane: each acts on the contract and event it showed.
-constexpr ui::ActionId liveRowFirst = panes::live_markets::id::firstTarget;
+constexpr ui::ActionId liveRowFirst = action_range::id(LiveMarkets::firstTarget);
 
 // What a live-markets row control of the last frame acts on, while the registry still lists its
 // contract at its security on this network; 0 for anything else.

@@ -4,7 +4,6 @@
 #include "app/charts/history_requests.hpp"
 #include "app/commands/security_lookup.hpp"
 #include "app/commands/table.hpp"
-#include "app/crypto/action_ids.hpp"
 #include "app/crypto/panes/actions.hpp"
 #include "app/crypto/panes/panes_draw.hpp"
 #include "app/crypto/review.hpp"
@@ -18,6 +17,7 @@
 #include "app/shell/persistence.hpp"
 #include "app/window/popouts.hpp"
 #include "base/ascii.hpp"
+#include "boundary/action_offsets.hpp"
 #include "boundary/kesto.h"
 #include "ui/draw.hpp"
 
@@ -112,9 +112,10 @@ base::Result<void> viewWord(App& app, const CryptoWordRow& row, command::Taken w
     const command::Taken second = command::take(words.rest);
     if (equalsIgnoringCase(second.first, "SETUP")) return walletsSettings(app);
     if (equalsIgnoringCase(second.first, "CONNECT"))
-        return crypto::crypto::runCryptoOperation(app, crypto::id::connect);
+        return crypto::crypto::runCryptoOperation(app, action_range::id(action_range::CryptoPane::connect));
     if (equalsIgnoringCase(second.first, "REFRESH") || equalsIgnoringCase(second.first, "SYNC"))
-        return crypto::crypto::runCryptoOperation(app, crypto::id::refreshAccount);
+        return crypto::crypto::runCryptoOperation(app,
+                                                  action_range::id(action_range::CryptoPane::refreshAccount));
     if (row.view == CryptoView::orders && equalsIgnoringCase(second.first, "CANCEL")) {
         const std::string_view id = command::take(second.rest).first;
         if (id.empty()) return fail(Error::OrderIdRequired);
@@ -134,7 +135,10 @@ base::Result<void> modeWord(App& app, command::Taken words) {
     const bool testnet = equalsIgnoringCase(network, "TESTNET") || equalsIgnoringCase(network, "PAPER") ||
                          equalsIgnoringCase(network, "DEMO");
     if (!live && !testnet) return fail(Error::InvalidNetwork);
-    TRY(crypto::crypto::handleAction(app, live ? crypto::id::live : crypto::id::testnet, false));
+    TRY(crypto::crypto::handleAction(app,
+                                     live ? action_range::id(action_range::CryptoPane::live)
+                                          : action_range::id(action_range::CryptoPane::testnet),
+                                     false));
     return pane_actions::activateFocusedCrypto(app);
 }
 
@@ -143,7 +147,10 @@ base::Result<void> tradeWord(App& app, bool sell, command::Taken words) {
     TRY(openCryptoPane(app, CryptoView::summary));
     const command::Taken market = command::take(words.rest);
     if (!market.first.empty()) TRY(cryptoSelect(app, market.first));
-    TRY(crypto::crypto::handleAction(app, sell ? crypto::id::sell : crypto::id::buy, false));
+    TRY(crypto::crypto::handleAction(app,
+                                     sell ? action_range::id(action_range::CryptoPane::sell)
+                                          : action_range::id(action_range::CryptoPane::buy),
+                                     false));
     const std::string_view size = command::take(market.rest).first;
     if (!size.empty()) TRY(crypto::crypto::field(app, "crypto.size", size));
     return {};
@@ -380,18 +387,20 @@ base::Result<void> refreshCurrent(App& app) {
         quote_feed::syncStreams(app);
         return {};
     case BoundPanel::portfolio:
-        return crypto::crypto::runCryptoOperation(app, crypto::crypto::refreshAccountAction);
+        return crypto::crypto::runCryptoOperation(app,
+                                                  action_range::id(action_range::CryptoPane::refreshAccount));
     case BoundPanel::settings: {
         const workspace::Pane* pane = bound.pane ? pane_actions::paneForId(app, *bound.pane) : nullptr;
         if (bound.pane == workspace::settingsPaneId && pane && pane->query == walletsQuery)
-            return crypto::crypto::runCryptoOperation(app, crypto::crypto::refreshAccountAction);
+            return crypto::crypto::runCryptoOperation(
+                app, action_range::id(action_range::CryptoPane::refreshAccount));
         break;
     }
     case BoundPanel::markets:
     case BoundPanel::volatility:
         // A venue that cannot be asked now is news for the status line, not a failed refresh.
-        if (const base::Result<void> asked =
-                crypto::crypto::runCryptoOperation(app, crypto::crypto::refreshMarketsAction);
+        if (const base::Result<void> asked = crypto::crypto::runCryptoOperation(
+                app, action_range::id(action_range::CryptoPane::refreshMarkets));
             !asked)
             app.status.show(asked.error());
         return {};

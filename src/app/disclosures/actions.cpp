@@ -27,6 +27,11 @@ using congress_ui::CongressView;
 using congress_ui::Live;
 using workspace::PaneKind;
 namespace prefs = congress::congress_prefs;
+using Control = action_range::CongressPane;
+
+// The ids of each list's rows from the pane's profile tickers on: a row's block is its id rounded
+// down to a multiple of this.
+constexpr std::int32_t rowBlock = 100;
 
 constexpr std::size_t promptBytes = 256;
 constexpr std::string_view blanks = " \t\r\n";
@@ -115,78 +120,78 @@ void queueChart(App& app, std::string_view ticker) {
 bool filterAction(Live& state, std::int32_t action) {
     congress::TradeFilter& f = state.filter;
     switch (action) {
-    case id::feed:
+    case action_range::id(Control::feed):
         state.view = CongressView::feed;
         state.profileId.reset();
         f.text.clear();
         f.ticker.reset();
         f.politicianId.reset();
         break;
-    case id::directory: {
+    case action_range::id(Control::directory): {
         std::string text = state.view == CongressView::directory ? f.text : std::string{};
         f = defaultFilter();
         f.text = std::move(text);
         state.view = CongressView::directory;
         break;
     }
-    case id::profile:
+    case action_range::id(Control::profile):
         if (!state.profileId) return false;
         state.view = CongressView::profile;
         f.politicianId = state.profileId;
         break;
-    case id::alerts:
+    case action_range::id(Control::alerts):
         state.view = CongressView::alerts;
         break;
-    case id::cycleParty:
+    case action_range::id(Control::cycleParty):
         cycle(f.party, std::array{congress::Party::democrat, congress::Party::republican,
                                   congress::Party::independent});
         break;
-    case id::cycleChamber:
+    case action_range::id(Control::cycleChamber):
         cycle(f.chamber, std::array{congress::Chamber::house, congress::Chamber::senate});
         break;
-    case id::cycleSide:
+    case action_range::id(Control::cycleSide):
         cycle(f.side, std::array{congress::TxType::purchase, congress::TxType::sale});
         break;
-    case id::trackedOnly:
+    case action_range::id(Control::trackedOnly):
         f.trackedOnly = !f.trackedOnly;
         break;
-    case id::resetFilter: {
+    case action_range::id(Control::resetFilter): {
         congress::TradeFilter fresh = defaultFilter();
         if (state.view == CongressView::directory) fresh.text = f.text;
         if (state.view == CongressView::profile) fresh.politicianId = state.profileId;
         f = std::move(fresh);
         break;
     }
-    case id::unseenOnly:
+    case action_range::id(Control::unseenOnly):
         state.unseenOnly = !state.unseenOnly;
         break;
-    case id::tickersOnly:
-    case id::tickers:
+    case action_range::id(Control::tickersOnly):
+    case action_range::id(Control::tickers):
         f.tickersOnly = !f.tickersOnly;
         break;
-    case id::all:
+    case action_range::id(Control::all):
         f = defaultFilter();
         if (state.view == CongressView::profile) f.politicianId = state.profileId;
         break;
-    case id::democrat:
+    case action_range::id(Control::democrat):
         toggle(f.party, congress::Party::democrat);
         break;
-    case id::republican:
+    case action_range::id(Control::republican):
         toggle(f.party, congress::Party::republican);
         break;
-    case id::independent:
+    case action_range::id(Control::independent):
         toggle(f.party, congress::Party::independent);
         break;
-    case id::house:
+    case action_range::id(Control::house):
         toggle(f.chamber, congress::Chamber::house);
         break;
-    case id::senate:
+    case action_range::id(Control::senate):
         toggle(f.chamber, congress::Chamber::senate);
         break;
-    case id::buys:
+    case action_range::id(Control::buys):
         toggle(f.side, congress::TxType::purchase);
         break;
-    case id::sells:
+    case action_range::id(Control::sells):
         toggle(f.side, congress::TxType::sale);
         break;
     default:
@@ -198,7 +203,7 @@ bool filterAction(Live& state, std::int32_t action) {
 
 base::Result<void> prompt(App& app, std::int32_t action) {
     Live& state = congress_ui::live(app);
-    if (action == id::promptQuery) {
+    if (action == action_range::id(Control::promptQuery)) {
         const std::optional<std::string> text = TRY(promptFilter(
             "Search politicians, tickers or assets", state.filter.text, prefs::maxQueryBytes + 1));
         if (!text) return {};
@@ -216,37 +221,37 @@ base::Result<void> prompt(App& app, std::int32_t action) {
 base::Result<void> rowAction(App& app, std::int32_t action) {
     if (!congress_view::database(app)) return fail(Error::DatabaseOpenFailed);
     Live& state = congress_ui::live(app);
-    const std::int32_t block = action / id::rowBlock * id::rowBlock;
+    const std::int32_t block = action / rowBlock * rowBlock;
     const auto i = static_cast<std::size_t>(action - block);
     switch (block) {
-    case id::profileTicker:
+    case action_range::id(Control::profileTicker):
         if (state.profile && i < congress_ui::profileTickersShown && i < state.profile->topTickers.size())
             queueChart(app, state.profile->topTickers[i].ticker);
         return {};
-    case id::tradePolitician:
+    case action_range::id(Control::tradePolitician):
         if (const auto row = congress_ui::tradeAt(state, i))
             requestProfile(app, row->politicianId, row->politicianName);
         return {};
-    case id::tradeTicker:
+    case action_range::id(Control::tradeTicker):
         if (const auto row = congress_ui::tradeAt(state, i); row && row->ticker)
             queueChart(app, *row->ticker);
         return {};
-    case id::tradeSource:
+    case action_range::id(Control::tradeSource):
         if (const auto row = congress_ui::tradeAt(state, i)) return openAddress(row->url);
         return {};
-    case id::directoryTrack:
-    case id::directoryName: {
+    case action_range::id(Control::directoryTrack):
+    case action_range::id(Control::directoryName): {
         const std::size_t position = static_cast<std::size_t>(state.windowStart) + i;
         if (position >= state.directory.size()) return {};
         const congress::PoliticianSummary& row = state.politicians[state.directory[position]];
         if (!congress_ui::drawnRowMatches(state, i, row.id)) return {};
-        if (block == id::directoryName) {
+        if (block == action_range::id(Control::directoryName)) {
             requestProfile(app, row.id, row.name);
             return {};
         }
         return setTracked(app, row.id, row.tracked ? congress::Tracking::untrack : congress::Tracking::track);
     }
-    case id::alertName:
+    case action_range::id(Control::alertName):
         if (i < state.alerts.size() && congress_ui::drawnRowMatches(state, i, state.alerts[i].id))
             requestProfile(app, state.alerts[i].politicianId, state.alerts[i].politicianName);
         return {};
@@ -259,16 +264,16 @@ base::Result<void> act(App& app, std::int32_t action) {
     Live& state = congress_ui::live(app);
     if (filterAction(state, action)) return {};
     switch (action) {
-    case id::refresh:
+    case action_range::id(Control::refresh):
         congress_ui::refresh(app);
         congress_ui::refreshProfileHistory(app);
         return {};
-    case id::promptQuery:
-    case id::promptTicker:
+    case action_range::id(Control::promptQuery):
+    case action_range::id(Control::promptTicker):
         return prompt(app, action);
-    case id::markRead:
+    case action_range::id(Control::markRead):
         return markRead(app);
-    case id::trackProfile: {
+    case action_range::id(Control::trackProfile): {
         if (!state.profileId) return {};
         congress::Db* db = congress_view::database(app);
         if (!db) return fail(Error::DatabaseOpenFailed);
@@ -278,11 +283,12 @@ base::Result<void> act(App& app, std::int32_t action) {
         state.profile.reset();
         return {};
     }
-    case id::tickerChart:
+    case action_range::id(Control::tickerChart):
         if (state.filter.ticker) queueChart(app, *state.filter.ticker);
         return {};
     default:
-        if (action >= id::profileTicker && action < id::alertName + id::rowBlock)
+        if (action >= action_range::id(Control::profileTicker) &&
+            action < action_range::id(Control::alertName) + rowBlock)
             return rowAction(app, action);
         return {};
     }
@@ -325,14 +331,14 @@ std::optional<workspace::PaneId> firstOfKind(const workspace::Workspace& ws, Pan
 } // namespace
 
 bool action(App& app, std::int32_t action) {
-    if (action < id::first || action > id::last) return false;
+    if (!actions::range::congress.contains(action)) return false;
     congress_view::init(app);
     Live& state = congress_ui::live(app);
     // Refresh is how a store that failed to read or open is tried again, so a failed reload
     // stops every action but it.
     if (const base::Result<void> reloaded = congress_ui::reload(app); !reloaded) {
         congress_ui::setFailure(state, reloaded.error());
-        if (action != id::refresh) return true;
+        if (action != action_range::id(Control::refresh)) return true;
     }
     if (const base::Result<void> done = act(app, action); !done)
         congress_ui::setFailure(congress_ui::live(app), done.error());
@@ -340,11 +346,14 @@ bool action(App& app, std::int32_t action) {
 }
 
 std::optional<base::Result<void>> contextAction(App& app, std::int32_t action, std::int32_t choice) {
-    if (action < id::tradePolitician || action >= id::tradeSource) return std::nullopt;
+    if (action < action_range::id(Control::tradePolitician) ||
+        action >= action_range::id(Control::tradeSource))
+        return std::nullopt;
     if (const base::Result<void> reloaded = congress_ui::reload(app); !reloaded) return reloaded;
-    const bool politicianCell = action < id::tradeTicker;
+    const bool politicianCell = action < action_range::id(Control::tradeTicker);
     const auto position =
-        static_cast<std::size_t>(action - (politicianCell ? id::tradePolitician : id::tradeTicker));
+        static_cast<std::size_t>(action - (politicianCell ? action_range::id(Control::tradePolitician)
+                                                          : action_range::id(Control::tradeTicker)));
     const std::optional<congress::TradeRow> row = congress_ui::tradeAt(congress_ui::live(app), position);
     if (!row) return base::Result<void>{};
     if (politicianCell) {

@@ -18,6 +18,7 @@
 namespace app::congress_draw {
 namespace {
 
+using action_range::CongressPane;
 using congress_paint::Painter;
 using congress_ui::CongressView;
 using congress_ui::Live;
@@ -71,15 +72,15 @@ double feedHeader(Painter& p, const App& app, const Live& st, bool paint, double
     };
     const bool running = app.congress.initialised && app.congress.disclosures.running();
     const std::array<FilterButton, 10> buttons{{
-        {congress_actions::id::all, "ALL", !anyFilter(f)},
-        {congress_actions::id::democrat, "DEM", f.party == congress::Party::democrat},
-        {congress_actions::id::republican, "REP", f.party == congress::Party::republican},
-        {congress_actions::id::independent, "IND", f.party == congress::Party::independent},
-        {congress_actions::id::house, "HOUSE", f.chamber == congress::Chamber::house},
-        {congress_actions::id::senate, "SENATE", f.chamber == congress::Chamber::senate},
-        {congress_actions::id::buys, "BUYS", f.side == congress::TxType::purchase},
-        {congress_actions::id::sells, "SELLS", f.side == congress::TxType::sale},
-        {congress_actions::id::tickers, "TICKERS", f.tickersOnly},
+        {action_range::id(CongressPane::all), "ALL", !anyFilter(f)},
+        {action_range::id(CongressPane::democrat), "DEM", f.party == congress::Party::democrat},
+        {action_range::id(CongressPane::republican), "REP", f.party == congress::Party::republican},
+        {action_range::id(CongressPane::independent), "IND", f.party == congress::Party::independent},
+        {action_range::id(CongressPane::house), "HOUSE", f.chamber == congress::Chamber::house},
+        {action_range::id(CongressPane::senate), "SENATE", f.chamber == congress::Chamber::senate},
+        {action_range::id(CongressPane::buys), "BUYS", f.side == congress::TxType::purchase},
+        {action_range::id(CongressPane::sells), "SELLS", f.side == congress::TxType::sale},
+        {action_range::id(CongressPane::tickers), "TICKERS", f.tickersOnly},
         {running ? congress_view::runStop : action_range::id(actions::Chrome::disclosureRefresh),
          running ? "Stop" : "Refresh", running},
     }};
@@ -142,7 +143,7 @@ double tickerHeader(Painter& p, const Live& st, bool paint, double width, double
     const double titleWidth = p.width(ui::Font::mono, ui::Weight::medium, title, 12);
     if (paint) {
         p.text(ui::Font::mono, ui::Weight::medium, p.palette.accent, title, 14, top + 12, 12, width - 28);
-        p.control(congress_actions::id::tickerChart, title,
+        p.control(action_range::id(CongressPane::tickerChart), title,
                   {14, top + 9, std::min(titleWidth + 14, width - 14), 20}, true);
     }
     const congress::TradeSummary& s = st.tickerSummary;
@@ -160,7 +161,7 @@ double directoryHeader(Painter& p, const Live& st, bool paint, double width, dou
     const congress::TradeFilter& f = st.filter;
     if (paint) {
         p.text(ui::Font::mono, ui::Weight::regular, p.palette.secondaryText, "Search:", 14, top + 15, 12, 60);
-        p.input(congress_actions::id::searchInput, f.text, "Search politicians",
+        p.input(action_range::id(CongressPane::searchInput), f.text, "Search politicians",
                 {76, top + 8, std::clamp(width - 92, 60.0, 210.0), 25});
     }
     const bool filtered = !f.text.empty() || f.party || f.chamber || f.trackedOnly;
@@ -177,18 +178,19 @@ double directoryHeader(Painter& p, const Live& st, bool paint, double width, dou
     };
     std::vector<Chip> chips;
     if (f.party) {
-        constexpr std::array<Chip, 4> parties{{{congress_actions::id::democrat, "DEM", true},
-                                               {congress_actions::id::republican, "REP", true},
-                                               {congress_actions::id::independent, "IND", true},
-                                               {congress_actions::id::cycleParty, "UNKNOWN", true}}};
+        constexpr std::array<Chip, 4> parties{
+            {{action_range::id(CongressPane::democrat), "DEM", true},
+             {action_range::id(CongressPane::republican), "REP", true},
+             {action_range::id(CongressPane::independent), "IND", true},
+             {action_range::id(CongressPane::cycleParty), "UNKNOWN", true}}};
         chips.push_back(parties[static_cast<std::size_t>(*f.party)]);
     }
     if (f.chamber)
         chips.push_back(*f.chamber == congress::Chamber::house
-                            ? Chip{congress_actions::id::house, "HOUSE", true}
-                            : Chip{congress_actions::id::senate, "SENATE", true});
-    if (f.trackedOnly) chips.push_back({congress_actions::id::trackedOnly, "TRACKED", true});
-    chips.push_back({congress_actions::id::resetFilter, "ALL", false});
+                            ? Chip{action_range::id(CongressPane::house), "HOUSE", true}
+                            : Chip{action_range::id(CongressPane::senate), "SENATE", true});
+    if (f.trackedOnly) chips.push_back({action_range::id(CongressPane::trackedOnly), "TRACKED", true});
+    chips.push_back({action_range::id(CongressPane::resetFilter), "ALL", false});
     double x = 14;
     double rowY = y - 24 + 4;
     for (const Chip& c : chips) {
@@ -233,9 +235,10 @@ double profileHeader(Painter& p, App& app, Live& st, bool paint, double width, d
         p.text(ui::Font::mono, ui::Weight::medium, p.partyColor(who.party), who.name, 14, top + 9, 15,
                std::min(nameWidth + 12, std::max(width - 146, 1.0)));
         const double bx = std::max(width - 127, 14.0);
-        p.button(congress_actions::id::trackProfile, st.profileTracked ? "\u2605 TRACKED" : "\u2606 TRACK",
-                 st.profileTracked, bx, top + 8, 113);
-        p.tip(congress_actions::id::trackProfile, "Alert me when this politician files a new trade");
+        p.button(action_range::id(CongressPane::trackProfile),
+                 st.profileTracked ? "\u2605 TRACKED" : "\u2606 TRACK", st.profileTracked, bx, top + 8, 113);
+        p.tip(action_range::id(CongressPane::trackProfile),
+              "Alert me when this politician files a new trade");
         if (beside)
             p.text(ui::Font::mono, ui::Weight::regular, p.palette.text, subtitle, nameWidth + 24, top + 12,
                    12, width - nameWidth - 24 - 146);
@@ -274,9 +277,9 @@ double profileHeader(Painter& p, App& app, Live& st, bool paint, double width, d
             p.text(ui::Font::mono, ui::Weight::regular, items[i].color, items[i].text, x, y, 12,
                    width - x - 14);
             if (i == 2) {
-                p.control(congress_actions::id::estimatedReturn, "Estimated directional return",
+                p.control(action_range::id(CongressPane::estimatedReturn), "Estimated directional return",
                           {x, y - 2, w, 18}, true);
-                p.tip(congress_actions::id::estimatedReturn,
+                p.tip(action_range::id(CongressPane::estimatedReturn),
                       "Amount-weighted directional return from each trade date to latest real price (buys "
                       "long, sells "
                       "short). Disclosure amounts are value bands, not portfolio positions.");
@@ -301,7 +304,7 @@ double profileHeader(Painter& p, App& app, Live& st, bool paint, double width, d
         }
         if (paint) {
             p.text(ui::Font::mono, ui::Weight::regular, p.palette.accent, label, x, y, 12, width - x - 14);
-            p.control(congress_actions::id::profileTicker + static_cast<std::int32_t>(i), label,
+            p.control(action_range::id(CongressPane::profileTicker) + static_cast<std::int32_t>(i), label,
                       {x, y - 1, w, 18}, true);
         }
         x += w + 12;
@@ -325,8 +328,8 @@ double alertsHeader(Painter& p, const Live& st, bool paint, double width, double
         p.text(ui::Font::mono, ui::Weight::regular,
                st.unread > 0 ? p.palette.accent : p.palette.secondaryText,
                fmt::format("{} unread", st.unread), 14, top + 14, 12, 86);
-        p.button(congress_actions::id::markRead, "MARK READ", false, 104, top + 8, 94);
-        p.button(congress_actions::id::unseenOnly, "Unread only", st.unseenOnly, narrow ? 14 : 205,
+        p.button(action_range::id(CongressPane::markRead), "MARK READ", false, 104, top + 8, 94);
+        p.button(action_range::id(CongressPane::unseenOnly), "Unread only", st.unseenOnly, narrow ? 14 : 205,
                  top + (narrow ? 40 : 8), 94);
     }
     return top + (narrow ? 75 : 42);

@@ -19,9 +19,9 @@
 namespace app::congress_paint {
 namespace {
 
+using action_range::CongressPane;
 using congress_ui::CongressView;
 using congress_ui::Live;
-namespace ids = congress_actions::id;
 
 constexpr double cellSize = 12;
 constexpr double columnGap = 8;
@@ -276,20 +276,21 @@ void tradeControls(Painter& p, const congress::TradeRow& row, std::int32_t i, co
     for (const Placed& c : cols) {
         const ui::Rect r{c.x, y, c.w, rowHeight};
         if (c.id == Col::filed) {
-            p.control(ids::tradeSource + i, "Open disclosure source", r);
+            p.control(action_range::id(CongressPane::tradeSource) + i, "Open disclosure source", r);
         } else if (c.id == Col::politician) {
-            if (p.control(ids::tradePolitician + i, row.politicianName, r))
-                p.menu(ids::tradePolitician + i,
+            if (p.control(action_range::id(CongressPane::tradePolitician) + i, row.politicianName, r))
+                p.menu(action_range::id(CongressPane::tradePolitician) + i,
                        labelsJson(std::array<std::string_view, 3>{"Open Profile", "Track Filings",
                                                                   "Copy Disclosure Link"}));
         } else if (c.id == Col::ticker && row.ticker) {
-            if (p.control(ids::tradeTicker + i, *row.ticker, r)) {
+            if (p.control(action_range::id(CongressPane::tradeTicker) + i, *row.ticker, r)) {
                 const std::string who = "Who in Congress Traded " + *row.ticker;
                 const std::string items =
                     labelsJson(std::array<std::string_view, 3>{"Open Chart", who, "Add to Watchlist"});
-                p.menu(ids::tradeTicker + i,
+                p.menu(action_range::id(CongressPane::tradeTicker) + i,
                        items.size() <= 1024 ? std::string_view{items} : std::string_view{"[]"});
-                p.tip(ids::tradeTicker + i, "Click: chart \u00b7 right-click: more");
+                p.tip(action_range::id(CongressPane::tradeTicker) + i,
+                      "Click: chart \u00b7 right-click: more");
             }
         }
     }
@@ -471,10 +472,11 @@ void drawTable(Painter& p, App&, Live& st, Part part, double width, double heade
                 monoCell(p, directoryCell(p, row, c.id), c.x, y, c.w);
                 const ui::Rect r{c.x, y, c.w, rowHeight};
                 if (c.id == Col::track)
-                    p.control(ids::directoryTrack + static_cast<std::int32_t>(i),
+                    p.control(action_range::id(CongressPane::directoryTrack) + static_cast<std::int32_t>(i),
                               row.tracked ? "Stop tracking politician" : "Track politician", r);
                 if (c.id == Col::name)
-                    p.control(ids::directoryName + static_cast<std::int32_t>(i), row.name, r);
+                    p.control(action_range::id(CongressPane::directoryName) + static_cast<std::int32_t>(i),
+                              row.name, r);
             }
         }
         break;
@@ -487,8 +489,8 @@ void drawTable(Painter& p, App&, Live& st, Part part, double width, double heade
             for (const Placed& c : cols) {
                 monoCell(p, alertCell(p, row, c.id), c.x, y, c.w);
                 if (c.id == Col::alertName)
-                    p.control(ids::alertName + static_cast<std::int32_t>(i), row.politicianName,
-                              {c.x, y, c.w, rowHeight});
+                    p.control(action_range::id(CongressPane::alertName) + static_cast<std::int32_t>(i),
+                              row.politicianName, {c.x, y, c.w, rowHeight});
             }
         }
         break;

@@ -310,7 +310,7 @@ base::Result<void> checkPaneIds(App& app, const workspace::Workspace& loaded) {
 }
 
 std::optional<base::Result<void>> chromeAction(App& app, ui::ActionId id) {
-    if (id == action::addPanel) {
+    if (id == action_range::id(action_range::Window::addPanel)) {
         const workspace::Workspace* ws = current(app);
         if (!ws || !ws->tree().empty()) return std::nullopt;
         TRY(addDockedPane(app, PaneKind::chart, app.registry.record(app.view.selected).key,
@@ -320,12 +320,12 @@ std::optional<base::Result<void>> chromeAction(App& app, ui::ActionId id) {
     const std::optional<PaneId> pane = ui::draw::actionPane(app.ui, id);
     if (!pane || id < ui::firstPaneAction) return std::nullopt;
     switch (ui::localIndex(id)) {
-    case action::close:
+    case action_range::id(action_range::Window::closePane):
         return closePane(app, *pane);
-    case action::popOut:
+    case action_range::id(action_range::Window::popOut):
         TRY(focusPane(app, *pane));
         return popouts::popFocused(app);
-    case action::options: {
+    case action_range::id(action_range::Window::dockPane): {
         const Pane* p = paneForId(app, *pane);
         if (!p || !p->floating) return std::nullopt;
         TRY(focusPane(app, *pane));

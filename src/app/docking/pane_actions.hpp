@@ -59,20 +59,6 @@ struct Bound {
     std::optional<std::size_t> security;
 };
 
-// The pane chrome's controls, by local ActionId.
-namespace action {
-inline constexpr ui::ActionId addPanel = action_range::id(action_range::Window::addPanel);
-inline constexpr ui::ActionId tab = action_range::id(action_range::Window::tab);
-inline constexpr ui::ActionId close = action_range::id(action_range::Window::closePane);
-inline constexpr ui::ActionId addTab = actions::range::window.first + 3;
-inline constexpr ui::ActionId popOut = action_range::id(action_range::Window::popOut);
-// "Pane Options" on a docked group, "Dock Pane" on a popout window.
-inline constexpr ui::ActionId options = action_range::id(action_range::Window::dockPane);
-// The mark of a group's hidden tabs, which lists them.
-inline constexpr ui::ActionId hiddenTabs = actions::range::window.first + 6;
-inline constexpr ui::ActionId tabRename = actions::range::window.first + 70;
-} // namespace action
-
 struct State {
     // Present once start-up has built the default workspace (`workspaceLoaded`).
     std::optional<workspace::Workspace> workspace;

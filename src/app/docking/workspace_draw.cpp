@@ -142,8 +142,8 @@ Rect relative(Rect r, const Rect& frame) { return {r.x - frame.x, r.y - frame.y,
 void tabControl(App& app, ui::PaneId pane, const Rect& frame, std::string_view label, bool selected, Rect r) {
     ui::Context& ui = app.ui;
     const ui::ScopedPane scope{ui, pane, frame};
-    const ui::ControlPlacement placed =
-        ui::draw::placement(ui, ui::surface::workspace, pane_actions::action::tab, relative(r, frame));
+    const ui::ControlPlacement placed = ui::draw::placement(
+        ui, ui::surface::workspace, action_range::id(action_range::Window::tab), relative(r, frame));
     if (!placed.visible ||
         !ui::draw::record(ui, placed, label, selected ? ui::style::selected : ui::style::none))
         return;
@@ -204,9 +204,9 @@ void drawTab(App& app, const ui::Painter& p, const Rect& frame, const Pane& pane
                         std::max(r.h - 2.0 * titleInset, 0.0)};
     if (rename.belongsTo(app.workspaceGeneration.value(), pane.id)) {
         const ui::ScopedPane scope{app.ui, pane.id, frame};
-        ui::draw::input(app.ui, ui::surface::workspace, pane_actions::action::tabRename, rename.text,
+        ui::draw::input(app.ui, ui::surface::workspace, actions::range::tabRename.first, rename.text,
                         "Tab name", relative(titleBox, frame));
-        const ui::ActionId field = ui::draw::paneAction(pane.id, pane_actions::action::tabRename);
+        const ui::ActionId field = ui::draw::paneAction(pane.id, actions::range::tabRename.first);
         if (rename.focusPending && kesto_input_focus(ui::surface::workspace, field, 1) != 0)
             rename.focusPending = false;
     } else if (slot.titleWidth > 0) {
@@ -224,7 +224,8 @@ void drawTab(App& app, const ui::Painter& p, const Rect& frame, const Pane& pane
     const Color32 mark = active ? palette.secondaryText : palette.mutedText;
     p.line(mark, cx - c, cy - c, cx + c, cy + c, crossWidth);
     p.line(mark, cx - c, cy + c, cx + c, cy - c, crossWidth);
-    paneControl(app, pane.id, frame, pane_actions::action::close, closeLabel, close, "Close this tab");
+    paneControl(app, pane.id, frame, action_range::id(action_range::Window::closePane), closeLabel, close,
+                "Close this tab");
 }
 
 void drawHeaderButton(App& app, const ui::Painter& p, ui::PaneId pane, const Rect& frame, ui::ActionId local,
@@ -256,7 +257,7 @@ void drawGroup(App& app, const ui::Painter& p, const workspace::Workspace& ws, c
         const Pane* pane = ws.pane(slot.pane);
         if (!pane) continue;
         drawTab(app, p, group.frame, *pane, slot, slot.pane == group.active, focusedGroup);
-        attachMenu(app, pane->id, group.frame, pane_actions::action::tab,
+        attachMenu(app, pane->id, group.frame, action_range::id(action_range::Window::tab),
                    menus::tree(menus::Menu::tab, ws, group, pane->id), PopUp::onSecondaryClick);
     }
     if (header.hidden.w > 0) {
@@ -266,21 +267,21 @@ void drawGroup(App& app, const ui::Painter& p, const workspace::Workspace& ws, c
         const double w = p.width(ui::Font::mono, ui::Weight::regular, mark, chrome::tabCodeSize);
         p.textCentred(ui::Font::mono, ui::Weight::medium, palette.accent, mark, r.x + (r.w - w) / 2.0,
                       r.y + r.h / 2.0, chrome::tabCodeSize);
-        paneControl(app, group.active, group.frame, pane_actions::action::hiddenTabs, hiddenTabsLabel, r,
-                    hiddenTabsLabel);
-        attachMenu(app, group.active, group.frame, pane_actions::action::hiddenTabs,
+        paneControl(app, group.active, group.frame, action_range::id(action_range::Window::hiddenTabs),
+                    hiddenTabsLabel, r, hiddenTabsLabel);
+        attachMenu(app, group.active, group.frame, action_range::id(action_range::Window::hiddenTabs),
                    menus::tree(menus::Menu::hiddenTabs, ws, group, group.active), PopUp::onClick);
     }
     if (header.add.w > 0) {
-        drawHeaderButton(app, p, group.active, group.frame, pane_actions::action::addTab, addTabLabel, "+",
-                         header.add);
-        attachMenu(app, group.active, group.frame, pane_actions::action::addTab,
+        drawHeaderButton(app, p, group.active, group.frame, action_range::id(action_range::Window::addTab),
+                         addTabLabel, "+", header.add);
+        attachMenu(app, group.active, group.frame, action_range::id(action_range::Window::addTab),
                    menus::tree(menus::Menu::addTab, ws, group, group.active), PopUp::onClick);
     }
     if (header.options.w > 0) {
-        drawHeaderButton(app, p, group.active, group.frame, pane_actions::action::options, optionsLabel,
-                         "\u22EF", header.options);
-        attachMenu(app, group.active, group.frame, pane_actions::action::options,
+        drawHeaderButton(app, p, group.active, group.frame, action_range::id(action_range::Window::dockPane),
+                         optionsLabel, "\u22EF", header.options);
+        attachMenu(app, group.active, group.frame, action_range::id(action_range::Window::dockPane),
                    menus::tree(menus::Menu::options, ws, group, group.active), PopUp::onClick);
     }
 
@@ -391,14 +392,14 @@ void drawDragFeedback(App& app, const ui::Painter& p, const workspace::Workspace
 void drawEmpty(App& app, const ui::Painter& p, double width, double height) {
     constexpr double w = addButtonWidth, h = addButtonHeight;
     const Rect button{(width - w) / 2.0, (height - h) / 2.0, w, h};
-    const double shift =
-        ui::draw::buttonFace(app.ui, pane_actions::action::addPanel, ui::draw::ButtonState::normal, button);
+    const double shift = ui::draw::buttonFace(app.ui, action_range::id(action_range::Window::addPanel),
+                                              ui::draw::ButtonState::normal, button);
     const double tw = p.width(ui::Font::sans, ui::Weight::regular, addPanelLabel, addLabelSize);
     p.textCentred(ui::Font::sans, ui::Weight::semibold, app.ui.palette.text, addPanelLabel,
                   button.x + (w - tw) / 2.0, button.y + h / 2.0 + shift, addLabelSize);
-    ui::draw::button(app.ui, ui::surface::workspace, pane_actions::action::addPanel, addPanelLabel,
-                     ui::style::none, button);
-    kesto_control_menu_tree(ui::surface::workspace, pane_actions::action::addPanel,
+    ui::draw::button(app.ui, ui::surface::workspace, action_range::id(action_range::Window::addPanel),
+                     addPanelLabel, ui::style::none, button);
+    kesto_control_menu_tree(ui::surface::workspace, action_range::id(action_range::Window::addPanel),
                             workspace::pane_menus::addPanelTree().c_str(), 1);
 }
 

@@ -151,10 +151,10 @@ base::Result<void> paneChoice(App& app, ui::ActionId owner, ui::PaneId pane, std
     base::Result<void> result;
     const bool chart = app.panes.bound.panel == pane_actions::BoundPanel::chart;
     switch (ui::localIndex(owner)) {
-    case pane_actions::action::tab:
-    case pane_actions::action::addTab:
-    case pane_actions::action::options:
-    case pane_actions::action::hiddenTabs:
+    case action_range::id(action_range::Window::tab):
+    case action_range::id(action_range::Window::addTab):
+    case action_range::id(action_range::Window::dockPane):
+    case action_range::id(action_range::Window::hiddenTabs):
         result = tabChoice(app, pane, index);
         break;
     case action_range::id(action_range::ChartView::studies):

@@ -22,7 +22,6 @@ namespace app::text_input {
 namespace {
 
 using base::Error;
-using pane_actions::action::tabRename;
 using workspace::sidebar_ui::renameField;
 
 std::string_view cut(std::string_view text) { return base::utf8::cut(text, maxInputBytes); }
@@ -85,7 +84,7 @@ void input(App& app, ui::ActionId action, std::string_view text) {
         return;
     }
     const std::optional<ui::PaneId> owner = ui::draw::actionPane(app.ui, action);
-    if (local == tabRename) {
+    if (local == actions::range::tabRename.first) {
         if (owner && pane_actions::current(app) && app.panes.tabRename.input(*owner, cut(text)))
             kesto_redraw();
         return;
@@ -121,7 +120,7 @@ void input(App& app, ui::ActionId action, std::string_view text) {
     } else if (preferences_window::input(app, *owner, local, text) ||
                search_pane::input(app, *owner, local, text)) {
         return;
-    } else if (local == congress_actions::id::searchInput &&
+    } else if (local == action_range::id(action_range::CongressPane::searchInput) &&
                app.panes.bound.panel == pane_actions::BoundPanel::congress) {
         if (const base::Result<void> set = congress_ui::setField(app, "congress.query", text); !set)
             app.status.show(set.error());
@@ -137,7 +136,7 @@ void input(App& app, ui::ActionId action, std::string_view text) {
 void inputEnd(App& app, ui::ActionId action, bool cancelled) {
     const ui::ActionId local = ui::localIndex(action);
     if (local == renameField) return finishLayoutRename(app, cancelled);
-    if (local != tabRename) return;
+    if (local != actions::range::tabRename.first) return;
     const std::optional<ui::PaneId> owner = ui::draw::actionPane(app.ui, action);
     workspace::Workspace* ws = pane_actions::current(app);
     if (!owner || !ws) return;
@@ -155,7 +154,7 @@ void inputEnd(App& app, ui::ActionId action, bool cancelled) {
 void inputSubmit(App& app, ui::ActionId action) {
     const ui::ActionId local = ui::localIndex(action);
     if (local == renameField) return finishLayoutRename(app, false);
-    if (local == tabRename) inputEnd(app, action, false);
+    if (local == actions::range::tabRename.first) inputEnd(app, action, false);
 }
 
 void commitInputs(App& app) {

@@ -19,6 +19,7 @@
 namespace app::panes::live_markets {
 namespace {
 
+using action_range::LiveMarkets;
 using base::Error;
 using workspace::PaneKind;
 
@@ -571,9 +572,10 @@ FieldResult field(States& states, const Source& source, Pane& pane, std::string_
 }
 
 std::optional<std::string_view> inputField(ui::ActionId local) {
-    if (local < id::firstField || local >= id::firstField + static_cast<ui::ActionId>(fieldKeys.size()))
+    if (local < action_range::id(LiveMarkets::query) ||
+        local >= action_range::id(LiveMarkets::query) + static_cast<ui::ActionId>(fieldKeys.size()))
         return std::nullopt;
-    return fieldKeys[static_cast<std::size_t>(local - id::firstField)];
+    return fieldKeys[static_cast<std::size_t>(local - action_range::id(LiveMarkets::query))];
 }
 
 std::optional<base::Result<void>> input(App& app, ui::ActionId local, std::string_view text) {
@@ -600,25 +602,28 @@ std::optional<base::Result<void>> action(App& app, ui::ActionId local) {
         const FieldResult set = field(app.liveMarkets, source, *pane, key, value);
         if (set.error != Error::none) result = base::fail(set.error);
     };
-    if (local == id::pause) {
+    if (local == action_range::id(LiveMarkets::pause)) {
         result = setPaused(app.liveMarkets, source, *pane, !settings.paused);
-    } else if (local == id::halve || local == id::doubled) {
-        storeSettings(*pane, clampedThresholds(settings, local == id::halve ? 0.5 : 2));
-    } else if (local == id::limits) {
+    } else if (local == action_range::id(LiveMarkets::halve) ||
+               local == action_range::id(LiveMarkets::doubled)) {
+        storeSettings(*pane,
+                      clampedThresholds(settings, local == action_range::id(LiveMarkets::halve) ? 0.5 : 2));
+    } else if (local == action_range::id(LiveMarkets::limits)) {
         state.limitsShown = !state.limitsShown;
-    } else if (local == id::reset) {
+    } else if (local == action_range::id(LiveMarkets::reset)) {
         const Settings defaults;
         settings.large_trade_usd = defaults.large_trade_usd;
         settings.volume_burst_usd = defaults.volume_burst_usd;
         settings.spread_bps = defaults.spread_bps;
         settings.depth_drop_percent = defaults.depth_drop_percent;
         storeSettings(*pane, settings);
-    } else if (local == id::clearQuery) {
+    } else if (local == action_range::id(LiveMarkets::clearQuery)) {
         pane->query.clear();
-    } else if (local == id::live) {
+    } else if (local == action_range::id(LiveMarkets::live)) {
         flow_cursor::clear(app, *pane);
-    } else if (local >= id::firstTarget && local < id::firstTarget + static_cast<ui::ActionId>(maxTargets)) {
-        const auto number = static_cast<std::size_t>(local - id::firstTarget);
+    } else if (local >= action_range::id(LiveMarkets::firstTarget) &&
+               local < action_range::id(LiveMarkets::firstTarget) + static_cast<ui::ActionId>(maxTargets)) {
+        const auto number = static_cast<std::size_t>(local - action_range::id(LiveMarkets::firstTarget));
         if (number >= state.targets.size()) return base::Result<void>{};
         const Target target = state.targets[number];
         const market::securities::Symbol* record = app.registry.at(target.security);
@@ -632,17 +637,21 @@ std::optional<base::Result<void>> action(App& app, ui::ActionId local) {
             result = commands::execute(app, command::securityCommand(app.registry, target.security) + " GP");
         }
         return result;
-    } else if (local >= id::metric && local < id::metric + 4) {
+    } else if (local >= action_range::id(LiveMarkets::metric) &&
+               local < action_range::id(LiveMarkets::metric) + 4) {
         static constexpr std::array<std::string_view, 4> tags = {"change", "volume", "open_interest",
                                                                  "funding"};
-        setting("live.metric", tags[static_cast<std::size_t>(local - id::metric)]);
-    } else if (local >= id::window && local < id::window + 3) {
+        setting("live.metric", tags[static_cast<std::size_t>(local - action_range::id(LiveMarkets::metric))]);
+    } else if (local >= action_range::id(LiveMarkets::window) &&
+               local < action_range::id(LiveMarkets::window) + 3) {
         static constexpr std::array<std::string_view, 3> tags = {"m1", "m5", "h24"};
-        setting("live.window", tags[static_cast<std::size_t>(local - id::window)]);
-    } else if (local >= id::filter && local < id::filter + 5) {
+        setting("live.window", tags[static_cast<std::size_t>(local - action_range::id(LiveMarkets::window))]);
+    } else if (local >= action_range::id(LiveMarkets::filter) &&
+               local < action_range::id(LiveMarkets::filter) + 5) {
         static constexpr std::array<std::string_view, 5> tags = {"all", "large_trade", "volume_burst",
                                                                  "wide_spread", "depth_drop"};
-        setting("radar.filter", tags[static_cast<std::size_t>(local - id::filter)]);
+        setting("radar.filter",
+                tags[static_cast<std::size_t>(local - action_range::id(LiveMarkets::filter))]);
     } else {
         return std::nullopt;
     }

@@ -34,25 +34,6 @@ struct App;
 
 namespace app::panes::live_markets {
 
-// The pane's action ids.
-namespace id {
-inline constexpr ui::ActionId first = actions::range::liveMarkets.first;
-inline constexpr ui::ActionId pause = first + 2;
-inline constexpr ui::ActionId halve = first + 4;
-inline constexpr ui::ActionId doubled = first + 5;
-inline constexpr ui::ActionId limits = first + 6;
-inline constexpr ui::ActionId reset = first + 7;
-inline constexpr ui::ActionId clearQuery = first + 8;
-inline constexpr ui::ActionId live = first + 9;
-// The query field, then one field per radar threshold.
-inline constexpr ui::ActionId firstField = first + 10;
-// One button per watched contract.
-inline constexpr ui::ActionId firstTarget = first + 50;
-inline constexpr ui::ActionId metric = first + 130;
-inline constexpr ui::ActionId window = first + 140;
-inline constexpr ui::ActionId filter = first + 150;
-} // namespace id
-
 using market::activity::Event;
 using market::activity::EventKind;
 using workspace::Pane;

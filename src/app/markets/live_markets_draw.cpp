@@ -19,6 +19,7 @@
 namespace app::panes::live_markets {
 namespace {
 
+using action_range::LiveMarkets;
 using ui::Color32;
 using ui::Font;
 using ui::Rect;
@@ -339,12 +340,14 @@ void draw(App& app, const Pane& requested, double width, double height) {
     pen.unclip();
     // A radar inspecting a recorded moment offers the way back to live.
     if (liveShown && height >= buttonsShownHeight) {
-        button(app, pen, id::live, width - liveButtonRight, headerButtonTop, liveButtonWidth, "Live", false);
-        tip(app, id::live, "Clear the recorded cursor for this pane and its link group.");
+        button(app, pen, action_range::id(LiveMarkets::live), width - liveButtonRight, headerButtonTop,
+               liveButtonWidth, "Live", false);
+        tip(app, action_range::id(LiveMarkets::live),
+            "Clear the recorded cursor for this pane and its link group.");
     }
     if (pauseShown)
-        button(app, pen, id::pause, width - pauseButtonRight, headerButtonTop, pauseButtonWidth,
-               settings.paused ? "Resume" : "Pause", settings.paused);
+        button(app, pen, action_range::id(LiveMarkets::pause), width - pauseButtonRight, headerButtonTop,
+               pauseButtonWidth, settings.paused ? "Resume" : "Pause", settings.paused);
 
     // Controls row.
     const bool controls = height >= controlsShownHeight && width >= controlsShownWidth;
@@ -354,27 +357,29 @@ void draw(App& app, const Pane& requested, double width, double height) {
         const Rect second{w + (margin + cellGap), controlsTop,
                           std::max(width - w - controlsChrome, secondChoiceMinWidth), buttonHeight};
         if (radar) {
-            ui::draw::choice(app.ui, id::filter, filterLabels,
+            ui::draw::choice(app.ui, action_range::id(LiveMarkets::filter), filterLabels,
                              static_cast<std::int32_t>(settings.event_filter), first);
-            button(app, pen, id::limits, second.x, second.y, second.w,
+            button(app, pen, action_range::id(LiveMarkets::limits), second.x, second.y, second.w,
                    state.limitsShown ? "Hide limits" : "Limits\u2026", state.limitsShown);
         } else if (funding) {
             if (width >= fundingCaptionWidth)
                 pen.text(Font::sans, Weight::regular, palette.secondaryText, "Funding + OI", margin,
                          fundingCaptionTop, fundingCaptionSize);
             ui::draw::choice(
-                app.ui, id::window, windowLabels, static_cast<std::int32_t>(settings.window),
+                app.ui, action_range::id(LiveMarkets::window), windowLabels,
+                static_cast<std::int32_t>(settings.window),
                 {std::max(width - windowChoiceRight, margin), controlsTop, windowChoiceWidth, buttonHeight});
         } else {
-            ui::draw::choice(app.ui, id::metric, metricLabels, static_cast<std::int32_t>(settings.metric),
-                             first);
-            ui::draw::choice(app.ui, id::window, windowLabels, static_cast<std::int32_t>(settings.window),
-                             second);
+            ui::draw::choice(app.ui, action_range::id(LiveMarkets::metric), metricLabels,
+                             static_cast<std::int32_t>(settings.metric), first);
+            ui::draw::choice(app.ui, action_range::id(LiveMarkets::window), windowLabels,
+                             static_cast<std::int32_t>(settings.window), second);
         }
-        tip(app, id::pause, "Freeze this pane while the public feed keeps recording.");
+        tip(app, action_range::id(LiveMarkets::pause),
+            "Freeze this pane while the public feed keeps recording.");
     }
     if (height >= queryShownHeight)
-        ui::draw::input(app.ui, ui::surface::workspace, id::firstField, pane.query,
+        ui::draw::input(app.ui, ui::surface::workspace, action_range::id(LiveMarkets::query), pane.query,
                         "Filter watched contracts\u2026",
                         {margin, queryTop, std::max(width - 2.0 * margin, queryMinWidth), buttonHeight});
 
@@ -396,8 +401,9 @@ void draw(App& app, const Pane& requested, double width, double height) {
             if (y + limitsRowShownHeight > height) continue;
             pen.text(Font::sans, Weight::regular, palette.secondaryText, thresholdLabels[i], x, y,
                      limitCaptionSize);
-            ui::draw::input(app.ui, ui::surface::workspace, id::firstField + 1 + index, shortest(values[i]),
-                            thresholdLabels[i], {x, y + limitFieldTop, fw, buttonHeight});
+            ui::draw::input(app.ui, ui::surface::workspace, action_range::id(LiveMarkets::largeTrade) + index,
+                            shortest(values[i]), thresholdLabels[i],
+                            {x, y + limitFieldTop, fw, buttonHeight});
         }
     }
 
@@ -458,9 +464,10 @@ void draw(App& app, const Pane& requested, double width, double height) {
                 state.targets.push_back({row.security, row.contract, row.live, row.event});
                 const std::string label =
                     fmt::format("Inspect {} trades \u00B7 {:x}", row.contract, row.event.id);
-                ui::draw::button(app.ui, ui::surface::workspace, id::firstTarget + k, label, ui::style::none,
+                ui::draw::button(app.ui, ui::surface::workspace,
+                                 action_range::id(LiveMarkets::firstTarget) + k, label, ui::style::none,
                                  face);
-                tip(app, id::firstTarget + k, label);
+                tip(app, action_range::id(LiveMarkets::firstTarget) + k, label);
             }
         }
         pen.unclip();
@@ -549,9 +556,9 @@ void draw(App& app, const Pane& requested, double width, double height) {
             const auto k = static_cast<ui::ActionId>(state.targets.size());
             state.targets.push_back({row.security, row.contract, row.live, std::nullopt});
             const std::string label = "Open " + row.contract + " chart";
-            ui::draw::button(app.ui, ui::surface::workspace, id::firstTarget + k, label, ui::style::none,
-                             face);
-            tip(app, id::firstTarget + k, label);
+            ui::draw::button(app.ui, ui::surface::workspace, action_range::id(LiveMarkets::firstTarget) + k,
+                             label, ui::style::none, face);
+            tip(app, action_range::id(LiveMarkets::firstTarget) + k, label);
         }
     }
     pen.unclip();

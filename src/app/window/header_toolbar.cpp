@@ -143,7 +143,8 @@ void draw(App& app, double width, double height) {
     // Left side: sidebar toggle and the data pill.
     double x = 8;
     if (!sidebarRight) {
-        h.iconButton(sidebar_nav::sidebarToggle, icon::sidebarLeft, sidebarToggleLabel, false, 8);
+        h.iconButton(action_range::id(action_range::AppToggle::toggleSidebar), icon::sidebarLeft,
+                     sidebarToggleLabel, false, 8);
         x = 40;
     }
     const bool connected = !app.session.offline && indicators.publicStreamActive && indicators.mainStreamOpen;
@@ -177,14 +178,15 @@ void draw(App& app, double width, double height) {
     // Right side, right to left.
     double r = width - 10;
     if (sidebarRight) {
-        h.iconButton(sidebar_nav::sidebarToggle, icon::sidebarRight, sidebarToggleLabel, false, r - 26);
+        h.iconButton(action_range::id(action_range::AppToggle::toggleSidebar), icon::sidebarRight,
+                     sidebarToggleLabel, false, r - 26);
         r -= 34;
     }
     const std::string menu = viewMenu(app);
-    const ui::draw::ControlTarget toggle =
-        ui::draw::controlTarget(app.ui, ui::surface::header, sidebar_nav::sidebarToggle);
+    const ui::draw::ControlTarget toggle = ui::draw::controlTarget(
+        app.ui, ui::surface::header, action_range::id(action_range::AppToggle::toggleSidebar));
     kesto_control_menu_tree(toggle.surface, toggle.action, menu.c_str(), 0);
-    h.tip(sidebar_nav::sidebarToggle, sidebarToggleTip);
+    h.tip(action_range::id(action_range::AppToggle::toggleSidebar), sidebarToggleTip);
 
     char clock[clockCapacity] = {};
     const std::size_t written = kesto_clock(clock, sizeof clock, width > dateWidth ? 1 : 0);

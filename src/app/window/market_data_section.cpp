@@ -1,6 +1,7 @@
 #include "app/window/market_data_section.hpp"
 
 #include "app/shell/app.hpp"
+#include "boundary/action_offsets.hpp"
 #include "ui/draw.hpp"
 #include "ui/frame.hpp"
 #include "ui/painter.hpp"
@@ -74,8 +75,8 @@ double drawMarketDataSection(App& app, double x, double y, double width) {
     lines.y += paragraphGap;
     lines.text("Public market data environment", palette.secondaryText, labelSize);
     const bool live = app.view.marketDataNetwork == DataNetwork::live;
-    ui::draw::choice(app.ui, testnetAction, networkLabels, live ? 1 : 0,
-                     {x, lines.y, std::min(choiceWidth, std::max(width, 1.0)), choiceHeight});
+    ui::draw::choice(app.ui, action_range::id(action_range::CryptoPane::dataTestnet), networkLabels,
+                     live ? 1 : 0, {x, lines.y, std::min(choiceWidth, std::max(width, 1.0)), choiceHeight});
     lines.y += choiceAdvance;
     lines.text(feedState(app), app.indicators.mainStreamOpen ? palette.positive : palette.secondaryText,
                bodySize);

@@ -106,15 +106,18 @@ void draw(App& app, popouts::PopoutRecord& record, double width, double height) 
                 workspace::workspace_controller::title(*pane), avail, largest);
             drawText(ui::Font::sans, palette.text, fitted.text, titleX, fitted.size);
         }
-        const ui::ControlPlacement placed = ui::draw::placement(ui, record.surface, dockAction, dock);
+        const ui::ControlPlacement placed =
+            ui::draw::placement(ui, record.surface, action_range::id(action_range::Window::dockPane), dock);
         const ui::HoverPoint& hover = ui.hover;
         if (placed.visible && hover.valid && hover.surface == record.surface &&
             ui::inside(placed.rect, hover.x, hover.y))
             scaled.fill(palette.accentTint, dock, 5);
         const double labelSize = dockSize * std::min(dock.h * s / lineHeight(ui::Font::sans, dockSize), 1.0);
         drawText(ui::Font::sans, palette.text, dockLabel, dockX + 9, labelSize);
-        ui::draw::button(ui, record.surface, dockAction, dockLabel, ui::style::none, dock);
-        const ui::draw::ControlTarget target = ui::draw::controlTarget(ui, record.surface, dockAction);
+        ui::draw::button(ui, record.surface, action_range::id(action_range::Window::dockPane), dockLabel,
+                         ui::style::none, dock);
+        const ui::draw::ControlTarget target =
+            ui::draw::controlTarget(ui, record.surface, action_range::id(action_range::Window::dockPane));
         kesto_control_tip(target.surface, target.action, std::string{dockTip}.c_str());
         points.popOrigin();
     }

@@ -11,7 +11,6 @@ struct App;
 
 namespace app::popout_surface {
 
-inline constexpr ui::ActionId dockAction = action_range::id(action_range::Window::dockPane);
 inline constexpr std::string_view dockLabel = "Dock Pane";
 inline constexpr std::string_view dockTip = "Return this pane to the main window";
 

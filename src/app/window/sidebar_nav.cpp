@@ -23,8 +23,10 @@ constexpr double easeSeconds = 0.12;
 constexpr std::uint32_t animationFrameMs = 16;
 
 std::size_t animationSlot(ui::ActionId action) {
-    assert(action == sidebarToggle || action > firstIconButton);
-    return action == sidebarToggle ? 0 : static_cast<std::size_t>(action - firstIconButton);
+    assert(action == action_range::id(action_range::AppToggle::toggleSidebar) || action > firstIconButton);
+    return action == action_range::id(action_range::AppToggle::toggleSidebar)
+               ? 0
+               : static_cast<std::size_t>(action - firstIconButton);
 }
 
 bool hovering(const ui::HoverPoint& hover, ui::Rect points) {

@@ -17,8 +17,7 @@ struct App;
 
 namespace app::sidebar_nav {
 
-// The sidebar toggle; the other icon buttons take ids from firstIconButton + 1 on.
-inline constexpr ui::ActionId sidebarToggle = action_range::id(action_range::AppToggle::toggleSidebar);
+// The icon buttons besides the sidebar toggle take ids from firstIconButton + 1 on.
 inline constexpr ui::ActionId firstIconButton = actions::range::chrome.first;
 inline constexpr std::size_t animatedButtons = 8;
 

@@ -11,6 +11,9 @@ namespace {
 
 using namespace action_range;
 
+// The congress directory shows a page of at most this many politicians, each with a track star.
+constexpr std::int32_t congressDirectoryRows = 50;
+
 // Local indexes of two-state buttons on every surface.
 constexpr Range twoStateEverywhere[] = {
     spareToggles,
@@ -41,13 +44,13 @@ constexpr Range twoStateEverywhere[] = {
     passiveMiddle.part(40, 43),
     passiveMiddle.single(50),
     passiveMiddle.part(54, 55),
-    congress.part(0, 1),
-    congress.single(3),
-    congress.part(10, 13),
-    congress.single(17),
-    congress.single(23),
-    congress.part(50, 58),
-    congress.part(500, 549),
+    ids(CongressPane::feed, CongressPane::directory),
+    ids(CongressPane::alerts),
+    ids(CongressPane::cycleParty, CongressPane::trackedOnly),
+    ids(CongressPane::unseenOnly),
+    ids(CongressPane::trackProfile),
+    ids(CongressPane::all, CongressPane::tickers),
+    rows(CongressPane::directoryTrack, congressDirectoryRows),
     ids(SettingsWindow::vibrancy, SettingsWindow::layoutTheme),
     ids(SettingsWindow::volume, SettingsWindow::markers),
     settingsSections,
@@ -81,22 +84,22 @@ struct ChoiceLabelRow {
 
 // First matching row wins.
 constexpr ChoiceLabelRow choiceLabels[] = {
-    {cryptoHigh.single(500), "Crypto environment"},
-    {cryptoHigh.single(502), "Crypto venue"},
-    {cryptoHigh.single(560), "Public market data environment"},
-    {cryptoHigh.single(515), "Order side"},
-    {cryptoHigh.single(517), "Crypto order type"},
-    {cryptoHigh.single(521), "Crypto time in force"},
-    {cryptoHigh.single(540), "Crypto portfolio view"},
-    {cryptoHigh.single(570), "Instrument type"},
-    {cryptoHigh.single(0), "Hyperliquid perp DEX"},
-    {cryptoLow.single(0), "Option side"},
-    {cryptoLow.single(2), "Volatility basis"},
-    {cryptoLow.single(10), "First displayed expiry"},
-    {cryptoLow.single(180), "Skew expiry"},
-    {liveMarkets.single(130), "Heatmap metric"},
-    {liveMarkets.single(140), "Observation window"},
-    {liveMarkets.single(150), "Radar activity type"},
+    {ids(CryptoPane::testnet), "Crypto environment"},
+    {ids(CryptoPane::hyperliquid), "Crypto venue"},
+    {ids(CryptoPane::dataTestnet), "Public market data environment"},
+    {ids(CryptoPane::buy), "Order side"},
+    {ids(CryptoPane::kind), "Crypto order type"},
+    {ids(CryptoPane::tif), "Crypto time in force"},
+    {ids(CryptoPane::modeSwitch), "Crypto portfolio view"},
+    {ids(CryptoPane::allMarkets), "Instrument type"},
+    {ids(CryptoPane::firstDex), "Hyperliquid perp DEX"},
+    {ids(CryptoVolatility::calls), "Option side"},
+    {ids(CryptoVolatility::basis), "Volatility basis"},
+    {ids(CryptoVolatility::expiryOffset), "First displayed expiry"},
+    {ids(CryptoVolatility::skewExpiry), "Skew expiry"},
+    {ids(LiveMarkets::metric), "Heatmap metric"},
+    {ids(LiveMarkets::window), "Observation window"},
+    {ids(LiveMarkets::filter), "Radar activity type"},
     {ids(SettingsWindow::firstDensity), "Interface density"},
     {ids(SettingsWindow::firstInterfaceFont), "Interface font"},
     {ids(SettingsWindow::firstDataFont), "Data font"},

@@ -1,5 +1,5 @@
 #include "platform/kesto/inputs.hpp"
-#include "boundary/action_ranges.hpp"
+#include "boundary/action_offsets.hpp"
 
 #include "boundary/kesto.h"
 #include "boundary/qiv.h"
@@ -31,12 +31,12 @@ constexpr std::int32_t tabRenameIndex = action_range::tabRename.first;
 constexpr std::int32_t layoutRenameAction = action_range::layoutRename.first;
 // Entry fields have no magnifier: amounts, prices and fees, addresses and ids, and a layout's
 // name and path; every other field searches or filters.
-constexpr std::int32_t plainIndexes[] = {passiveLow.at(13),     passiveLow.at(16),   passiveLow.at(17),
-                                         passiveLow.at(23),     passiveMiddle.at(3), passiveMiddle.at(4),
-                                         passiveMiddle.at(5),   passiveMiddle.at(6), layoutBrowser.at(193),
-                                         layoutBrowser.at(240), cryptoHigh.at(510),  cryptoHigh.at(512),
-                                         cryptoHigh.at(513),    cryptoHigh.at(514),  cryptoHigh.at(550),
-                                         cryptoHigh.at(551),    cryptoHigh.at(552)};
+constexpr std::int32_t plainIndexes[] = {
+    passiveLow.at(13),       passiveLow.at(16),       passiveLow.at(17),          passiveLow.at(23),
+    passiveMiddle.at(3),     passiveMiddle.at(4),     passiveMiddle.at(5),        passiveMiddle.at(6),
+    layoutBrowser.at(193),   layoutBrowser.at(240),   id(CryptoPane::owner),      id(CryptoPane::size),
+    id(CryptoPane::price),   id(CryptoPane::trigger), id(CryptoPane::subaccount), id(CryptoPane::fee),
+    id(CryptoPane::leverage)};
 
 // The field face: a rounded rectangle of this fill (white in the dark theme, black in the light
 // one) with a 1 pt separator stroke; text sits 8 pt inside a field without buttons.

@@ -1,7 +1,6 @@
 #include "app/crypto/panes/actions.hpp"
 
 #include "app/crypto/account.hpp"
-#include "app/crypto/action_ids.hpp"
 #include "app/crypto/markets.hpp"
 #include "app/crypto/panes/market_views_draw.hpp"
 #include "app/crypto/panes/panes_draw.hpp"
@@ -12,6 +11,7 @@
 #include "app/crypto/wallet_connect.hpp"
 #include "app/crypto/wallet_scope.hpp"
 #include "app/shell/app.hpp"
+#include "boundary/action_offsets.hpp"
 #include "boundary/kesto.h"
 
 #include <algorithm>
@@ -22,6 +22,8 @@
 namespace app::crypto::crypto {
 namespace {
 
+using action_range::CryptoPane;
+using action_range::CryptoVolatility;
 using base::Error;
 using base::fail;
 using trading::crypto_model::OrderDraft;
@@ -83,19 +85,25 @@ Result volatilityAction(App& app, ui::ActionId action) {
     workspace::Pane* pane = TRY(volatilityPane(app));
     market_views::VolatilitySettings settings = market_views::volatilitySettings(app, *pane);
     bool resetScroll = false;
-    if (action == id::calls || action == id::puts) {
-        settings.puts = action == id::puts;
+    if (action == action_range::id(CryptoVolatility::calls) ||
+        action == action_range::id(CryptoVolatility::puts)) {
+        settings.puts = action == action_range::id(CryptoVolatility::puts);
         resetScroll = true;
-    } else if (action >= id::basis && action < id::basis + 3) {
-        settings.basis = static_cast<market_views::Basis>(action - id::basis);
-    } else if (action >= id::expiryOffset && action < id::expiryOffset + expiryOffsets) {
-        const auto offset = static_cast<std::uint64_t>(action - id::expiryOffset);
+    } else if (action >= action_range::id(CryptoVolatility::basis) &&
+               action < action_range::id(CryptoVolatility::basis) + 3) {
+        settings.basis = static_cast<market_views::Basis>(action - action_range::id(CryptoVolatility::basis));
+    } else if (action >= action_range::id(CryptoVolatility::expiryOffset) &&
+               action < action_range::id(CryptoVolatility::expiryOffset) + expiryOffsets) {
+        const auto offset =
+            static_cast<std::uint64_t>(action - action_range::id(CryptoVolatility::expiryOffset));
         if (offset >= market_views::volatilityGrid(app, *pane, actionGridHeight).expiryCount)
             return fail(Error::InvalidExpiryOffset);
         settings.expiryOffset = offset;
         resetScroll = true;
-    } else if (action >= id::skewExpiry && action < id::skewExpiry + skewColumns) {
-        const auto column = static_cast<std::uint64_t>(action - id::skewExpiry);
+    } else if (action >= action_range::id(CryptoVolatility::skewExpiry) &&
+               action < action_range::id(CryptoVolatility::skewExpiry) + skewColumns) {
+        const auto column =
+            static_cast<std::uint64_t>(action - action_range::id(CryptoVolatility::skewExpiry));
         const auto grid = market_views::volatilityGrid(app, *pane, actionGridHeight);
         if (column >= grid.shownExpiryCount) return fail(Error::InvalidExpiry);
         settings.skewExpiry = grid.shownExpiries[column];
@@ -145,7 +153,7 @@ Result reviewManualLeverage(const App& app, Controller& c) {
 Result proposalAction(Controller& c, ui::ActionId action) {
     const trading::trade_proposal::Plan* plan = activeProposal(c);
     if (!plan) return fail(Error::PreparedTradeChanged);
-    if (action == id::proposalLeverage)
+    if (action == action_range::id(CryptoPane::proposalLeverage))
         return done(reviewLeverage(c, plan->leverage,
                                    plan->marginMode == trading::trade_proposal::MarginMode::cross));
     if (!proposalLeverageMatches(c)) return fail(Error::VerifyPreparedLeverageFirst);
@@ -195,7 +203,7 @@ void setDataNetwork(App& app, DataNetwork network) {
     ++app.crypto.revision;
 }
 
-// The ids from `id::first` on.
+// The ids from the environment choice on.
 Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
     crypto_ui::State& ui = app.cryptoUi;
     OrderDraft& t = c.ticket;
@@ -205,93 +213,101 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
         return Result{true};
     };
     switch (action) {
-    case id::testnet:
-    case id::live: {
+    case action_range::id(CryptoPane::testnet):
+    case action_range::id(CryptoPane::live): {
         // The network already chosen changes nothing.
-        const auto network = action == id::live ? trading::order_journal::VenueNetwork::live
-                                                : trading::order_journal::VenueNetwork::testnet;
+        const auto network = action == action_range::id(CryptoPane::live)
+                                 ? trading::order_journal::VenueNetwork::live
+                                 : trading::order_journal::VenueNetwork::testnet;
         if (network == c.network) return true;
         TRY(setNetwork(c, network));
         resetTicket(app);
         return true;
     }
-    case id::hyperliquid:
-    case id::derive:
-        TRY(useVenue(app, action == id::derive ? trading::order_journal::Venue::derive
-                                               : trading::order_journal::Venue::hyperliquid));
+    case action_range::id(CryptoPane::hyperliquid):
+    case action_range::id(CryptoPane::derive):
+        TRY(useVenue(app, action == action_range::id(CryptoPane::derive)
+                              ? trading::order_journal::Venue::derive
+                              : trading::order_journal::Venue::hyperliquid));
         return true;
-    case id::connect:
+    case action_range::id(CryptoPane::connect):
         return done(connect(c));
-    case id::watch: {
+    case action_range::id(CryptoPane::watch): {
         const std::string address{ui.watchAddress.view()};
         return done(watch(c, address));
     }
-    case id::disconnect:
+    case action_range::id(CryptoPane::disconnect):
         return done(disconnect(c));
-    case id::refreshMarkets:
+    case action_range::id(CryptoPane::refreshMarkets):
         TRY(markets::refreshMarkets(c));
         return true;
-    case id::refreshAccount:
+    case action_range::id(CryptoPane::refreshAccount):
         TRY(account::refreshAccount(c, app.clock.mediaSeconds()));
         return true;
-    case id::testWallet:
+    case action_range::id(CryptoPane::testWallet):
         return done(createTestWallet(c));
-    case id::newJournal:
+    case action_range::id(CryptoPane::newJournal):
         return done(startNewJournal(c, originOf(automated)));
-    case id::buy:
-    case id::sell:
-        return edit([&] { t.side = action == id::sell ? OrderSide::sell : OrderSide::buy; });
-    case id::kind:
-    case id::kind + 1:
-    case id::kind + 2:
-    case id::kind + 3:
-        return edit([&] { t.kind = static_cast<OrderKind>(action - id::kind); });
-    case id::tif:
-    case id::tif + 1:
-    case id::tif + 2:
-        return edit([&] { t.tif = static_cast<TimeInForce>(action - id::tif); });
-    case id::reduceOnly:
+    case action_range::id(CryptoPane::buy):
+    case action_range::id(CryptoPane::sell):
+        return edit([&] {
+            t.side = action == action_range::id(CryptoPane::sell) ? OrderSide::sell : OrderSide::buy;
+        });
+    case action_range::id(CryptoPane::kind):
+    case action_range::id(CryptoPane::kind) + 1:
+    case action_range::id(CryptoPane::kind) + 2:
+    case action_range::id(CryptoPane::kind) + 3:
+        return edit([&] { t.kind = static_cast<OrderKind>(action - action_range::id(CryptoPane::kind)); });
+    case action_range::id(CryptoPane::tif):
+    case action_range::id(CryptoPane::tif) + 1:
+    case action_range::id(CryptoPane::tif) + 2:
+        return edit([&] { t.tif = static_cast<TimeInForce>(action - action_range::id(CryptoPane::tif)); });
+    case action_range::id(CryptoPane::reduceOnly):
         return edit([&] { t.reduceOnly = !t.reduceOnly; });
-    case id::review:
+    case action_range::id(CryptoPane::review):
         return done(review(c));
-    case id::confirm:
+    case action_range::id(CryptoPane::confirm):
         return confirm(app, c, automated);
-    case id::back:
+    case action_range::id(CryptoPane::back):
         return edit([] {});
-    case id::reconcile:
+    case action_range::id(CryptoPane::reconcile):
         return done(reconcile(c));
-    case id::enableLive:
+    case action_range::id(CryptoPane::enableLive):
         return enableLive(c, automated);
-    case id::venueSite:
+    case action_range::id(CryptoPane::venueSite):
         return openVenueSite(c);
-    case id::leveragePanel:
+    case action_range::id(CryptoPane::leveragePanel):
         ui.leveragePanel = !ui.leveragePanel;
         return true;
-    case id::crossMargin:
+    case action_range::id(CryptoPane::crossMargin):
         return edit([&] { ui.crossMargin = !ui.crossMargin; });
-    case id::dismissProposal:
+    case action_range::id(CryptoPane::dismissProposal):
         return done(dismissProposal(c));
-    case id::reviewLeverage:
+    case action_range::id(CryptoPane::reviewLeverage):
         return reviewManualLeverage(app, c);
-    case id::proposalLeverage:
-    case id::proposalOrder:
+    case action_range::id(CryptoPane::proposalLeverage):
+    case action_range::id(CryptoPane::proposalOrder):
         return proposalAction(c, action);
-    case id::dataTestnet:
-    case id::dataLive:
-        setDataNetwork(app, action == id::dataLive ? DataNetwork::live : DataNetwork::testnet);
+    case action_range::id(CryptoPane::dataTestnet):
+    case action_range::id(CryptoPane::dataLive):
+        setDataNetwork(app, action == action_range::id(CryptoPane::dataLive) ? DataNetwork::live
+                                                                             : DataNetwork::testnet);
         return true;
-    case id::allMarkets:
-    case id::optionsOnly:
-        ui.optionsOnly = action == id::optionsOnly;
+    case action_range::id(CryptoPane::allMarkets):
+    case action_range::id(CryptoPane::optionsOnly):
+        ui.optionsOnly = action == action_range::id(CryptoPane::optionsOnly);
         app.panes.bound.listOffset = 0;
         return true;
     default:
         break;
     }
-    if (action >= id::marketRow && action < id::marketRow + listRows)
-        return marketRow(app, c, static_cast<std::size_t>(action - id::marketRow));
-    if (action >= id::cancelRow && action < id::cancelRow + listRows)
-        return cancelRow(app, c, static_cast<std::uint64_t>(action - id::cancelRow));
+    if (action >= action_range::id(CryptoPane::marketRow) &&
+        action < action_range::id(CryptoPane::marketRow) + listRows)
+        return marketRow(app, c, static_cast<std::size_t>(action - action_range::id(CryptoPane::marketRow)));
+    if (action >= action_range::id(CryptoPane::cancelRow) &&
+        action < action_range::id(CryptoPane::cancelRow) + listRows)
+        return cancelRow(app, c,
+                         static_cast<std::uint64_t>(action - action_range::id(CryptoPane::cancelRow)));
     return fail(Error::UnknownCryptoAction);
 }
 
@@ -404,14 +420,14 @@ base::Result<bool> field(App& app, std::string_view name, std::string_view value
 
 base::Result<bool> input(App& app, ui::ActionId action, std::string_view text) {
     static constexpr std::array<std::pair<ui::ActionId, std::string_view>, 8> fields = {{
-        {id::owner, "crypto.owner"},
-        {id::market, "crypto.market"},
-        {id::size, "crypto.size"},
-        {id::price, "crypto.price"},
-        {id::trigger, "crypto.trigger"},
-        {id::subaccount, "crypto.subaccount"},
-        {id::fee, "crypto.fee"},
-        {id::leverage, "crypto.leverage"},
+        {action_range::id(CryptoPane::owner), "crypto.owner"},
+        {action_range::id(CryptoPane::market), "crypto.market"},
+        {action_range::id(CryptoPane::size), "crypto.size"},
+        {action_range::id(CryptoPane::price), "crypto.price"},
+        {action_range::id(CryptoPane::trigger), "crypto.trigger"},
+        {action_range::id(CryptoPane::subaccount), "crypto.subaccount"},
+        {action_range::id(CryptoPane::fee), "crypto.fee"},
+        {action_range::id(CryptoPane::leverage), "crypto.leverage"},
     }};
     for (const auto& [id, name] : fields)
         if (id == action) return field(app, name, text);
@@ -420,14 +436,14 @@ base::Result<bool> input(App& app, ui::ActionId action, std::string_view text) {
 
 base::Result<bool> handleAction(App& app, ui::ActionId action, bool automated) {
     Controller& c = app.crypto;
-    if (action >= id::dexFirst && action <= id::dexLast) {
-        TRY(markets::setDex(c, static_cast<std::size_t>(action - id::dexFirst)));
+    if (action >= action_range::id(CryptoPane::firstDex) && action < action_range::id(CryptoPane::testnet)) {
+        TRY(markets::setDex(c, static_cast<std::size_t>(action - action_range::id(CryptoPane::firstDex))));
         return true;
     }
     base::Result<bool> handled = false;
-    if (action >= id::volatilityFirst && action <= id::volatilityLast)
+    if (actions::range::cryptoLow.contains(action))
         handled = volatilityAction(app, action);
-    else if (action >= id::first && action <= id::last)
+    else if (action >= action_range::id(CryptoPane::testnet) && action <= actions::range::cryptoHigh.last)
         handled = general(app, c, action, automated);
     else
         return false;

@@ -3,7 +3,6 @@
 // rows raise (15200 to 15399 volatility pane, 15500 to 15999 perp dex, 16000 to 16300 the rest).
 #pragma once
 
-#include "app/crypto/action_ids.hpp"
 #include "app/crypto/crypto.hpp"
 #include "base/result.hpp"
 #include "trading/order_journal.hpp"
@@ -42,8 +41,5 @@ void resetTicket(App& app);
 base::Result<bool> escapeReview(Controller& c);
 base::Result<void> useVenue(App& app, trading::order_journal::Venue venue);
 base::Result<void> runCryptoOperation(App& app, ui::ActionId action);
-// The operations the Refresh action runs for the crypto panes.
-inline constexpr ui::ActionId refreshMarketsAction = id::refreshMarkets;
-inline constexpr ui::ActionId refreshAccountAction = id::refreshAccount;
 
 } // namespace app::crypto::crypto

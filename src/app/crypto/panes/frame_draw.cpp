@@ -1,12 +1,12 @@
 #include "app/crypto/panes/panes_draw.hpp"
 
-#include "app/crypto/action_ids.hpp"
 #include "app/crypto/markets.hpp"
 #include "app/crypto/panes/market_views_draw.hpp"
 #include "app/crypto/panes/painter.hpp"
 #include "app/docking/pane_preferences.hpp"
 #include "app/markets/book_panel.hpp"
 #include "app/shell/app.hpp"
+#include "boundary/action_offsets.hpp"
 #include "json/record.hpp"
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 namespace app::crypto::crypto_ui {
 namespace {
 
+using action_range::CryptoPane;
 using commands::CryptoView;
 using pane_preferences::TradingView;
 using ui::Font;
@@ -164,7 +165,8 @@ void dexChoice(App& app, double x, double y, double w) {
     for (std::size_t i = 1; i < c.market_data.dexs.size(); ++i)
         labels.push_back(c.market_data.dexs[i].view());
     const paint::Ink ink{app};
-    ink.choice(id::dexFirst, labels, static_cast<std::int32_t>(c.market_data.dex), {x, y, w, buttonHeight});
+    ink.choice(action_range::id(CryptoPane::firstDex), labels, static_cast<std::int32_t>(c.market_data.dex),
+               {x, y, w, buttonHeight});
 }
 
 void scrollPortfolio(App& app, double height, double delta) {
@@ -268,7 +270,7 @@ void draw(App& app, double w, double h) {
     State& s = app.cryptoUi;
     header(app, ink, w);
     if (w >= wideTrade) dexChoice(app, w - dexChoiceRight, margin, dexChoiceWidth);
-    ink.choice(id::modeSwitch, modeLabels, static_cast<std::int32_t>(mode),
+    ink.choice(action_range::id(CryptoPane::modeSwitch), modeLabels, static_cast<std::int32_t>(mode),
                {margin, modeSwitchTop, std::max(w - 2.0 * margin, 1.0), modeSwitchHeight});
 
     s.band = {bandTop, h - bandBottomInset, true};

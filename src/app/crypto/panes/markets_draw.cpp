@@ -3,10 +3,10 @@
 // decides which tickers the venue subscriptions follow.
 #include "app/crypto/panes/panes_draw.hpp"
 
-#include "app/crypto/action_ids.hpp"
 #include "app/crypto/panes/market_views_draw.hpp"
 #include "app/crypto/panes/painter.hpp"
 #include "base/ascii.hpp"
+#include "boundary/action_offsets.hpp"
 #include "boundary/kesto.h"
 
 #include <algorithm>
@@ -15,6 +15,7 @@
 namespace app::crypto::crypto_ui {
 namespace {
 
+using action_range::CryptoPane;
 using ui::Font;
 using ui::Weight;
 
@@ -262,14 +263,15 @@ void marketList(App& app, double w, double h) {
     }
     if (derive) {
         constexpr std::array<std::string_view, 2> labels = {"All markets", "Options"};
-        ink.choice(id::allMarkets, labels, s.optionsOnly ? 1 : 0,
+        ink.choice(action_range::id(CryptoPane::allMarkets), labels, s.optionsOnly ? 1 : 0,
                    {margin, choiceTop, std::min(w - 2.0 * margin, maxChoiceWidth), buttonHeight});
     } else {
         dexChoice(app, margin, choiceTop, std::max(w - 2.0 * margin, 1.0));
     }
-    ink.input(id::market, s.marketFilter.view(), "Search markets",
+    ink.input(action_range::id(CryptoPane::market), s.marketFilter.view(), "Search markets",
               {margin, searchTop, std::max(w - searchReserve, 1.0), searchHeight});
-    button(app, id::refreshMarkets, "Refresh", false, w - refreshRight, searchTop, refreshWidth);
+    button(app, action_range::id(CryptoPane::refreshMarkets), "Refresh", false, w - refreshRight, searchTop,
+           refreshWidth);
     ink.text(Font::mono, Weight::medium, p.secondaryText, "MARKET", margin, captionTop, captionSize);
     ink.textRight(Font::mono, Weight::medium, p.secondaryText,
                   derive ? "BID / ASK \u00B7 MARK" : "MARK / 24H", w - textInset, captionTop, captionSize);
@@ -292,7 +294,8 @@ void marketList(App& app, double w, double h) {
         const ui::Rect row{rowInset, y, rowWidth, rowBox};
         const bool isSelected = selected && *selected == index;
         if (y >= listTop && y + rowBox <= h - bottomInset)
-            ui::draw::button(app.ui, ui::surface::workspace, id::marketRow + static_cast<ui::ActionId>(k),
+            ui::draw::button(app.ui, ui::surface::workspace,
+                             action_range::id(CryptoPane::marketRow) + static_cast<ui::ActionId>(k),
                              market.name.view(), isSelected ? ui::style::selected : ui::style::none, row);
         const ui::HoverPoint& hover = app.ui.hover;
         const double hx = hover.x - app.ui.scope.x, hy = hover.y - app.ui.scope.y;

@@ -2,10 +2,10 @@
 // with a "Review cancel…" button each, and fills, drawn straight from the venue's documents.
 #include "app/crypto/panes/panes_draw.hpp"
 
-#include "app/crypto/action_ids.hpp"
 #include "app/crypto/panes/market_views_draw.hpp"
 #include "app/crypto/panes/painter.hpp"
 #include "app/crypto/venue_stream_account.hpp"
+#include "boundary/action_offsets.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -13,12 +13,13 @@
 namespace app::crypto::crypto_ui {
 namespace {
 
+using action_range::CryptoPane;
 using commands::CryptoView;
 using ui::Font;
 using ui::Weight;
 
-constexpr ui::ActionId refreshId = id::refreshAccount;
-constexpr ui::ActionId cancelId = id::cancelRow;
+constexpr ui::ActionId refreshId = action_range::id(CryptoPane::refreshAccount);
+constexpr ui::ActionId cancelId = action_range::id(CryptoPane::cancelRow);
 constexpr double listInset = 12;
 constexpr std::size_t maxOrderIdBytes = 127;
 constexpr std::size_t orderIdCapacity = 128;

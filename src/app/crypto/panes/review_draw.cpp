@@ -2,9 +2,9 @@
 // bytes that submission signs), with the countdown to its expiry and the confirm and back buttons.
 #include "app/crypto/panes/panes_draw.hpp"
 
-#include "app/crypto/action_ids.hpp"
 #include "app/crypto/panes/painter.hpp"
 #include "app/crypto/proposal.hpp"
+#include "boundary/action_offsets.hpp"
 #include "boundary/kesto.h"
 
 #include <algorithm>
@@ -12,6 +12,7 @@
 namespace app::crypto::crypto_ui {
 namespace {
 
+using action_range::CryptoPane;
 using trading::order_journal::IntentOperation;
 using ui::Font;
 using ui::Weight;
@@ -231,10 +232,11 @@ void review(App& app, double x, double y, double w) {
         const std::string_view label = grouped ? (live ? "Confirm LIVE setup" : "Confirm testnet setup")
                                                : (live ? "Confirm LIVE request" : "Confirm testnet request");
         if (s.band.holds(r, buttonHeight)) {
-            button(app, id::confirm, label, false, x, r, w);
+            button(app, action_range::id(CryptoPane::confirm), label, false, x, r, w);
             const ui::draw::ControlTarget target =
-                app.ui.scope.active ? ui::draw::controlTarget(app.ui, app.ui.surface, id::confirm)
-                                    : ui::draw::ControlTarget{ui::surface::workspace, id::confirm};
+                app.ui.scope.active
+                    ? ui::draw::controlTarget(app.ui, app.ui.surface, action_range::id(CryptoPane::confirm))
+                    : ui::draw::ControlTarget{ui::surface::workspace, action_range::id(CryptoPane::confirm)};
             const std::string tip{intent.id.view()};
             kesto_control_tip(target.surface, target.action, tip.c_str());
             // A confirm carries the id this card showed, so a review replaced meanwhile is not sent.
@@ -249,7 +251,8 @@ void review(App& app, double x, double y, double w) {
     }
     if (!confirmShown) s.reviewSight.erase(pane);
     const bool staged = crypto::activeProposal(c) != nullptr;
-    button(app, id::back, staged ? "Back to prepared setup" : "Back to editing", false, x, r, w);
+    button(app, action_range::id(CryptoPane::back), staged ? "Back to prepared setup" : "Back to editing",
+           false, x, r, w);
     s.tradeContentHeight = std::max(r - y + tradeTop + contentBottomPad, minTradeContent);
 }
 

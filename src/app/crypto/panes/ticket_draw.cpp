@@ -2,16 +2,17 @@
 // panel, and the order ticket with the button that leads to review.
 #include "app/crypto/panes/panes_draw.hpp"
 
-#include "app/crypto/action_ids.hpp"
 #include "app/crypto/panes/painter.hpp"
 #include "app/crypto/proposal.hpp"
 #include "app/crypto/review.hpp"
+#include "boundary/action_offsets.hpp"
 
 #include <algorithm>
 
 namespace app::crypto::crypto_ui {
 namespace {
 
+using action_range::CryptoPane;
 using trading::crypto_model::OrderDraft;
 using trading::crypto_model::OrderKind;
 using trading::crypto_model::OrderSide;
@@ -170,30 +171,32 @@ void proposal(App& app, const Plan& plan, double x, double y, double w) {
                               std::string{legStates[static_cast<std::size_t>(intent.leg_states[leg])]} +
                               " \u00B7 " + std::string{intent.leg_status[leg].view()},
                           p.negative);
-        ink.button(id::reconcile, "Reconcile pending request", false, x, col.r, w);
+        ink.button(action_range::id(CryptoPane::reconcile), "Reconcile pending request", false, x, col.r, w);
     } else if (walletMissing(c)) {
         col.paragraph("Wallet approval is required before signing. Re-prepare after changing the account or "
                       "environment.",
                       p.secondaryText);
-        ink.button(id::connect, "Connect wallet to continue\u2026", false, x, col.r, w);
+        ink.button(action_range::id(CryptoPane::connect), "Connect wallet to continue\u2026", false, x, col.r,
+                   w);
     } else if (live && !c.live_consent) {
         col.paragraph("Live trading is locked. Enable it yourself in Wallets, then return here.",
                       p.secondaryText);
     } else if (crypto::proposalLeverageMatches(c)) {
         col.paragraph("Venue leverage verified. Review current prices before confirming the order.",
                       p.secondaryText);
-        ink.button(id::proposalOrder, exits ? "Review complete setup\u2026" : "Review prepared order\u2026",
-                   false, x, col.r, w);
+        ink.button(action_range::id(CryptoPane::proposalOrder),
+                   exits ? "Review complete setup\u2026" : "Review prepared order\u2026", false, x, col.r, w);
     } else {
         col.paragraph(
             "Verify the requested leverage first. Its confirmation changes leverage only; the order needs "
             "a separate review.",
             p.secondaryText);
-        ink.button(id::proposalLeverage, "Review leverage change\u2026", false, x, col.r, w);
+        ink.button(action_range::id(CryptoPane::proposalLeverage), "Review leverage change\u2026", false, x,
+                   col.r, w);
     }
     const double dismiss = col.r + buttonGap;
-    ink.button(id::dismissProposal, exits ? "Edit entry \u00B7 remove exits" : "Edit order", false, x,
-               dismiss, w);
+    ink.button(action_range::id(CryptoPane::dismissProposal),
+               exits ? "Edit entry \u00B7 remove exits" : "Edit order", false, x, dismiss, w);
     app.cryptoUi.tradeContentHeight = std::max(dismiss - y + tradeTop + proposalBottomPad, minTradeContent);
 }
 
@@ -206,12 +209,13 @@ void leveragePanel(App& app, double x, double y, double w) {
     if (const trading::crypto_model::Market* market = selectedMarket(c))
         ink.text(Font::mono, Weight::regular, p.secondaryText,
                  "Venue maximum " + std::to_string(market->maxLeverage) + "x", x, y + maximumTop, lineSize);
-    ink.input(id::leverage, s.leverage.view(), "Leverage multiplier",
+    ink.input(action_range::id(CryptoPane::leverage), s.leverage.view(), "Leverage multiplier",
               {x, y + leverageFieldTop, w, inputHeight});
-    ink.button(id::crossMargin, s.crossMargin ? "Cross margin" : "Isolated margin", s.crossMargin, x,
-               y + marginButtonTop, w);
-    ink.button(id::reviewLeverage, "Review leverage change\u2026", false, x, y + reviewButtonTop, w);
-    ink.button(id::leveragePanel, "Back to order", false, x, y + backButtonTop, w);
+    ink.button(action_range::id(CryptoPane::crossMargin), s.crossMargin ? "Cross margin" : "Isolated margin",
+               s.crossMargin, x, y + marginButtonTop, w);
+    ink.button(action_range::id(CryptoPane::reviewLeverage), "Review leverage change\u2026", false, x,
+               y + reviewButtonTop, w);
+    ink.button(action_range::id(CryptoPane::leveragePanel), "Back to order", false, x, y + backButtonTop, w);
 }
 
 // The status line of an estimate without fills.
@@ -309,33 +313,38 @@ void orderTicket(App& app, double x, double y, double w) {
 
     ink.text(Font::mono, Weight::medium, p.text, "ORDER", x, y, lineSize);
     if (!derive)
-        ink.button(id::leveragePanel, "Leverage\u2026", false, x + w - leverageButtonWidth,
-                   y - leverageButtonRaise, leverageButtonWidth);
+        ink.button(action_range::id(CryptoPane::leveragePanel), "Leverage\u2026", false,
+                   x + w - leverageButtonWidth, y - leverageButtonRaise, leverageButtonWidth);
     constexpr std::array<std::string_view, 2> sides = {"Buy / Long", "Sell / Short"};
-    ink.choice(id::buy, sides, static_cast<std::int32_t>(t.side), {x, y + sideTop, w, inputHeight});
+    ink.choice(action_range::id(CryptoPane::buy), sides, static_cast<std::int32_t>(t.side),
+               {x, y + sideTop, w, inputHeight});
     constexpr std::array<std::string_view, 4> kinds = {"Market", "Limit", "Stop loss", "Take profit"};
-    ink.choice(id::kind, std::span{kinds}.first(derive ? deriveKinds : kinds.size()),
-               static_cast<std::int32_t>(t.kind), {x, y + kindTop, w, inputHeight});
+    ink.choice(action_range::id(CryptoPane::kind),
+               std::span{kinds}.first(derive ? deriveKinds : kinds.size()), static_cast<std::int32_t>(t.kind),
+               {x, y + kindTop, w, inputHeight});
     const trading::crypto_model::Market* market = selectedMarket(c);
     label(market && market->option ? "Size \u00B7 contracts" : "Size \u00B7 base asset", y + sizeCaptionTop);
-    ink.input(id::size, t.size.view(), "0.001", {x, y + sizeTop, w, inputHeight});
+    ink.input(action_range::id(CryptoPane::size), t.size.view(), "0.001", {x, y + sizeTop, w, inputHeight});
 
     double r = y + firstRowTop;
     const bool trigger = t.kind == OrderKind::stopLoss || t.kind == OrderKind::takeProfit;
     if (t.kind != OrderKind::market) {
         label(t.kind == OrderKind::limit ? "Limit price" : "Worst execution price", r);
-        ink.input(id::price, t.price.view(), "Price", {x, r + fieldBelowCaption, w, inputHeight});
+        ink.input(action_range::id(CryptoPane::price), t.price.view(), "Price",
+                  {x, r + fieldBelowCaption, w, inputHeight});
         r += fieldRowHeight;
     }
     if (trigger) {
         label("Trigger price", r);
-        ink.input(id::trigger, t.trigger.view(), "Trigger price", {x, r + fieldBelowCaption, w, inputHeight});
+        ink.input(action_range::id(CryptoPane::trigger), t.trigger.view(), "Trigger price",
+                  {x, r + fieldBelowCaption, w, inputHeight});
         r += fieldRowHeight;
     }
     if (t.kind == OrderKind::limit) {
         constexpr std::array<std::string_view, 3> tifs = {"Good till canceled", "Immediate or cancel",
                                                           "Post only"};
-        ink.choice(id::tif, tifs, static_cast<std::int32_t>(t.tif), {x, r, w, buttonHeight});
+        ink.choice(action_range::id(CryptoPane::tif), tifs, static_cast<std::int32_t>(t.tif),
+                   {x, r, w, buttonHeight});
         r += tifRowHeight;
     }
     if (t.kind == OrderKind::market) {
@@ -346,10 +355,12 @@ void orderTicket(App& app, double x, double y, double w) {
     }
     if (derive) {
         label("Maximum fee per unit \u00B7 USD", r);
-        ink.input(id::fee, t.maxFee.view(), "Explicit fee cap", {x, r + fieldBelowCaption, w, inputHeight});
+        ink.input(action_range::id(CryptoPane::fee), t.maxFee.view(), "Explicit fee cap",
+                  {x, r + fieldBelowCaption, w, inputHeight});
         r += fieldRowHeight;
     }
-    ink.button(id::reduceOnly, t.reduceOnly ? "\u2713 Reduce only" : "Reduce only", t.reduceOnly, x, r, w);
+    ink.button(action_range::id(CryptoPane::reduceOnly), t.reduceOnly ? "\u2713 Reduce only" : "Reduce only",
+               t.reduceOnly, x, r, w);
     // The live execution estimate sits between e and the bottom buttons.
     const double e = r + estimateGap;
     const double b = e + estimateHeight;
@@ -358,12 +369,13 @@ void orderTicket(App& app, double x, double y, double w) {
         ink.paragraph("Trading is off: the order journal could not be read. See Wallets.", p.negative, x, w,
                       b);
     } else if (walletMissing(c)) {
-        ink.button(id::connect, "Connect wallet to trade\u2026", false, x, b, w);
+        ink.button(action_range::id(CryptoPane::connect), "Connect wallet to trade\u2026", false, x, b, w);
     } else if (pending(currentScope(c).intent.phase)) {
         ink.text(Font::sans, Weight::medium, p.negative, "Submission pending / uncertain", x, b, lineSize);
-        ink.button(id::reconcile, "Reconcile \u00B7 never resubmit", false, x, b + reconcileBelowNote, w);
+        ink.button(action_range::id(CryptoPane::reconcile), "Reconcile \u00B7 never resubmit", false, x,
+                   b + reconcileBelowNote, w);
     } else {
-        ink.button(id::review, "Review order\u2026", false, x, b, w);
+        ink.button(action_range::id(CryptoPane::review), "Review order\u2026", false, x, b, w);
     }
 }
 

@@ -2,8 +2,8 @@
 // by implied volatility and, in a tall pane, the skew of one expiry; and the agent's reading of
 // the same grid.
 #include "app/crypto/panes/volatility_draw.hpp"
-#include "app/crypto/action_ids.hpp"
 #include "app/crypto/panes/panes_draw.hpp"
+#include "boundary/action_offsets.hpp"
 
 #include "app/crypto/panes/market_views_draw.hpp"
 #include "app/crypto/panes/painter.hpp"
@@ -16,6 +16,7 @@
 namespace app::crypto::crypto_ui {
 namespace {
 
+using action_range::CryptoVolatility;
 using market_views::Basis;
 using market_views::VolatilityPoint;
 using trading::options_surface::OptionSurface;
@@ -186,8 +187,9 @@ void volatilityPane(App& app, const workspace::Pane& pane, double w, double h) {
     // The side and basis choices leave room for the two paging buttons.
     const double choiceWidth =
         std::min(std::max((w - choicesChrome - pagerWidth) / 2.0, minChoiceWidth), maxChoiceWidth);
-    ink.choice(id::calls, sides, settings.puts ? 1 : 0, {margin, controlsTop, choiceWidth, buttonHeight});
-    ink.choice(id::basis, bases, static_cast<std::int32_t>(settings.basis),
+    ink.choice(action_range::id(CryptoVolatility::calls), sides, settings.puts ? 1 : 0,
+               {margin, controlsTop, choiceWidth, buttonHeight});
+    ink.choice(action_range::id(CryptoVolatility::basis), bases, static_cast<std::int32_t>(settings.basis),
                {margin + choiceGap + choiceWidth, controlsTop, choiceWidth, buttonHeight});
 
     const OptionSurface grid = market_views::volatilityGrid(app, pane, h);
@@ -195,11 +197,13 @@ void volatilityPane(App& app, const workspace::Pane& pane, double w, double h) {
     if (grid.expiryCount > 0 && w - pager >= pagerWidth) {
         const std::uint64_t offset = grid.expiryStart;
         if (offset > 0)
-            button(app, id::expiryOffset + static_cast<ui::ActionId>(offset - 1), "\u2039 Earlier", false,
-                   pager, controlsTop, pagerButtonWidth);
+            button(app,
+                   action_range::id(CryptoVolatility::expiryOffset) + static_cast<ui::ActionId>(offset - 1),
+                   "\u2039 Earlier", false, pager, controlsTop, pagerButtonWidth);
         if (offset + grid.shownExpiryCount < grid.expiryCount)
-            button(app, id::expiryOffset + static_cast<ui::ActionId>(offset + 1), "Later \u203A", false,
-                   pager + laterButtonX, controlsTop, pagerButtonWidth);
+            button(app,
+                   action_range::id(CryptoVolatility::expiryOffset) + static_cast<ui::ActionId>(offset + 1),
+                   "Later \u203A", false, pager + laterButtonX, controlsTop, pagerButtonWidth);
         if (w - pager >= pagerTextWidth)
             ink.text(Font::mono, Weight::regular, p.secondaryText,
                      fmt::format("Expiries {}\u2013{} of {}", offset + 1, offset + grid.shownExpiryCount,
@@ -229,7 +233,8 @@ void volatilityPane(App& app, const workspace::Pane& pane, double w, double h) {
         ink.text(Font::mono, Weight::medium, chosen ? p.accent : p.secondaryText,
                  expiryLabel(grid.shownExpiries[e]), x + cellTextInset, headingTop + headingTextTop,
                  captionSize);
-        ui::draw::button(app.ui, ui::surface::workspace, id::skewExpiry + static_cast<ui::ActionId>(e),
+        ui::draw::button(app.ui, ui::surface::workspace,
+                         action_range::id(CryptoVolatility::skewExpiry) + static_cast<ui::ActionId>(e),
                          expiryLabel(grid.shownExpiries[e]), chosen ? ui::style::selected : ui::style::none,
                          heading);
     }

@@ -1,26 +1,20 @@
 #include "app/crypto/panes/wallets_draw.hpp"
 
-#include "app/crypto/action_ids.hpp"
 #include "app/crypto/panes/painter.hpp"
 #include "app/crypto/panes/panes_draw.hpp"
+#include "boundary/action_offsets.hpp"
 
 #include <algorithm>
 
 namespace app::crypto::wallets_ui {
 namespace {
 
+using action_range::CryptoPane;
 using crypto::Controller;
 using trading::order_journal::Venue;
 using trading::order_journal::VenueNetwork;
 using ui::Font;
 using ui::Weight;
-
-namespace id {
-using namespace app::crypto::id;
-inline constexpr ui::ActionId network = testnet, venue = hyperliquid, watchAddress = first + 10,
-                              subaccount = first + 50,
-                              watchForm = action_range::id(action_range::SettingsWindow::walletsForm);
-} // namespace id
 
 constexpr double rowGap = 38;
 constexpr double inputHeight = 28;
@@ -65,15 +59,17 @@ double drawWalletsSection(App& app, double x, double y, double w) {
     ink.text(Font::sans, Weight::regular, p.secondaryText, "Venue", x + half + columnGap, r, labelSize);
     constexpr std::array<std::string_view, 2> networks = {"Testnet", "Live"};
     constexpr std::array<std::string_view, 2> venues = {"Hyperliquid", "Derive"};
-    ink.choice(id::network, networks, live ? 1 : 0, {x, r + controlBelowLabel, half, inputHeight});
-    ink.choice(id::venue, venues, derive ? 1 : 0,
+    ink.choice(action_range::id(CryptoPane::testnet), networks, live ? 1 : 0,
+               {x, r + controlBelowLabel, half, inputHeight});
+    ink.choice(action_range::id(CryptoPane::hyperliquid), venues, derive ? 1 : 0,
                {x + half + columnGap, r + controlBelowLabel, half, inputHeight});
     r += networkRowHeight;
 
     // Only a person, having read where the old journal is, may start a new one.
     if (c.journal_hold) {
         r += ink.paragraph(crypto::journalHoldText(*c.journal_hold), p.negative, x, w, r) + paragraphGap;
-        ink.button(id::newJournal, "Keep it aside and start a new journal", false, x, r, w);
+        ink.button(action_range::id(CryptoPane::newJournal), "Keep it aside and start a new journal", false,
+                   x, r, w);
         r += rowGap;
     }
 
@@ -97,28 +93,31 @@ double drawWalletsSection(App& app, double x, double y, double w) {
         r += ink.paragraph(c.status, p.secondaryText, x, w, r) + paragraphGap;
     }
 
-    ink.button(id::connect, "Connect wallet\u2026", false, x, r, half);
-    ink.button(id::watchForm, app.actions.walletsForm ? "Hide public address" : "Watch a public address",
+    ink.button(action_range::id(CryptoPane::connect), "Connect wallet\u2026", false, x, r, half);
+    ink.button(action_range::id(action_range::SettingsWindow::walletsForm),
+               app.actions.walletsForm ? "Hide public address" : "Watch a public address",
                app.actions.walletsForm, x + half + columnGap, r, half);
     r += rowGap;
     if (app.actions.walletsForm) {
-        ink.input(id::watchAddress, s.watchAddress.view(), "0x\u2026 public wallet address",
+        ink.input(action_range::id(CryptoPane::owner), s.watchAddress.view(),
+                  "0x\u2026 public wallet address",
                   {x, r, std::max(w - watchFieldReserve, 1.0), inputHeight});
-        ink.button(id::watch, "Watch", false, x + std::max(w - watchButtonWidth, 0.0), r, watchButtonWidth);
+        ink.button(action_range::id(CryptoPane::watch), "Watch", false,
+                   x + std::max(w - watchButtonWidth, 0.0), r, watchButtonWidth);
         r += rowGap + watchRowExtra;
     }
     // A local test wallet exists on the Hyperliquid test network only, and only in place of an
     // owner: anywhere else the button could only fail.
     if (owned) {
-        ink.button(id::disconnect, "Disconnect wallet", false, x, r, half);
+        ink.button(action_range::id(CryptoPane::disconnect), "Disconnect wallet", false, x, r, half);
         r += rowGap;
     } else if (!live && !derive) {
-        ink.button(id::testWallet, "Create test wallet", false, x, r, half);
+        ink.button(action_range::id(CryptoPane::testWallet), "Create test wallet", false, x, r, half);
         r += rowGap;
     }
     if (derive) {
         label("Derive subaccount", r);
-        ink.input(id::subaccount, scope.subaccount.view(), "Subaccount id",
+        ink.input(action_range::id(CryptoPane::subaccount), scope.subaccount.view(), "Subaccount id",
                   {x, r + controlBelowLabel, half, inputHeight});
         r += subaccountRowHeight;
     }
@@ -131,13 +130,13 @@ double drawWalletsSection(App& app, double x, double y, double w) {
                                       : "Live trading is locked. Only you can unlock it, until qiv quits.";
     r += ink.paragraph(lock, live && c.live_consent ? p.negative : p.secondaryText, x, w, r) + paragraphGap;
     if (live && !c.live_consent) {
-        ink.button(id::enableLive, "Enable live trading\u2026", false, x, r, half);
+        ink.button(action_range::id(CryptoPane::enableLive), "Enable live trading\u2026", false, x, r, half);
         r += rowGap;
     }
     const std::string_view site = !derive && !live ? "Open Hyperliquid testnet faucet"
                                   : derive         ? "Open Derive"
                                                    : "Open Hyperliquid";
-    ink.button(id::venueSite, site, false, x, r, half);
+    ink.button(action_range::id(CryptoPane::venueSite), site, false, x, r, half);
     r += rowGap;
     return r - y;
 }
