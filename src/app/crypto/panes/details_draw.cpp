@@ -10,12 +10,10 @@
 namespace app::crypto::crypto_ui {
 namespace {
 
+using namespace paint::measures;
+
 using ui::Font;
 using ui::Weight;
-
-// The column's margin; its first line is the trade view's top.
-constexpr double margin = 20;
-constexpr double percent = 100;
 
 // The instrument's statistics: the kind, the mark, the index and volume, then an option's
 // volatility and greeks, each line's top and size.
@@ -42,7 +40,6 @@ constexpr int gammaDigits = 7;
 // grid and price labels, and the last candle's prices at the bottom.
 constexpr double minChartWidth = 10;
 constexpr double minChartHeight = 40;
-constexpr double captionSize = 10;
 constexpr double candleSlot = 7;
 constexpr double waitingX = 32;
 constexpr double waitingSize = 12;

@@ -15,6 +15,8 @@
 namespace app::crypto::crypto_ui {
 namespace {
 
+using namespace paint::measures;
+
 using action_range::CryptoPane;
 using commands::CryptoView;
 using pane_preferences::TradingView;
@@ -27,13 +29,10 @@ constexpr std::string_view nativeDex = "Hyperliquid native perps";
 constexpr std::string_view statisticsUnavailable = "Market statistics unavailable";
 
 constexpr double listBottomInset = 12;
-constexpr double strikeRowHeight = 30;
 
-// The pane's margin, and the body's narrower one inside the scrolled band.
-constexpr double margin = 20;
+// The body's narrower margin inside the scrolled band.
 constexpr double bodyInset = 12;
 // The header: the market's name, its mark under it and the day's statistics under that.
-constexpr double titleTop = 18;
 constexpr double titleSize = 18;
 constexpr double markTop = 49;
 constexpr double markSize = 16;
@@ -42,7 +41,6 @@ constexpr double statisticsTop = 70;
 constexpr double statisticsSize = 10;
 constexpr int changeDigits = 2;
 constexpr int fundingDigits = 4;
-constexpr double percent = 100;
 // The venue's market choice at the header's right, on a wide pane.
 constexpr double dexChoiceRight = 330;
 constexpr double dexChoiceWidth = 305;

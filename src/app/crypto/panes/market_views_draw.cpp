@@ -1,6 +1,7 @@
 #include "app/crypto/panes/market_views_draw.hpp"
 
 #include "app/crypto/markets.hpp"
+#include "app/crypto/panes/painter.hpp"
 #include "app/shell/app.hpp"
 #include "json/record.hpp"
 
@@ -9,6 +10,8 @@
 
 namespace app::crypto::market_views {
 namespace {
+
+using namespace paint::measures;
 
 using crypto_ui::MarketDataView;
 using trading::live_tickers::Quote;
@@ -19,9 +22,7 @@ using trading::order_journal::VenueNetwork;
 constexpr double accountFreshSeconds = 30;
 // A public asset context counts as live this long, wall-clock milliseconds.
 constexpr std::uint64_t contextFreshMs = 15000;
-constexpr double percent = 100;
 constexpr double millisecondsPerSecond = 1000;
-constexpr double strikeRowHeight = 30;
 constexpr double gridChrome = 162;
 constexpr double skewBlock = 146;
 constexpr double skewPaneHeight = 420;

@@ -15,6 +15,8 @@
 namespace app::crypto::crypto_ui {
 namespace {
 
+using namespace paint::measures;
+
 using action_range::CryptoPane;
 using ui::Font;
 using ui::Weight;
@@ -26,13 +28,8 @@ constexpr double bottomInset = 8;
 constexpr std::size_t detailCapacity = 511;
 // The list's clip ends this far above the pane's bottom, so a pane no taller shows no rows.
 constexpr double listChrome = listTop + bottomInset;
-constexpr double margin = 20;
-constexpr double innerMargin = 12;
-constexpr double percent = 100;
-constexpr double captionSize = 10;
 constexpr double nameSize = 11;
 constexpr double detailSize = 9;
-constexpr double messageSize = 12;
 
 // A row's change pulse: a faint wash of the direction's colour over the row's face.
 constexpr double pulseAlphaShare = 0.1;
@@ -55,7 +52,6 @@ constexpr double greeksWidth = 580;
 
 // The header: the title with the network at its right, the venue choice, then the search field
 // with the refresh button, and the columns' captions.
-constexpr double titleTop = 18;
 constexpr double titleSize = 18;
 constexpr double networkShownWidth = 340;
 constexpr double networkTop = 23;

@@ -22,6 +22,21 @@ using ui::Color32;
 using ui::Font;
 using ui::Weight;
 
+// The measures every crypto pane shares: the pane's margin and a section's inset within it, a
+// title's top, the caption, line and message sizes, an input's and a strike row's height, and the
+// factor that shows a fraction in percent.
+namespace measures {
+inline constexpr double margin = 20;
+inline constexpr double innerMargin = 12;
+inline constexpr double titleTop = 18;
+inline constexpr double captionSize = 10;
+inline constexpr double lineSize = 11;
+inline constexpr double messageSize = 12;
+inline constexpr double inputHeight = 28;
+inline constexpr double strikeRowHeight = 30;
+inline constexpr double percent = 100;
+} // namespace measures
+
 // Composed lines longer than this are not drawn.
 inline constexpr std::size_t lineCapacity = 1023;
 // Two-part headlines longer than this read as a dash.

@@ -13,6 +13,8 @@
 namespace app::crypto::crypto_ui {
 namespace {
 
+using namespace paint::measures;
+
 using action_range::CryptoPane;
 using commands::CryptoView;
 using ui::Font;
@@ -23,10 +25,8 @@ constexpr ui::ActionId cancelId = action_range::id(CryptoPane::cancelRow);
 constexpr double listInset = 12;
 constexpr std::size_t maxOrderIdBytes = 127;
 constexpr std::size_t orderIdCapacity = 128;
-// The lists' margin, the buttons' width, and the text sizes: a position's lead line and the
-// messages, a row's line, and its details and the heading.
-constexpr double margin = 20;
-constexpr double lineSize = 11;
+// The text sizes of a row's details and the heading and of a position's lead line and the
+// messages, and the buttons' width.
 constexpr double smallSize = 10;
 constexpr double leadSize = 12;
 constexpr double buttonWidth = 170;

@@ -12,6 +12,8 @@
 namespace app::crypto::crypto_ui {
 namespace {
 
+using namespace paint::measures;
+
 using action_range::CryptoPane;
 using trading::order_journal::IntentOperation;
 using ui::Font;
@@ -21,10 +23,8 @@ using ui::Weight;
 constexpr std::uint64_t confirmMinimumMs = 1000;
 constexpr std::uint64_t millisecondsPerSecond = 1000;
 
-// Text sizes: the card's headlines, the captions, the lines and the price bound.
+// Text sizes: the card's headlines and the price bound.
 constexpr double headlineSize = 12;
-constexpr double captionSize = 10;
-constexpr double lineSize = 11;
 constexpr double priceSize = 13;
 constexpr double paragraphGap = 10;
 

@@ -12,6 +12,8 @@
 namespace app::crypto::crypto_ui {
 namespace {
 
+using namespace paint::measures;
+
 using action_range::CryptoPane;
 using trading::crypto_model::OrderDraft;
 using trading::crypto_model::OrderKind;
@@ -23,15 +25,11 @@ using ui::Font;
 using ui::Weight;
 
 constexpr double paragraphGap = 10;
-constexpr double inputHeight = 28;
 constexpr double buttonGap = 38;
-// Text sizes: the cards' titles, their lines, and the captions and estimate notes.
+// The cards' titles' text size.
 constexpr double titleSize = 12;
-constexpr double lineSize = 11;
-constexpr double captionSize = 10;
 // The content keeps this much room below a card's last button.
 constexpr double proposalBottomPad = 50;
-constexpr double percent = 100;
 constexpr int percentDigits = 2;
 
 // The leverage panel: the venue's maximum, the field, then three buttons.

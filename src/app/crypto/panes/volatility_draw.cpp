@@ -16,6 +16,8 @@
 namespace app::crypto::crypto_ui {
 namespace {
 
+using namespace paint::measures;
+
 using action_range::CryptoVolatility;
 using market_views::Basis;
 using market_views::VolatilityPoint;
@@ -32,15 +34,9 @@ constexpr double skewHeight = 146;
 constexpr double skewPane = 420;
 constexpr double pagerWidth = 146;
 
-// The pane's margin and its inner one, where the grid and the plot end at the right.
-constexpr double margin = 20;
-constexpr double innerMargin = 12;
-constexpr double percent = 100;
 constexpr int ivDigits = 1;
 constexpr int strikeDigits = 2;
-constexpr double captionSize = 10;
 constexpr double cellTextSize = 11;
-constexpr double messageSize = 12;
 constexpr double axisSize = 9;
 
 // A cell's alpha runs from the faint end to the strong end of the shown range.
@@ -66,7 +62,6 @@ constexpr std::size_t minSkewPoints = 2;
 
 // The title with the network at its right, on a pane wide enough for both.
 constexpr double labelledWidth = 340;
-constexpr double titleTop = 18;
 constexpr double titleSize = 15;
 constexpr double titleChrome = 44;
 constexpr double networkWidth = 70;

@@ -9,6 +9,8 @@
 namespace app::crypto::wallets_ui {
 namespace {
 
+using namespace paint::measures;
+
 using action_range::CryptoPane;
 using crypto::Controller;
 using trading::order_journal::Venue;
@@ -17,7 +19,6 @@ using ui::Font;
 using ui::Weight;
 
 constexpr double rowGap = 38;
-constexpr double inputHeight = 28;
 // The gap between the section's two columns.
 constexpr double columnGap = 12;
 constexpr double labelSize = 10;
