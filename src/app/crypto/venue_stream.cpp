@@ -239,20 +239,6 @@ base::Result<void> loginStream(Controller& c) {
     return {};
 }
 
-void updateContext(trading::crypto_model::Market& market, const json::Value& context) {
-    const auto read = [&](std::string_view key, double& into) {
-        if (const auto value = json::number(json::memberOrNull(context, key))) into = *value;
-    };
-    read("markPx", market.mark);
-    read("oraclePx", market.index);
-    read("funding", market.funding);
-    read("openInterest", market.openInterest);
-    read("dayNtlVlm", market.dayVolume);
-    if (const auto previous = json::number(json::memberOrNull(context, "prevDayPx"));
-        previous && *previous > 0)
-        market.changePercent = (market.mark / *previous - 1) * percent;
-}
-
 void updateDeriveTicker(const Controller& c, trading::crypto_model::Market& market,
                         const json::Value& ticker) {
     const std::uint64_t time =
