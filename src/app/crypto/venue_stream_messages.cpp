@@ -12,7 +12,6 @@ namespace {
 
 using base::Error;
 using crypto::VenueStream;
-namespace message = trading::venue_stream_message;
 
 trading::crypto_model::Market* findMarket(Controller& c, std::string_view name) {
     for (auto& market : c.market_data.markets)

@@ -18,10 +18,8 @@ using crypto::Controller;
 using crypto::Venue;
 using crypto::VenueNetwork;
 
-using trading::venue_stream_message::bookPrefix;
-using trading::venue_stream_message::tickerPrefix;
-using trading::venue_stream_message::tickerSuffix;
-namespace request_id = trading::venue_stream_message::request_id;
+namespace message = trading::venue_stream_message;
+namespace request_id = message::request_id;
 
 inline void redraw() { kesto_redraw_after(crypto::redrawDelayMs); }
 
