@@ -1,6 +1,7 @@
 #include "trading/live_tickers.hpp"
 
 #include "trading/venue_json.hpp"
+#include "trading/venue_stream_message.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -8,8 +9,6 @@
 namespace trading::live_tickers {
 namespace {
 
-constexpr std::string_view tickerPrefix = "ticker_slim.";
-constexpr std::string_view tickerSuffix = ".100";
 constexpr std::uint64_t maxAheadMs = 1000;
 constexpr std::uint64_t maxMessageLagMs = 10000;
 constexpr std::uint64_t maxFreshLagMs = 5000;
@@ -97,12 +96,9 @@ Result<void> State::openSlot(std::string_view name) {
 Result<bool> State::receive(Network messageNetwork, std::uint64_t messageStream, std::string_view channel,
                             const json::Value& data, std::uint64_t wallMs, double mediaNow) {
     if (messageStream == 0 || messageStream != streamId || messageNetwork != network) return false;
-    if (channel.size() <= tickerPrefix.size() + tickerSuffix.size() || !channel.starts_with(tickerPrefix) ||
-        !channel.ends_with(tickerSuffix))
-        return false;
-    const std::string_view instrument =
-        channel.substr(tickerPrefix.size(), channel.size() - tickerPrefix.size() - tickerSuffix.size());
-    TickerSlot* target = slot(instrument);
+    const auto instrument = venue_stream_message::tickerInstrument(channel);
+    if (!instrument) return false;
+    TickerSlot* target = slot(*instrument);
     if (!target) return false;
 
     const json::Value* tickerMember = data.find("instrument_ticker");

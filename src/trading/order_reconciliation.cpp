@@ -1,6 +1,9 @@
 #include "trading/order_reconciliation.hpp"
 
+#include "base/utf8.hpp"
 #include "trading/crypto_session.hpp"
+
+#include <algorithm>
 
 namespace trading::order_reconciliation {
 namespace {
@@ -11,6 +14,20 @@ using order_journal::IntentOperation;
 using order_journal::IntentPhase;
 using order_journal::LegState;
 using order_journal::OrderIntent;
+
+// A history query looks back this far before the entry was created, in milliseconds.
+constexpr std::uint64_t historyLookbackMs = 60000;
+constexpr std::int64_t historyPageSize = 1000;
+
+json::Value object(std::initializer_list<std::pair<std::string_view, json::Value>> members) {
+    json::Object out;
+    for (const auto& [key, value] : members) out.add(std::string{key}, value);
+    return out;
+}
+
+json::Value decimal(std::uint64_t value) { return json::NumberText{std::to_string(value)}; }
+
+constexpr std::string_view notSentPrefix = "Not sent \xc2\xb7 ";
 
 constexpr std::string_view legNames[] = {"unknown", "accepted", "rejected", "resolved"};
 // A leg's venue status must fit its journal slot.
@@ -170,6 +187,52 @@ base::Result<Reading> deriveOrderStatus(OrderIntent& intent, const json::Value& 
     if (!match) return fail(Error::SubmissionUncertainReconcileBeforeRetry);
     intent.phase = IntentPhase::resolved;
     return Reading{.shown = deriveReconciled, .moved = true};
+}
+
+std::string notSent(OrderIntent& intent, std::string_view reason) {
+    intent.phase = IntentPhase::rejected;
+    const std::string line = std::string{notSentPrefix} + std::string{reason};
+    const std::size_t legs = std::clamp<std::size_t>(intent.leg_count, 1, order_journal::legSlots);
+    for (std::size_t leg = 0; leg < legs; ++leg) {
+        intent.leg_states[leg] = LegState::rejected;
+        (void)intent.leg_status[leg].set(base::utf8::cut(line, order_journal::LegStatus::capacity));
+    }
+    return line;
+}
+
+base::Result<StatusQuery> hyperliquidStatusQuery(const OrderIntent& intent, std::string_view owner) {
+    if (intent.operation == IntentOperation::leverage)
+        return StatusQuery{
+            Question::leverageStatus, "/info",
+            object({{"type", "activeAssetData"}, {"user", owner}, {"coin", intent.market.view()}})};
+    json::Value oid;
+    if (!intent.cloid.empty())
+        oid = intent.cloid.view();
+    else if (intent.order_id != 0)
+        oid = decimal(intent.order_id);
+    else
+        return fail(Error::NoOrderIdentityToReconcile);
+    return StatusQuery{Question::orderStatus, "/info",
+                       object({{"type", "orderStatus"}, {"user", owner}, {"oid", oid}})};
+}
+
+StatusQuery legStatusQuery(std::string_view cloid, std::string_view owner) {
+    return {Question::orderStatus, "/info",
+            object({{"type", "orderStatus"}, {"user", owner}, {"oid", cloid}})};
+}
+
+StatusQuery deriveStatusQuery(const OrderIntent& intent) {
+    const json::Value id = decimal(intent.subaccount);
+    if (!intent.venue_order_id.empty())
+        return {Question::orderStatus, "/private/get_order",
+                object({{"subaccount_id", id}, {"order_id", intent.venue_order_id.view()}})};
+    const std::uint64_t from =
+        intent.created_at < historyLookbackMs ? 0 : intent.created_at - historyLookbackMs;
+    return {Question::orderStatus, "/private/get_order_history",
+            object({{"subaccount_id", id},
+                    {"from_timestamp", decimal(from)},
+                    {"page", 1},
+                    {"page_size", historyPageSize}})};
 }
 
 } // namespace trading::order_reconciliation

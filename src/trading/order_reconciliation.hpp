@@ -1,5 +1,6 @@
 // What a venue's answers about a sent request mean for its journal entry: the result of a
-// submission, and the reconciliation of an order, a cancel, a leverage change or a bracket's legs.
+// submission, and the reconciliation of an order, a cancel, a leverage change or a bracket's legs;
+// also what a submission the transport refused records, and what a reconciliation asks the venue.
 // Each reading checks the answer first and refuses it with the entry untouched, then moves the
 // entry and says what the trader is told; saving and refreshing are the caller's.
 #pragma once
@@ -10,6 +11,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace trading::order_reconciliation {
@@ -48,6 +50,30 @@ struct Reading {
     // The order the ticket proposed is placed or settled, so its proposal is spent.
     bool spent = false;
 };
+
+// A submission the transport refused before it returned: no byte of it left, so the entry is
+// rejected, which settles it, and every leg's status (a single order's in the first slot) gives the
+// transport's reason. Answers the status line.
+std::string notSent(order_journal::OrderIntent& intent, std::string_view reason);
+
+// What the reconciliation asks the venue about an entry's own identity, and which reading takes
+// the answer. It never carries the request itself again.
+enum class Question : std::uint8_t { orderStatus, leverageStatus };
+struct StatusQuery {
+    Question question = Question::orderStatus;
+    std::string_view path;
+    json::Value body;
+};
+
+// Hyperliquid, for the entry of `owner`: "activeAssetData" for a leverage entry, else
+// "orderStatus" by client order id or else by order id. `NoOrderIdentityToReconcile`.
+base::Result<StatusQuery> hyperliquidStatusQuery(const order_journal::OrderIntent& intent,
+                                                 std::string_view owner);
+// "orderStatus" for one leg of a bracket entry of `owner`, by the leg's client order id.
+StatusQuery legStatusQuery(std::string_view cloid, std::string_view owner);
+// Derive, under the entry's subaccount: its order by venue id, else the order history from a
+// minute before the entry was created, where its label finds it.
+StatusQuery deriveStatusQuery(const order_journal::OrderIntent& intent);
 
 // The "/exchange" reply to the entry's submission; one to an entry no longer submitting reads as
 // nothing at all. A venue's own refusal text becomes the shown line.

@@ -2,6 +2,7 @@
 
 #include "support.hpp"
 #include "trading/crypto_session.hpp"
+#include "json/write.hpp"
 
 namespace {
 
@@ -154,6 +155,85 @@ TEST(OrderReconciliation, BracketLegUnknownToTheVenueStaysUnresolved) {
     EXPECT_EQ(reading->shown,
               "A setup leg is not identified yet \xc2\xb7 keep the request unresolved and inspect positions");
     EXPECT_FALSE(reading->moved);
+}
+
+TEST(OrderReconciliation, ATransportRefusalSettlesEveryLegAsNotSent) {
+    const std::string reason = "Request path is not allowed";
+    const std::string line = "Not sent \xc2\xb7 " + reason;
+    for (const std::uint8_t legs : {0, 3}) {
+        OrderIntent intent = bracket(3);
+        intent.leg_count = legs;
+        intent.phase = IntentPhase::submitting;
+        EXPECT_EQ(reconciliation::notSent(intent, reason), line);
+        EXPECT_EQ(intent.phase, IntentPhase::rejected);
+        const std::size_t settled = legs == 0 ? 1 : legs;
+        for (std::size_t leg = 0; leg < trading::order_journal::legSlots; ++leg) {
+            EXPECT_EQ(intent.leg_states[leg] == LegState::rejected, leg < settled) << leg;
+            EXPECT_EQ(intent.leg_status[leg].view(), leg < settled ? line : "") << leg;
+        }
+    }
+    OrderIntent intent;
+    const std::string longReason(200, 'x');
+    EXPECT_EQ(reconciliation::notSent(intent, longReason).size(),
+              longReason.size() + line.size() - reason.size());
+    EXPECT_EQ(intent.leg_status[0].size(), trading::order_journal::LegStatus::capacity);
+}
+
+TEST(OrderReconciliation, StatusQueriesAskByTheEntrysOwnIdentity) {
+    const std::string owner = "0x" + std::string(40, 'b');
+    const std::string cloid = "0x" + std::string(32, 'c');
+    OrderIntent byCloid;
+    ASSERT_TRUE(byCloid.cloid.set(cloid));
+    byCloid.order_id = 7;
+    OrderIntent byOrderId;
+    byOrderId.order_id = 7;
+    OrderIntent leverage;
+    leverage.operation = IntentOperation::leverage;
+    ASSERT_TRUE(leverage.market.set("BTC"));
+    const struct {
+        const OrderIntent& intent;
+        reconciliation::Question question;
+        std::string body;
+    } cases[] = {
+        {byCloid, reconciliation::Question::orderStatus,
+         R"({"type":"orderStatus","user":")" + owner + R"(","oid":")" + cloid + "\"}"},
+        {byOrderId, reconciliation::Question::orderStatus,
+         R"({"type":"orderStatus","user":")" + owner + R"(","oid":7})"},
+        {leverage, reconciliation::Question::leverageStatus,
+         R"({"type":"activeAssetData","user":")" + owner + R"(","coin":"BTC"})"},
+    };
+    for (const auto& k : cases) {
+        const auto query = reconciliation::hyperliquidStatusQuery(k.intent, owner);
+        ASSERT_TRUE(query) << k.body;
+        EXPECT_EQ(query->question, k.question);
+        EXPECT_EQ(query->path, "/info");
+        EXPECT_EQ(json::write(query->body), k.body);
+    }
+    EXPECT_THAT(reconciliation::hyperliquidStatusQuery(OrderIntent{}, owner),
+                FailsWith(Error::NoOrderIdentityToReconcile));
+
+    const auto leg = reconciliation::legStatusQuery(cloid, owner);
+    EXPECT_EQ(leg.question, reconciliation::Question::orderStatus);
+    EXPECT_EQ(json::write(leg.body),
+              R"({"type":"orderStatus","user":")" + owner + R"(","oid":")" + cloid + "\"}");
+}
+
+TEST(OrderReconciliation, DeriveAsksForTheOrderOrTheRecentHistory) {
+    OrderIntent intent;
+    intent.subaccount = 42;
+    intent.created_at = 100'000;
+    auto query = reconciliation::deriveStatusQuery(intent);
+    EXPECT_EQ(query.path, "/private/get_order_history");
+    EXPECT_EQ(json::write(query.body),
+              R"({"subaccount_id":42,"from_timestamp":40000,"page":1,"page_size":1000})");
+    intent.created_at = 59'999;
+    EXPECT_EQ(json::write(reconciliation::deriveStatusQuery(intent).body),
+              R"({"subaccount_id":42,"from_timestamp":0,"page":1,"page_size":1000})");
+    ASSERT_TRUE(intent.venue_order_id.set("abc"));
+    query = reconciliation::deriveStatusQuery(intent);
+    EXPECT_EQ(query.question, reconciliation::Question::orderStatus);
+    EXPECT_EQ(query.path, "/private/get_order");
+    EXPECT_EQ(json::write(query.body), R"({"subaccount_id":42,"order_id":"abc"})");
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "boundary/kesto.h"
 #include "market/request_token.hpp"
 #include "trading/crypto_protocol/digest.hpp"
+#include "trading/order_reconciliation.hpp"
 #include "json/write.hpp"
 
 #include <algorithm>
@@ -87,8 +88,6 @@ bool stale(const Controller& c, const Request& request) {
     return false;
 }
 
-constexpr std::string_view notSent = "Not sent \xc2\xb7 ";
-
 // A submission whose outcome is not known: the journal says so before anything else happens.
 base::Result<void> submissionUncertain(Controller& c, Error error) {
     currentScope(c).intent.phase = IntentPhase::unknown;
@@ -96,18 +95,10 @@ base::Result<void> submissionUncertain(Controller& c, Error error) {
     return fail(error);
 }
 
-// A submission the transport refused before it returned: no byte of it left, so the journal
-// records it as not sent, which settles it, and the status gives the transport's reason.
+// A submission the transport refused before it returned is settled as not sent, and the status
+// gives the transport's reason.
 base::Result<void> submissionNotSent(Controller& c, std::string_view reason) {
-    trading::order_journal::OrderIntent& intent = currentScope(c).intent;
-    intent.phase = IntentPhase::rejected;
-    const std::string line = std::string{notSent} + std::string{reason};
-    // A single order keeps its status in the first slot.
-    const std::size_t legs = std::clamp<std::size_t>(intent.leg_count, 1, trading::order_journal::legSlots);
-    for (std::size_t leg = 0; leg < legs; ++leg) {
-        intent.leg_states[leg] = trading::order_journal::LegState::rejected;
-        (void)intent.leg_status[leg].set(base::utf8::cut(line, trading::order_journal::LegStatus::capacity));
-    }
+    const std::string line = trading::order_reconciliation::notSent(currentScope(c).intent, reason);
     ++c.revision;
     TRY(persist(c));
     status(c, line, true);

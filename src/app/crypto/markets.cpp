@@ -3,6 +3,7 @@
 #include "app/crypto/venue_stream.hpp"
 #include "boundary/kesto.h"
 #include "trading/derive_protocol.hpp"
+#include "trading/venue_stream_message.hpp"
 #include "json/write.hpp"
 
 #include <algorithm>
@@ -263,7 +264,7 @@ base::Result<void> receiveHyperliquidMarkets(Controller& c, const json::Value& r
     // stream's tickers take over.
     if (contexts != nullptr)
         for (std::size_t i = 0; i < std::min(contexts->size(), data.markets.size()); ++i)
-            venue_stream::updateContext(data.markets[i], (*contexts)[i]);
+            trading::venue_stream_message::updateContext(data.markets[i], (*contexts)[i]);
     if (c.register_markets) TRY(c.register_markets(data.markets));
     if (remembered) {
         if (dexOf(*remembered) == dexName(data)) {

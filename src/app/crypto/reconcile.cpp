@@ -2,6 +2,7 @@
 
 #include "app/crypto/derive.hpp"
 #include "app/crypto/review.hpp"
+#include "trading/order_reconciliation.hpp"
 
 #include <algorithm>
 
@@ -10,27 +11,22 @@ namespace {
 
 using base::Error;
 using base::fail;
-using trading::order_journal::IntentOperation;
 using trading::order_journal::LegState;
+using trading::order_reconciliation::Question;
+using trading::order_reconciliation::StatusQuery;
 
-// A history query looks back this far before the review, in milliseconds.
-constexpr std::uint64_t historyLookbackMs = 60000;
-constexpr std::int64_t historyPageSize = 1000;
-
-json::Value object(std::initializer_list<std::pair<std::string_view, json::Value>> members) {
-    json::Object out;
-    for (const auto& [key, value] : members) out.add(std::string{key}, value);
-    return out;
-}
-
-base::Result<void> query(Controller& c, RequestKind requestKind, std::string_view path,
-                         const json::Value& body, std::string_view headers = "{}", std::uint8_t leg = 0) {
+base::Result<void> query(Controller& c, RequestKind requestKind, const StatusQuery& question,
+                         std::string_view headers = "{}", std::uint8_t leg = 0) {
     return send(c, {.kind = requestKind,
-                    .path = path,
-                    .body = &body,
+                    .path = question.path,
+                    .body = &question.body,
                     .headers = headers,
                     .serves_intent = true,
                     .leg = leg});
+}
+
+RequestKind kindOf(Question question) {
+    return question == Question::leverageStatus ? RequestKind::leverageStatus : RequestKind::orderStatus;
 }
 
 base::Result<void> reconcileLegs(Controller& c) {
@@ -52,8 +48,8 @@ base::Result<void> reconcileLegs(Controller& c) {
         const json::Value& cloid = json::memberOrNull((*orders)[leg], "c");
         if (!cloid.isString() || cloid.asString()->size() != reviewIdLength)
             return fail(Error::InvalidClientOrderId);
-        TRY(query(c, RequestKind::bracketStatus, "/info",
-                  object({{"type", "orderStatus"}, {"user", owner}, {"oid", *cloid.asString()}}), "{}", leg));
+        TRY(query(c, RequestKind::bracketStatus,
+                  trading::order_reconciliation::legStatusQuery(*cloid.asString(), owner), "{}", leg));
     }
     intent.reconcile_mask = mask;
     return persist(c);
@@ -62,38 +58,18 @@ base::Result<void> reconcileLegs(Controller& c) {
 base::Result<void> reconcileHyperliquid(Controller& c) {
     const trading::order_journal::OrderIntent& intent = currentScope(c).intent;
     if (intent.leg_count >= 2) return reconcileLegs(c);
-    const std::string owner{currentScope(c).owner.view()};
-    if (intent.operation == IntentOperation::leverage)
-        return query(c, RequestKind::leverageStatus, "/info",
-                     object({{"type", "activeAssetData"}, {"user", owner}, {"coin", intent.market.view()}}));
-    json::Value oid;
-    if (!intent.cloid.empty())
-        oid = intent.cloid.view();
-    else if (intent.order_id != 0)
-        oid = json::NumberText{std::to_string(intent.order_id)};
-    else
-        return fail(Error::NoOrderIdentityToReconcile);
-    return query(c, RequestKind::orderStatus, "/info",
-                 object({{"type", "orderStatus"}, {"user", owner}, {"oid", oid}}));
+    const StatusQuery question =
+        TRY(trading::order_reconciliation::hyperliquidStatusQuery(intent, currentScope(c).owner.view()));
+    return query(c, kindOf(question.question), question);
 }
 
 base::Result<void> reconcileDerive(Controller& c) {
     const trading::order_journal::OrderIntent& intent = currentScope(c).intent;
     const std::uint64_t subaccount = TRY(derive::subaccount(c));
     if (subaccount != intent.subaccount) return fail(Error::ReviewScopeChanged);
-    const json::Value id{json::NumberText{std::to_string(subaccount)}};
     const std::string headers = TRY(derive::authHeaders(c));
-    if (!intent.venue_order_id.empty())
-        return query(c, RequestKind::orderStatus, "/private/get_order",
-                     object({{"subaccount_id", id}, {"order_id", intent.venue_order_id.view()}}), headers);
-    const std::uint64_t from =
-        intent.created_at < historyLookbackMs ? 0 : intent.created_at - historyLookbackMs;
-    return query(c, RequestKind::orderStatus, "/private/get_order_history",
-                 object({{"subaccount_id", id},
-                         {"from_timestamp", json::NumberText{std::to_string(from)}},
-                         {"page", 1},
-                         {"page_size", historyPageSize}}),
-                 headers);
+    const StatusQuery question = trading::order_reconciliation::deriveStatusQuery(intent);
+    return query(c, kindOf(question.question), question, headers);
 }
 
 } // namespace

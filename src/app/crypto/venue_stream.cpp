@@ -154,7 +154,7 @@ base::Result<void> subscribe(Controller& c) {
     bindTickers(c, s.token);
     const std::string name{c.selected_market->view()};
     if (derive(c)) {
-        send(c, channels(request_id::book, "subscribe", {std::string{bookPrefix} + name + ".1.20"}));
+        send(c, channels(request_id::book, "subscribe", {std::string{message::bookPrefix} + name + ".1.20"}));
         TRY(syncTickers(c));
         return loginStream(c);
     }
@@ -220,7 +220,7 @@ base::Result<void> tickerChannels(Controller& c, const std::vector<std::string>&
     }
     std::vector<std::string> list;
     for (const std::string& name : names) {
-        std::string channel = std::string{tickerPrefix} + name + std::string{tickerSuffix};
+        std::string channel = std::string{message::tickerPrefix} + name + std::string{message::tickerSuffix};
         if (channel.size() > channelCapacity) return fail(Error::NoSpaceLeft);
         list.push_back(std::move(channel));
     }
@@ -237,20 +237,6 @@ base::Result<void> loginStream(Controller& c) {
     s.login_stream = s.token;
     send(c, login);
     return {};
-}
-
-void updateContext(trading::crypto_model::Market& market, const json::Value& context) {
-    const auto read = [&](std::string_view key, double& into) {
-        if (const auto value = json::number(json::memberOrNull(context, key))) into = *value;
-    };
-    read("markPx", market.mark);
-    read("oraclePx", market.index);
-    read("funding", market.funding);
-    read("openInterest", market.openInterest);
-    read("dayNtlVlm", market.dayVolume);
-    if (const auto previous = json::number(json::memberOrNull(context, "prevDayPx"));
-        previous && *previous > 0)
-        market.changePercent = (market.mark / *previous - 1) * percent;
 }
 
 void updateDeriveTicker(const Controller& c, trading::crypto_model::Market& market,

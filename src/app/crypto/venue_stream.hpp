@@ -27,12 +27,6 @@ inline constexpr std::string_view disconnected = "Venue stream disconnected \xc2
 inline constexpr std::string_view reconnecting = "reconnecting";
 inline constexpr std::string_view subscriptionRejected = "Venue subscription rejected \xc2\xb7 reconnecting";
 
-// Derive JSON-RPC ids of the controller's own stream requests.
-namespace request_id {
-inline constexpr std::uint64_t book = 1, tickerSubscribe = 12, tickerUnsubscribe = 13, login = 90,
-                               privateChannels = 91;
-}
-
 // The WebSocket endpoint of the current scope.
 std::string_view endpoint(const crypto::Controller& c);
 
@@ -62,8 +56,6 @@ base::Result<void> tickerChannels(crypto::Controller& c, const std::vector<std::
 // `KeychainSigningFailed`.
 base::Result<void> loginStream(crypto::Controller& c);
 
-// A Hyperliquid asset context into the market's figures.
-void updateContext(trading::crypto_model::Market& market, const json::Value& context);
 // A Derive instrument ticker into the market's figures, unless the held quote is newer.
 void updateDeriveTicker(const crypto::Controller& c, trading::crypto_model::Market& market,
                         const json::Value& ticker);

@@ -5,7 +5,7 @@
 #include "app/crypto/venue_stream_wire.hpp"
 #include "trading/venue_json.hpp"
 
-#include <array>
+#include <variant>
 
 namespace app::crypto::venue_stream::wire {
 namespace {
@@ -24,95 +24,82 @@ bool selected(const Controller& c, std::string_view name) {
 }
 
 // ---- Hyperliquid channels -------------------------------------------------------------------
-// Each handler answers whether the message ends with a redraw.
+// Each answers whether the message ends with a redraw.
 
-void addTrade(VenueStream& s, const json::Value& element) {
-    if (!element.isObject()) return;
-    const auto price = json::number(json::memberOrNull(element, "px"));
-    const auto size = json::number(json::memberOrNull(element, "sz"));
-    if (!price || !size) return;
-    const std::uint64_t time = json::integer(json::memberOrNull(element, "time")).value_or(0);
-    if (!s.trades.empty() && time < s.trades.front().time) return;
-    s.trades.insert(s.trades.begin(),
-                    crypto::RecentTrade{*price, *size, time, json::memberText(element, "side") == "B"});
+void addTrade(VenueStream& s, const message::Trade& trade) {
+    if (!s.trades.empty() && trade.time < s.trades.front().time) return;
+    s.trades.insert(s.trades.begin(), trade);
     if (s.trades.size() > crypto::maxRecentTrades) s.trades.pop_back();
 }
 
-bool l2Book(Controller& c, const json::Value& data, double now) {
-    if (!selected(c, json::memberText(data, "coin"))) return false;
-    report(c, markets::receiveExecutionDepth(c, data, trading::crypto_model::BookFormat::hyperliquid, now));
+bool apply(Controller& c, const message::Book& book, double now) {
+    if (!selected(c, book.coin)) return false;
+    report(c,
+           markets::receiveExecutionDepth(c, book.data, trading::crypto_model::BookFormat::hyperliquid, now));
     return true;
 }
 
-bool bbo(Controller& c, const json::Value& data, double now) {
-    if (!selected(c, json::memberText(data, "coin"))) return false;
-    report(c, c.book.updateBbo(data, now));
+bool apply(Controller& c, const message::BestBidOffer& bbo, double now) {
+    if (!selected(c, bbo.coin)) return false;
+    report(c, c.book.updateBbo(bbo.data, now));
     return true;
 }
 
-bool trades(Controller& c, const json::Value& data, double) {
-    if (const auto* list = data.asArray())
-        for (const json::Value& element : *list) addTrade(c.stream, element);
+bool apply(Controller& c, const message::Trades& trades, double) {
+    if (trades.rows != nullptr)
+        for (const json::Value& row : *trades.rows)
+            if (const auto trade = message::trade(row)) addTrade(c.stream, *trade);
     return true;
 }
 
-bool candle(Controller& c, const json::Value& data, double) {
-    if (const auto* list = data.asArray())
+bool apply(Controller& c, const message::Candles& candles, double) {
+    if (const auto* list = candles.data.asArray())
         markets::parseCandles(c, *list);
     else
-        markets::parseCandles(c, json::Array{data});
+        markets::parseCandles(c, json::Array{candles.data});
     return true;
 }
 
-bool assetContext(Controller& c, const json::Value& data, double now) {
+bool apply(Controller& c, const message::AssetContext& asset, double now) {
     VenueStream& s = c.stream;
-    const std::string_view coin = json::memberText(data, "coin");
-    const json::Value& context = json::memberOrNull(data, "ctx");
-    if (s.tickers.receiveContext(tickerNetwork(c), s.token, coin, context, crypto::wallNow(c), now)) {
+    if (s.tickers.receiveContext(tickerNetwork(c), s.token, asset.coin, asset.context, crypto::wallNow(c),
+                                 now)) {
         ++s.ticker_updates;
-        if (auto* market = findMarket(c, coin)) updateContext(*market, context);
+        if (auto* market = findMarket(c, asset.coin)) message::updateContext(*market, asset.context);
     }
     return true;
 }
 
-bool accountMode(Controller& c, const json::Value& data, double) {
+bool apply(Controller& c, const message::AccountMode& mode, double) {
     VenueStream& s = c.stream;
-    const json::Value& state = json::memberOrNull(data, "userState");
-    if (!s.account_mode_subscribed || !sameAddress(json::memberText(state, "user"), crypto::owner(c)))
-        return true;
-    const auto serverTime = json::integer(json::memberOrNull(state, "serverTime"));
-    if (!serverTime || *serverTime == 0) return true;
-    const auto mode = parseAccountMode(json::memberOrNull(state, "abstraction"));
-    if (!mode) {
-        crypto::showError(c, mode.error());
+    if (!s.account_mode_subscribed || !sameAddress(mode.user, crypto::owner(c))) return true;
+    if (!mode.server_time) return true;
+    const auto parsed = parseAccountMode(mode.abstraction);
+    if (!parsed) {
+        crypto::showError(c, parsed.error());
         return false;
     }
-    c.portfolio.account_mode = *mode;
+    c.portfolio.account_mode = *parsed;
     const std::string owner{crypto::owner(c)};
     report(c, unsubscribeAccountMode(c, owner));
     s.account_mode_subscribed = false;
     return true;
 }
 
-bool spotState(Controller& c, const json::Value& data, double now) {
-    if (crypto::owner(c).empty() || !sameAddress(json::memberText(data, "user"), crypto::owner(c)))
-        return true;
-    if (auto stored = account::receiveSpotAccount(c, json::memberOrNull(data, "spotState"), now); !stored)
+bool apply(Controller& c, const message::SpotState& spot, double now) {
+    if (crypto::owner(c).empty() || !sameAddress(spot.user, crypto::owner(c))) return true;
+    if (auto stored = account::receiveSpotAccount(c, spot.state, now); !stored)
         crypto::showError(c, stored.error());
     else
         ++c.event_counters[counter::spot];
     return true;
 }
 
-bool clearinghouse(Controller& c, const json::Value& data, double now) {
-    if (!userDex(c, data)) return true;
-    const json::Value& state = json::memberOrNull(data, "clearinghouseState");
-    if (!json::memberOrNull(state, "assetPositions").isArray() ||
-        !json::memberOrNull(state, "marginSummary").isObject())
-        return true;
-    if (!accountClockCurrent(c, state)) return false;
-    account::setJson(c.portfolio.account, state);
-    if (const auto time = trading::venue_json::unsignedInteger(state.find("time")))
+bool apply(Controller& c, const message::Clearinghouse& account, double now) {
+    if (!userDex(c, account.data) || !account.complete) return true;
+    if (!accountClockCurrent(c, account.state)) return false;
+    account::setJson(c.portfolio.account, account.state);
+    if (const auto time = trading::venue_json::unsignedInteger(account.state.find("time")))
         c.portfolio.account_time = *time;
     c.stream.last_account_snapshot = now;
     c.portfolio.account_updated = now;
@@ -120,104 +107,51 @@ bool clearinghouse(Controller& c, const json::Value& data, double now) {
     return true;
 }
 
-bool openOrders(Controller& c, const json::Value& data, double) {
-    const json::Value& orders = json::memberOrNull(data, "orders");
-    if (!userDex(c, data) || !orders.isArray()) return true;
-    if (auto stored = account::receiveOrdersSnapshot(c, orders); !stored)
+bool apply(Controller& c, const message::OpenOrders& orders, double) {
+    if (!userDex(c, orders.data) || orders.orders == nullptr) return true;
+    if (auto stored = account::receiveOrdersSnapshot(c, *orders.orders); !stored)
         crypto::showError(c, stored.error());
     else
         ++c.event_counters[counter::orders];
     return true;
 }
 
-bool orderUpdates(Controller& c, const json::Value& data, double) {
-    const auto* list = data.asArray();
-    if (crypto::owner(c).empty() || list == nullptr) return true;
-    for (const json::Value& element : *list) {
-        const auto applied =
-            receiveOrderEvent(c, json::memberOrNull(element, "order"), json::memberText(element, "status"),
-                              trading::venue_json::unsignedInteger(
-                                  element.isObject() ? element.find("statusTimestamp") : nullptr)
-                                  .value_or(0));
-        if (!applied) crypto::showError(c, applied.error());
+bool apply(Controller& c, const message::OrderUpdates& updates, double) {
+    if (crypto::owner(c).empty() || updates.rows == nullptr) return true;
+    for (const json::Value& row : *updates.rows) {
+        const message::OrderEvent event = message::orderUpdate(row);
+        if (const auto applied = receiveOrderEvent(c, event.order, event.status, event.time); !applied)
+            crypto::showError(c, applied.error());
     }
     return true;
 }
 
-bool userFills(Controller& c, const json::Value& data, double) {
-    const auto* fills = json::memberOrNull(data, "fills").asArray();
-    if (crypto::owner(c).empty() || !sameAddress(json::memberText(data, "user"), crypto::owner(c)) ||
-        fills == nullptr)
+bool apply(Controller& c, const message::UserFills& fills, double) {
+    if (crypto::owner(c).empty() || !sameAddress(fills.user, crypto::owner(c)) || fills.fills == nullptr)
         return true;
-    for (const json::Value& fill : *fills)
+    for (const json::Value& fill : *fills.fills)
         if (const auto applied = receiveFillEvent(c, fill); !applied) crypto::showError(c, applied.error());
     return true;
 }
 
-bool venueError(Controller& c, const json::Value& data, double) {
-    const auto* message = data.asString();
-    crypto::status(c, message != nullptr ? std::string_view{*message} : std::string_view{}, true);
+bool apply(Controller& c, const message::VenueError& error, double) {
+    crypto::status(c, error.text, true);
     return true;
 }
 
-struct Channel {
-    std::string_view name;
-    bool (*handle)(Controller&, const json::Value& data, double now);
-};
-
-constexpr std::array<Channel, 12> hyperliquidChannels = {{
-    {"l2Book", l2Book},
-    {"bbo", bbo},
-    {"trades", trades},
-    {"candle", candle},
-    {"activeAssetCtx", assetContext},
-    {"webData3", accountMode},
-    {"spotState", spotState},
-    {"clearinghouseState", clearinghouse},
-    {"openOrders", openOrders},
-    {"orderUpdates", orderUpdates},
-    {"userFills", userFills},
-    {"error", venueError},
-}};
-
-void hyperliquidMessage(Controller& c, const json::Value& message, double now) {
-    const std::string_view name = json::memberText(message, "channel");
-    const json::Value& data = json::memberOrNull(message, "data");
-    const auto channel = std::find_if(hyperliquidChannels.begin(), hyperliquidChannels.end(),
-                                      [&](const Channel& entry) { return entry.name == name; });
-    if (channel == hyperliquidChannels.end() || channel->handle(c, data, now)) redraw();
-}
+bool apply(Controller&, const message::OtherChannel&, double) { return true; }
 
 // ---- Derive replies and notifications -------------------------------------------------------
 
-bool present(const json::Value& message, std::string_view key) {
-    const json::Value* member = message.find(key);
-    return member != nullptr && !member->isNull();
+void apply(Controller& c, const message::Rejected&, double now) {
+    closeStream(c);
+    backoff(c.stream, now);
+    crypto::status(c, subscriptionRejected, true);
 }
 
-bool subscriptionReply(std::uint64_t id) {
-    return id == request_id::book || id == request_id::tickerSubscribe ||
-           id == request_id::tickerUnsubscribe || id == request_id::privateChannels;
-}
-
-bool rejected(const json::Value& reply, std::uint64_t id) {
-    if (present(reply, "error")) return true;
-    const json::Value& status = json::memberOrNull(json::memberOrNull(reply, "result"), "status");
-    const auto* channels = status.asObject();
-    if (channels == nullptr) return false;
-    for (const auto& member : channels->members()) {
-        const auto* text = member.value.asString();
-        const std::string_view value = text != nullptr ? std::string_view{*text} : std::string_view{};
-        const bool accepted = value == "ok" || value == "already subscribed" ||
-                              (id == request_id::tickerUnsubscribe && value == "not subscribed");
-        if (!accepted) return true;
-    }
-    return false;
-}
-
-void loginReply(Controller& c, const json::Value& reply) {
+void apply(Controller& c, const message::LoginReply& reply, double) {
     VenueStream& s = c.stream;
-    if (present(reply, "error")) {
+    if (reply.refused) {
         s.login_stream = 0;
         c.agent_verified = false;
         crypto::showError(c, Error::VenueStreamAuthenticationFailed);
@@ -234,36 +168,22 @@ void loginReply(Controller& c, const json::Value& reply) {
     s.refresh_trigger = true;
 }
 
-// A private channel of the scope's subaccount: "<subaccount>.orders", ".trades" or ".balances".
-std::optional<std::string_view> privateChannel(const Controller& c, std::string_view channel) {
-    const auto subaccount = derive::subaccount(c);
-    if (!subaccount || c.stream.login_stream == 0) return std::nullopt;
-    const std::string prefix = std::to_string(*subaccount) + ".";
-    if (!channel.starts_with(prefix)) return std::nullopt;
-    const std::string_view rest = channel.substr(prefix.size());
-    if (rest == "orders" || rest == "trades" || rest == "balances") return rest;
-    return std::nullopt;
-}
-
-void privateMessage(Controller& c, std::string_view kind, const json::Value& data) {
+void apply(Controller& c, const message::PrivateRows& rows, double) {
     VenueStream& s = c.stream;
-    const auto* list = data.asArray();
-    if (list == nullptr) {
+    if (rows.rows == nullptr) {
         crypto::showError(c, Error::InvalidAccountStream);
         return;
     }
-    for (const json::Value& element : *list) {
-        if (kind == "balances") {
+    for (const json::Value& row : *rows.rows) {
+        if (rows.kind == message::PrivateKind::balances) {
             s.refresh_trigger = true;
             continue;
         }
-        const auto applied =
-            kind == "orders"
-                ? receiveOrderEvent(c, element, json::memberText(element, "order_status"),
-                                    trading::venue_json::unsignedInteger(
-                                        element.isObject() ? element.find("last_update_timestamp") : nullptr)
-                                        .value_or(0))
-                : receiveFillEvent(c, element);
+        const auto applied = [&] {
+            if (rows.kind == message::PrivateKind::trades) return receiveFillEvent(c, row);
+            const message::OrderEvent event = message::deriveOrderUpdate(row);
+            return receiveOrderEvent(c, event.order, event.status, event.time);
+        }();
         if (!applied) {
             crypto::showError(c, applied.error());
             return;
@@ -272,55 +192,41 @@ void privateMessage(Controller& c, std::string_view kind, const json::Value& dat
     }
 }
 
-void publicMessage(Controller& c, std::string_view channel, const json::Value& data, double now) {
+void apply(Controller& c, const message::PublicChannel& notification, double now) {
     VenueStream& s = c.stream;
-    if (channel.size() >= 10 && channel.starts_with(bookPrefix) &&
-        selected(c, json::memberText(data, "instrument_name")))
-        report(c, markets::receiveExecutionDepth(c, data, trading::crypto_model::BookFormat::derive, now));
-    const auto updated = s.tickers.receive(tickerNetwork(c), s.token, channel, data, crypto::wallNow(c), now);
+    if (notification.book_instrument && selected(c, *notification.book_instrument))
+        report(c, markets::receiveExecutionDepth(c, notification.data,
+                                                 trading::crypto_model::BookFormat::derive, now));
+    const auto updated = s.tickers.receive(tickerNetwork(c), s.token, notification.channel, notification.data,
+                                           crypto::wallNow(c), now);
     if (!updated) {
         crypto::showError(c, updated.error());
     } else if (*updated) {
         ++s.ticker_updates;
-        const std::string_view name =
-            channel.substr(tickerPrefix.size(), channel.size() - tickerPrefix.size() - tickerSuffix.size());
-        if (auto* market = findMarket(c, name))
-            updateDeriveTicker(c, *market, json::memberOrNull(data, "instrument_ticker"));
+        const auto name = message::tickerInstrument(notification.channel);
+        if (auto* market = name ? findMarket(c, *name) : nullptr)
+            updateDeriveTicker(c, *market, json::memberOrNull(notification.data, "instrument_ticker"));
     }
     redraw();
 }
 
-void deriveMessage(Controller& c, const json::Value& message, double now) {
-    const auto id =
-        message.isObject() ? trading::venue_json::unsignedInteger(message.find("id")) : std::nullopt;
-    if (id && subscriptionReply(*id) && rejected(message, *id)) {
-        closeStream(c);
-        backoff(c.stream, now);
-        crypto::status(c, subscriptionRejected, true);
-        return;
-    }
-    if (id == request_id::login && c.stream.login_stream != 0) {
-        loginReply(c, message);
-        return;
-    }
-    // Both readers take a params value that is no object as one without members.
-    const json::Value& params = json::memberOrNull(message, "params");
-    const std::string_view channel = json::memberText(params, "channel");
-    const json::Value& data = json::memberOrNull(params, "data");
-    if (const auto kind = privateChannel(c, channel)) {
-        privateMessage(c, *kind, data);
-        return;
-    }
-    publicMessage(c, channel, data, now);
+message::DeriveStream deriveStream(const Controller& c) {
+    const auto subaccount = derive::subaccount(c);
+    return {.login_sent = c.stream.login_stream != 0,
+            .subaccount = subaccount ? std::optional{*subaccount} : std::nullopt};
 }
 
 } // namespace
 
-void handleMessage(Controller& c, const json::Value& message, double now) {
-    if (derive(c))
-        deriveMessage(c, message, now);
-    else
-        hyperliquidMessage(c, message, now);
+void handleMessage(Controller& c, const json::Value& received, double now) {
+    if (derive(c)) {
+        std::visit([&](const auto& reading) { apply(c, reading, now); },
+                   message::derive(received, deriveStream(c)));
+        return;
+    }
+    if (std::visit([&](const auto& reading) { return apply(c, reading, now); },
+                   message::hyperliquid(received)))
+        redraw();
 }
 
 } // namespace app::crypto::venue_stream::wire

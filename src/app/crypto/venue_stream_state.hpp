@@ -6,6 +6,7 @@
 #include "trading/live_account.hpp"
 #include "trading/live_tickers.hpp"
 #include "trading/order_journal.hpp"
+#include "trading/venue_stream_message.hpp"
 
 #include <cstdint>
 #include <vector>
@@ -14,16 +15,6 @@ namespace app::crypto::crypto {
 
 inline constexpr std::size_t maxRecentTrades = 32;
 inline constexpr double firstReconnectDelay = 1.0;
-
-// One execution of the selected market, as the venue's trade channel reported it.
-struct RecentTrade {
-    double price = 0;
-    double size = 0;
-    // Venue milliseconds.
-    std::uint64_t time = 0;
-    // The taker bought (venue side "B").
-    bool buy = false;
-};
 
 struct VenueStream {
     // Tag 0x77 in the top byte over a value of the venue request counter; 0 while none is open.
@@ -50,7 +41,7 @@ struct VenueStream {
     std::uint64_t ticker_updates = 0;
 
     // Newest first, at most 32.
-    std::vector<RecentTrade> trades;
+    std::vector<trading::venue_stream_message::Trade> trades;
 
     // The account events belong to one stream of one scope: events arriving while the binding
     // does not match are not applied.

@@ -4,6 +4,7 @@
 
 #include "app/crypto/venue_stream.hpp"
 #include "boundary/kesto.h"
+#include "trading/venue_stream_message.hpp"
 #include "json/write.hpp"
 
 #include <algorithm>
@@ -17,9 +18,8 @@ using crypto::Controller;
 using crypto::Venue;
 using crypto::VenueNetwork;
 
-inline constexpr std::string_view tickerPrefix = "ticker_slim.";
-inline constexpr std::string_view tickerSuffix = ".100";
-inline constexpr std::string_view bookPrefix = "orderbook.";
+namespace message = trading::venue_stream_message;
+namespace request_id = message::request_id;
 
 inline void redraw() { kesto_redraw_after(crypto::redrawDelayMs); }
 
@@ -89,7 +89,7 @@ inline void backoff(crypto::VenueStream& s, double now) {
     s.reconnect_delay = std::min(2 * s.reconnect_delay, maxReconnectDelay);
 }
 
-// One message of the current stream, parsed, by the rules of the scope's venue.
+// One message of the current stream, parsed: read by the rules of the scope's venue, then applied.
 void handleMessage(Controller& c, const json::Value& message, double now);
 
 } // namespace app::crypto::venue_stream::wire

@@ -273,18 +273,6 @@ TEST_F(VenueStream, RecentTradesKeepTheNewestThirtyTwoInOrder) {
     EXPECT_EQ(c().stream.trades.back().time, 7u);
 }
 
-TEST_F(VenueStream, AssetContextsLeaveWhatTheyDoNotCarry) {
-    trading::crypto_model::Market market;
-    market.changePercent = 3;
-    market.funding = 0.5;
-    stream::updateContext(market, *json::parse(R"({"markPx":"110","prevDayPx":"0","funding":"bad"})"));
-    EXPECT_EQ(market.mark, 110);
-    EXPECT_EQ(market.changePercent, 3);
-    EXPECT_EQ(market.funding, 0.5);
-    stream::updateContext(market, *json::parse(R"({"prevDayPx":100})"));
-    EXPECT_NEAR(market.changePercent, 10, 1e-9);
-}
-
 // ---- Hyperliquid account channels -----------------------------------------------------------------
 
 class HyperliquidAccount : public VenueStream {
