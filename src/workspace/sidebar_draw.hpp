@@ -25,6 +25,30 @@ struct CatalogRow {
 inline constexpr ui::ActionId firstCatalogAction = action_range::sidebarNavigation.first;
 inline constexpr std::size_t catalogSize = 20;
 extern const std::array<CatalogRow, catalogSize> catalog;
+// The catalog's rows, in its order.
+enum class CatalogEntry : std::uint32_t {
+    watchlist,
+    worldMarkets,
+    yieldCurve,
+    options,
+    orderBook,
+    portfolio,
+    positions,
+    orders,
+    wallets,
+    walletSetup,
+    congressFeed,
+    politicians,
+    alerts,
+    settings,
+    help,
+    tradeTape,
+    marketHeatmap,
+    activityRadar,
+    funding,
+    volatilityMap,
+};
+static_assert(static_cast<std::size_t>(CatalogEntry::volatilityMap) + 1 == catalogSize);
 
 // The buttons under the layout list.
 enum class LayoutButton : std::int32_t { newLayout = 0, saveCopy = 1 };

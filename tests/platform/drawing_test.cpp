@@ -12,6 +12,7 @@
 #include <functional>
 #include <limits>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -176,6 +177,42 @@ TEST_F(Frame, AFrameRefillsWhatTheLastDrewOverItsBackground) {
     const QImage veiled = render(12, 10, [] { kesto_rect(0x0000FF80, 0, 0, 12, 10, 0); });
     for (int y = 0; y < veiled.height(); ++y)
         for (int x = 0; x < veiled.width(); ++x) ASSERT_EQ(qAlpha(veiled.pixel(x, y)), 0x80) << x << "," << y;
+}
+
+// A frame that fills a large canvas with one opaque colour and draws over a strip of it alone
+// leaves an image of that band only, and the canvas shows what a whole image would. A frame that
+// draws beyond the band, or fills with a colour that lets through, takes the whole canvas again.
+TEST_F(Frame, AFrameOverOneOpaqueFillKeepsTheBandItDrewOn) {
+    constexpr int width = 800;
+    constexpr int height = 600;
+    const auto strip = [](double top, std::uint32_t fill) {
+        return [=] {
+            kesto_rect(fill, 0, 0, width, height, 0);
+            kesto_rect(red, 10, top, 300, 12, 0);
+            kesto_text(0, 0, red, "Mx", 320, top, 10);
+        };
+    };
+    const auto shown = [this] {
+        return canvas_->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    };
+    const std::tuple<std::function<void()>, bool, const char*> cases[] = {
+        {strip(570, blue), true, "the same strip"},
+        {strip(20, blue), false, "a strip beyond the band"},
+        {strip(570, red), true, "another opaque fill"},
+        {strip(570, 0x0000FF80), false, "a fill that lets through"},
+    };
+    for (const auto& [next, banded, what] : cases) {
+        render(width, height, strip(570, blue));
+        // The strip and the text beside it, with room for their edges.
+        const QSize band = render(width, height, strip(570, blue)).size();
+        EXPECT_LT(band.width() * band.height(), width * height / 10) << what;
+        EXPECT_EQ(render(width, height, next).size() != QSize(width, height), banded) << what;
+        const QImage fromBand = shown();
+        // Another size in between leaves nothing to take a band from: the frame is drawn whole.
+        render(width + 1, height, next);
+        EXPECT_EQ(render(width, height, next).size(), QSize(width, height)) << what;
+        EXPECT_EQ(worstDifference(fromBand, shown()), 0) << what;
+    }
 }
 
 // A panel's drawing is cut to its rounded corners, even where the core fills it edge to edge.

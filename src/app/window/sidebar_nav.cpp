@@ -34,10 +34,19 @@ bool hovering(const ui::HoverPoint& hover, ui::Rect points) {
            hover.x < points.x + points.w && hover.y >= points.y && hover.y < points.y + points.h;
 }
 
-// The colour with its alpha byte scaled.
+// The colour with its alpha byte (the lowest) scaled.
 ui::Color32 faded(ui::Color32 color, double factor) {
-    const double alpha = std::round(static_cast<double>(color & 0xFF) * std::clamp(factor, 0.0, 1.0));
-    return (color & 0xFFFFFF00u) | static_cast<ui::Color32>(alpha);
+    constexpr ui::Color32 alphaByte = 0xFF;
+    const double alpha = std::round(static_cast<double>(color & alphaByte) * std::clamp(factor, 0.0, 1.0));
+    return (color & ~alphaByte) | static_cast<ui::Color32>(alpha);
+}
+
+// The cubic ease-in-out of a level from 0 to 1: four times its cube up to one half, the mirror
+// of that after.
+double easedLevel(double level) {
+    constexpr double cubeScale = 4;
+    constexpr int cube = 3;
+    return level < 0.5 ? cubeScale * level * level * level : 1 - std::pow(-2.0 * level + 2.0, cube) / 2.0;
 }
 
 // Moves the level toward its target and answers whether it is still moving.
@@ -74,8 +83,7 @@ void iconButton(App& app, ui::ActionId action, std::uint8_t icon, std::string_vi
             kesto_redraw_after(animationFrameMs);
         level = animation.level;
     }
-    // Cubic ease-in-out of the level.
-    const double eased = level < 0.5 ? 4 * level * level * level : 1 - std::pow(-2 * level + 2, 3) / 2;
+    const double eased = easedLevel(level);
     const ui::theme::Palette& palette = ui.palette;
     if (pressed) {
         kesto_rect(palette.separator, points.x, points.y, points.w, points.h, highlightRadius);
@@ -92,52 +100,53 @@ void iconButton(App& app, ui::ActionId action, std::uint8_t icon, std::string_vi
 
 std::uint32_t selectedSidebarNav(App& app) {
     using workspace::PaneKind;
+    using Entry = workspace::sidebar_ui::CatalogEntry;
     const workspace::Pane* pane = pane_actions::focusedPane(app);
     if (!pane) return workspace::sidebar_ui::catalogSize;
-    // Rows of workspace::sidebar_ui::catalog.
+    const auto row = [](Entry entry) { return static_cast<std::uint32_t>(entry); };
     switch (pane->kind) {
     case PaneKind::watchlist:
-        return 0;
+        return row(Entry::watchlist);
     case PaneKind::markets:
-        return 1;
+        return row(Entry::worldMarkets);
     case PaneKind::curve:
-        return 2;
+        return row(Entry::yieldCurve);
     case PaneKind::options:
-        return 3;
+        return row(Entry::options);
     case PaneKind::book:
-        return 4;
+        return row(Entry::orderBook);
     case PaneKind::portfolio:
         switch (app.commands.cryptoView) {
         case commands::CryptoView::positions:
-            return 6;
+            return row(Entry::positions);
         case commands::CryptoView::orders:
-            return 7;
+            return row(Entry::orders);
         case commands::CryptoView::markets:
-            return app.cryptoUi.optionsOnly ? 3 : 5;
+            return row(app.cryptoUi.optionsOnly ? Entry::options : Entry::portfolio);
         default:
-            return 5;
+            return row(Entry::portfolio);
         }
     case PaneKind::congress:
-        return 10;
+        return row(Entry::congressFeed);
     case PaneKind::politicians:
     case PaneKind::profile:
-        return 11;
+        return row(Entry::politicians);
     case PaneKind::alerts:
-        return 12;
+        return row(Entry::alerts);
     case PaneKind::settings:
-        return 13;
+        return row(Entry::settings);
     case PaneKind::help:
-        return 14;
+        return row(Entry::help);
     case PaneKind::tape:
-        return 15;
+        return row(Entry::tradeTape);
     case PaneKind::heatmap:
-        return 16;
+        return row(Entry::marketHeatmap);
     case PaneKind::radar:
-        return 17;
+        return row(Entry::activityRadar);
     case PaneKind::funding:
-        return 18;
+        return row(Entry::funding);
     case PaneKind::volatility:
-        return 19;
+        return row(Entry::volatilityMap);
     case PaneKind::chart:
     case PaneKind::ticker:
     case PaneKind::search:

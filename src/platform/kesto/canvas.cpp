@@ -52,6 +52,11 @@ double drawOpacity = 1.0;
 constexpr double wheelStepUnits = 120.0;
 constexpr double pointsPerWheelLine = 10.0;
 
+// A canvas keeps a band image only when that spares this much of its whole image or more.
+constexpr qint64 minimumBandSavingBytes = 1 << 20;
+constexpr qint64 bytesPerPixel = 4;
+constexpr int opaqueAlpha = 255;
+
 struct AccessibleText {
     const char* name;
     const char* description;
@@ -201,18 +206,23 @@ void KestoCanvas::render() {
                        static_cast<int>(std::ceil(height() * ratio)));
     if (pixels.isEmpty()) {
         image_ = QImage();
+        band_.reset();
         update();
         return;
     }
-    if (image_.size() != pixels || image_.devicePixelRatio() != ratio) {
-        image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    const std::optional<QRect> band = bandFor(pixels, ratio);
+    const QSize held = band ? band->size() : pixels;
+    if (image_.size() != held || image_.devicePixelRatio() != ratio || band != band_) {
+        image_ = QImage(held, QImage::Format_ARGB32_Premultiplied);
         image_.setDevicePixelRatio(ratio);
+        band_ = band;
+        bandCanvas_ = pixels;
         memo_ = {};
         recorder_.forget();
     }
     // A panel is painted first; otherwise the frame's first drawing call clears the image, or
     // covers it whole and leaves it be.
-    std::optional<QSize> clear = pixels;
+    std::optional<QSize> clear = held;
     if (panelColour_) {
         image_.fill(Qt::transparent);
         clear.reset();
@@ -224,6 +234,7 @@ void KestoCanvas::render() {
     bool repeated = false;
     {
         QPainter painter(&image_);
+        if (band_) painter.translate(-QPointF(band_->topLeft()) / ratio);
         const QRectF bounds(0, 0, width(), height());
         if (panelColour_) drawing::FillRounded(painter, bounds, panelRadius_, *panelColour_);
         canvasFromDevice_ = painter.deviceTransform().inverted();
@@ -248,11 +259,50 @@ void KestoCanvas::render() {
     }
     endFrame();
     rendering_ = false;
+    if (band_ && !frameInBand()) {
+        // The frame drew beyond its band, or not over one opaque fill: it is drawn again over the
+        // whole canvas.
+        band_.reset();
+        memo_ = {};
+        render();
+        return;
+    }
     // Pulses and flashes lie over the image, painted with the window: a repeated frame leaves the
     // window as it is unless it shows such effects, or the frame before it did.
     const bool effects = pulseCount_ > 0 || flashCount_ > 0;
     if (!repeated || effects || effectsShown_) update();
     effectsShown_ = effects;
+}
+
+// The band of the canvas that the last frame drew over its opaque fill, widened to whole points;
+// none when the image is to hold the whole canvas.
+std::optional<QRect> KestoCanvas::bandFor(const QSize& pixels, double ratio) const {
+    const QSize lastCanvas = band_ ? bandCanvas_ : image_.size();
+    if (panelColour_ || ratio != std::floor(ratio) || image_.devicePixelRatio() != ratio ||
+        lastCanvas != pixels || !memo_.fill || qAlpha(*memo_.fill) != opaqueAlpha ||
+        memo_.pixels != image_.size())
+        return std::nullopt;
+    const int step = static_cast<int>(ratio);
+    const QRect drawn =
+        memo_.touched.translated(band_ ? band_->topLeft() : QPoint()) & QRect(QPoint(), pixels);
+    const auto down = [step](int value) { return value / step * step; };
+    const auto up = [step](int value) { return (value + step - 1) / step * step; };
+    // A frame that only fills keeps a band of one point.
+    const QRect band = drawn.isEmpty() ? QRect(0, 0, step, step)
+                                       : QRect(QPoint(down(drawn.left()), down(drawn.top())),
+                                               QPoint(up(drawn.right() + 1) - 1, up(drawn.bottom() + 1) - 1));
+    const qint64 spared =
+        (qint64{pixels.width()} * pixels.height() - qint64{band.width()} * band.height()) * bytesPerPixel;
+    if (spared < minimumBandSavingBytes) return std::nullopt;
+    return band;
+}
+
+// The frame just drawn into a band filled it first with one opaque colour and drew nothing of the
+// canvas outside the band.
+bool KestoCanvas::frameInBand() const {
+    const QRect drawn = memo_.touched & QRect(-band_->topLeft(), bandCanvas_);
+    return memo_.fill && qAlpha(*memo_.fill) == opaqueAlpha && memo_.pixels == image_.size() &&
+           (drawn.isEmpty() || QRect(QPoint(), image_.size()).contains(drawn));
 }
 
 // Cuts the drawing to the panel's rounded corners: what lies outside them is wiped, antialiased,
@@ -303,7 +353,13 @@ void KestoCanvas::endFrame() {
 
 void KestoCanvas::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    if (!image_.isNull()) painter.drawImage(QPointF(0, 0), image_);
+    if (band_) {
+        // The fill is opaque and the band's image drawn over it.
+        painter.fillRect(rect(), QColor::fromRgba(*memo_.fill));
+        painter.drawImage(QPointF(band_->topLeft()) / image_.devicePixelRatio(), image_);
+    } else if (!image_.isNull()) {
+        painter.drawImage(QPointF(0, 0), image_);
+    }
     paintEffects(painter);
 }
 

@@ -39,7 +39,8 @@ public:
     void displayIfNeeded();
     // One frame through the core. Never called from a paint event.
     void render();
-    // The last rendered frame, at the device pixel ratio.
+    // The image the last frame left, at the device pixel ratio: the band alone when the canvas
+    // keeps one.
     const QImage& frame() const { return image_; }
 
     // The solid panel treatment: a rounded background of this colour under the drawing, and the
@@ -100,10 +101,18 @@ private:
     void beginFrame();
     void endFrame();
     void paintEffects(QPainter& painter);
+    std::optional<QRect> bandFor(const QSize& pixels, double ratio) const;
+    bool frameInBand() const;
     void cutCorners(QPainter& painter, const QRectF& bounds) const;
 
     std::int32_t surface_;
     QImage image_;
+    // A canvas whose frames fill it with one opaque colour and draw over a small part of it alone
+    // (the backdrop, which the other surfaces mostly cover) keeps an image of that band only; the
+    // window shows the fill around it. Device pixels of the canvas; none: the image is the whole.
+    std::optional<QRect> band_;
+    // The canvas's size, device pixels, that the band was taken at.
+    QSize bandCanvas_;
     bool needsDisplay_ = false;
     bool rendering_ = false;
     // What the last frame left in the image, for the next to go by.

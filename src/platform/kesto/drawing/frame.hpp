@@ -21,7 +21,8 @@ QPainter* Painter();
 
 // What a canvas's last frame left in its image: the colour that frame first filled the whole
 // device with (premultiplied over nothing), and the device pixels that anything after that fill
-// touched. A frame that starts with the same fill over the same device only fills those again.
+// touched, which may reach past the device. A frame that starts with the same fill over the same
+// device only fills those again.
 struct FrameMemo {
     std::optional<QRgb> fill;
     QSize pixels;

@@ -377,7 +377,8 @@ void Touched(const QRectF& rect, double margin) {
 }
 
 void TouchedAll() {
-    if (recordingTouches) frameMemo->touched = QRect(QPoint(0, 0), frameMemo->pixels);
+    // Of an extent not known, the drawing may reach past the device too.
+    if (recordingTouches) frameMemo->touched = QRect(QPoint(-1, -1), frameMemo->pixels + QSize(2, 2));
 }
 
 QPainter* Painter() {
