@@ -10,6 +10,7 @@
 
 #include "base/result.hpp"
 #include "chart/chart_drawings.hpp"
+#include "chart/chart_footprint.hpp"
 #include "chart/chart_markers.hpp"
 #include "chart/chart_studies.hpp"
 #include "chart/range_index.hpp"
@@ -175,6 +176,19 @@ struct ComparisonCache {
     void refresh(const std::shared_ptr<const Series>& painted, const std::shared_ptr<const Series>& other);
 };
 
+// The footprint of the last frame and what it was built from: the flow at one revision and
+// instant, the painted bars at one revision, and the view, interval, scale and pane height. A
+// frame that changes none of them draws the same cells, so it builds none again.
+struct FootprintCache {
+    std::uint64_t flowRevision = 0;
+    std::uint64_t asOf = 0;
+    std::shared_ptr<const Series> series;
+    std::uint64_t seriesRevision = 0;
+    std::span<const Bar> bars;
+    chart_footprint::Config config;
+    std::optional<base::Result<chart_footprint::Footprint>> footprint;
+};
+
 // The history status of a pane's series, for the empty chart's message.
 struct HistoryStatus {
     bool loading = false;
@@ -262,6 +276,7 @@ struct State {
     StudyCache studyCache;
     BarIndex barIndex;
     ComparisonCache comparisonCache;
+    FootprintCache footprintCache;
     Reveal reveal;
 
     // The plot width, or 800 where it is not yet known.

@@ -374,6 +374,21 @@ std::string statusText(const chart::State& state, const FlowView* view,
     return whole ? "Session flow" : "Session flow \u00b7 partial";
 }
 
+// What the footprint builder reads of the chart; its height is NaN before the first paint.
+chart_footprint::Config footprintConfig(const chart::State& state) {
+    const double priceHeight =
+        state.plotHeight > 0 ? state.plotHeight : std::numeric_limits<double>::quiet_NaN();
+    return {state.first, state.visible, state.intervalSeconds, state.scale.lo, state.scale.hi, priceHeight};
+}
+
+// Bit for bit, so a NaN height matches itself.
+bool sameConfig(const chart_footprint::Config& a, const chart_footprint::Config& b) {
+    const auto bits = [](double value) { return std::bit_cast<std::uint64_t>(value); };
+    return bits(a.first) == bits(b.first) && bits(a.visible) == bits(b.visible) &&
+           a.intervalSeconds == b.intervalSeconds && bits(a.scaleLow) == bits(b.scaleLow) &&
+           bits(a.scaleHigh) == bits(b.scaleHigh) && bits(a.priceHeight) == bits(b.priceHeight);
+}
+
 } // namespace
 
 double Projection::timeX(std::uint64_t ms) const {
@@ -425,11 +440,7 @@ Projection projection(const chart_frame::Frame& frame, const chart::State& state
 
 base::Result<Footprint> footprintData(const chart::State& state,
                                       std::span<const market::market_types::Bar> bars, const FlowView& view) {
-    const double priceHeight =
-        state.plotHeight > 0 ? state.plotHeight : std::numeric_limits<double>::quiet_NaN();
-    return chart_footprint::build(
-        {state.first, state.visible, state.intervalSeconds, state.scale.lo, state.scale.hi, priceHeight},
-        bars, view);
+    return chart_footprint::build(footprintConfig(state), bars, view);
 }
 
 std::optional<chart_footprint::Hit> footprintHover(const chart::State& state,
@@ -458,10 +469,29 @@ std::optional<chart_footprint::Hit> footprintHover(const chart::State& state,
                                 [&](double price) { return p.y(price); });
 }
 
-std::optional<base::Result<Footprint>> frameFootprint(const chart::State& state,
-                                                      std::span<const market::market_types::Bar> bars) {
-    if (!state.showFootprint || !state.flowView) return std::nullopt;
-    return footprintData(state, bars, *state.flowView);
+const base::Result<Footprint>* frameFootprint(chart::State& state,
+                                              std::span<const market::market_types::Bar> bars) {
+    chart::FootprintCache& cache = state.footprintCache;
+    if (!state.showFootprint || !state.flowView) {
+        cache = {};
+        return nullptr;
+    }
+    const FlowView& view = *state.flowView;
+    const chart_footprint::Config config = footprintConfig(state);
+    const std::uint64_t seriesRevision = state.bars ? state.bars->revision : 0;
+    const bool same = cache.footprint && view.revision != 0 && cache.flowRevision == view.revision &&
+                      cache.asOf == view.as_of_ms && cache.series == state.bars &&
+                      cache.seriesRevision == seriesRevision && cache.bars.data() == bars.data() &&
+                      cache.bars.size() == bars.size() && sameConfig(cache.config, config);
+    if (!same)
+        cache = {view.revision,
+                 view.as_of_ms,
+                 state.bars,
+                 seriesRevision,
+                 bars,
+                 config,
+                 chart_footprint::build(config, bars, view)};
+    return &*cache.footprint;
 }
 
 void paintPrice(const chart_frame::Frame& frame, const chart::State& state) {
@@ -473,13 +503,13 @@ void paintPrice(const chart_frame::Frame& frame, const chart::State& state) {
 }
 
 void paintFootprintCells(const chart_frame::Frame& frame, const chart::State& state,
-                         const std::optional<base::Result<Footprint>>& footprint) {
+                         const base::Result<Footprint>* footprint) {
     if (!state.flowView || !footprint || !*footprint) return;
     paintFootprint(frame, projection(frame, state), **footprint);
 }
 
 std::vector<std::uint64_t> footprintBars(const chart_frame::Frame& frame, const chart::State& state,
-                                         const std::optional<base::Result<Footprint>>& footprint) {
+                                         const base::Result<Footprint>* footprint) {
     std::vector<std::uint64_t> out;
     if (!state.flowView || !footprint || !*footprint || frame.bucket != 1) return out;
     const Projection p = projection(frame, state);
@@ -603,14 +633,13 @@ void paintDelta(const chart_frame::Frame& frame, const chart::State& state, doub
 }
 
 void paintLabels(const chart_frame::Frame& frame, const chart::State& state,
-                 const std::optional<base::Result<Footprint>>& footprint) {
+                 const base::Result<Footprint>* footprint) {
     if (state.flowMark.present || state.pendingTool != chart::DrawTool::none) return;
     const bool footprintLabel = state.showFootprint && frame.plotWidth >= 30 && frame.priceHeight >= 16;
     const bool flowLabel = !state.showFootprint && (state.showHeatmap || state.showProfile) &&
                            frame.plotWidth >= 20 && frame.priceHeight >= 16;
     if (!footprintLabel && !flowLabel) return;
-    const std::string text =
-        statusText(state, state.flowView, footprint ? &*footprint : nullptr, frame.plotWidth);
+    const std::string text = statusText(state, state.flowView, footprint, frame.plotWidth);
     frame.canvas.clip(chart::plotLeft, frame.plotTop, frame.plotWidth, frame.priceHeight);
     const double bottom = frame.priceBottom();
     frame.canvas.rect(fade(canvas::entry(frame.palette, panelEntry), 0.88), chart::plotLeft + 2, bottom - 16,

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -207,7 +208,7 @@ protected:
     }
 
     void draw() {
-        view = recorded.flow->view(end);
+        view = recorded.flow->view(asOf);
         state.flowView = &view;
         recording_kesto::reset();
         chart::chart_draw::draw(context, state, series, chart::testing::paneWidth,
@@ -232,6 +233,7 @@ protected:
 
     std::shared_ptr<history::series::Series> series = std::make_shared<history::series::Series>();
     Recorded recorded;
+    std::uint64_t asOf = end; // the instant each frame's view is taken at
     market::orderflow::FlowView view;
     ui::Context context;
     chart::chart::State state;
@@ -282,6 +284,46 @@ TEST_F(OrderFlowLayers, FootprintTextsCloseTheirClips) {
     const std::vector<std::string> written = recording_kesto::drawnTexts();
     EXPECT_NE(std::find(written.begin(), written.end(), "1.5"), written.end());
     EXPECT_NE(std::find(written.begin(), written.end(), "2.5"), written.end());
+}
+
+// A frame builds the footprint again only when the flow, the instant or the bars changed; the
+// one it keeps is marked here so that a rebuild shows.
+TEST_F(OrderFlowLayers, KeepsTheFootprintUntilWhatItIsBuiltFromChanges) {
+    constexpr std::uint64_t mark = 424242;
+    state.showFootprint = true;
+    recorded.trade(end - 170'000, 101.2, 1.5, true);
+    const std::pair<std::string_view, std::function<void()>> changes[] = {
+        {"nothing", [] {}},
+        {"a trade", [&] { recorded.trade(end - 100'000, 102.4, 2.5, false); }},
+        {"a book", [&] { slice(end - 90'000, 2); }},
+        {"the instant", [&] { asOf += 1000; }},
+        {"the bars", [&] { ++series->revision; }},
+        {"the footprint shown again",
+         [&] {
+             state.showFootprint = false;
+             draw();
+             EXPECT_FALSE(state.footprintCache.footprint);
+             state.showFootprint = true;
+         }},
+    };
+    for (const auto& [change, apply] : changes) {
+        draw();
+        auto& kept = state.footprintCache.footprint;
+        ASSERT_TRUE(kept && *kept) << change;
+        (*kept)->unassigned = mark;
+        apply();
+        draw();
+        ASSERT_TRUE(kept && *kept) << change;
+        if (change == "nothing") {
+            EXPECT_EQ((*kept)->unassigned, mark);
+            continue;
+        }
+        const auto fresh = chart::chart_orderflow::footprintData(state, state.barView(), view);
+        ASSERT_TRUE(fresh) << change;
+        EXPECT_EQ((*kept)->unassigned, fresh->unassigned) << change;
+        EXPECT_EQ((*kept)->cells.size(), fresh->cells.size()) << change;
+        EXPECT_EQ((*kept)->now_ms, fresh->now_ms) << change;
+    }
 }
 
 // The footprint's cells lie over the bars, whose bodies narrow to 3 points where a column is
