@@ -189,6 +189,23 @@ struct FootprintCache {
     std::optional<base::Result<chart_footprint::Footprint>> footprint;
 };
 
+// The CVD pane's running sums at each trade's x, and what they were placed from: the flow at one
+// revision and instant, the painted bars at one revision, and the horizontal view.
+struct DeltaCache {
+    struct Point {
+        double x, sum;
+        std::size_t segment; // a gap starts a new one, from zero
+    };
+    std::uint64_t flowRevision = 0;
+    std::uint64_t asOf = 0;
+    std::shared_ptr<const Series> series;
+    std::uint64_t seriesRevision = 0;
+    std::span<const Bar> bars;
+    std::array<double, 5> horizontal{}; // first, visible, bar length, left, width
+    bool valid = false;
+    std::vector<Point> points;
+};
+
 // The history status of a pane's series, for the empty chart's message.
 struct HistoryStatus {
     bool loading = false;
@@ -277,6 +294,7 @@ struct State {
     BarIndex barIndex;
     ComparisonCache comparisonCache;
     FootprintCache footprintCache;
+    DeltaCache deltaCache;
     Reveal reveal;
 
     // The plot width, or 800 where it is not yet known.

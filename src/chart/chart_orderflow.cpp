@@ -389,6 +389,72 @@ bool sameConfig(const chart_footprint::Config& a, const chart_footprint::Config&
            bits(a.scaleHigh) == bits(b.scaleHigh) && bits(a.priceHeight) == bits(b.priceHeight);
 }
 
+// The running sums from the session's start, or from the end of the oldest kept gap once older
+// gaps were dropped, each gap starting a new segment from zero.
+void placeDelta(std::vector<chart::DeltaCache::Point>& points, const Projection& p, const FlowView& view) {
+    points.clear();
+    std::optional<std::uint64_t> start;
+    if (view.dropped_gaps > 0) {
+        if (view.gapCount() > 0 && !(*view.gaps)[0].open()) start = (*view.gaps)[0].end;
+    } else {
+        start = 0;
+    }
+    if (!start) return;
+    const std::uint64_t now = view.as_of_ms;
+    const std::size_t total = view.trades.size();
+    double sum = 0;
+    std::size_t segment = 0;
+    bool previousInGap = false;
+    std::optional<std::uint64_t> previous;
+    TimeWalk times{p};
+    points.reserve(std::min(total, maxDeltaPoints));
+    for (std::size_t i = total > usedTrades ? total - usedTrades : 0; i < total; ++i) {
+        const Trade& trade = view.trades[i];
+        if (trade.time < *start || !usable(trade, now)) continue;
+        const bool gapHere = inGap(view, trade.time);
+        bool gapBetween = false;
+        if (previous)
+            for (std::size_t g = 0; g < view.gapCount(); ++g) {
+                const Gap& gap = (*view.gaps)[g];
+                if (gap.start <= trade.time && (gap.open() || gap.end - 1 >= *previous)) gapBetween = true;
+            }
+        if (gapHere || previousInGap || gapBetween) {
+            sum = 0;
+            ++segment;
+        }
+        previousInGap = gapHere;
+        previous = trade.time;
+        sum += trade.sell ? -trade.size : trade.size;
+        if (std::isfinite(sum) && points.size() < maxDeltaPoints)
+            points.push_back({times.x(trade.time), sum, segment});
+    }
+}
+
+// The cache's points, placed again when what they are placed from changed.
+const std::vector<chart::DeltaCache::Point>& deltaPoints(chart::DeltaCache& cache, const chart::State& state,
+                                                         const Projection& p, const FlowView& view) {
+    const std::array<double, 5> horizontal{p.first, p.visible, p.barMs, p.left, p.width};
+    const std::uint64_t seriesRevision = state.bars ? state.bars->revision : 0;
+    const auto bits = [](const std::array<double, 5>& values) {
+        return std::bit_cast<std::array<std::uint64_t, 5>>(values);
+    };
+    const bool same = cache.valid && view.revision != 0 && cache.flowRevision == view.revision &&
+                      cache.asOf == view.as_of_ms && cache.series == state.bars &&
+                      cache.seriesRevision == seriesRevision && cache.bars.data() == p.bars.data() &&
+                      cache.bars.size() == p.bars.size() && bits(cache.horizontal) == bits(horizontal);
+    if (!same) {
+        placeDelta(cache.points, p, view);
+        cache.flowRevision = view.revision;
+        cache.asOf = view.as_of_ms;
+        cache.series = state.bars;
+        cache.seriesRevision = seriesRevision;
+        cache.bars = p.bars;
+        cache.horizontal = horizontal;
+        cache.valid = true;
+    }
+    return cache.points;
+}
+
 } // namespace
 
 double Projection::timeX(std::uint64_t ms) const {
@@ -519,7 +585,7 @@ std::vector<std::uint64_t> footprintBars(const chart_frame::Frame& frame, const 
     return out;
 }
 
-void paintDelta(const chart_frame::Frame& frame, const chart::State& state, double top) {
+void paintDelta(const chart_frame::Frame& frame, chart::State& state, double top) {
     if (!state.showDelta) return;
     const auto& c = frame.canvas;
     const double height = frame.subHeight;
@@ -534,48 +600,8 @@ void paintDelta(const chart_frame::Frame& frame, const chart::State& state, doub
         return c.unclip();
     }
     const Projection p = projection(frame, state);
-    std::optional<std::uint64_t> start;
-    if (view->dropped_gaps > 0) {
-        if (view->gapCount() > 0 && !(*view->gaps)[0].open()) start = (*view->gaps)[0].end;
-    } else {
-        start = 0;
-    }
-    struct Point {
-        double x, sum;
-        std::size_t segment;
-    };
-    std::vector<Point> points;
-    if (start) {
-        const std::uint64_t now = view->as_of_ms;
-        const std::size_t total = view->trades.size();
-        double sum = 0;
-        std::size_t segment = 0;
-        bool previousInGap = false;
-        std::optional<std::uint64_t> previous;
-        TimeWalk times{p};
-        points.reserve(std::min(total, maxDeltaPoints));
-        for (std::size_t i = total > usedTrades ? total - usedTrades : 0; i < total; ++i) {
-            const Trade& trade = view->trades[i];
-            if (trade.time < *start || !usable(trade, now)) continue;
-            const bool gapHere = inGap(*view, trade.time);
-            bool gapBetween = false;
-            if (previous)
-                for (std::size_t g = 0; g < view->gapCount(); ++g) {
-                    const Gap& gap = (*view->gaps)[g];
-                    if (gap.start <= trade.time && (gap.open() || gap.end - 1 >= *previous))
-                        gapBetween = true;
-                }
-            if (gapHere || previousInGap || gapBetween) {
-                sum = 0;
-                ++segment;
-            }
-            previousInGap = gapHere;
-            previous = trade.time;
-            sum += trade.sell ? -trade.size : trade.size;
-            if (std::isfinite(sum) && points.size() < maxDeltaPoints)
-                points.push_back({times.x(trade.time), sum, segment});
-        }
-    }
+    using Point = chart::DeltaCache::Point;
+    const std::vector<Point>& points = deltaPoints(state.deltaCache, state, p, *view);
     double low = 0, high = 0;
     const Point* newest = nullptr;
     for (const Point& point : points) {

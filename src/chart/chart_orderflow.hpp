@@ -81,7 +81,8 @@ void paintFootprintCells(const chart_frame::Frame& frame, const chart::State& st
 std::vector<std::uint64_t> footprintBars(const chart_frame::Frame& frame, const chart::State& state,
                                          const base::Result<chart_footprint::Footprint>* footprint);
 // The CVD sub-pane at `top`.
-void paintDelta(const chart_frame::Frame& frame, const chart::State& state, double top);
+// The sums are placed again only when the flow, the bars or the horizontal view changed.
+void paintDelta(const chart_frame::Frame& frame, chart::State& state, double top);
 // The flow status label, inside the price pane; none while an inspection overlay is shown.
 void paintLabels(const chart_frame::Frame& frame, const chart::State& state,
                  const base::Result<chart_footprint::Footprint>* footprint);

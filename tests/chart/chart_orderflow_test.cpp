@@ -286,11 +286,12 @@ TEST_F(OrderFlowLayers, FootprintTextsCloseTheirClips) {
     EXPECT_NE(std::find(written.begin(), written.end(), "2.5"), written.end());
 }
 
-// A frame builds the footprint again only when the flow, the instant or the bars changed; the
-// one it keeps is marked here so that a rebuild shows.
-TEST_F(OrderFlowLayers, KeepsTheFootprintUntilWhatItIsBuiltFromChanges) {
+// A frame builds the footprint and places the CVD sums again only when the flow, the instant or
+// the bars changed; what it keeps is marked here so that a rebuild shows.
+TEST_F(OrderFlowLayers, KeepsTheFootprintAndDeltaUntilWhatTheyAreBuiltFromChanges) {
     constexpr std::uint64_t mark = 424242;
     state.showFootprint = true;
+    state.showDelta = true;
     recorded.trade(end - 170'000, 101.2, 1.5, true);
     const std::pair<std::string_view, std::function<void()>> changes[] = {
         {"nothing", [] {}},
@@ -311,12 +312,20 @@ TEST_F(OrderFlowLayers, KeepsTheFootprintUntilWhatItIsBuiltFromChanges) {
         auto& kept = state.footprintCache.footprint;
         ASSERT_TRUE(kept && *kept) << change;
         (*kept)->unassigned = mark;
+        std::vector<chart::chart::DeltaCache::Point>& sums = state.deltaCache.points;
+        ASSERT_FALSE(sums.empty()) << change;
+        sums.back().sum = mark;
         apply();
         draw();
         ASSERT_TRUE(kept && *kept) << change;
+        ASSERT_FALSE(sums.empty()) << change;
         if (change == "nothing") {
             EXPECT_EQ((*kept)->unassigned, mark);
+            EXPECT_EQ(sums.back().sum, mark);
             continue;
+        }
+        if (change != "the footprint shown again") {
+            EXPECT_NE(sums.back().sum, mark) << change;
         }
         const auto fresh = chart::chart_orderflow::footprintData(state, state.barView(), view);
         ASSERT_TRUE(fresh) << change;
