@@ -84,6 +84,17 @@ double State::width() const {
     return plotWidth > 0 && std::isfinite(plotWidth) ? plotWidth : fallbackPlotWidth;
 }
 
+FlowSource FlowSource::of(const market::orderflow::FlowView& view,
+                          const std::shared_ptr<const Series>& series, std::span<const Bar> bars) {
+    return {view.revision, view.as_of_ms, series, series ? series->revision : 0, bars};
+}
+
+bool FlowSource::holds(const FlowSource& other) const {
+    return flowRevision != 0 && flowRevision == other.flowRevision && asOf == other.asOf &&
+           series == other.series && seriesRevision == other.seriesRevision &&
+           bars.data() == other.bars.data() && bars.size() == other.bars.size();
+}
+
 std::span<const Bar> State::barView() const { return bars ? bars->view() : std::span<const Bar>{}; }
 
 void State::clampView() {

@@ -176,31 +176,37 @@ struct ComparisonCache {
     void refresh(const std::shared_ptr<const Series>& painted, const std::shared_ptr<const Series>& other);
 };
 
-// The footprint of the last frame and what it was built from: the flow at one revision and
-// instant, the painted bars at one revision, and the view, interval, scale and pane height. A
-// frame that changes none of them draws the same cells, so it builds none again.
-struct FootprintCache {
-    std::uint64_t flowRevision = 0;
+// What the order-flow layers derive from, past the view: the flow at one revision and instant,
+// and the painted bars at one revision. Equal sources with a revision give equal results.
+struct FlowSource {
+    std::uint64_t flowRevision = 0; // 0 for a view not taken from a flow, never equal
     std::uint64_t asOf = 0;
     std::shared_ptr<const Series> series;
     std::uint64_t seriesRevision = 0;
     std::span<const Bar> bars;
+
+    static FlowSource of(const market::orderflow::FlowView& view, const std::shared_ptr<const Series>& series,
+                         std::span<const Bar> bars);
+    bool holds(const FlowSource& other) const;
+};
+
+// The footprint of the last frame and what it was built from: its source, and the view, interval,
+// scale and pane height. A frame that changes none of them draws the same cells, so it builds
+// none again.
+struct FootprintCache {
+    FlowSource source;
     chart_footprint::Config config;
     std::optional<base::Result<chart_footprint::Footprint>> footprint;
 };
 
-// The CVD pane's running sums at each trade's x, and what they were placed from: the flow at one
-// revision and instant, the painted bars at one revision, and the horizontal view.
+// The CVD pane's running sums at each trade's x, and what they were placed from: their source and
+// the horizontal view.
 struct DeltaCache {
     struct Point {
         double x, sum;
         std::size_t segment; // a gap starts a new one, from zero
     };
-    std::uint64_t flowRevision = 0;
-    std::uint64_t asOf = 0;
-    std::shared_ptr<const Series> series;
-    std::uint64_t seriesRevision = 0;
-    std::span<const Bar> bars;
+    FlowSource source;
     std::array<double, 5> horizontal{}; // first, visible, bar length, left, width
     bool valid = false;
     std::vector<Point> points;

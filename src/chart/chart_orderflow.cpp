@@ -434,21 +434,13 @@ void placeDelta(std::vector<chart::DeltaCache::Point>& points, const Projection&
 const std::vector<chart::DeltaCache::Point>& deltaPoints(chart::DeltaCache& cache, const chart::State& state,
                                                          const Projection& p, const FlowView& view) {
     const std::array<double, 5> horizontal{p.first, p.visible, p.barMs, p.left, p.width};
-    const std::uint64_t seriesRevision = state.bars ? state.bars->revision : 0;
+    const chart::FlowSource source = chart::FlowSource::of(view, state.bars, p.bars);
     const auto bits = [](const std::array<double, 5>& values) {
         return std::bit_cast<std::array<std::uint64_t, 5>>(values);
     };
-    const bool same = cache.valid && view.revision != 0 && cache.flowRevision == view.revision &&
-                      cache.asOf == view.as_of_ms && cache.series == state.bars &&
-                      cache.seriesRevision == seriesRevision && cache.bars.data() == p.bars.data() &&
-                      cache.bars.size() == p.bars.size() && bits(cache.horizontal) == bits(horizontal);
-    if (!same) {
+    if (!cache.valid || !cache.source.holds(source) || bits(cache.horizontal) != bits(horizontal)) {
         placeDelta(cache.points, p, view);
-        cache.flowRevision = view.revision;
-        cache.asOf = view.as_of_ms;
-        cache.series = state.bars;
-        cache.seriesRevision = seriesRevision;
-        cache.bars = p.bars;
+        cache.source = source;
         cache.horizontal = horizontal;
         cache.valid = true;
     }
@@ -544,19 +536,9 @@ const base::Result<Footprint>* frameFootprint(chart::State& state,
     }
     const FlowView& view = *state.flowView;
     const chart_footprint::Config config = footprintConfig(state);
-    const std::uint64_t seriesRevision = state.bars ? state.bars->revision : 0;
-    const bool same = cache.footprint && view.revision != 0 && cache.flowRevision == view.revision &&
-                      cache.asOf == view.as_of_ms && cache.series == state.bars &&
-                      cache.seriesRevision == seriesRevision && cache.bars.data() == bars.data() &&
-                      cache.bars.size() == bars.size() && sameConfig(cache.config, config);
-    if (!same)
-        cache = {view.revision,
-                 view.as_of_ms,
-                 state.bars,
-                 seriesRevision,
-                 bars,
-                 config,
-                 chart_footprint::build(config, bars, view)};
+    const chart::FlowSource source = chart::FlowSource::of(view, state.bars, bars);
+    if (!cache.footprint || !cache.source.holds(source) || !sameConfig(cache.config, config))
+        cache = {source, config, chart_footprint::build(config, bars, view)};
     return &*cache.footprint;
 }
 
