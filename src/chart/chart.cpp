@@ -1,6 +1,7 @@
 #include "chart/chart.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -93,6 +94,12 @@ bool FlowSource::holds(const FlowSource& other) const {
     return flowRevision != 0 && flowRevision == other.flowRevision && asOf == other.asOf &&
            series == other.series && seriesRevision == other.seriesRevision &&
            bars.data() == other.bars.data() && bars.size() == other.bars.size();
+}
+
+bool FlowKey::holds(const FlowKey& other) const {
+    return valid && other.valid && source.holds(other.source) &&
+           std::bit_cast<std::array<std::uint64_t, 7>>(view) ==
+               std::bit_cast<std::array<std::uint64_t, 7>>(other.view);
 }
 
 std::span<const Bar> State::barView() const { return bars ? bars->view() : std::span<const Bar>{}; }

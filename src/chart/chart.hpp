@@ -199,17 +199,51 @@ struct FootprintCache {
     std::optional<base::Result<chart_footprint::Footprint>> footprint;
 };
 
-// The CVD pane's running sums at each trade's x, and what they were placed from: their source and
-// the horizontal view.
+// What a kept order-flow result was placed from: its source and the numbers of the view it read,
+// compared bit for bit. A result that reads only the horizontal view leaves the price range 0.
+struct FlowKey {
+    FlowSource source;
+    std::array<double, 7> view{}; // first, visible, bar length, left, width, price low, price high
+    bool valid = false;
+
+    bool holds(const FlowKey& other) const;
+};
+
+// The CVD pane's running sums at each trade's x, what they were placed from (their source and the
+// horizontal view) and a digest of them for the pane's layer key.
 struct DeltaCache {
     struct Point {
         double x, sum;
         std::size_t segment; // a gap starts a new one, from zero
     };
-    FlowSource source;
-    std::array<double, 5> horizontal{}; // first, visible, bar length, left, width
-    bool valid = false;
+    FlowKey key;
     std::vector<Point> points;
+    std::uint64_t digest = 0;
+};
+
+// The heatmap's buckets over the horizontal view, and what they were placed from: each filled
+// bucket's newest slice (an index into the view's depth), the span it shows and its edges, with
+// the largest level size shown and a digest of the buckets for the layer key.
+struct HeatmapCache {
+    struct Bucket {
+        std::size_t column = 0; // of the pane's buckets, left to right
+        std::size_t slice = 0;
+        std::uint64_t start = 0, end = 0; // ms
+        double left = 0, right = 0;
+    };
+    FlowKey key;
+    std::vector<Bucket> buckets; // the filled ones, left to right
+    std::size_t columns = 0;
+    double maximum = 0;
+    double from = 0, to = 0; // the span the buckets cover, with room for pixel snapping
+    std::uint64_t digest = 0;
+};
+
+// The volume profile's bought and sold size in each price bucket, and what they were summed from:
+// their source, the horizontal view and the price range.
+struct ProfileCache {
+    FlowKey key;
+    std::vector<double> buy, sell;
 };
 
 // The history status of a pane's series, for the empty chart's message.
@@ -301,6 +335,8 @@ struct State {
     ComparisonCache comparisonCache;
     FootprintCache footprintCache;
     DeltaCache deltaCache;
+    HeatmapCache heatmapCache;
+    ProfileCache profileCache;
     Reveal reveal;
 
     // The plot width, or 800 where it is not yet known.

@@ -72,7 +72,9 @@ const base::Result<chart_footprint::Footprint>*
 frameFootprint(chart::State& state, std::span<const market::market_types::Bar> bars);
 
 // The layers under the price series, inside the price pane's clip: heatmap and profile.
-void paintPrice(const chart_frame::Frame& frame, const chart::State& state);
+// The heatmap's buckets and the profile's sums are placed again only when the flow, the bars or
+// the view they read changed.
+void paintPrice(const chart_frame::Frame& frame, chart::State& state);
 // The footprint cells, above the price series, inside the price pane's clip.
 void paintFootprintCells(const chart_frame::Frame& frame, const chart::State& state,
                          const base::Result<chart_footprint::Footprint>* footprint);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -332,6 +333,66 @@ TEST_F(OrderFlowLayers, KeepsTheFootprintAndDeltaUntilWhatTheyAreBuiltFromChange
         EXPECT_EQ((*kept)->unassigned, fresh->unassigned) << change;
         EXPECT_EQ((*kept)->cells.size(), fresh->cells.size()) << change;
         EXPECT_EQ((*kept)->now_ms, fresh->now_ms) << change;
+    }
+}
+
+// The heatmap's buckets are placed again only when the flow, the instant, the bars or the
+// horizontal view change, and the profile's sums also when the price range does. Kept or placed
+// again, a frame makes the calls a chart that kept nothing makes.
+TEST_F(OrderFlowLayers, KeepsTheHeatmapAndProfileUntilWhatTheyReadChanges) {
+    constexpr double mark = 424242;
+    state.showHeatmap = true;
+    state.showProfile = true;
+    state.showDelta = true;
+    for (std::uint64_t t = end - 170'000; t < end - 50'000; t += 5'000) slice(t, 2);
+    for (std::uint64_t t = end - 170'000; t < end; t += 20'000)
+        recorded.trade(t, 101.2, 1.5, t % 40'000 == 0);
+    struct Change {
+        std::string_view name;
+        std::function<void()> apply;
+        bool heatmapKept, profileKept;
+    };
+    const Change changes[] = {
+        {"nothing", [] {}, true, true},
+        {"a trade", [&] { recorded.trade(end - 30'000, 102.4, 2.5, false); }, false, false},
+        {"a book", [&] { slice(end - 40'000, 3); }, false, false},
+        {"the instant", [&] { asOf += 1000; }, false, false},
+        {"the bars", [&] { ++series->revision; }, false, false},
+        {"the price range", [&] { state.showVolume = !state.showVolume; }, true, false},
+        {"the view", [&] { state.first -= 1; }, false, false},
+    };
+    const auto same = [](const recording_kesto::Call& a, const recording_kesto::Call& b) {
+        return a.kind == b.kind && a.color == b.color && a.pane == b.pane && a.text == b.text &&
+               std::tie(a.x, a.y, a.w, a.h, a.x2, a.y2, a.radius, a.lineWidth) ==
+                   std::tie(b.x, b.y, b.w, b.h, b.x2, b.y2, b.radius, b.lineWidth);
+    };
+    for (const auto& [name, apply, heatmapKept, profileKept] : changes) {
+        draw();
+        chart::chart::HeatmapCache& heatmap = state.heatmapCache;
+        std::vector<double>& bought = state.profileCache.buy;
+        ASSERT_FALSE(heatmap.buckets.empty()) << name;
+        ASSERT_FALSE(bought.empty()) << name;
+        const std::uint64_t digest = heatmap.digest;
+        const double first = bought.front();
+        heatmap.digest = static_cast<std::uint64_t>(mark);
+        bought.front() = mark;
+        apply();
+        draw();
+        EXPECT_EQ(heatmap.digest == static_cast<std::uint64_t>(mark), heatmapKept) << name;
+        EXPECT_EQ(bought.front() == mark, profileKept) << name;
+        if (heatmapKept) heatmap.digest = digest;
+        if (profileKept) bought.front() = first;
+
+        draw();
+        const std::vector<recording_kesto::Call> kept = recording_kesto::calls();
+        state.heatmapCache = {};
+        state.profileCache = {};
+        state.deltaCache = {};
+        draw();
+        const std::vector<recording_kesto::Call>& fresh = recording_kesto::calls();
+        ASSERT_EQ(kept.size(), fresh.size()) << name;
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            EXPECT_TRUE(same(kept[i], fresh[i])) << name << " call " << i;
     }
 }
 
