@@ -180,7 +180,7 @@ struct ComparisonCache {
 // and the painted bars at one revision. Equal sources with a revision give equal results.
 struct FlowSource {
     std::uint64_t flowRevision = 0; // 0 for a view not taken from a flow, never equal
-    std::uint64_t asOf = 0;
+    std::uint64_t asOf = 0;         // the instant, or as much of it as the result reads
     std::shared_ptr<const Series> series;
     std::uint64_t seriesRevision = 0;
     std::span<const Bar> bars;

@@ -466,11 +466,33 @@ void placeDelta(chart::DeltaCache& cache, const Projection& p, const FlowView& v
 // Which numbers of the view a kept result reads.
 enum class Reads { horizontal, priceRange };
 
-chart::FlowKey flowKey(const chart::State& state, const Projection& p, const FlowView& view, Reads reads) {
+// What a kept result is placed from: the source, with the instant as far as the result reads it,
+// and the numbers of the view it reads.
+chart::FlowKey flowKey(const chart::State& state, const Projection& p, const FlowView& view, Reads reads,
+                       std::uint64_t instant) {
     const bool prices = reads == Reads::priceRange;
-    return {chart::FlowSource::of(view, state.bars, p.bars),
+    chart::FlowSource source = chart::FlowSource::of(view, state.bars, p.bars);
+    source.asOf = instant;
+    return {std::move(source),
             {p.first, p.visible, p.barMs, p.left, p.width, prices ? p.low : 0, prices ? p.high : 0},
             true};
+}
+
+// The instant as the profile and the CVD sums read it: they take the trades at or before it, a
+// prefix of the store, so a later instant that passes no trade gives the same sums.
+std::uint64_t tradesSoFar(const FlowView& view) {
+    const auto end = std::partition_point(view.trades.begin(), view.trades.end(),
+                                          [&](const Trade& trade) { return trade.time <= view.as_of_ms; });
+    return static_cast<std::uint64_t>(end - view.trades.begin());
+}
+
+// The instant as the heatmap reads it: every slice but the newest ends at the next one, and an
+// instant past the newest one's end shows the same buckets.
+std::uint64_t depthInstant(const FlowView& view) {
+    if (view.depth.size() == 0) return 0;
+    const DepthSlice& newest = view.depth[view.depth.size() - 1];
+    const std::uint64_t end = std::min(newest.validUntil, newest.time + market::orderflow::sliceLifetimeMs);
+    return std::min(view.as_of_ms, std::max(newest.time, end));
 }
 
 // The cache, placed again by `place` when what its result is placed from changed since.
@@ -588,11 +610,14 @@ void paintPrice(const chart_frame::Frame& frame, chart::State& state) {
     if (state.showHeatmap) {
         const auto place = [&](chart::HeatmapCache& cache) { placeHeatmap(cache, p, *view); };
         paintHeatmap(frame, p, *view,
-                     kept(state.heatmapCache, flowKey(state, p, *view, Reads::horizontal), place));
+                     kept(state.heatmapCache,
+                          flowKey(state, p, *view, Reads::horizontal, depthInstant(*view)), place));
     }
     if (state.showProfile && p.low < p.high) {
         const auto place = [&](chart::ProfileCache& cache) { sumProfile(cache, p, *view); };
-        paintProfile(frame, p, kept(state.profileCache, flowKey(state, p, *view, Reads::priceRange), place));
+        paintProfile(
+            frame, p,
+            kept(state.profileCache, flowKey(state, p, *view, Reads::priceRange, tradesSoFar(*view)), place));
     }
 }
 
@@ -632,7 +657,7 @@ void paintDelta(const chart_frame::Frame& frame, chart::State& state, double top
     using Point = chart::DeltaCache::Point;
     const auto place = [&](chart::DeltaCache& cache) { placeDelta(cache, p, *view); };
     const chart::DeltaCache& delta =
-        kept(state.deltaCache, flowKey(state, p, *view, Reads::horizontal), place);
+        kept(state.deltaCache, flowKey(state, p, *view, Reads::horizontal, tradesSoFar(*view)), place);
     const std::vector<Point>& points = delta.points;
     double low = 0, high = 0;
     const Point* newest = nullptr;

@@ -287,8 +287,8 @@ TEST_F(OrderFlowLayers, FootprintTextsCloseTheirClips) {
     EXPECT_NE(std::find(written.begin(), written.end(), "2.5"), written.end());
 }
 
-// A frame builds the footprint and places the CVD sums again only when the flow, the instant or
-// the bars changed; what it keeps is marked here so that a rebuild shows.
+// A frame builds the footprint and places the CVD sums again only when the flow, the trades up to
+// the instant or the bars changed; what it keeps is marked here so that a rebuild shows.
 TEST_F(OrderFlowLayers, KeepsTheFootprintAndDeltaUntilWhatTheyAreBuiltFromChanges) {
     constexpr std::uint64_t mark = 424242;
     state.showFootprint = true;
@@ -298,7 +298,7 @@ TEST_F(OrderFlowLayers, KeepsTheFootprintAndDeltaUntilWhatTheyAreBuiltFromChange
         {"nothing", [] {}},
         {"a trade", [&] { recorded.trade(end - 100'000, 102.4, 2.5, false); }},
         {"a book", [&] { slice(end - 90'000, 2); }},
-        {"the instant", [&] { asOf += 1000; }},
+        {"an instant before the newest trade", [&] { asOf = end - 120'000; }},
         {"the bars", [&] { ++series->revision; }},
         {"the footprint shown again",
          [&] {
@@ -356,7 +356,9 @@ TEST_F(OrderFlowLayers, KeepsTheHeatmapAndProfileUntilWhatTheyReadChanges) {
         {"nothing", [] {}, true, true},
         {"a trade", [&] { recorded.trade(end - 30'000, 102.4, 2.5, false); }, false, false},
         {"a book", [&] { slice(end - 40'000, 3); }, false, false},
-        {"the instant", [&] { asOf += 1000; }, false, false},
+        {"a later instant", [&] { asOf += 1000; }, true, true},
+        {"an instant before the newest trade", [&] { asOf = end - 20'000; }, true, false},
+        {"an instant within the newest book's life", [&] { asOf = end - 35'000; }, false, false},
         {"the bars", [&] { ++series->revision; }, false, false},
         {"the price range", [&] { state.showVolume = !state.showVolume; }, true, false},
         {"the view", [&] { state.first -= 1; }, false, false},
