@@ -222,18 +222,15 @@ struct DeltaCache {
 };
 
 // The heatmap's buckets over the horizontal view, and what they were placed from: each filled
-// bucket's newest slice (an index into the view's depth), the span it shows and its edges, with
+// bucket's newest slice (an index into the view's depth) and the edges of the span it shows, with
 // the largest level size shown and a digest of the buckets for the layer key.
 struct HeatmapCache {
     struct Bucket {
-        std::size_t column = 0; // of the pane's buckets, left to right
         std::size_t slice = 0;
-        std::uint64_t start = 0, end = 0; // ms
         double left = 0, right = 0;
     };
     FlowKey key;
     std::vector<Bucket> buckets; // the filled ones, left to right
-    std::size_t columns = 0;
     double maximum = 0;
     double from = 0, to = 0; // the span the buckets cover, with room for pixel snapping
     std::uint64_t digest = 0;

@@ -109,7 +109,6 @@ void placeHeatmap(chart::HeatmapCache& cache, const Projection& p, const FlowVie
         span.end = end;
     }
     cache.buckets.clear();
-    cache.columns = n;
     cache.maximum = 0;
     for (std::size_t k = 0; k < n; ++k) {
         if (!spans[k].filled) continue;
@@ -121,6 +120,7 @@ void placeHeatmap(chart::HeatmapCache& cache, const Projection& p, const FlowVie
     }
     double from = p.left + p.width, to = p.left;
     base::Hasher digest;
+    digest.u64(n);
     TimeWalk bucketStarts{p}, bucketEnds{p};
     for (std::size_t k = 0; k < n; ++k) {
         const Span& span = spans[k];
@@ -132,7 +132,7 @@ void placeHeatmap(chart::HeatmapCache& cache, const Projection& p, const FlowVie
         for (const std::uint64_t value :
              {std::uint64_t{k}, span.start, span.end, view.depth[span.slice].time})
             digest.u64(value);
-        cache.buckets.push_back({k, span.slice, span.start, span.end, left, right});
+        cache.buckets.push_back({span.slice, left, right});
     }
     // A point of room each side for the snapping of the edges to device pixels.
     cache.from = std::max(p.left, from - 1);
@@ -154,8 +154,8 @@ void paintHeatmap(const chart_frame::Frame& frame, const Projection& p, const Fl
     print.bytes(view.contract);
     printProjection(print, p, frame);
     print.u64(std::bit_cast<std::uint64_t>(maximum));
-    for (const std::uint64_t value : {std::uint64_t{view.network}, std::uint64_t{bid}, std::uint64_t{ask},
-                                      std::uint64_t{heatmap.columns}, heatmap.digest})
+    for (const std::uint64_t value :
+         {std::uint64_t{view.network}, std::uint64_t{bid}, std::uint64_t{ask}, heatmap.digest})
         print.u64(value);
     if (!(heatmap.from < heatmap.to)) return;
     if (frame.canvas.layerBegin(print.value(), heatmap.from, p.top, heatmap.to - heatmap.from, p.height))
