@@ -1,6 +1,7 @@
 #include "chart/chart.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -82,6 +83,23 @@ double Scale::price(double at) const {
 
 double State::width() const {
     return plotWidth > 0 && std::isfinite(plotWidth) ? plotWidth : fallbackPlotWidth;
+}
+
+FlowSource FlowSource::of(const market::orderflow::FlowView& view,
+                          const std::shared_ptr<const Series>& series, std::span<const Bar> bars) {
+    return {view.revision, view.as_of_ms, series, series ? series->revision : 0, bars};
+}
+
+bool FlowSource::holds(const FlowSource& other) const {
+    return flowRevision != 0 && flowRevision == other.flowRevision && asOf == other.asOf &&
+           series == other.series && seriesRevision == other.seriesRevision &&
+           bars.data() == other.bars.data() && bars.size() == other.bars.size();
+}
+
+bool FlowKey::holds(const FlowKey& other) const {
+    return valid && other.valid && source.holds(other.source) &&
+           std::bit_cast<std::array<std::uint64_t, 7>>(view) ==
+               std::bit_cast<std::array<std::uint64_t, 7>>(other.view);
 }
 
 std::span<const Bar> State::barView() const { return bars ? bars->view() : std::span<const Bar>{}; }

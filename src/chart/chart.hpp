@@ -10,6 +10,7 @@
 
 #include "base/result.hpp"
 #include "chart/chart_drawings.hpp"
+#include "chart/chart_footprint.hpp"
 #include "chart/chart_markers.hpp"
 #include "chart/chart_studies.hpp"
 #include "chart/range_index.hpp"
@@ -175,6 +176,73 @@ struct ComparisonCache {
     void refresh(const std::shared_ptr<const Series>& painted, const std::shared_ptr<const Series>& other);
 };
 
+// What the order-flow layers derive from, past the view: the flow at one revision and instant,
+// and the painted bars at one revision. Equal sources with a revision give equal results.
+struct FlowSource {
+    std::uint64_t flowRevision = 0; // 0 for a view not taken from a flow, never equal
+    std::uint64_t asOf = 0;         // the instant, or as much of it as the result reads
+    std::shared_ptr<const Series> series;
+    std::uint64_t seriesRevision = 0;
+    std::span<const Bar> bars;
+
+    static FlowSource of(const market::orderflow::FlowView& view, const std::shared_ptr<const Series>& series,
+                         std::span<const Bar> bars);
+    bool holds(const FlowSource& other) const;
+};
+
+// The footprint of the last frame and what it was built from: its source, and the view, interval,
+// scale and pane height. A frame that changes none of them draws the same cells, so it builds
+// none again.
+struct FootprintCache {
+    FlowSource source;
+    chart_footprint::Config config;
+    std::optional<base::Result<chart_footprint::Footprint>> footprint;
+};
+
+// What a kept order-flow result was placed from: its source and the numbers of the view it read,
+// compared bit for bit. A result that reads only the horizontal view leaves the price range 0.
+struct FlowKey {
+    FlowSource source;
+    std::array<double, 7> view{}; // first, visible, bar length, left, width, price low, price high
+    bool valid = false;
+
+    bool holds(const FlowKey& other) const;
+};
+
+// The CVD pane's running sums at each trade's x, what they were placed from (their source and the
+// horizontal view) and a digest of them for the pane's layer key.
+struct DeltaCache {
+    struct Point {
+        double x, sum;
+        std::size_t segment; // a gap starts a new one, from zero
+    };
+    FlowKey key;
+    std::vector<Point> points;
+    std::uint64_t digest = 0;
+};
+
+// The heatmap's buckets over the horizontal view, and what they were placed from: each filled
+// bucket's newest slice (an index into the view's depth) and the edges of the span it shows, with
+// the largest level size shown and a digest of the buckets for the layer key.
+struct HeatmapCache {
+    struct Bucket {
+        std::size_t slice = 0;
+        double left = 0, right = 0;
+    };
+    FlowKey key;
+    std::vector<Bucket> buckets; // the filled ones, left to right
+    double maximum = 0;
+    double from = 0, to = 0; // the span the buckets cover, with room for pixel snapping
+    std::uint64_t digest = 0;
+};
+
+// The volume profile's bought and sold size in each price bucket, and what they were summed from:
+// their source, the horizontal view and the price range.
+struct ProfileCache {
+    FlowKey key;
+    std::vector<double> buy, sell;
+};
+
 // The history status of a pane's series, for the empty chart's message.
 struct HistoryStatus {
     bool loading = false;
@@ -262,6 +330,10 @@ struct State {
     StudyCache studyCache;
     BarIndex barIndex;
     ComparisonCache comparisonCache;
+    FootprintCache footprintCache;
+    DeltaCache deltaCache;
+    HeatmapCache heatmapCache;
+    ProfileCache profileCache;
     Reveal reveal;
 
     // The plot width, or 800 where it is not yet known.

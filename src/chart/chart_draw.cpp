@@ -540,7 +540,7 @@ void draw(ui::Context& context, chart::State& state,
 
     c.clip(chart::plotLeft, frame.plotTop, frame.plotWidth, frame.priceHeight);
     if (state.showVolume) paintVolume(frame);
-    const auto footprint = chart_orderflow::frameFootprint(state, bars);
+    const auto* footprint = chart_orderflow::frameFootprint(state, bars);
     chart_orderflow::paintPrice(frame, state);
     // The bars and the series over them change with the data, view, scale and reveal alone: a
     // frame that only moves the crosshair or a label copies them.

@@ -72,15 +72,18 @@ void printProjection(base::Hasher& print, const Projection& p, const chart_frame
     }
 }
 
-void paintHeatmap(const chart_frame::Frame& frame, const Projection& p, const FlowView& view) {
+// Each of the pane's buckets shows the newest slice that starts in it, over the span from the
+// first such slice's start to the newest one's end.
+void placeHeatmap(chart::HeatmapCache& cache, const Projection& p, const FlowView& view) {
     const std::size_t n =
         std::min<std::size_t>(static_cast<std::size_t>(std::max(std::ceil(p.width), 1.0)), maxHeatmapBuckets);
-    struct Bucket {
-        const DepthSlice* slice = nullptr;
+    struct Span {
+        bool filled = false;
+        std::size_t slice = 0;
         std::uint64_t start = 0;
         std::uint64_t end = 0;
     };
-    std::array<Bucket, maxHeatmapBuckets> buckets{};
+    std::array<Span, maxHeatmapBuckets> spans{};
     const std::uint64_t now = view.as_of_ms;
     TimeWalk starts{p}, ends{p};
     const std::size_t count = view.depth.size();
@@ -99,20 +102,47 @@ void paintHeatmap(const chart_frame::Frame& frame, const Projection& p, const Fl
         const auto k = static_cast<std::size_t>(
             std::clamp(std::floor(static_cast<double>(n) * (x0 - p.left) / std::max(p.width, 1.0)), 0.0,
                        static_cast<double>(n - 1)));
-        Bucket& bucket = buckets[k];
-        if (!bucket.slice || bucket.end < slice.time) bucket.start = slice.time;
-        bucket.slice = &slice;
-        bucket.end = end;
+        Span& span = spans[k];
+        if (!span.filled || span.end < slice.time) span.start = slice.time;
+        span.filled = true;
+        span.slice = i;
+        span.end = end;
     }
-    double maximum = 0;
+    cache.buckets.clear();
+    cache.maximum = 0;
     for (std::size_t k = 0; k < n; ++k) {
-        if (!buckets[k].slice) continue;
-        const DepthSlice& s = *buckets[k].slice;
+        if (!spans[k].filled) continue;
+        const DepthSlice& s = view.depth[spans[k].slice];
         for (std::size_t l = 0; l < std::min<std::uint64_t>(s.bidCount, 20); ++l)
-            if (std::isfinite(s.bids[l].size)) maximum = std::max(maximum, s.bids[l].size);
+            if (std::isfinite(s.bids[l].size)) cache.maximum = std::max(cache.maximum, s.bids[l].size);
         for (std::size_t l = 0; l < std::min<std::uint64_t>(s.askCount, 20); ++l)
-            if (std::isfinite(s.asks[l].size)) maximum = std::max(maximum, s.asks[l].size);
+            if (std::isfinite(s.asks[l].size)) cache.maximum = std::max(cache.maximum, s.asks[l].size);
     }
+    double from = p.left + p.width, to = p.left;
+    base::Hasher digest;
+    digest.u64(n);
+    TimeWalk bucketStarts{p}, bucketEnds{p};
+    for (std::size_t k = 0; k < n; ++k) {
+        const Span& span = spans[k];
+        if (!span.filled) continue;
+        const double left = std::max(p.left, bucketStarts.x(span.start));
+        const double right = std::min(p.left + p.width, bucketEnds.x(span.end));
+        from = std::min(from, left);
+        to = std::max(to, right);
+        for (const std::uint64_t value :
+             {std::uint64_t{k}, span.start, span.end, view.depth[span.slice].time})
+            digest.u64(value);
+        cache.buckets.push_back({span.slice, left, right});
+    }
+    // A point of room each side for the snapping of the edges to device pixels.
+    cache.from = std::max(p.left, from - 1);
+    cache.to = std::min(p.left + p.width, to + 1);
+    cache.digest = digest.value();
+}
+
+void paintHeatmap(const chart_frame::Frame& frame, const Projection& p, const FlowView& view,
+                  const chart::HeatmapCache& heatmap) {
+    const double maximum = heatmap.maximum;
     if (!(maximum > 0)) return;
     const Color32 bid = canvas::entry(frame.palette, buyEntry);
     const Color32 ask = canvas::entry(frame.palette, sellEntry);
@@ -120,31 +150,16 @@ void paintHeatmap(const chart_frame::Frame& frame, const Projection& p, const Fl
     // The picture is a function of the buckets' slices and spans, the maximum, the projection and
     // the colours: their fingerprint keys the native copy, so a frame between book snapshots
     // copies the layer instead of drawing every level again.
-    std::array<double, maxHeatmapBuckets> left{}, right{};
-    double from = p.left + p.width, to = p.left;
     base::Hasher print;
     print.bytes(view.contract);
     printProjection(print, p, frame);
     print.u64(std::bit_cast<std::uint64_t>(maximum));
     for (const std::uint64_t value :
-         {std::uint64_t{view.network}, std::uint64_t{bid}, std::uint64_t{ask}, std::uint64_t{n}})
+         {std::uint64_t{view.network}, std::uint64_t{bid}, std::uint64_t{ask}, heatmap.digest})
         print.u64(value);
-    TimeWalk bucketStarts{p}, bucketEnds{p};
-    for (std::size_t k = 0; k < n; ++k) {
-        const Bucket& bucket = buckets[k];
-        if (!bucket.slice) continue;
-        left[k] = std::max(p.left, bucketStarts.x(bucket.start));
-        right[k] = std::min(p.left + p.width, bucketEnds.x(bucket.end));
-        from = std::min(from, left[k]);
-        to = std::max(to, right[k]);
-        for (const std::uint64_t value : {std::uint64_t{k}, bucket.start, bucket.end, bucket.slice->time})
-            print.u64(value);
-    }
-    // A point of room each side for the snapping of the edges to device pixels.
-    from = std::max(p.left, from - 1);
-    to = std::min(p.left + p.width, to + 1);
-    if (!(from < to)) return;
-    if (frame.canvas.layerBegin(print.value(), from, p.top, to - from, p.height)) return;
+    if (!(heatmap.from < heatmap.to)) return;
+    if (frame.canvas.layerBegin(print.value(), heatmap.from, p.top, heatmap.to - heatmap.from, p.height))
+        return;
 
     // A level that looks the same in neighbouring buckets is one rectangle across them.
     struct Run {
@@ -186,20 +201,22 @@ void paintHeatmap(const chart_frame::Frame& frame, const Projection& p, const Fl
             run = {shade, x0, x1, y, h, true};
         }
     };
-    for (std::size_t k = 0; k < n; ++k) {
-        const Bucket& bucket = buckets[k];
-        if (!bucket.slice) continue;
-        side(bucket.slice->bids, bucket.slice->bidCount, bid, left[k], right[k], runs.data());
-        side(bucket.slice->asks, bucket.slice->askCount, ask, left[k], right[k],
+    for (const chart::HeatmapCache::Bucket& bucket : heatmap.buckets) {
+        const DepthSlice& slice = view.depth[bucket.slice];
+        side(slice.bids, slice.bidCount, bid, bucket.left, bucket.right, runs.data());
+        side(slice.asks, slice.askCount, ask, bucket.left, bucket.right,
              runs.data() + market::orderflow::maxDepthLevels);
     }
     for (Run& run : runs) flush(run);
     frame.canvas.layerEnd();
 }
 
-void paintProfile(const chart_frame::Frame& frame, const Projection& p, const FlowView& view) {
-    if (!(p.low < p.high)) return;
-    std::array<double, profileBuckets> buy{}, sell{};
+// The bought and sold size of the trades in view in each of the price range's buckets.
+void sumProfile(chart::ProfileCache& cache, const Projection& p, const FlowView& view) {
+    std::vector<double>& buy = cache.buy;
+    std::vector<double>& sell = cache.sell;
+    buy.assign(profileBuckets, 0);
+    sell.assign(profileBuckets, 0);
     const std::uint64_t now = view.as_of_ms;
     TimeWalk times{p};
     for (const Trade& trade : view.trades) {
@@ -210,6 +227,11 @@ void paintProfile(const chart_frame::Frame& frame, const Projection& p, const Fl
             std::clamp(std::floor((trade.price - p.low) / (p.high - p.low) * profileBuckets), 0.0, 31.0));
         (trade.sell ? sell : buy)[k] += trade.size;
     }
+}
+
+void paintProfile(const chart_frame::Frame& frame, const Projection& p, const chart::ProfileCache& sums) {
+    const std::vector<double>& buy = sums.buy;
+    const std::vector<double>& sell = sums.sell;
     double maximum = 0;
     for (std::size_t k = 0; k < profileBuckets; ++k) maximum = std::max(maximum, buy[k] + sell[k]);
     if (!(maximum > 0)) return;
@@ -374,6 +396,115 @@ std::string statusText(const chart::State& state, const FlowView* view,
     return whole ? "Session flow" : "Session flow \u00b7 partial";
 }
 
+// What the footprint builder reads of the chart; its height is NaN before the first paint.
+chart_footprint::Config footprintConfig(const chart::State& state) {
+    const double priceHeight =
+        state.plotHeight > 0 ? state.plotHeight : std::numeric_limits<double>::quiet_NaN();
+    return {state.first, state.visible, state.intervalSeconds, state.scale.lo, state.scale.hi, priceHeight};
+}
+
+// Bit for bit, so a NaN height matches itself.
+bool sameConfig(const chart_footprint::Config& a, const chart_footprint::Config& b) {
+    const auto bits = [](double value) { return std::bit_cast<std::uint64_t>(value); };
+    return bits(a.first) == bits(b.first) && bits(a.visible) == bits(b.visible) &&
+           a.intervalSeconds == b.intervalSeconds && bits(a.scaleLow) == bits(b.scaleLow) &&
+           bits(a.scaleHigh) == bits(b.scaleHigh) && bits(a.priceHeight) == bits(b.priceHeight);
+}
+
+// The running sums from the session's start, or from the end of the oldest kept gap once older
+// gaps were dropped, each gap starting a new segment from zero.
+void placeDelta(chart::DeltaCache& cache, const Projection& p, const FlowView& view) {
+    std::vector<chart::DeltaCache::Point>& points = cache.points;
+    points.clear();
+    base::Hasher digest;
+    const auto digested = [&] {
+        for (const chart::DeltaCache::Point& point : points)
+            for (const std::uint64_t value :
+                 {std::bit_cast<std::uint64_t>(point.x), std::bit_cast<std::uint64_t>(point.sum),
+                  std::uint64_t{point.segment}})
+                digest.u64(value);
+        cache.digest = digest.value();
+    };
+    std::optional<std::uint64_t> start;
+    if (view.dropped_gaps > 0) {
+        if (view.gapCount() > 0 && !(*view.gaps)[0].open()) start = (*view.gaps)[0].end;
+    } else {
+        start = 0;
+    }
+    if (!start) return digested();
+    const std::uint64_t now = view.as_of_ms;
+    const std::size_t total = view.trades.size();
+    double sum = 0;
+    std::size_t segment = 0;
+    bool previousInGap = false;
+    std::optional<std::uint64_t> previous;
+    TimeWalk times{p};
+    points.reserve(std::min(total, maxDeltaPoints));
+    for (std::size_t i = total > usedTrades ? total - usedTrades : 0; i < total; ++i) {
+        const Trade& trade = view.trades[i];
+        if (trade.time < *start || !usable(trade, now)) continue;
+        const bool gapHere = inGap(view, trade.time);
+        bool gapBetween = false;
+        if (previous)
+            for (std::size_t g = 0; g < view.gapCount(); ++g) {
+                const Gap& gap = (*view.gaps)[g];
+                if (gap.start <= trade.time && (gap.open() || gap.end - 1 >= *previous)) gapBetween = true;
+            }
+        if (gapHere || previousInGap || gapBetween) {
+            sum = 0;
+            ++segment;
+        }
+        previousInGap = gapHere;
+        previous = trade.time;
+        sum += trade.sell ? -trade.size : trade.size;
+        if (std::isfinite(sum) && points.size() < maxDeltaPoints)
+            points.push_back({times.x(trade.time), sum, segment});
+    }
+    digested();
+}
+
+// Which numbers of the view a kept result reads.
+enum class Reads { horizontal, priceRange };
+
+// What a kept result is placed from: the source, with the instant as far as the result reads it,
+// and the numbers of the view it reads.
+chart::FlowKey flowKey(const chart::State& state, const Projection& p, const FlowView& view, Reads reads,
+                       std::uint64_t instant) {
+    const bool prices = reads == Reads::priceRange;
+    chart::FlowSource source = chart::FlowSource::of(view, state.bars, p.bars);
+    source.asOf = instant;
+    return {std::move(source),
+            {p.first, p.visible, p.barMs, p.left, p.width, prices ? p.low : 0, prices ? p.high : 0},
+            true};
+}
+
+// The instant as the profile and the CVD sums read it: they take the trades at or before it, a
+// prefix of the store, so a later instant that passes no trade gives the same sums.
+std::uint64_t tradesSoFar(const FlowView& view) {
+    const auto end = std::partition_point(view.trades.begin(), view.trades.end(),
+                                          [&](const Trade& trade) { return trade.time <= view.as_of_ms; });
+    return static_cast<std::uint64_t>(end - view.trades.begin());
+}
+
+// The instant as the heatmap reads it: every slice but the newest ends at the next one, and an
+// instant past the newest one's end shows the same buckets.
+std::uint64_t depthInstant(const FlowView& view) {
+    if (view.depth.size() == 0) return 0;
+    const DepthSlice& newest = view.depth[view.depth.size() - 1];
+    const std::uint64_t end = std::min(newest.validUntil, newest.time + market::orderflow::sliceLifetimeMs);
+    return std::min(view.as_of_ms, std::max(newest.time, end));
+}
+
+// The cache, placed again by `place` when what its result is placed from changed since.
+template <class Cache, class Place>
+const Cache& kept(Cache& cache, chart::FlowKey key, const Place& place) {
+    if (!cache.key.holds(key)) {
+        place(cache);
+        cache.key = std::move(key);
+    }
+    return cache;
+}
+
 } // namespace
 
 double Projection::timeX(std::uint64_t ms) const {
@@ -425,11 +556,7 @@ Projection projection(const chart_frame::Frame& frame, const chart::State& state
 
 base::Result<Footprint> footprintData(const chart::State& state,
                                       std::span<const market::market_types::Bar> bars, const FlowView& view) {
-    const double priceHeight =
-        state.plotHeight > 0 ? state.plotHeight : std::numeric_limits<double>::quiet_NaN();
-    return chart_footprint::build(
-        {state.first, state.visible, state.intervalSeconds, state.scale.lo, state.scale.hi, priceHeight},
-        bars, view);
+    return chart_footprint::build(footprintConfig(state), bars, view);
 }
 
 std::optional<chart_footprint::Hit> footprintHover(const chart::State& state,
@@ -458,28 +585,50 @@ std::optional<chart_footprint::Hit> footprintHover(const chart::State& state,
                                 [&](double price) { return p.y(price); });
 }
 
-std::optional<base::Result<Footprint>> frameFootprint(const chart::State& state,
-                                                      std::span<const market::market_types::Bar> bars) {
-    if (!state.showFootprint || !state.flowView) return std::nullopt;
-    return footprintData(state, bars, *state.flowView);
+const base::Result<Footprint>* frameFootprint(chart::State& state,
+                                              std::span<const market::market_types::Bar> bars) {
+    chart::FootprintCache& cache = state.footprintCache;
+    if (!state.showFootprint || !state.flowView) {
+        cache = {};
+        return nullptr;
+    }
+    const FlowView& view = *state.flowView;
+    const chart_footprint::Config config = footprintConfig(state);
+    const chart::FlowSource source = chart::FlowSource::of(view, state.bars, bars);
+    if (!cache.footprint || !cache.source.holds(source) || !sameConfig(cache.config, config))
+        cache = {source, config, chart_footprint::build(config, bars, view)};
+    return &*cache.footprint;
 }
 
-void paintPrice(const chart_frame::Frame& frame, const chart::State& state) {
+void paintPrice(const chart_frame::Frame& frame, chart::State& state) {
     const FlowView* view = state.flowView;
+    // A layer turned off lets go of what it kept, the bars it was placed over among them.
+    if (!view || !state.showHeatmap) state.heatmapCache = {};
+    if (!view || !state.showProfile) state.profileCache = {};
     if (!view) return;
     const Projection p = projection(frame, state);
-    if (state.showHeatmap) paintHeatmap(frame, p, *view);
-    if (state.showProfile) paintProfile(frame, p, *view);
+    if (state.showHeatmap) {
+        const auto place = [&](chart::HeatmapCache& cache) { placeHeatmap(cache, p, *view); };
+        paintHeatmap(frame, p, *view,
+                     kept(state.heatmapCache,
+                          flowKey(state, p, *view, Reads::horizontal, depthInstant(*view)), place));
+    }
+    if (state.showProfile && p.low < p.high) {
+        const auto place = [&](chart::ProfileCache& cache) { sumProfile(cache, p, *view); };
+        paintProfile(
+            frame, p,
+            kept(state.profileCache, flowKey(state, p, *view, Reads::priceRange, tradesSoFar(*view)), place));
+    }
 }
 
 void paintFootprintCells(const chart_frame::Frame& frame, const chart::State& state,
-                         const std::optional<base::Result<Footprint>>& footprint) {
+                         const base::Result<Footprint>* footprint) {
     if (!state.flowView || !footprint || !*footprint) return;
     paintFootprint(frame, projection(frame, state), **footprint);
 }
 
 std::vector<std::uint64_t> footprintBars(const chart_frame::Frame& frame, const chart::State& state,
-                                         const std::optional<base::Result<Footprint>>& footprint) {
+                                         const base::Result<Footprint>* footprint) {
     std::vector<std::uint64_t> out;
     if (!state.flowView || !footprint || !*footprint || frame.bucket != 1) return out;
     const Projection p = projection(frame, state);
@@ -489,7 +638,8 @@ std::vector<std::uint64_t> footprintBars(const chart_frame::Frame& frame, const 
     return out;
 }
 
-void paintDelta(const chart_frame::Frame& frame, const chart::State& state, double top) {
+void paintDelta(const chart_frame::Frame& frame, chart::State& state, double top) {
+    if (!state.showDelta || !state.flowView) state.deltaCache = {};
     if (!state.showDelta) return;
     const auto& c = frame.canvas;
     const double height = frame.subHeight;
@@ -504,48 +654,11 @@ void paintDelta(const chart_frame::Frame& frame, const chart::State& state, doub
         return c.unclip();
     }
     const Projection p = projection(frame, state);
-    std::optional<std::uint64_t> start;
-    if (view->dropped_gaps > 0) {
-        if (view->gapCount() > 0 && !(*view->gaps)[0].open()) start = (*view->gaps)[0].end;
-    } else {
-        start = 0;
-    }
-    struct Point {
-        double x, sum;
-        std::size_t segment;
-    };
-    std::vector<Point> points;
-    if (start) {
-        const std::uint64_t now = view->as_of_ms;
-        const std::size_t total = view->trades.size();
-        double sum = 0;
-        std::size_t segment = 0;
-        bool previousInGap = false;
-        std::optional<std::uint64_t> previous;
-        TimeWalk times{p};
-        points.reserve(std::min(total, maxDeltaPoints));
-        for (std::size_t i = total > usedTrades ? total - usedTrades : 0; i < total; ++i) {
-            const Trade& trade = view->trades[i];
-            if (trade.time < *start || !usable(trade, now)) continue;
-            const bool gapHere = inGap(*view, trade.time);
-            bool gapBetween = false;
-            if (previous)
-                for (std::size_t g = 0; g < view->gapCount(); ++g) {
-                    const Gap& gap = (*view->gaps)[g];
-                    if (gap.start <= trade.time && (gap.open() || gap.end - 1 >= *previous))
-                        gapBetween = true;
-                }
-            if (gapHere || previousInGap || gapBetween) {
-                sum = 0;
-                ++segment;
-            }
-            previousInGap = gapHere;
-            previous = trade.time;
-            sum += trade.sell ? -trade.size : trade.size;
-            if (std::isfinite(sum) && points.size() < maxDeltaPoints)
-                points.push_back({times.x(trade.time), sum, segment});
-        }
-    }
+    using Point = chart::DeltaCache::Point;
+    const auto place = [&](chart::DeltaCache& cache) { placeDelta(cache, p, *view); };
+    const chart::DeltaCache& delta =
+        kept(state.deltaCache, flowKey(state, p, *view, Reads::horizontal, tradesSoFar(*view)), place);
+    const std::vector<Point>& points = delta.points;
     double low = 0, high = 0;
     const Point* newest = nullptr;
     for (const Point& point : points) {
@@ -572,9 +685,20 @@ void paintDelta(const chart_frame::Frame& frame, const chart::State& state, doub
         const double areaTop = top + 19;
         const double areaHeight = std::max(height - 25, 1.0);
         const auto yOf = [&](double v) { return areaTop + areaHeight * (high - v) / (high - low); };
-        c.line(canvas::entry(frame.palette, gridEntry), p.left, yOf(0), p.left + p.width, yOf(0), 0.6);
+        const Color32 grid = canvas::entry(frame.palette, gridEntry);
         const Color32 up = canvas::entry(frame.palette, buyEntry);
         const Color32 down = canvas::entry(frame.palette, sellEntry);
+        // The line and its dots are a function of the sums, their range, the pane and the colours:
+        // between trades a frame copies them.
+        base::Hasher print;
+        for (const double value :
+             {low, high, areaTop, areaHeight, p.left, p.width, frame.plotWidth, c.verticalScale()})
+            print.u64(std::bit_cast<std::uint64_t>(value));
+        for (const std::uint64_t value :
+             {delta.digest, std::uint64_t{grid}, std::uint64_t{up}, std::uint64_t{down}})
+            print.u64(value);
+        if (c.layerBegin(print.value(), chart::plotLeft, top, frame.plotWidth, height)) return c.unclip();
+        c.line(grid, p.left, yOf(0), p.left + p.width, yOf(0), 0.6);
         // A dot or joint within half a point of the last one drawn in its colour adds nothing visible.
         const auto near = [](double ax, double ay, double bx, double by) {
             return std::abs(ax - bx) < 0.5 && std::abs(ay - by) < 0.5;
@@ -598,19 +722,19 @@ void paintDelta(const chart_frame::Frame& frame, const chart::State& state, doub
                 lastColor = color;
             }
         }
+        c.layerEnd();
     }
     c.unclip();
 }
 
 void paintLabels(const chart_frame::Frame& frame, const chart::State& state,
-                 const std::optional<base::Result<Footprint>>& footprint) {
+                 const base::Result<Footprint>* footprint) {
     if (state.flowMark.present || state.pendingTool != chart::DrawTool::none) return;
     const bool footprintLabel = state.showFootprint && frame.plotWidth >= 30 && frame.priceHeight >= 16;
     const bool flowLabel = !state.showFootprint && (state.showHeatmap || state.showProfile) &&
                            frame.plotWidth >= 20 && frame.priceHeight >= 16;
     if (!footprintLabel && !flowLabel) return;
-    const std::string text =
-        statusText(state, state.flowView, footprint ? &*footprint : nullptr, frame.plotWidth);
+    const std::string text = statusText(state, state.flowView, footprint, frame.plotWidth);
     frame.canvas.clip(chart::plotLeft, frame.plotTop, frame.plotWidth, frame.priceHeight);
     const double bottom = frame.priceBottom();
     frame.canvas.rect(fade(canvas::entry(frame.palette, panelEntry), 0.88), chart::plotLeft + 2, bottom - 16,

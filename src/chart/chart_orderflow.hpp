@@ -1,6 +1,6 @@
 // The chart's order-flow layers over the recorded public flow of its contract: the liquidity
 // heatmap, the executed volume profile, the footprint cells, the CVD sub-pane, the status label
-// and the inspection overlay of a flow cursor. Everything is rebuilt from the FlowView each paint.
+// and the inspection overlay of a flow cursor, all derived from the FlowView of each paint.
 #pragma once
 
 #include "chart/chart.hpp"
@@ -65,26 +65,29 @@ std::optional<chart_footprint::Hit> footprintHover(const chart::State& state,
 // Whether the layers reserve the CVD sub-pane.
 inline std::size_t deltaPanes(const chart::State& state) { return state.showDelta ? 1 : 0; }
 
-// The footprint a paint draws and labels, built once per frame: none unless the footprint is on
-// and a FlowView exists.
-std::optional<base::Result<chart_footprint::Footprint>>
-frameFootprint(const chart::State& state, std::span<const market::market_types::Bar> bars);
+// The footprint a paint draws and labels, built again only when what it is built from changed
+// since the last frame: none unless the footprint is on and a FlowView exists. Held by the state's
+// cache until the next frame.
+const base::Result<chart_footprint::Footprint>*
+frameFootprint(chart::State& state, std::span<const market::market_types::Bar> bars);
 
 // The layers under the price series, inside the price pane's clip: heatmap and profile.
-void paintPrice(const chart_frame::Frame& frame, const chart::State& state);
+// The heatmap's buckets and the profile's sums are placed again only when the flow, the bars or
+// the view they read changed.
+void paintPrice(const chart_frame::Frame& frame, chart::State& state);
 // The footprint cells, above the price series, inside the price pane's clip.
 void paintFootprintCells(const chart_frame::Frame& frame, const chart::State& state,
-                         const std::optional<base::Result<chart_footprint::Footprint>>& footprint);
+                         const base::Result<chart_footprint::Footprint>* footprint);
 // The bars the footprint draws a column for this frame, as indices of the chart's bars; empty when
 // the columns are too narrow to draw.
-std::vector<std::uint64_t>
-footprintBars(const chart_frame::Frame& frame, const chart::State& state,
-              const std::optional<base::Result<chart_footprint::Footprint>>& footprint);
+std::vector<std::uint64_t> footprintBars(const chart_frame::Frame& frame, const chart::State& state,
+                                         const base::Result<chart_footprint::Footprint>* footprint);
 // The CVD sub-pane at `top`.
-void paintDelta(const chart_frame::Frame& frame, const chart::State& state, double top);
+// The sums are placed again only when the flow, the bars or the horizontal view changed.
+void paintDelta(const chart_frame::Frame& frame, chart::State& state, double top);
 // The flow status label, inside the price pane; none while an inspection overlay is shown.
 void paintLabels(const chart_frame::Frame& frame, const chart::State& state,
-                 const std::optional<base::Result<chart_footprint::Footprint>>& footprint);
+                 const base::Result<chart_footprint::Footprint>* footprint);
 // The inspection overlay of the flow cursor that applies, the last layer of the plot.
 void paintInspectionOverlay(const chart_frame::Frame& frame, const chart::State& state);
 

@@ -3,6 +3,7 @@
 #include "base/utf8.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -29,6 +30,12 @@ bool sideValid(const std::array<Level, maxDepthLevels>& levels, std::uint64_t co
 
 bool tradeBefore(const Trade& a, const Trade& b) {
     return a.time != b.time ? a.time < b.time : a.tid < b.tid;
+}
+
+// Revisions are drawn from one count for every Flow, so a new Flow never repeats an old one's.
+std::uint64_t nextRevision() {
+    static std::atomic<std::uint64_t> last{0};
+    return ++last;
 }
 
 } // namespace
@@ -60,7 +67,8 @@ void Gaps::add(Gap gap) {
     gaps_[count_++] = gap;
 }
 
-Flow::Flow(const Identity& identity, std::uint64_t startedMs) : identity_(identity), started_(startedMs) {}
+Flow::Flow(const Identity& identity, std::uint64_t startedMs)
+    : identity_(identity), started_(startedMs), revision_(nextRevision()) {}
 
 Result<bool> Flow::recordTrade(const Trade& trade, std::uint64_t receiptMs) {
     if (!validTime(trade.time, receiptMs)) return base::fail(Error::InvalidFlowTimestamp);
@@ -78,6 +86,7 @@ Result<bool> Flow::recordTrade(const Trade& trade, std::uint64_t receiptMs) {
         return false;
     if (trades_.full() && position == 0) {
         countOne(lateTrades_);
+        revision_ = nextRevision();
         return false;
     }
 
@@ -88,6 +97,7 @@ Result<bool> Flow::recordTrade(const Trade& trade, std::uint64_t receiptMs) {
         --position;
     }
     trades_.insert(position, trade);
+    revision_ = nextRevision();
     return true;
 }
 
@@ -122,6 +132,7 @@ Result<bool> Flow::recordDepth(const DepthSlice& slice, std::uint64_t receiptMs)
     stored.receipt = receiptMs;
     stored.validUntil = validUntil;
     depth_.insert(depth_.size(), stored);
+    revision_ = nextRevision();
     return true;
 }
 
@@ -130,11 +141,13 @@ void Flow::stop(std::uint64_t atMs) {
     live_ = false;
     gaps_.add({atMs, 0});
     if (!depth_.empty()) depth_.back().validUntil = std::min(depth_.back().validUntil, atMs);
+    revision_ = nextRevision();
 }
 
 void Flow::resume(std::uint64_t atMs) {
     if (!gaps_.empty()) gaps_.back().end = std::max(gaps_.back().start, atMs);
     live_ = true;
+    revision_ = nextRevision();
 }
 
 FlowView Flow::view(std::uint64_t asOfMs) const {
@@ -160,6 +173,7 @@ FlowView Flow::view(std::uint64_t asOfMs) const {
     if (!live_ && !gaps_.empty()) view.open_gap_ms = gaps_.back().start;
     view.connected = live_;
     view.as_of_ms = asOfMs;
+    view.revision = revision_;
     return view;
 }
 

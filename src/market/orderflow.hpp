@@ -154,6 +154,9 @@ struct FlowView {
     bool connected = false;
     bool recorded_only = true;
     std::uint64_t as_of_ms = 0;
+    // Of the Flow's content: no two contents of any Flow share one, so what is derived from a view
+    // is known to hold while its revision and instant do. 0 for a view not taken from a Flow.
+    std::uint64_t revision = 0;
 
     std::size_t gapCount() const { return gaps ? gaps->size() : 0; }
 };
@@ -201,6 +204,7 @@ private:
     std::uint64_t droppedDepth_ = 0;
     std::uint64_t lateTrades_ = 0;
     bool live_ = true;
+    std::uint64_t revision_;
 };
 
 } // namespace market::orderflow

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -207,7 +209,7 @@ protected:
     }
 
     void draw() {
-        view = recorded.flow->view(end);
+        view = recorded.flow->view(asOf);
         state.flowView = &view;
         recording_kesto::reset();
         chart::chart_draw::draw(context, state, series, chart::testing::paneWidth,
@@ -232,6 +234,7 @@ protected:
 
     std::shared_ptr<history::series::Series> series = std::make_shared<history::series::Series>();
     Recorded recorded;
+    std::uint64_t asOf = end; // the instant each frame's view is taken at
     market::orderflow::FlowView view;
     ui::Context context;
     chart::chart::State state;
@@ -282,6 +285,117 @@ TEST_F(OrderFlowLayers, FootprintTextsCloseTheirClips) {
     const std::vector<std::string> written = recording_kesto::drawnTexts();
     EXPECT_NE(std::find(written.begin(), written.end(), "1.5"), written.end());
     EXPECT_NE(std::find(written.begin(), written.end(), "2.5"), written.end());
+}
+
+// A frame builds the footprint and places the CVD sums again only when the flow, the trades up to
+// the instant or the bars changed; what it keeps is marked here so that a rebuild shows.
+TEST_F(OrderFlowLayers, KeepsTheFootprintAndDeltaUntilWhatTheyAreBuiltFromChanges) {
+    constexpr std::uint64_t mark = 424242;
+    state.showFootprint = true;
+    state.showDelta = true;
+    recorded.trade(end - 170'000, 101.2, 1.5, true);
+    const std::pair<std::string_view, std::function<void()>> changes[] = {
+        {"nothing", [] {}},
+        {"a trade", [&] { recorded.trade(end - 100'000, 102.4, 2.5, false); }},
+        {"a book", [&] { slice(end - 90'000, 2); }},
+        {"an instant before the newest trade", [&] { asOf = end - 120'000; }},
+        {"the bars", [&] { ++series->revision; }},
+        {"the footprint shown again",
+         [&] {
+             state.showFootprint = false;
+             draw();
+             EXPECT_FALSE(state.footprintCache.footprint);
+             state.showFootprint = true;
+         }},
+    };
+    for (const auto& [change, apply] : changes) {
+        draw();
+        auto& kept = state.footprintCache.footprint;
+        ASSERT_TRUE(kept && *kept) << change;
+        (*kept)->unassigned = mark;
+        std::vector<chart::chart::DeltaCache::Point>& sums = state.deltaCache.points;
+        ASSERT_FALSE(sums.empty()) << change;
+        sums.back().sum = mark;
+        apply();
+        draw();
+        ASSERT_TRUE(kept && *kept) << change;
+        ASSERT_FALSE(sums.empty()) << change;
+        if (change == "nothing") {
+            EXPECT_EQ((*kept)->unassigned, mark);
+            EXPECT_EQ(sums.back().sum, mark);
+            continue;
+        }
+        if (change != "the footprint shown again") {
+            EXPECT_NE(sums.back().sum, mark) << change;
+        }
+        const auto fresh = chart::chart_orderflow::footprintData(state, state.barView(), view);
+        ASSERT_TRUE(fresh) << change;
+        EXPECT_EQ((*kept)->unassigned, fresh->unassigned) << change;
+        EXPECT_EQ((*kept)->cells.size(), fresh->cells.size()) << change;
+        EXPECT_EQ((*kept)->now_ms, fresh->now_ms) << change;
+    }
+}
+
+// The heatmap's buckets are placed again only when the flow, the instant, the bars or the
+// horizontal view change, and the profile's sums also when the price range does. Kept or placed
+// again, a frame makes the calls a chart that kept nothing makes.
+TEST_F(OrderFlowLayers, KeepsTheHeatmapAndProfileUntilWhatTheyReadChanges) {
+    constexpr double mark = 424242;
+    state.showHeatmap = true;
+    state.showProfile = true;
+    state.showDelta = true;
+    for (std::uint64_t t = end - 170'000; t < end - 50'000; t += 5'000) slice(t, 2);
+    for (std::uint64_t t = end - 170'000; t < end; t += 20'000)
+        recorded.trade(t, 101.2, 1.5, t % 40'000 == 0);
+    struct Change {
+        std::string_view name;
+        std::function<void()> apply;
+        bool heatmapKept, profileKept;
+    };
+    const Change changes[] = {
+        {"nothing", [] {}, true, true},
+        {"a trade", [&] { recorded.trade(end - 30'000, 102.4, 2.5, false); }, false, false},
+        {"a book", [&] { slice(end - 40'000, 3); }, false, false},
+        {"a later instant", [&] { asOf += 1000; }, true, true},
+        {"an instant before the newest trade", [&] { asOf = end - 20'000; }, true, false},
+        {"an instant within the newest book's life", [&] { asOf = end - 35'000; }, false, false},
+        {"the bars", [&] { ++series->revision; }, false, false},
+        {"the price range", [&] { state.showVolume = !state.showVolume; }, true, false},
+        {"the view", [&] { state.first -= 1; }, false, false},
+    };
+    const auto same = [](const recording_kesto::Call& a, const recording_kesto::Call& b) {
+        return a.kind == b.kind && a.color == b.color && a.pane == b.pane && a.text == b.text &&
+               std::tie(a.x, a.y, a.w, a.h, a.x2, a.y2, a.radius, a.lineWidth) ==
+                   std::tie(b.x, b.y, b.w, b.h, b.x2, b.y2, b.radius, b.lineWidth);
+    };
+    for (const auto& [name, apply, heatmapKept, profileKept] : changes) {
+        draw();
+        chart::chart::HeatmapCache& heatmap = state.heatmapCache;
+        std::vector<double>& bought = state.profileCache.buy;
+        ASSERT_FALSE(heatmap.buckets.empty()) << name;
+        ASSERT_FALSE(bought.empty()) << name;
+        const std::uint64_t digest = heatmap.digest;
+        const double first = bought.front();
+        heatmap.digest = static_cast<std::uint64_t>(mark);
+        bought.front() = mark;
+        apply();
+        draw();
+        EXPECT_EQ(heatmap.digest == static_cast<std::uint64_t>(mark), heatmapKept) << name;
+        EXPECT_EQ(bought.front() == mark, profileKept) << name;
+        if (heatmapKept) heatmap.digest = digest;
+        if (profileKept) bought.front() = first;
+
+        draw();
+        const std::vector<recording_kesto::Call> kept = recording_kesto::calls();
+        state.heatmapCache = {};
+        state.profileCache = {};
+        state.deltaCache = {};
+        draw();
+        const std::vector<recording_kesto::Call>& fresh = recording_kesto::calls();
+        ASSERT_EQ(kept.size(), fresh.size()) << name;
+        for (std::size_t i = 0; i < kept.size(); ++i)
+            EXPECT_TRUE(same(kept[i], fresh[i])) << name << " call " << i;
+    }
 }
 
 // The footprint's cells lie over the bars, whose bodies narrow to 3 points where a column is
