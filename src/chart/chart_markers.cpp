@@ -1,9 +1,11 @@
 #include "chart/chart_markers.hpp"
 
+#include "base/clock_units.hpp"
 #include "chart/chart.hpp"
 #include "chart/chart_axes.hpp"
 #include "chart/chart_drawings.hpp"
 #include "chart/chart_frame.hpp"
+#include "ui/metrics.hpp"
 
 #include <algorithm>
 #include <array>
@@ -19,39 +21,63 @@ using ui::Weight;
 
 constexpr std::size_t maxPlaced = 2000;
 constexpr std::int64_t endOfTime = 253402300800; // 10000-01-01 00:00 UTC
-constexpr double minRadius = 4;
-constexpr double maxRadius = 7;
-constexpr double letterRadius = 5;
-constexpr double gap = 6;
-constexpr double hoverSlack = 3;
+constexpr double minRadius = 4, maxRadius = 7, letterRadius = 5, gap = 6, hoverSlack = 3;
 constexpr double popInSeconds = 0.6;
 constexpr std::int64_t lateLagDays = 45;
-constexpr double tooltipWidth = 340;
-constexpr double tooltipHeight = 102;
-constexpr Color32 white = 0xffffffff;
-constexpr Color32 black = 0x000000ff;
+constexpr double tooltipWidth = 340, tooltipHeight = 102;
+constexpr Color32 white = 0xffffffff, black = 0x000000ff;
+// A marker's radius is this share of a bar's spacing, within the bounds above; its letter is
+// letterShare of the radius, at least minLetterSize, on lines lineGap apart in the tooltip.
+constexpr double radiusShare = 0.45, letterShare = 1.6, minLetterSize = 7.0, lineGap = 2, maxLineSize = 10.0;
+// The pop-in's ease-out with overshoot: 1 + c3 (t - 1)^3 + c2 (t - 1)^2.
+constexpr double overshootCubic = 2.70158, overshootSquare = 1.70158;
+constexpr int cubed = 3, squared = 2;
+constexpr double channelMax = 255.0;
+// The sRGB transfer function and the luminance weights of its primaries.
+constexpr double linearLimit = 0.04045, linearSlope = 12.92, gammaOffset = 0.055, gammaScale = 1.055,
+                 gamma = 2.4, redWeight = 0.2126, greenWeight = 0.7152, blueWeight = 0.0722,
+                 contrastFlare = 0.05, minOutlineContrast = 4.5;
+// Bit shifts of the channels of a Color32, and the mask of one channel.
+constexpr int redShift = 24, greenShift = 16, blueShift = 8;
+constexpr Color32 channelMask = 0xff;
+// The outline is found in this many steps from the party colour toward the text colour.
+constexpr std::uint32_t blendSteps = 16;
+constexpr Color32 democratDark = 0x409cffff, democratLight = 0x007affff, independentDark = 0xbf5af2ff,
+                  independentLight = 0x8c32c8ff;
+constexpr std::uint64_t dollarsPerThousand = 1000, dollarsPerMillion = 1'000'000;
+// A marker whose pop-in has scaled it below this share is not drawn yet.
+constexpr double minShownScale = 0.01;
+constexpr std::size_t partyCount = 4;
+using namespace base::clock_units;
+// The tooltip: its margin to the plot's edges, offset from the pointer, corner, text inset and
+// its six lines.
+constexpr double tooltipMargin = 8.0, pointerFarOffset = 14, pointerOffset = 12, tooltipCorner = 4,
+                 tooltipInsetX = 7, tooltipInsetY = 4, tooltipTextTop = 6, tooltipLines = 6;
 
 double linear(std::uint32_t channel) {
-    const double c = channel / 255.0;
-    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    const double c = channel / channelMax;
+    return c <= linearLimit ? c / linearSlope : std::pow((c + gammaOffset) / gammaScale, gamma);
 }
 
 double luminance(Color32 color) {
-    return 0.2126 * linear(color >> 24 & 0xff) + 0.7152 * linear(color >> 16 & 0xff) +
-           0.0722 * linear(color >> 8 & 0xff);
+    return redWeight * linear(color >> redShift & channelMask) +
+           greenWeight * linear(color >> greenShift & channelMask) +
+           blueWeight * linear(color >> blueShift & channelMask);
 }
 
 Color32 blend(Color32 a, Color32 b, std::uint32_t i) {
     const auto mix = [&](int shift) {
-        return (((a >> shift & 0xff) * (15 - i) + (b >> shift & 0xff) * (i + 1)) / 16) << shift;
+        return (((a >> shift & channelMask) * (blendSteps - 1 - i) + (b >> shift & channelMask) * (i + 1)) /
+                blendSteps)
+               << shift;
     };
-    return mix(24) | mix(16) | mix(8) | 0xff;
+    return mix(redShift) | mix(greenShift) | mix(blueShift) | channelMask;
 }
 
 bool sells(Side side) { return side == Side::sale || side == Side::salePartial; }
 
 std::string_view partyLetter(Party party) {
-    constexpr std::array<std::string_view, 4> letters{"D", "R", "I", "?"};
+    constexpr std::array<std::string_view, partyCount> letters{"D", "R", "I", "?"};
     return letters[static_cast<std::size_t>(party)];
 }
 
@@ -78,29 +104,29 @@ void sortMarkers(std::vector<TradeMarker>& markers) {
 double contrast(Color32 a, Color32 b) {
     const double la = luminance(a);
     const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return (std::max(la, lb) + contrastFlare) / (std::min(la, lb) + contrastFlare);
 }
 
 MarkerStyle markerStyle(Party party, const ui::theme::Palette& palette) {
     Color32 base = palette.secondaryText;
     switch (party) {
     case Party::democrat:
-        base = palette.dark ? 0x409cffff : 0x007affff;
+        base = palette.dark ? democratDark : democratLight;
         break;
     case Party::republican:
         base = palette.negative;
         break;
     case Party::independent:
-        base = palette.dark ? 0xbf5af2ff : 0x8c32c8ff;
+        base = palette.dark ? independentDark : independentLight;
         break;
     case Party::unknown:
         break;
     }
     MarkerStyle style{base, contrast(base, white) >= contrast(base, black) ? white : black, base};
-    if (contrast(base, palette.panel) < 4.5) {
+    if (contrast(base, palette.panel) < minOutlineContrast) {
         style.outline = palette.text;
-        for (std::uint32_t i = 0; i < 16; ++i) {
-            if (contrast(blend(base, palette.text, i), palette.panel) >= 4.5) {
+        for (std::uint32_t i = 0; i < blendSteps; ++i) {
+            if (contrast(blend(base, palette.text, i), palette.panel) >= minOutlineContrast) {
                 style.outline = blend(base, palette.text, i);
                 break;
             }
@@ -110,9 +136,12 @@ MarkerStyle markerStyle(Party party, const ui::theme::Palette& palette) {
 }
 
 std::string shortDollars(std::uint64_t dollars) {
-    if (dollars < 1000) return fmt::format("{}", dollars);
-    if (dollars >= 1'000'000 && dollars % 1'000'000 <= 1) return fmt::format("{}M", dollars / 1'000'000);
-    return fmt::format("{}K", dollars / 1000 + (dollars % 1000 == 999 ? 1 : 0));
+    if (dollars < dollarsPerThousand) return fmt::format("{}", dollars);
+    if (dollars >= dollarsPerMillion && dollars % dollarsPerMillion <= 1)
+        return fmt::format("{}M", dollars / dollarsPerMillion);
+    // An amount one short of a whole thousand reads as that thousand.
+    return fmt::format("{}K", dollars / dollarsPerThousand +
+                                  (dollars % dollarsPerThousand == dollarsPerThousand - 1 ? 1 : 0));
 }
 
 std::string amountText(const TradeMarker& marker) {
@@ -150,7 +179,7 @@ void place(const chart_frame::Frame& frame, ::chart::chart::State& state) {
     layer.drop();
     if (!state.showCongress || frame.bars.empty() || !(frame.visible > 0)) return;
 
-    const double r = std::clamp(frame.plotWidth / frame.visible * 0.45, minRadius, maxRadius);
+    const double r = std::clamp(frame.plotWidth / frame.visible * radiusShare, minRadius, maxRadius);
     const double firstVisible = std::floor(frame.first);
     const double lastVisible = std::ceil(frame.first + frame.visible);
     const double barCount = static_cast<double>(frame.bars.size());
@@ -167,16 +196,17 @@ void place(const chart_frame::Frame& frame, ::chart::chart::State& state) {
         const bool above = sells(marker.side);
         const auto n = static_cast<double>(above ? onBar.above++ : onBar.below++);
         const double x = frame.x(index);
-        const double y = above ? frame.scale.y(bar.high) - (r + gap) - (2 * r + 1) * n
-                               : frame.scale.y(bar.low) + (r + gap) + (2 * r + 1) * n;
+        const double y = above ? frame.scale.y(bar.high) - (r + gap) - (2.0 * r + 1) * n
+                               : frame.scale.y(bar.low) + (r + gap) + (2.0 * r + 1) * n;
         // Each marker grows once its bar is revealed, in one half of the pop-in that starts later
         // the further right it stands, with a slight overshoot.
         const double reveal = std::clamp((frame.cutoff - (index + 0.5)) / frame.soft, 0.0, 1.0);
         const double delay = 0.5 * std::clamp((x - chart::plotLeft) / frame.plotWidth, 0.0, 1.0);
         const double stagger = std::clamp((layer.popIn.progress - delay) / 0.5, 0.0, 1.0);
         const double t = std::clamp(std::min(reveal, stagger), 0.0, 1.0);
-        const double s = 1 + 2.70158 * std::pow(t - 1, 3) + 1.70158 * std::pow(t - 1, 2);
-        if (s <= 0.01) continue;
+        const double s =
+            1 + overshootCubic * std::pow(t - 1, cubed) + overshootSquare * std::pow(t - 1, squared);
+        if (s <= minShownScale) continue;
         layer.placed.push_back({i, x, y, r * s, s});
     }
 
@@ -198,33 +228,33 @@ void place(const chart_frame::Frame& frame, ::chart::chart::State& state) {
 void paint(const chart_frame::Frame& frame, ::chart::chart::State& state) {
     Layer& layer = state.congressMarkers;
     if (layer.placed.empty()) return;
-    std::array<MarkerStyle, 4> styles{};
+    std::array<MarkerStyle, partyCount> styles{};
     for (std::size_t p = 0; p < styles.size(); ++p)
         styles[p] = markerStyle(static_cast<Party>(p), frame.palette);
-    const double r = std::clamp(frame.plotWidth / frame.visible * 0.45, minRadius, maxRadius);
+    const double r = std::clamp(frame.plotWidth / frame.visible * radiusShare, minRadius, maxRadius);
     const canvas::Canvas& c = frame.canvas;
     for (const PlacedMarker& placed : layer.placed) {
         const TradeMarker& marker = layer.markers[placed.marker];
         const MarkerStyle& style = styles[static_cast<std::size_t>(marker.party)];
         const double d = placed.radius;
-        c.rect(style.fill, placed.x - d, placed.y - d, 2 * d, 2 * d, d);
+        c.rect(style.fill, placed.x - d, placed.y - d, 2.0 * d, 2.0 * d, d);
         if (r < letterRadius) {
-            c.stroke(style.text, placed.x - d, placed.y - d, 2 * d, 2 * d, d, 1);
+            c.stroke(style.text, placed.x - d, placed.y - d, 2.0 * d, 2.0 * d, d, 1);
             continue;
         }
-        c.stroke(frame.palette.panel, placed.x - d, placed.y - d, 2 * d, 2 * d, d, 0.6);
+        c.stroke(frame.palette.panel, placed.x - d, placed.y - d, 2.0 * d, 2.0 * d, d, ui::metrics::hairline);
         LetterMetrics& letter = layer.letter;
         if (letter.radius != d) {
-            const double size0 = std::max(d * 1.6, 7.0);
+            const double size0 = std::max(d * letterShare, minLetterSize);
             const double w0 = std::max(c.textWidth(Weight::semibold, Face::mono, "M", size0), 1.0);
             letter.size = size0 * std::min(d / w0, 1.0);
             letter.width = c.textWidth(Weight::semibold, Face::mono, "M", letter.size);
             letter.radius = d;
         }
-        const auto alpha =
-            static_cast<std::uint32_t>(std::clamp((placed.scale - 0.5) * 2, 0.0, 1.0) * (style.text & 0xff));
+        const auto alpha = static_cast<std::uint32_t>(std::clamp((placed.scale - 0.5) * 2.0, 0.0, 1.0) *
+                                                      (style.text & channelMask));
         c.text(Weight::semibold, Face::mono, canvas::withAlpha(style.text, alpha), sideLetter(marker.side),
-               placed.x - letter.width / 2, placed.y - letter.width, letter.size);
+               placed.x - letter.width / 2.0, placed.y - letter.width, letter.size);
     }
 }
 
@@ -236,19 +266,21 @@ void paintTooltip(const chart_frame::Frame& frame, const ::chart::chart::State& 
     const ui::theme::Palette& palette = frame.palette;
     const canvas::Canvas& c = frame.canvas;
 
-    const double w = std::clamp(width - 16, 1.0, tooltipWidth);
-    const double h = std::clamp(height - 16, 1.0, tooltipHeight);
+    const double w = std::clamp(width - 2.0 * tooltipMargin, 1.0, tooltipWidth);
+    const double h = std::clamp(height - 2.0 * tooltipMargin, 1.0, tooltipHeight);
     const auto place = [](double pointer, double size, double limit) {
-        const double at = pointer + size + 14 > limit ? pointer - size - 12 : pointer + 12;
-        return std::clamp(at, 8.0, std::max(limit - size - 8, 8.0));
+        const double at = pointer + size + pointerFarOffset > limit ? pointer - size - pointerOffset
+                                                                    : pointer + pointerOffset;
+        return std::clamp(at, tooltipMargin, std::max(limit - size - tooltipMargin, tooltipMargin));
     };
     const double x = place(state.hoverX, w, width);
     const double y = place(state.hoverY, h, height);
-    c.rect(palette.panel, x, y, w, h, 4);
-    c.stroke(palette.separator, x, y, w, h, 4, 1);
-    c.clip(x + 7, y + 4, std::max(w - 14, 1.0), std::max(h - 8, 1.0));
+    c.rect(palette.panel, x, y, w, h, tooltipCorner);
+    c.stroke(palette.separator, x, y, w, h, tooltipCorner, 1);
+    c.clip(x + tooltipInsetX, y + tooltipInsetY, std::max(w - 2.0 * tooltipInsetX, 1.0),
+           std::max(h - 2.0 * tooltipInsetY, 1.0));
 
-    const std::int64_t lag = m.filed / 86400 - m.traded / 86400;
+    const std::int64_t lag = m.filed / secondsPerDay - m.traded / secondsPerDay;
     const struct {
         std::string text;
         Color32 color;
@@ -260,18 +292,18 @@ void paintTooltip(const chart_frame::Frame& frame, const ::chart::chart::State& 
          Weight::regular},
         {fmt::format("{} {}  {}", sideLabel(m.side), m.ticker.empty() ? "-" : m.ticker, amountText(m)),
          m.side == Side::purchase ? palette.positive : palette.negative, Weight::medium},
-        {"Traded " + chart_axes::timeLabel(m.traded, 86400), palette.text, Weight::regular},
-        {"Filed " + chart_axes::timeLabel(m.filed, 86400), palette.text, Weight::regular},
+        {"Traded " + chart_axes::timeLabel(m.traded, secondsPerDay), palette.text, Weight::regular},
+        {"Filed " + chart_axes::timeLabel(m.filed, secondsPerDay), palette.text, Weight::regular},
         {fmt::format("Disclosure lag {} days", lag), lag > lateLagDays ? palette.negative : palette.accent,
          Weight::regular},
     };
-    const double lineHeight = std::max((h - 12) / 6, 1.0);
-    const double f = std::clamp(lineHeight - 2, 1.0, 10.0);
-    double top = y + 6;
+    const double lineHeight = std::max((h - 2.0 * tooltipTextTop) / tooltipLines, 1.0);
+    const double f = std::clamp(lineHeight - lineGap, 1.0, maxLineSize);
+    double top = y + tooltipTextTop;
     for (const auto& line : lines) {
         const double natural = std::max(c.textWidth(line.weight, Face::mono, line.text, f), 1.0);
-        c.text(line.weight, Face::mono, line.color, line.text, x + 8, top,
-               f * std::min(std::max(w - 16, 1.0) / natural, 1.0));
+        c.text(line.weight, Face::mono, line.color, line.text, x + tooltipMargin, top,
+               f * std::min(std::max(w - 2.0 * tooltipMargin, 1.0) / natural, 1.0));
         top += lineHeight;
     }
     c.unclip();

@@ -17,6 +17,7 @@
 #include "chart/chart_legend.hpp"
 #include "ui/draw.hpp"
 #include "ui/frame.hpp"
+#include "ui/metrics.hpp"
 #include "json/write.hpp"
 
 #include <algorithm>
@@ -36,26 +37,20 @@ using workspace::Pane;
 
 // The header above the plot, pane-body points: the title row, then the interval and chart-type
 // segments with the range button and the comparison.
-constexpr double headerTitleSize = 15;
-constexpr double headerDetailSize = 12;
-constexpr double headerTitleY = 9;
-constexpr double headerGap = 10;
-constexpr double headerMargin = 20;
-constexpr double segmentY = 34;
-constexpr double segmentHeight = 22;
-constexpr double segmentGap = 8;
-constexpr double rangeButtonWidth = 52;
-constexpr double choiceWidth = 86;
+constexpr double headerTitleSize = 15, headerDetailSize = 12, headerTitleY = 9, headerGap = 10,
+                 headerMargin = 20, segmentY = 34, segmentHeight = 22, segmentGap = 8, rangeButtonWidth = 52,
+                 choiceWidth = 86;
 // The plot starts this far below the pane body's top: the header and a small gap; below it the
 // time axis and a margin.
-constexpr double headerHeight = segmentY + segmentHeight + 10;
-constexpr double footerHeight = chart::chart::timeAxisHeight + 16;
-constexpr double optionsWidth = 26;
-constexpr double optionsGlyphSize = 14;
-constexpr double optionsHeight = 24;
-constexpr double rangeLabelSize = 11;
+constexpr double headerHeight = segmentY + segmentHeight + 10,
+                 footerHeight = chart::chart::timeAxisHeight + 16;
+// The chart options button, and the range button's label.
+constexpr double optionsWidth = 26, optionsGlyphSize = 14, optionsHeight = 24, rangeLabelSize = 11;
 // A segment row is its labels' widths and this much more.
-constexpr double segmentRowPadding = 4;
+constexpr double segmentRowPadding = 4, rangeButtonCorner = 4;
+// The segments' label box, and the comparison's, which is a detail size taller.
+constexpr double segmentTextHeight = 14, comparisonTextHeight = 15, detailRise = 2, optionsGlyphLeft = 3,
+                 optionsGlyphHeight = 20, optionsRise = 5;
 
 constexpr std::string_view compareKey = "compare";
 
@@ -124,12 +119,14 @@ void rangeButton(App& app, const Pane& pane, double x, double y) {
     const ui::theme::Palette& palette = app.ui.palette;
     const auto& presets = market::market_types::rangePresets;
     const std::size_t current = std::min<std::size_t>(pane.range, presets.size() - 1);
-    canvas.rect(palette.background, x, y, rangeButtonWidth, segmentHeight, 4);
-    canvas.stroke(palette.separator, x, y, rangeButtonWidth, segmentHeight, 4, 0.6);
+    canvas.rect(palette.background, x, y, rangeButtonWidth, segmentHeight, rangeButtonCorner);
+    canvas.stroke(palette.separator, x, y, rangeButtonWidth, segmentHeight, rangeButtonCorner,
+                  ui::metrics::hairline);
     const std::string label = std::string{presets[current].label} + " \u25BE";
     const double w = canvas.textWidth(ui::Weight::regular, Face::proportional, label, rangeLabelSize);
-    canvas.text(ui::Weight::regular, Face::proportional, palette.text, label, x + (rangeButtonWidth - w) / 2,
-                y + (segmentHeight - 14) / 2, rangeLabelSize);
+    canvas.text(ui::Weight::regular, Face::proportional, palette.text, label,
+                x + (rangeButtonWidth - w) / 2.0, y + (segmentHeight - segmentTextHeight) / 2.0,
+                rangeLabelSize);
     ui::draw::button(app.ui, ui::surface::workspace, actions::rangeButton, "Range", ui::style::none,
                      {x, y, rangeButtonWidth, segmentHeight});
     std::vector<context_menus::MenuNode> items;
@@ -151,7 +148,7 @@ double segmentRows(App& app, const Pane& pane, const State& state, double width)
     const std::span<const double> intervalWidths{widths.data(), legend::intervalLabels.size()};
     const std::span<const double> typeWidths{widths.data() + legend::intervalLabels.size(),
                                              legend::typeLabels.size()};
-    double rows = 2 * segmentRowPadding + 2 * segmentGap + rangeButtonWidth;
+    double rows = 2.0 * segmentRowPadding + 2.0 * segmentGap + rangeButtonWidth;
     for (const double w : widths) rows += w;
     const auto interval = static_cast<std::size_t>(pane.interval);
     const auto type = static_cast<std::size_t>(state.chartType);
@@ -214,10 +211,10 @@ void drawHeader(App& app, const Pane& pane, const PaneChart& chart, const Entry*
                 headerTitleSize);
     if (!row.name.empty())
         canvas.text(ui::Weight::regular, Face::proportional, palette.secondaryText, row.name, row.nameX,
-                    headerTitleY + 2, headerDetailSize);
+                    headerTitleY + detailRise, headerDetailSize);
     if (!row.source.empty())
         canvas.text(ui::Weight::medium, Face::proportional, sample ? palette.negative : palette.mutedText,
-                    row.source, row.sourceX, headerTitleY + 2, headerDetailSize);
+                    row.source, row.sourceX, headerTitleY + detailRise, headerDetailSize);
 
     const double after = segmentRows(app, pane, state, width);
     if (chart.comparison.empty()) return;
@@ -226,14 +223,14 @@ void drawHeader(App& app, const Pane& pane, const PaneChart& chart, const Entry*
         chart_header::fitted("vs " + chart.comparison, width - headerMargin - after, detail);
     if (!comparison.empty())
         canvas.text(ui::Weight::medium, Face::proportional, palette.secondaryText, comparison, after,
-                    segmentY + (segmentHeight - 15) / 2, headerDetailSize);
+                    segmentY + (segmentHeight - comparisonTextHeight) / 2.0, headerDetailSize);
 }
 
 // The "…" button at the header's right, with the chart menu attached.
 void chartOptions(App& app, const PaneChart& chart, double x, double y, double height) {
     const Canvas canvas{app.ui.verticalScale};
-    canvas.text(ui::Weight::regular, Face::proportional, app.ui.palette.secondaryText, "…", x + 3,
-                y + (height - 20) / 2, optionsGlyphSize);
+    canvas.text(ui::Weight::regular, Face::proportional, app.ui.palette.secondaryText, "…",
+                x + optionsGlyphLeft, y + (height - optionsGlyphHeight) / 2.0, optionsGlyphSize);
     ui::draw::button(app.ui, ui::surface::workspace, chart::chart_menu::ownerIndex, "Chart options",
                      ui::style::none, {x, y, optionsWidth, height});
     const std::optional<std::size_t> security =
@@ -341,7 +338,7 @@ void draw(App& app, const Pane& pane, double width, double height) {
     drawHeader(app, pane, *chart, entry, width);
     // The options button goes only when the pane is narrower than the button itself.
     if (const double x = width - headerMargin - optionsWidth; x >= 0)
-        chartOptions(app, *chart, x, headerTitleY - 5, optionsHeight);
+        chartOptions(app, *chart, x, headerTitleY - optionsRise, optionsHeight);
     market::orderflow::FlowView flow;
     panes::chart_flow::prepare(app, pane, state, flow);
     chart::chart_draw::draw(app.ui, state, series, width, height);

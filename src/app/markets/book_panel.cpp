@@ -5,6 +5,7 @@
 #include "app/markets/order_book.hpp"
 #include "app/markets/quote_feed.hpp"
 #include "app/shell/app.hpp"
+#include "base/clock_units.hpp"
 #include "boundary/kesto.h"
 #include "ui/draw.hpp"
 #include "ui/painter.hpp"
@@ -26,16 +27,39 @@ using trading::crypto_model::Book;
 using ui::Font;
 using ui::Weight;
 
-constexpr double liveTop = 52;
-constexpr double inspectingTop = 78;
+constexpr double liveTop = 52, inspectingTop = 78;
 // Below these widths the inspected instant is a word, then nothing.
-constexpr double instantWidth = 260;
-constexpr double recordedWordWidth = 180;
-constexpr double returnLiveMinWidth = 120;
-constexpr double returnLiveMinHeight = 78;
+constexpr double instantWidth = 260, recordedWordWidth = 180, returnLiveMinWidth = 120,
+                 returnLiveMinHeight = 78;
 constexpr ui::Rect returnLiveButton{-98, 42, 86, 24}; // x from the right edge
 constexpr double spreadHeight = 30;
 constexpr std::uint32_t flashRedrawMilliseconds = 16;
+using namespace base::clock_units;
+using order_book::bodyLeft;
+using order_book::columnHeadSize;
+using order_book::columnOverhang;
+using order_book::priceLeft;
+using order_book::sizeEndShare;
+// The header: the symbol, fitted beside the status label, which is at most labelMaxWidth wide or
+// labelShare of the room.
+constexpr double symbolTop = 18, symbolSize = 15;
+constexpr double symbolRoom = 44; // kept free beside the symbol
+constexpr double labelShare = 0.55, labelMaxWidth = 150.0, labelTop = 21, labelSize = 10;
+// The inspected instant and the way back to live, below the header.
+constexpr double instantTop = 48, instantSize = 9, returnLiveCorner = 4;
+constexpr double returnLiveTextLeft = 90; // from the right edge
+constexpr double returnLiveTextTop = 49, returnLiveTextSize = 10;
+// The spread band between the asks and the bids.
+constexpr double spreadTextTop = 9, spreadTextSize = 10, percent = 100;
+constexpr int spreadPercentDecimals = 3;
+// The ladder: the room the pressure strip leaves it, the least ladder drawn, its rows.
+constexpr double ladderReserve = 110, messageRoom = 22, messageTop = 10, messageSize = 11,
+                 ladderBottomGap = 2, minLadderWidth = 120, ladderBottomMargin = 8, minLadderHeight = 90;
+constexpr double ladderChrome = 55; // the column heads and the spread band
+constexpr double maxRowHeight = 24.0, minRows = 2.0, maxRows = 40.0, headTop = 4, asksTop = 29,
+                 noSideTextTop = 6, noBidsTop = 36;
+// Rows go to the asks first when they cannot be shared evenly.
+constexpr std::size_t sides = 2;
 
 double parsed(std::string_view text) {
     double value = 0;
@@ -87,17 +111,21 @@ void drawInspection(App& app, std::uint64_t selectedMs, double w, double h) {
     const double s = app.ui.verticalScale;
     const ui::Painter pen{app.ui};
     if (w >= instantWidth) {
-        const std::uint64_t ms = selectedMs % 86400000;
-        const std::string text = fmt::format("{:02}:{:02}:{:02}.{:03} UTC", ms / 3600000, ms / 60000 % 60,
-                                             ms / 1000 % 60, ms % 1000);
-        pen.text(Font::mono, Weight::regular, palette.secondaryText, text, 18, 48, 9);
+        const std::uint64_t ms = selectedMs % msPerDay;
+        const std::string text =
+            fmt::format("{:02}:{:02}:{:02}.{:03} UTC", ms / msPerHour, ms / msPerMinute % minutesPerHour,
+                        ms / msPerSecond % secondsPerMinute, ms % msPerSecond);
+        pen.text(Font::mono, Weight::regular, palette.secondaryText, text, priceLeft, instantTop,
+                 instantSize);
     } else if (w >= recordedWordWidth) {
-        pen.text(Font::sans, Weight::regular, palette.secondaryText, "Recorded", 18, 48, 9);
+        pen.text(Font::sans, Weight::regular, palette.secondaryText, "Recorded", priceLeft, instantTop,
+                 instantSize);
     }
     if (w < returnLiveMinWidth || h < returnLiveMinHeight) return;
     const ui::Rect face{w + returnLiveButton.x, returnLiveButton.y, returnLiveButton.w, returnLiveButton.h};
-    pen.fill(palette.accentTint, face, 4);
-    pen.text(Font::sans, Weight::regular, palette.accent, "Return live", w - 90, 49, 10);
+    pen.fill(palette.accentTint, face, returnLiveCorner);
+    pen.text(Font::sans, Weight::regular, palette.accent, "Return live", w - returnLiveTextLeft,
+             returnLiveTextTop, returnLiveTextSize);
     ui::draw::button(app.ui, ui::surface::workspace, order_book::returnLiveAction, "Return live",
                      ui::style::none, {face.x, face.y * s, face.w, face.h * s});
 }
@@ -118,19 +146,23 @@ market::book_pressure::PressureReport pressure(const App& app, std::uint64_t sec
 
 void drawSpread(App& app, const ui::Painter& pen, const Book& book, double top, double bw) {
     const ui::theme::Palette& palette = app.ui.palette;
-    pen.fill(palette.subtleFill, {12, top, bw, spreadHeight});
-    pen.text(Font::sans, Weight::regular, palette.secondaryText, "Spread", 18, top + 9, 10);
+    pen.fill(palette.subtleFill, {bodyLeft, top, bw, spreadHeight});
+    pen.text(Font::sans, Weight::regular, palette.secondaryText, "Spread", priceLeft, top + spreadTextTop,
+             spreadTextSize);
     if (book.askCount == 0 || book.bidCount == 0) {
-        pen.textRight(Font::mono, Weight::regular, palette.secondaryText, "\u2014", bw + 6, top + 9, 10);
+        pen.textRight(Font::mono, Weight::regular, palette.secondaryText, "\u2014", bw + columnOverhang,
+                      top + spreadTextTop, spreadTextSize);
         return;
     }
     const double ask = parsed(book.asks[0].price.view());
     const double bid = parsed(book.bids[0].price.view());
     pen.textRight(Font::mono, Weight::regular, palette.text,
-                  order_book::compactNumber(std::max(ask - bid, 0.0)), 0.67 * bw + 6, top + 9, 10);
-    const double percent = ask + bid > 0 ? (ask - bid) / ((ask + bid) / 2) * 100 : 0;
+                  order_book::compactNumber(std::max(ask - bid, 0.0)), sizeEndShare * bw + columnOverhang,
+                  top + spreadTextTop, spreadTextSize);
+    const double spreadPercent = ask + bid > 0 ? (ask - bid) / ((ask + bid) / 2.0) * percent : 0;
     pen.textRight(Font::mono, Weight::regular, palette.secondaryText,
-                  order_book::plainNumber(percent, 3) + "%", bw + 6, top + 9, 10);
+                  order_book::plainNumber(spreadPercent, spreadPercentDecimals) + "%", bw + columnOverhang,
+                  top + spreadTextTop, spreadTextSize);
 }
 
 } // namespace
@@ -138,7 +170,7 @@ void drawSpread(App& app, const ui::Painter& pen, const Book& book, double top, 
 RowSplit splitRows(std::size_t rows, std::size_t askCount, std::size_t bidCount) {
     const std::size_t a1 = std::max<std::size_t>(askCount, 1);
     const std::size_t b1 = std::max<std::size_t>(bidCount, 1);
-    const std::size_t a0 = std::min(a1, (rows + 1) / 2);
+    const std::size_t a0 = std::min(a1, (rows + 1) / sides);
     const std::size_t bids = std::min(b1, rows - a0);
     const std::size_t asks = std::min(a1, rows - bids);
     return {std::min(askCount, asks), std::min(bidCount, bids)};
@@ -153,7 +185,7 @@ void draw(App& app, double w, double h) {
     const std::string_view contract = *app.registry.record(*security).contract;
     const ui::theme::Palette& palette = app.ui.palette;
     const ui::Painter pen{app.ui};
-    const double bw = std::max(w - 24, 1.0);
+    const double bw = std::max(w - 2.0 * bodyLeft, 1.0);
     const Book* book = quote_feed::bookFor(app, *security);
     // While a flow cursor applies, the ladder shows the book recorded at its instant.
     const std::optional<flow_cursor::Inspection> inspection = flow_cursor::inspect(app, *pane);
@@ -164,18 +196,19 @@ void draw(App& app, double w, double h) {
     }
 
     // Header: the symbol, and the network with the book's state at the right.
-    const double lw = std::min(std::max(0.55 * (w - 36), 1.0), 150.0);
-    ui::text_fit::fittedMono(app.ui, ui::Weight::medium, palette.text, pane->symbol, 18, 18,
-                             std::max(w - 44 - lw, 1.0), 15);
+    const double lw = std::min(std::max(labelShare * (w - 2.0 * priceLeft), 1.0), labelMaxWidth);
+    ui::text_fit::fittedMono(app.ui, ui::Weight::medium, palette.text, pane->symbol, priceLeft, symbolTop,
+                             std::max(w - symbolRoom - lw, 1.0), symbolSize);
     const std::string label =
         inspection ? networkLabel(app) + " \u00B7 Recorded" : statusLabel(app, book, *security);
-    double labelSize = 10;
-    double labelWidth = pen.width(Font::mono, Weight::regular, label, labelSize);
+    double fittedSize = labelSize;
+    double labelWidth = pen.width(Font::mono, Weight::regular, label, fittedSize);
     if (labelWidth > lw && labelWidth > 0) {
-        labelSize = 10 * lw / labelWidth;
+        fittedSize = labelSize * lw / labelWidth;
         labelWidth = lw;
     }
-    pen.text(Font::mono, Weight::regular, palette.secondaryText, label, w - 18 - labelWidth, 21, labelSize);
+    pen.text(Font::mono, Weight::regular, palette.secondaryText, label, w - priceLeft - labelWidth, labelTop,
+             fittedSize);
 
     double top = liveTop;
     if (inspection) {
@@ -187,7 +220,7 @@ void draw(App& app, double w, double h) {
             app, pane->id,
             pressure(app, *security,
                      inspection ? std::optional{inspection->cursor.selected_ms} : std::nullopt),
-            top, bw, std::max(h - top - 110, 0.0));
+            top, bw, std::max(h - top - ladderReserve, 0.0));
 
     if (!book) {
         const std::string_view text = inspection            ? missingDepthText(inspection->bookStatus)
@@ -195,16 +228,16 @@ void draw(App& app, double w, double h) {
                                       : app.indicators.publicStreamActive && app.indicators.mainStreamOpen
                                           ? "Loading order book\u2026"
                                           : "Connecting\u2026";
-        if (h >= top + 22)
-            ui::text_fit::fittedMono(app.ui, ui::Weight::regular, palette.secondaryText, text, 18, top + 10,
-                                     std::max(w - 36, 1.0), 11);
+        if (h >= top + messageRoom)
+            ui::text_fit::fittedMono(app.ui, ui::Weight::regular, palette.secondaryText, text, priceLeft,
+                                     top + messageTop, std::max(w - 2.0 * priceLeft, 1.0), messageSize);
         return;
     }
 
     const double now = app.clock.mediaSeconds();
     render::FlashState flash{.now = now, .reduceMotion = kesto_reduce_motion() != 0};
-    pen.clip({12, top, bw, std::max(h - top - 2, 1.0)});
-    if (bw < 120 || std::max(h - top - 8, 1.0) < 90) {
+    pen.clip({bodyLeft, top, bw, std::max(h - top - ladderBottomGap, 1.0)});
+    if (bw < minLadderWidth || std::max(h - top - ladderBottomMargin, 1.0) < minLadderHeight) {
         pen.unclip();
         return;
     }
@@ -224,9 +257,9 @@ void draw(App& app, double w, double h) {
         now);
     paint.lastPainted = now;
 
-    const double area = std::max(h - top - 8, 1.0) - 55;
-    const double rowHeight = std::min(area / 2, 24.0);
-    const auto rows = static_cast<std::size_t>(std::clamp(std::floor(area / rowHeight), 2.0, 40.0));
+    const double area = std::max(h - top - ladderBottomMargin, 1.0) - ladderChrome;
+    const double rowHeight = std::min(area / 2.0, maxRowHeight);
+    const auto rows = static_cast<std::size_t>(std::clamp(std::floor(area / rowHeight), minRows, maxRows));
     const RowSplit split = splitRows(rows, paint.asks.count, paint.bids.count);
 
     const std::array<double, order_book::maxLevels> askTotals = cumulative(paint.asks, split.asks);
@@ -234,14 +267,18 @@ void draw(App& app, double w, double h) {
     const double scale =
         std::max(split.asks ? askTotals[split.asks - 1] : 0.0, split.bids ? bidTotals[split.bids - 1] : 0.0);
 
-    pen.text(Font::mono, Weight::regular, palette.secondaryText, "Price", 18, top + 4, 9);
-    pen.textRight(Font::mono, Weight::regular, palette.secondaryText, "Size", 0.67 * bw + 6, top + 4, 9);
-    pen.textRight(Font::mono, Weight::regular, palette.secondaryText, "Total", bw + 6, top + 4, 9);
+    pen.text(Font::mono, Weight::regular, palette.secondaryText, "Price", priceLeft, top + headTop,
+             columnHeadSize);
+    pen.textRight(Font::mono, Weight::regular, palette.secondaryText, "Size",
+                  sizeEndShare * bw + columnOverhang, top + headTop, columnHeadSize);
+    pen.textRight(Font::mono, Weight::regular, palette.secondaryText, "Total", bw + columnOverhang,
+                  top + headTop, columnHeadSize);
 
-    const double spreadTop = top + 29 + static_cast<double>(std::max<std::size_t>(split.asks, 1)) * rowHeight;
+    const double spreadTop =
+        top + asksTop + static_cast<double>(std::max<std::size_t>(split.asks, 1)) * rowHeight;
     if (split.asks == 0) {
-        pen.text(Font::sans, Weight::regular, palette.secondaryText, "No asks", 18, spreadTop - rowHeight + 6,
-                 11);
+        pen.text(Font::sans, Weight::regular, palette.secondaryText, "No asks", priceLeft,
+                 spreadTop - rowHeight + noSideTextTop, messageSize);
     } else {
         order_book::Side shown = paint.asks;
         shown.count = split.asks;
@@ -250,7 +287,8 @@ void draw(App& app, double w, double h) {
     }
     drawSpread(app, pen, *book, spreadTop, bw);
     if (split.bids == 0) {
-        pen.text(Font::sans, Weight::regular, palette.secondaryText, "No bids", 18, spreadTop + 36, 11);
+        pen.text(Font::sans, Weight::regular, palette.secondaryText, "No bids", priceLeft,
+                 spreadTop + noBidsTop, messageSize);
     } else {
         order_book::Side shown = paint.bids;
         shown.count = split.bids;

@@ -5,6 +5,7 @@
 #include "app/docking/pane_preferences.hpp"
 #include "app/input/actions.hpp"
 #include "app/shell/app.hpp"
+#include "base/clock_units.hpp"
 #include "boundary/kesto.h"
 #include "market/market_panel_draw.hpp"
 #include "market/monitor_replies.hpp"
@@ -28,9 +29,17 @@ using market::market_panels::MonitorStage;
 using workspace::PaneKind;
 namespace draw = market::market_panel_draw;
 
-constexpr double titleSize = 12;
-constexpr double statusSize = 9.5;
-constexpr double refreshWidth = 72;
+constexpr double titleSize = 12, statusSize = 9.5, refreshWidth = 72;
+using namespace base::clock_units;
+// The header: its margin, the title's clip and the status line below it; from refreshFromWidth on
+// a Refresh button at the right, which reserves refreshGap beside it.
+constexpr double margin = 12, refreshFromWidth = 200, refreshGap = 24, refreshLabelLeft = 14,
+                 refreshLabelTop = 11, refreshLabelInset = 16, refreshLabelSize = 10, minFilterWidth = 40.0,
+                 noteTop = 45, noteSize = 9, separatorWidth = 0.7;
+constexpr double titleClipTop = 6, titleClipHeight = 20, titleTop = 9, statusTop = 27;
+// The Refresh button (its x comes from the right edge) and the filter field (its width from the pane).
+constexpr ui::Rect refreshButton{0, 6, refreshWidth, 24}, filterField{12, 41, 0, 22};
+constexpr ui::Rect scrollbarTrack{-11, 0, 10, 0}; // x from the right edge
 constexpr std::string_view filterPlaceholder = "Filter headlines\u2026";
 // News panes name BTCUSD when their record names no security.
 constexpr std::string_view defaultNewsSymbol = "BTCUSD";
@@ -95,10 +104,10 @@ const market::market_panels::ScrollLimit& limitFunction() {
 }
 
 std::string ageWords(std::int64_t seconds) {
-    if (seconds < 60) return "just now";
-    if (seconds < 3600) return std::to_string(seconds / 60) + "m ago";
-    if (seconds < 86400) return std::to_string(seconds / 3600) + "h ago";
-    return std::to_string(seconds / 86400) + "d ago";
+    if (seconds < secondsPerMinute) return "just now";
+    if (seconds < secondsPerHour) return std::to_string(seconds / secondsPerMinute) + "m ago";
+    if (seconds < secondsPerDay) return std::to_string(seconds / secondsPerHour) + "h ago";
+    return std::to_string(seconds / secondsPerDay) + "d ago";
 }
 
 // The panel's title, longest form first: a narrow pane shows the longest that fits.
@@ -135,40 +144,45 @@ void drawHeader(App& app, State& state, double width) {
     const ui::theme::Palette& palette = context.palette;
     const ui::Painter pen{context};
     pen.fill(palette.panel, {0, 0, width, headerHeight});
-    const double reserve = width >= 200 ? refreshWidth + 24 : 12;
+    const double reserve = width >= refreshFromWidth ? refreshWidth + refreshGap : margin;
     const auto measure = [&pen](ui::Weight weight, double size) {
         return [&pen, weight, size](std::string_view text) {
             return pen.width(ui::Font::sans, weight, text, size);
         };
     };
-    const double titleRoom = std::max(width - reserve - 12, 1.0);
+    const double titleRoom = std::max(width - reserve - margin, 1.0);
     const std::string title = chart_header::firstFitting(titleForms(app, state), titleRoom,
                                                          measure(ui::Weight::semibold, titleSize));
-    pen.clip({12, 6, titleRoom, 20});
-    pen.text(ui::Font::sans, ui::Weight::semibold, palette.text, title, 12, 9, titleSize);
+    pen.clip({margin, titleClipTop, titleRoom, titleClipHeight});
+    pen.text(ui::Font::sans, ui::Weight::semibold, palette.text, title, margin, titleTop, titleSize);
     pen.unclip();
-    const double statusRoom = std::max(width - 24, 1.0);
+    const double statusRoom = std::max(width - 2.0 * margin, 1.0);
     draw::clipped(
         context, state.failed ? palette.negative : palette.secondaryText,
         chart_header::firstFitting(statusForms(state), statusRoom, measure(ui::Weight::regular, statusSize)),
-        12, 27, statusRoom, statusSize);
-    if (width >= 200) {
-        const double x = width - refreshWidth - 12;
+        margin, statusTop, statusRoom, statusSize);
+    if (width >= refreshFromWidth) {
+        const double x = width - refreshWidth - margin;
+        const ui::Rect face{x, refreshButton.y, refreshButton.w, refreshButton.h};
         const double offset = ui::draw::buttonFace(context, action_range::id(MonitorPanel::refresh),
-                                                   ui::draw::ButtonState::normal, {x, 6, refreshWidth, 24});
-        draw::clipped(context, palette.text, "Refresh", x + 14, 11 + offset, refreshWidth - 16, 10);
+                                                   ui::draw::ButtonState::normal, face);
+        draw::clipped(context, palette.text, "Refresh", x + refreshLabelLeft, refreshLabelTop + offset,
+                      refreshWidth - refreshLabelInset, refreshLabelSize);
         ui::draw::button(context, ui::surface::workspace, action_range::id(MonitorPanel::refresh), "Refresh",
-                         ui::style::none, {x, 6, refreshWidth, 24});
+                         ui::style::none, face);
     }
     if (!state.curveView) {
-        ui::draw::input(context, ui::surface::workspace, action_range::id(MonitorPanel::filterField),
-                        state.filter, filterPlaceholder, {12, 41, std::max(width - 24, 40.0), 22});
+        ui::draw::input(
+            context, ui::surface::workspace, action_range::id(MonitorPanel::filterField), state.filter,
+            filterPlaceholder,
+            {filterField.x, filterField.y, std::max(width - 2.0 * margin, minFilterWidth), filterField.h});
     } else {
         const std::string_view note = state.sample ? "Sample figures until the official curve arrives."
                                                    : "Daily par yields, percent; changes in basis points.";
-        draw::clipped(context, palette.mutedText, note, 12, 45, std::max(width - 24, 1.0), 9);
+        draw::clipped(context, palette.mutedText, note, margin, noteTop, std::max(width - 2.0 * margin, 1.0),
+                      noteSize);
     }
-    pen.line(palette.separator, 0, headerHeight - 0.5, width, headerHeight - 0.5, 0.7);
+    pen.line(palette.separator, 0, headerHeight - 0.5, width, headerHeight - 0.5, separatorWidth);
 }
 
 double compactBodyHeight(const State& state, double width) {
@@ -333,8 +347,8 @@ void draw(App& app, const workspace::Pane& pane, double width, double height) {
         state.bodyWidth = width;
         state.bodyHeight = height;
         ui::draw::scrollbar(context, ui::ScrollbarKind::market, ui::Axis::vertical, context.palette.mutedText,
-                            {width - 11, headerHeight, 10, height - headerHeight}, offset,
-                            static_cast<double>(limit), height - headerHeight);
+                            {width + scrollbarTrack.x, headerHeight, scrollbarTrack.w, height - headerHeight},
+                            offset, static_cast<double>(limit), height - headerHeight);
     }
     drawHeader(app, state, width);
 }

@@ -20,13 +20,30 @@ using market::book_pressure::PressureReport;
 using market::book_pressure::Status;
 using ui::Color32;
 
-constexpr std::int32_t regular = 0;
-constexpr std::int32_t proportional = 0;
-constexpr std::int32_t monospaced = 1;
-constexpr double narrowWidth = 300;
-constexpr double barAlphaDark = 0.15;
-constexpr double barAlphaLight = 0.10;
-constexpr double flashAlpha = 0.2;
+constexpr std::int32_t regular = 0, proportional = 0, monospaced = 1;
+constexpr double narrowWidth = 300, barAlphaDark = 0.15, barAlphaLight = 0.10, flashAlpha = 0.2;
+// A level's text box; the clip of each column is this tall.
+constexpr double levelTextHeight = 12, levelClipHeight = 18;
+// The price column takes this share of the ladder less priceGap; the size column starts at
+// sizeStartShare and the total column at totalStartShare, each bodyLeft further right, and
+// each is its share less columnOverhang wide.
+constexpr double priceShare = 0.39, priceGap = 10, sizeStartShare = 0.40, sizeShare = 0.27,
+                 totalStartShare = 0.68, totalShare = 0.32;
+// The pressure strip: the least width it is drawn at, its details toggle, and its lines.
+constexpr double minStripWidth = 120;
+constexpr ui::Rect detailsToggle{-39, 0, 51, 23}; // x from the right edge, y from the strip's top
+constexpr double toggleCorner = 4;
+constexpr double toggleTextLeft = 33; // from the right edge
+constexpr double stripLineTop = 6, stripSecondLineTop = 28;
+constexpr double stripFirstLineRoom = 59; // kept free at the right of the first line
+constexpr double stripTextSize = 10, stripSmallSize = 9, detailsTop = 47, detailRowHeight = 20, percent = 100,
+                 msPerSecond = 1000;
+// A book with fewer price ranges to compare than this has no refill count.
+constexpr std::uint64_t minComparablePairs = 2;
+// The bytes a detail row holds.
+constexpr std::size_t detailRowBytes = 160;
+constexpr int compactDigits = 8;
+constexpr std::size_t numberBufferBytes = 64;
 constexpr std::string_view detailsTip =
     "Full-depth USD imbalance and observed executions. Changes compare overlapping price ranges. "
     "Disappearance can include fills or cancellations. Refill means a displayed fall followed by a "
@@ -34,8 +51,8 @@ constexpr std::string_view detailsTip =
     "and maintained displayed size.";
 
 Color32 withAlpha(Color32 color, double factor) {
-    const double alpha = static_cast<double>(color & 0xFF) * std::clamp(factor, 0.0, 1.0);
-    return (color & 0xFFFFFF00u) | static_cast<Color32>(std::lround(alpha));
+    const double alpha = static_cast<double>(color & ui::alphaMask) * std::clamp(factor, 0.0, 1.0);
+    return (color & ui::colourMask) | static_cast<Color32>(std::lround(alpha));
 }
 
 double parsed(std::string_view text) {
@@ -58,7 +75,7 @@ void rightAligned(App& app, Color32 color, const std::string& text, double right
         fitted = size * limit / w;
         w = limit;
     }
-    kesto_clip(columnX, y * s, limit, 18 * s);
+    kesto_clip(columnX, y * s, limit, levelClipHeight * s);
     kesto_text(regular, monospaced, color, text.c_str(), right - w, y * s, fitted);
     kesto_unclip();
 }
@@ -68,7 +85,7 @@ std::string lineOne(const PressureReport& report) {
     case Status::ready:
         if (!report.bid_share) return "One-sided full depth";
         {
-            std::string line = "Bid " + plainNumber(std::round(*report.bid_share * 100), 0) + "%";
+            std::string line = "Bid " + plainNumber(std::round(*report.bid_share * percent), 0) + "%";
             if (report.pace.trades_per_second)
                 line += " \u00B7 " + plainNumber(*report.pace.trades_per_second, 1) + " trades/s";
             return line;
@@ -92,11 +109,12 @@ std::string lineTwo(const PressureReport& report) {
         return "Trade pace coverage incomplete";
     return "Buy " + plainNumber(*report.pace.buy_per_second, 1) + "/s \u00B7 Sell " +
            plainNumber(*report.pace.sell_per_second, 1) + "/s \u00B7 " +
-           plainNumber(static_cast<double>(report.observed_ms) / 1000, 1) + "s observed";
+           plainNumber(static_cast<double>(report.observed_ms) / msPerSecond, 1) + "s observed";
 }
 
 std::string refills(const PressureDetails& details) {
-    return details.comparable_pairs < 2 ? std::string{"\u2014"} : std::to_string(details.refill_cycles);
+    return details.comparable_pairs < minComparablePairs ? std::string{"\u2014"}
+                                                         : std::to_string(details.refill_cycles);
 }
 
 std::string absorption(const PressureDetails& details) {
@@ -105,7 +123,9 @@ std::string absorption(const PressureDetails& details) {
 }
 
 // A detail row: one that would not fit its 160-byte buffer shows a dash.
-std::string detailRow(const std::string& text) { return text.size() < 160 ? text : std::string{"\u2014"}; }
+std::string detailRow(const std::string& text) {
+    return text.size() < detailRowBytes ? text : std::string{"\u2014"};
+}
 
 } // namespace
 
@@ -150,7 +170,7 @@ BookPaint& Paints::lookup(std::string_view key, bool& fresh) {
 }
 
 std::string compactNumber(double value) {
-    std::string text = ui::text_fit::number(value, 8);
+    std::string text = ui::text_fit::number(value, compactDigits);
     text.erase(std::remove(text.begin(), text.end(), ','), text.end());
     if (text.find('.') != std::string::npos) {
         while (!text.empty() && text.back() == '0') text.pop_back();
@@ -161,7 +181,7 @@ std::string compactNumber(double value) {
 
 std::string plainNumber(double value, int digits) {
     if (!std::isfinite(value)) return "\u2014";
-    std::array<char, 64> buffer;
+    std::array<char, numberBufferBytes> buffer;
     const auto [end, error] =
         std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed, digits);
     if (error != std::errc{}) return "\u2014";
@@ -175,54 +195,57 @@ void rows(App& app, render::FlashState& flash, const Side& side, std::span<const
     const ui::theme::Palette& palette = app.ui.palette;
     const double s = app.ui.verticalScale;
     const Color32 sideColor = asks ? palette.negative : palette.positive;
-    const double size = width < narrowWidth ? 10 : 11;
+    const double size = width < narrowWidth ? narrowLevelSize : levelSize;
     const std::size_t count = std::min(side.count, cumulative.size());
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t level = asks ? count - 1 - i : i;
         const double y = top + rowHeight * static_cast<double>(i);
         if (maximum > 0) {
             const double share = std::clamp(cumulative[level] / maximum, 0.0, 1.0);
-            kesto_rect(withAlpha(sideColor, palette.dark ? barAlphaDark : barAlphaLight), 12, y * s,
+            kesto_rect(withAlpha(sideColor, palette.dark ? barAlphaDark : barAlphaLight), bodyLeft, y * s,
                        width * share, (rowHeight - 1) * s, 0);
         }
         if (side.changed[level] > 0)
-            render::flash(app, flash, withAlpha(sideColor, flashAlpha), {12, y, width, rowHeight - 1}, 0,
-                          side.changed[level], flashSeconds);
-        const double textY = y + (rowHeight - 12) / 2;
-        const double priceWidth = std::max(width * 0.39 - 10, 1.0);
-        kesto_clip(18, textY * s, priceWidth, 18 * s);
-        ui::text_fit::fittedMono(app.ui, ui::Weight::regular, sideColor, side.levels[level].price.view(), 18,
-                                 textY, priceWidth, size);
+            render::flash(app, flash, withAlpha(sideColor, flashAlpha), {bodyLeft, y, width, rowHeight - 1},
+                          0, side.changed[level], flashSeconds);
+        const double textY = y + (rowHeight - levelTextHeight) / 2.0;
+        const double priceWidth = std::max(width * priceShare - priceGap, 1.0);
+        kesto_clip(priceLeft, textY * s, priceWidth, levelClipHeight * s);
+        ui::text_fit::fittedMono(app.ui, ui::Weight::regular, sideColor, side.levels[level].price.view(),
+                                 priceLeft, textY, priceWidth, size);
         kesto_unclip();
         rightAligned(app, palette.text, compactNumber(parsed(side.levels[level].size.view())),
-                     width * 0.67 + 6, textY, width * 0.40 + 12, std::max(width * 0.27 - 6, 1.0), size);
-        rightAligned(app, palette.secondaryText, compactNumber(cumulative[level]), width + 6, textY,
-                     width * 0.68 + 12, std::max(width * 0.32 - 6, 1.0), size);
+                     width * sizeEndShare + columnOverhang, textY, width * sizeStartShare + bodyLeft,
+                     std::max(width * sizeShare - columnOverhang, 1.0), size);
+        rightAligned(app, palette.secondaryText, compactNumber(cumulative[level]), width + columnOverhang,
+                     textY, width * totalStartShare + bodyLeft,
+                     std::max(width * totalShare - columnOverhang, 1.0), size);
     }
 }
 
 double drawPressure(App& app, ui::PaneId pane, const PressureReport& report, double top, double width,
                     double height) {
-    if (width < 120 || height < stripHeight) return 0;
+    if (width < minStripWidth || height < stripHeight) return 0;
     const ui::theme::Palette& palette = app.ui.palette;
     const double s = app.ui.verticalScale;
     const bool shown = detailsShown(app, pane);
 
-    const ui::Rect toggle{width - 39, top, 51, 23};
+    const ui::Rect toggle{width + detailsToggle.x, top + detailsToggle.y, detailsToggle.w, detailsToggle.h};
     kesto_rect(shown ? palette.accentTint : palette.subtleFill, toggle.x, toggle.y * s, toggle.w,
-               toggle.h * s, 4);
+               toggle.h * s, toggleCorner);
     const std::string label = shown ? "Less" : "Details";
-    kesto_text(regular, proportional, palette.text, label.c_str(), width - 33, (top + 6) * s, 9);
+    kesto_text(regular, proportional, palette.text, label.c_str(), width - toggleTextLeft,
+               (top + stripLineTop) * s, stripSmallSize);
     ui::draw::button(app.ui, ui::surface::workspace, pressureDetailsAction, "Pressure details",
                      shown ? ui::style::selected : ui::style::none, toggle);
     const ui::draw::ControlTarget target =
         ui::draw::controlTarget(app.ui, ui::surface::workspace, pressureDetailsAction);
     kesto_control_tip(target.surface, target.action, std::string{detailsTip}.c_str());
 
-    ui::text_fit::fittedMono(app.ui, ui::Weight::regular, palette.text, lineOne(report), 12, top + 6,
-                             std::max(width - 59, 1.0), 10);
-    ui::text_fit::fittedMono(app.ui, ui::Weight::regular, palette.secondaryText, lineTwo(report), 12,
-                             top + 28, width, 9);
+    ui::text_fit::fittedMono(app.ui, ui::Weight::regular, palette.text, lineOne(report), bodyLeft,
+                             top + stripLineTop, std::max(width - stripFirstLineRoom, 1.0), stripTextSize);
+    ui::text_fit::fittedMono(app.ui, ui::Weight::regular, palette.secondaryText, lineTwo(report), bodyLeft,
+                             top + stripSecondLineTop, width, stripSmallSize);
     if (report.status != Status::ready || !shown || height < detailedStripHeight) return stripHeight;
 
     const std::string details[] = {
@@ -232,8 +255,9 @@ double drawPressure(App& app, ui::PaneId pane, const PressureReport& report, dou
         detailRow("Est. absorption bid " + absorption(report.bid) + " / ask " + absorption(report.ask)),
     };
     for (std::size_t i = 0; i < std::size(details); ++i)
-        ui::text_fit::fittedMono(app.ui, ui::Weight::regular, palette.secondaryText, details[i], 12,
-                                 top + 47 + 20 * static_cast<double>(i), width, 9);
+        ui::text_fit::fittedMono(app.ui, ui::Weight::regular, palette.secondaryText, details[i], bodyLeft,
+                                 top + detailsTop + detailRowHeight * static_cast<double>(i), width,
+                                 stripSmallSize);
     return detailedStripHeight;
 }
 

@@ -24,16 +24,20 @@ namespace app::panes::order_book {
 
 using trading::crypto_model::BookLevel;
 
-inline constexpr std::size_t maxLevels = trading::crypto_model::maxBookLevels;
-inline constexpr std::size_t paintSlots = 80;
-inline constexpr std::size_t maxKeyBytes = 159;
+inline constexpr std::size_t maxLevels = trading::crypto_model::maxBookLevels, paintSlots = 80,
+                             maxKeyBytes = 159;
 inline constexpr double flashSeconds = 0.35;
 // Pane-local ids of the book and tape panes.
-inline constexpr ui::ActionId pressureDetailsAction = actions::range::orderBook.first;
-inline constexpr ui::ActionId returnLiveAction = actions::range::orderBook.first + 1;
+inline constexpr ui::ActionId pressureDetailsAction = actions::range::orderBook.first,
+                              returnLiveAction = actions::range::orderBook.first + 1;
 // The heights drawPressure answers.
-inline constexpr double stripHeight = 46;
-inline constexpr double detailedStripHeight = 130;
+inline constexpr double stripHeight = 46, detailedStripHeight = 130;
+// The book and tape panes' left margin, in points, where the pressure strip and the ladder's depth
+// bars start; the ladder's prices start at priceLeft. The size column ends at sizeEndShare of the
+// ladder's width and the total column at its whole width, each columnOverhang further right.
+inline constexpr double bodyLeft = 12, priceLeft = 18, sizeEndShare = 0.67, columnOverhang = 6;
+// The ladder's text: levels in a narrow and a wide ladder, and the column heads.
+inline constexpr double narrowLevelSize = 10, levelSize = 11, columnHeadSize = 9;
 
 // One side as last observed, best level first.
 struct Side {

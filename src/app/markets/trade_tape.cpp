@@ -5,6 +5,7 @@
 #include "app/markets/order_book.hpp"
 #include "app/markets/quote_feed.hpp"
 #include "app/shell/app.hpp"
+#include "base/clock_units.hpp"
 #include "boundary/kesto.h"
 #include "trading/crypto_protocol/text.hpp"
 #include "ui/draw.hpp"
@@ -26,10 +27,30 @@ using ui::Color32;
 using ui::Font;
 using ui::Weight;
 
-constexpr double flashAlpha = 0.18;
-constexpr double flashSeconds = 0.6;
+constexpr double flashAlpha = 0.18, flashSeconds = 0.6;
 constexpr std::uint32_t flashRedrawMilliseconds = 16;
-constexpr std::uint64_t msPerDay = 86'400'000;
+using namespace base::clock_units;
+using order_book::bodyLeft;
+// The header: the title beside the status from titledWidth on, a shorter status below
+// narrowStatusWidth; the button, full-sized from wideButtonWidth on.
+constexpr double titledWidth = 250, narrowStatusWidth = 300, titleTop = 16, titleSize = 11, statusLeft = 65,
+                 statusTop = 17, statusSize = 10;
+constexpr double minButtonWidth = 150, minButtonHeight = 40, wideButtonWidth = 218;
+// The button's top, width and height (its x comes from the right edge), and its label's place.
+constexpr ui::Rect wideButton{0, 8, 94, 27}, narrowButton{0, 8, 68, 27};
+constexpr double buttonCorner = 4, buttonTextLeft = 9, buttonTextTop = 7, buttonTextSize = 10;
+// The pressure strip below the header, the room it leaves the rows, and the column heads above them.
+constexpr double stripTop = 42, stripReserve = 160, rowsBelowStrip = 68, minRowsWidth = 130, headRise = 20,
+                 headSize = 9;
+// Columns: from wideWidth on a value column; the price column ends at a share of the width.
+constexpr double wideWidth = 430, widePriceShare = 0.49, narrowPriceShare = 0.67, wideSizeEnd = 110,
+                 rightMargin = 16, priceHeadWidth = 80, valueHeadWidth = 95;
+constexpr double separatorRise = 5, separatorWidth = 0.5, emptyTextTop = 16, emptyTextSize = 11;
+// Rows: text size below and from smallTextWidth, the highlight, and the text's top.
+constexpr double smallTextWidth = 320, smallRowTextSize = 9, rowTextSize = 10, timeGap = 8, highlightLeft = 6,
+                 highlightHeight = 22, rowTextTop = 6, sizeGap = 12;
+constexpr int valueDecimals = 2;
+constexpr ui::Rect scrollbarTrack{-9, 0, 7, 0}; // x from the right edge
 
 bool liveNetwork(const App& app) { return app.view.marketDataNetwork == DataNetwork::live; }
 
@@ -53,8 +74,8 @@ TapeState* stateOf(App& app, ui::PaneId pane) {
 }
 
 Color32 withAlpha(Color32 color, double factor) {
-    return (color & 0xFFFFFF00u) |
-           static_cast<Color32>(std::lround(static_cast<double>(color & 0xFF) * factor));
+    return (color & ui::colourMask) |
+           static_cast<Color32>(std::lround(static_cast<double>(color & ui::alphaMask) * factor));
 }
 
 // Text ending at `right`, shrunk to fit `limit`.
@@ -206,8 +227,9 @@ void resume(App& app) {
 }
 
 std::string timeOfDay(std::uint64_t ms) {
-    const std::uint64_t seconds = (ms % msPerDay) / 1000;
-    return fmt::format("{:02}:{:02}:{:02}", seconds / 3600, seconds / 60 % 60, seconds % 60);
+    const std::uint64_t seconds = (ms % msPerDay) / msPerSecond;
+    return fmt::format("{:02}:{:02}:{:02}", seconds / secondsPerHour,
+                       seconds / secondsPerMinute % minutesPerHour, seconds % secondsPerMinute);
 }
 
 void draw(App& app, double width, double height) {
@@ -223,31 +245,33 @@ void draw(App& app, double width, double height) {
     // Header.
     const std::string network = app.session.offline ? "Offline" : liveNetwork(app) ? "Live" : "Testnet";
     const std::string status =
-        shown.recorded ? (width < 300 ? "Recorded" : network + " \u00B7 Recorded") : network;
-    if (width >= 250) {
-        pen.text(Font::sans, Weight::medium, palette.text, "Trades", 12, 16, 11);
-        pen.text(Font::sans, Weight::regular, palette.secondaryText, status, 65, 17, 10);
+        shown.recorded ? (width < narrowStatusWidth ? "Recorded" : network + " \u00B7 Recorded") : network;
+    if (width >= titledWidth) {
+        pen.text(Font::sans, Weight::medium, palette.text, "Trades", bodyLeft, titleTop, titleSize);
+        pen.text(Font::sans, Weight::regular, palette.secondaryText, status, statusLeft, statusTop,
+                 statusSize);
     } else {
-        pen.text(Font::sans, Weight::regular, palette.secondaryText, status, 12, 17, 10);
+        pen.text(Font::sans, Weight::regular, palette.secondaryText, status, bodyLeft, statusTop, statusSize);
     }
 
     // Pause, resume or return live.
-    if (width >= 150 && height >= 40) {
-        const double bw = width >= 218 ? 94 : 68;
-        const ui::Rect button{width - bw - 12, 8, bw, 27};
-        pen.fill(state->paused ? palette.accentTint : palette.subtleFill, button, 4);
+    if (width >= minButtonWidth && height >= minButtonHeight) {
+        const ui::Rect& face = width >= wideButtonWidth ? wideButton : narrowButton;
+        const double bw = face.w;
+        const ui::Rect button{width - bw - bodyLeft, face.y, bw, face.h};
+        pen.fill(state->paused ? palette.accentTint : palette.subtleFill, button, buttonCorner);
         std::string label;
         ui::ActionId action = pauseAction;
         std::string tip = "Pause the displayed trades for inspection; the public feed keeps recording.";
         if (shown.recorded) {
-            label = width >= 218 ? "Return live" : "Live";
+            label = width >= wideButtonWidth ? "Return live" : "Live";
             action = order_book::returnLiveAction;
             tip = "Leave the recorded timeline and display current trades.";
         } else {
-            label = state->paused ? (width >= 218 ? "Resume live" : "Resume") : "Pause";
+            label = state->paused ? (width >= wideButtonWidth ? "Resume live" : "Resume") : "Pause";
         }
         pen.text(Font::sans, Weight::regular, state->paused ? palette.accent : palette.text, label,
-                 button.x + 9, button.y + 7, 10);
+                 button.x + buttonTextLeft, button.y + buttonTextTop, buttonTextSize);
         ui::draw::button(app.ui, ui::surface::workspace, action, label,
                          state->paused ? ui::style::selected : ui::style::none, button);
         const ui::draw::ControlTarget target =
@@ -256,29 +280,32 @@ void draw(App& app, double width, double height) {
     }
 
     const PressureReport report = reportFor(app, shown, state->security, nowMs);
-    const double strip =
-        order_book::drawPressure(app, pane, report, 42, width - 24, std::max(height - 160, 0.0));
-    state->rowsTop = strip + 68;
+    const double strip = order_book::drawPressure(app, pane, report, stripTop, width - 2.0 * bodyLeft,
+                                                  std::max(height - stripReserve, 0.0));
+    state->rowsTop = strip + rowsBelowStrip;
     const double rowsTop = state->rowsTop;
-    if (height <= rowsTop || width < 130) return;
+    if (height <= rowsTop || width < minRowsWidth) return;
 
     // Columns.
-    const bool wide = width >= 430;
-    const double priceEdge = wide ? width * 0.49 : width * 0.67;
-    const double sizeEdge = wide ? width - 110 : width - 16;
-    const double headY = rowsTop - 20;
-    pen.text(Font::mono, Weight::regular, palette.secondaryText, "Time (UTC)", 12, headY, 9);
-    rightText(pen, palette.secondaryText, "Price", priceEdge, headY, 80, 9);
-    rightText(pen, palette.secondaryText, "Size", sizeEdge, headY, 80, 9);
-    if (wide) rightText(pen, palette.secondaryText, "Value ($)", width - 16, headY, 95, 9);
+    const bool wide = width >= wideWidth;
+    const double priceEdge = wide ? width * widePriceShare : width * narrowPriceShare;
+    const double sizeEdge = wide ? width - wideSizeEnd : width - rightMargin;
+    const double headY = rowsTop - headRise;
+    pen.text(Font::mono, Weight::regular, palette.secondaryText, "Time (UTC)", bodyLeft, headY, headSize);
+    rightText(pen, palette.secondaryText, "Price", priceEdge, headY, priceHeadWidth, headSize);
+    rightText(pen, palette.secondaryText, "Size", sizeEdge, headY, priceHeadWidth, headSize);
+    if (wide)
+        rightText(pen, palette.secondaryText, "Value ($)", width - rightMargin, headY, valueHeadWidth,
+                  headSize);
     // A hairline of half a point at every scale.
-    ui::Painter::points().fill(palette.separator, {12, (rowsTop - 5) * s, width - 24, 0.5});
+    ui::Painter::points().fill(
+        palette.separator, {bodyLeft, (rowsTop - separatorRise) * s, width - 2.0 * bodyLeft, separatorWidth});
 
     const double visible = height - rowsTop;
     const std::size_t count = shown.trades.size();
     if (count == 0) {
-        pen.text(Font::sans, Weight::regular, palette.secondaryText, emptyText(app, shown), 12, rowsTop + 16,
-                 11);
+        pen.text(Font::sans, Weight::regular, palette.secondaryText, emptyText(app, shown), bodyLeft,
+                 rowsTop + emptyTextTop, emptyTextSize);
         return;
     }
     const double maximum = std::max(static_cast<double>(count) * rowHeight - visible, 0.0);
@@ -286,9 +313,9 @@ void draw(App& app, double width, double height) {
     app.panes.bound.listOffset = static_cast<std::uint64_t>(offset);
     const auto first = static_cast<std::size_t>(std::floor(offset / rowHeight));
     const std::size_t rows = static_cast<std::size_t>(std::ceil(visible / rowHeight)) + 1;
-    const double size = width < 320 ? 9 : 10;
+    const double size = width < smallTextWidth ? smallRowTextSize : rowTextSize;
     // A price may take what the time of day leaves of its column, so a narrow tape still reads.
-    const double timeEnd = 12 + pen.width(Font::mono, Weight::regular, "00:00:00", size) + 8;
+    const double timeEnd = bodyLeft + pen.width(Font::mono, Weight::regular, "00:00:00", size) + timeGap;
     render::FlashState flash{.now = app.clock.mediaSeconds(), .reduceMotion = kesto_reduce_motion() != 0};
     const double mediaNow = app.clock.mediaSeconds();
 
@@ -298,25 +325,30 @@ void draw(App& app, double width, double height) {
         const double top = rowsTop + static_cast<double>(row) * rowHeight - offset;
         const Color32 sideColor = trade.sell ? palette.negative : palette.positive;
         if (shown.inspection && shown.inspection->holds(trade))
-            pen.fill(palette.accentTint, {6, top, width - 18, 22});
+            pen.fill(palette.accentTint,
+                     {highlightLeft, top, width - (bodyLeft + highlightLeft), highlightHeight});
         if (!shown.frozen && !shown.recorded && trade.time <= nowMs) {
-            const double age = static_cast<double>(nowMs - trade.time) / 1000;
-            render::flash(app, flash, withAlpha(sideColor, flashAlpha), {6, top, width - 18, 22}, 0,
+            const double age = static_cast<double>(nowMs - trade.time) / msPerSecond;
+            render::flash(app, flash, withAlpha(sideColor, flashAlpha),
+                          {highlightLeft, top, width - (bodyLeft + highlightLeft), highlightHeight}, 0,
                           mediaNow - age, flashSeconds);
         }
-        const double y = top + 6;
-        pen.text(Font::mono, Weight::regular, palette.secondaryText, timeOfDay(trade.time), 12, y, size);
+        const double y = top + rowTextTop;
+        pen.text(Font::mono, Weight::regular, palette.secondaryText, timeOfDay(trade.time), bodyLeft, y,
+                 size);
         rightText(pen, sideColor, order_book::compactNumber(trade.price), priceEdge, y,
                   std::max(priceEdge - timeEnd, 1.0), size);
         rightText(pen, palette.text, order_book::compactNumber(trade.size), sizeEdge, y,
-                  std::max(sizeEdge - priceEdge - 12, 1.0), size);
+                  std::max(sizeEdge - priceEdge - sizeGap, 1.0), size);
         if (wide)
-            rightText(pen, palette.secondaryText, order_book::plainNumber(trade.price * trade.size, 2),
-                      width - 16, y, 95, size);
+            rightText(pen, palette.secondaryText,
+                      order_book::plainNumber(trade.price * trade.size, valueDecimals), width - rightMargin,
+                      y, valueHeadWidth, size);
     }
     pen.unclip();
     ui::draw::scrollbar(app.ui, ui::ScrollbarKind::cryptoTicket, ui::Axis::vertical, palette.mutedText,
-                        {width - 9, rowsTop, 7, visible}, offset, maximum, visible);
+                        {width + scrollbarTrack.x, rowsTop, scrollbarTrack.w, visible}, offset, maximum,
+                        visible);
     if (flash.animating) kesto_redraw_after(flashRedrawMilliseconds);
 }
 

@@ -11,6 +11,7 @@
 #include "app/shell/app.hpp"
 #include "app/shell/render.hpp"
 #include "boundary/kesto.h"
+#include "ui/metrics.hpp"
 #include "ui/painter.hpp"
 #include "ui/security_actions.hpp"
 
@@ -28,22 +29,35 @@ using ui::Font;
 using ui::Weight;
 namespace wl = market::watchlist_ui;
 
-constexpr double rowHeight = wl::rowHeight;
-constexpr double headerHeight = wl::headerHeight;
-constexpr double footerHeight = wl::footerHeight;
-constexpr double chrome = wl::chromeHeight;
-constexpr double minimumWidth = 100;
-constexpr double minimumHeight = 54;
-constexpr double narrowWidth = 360;
+constexpr double rowHeight = wl::rowHeight, headerHeight = wl::headerHeight, footerHeight = wl::footerHeight,
+                 chrome = wl::chromeHeight, minimumWidth = 100, minimumHeight = 54, narrowWidth = 360;
 // A quote is stale this long after its time, or this far ahead of the clock, seconds.
-constexpr std::int64_t staleSeconds = 15;
-constexpr std::int64_t aheadSeconds = 5;
+constexpr std::int64_t staleSeconds = 15, aheadSeconds = 5;
 // The list height of a pane that is not in the current layout, layout units.
 constexpr double unknownHeight = 240;
 constexpr std::size_t commandCapacity = 256;
 constexpr Color32 white = 0xFFFFFFFF;
 constexpr std::string_view ellipsis = "\u2026";
 constexpr std::string_view dash = "\u2014";
+// Rows: their highlight's inset and corner, the text's left and top, the gaps between columns.
+constexpr double rowInset = 4, rowCorner = 3, headerCorner = 4, textLeft = 8, cellTop = 4, wordTop = 5,
+                 columnGap = 8, keyWordGap = 16, keyWordRoom = 24, rightMargin = 12, cellClipHeight = 18;
+constexpr double keySize = 11.5, wordSize = 10.5, headSize = 11, narrowRowSize = 10.0, rowSize = 12.0;
+// The columns end at these shares of the width less listPadding, columnGap further right.
+constexpr double listPadding = 20, lastShare = 0.34, changeShare = 0.58, percentShare = 0.79,
+                 securityHeadGap = 10;
+constexpr double percent = 100;
+constexpr int percentDecimals = 2;
+constexpr double emptyLeft = 10, emptyTop = 34, emptySize = 11, scrollbarWidth = 10;
+// The buy and sell pills, x from the right edge and y from the row's top.
+constexpr ui::Rect pillsBack{-62, 1, 57, 20}, pillFace{0, 3, 20, 16};
+constexpr double pillsCorner = 4, buyPill = -57, sellPill = -33, pillCorner = 8, letterLeft = 6,
+                 letterTop = 4, letterSize = 10.5;
+// The footer: the range of rows shown, the hint beside it and the page buttons, from the bottom
+// right corner.
+constexpr double rangeRight = 78, rangeRoom = 86, hintGap = 16, footerTextRise = 22, rangeSize = 9,
+                 hintSize = 10, pageGlyphSize = 15, pageGlyphRise = 25, previousGlyph = 60, nextGlyph = 30;
+constexpr ui::Rect previousButton{-68, -26, 28, 23}, nextButton{-38, -26, 28, 23};
 
 struct RowSnapshot {
     std::size_t security = 0;
@@ -121,25 +135,30 @@ void cell(const App& app, Color32 color, std::string_view text, double right, do
     const ui::Painter pen{app.ui};
     const std::string shown = wl::fitText(text, width, size, true);
     const double w = pen.width(Font::mono, Weight::regular, shown, size);
-    pen.clip({std::max(right - width, 0.0), y - 1, std::max(width, 1.0), 18});
+    pen.clip({std::max(right - width, 0.0), y - 1, std::max(width, 1.0), cellClipHeight});
     pen.text(Font::mono, Weight::regular, color, shown, right - w, y, size);
     pen.unclip();
+}
+
+// A row's menu item raises its action's index.
+context_menus::MenuNode item(std::string label, wl::RowAction action) {
+    return context_menus::MenuNode::item(std::move(label), static_cast<std::int32_t>(action));
 }
 
 std::string menuFor(const market::securities::Symbol& record, std::string_view key) {
     using context_menus::MenuNode;
     std::vector<MenuNode> items;
     if (isEquity(record.securityClass)) {
-        items.push_back(MenuNode::item("Buy " + std::string{key} + std::string{ellipsis}, 0));
-        items.push_back(MenuNode::item("Sell " + std::string{key} + std::string{ellipsis}, 1));
+        items.push_back(item("Buy " + std::string{key} + std::string{ellipsis}, wl::RowAction::buy));
+        items.push_back(item("Sell " + std::string{key} + std::string{ellipsis}, wl::RowAction::sell));
         items.push_back(MenuNode::line());
-        items.push_back(MenuNode::item("Open Chart", 2));
-        items.push_back(MenuNode::item("Who in Congress Traded This", 3));
+        items.push_back(item("Open Chart", wl::RowAction::openChart));
+        items.push_back(item("Who in Congress Traded This", wl::RowAction::congress));
     } else {
-        items.push_back(MenuNode::item("Open Chart", 2));
+        items.push_back(item("Open Chart", wl::RowAction::openChart));
     }
     items.push_back(MenuNode::line());
-    items.push_back(MenuNode::item("Remove from Watchlist", 4));
+    items.push_back(item("Remove from Watchlist", wl::RowAction::remove));
     return context_menus::write(items);
 }
 
@@ -161,7 +180,7 @@ void pills(App& app, const RowFrame& f, std::size_t security, std::string_view k
     const ui::Painter pen{app.ui};
     const double W = f.width;
     const double t = f.top;
-    pen.fill(palette.panel, {W - 62, t + 1, 57, 20}, 4);
+    pen.fill(palette.panel, {W + pillsBack.x, t + pillsBack.y, pillsBack.w, pillsBack.h}, pillsCorner);
     struct Pill {
         double x;
         Color32 colour;
@@ -169,11 +188,12 @@ void pills(App& app, const RowFrame& f, std::size_t security, std::string_view k
         std::uint8_t kind;
         std::string_view label, verb;
     };
-    const Pill both[] = {{W - 57, palette.positive, "B", row_kind::buy, "Buy security", "Buy"},
-                         {W - 33, palette.negative, "S", row_kind::sell, "Sell security", "Sell"}};
+    const Pill both[] = {{W + buyPill, palette.positive, "B", row_kind::buy, "Buy security", "Buy"},
+                         {W + sellPill, palette.negative, "S", row_kind::sell, "Sell security", "Sell"}};
     for (const Pill& pill : both) {
-        pen.fill(pill.colour, {pill.x, t + 3, 20, 16}, 8);
-        pen.text(Font::sans, Weight::regular, white, pill.letter, pill.x + 6, t + 4, 10.5);
+        pen.fill(pill.colour, {pill.x, t + pillFace.y, pillFace.w, pillFace.h}, pillCorner);
+        pen.text(Font::sans, Weight::regular, white, pill.letter, pill.x + letterLeft, t + letterTop,
+                 letterSize);
         const base::Result<ui::ActionId> bound =
             ui::security_actions::bind(app.ui.securityRows, {.owner = f.owner,
                                                              .security = security,
@@ -184,11 +204,11 @@ void pills(App& app, const RowFrame& f, std::size_t security, std::string_view k
             app.ui.pendingError.code = bound.error();
             continue;
         }
-        const double top = std::max(t + 3, headerHeight);
-        const double height = std::min(f.height - footerHeight, t + 19) - top;
+        const double top = std::max(t + pillFace.y, headerHeight);
+        const double height = std::min(f.height - footerHeight, t + (pillFace.y + pillFace.h)) - top;
         if (height <= 0) continue;
         ui::draw::button(app.ui, ui::surface::watchlistPanel, *bound, pill.label, ui::style::none,
-                         {pill.x, top, 20, height});
+                         {pill.x, top, pillFace.w, height});
         const std::string tip =
             std::string{pill.verb} + " " + std::string{key} + " (\u21E7" + std::string{pill.letter} + ")";
         const ui::draw::ControlTarget target =
@@ -205,42 +225,49 @@ void row(App& app, const RowFrame& f, const RowSnapshot& snap) {
     const auto [a, b, c] = f.columns;
     const market::securities::Symbol& record = app.registry.record(snap.security);
     const bool selected = snap.security == app.view.selected;
-    if (selected || f.hovered) pen.fill(palette.accentTint, {4, t, W - 8, rowHeight}, 3);
+    if (selected || f.hovered)
+        pen.fill(palette.accentTint, {rowInset, t, W - 2.0 * rowInset, rowHeight}, rowCorner);
 
     const std::string key{record.key.substr(0, record.key.find(' '))};
-    const double kw = std::min(pen.width(Font::mono, Weight::regular, key, 11.5), W - 8);
-    pen.text(Font::mono, Weight::regular, palette.accent, wl::fitText(key, kw, 11.5, true), 8, t + 4, 11.5);
+    const double kw = std::min(pen.width(Font::mono, Weight::regular, key, keySize), W - textLeft);
+    pen.text(Font::mono, Weight::regular, palette.accent, wl::fitText(key, kw, keySize, true), textLeft,
+             t + cellTop, keySize);
     const std::string_view classWord = market::securities::classTexts(record.securityClass).word;
-    const double wordWidth = pen.width(Font::sans, Weight::regular, classWord, 10.5);
+    const double wordWidth = pen.width(Font::sans, Weight::regular, classWord, wordSize);
     // Kept clear of the Last column in a narrow pane as well.
     const std::string word = wl::fitText(
-        classWord, std::max(std::min({wordWidth, W - 8 - kw - 8, a - kw - 24}), 0.0), 10.5, false);
+        classWord, std::max(std::min({wordWidth, W - textLeft - kw - columnGap, a - kw - keyWordRoom}), 0.0),
+        wordSize, false);
     if (!word.empty() && word != ellipsis)
-        pen.text(Font::sans, Weight::regular, palette.secondaryText, word, kw + 16, t + 5, 10.5);
+        pen.text(Font::sans, Weight::regular, palette.secondaryText, word, kw + keyWordGap, t + wordTop,
+                 wordSize);
 
     const unsigned d = wl::decimals(record.key, record.securityClass, snap.last);
     const std::string lastText = snap.sample ? "sample" : snap.last ? wl::fixed(*snap.last, d) : "\u2026";
-    cell(app, snap.sample || snap.stale ? palette.secondaryText : palette.text, lastText, b, t + 4, b - a - 8,
-         f.size);
+    cell(app, snap.sample || snap.stale ? palette.secondaryText : palette.text, lastText, b, t + cellTop,
+         b - a - columnGap, f.size);
 
     const bool changeShown = snap.last && !snap.sample && snap.reference && std::isfinite(*snap.reference);
     const double change = changeShown ? *snap.last - *snap.reference : 0;
-    std::optional<double> percent;
-    if (changeShown && *snap.reference != 0 && std::isfinite(change / *snap.reference * 100))
-        percent = change / *snap.reference * 100;
+    std::optional<double> changePercent;
+    if (changeShown && *snap.reference != 0 && std::isfinite(change / *snap.reference * percent))
+        changePercent = change / *snap.reference * percent;
     const std::string changeCell =
         changeShown ? wl::changeText(change, record.securityClass, d) : std::string{dash};
     const std::string percentCell =
-        percent ? (*percent >= 0 ? "+" : "") + wl::fixed(*percent, 2) + "%" : std::string{dash};
+        changePercent ? (*changePercent >= 0 ? "+" : "") + wl::fixed(*changePercent, percentDecimals) + "%"
+                      : std::string{dash};
     const Color32 changeColour = change >= 0 ? palette.positive : palette.negative;
-    cell(app, changeShown ? changeColour : palette.secondaryText, changeCell, c, t + 4, c - b - 8, f.size);
-    cell(app, percent ? changeColour : palette.secondaryText, percentCell, W - 12, t + 4, W - 12 - c - 8,
-         f.size);
+    cell(app, changeShown ? changeColour : palette.secondaryText, changeCell, c, t + cellTop,
+         c - b - columnGap, f.size);
+    cell(app, changePercent ? changeColour : palette.secondaryText, percentCell, W - rightMargin, t + cellTop,
+         W - rightMargin - c - columnGap, f.size);
 
-    std::string label = key + ", " + std::string{classWord} + ", Last " + lastText + ", Change " +
-                        (changeShown ? changeCell : "unavailable") + ", " +
-                        (percent ? wl::fixed(*percent, 2) + "%" : "percent unavailable") + ". " +
-                        std::string{snap.source} + " data";
+    std::string label =
+        key + ", " + std::string{classWord} + ", Last " + lastText + ", Change " +
+        (changeShown ? changeCell : "unavailable") + ", " +
+        (changePercent ? wl::fixed(*changePercent, percentDecimals) + "%" : "percent unavailable") + ". " +
+        std::string{snap.source} + " data";
     if (snap.sample) label += "; actual quote unavailable";
     label += " " + quote_feed::quoteDetail(app, snap.security);
 
@@ -255,7 +282,8 @@ void row(App& app, const RowFrame& f, const RowSnapshot& snap) {
         return;
     }
     const double top = std::max(t, headerHeight);
-    const ui::Rect rect{4, top, W - 8, std::min(f.height - footerHeight, t + rowHeight) - top};
+    const ui::Rect rect{rowInset, top, W - 2.0 * rowInset,
+                        std::min(f.height - footerHeight, t + rowHeight) - top};
     ui::draw::button(app.ui, ui::surface::watchlistPanel, *bound, label,
                      selected ? ui::style::selected : ui::style::none, rect);
     const ui::draw::ControlTarget target =
@@ -269,23 +297,31 @@ void footer(App& app, const Table& table, double W, double H, std::size_t first,
             std::size_t n) {
     const ui::theme::Palette& palette = app.ui.palette;
     const ui::Painter pen{app.ui};
-    pen.line(palette.separator, 8, H - footerHeight, W - 8, H - footerHeight, 0.6);
+    pen.line(palette.separator, textLeft, H - footerHeight, W - textLeft, H - footerHeight,
+             ui::metrics::hairline);
     const std::string range = std::to_string(end > first ? first + 1 : 0) + "\u2013" + std::to_string(end) +
                               "/" + std::to_string(n);
-    const double rangeWidth = std::min(W - 86, pen.width(Font::mono, Weight::regular, range, 9));
-    cell(app, palette.secondaryText, range, W - 78, H - 22, rangeWidth, 9);
+    const double rangeWidth =
+        std::min(W - rangeRoom, pen.width(Font::mono, Weight::regular, range, rangeSize));
+    cell(app, palette.secondaryText, range, W - rangeRight, H - footerTextRise, rangeWidth, rangeSize);
     for (const char* hint : {"WL ADD <KEY> \u00B7 right-click for options", "WL ADD <KEY>", "WL ADD"}) {
-        if (pen.width(Font::sans, Weight::regular, hint, 10) > (W - 78) - rangeWidth - 16) continue;
-        pen.text(Font::sans, Weight::regular, palette.secondaryText, hint, 8, H - 22, 10);
+        if (pen.width(Font::sans, Weight::regular, hint, hintSize) > (W - rangeRight) - rangeWidth - hintGap)
+            continue;
+        pen.text(Font::sans, Weight::regular, palette.secondaryText, hint, textLeft, H - footerTextRise,
+                 hintSize);
         break;
     }
     const bool side = table.side();
-    pen.text(Font::sans, Weight::regular, palette.secondaryText, "\u2039", W - 60, H - 25, 15);
+    pen.text(Font::sans, Weight::regular, palette.secondaryText, "\u2039", W - previousGlyph,
+             H - pageGlyphRise, pageGlyphSize);
     ui::draw::button(app.ui, ui::surface::watchlistPanel, side ? sidePreviousPage : previousPage,
-                     "Previous watchlist rows", ui::style::none, {W - 68, H - 26, 28, 23});
-    pen.text(Font::sans, Weight::regular, palette.secondaryText, "\u203A", W - 30, H - 25, 15);
+                     "Previous watchlist rows", ui::style::none,
+                     {W + previousButton.x, H + previousButton.y, previousButton.w, previousButton.h});
+    pen.text(Font::sans, Weight::regular, palette.secondaryText, "\u203A", W - nextGlyph, H - pageGlyphRise,
+             pageGlyphSize);
     ui::draw::button(app.ui, ui::surface::watchlistPanel, side ? sideNextPage : nextPage,
-                     "Next watchlist rows", ui::style::none, {W - 38, H - 26, 28, 23});
+                     "Next watchlist rows", ui::style::none,
+                     {W + nextButton.x, H + nextButton.y, nextButton.w, nextButton.h});
 }
 
 // The list height of the watchlist pane that raised an action: its body in the current layout.
@@ -358,15 +394,17 @@ void watchlist(App& app, double W, double H) {
     const std::vector<std::uint64_t> items = app.watchlist.items();
     if (table->side()) app.marketPanes.sidePanel.height = H;
 
-    const double w = std::max(W - 20, 1.0);
-    const Columns columns{0.34 * w + 8, 0.58 * w + 8, 0.79 * w + 8};
+    const double w = std::max(W - listPadding, 1.0);
+    const Columns columns{lastShare * w + columnGap, changeShare * w + columnGap,
+                          percentShare * w + columnGap};
     const auto [a, b, c] = columns;
-    pen.fill(palette.background, {4, 0, W - 8, headerHeight}, 4);
-    pen.text(Font::sans, Weight::regular, palette.secondaryText, wl::fitText("Security", a - 10, 11.5, false),
-             8, 4, 11.5);
-    cell(app, palette.secondaryText, "Last", b, 4, b - a - 8, 11);
-    cell(app, palette.secondaryText, "Change", c, 4, c - b - 8, 11);
-    cell(app, palette.secondaryText, "%", W - 12, 4, W - 12 - c - 8, 11);
+    pen.fill(palette.background, {rowInset, 0, W - 2.0 * rowInset, headerHeight}, headerCorner);
+    pen.text(Font::sans, Weight::regular, palette.secondaryText,
+             wl::fitText("Security", a - securityHeadGap, keySize, false), textLeft, cellTop, keySize);
+    cell(app, palette.secondaryText, "Last", b, cellTop, b - a - columnGap, headSize);
+    cell(app, palette.secondaryText, "Change", c, cellTop, c - b - columnGap, headSize);
+    cell(app, palette.secondaryText, "%", W - rightMargin, cellTop, W - rightMargin - c - columnGap,
+         headSize);
 
     const std::size_t n = items.size();
     const double visible = std::max(H - chrome, 0.0);
@@ -378,25 +416,27 @@ void watchlist(App& app, double W, double H) {
         std::min(n, std::max(first, static_cast<std::size_t>(std::ceil((visible + offset) / rowHeight))));
 
     if (n == 0) {
-        pen.clip({10, headerHeight, w, std::max(H - chrome, 1.0)});
+        pen.clip({emptyLeft, headerHeight, w, std::max(H - chrome, 1.0)});
         pen.text(Font::sans, Weight::regular, palette.secondaryText, "Watchlist is empty. Use WL ADD <KEY>.",
-                 10, 34, 11);
+                 emptyLeft, emptyTop, emptySize);
         pen.unclip();
     }
 
     const wl::Hover& hover = app.marketPanes.watchlistHover;
-    pen.clip({4, headerHeight, W - 8, H - chrome});
+    pen.clip({rowInset, headerHeight, W - 2.0 * rowInset, H - chrome});
     for (std::size_t k = first; k < end; ++k) {
         if (items[k] >= app.registry.count()) continue;
         const double t = headerHeight + rowHeight * static_cast<double>(k) - offset;
-        const bool hovered = hover.pane == table->owner && hover.x >= 4 && hover.x < W - 4 && hover.y >= t &&
-                             hover.y < t + rowHeight;
-        const RowFrame frame{W, H, t, W < narrowWidth ? 10.0 : 12.0, columns, table->owner, hovered};
+        const bool hovered = hover.pane == table->owner && hover.x >= rowInset && hover.x < W - rowInset &&
+                             hover.y >= t && hover.y < t + rowHeight;
+        const RowFrame frame{W,      H, t, W < narrowWidth ? narrowRowSize : rowSize, columns, table->owner,
+                             hovered};
         row(app, frame, snapshot(app, static_cast<std::size_t>(items[k]), now));
     }
     pen.unclip();
     ui::draw::scrollbar(app.ui, ui::ScrollbarKind::watchlist, ui::Axis::vertical, palette.mutedText,
-                        {W - 10, headerHeight, 10, H - chrome}, offset, maximum, H - chrome);
+                        {W - scrollbarWidth, headerHeight, scrollbarWidth, H - chrome}, offset, maximum,
+                        H - chrome);
     footer(app, *table, W, H, first, end, n);
 }
 

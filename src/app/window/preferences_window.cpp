@@ -33,8 +33,11 @@ namespace window_ui = settings::window_ui;
 
 constexpr double scrollbarWidth = 8;
 // The body beside the column is narrower than a pane; its shortcut rows go side by side sooner.
-constexpr double sideBySideShortcuts = 480;
-constexpr double scrollbarInset = 3;
+constexpr double sideBySideShortcuts = 480, scrollbarInset = 3;
+// The body scrolls this far past its content; the scrollbar stops this short of the bottom.
+constexpr double contentBottomGap = 10, scrollbarBottomGap = 4;
+// The sections start this far below the body's top.
+constexpr double sectionTopGap = 6;
 constexpr std::size_t promptBytes = 4096;
 
 // Left edge of the sections the trading and live-data features draw, layout units.
@@ -46,7 +49,7 @@ double drawnSection(App& app, const settings::help_ui::Canvas& canvas, double to
     double& height = app.settingsWindow.drawnSections[section == Section::wallets ? 0 : 1];
     if (!canvas.draw) return top + height;
     const double y = top - canvas.scroll;
-    const double width = std::max(canvas.width - 2 * sectionMargin, 1.0);
+    const double width = std::max(canvas.width - 2.0 * sectionMargin, 1.0);
     if (section == Section::wallets) {
         crypto::crypto_ui::ControlBand& band = app.cryptoUi.band;
         const crypto::crypto_ui::ControlBand saved = band;
@@ -61,7 +64,7 @@ double drawnSection(App& app, const settings::help_ui::Canvas& canvas, double to
 
 // The settings sections the application paints.
 double body(App& app, const settings::help_ui::Canvas& canvas, Section section) {
-    const double top = settings::help_ui::bodyTop + 6;
+    const double top = settings::help_ui::bodyTop + sectionTopGap;
     switch (section) {
     case Section::appearance: {
         const workspace::Workspace* ws = pane_actions::current(app);
@@ -103,7 +106,9 @@ base::Result<void> promptFontScale(App& app) {
 bool settingsShown(const App& app) { return app.settingsWindow.open; }
 
 // The largest offset of a body that measured `content` in a window `visible` tall.
-double scrollMaximum(double content, double visible) { return std::max(content + 10 - visible, 0.0); }
+double scrollMaximum(double content, double visible) {
+    return std::max(content + contentBottomGap - visible, 0.0);
+}
 
 } // namespace
 
@@ -172,10 +177,11 @@ void draw(App& app, double width, double height) {
     state.content = body(app, canvas, section);
     if (browser) app.layouts.layout_browser.content = state.content;
     kesto_unclip();
-    ui::draw::scrollbar(ui, browser ? ui::ScrollbarKind::layouts : ui::ScrollbarKind::settings,
-                        ui::Axis::vertical, ui.palette.mutedText,
-                        {bodyWidth - scrollbarWidth - scrollbarInset, top, scrollbarWidth, height - top - 4},
-                        offset, maximum, height - top);
+    ui::draw::scrollbar(
+        ui, browser ? ui::ScrollbarKind::layouts : ui::ScrollbarKind::settings, ui::Axis::vertical,
+        ui.palette.mutedText,
+        {bodyWidth - scrollbarWidth - scrollbarInset, top, scrollbarWidth, height - top - scrollbarBottomGap},
+        offset, maximum, height - top);
     kesto_pop_origin();
     pane_actions::syncFocused(app);
     pane_actions::bindFocused(app);
