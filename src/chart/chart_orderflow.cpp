@@ -489,7 +489,7 @@ std::uint64_t tradesSoFar(const FlowView& view) {
 // The instant as the heatmap reads it: every slice but the newest ends at the next one, and an
 // instant past the newest one's end shows the same buckets.
 std::uint64_t depthInstant(const FlowView& view) {
-    if (view.depth.size() == 0) return 0;
+    if (view.depth.empty()) return 0;
     const DepthSlice& newest = view.depth[view.depth.size() - 1];
     const std::uint64_t end = std::min(newest.validUntil, newest.time + market::orderflow::sliceLifetimeMs);
     return std::min(view.as_of_ms, std::max(newest.time, end));

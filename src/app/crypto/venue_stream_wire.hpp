@@ -90,6 +90,6 @@ inline void backoff(crypto::VenueStream& s, double now) {
 }
 
 // One message of the current stream, parsed: read by the rules of the scope's venue, then applied.
-void handleMessage(Controller& c, const json::Value& message, double now);
+void handleMessage(Controller& c, const json::Value& received, double now);
 
 } // namespace app::crypto::venue_stream::wire
