@@ -22,7 +22,6 @@ using crypto::Controller;
 
 constexpr std::array<std::string_view, 2> sideNames = {"buy", "sell"};
 constexpr std::array<std::string_view, 4> kindNames = {"market", "limit", "stop_loss", "take_profit"};
-constexpr std::array<std::string_view, 3> tifNames = {"gtc", "ioc", "post_only"};
 constexpr std::array<std::string_view, 2> venueNames = {"hyperliquid", "derive"};
 constexpr std::array<std::string_view, 2> networkNames = {"testnet", "live"};
 constexpr std::uint64_t maxLeverage = 255;
@@ -106,7 +105,8 @@ base::Result<void> review(Controller& c, const json::Value& request) {
     using trading::crypto_model::OrderDraft;
     TRY(enumField(c, request, "side", sideNames, &OrderDraft::side, Error::InvalidSide));
     TRY(enumField(c, request, "kind", kindNames, &OrderDraft::kind, Error::InvalidOrderType));
-    TRY(enumField(c, request, "tif", tifNames, &OrderDraft::tif, Error::InvalidTimeInForce));
+    TRY(enumField(c, request, "tif", trading::crypto_model::timeInForceNames, &OrderDraft::tif,
+                  Error::InvalidTimeInForce));
     TRY(textField(c, request, "size", &OrderDraft::size));
     TRY(textField(c, request, "max_fee", &OrderDraft::maxFee));
     TRY(textField(c, request, "price", &OrderDraft::price));

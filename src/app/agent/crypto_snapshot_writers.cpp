@@ -11,7 +11,6 @@ constexpr std::array<std::string_view, 2> sideNames = {"buy", "sell"};
 constexpr std::array<std::string_view, 4> kindNames = {"market", "limit", "stop_loss", "take_profit"};
 constexpr std::array<std::string_view, 4> semanticsNames = {"market_ioc", "limit_immediate", "conditional",
                                                             "conditional"};
-constexpr std::array<std::string_view, 3> tifNames = {"gtc", "ioc", "post_only"};
 
 std::string_view networkName(trading::crypto_protocol::Network network) {
     return network == trading::crypto_protocol::Network::live ? "live" : "testnet";
@@ -35,7 +34,7 @@ json::Value draftJson(const trading::crypto_model::OrderDraft& ticket) {
     json::Object out;
     out.add("side", sideNames[static_cast<std::size_t>(ticket.side)]);
     out.add("kind", kindNames[static_cast<std::size_t>(ticket.kind)]);
-    out.add("tif", tifNames[static_cast<std::size_t>(ticket.tif)]);
+    out.add("tif", trading::crypto_model::timeInForceNames[static_cast<std::size_t>(ticket.tif)]);
     out.add("size", ticket.size.view());
     out.add("price", ticket.price.view());
     out.add("trigger", ticket.trigger.view());

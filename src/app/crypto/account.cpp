@@ -4,6 +4,7 @@
 
 #include "base/hash.hpp"
 #include "boundary/kesto.h"
+#include "trading/order_review.hpp"
 #include "json/write.hpp"
 
 #include <algorithm>
@@ -32,13 +33,8 @@ std::optional<std::uint64_t> timeOf(const json::Value& value) {
     return std::nullopt;
 }
 
-std::string_view dexOf(std::string_view name) {
-    const auto colon = name.find(':');
-    return colon == std::string_view::npos ? std::string_view{} : name.substr(0, colon);
-}
-
 std::string_view selectedDex(const crypto::Controller& c) {
-    return c.selected_market ? dexOf(c.selected_market->view()) : std::string_view{};
+    return c.selected_market ? trading::crypto_model::dexOf(c.selected_market->view()) : std::string_view{};
 }
 
 bool closedOnStream(const crypto::Controller& c, std::string_view id) {
@@ -66,10 +62,9 @@ json::Value object(std::initializer_list<std::pair<std::string_view, json::Value
 } // namespace
 
 bool executionContract(const crypto::Controller& c, std::string_view name) {
-    if (name.empty()) return false;
-    if (c.venue == crypto::Venue::derive) return true;
-    if (name.starts_with('@') || name.find('/') != std::string_view::npos || !c.selected_market) return false;
-    return dexOf(name) == selectedDex(c);
+    const auto selected =
+        c.selected_market ? std::optional{c.selected_market->view()} : std::optional<std::string_view>{};
+    return trading::order_review::executionContract(c.venue, selected, name);
 }
 
 void redact(json::Value& value) {

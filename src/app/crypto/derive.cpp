@@ -7,6 +7,7 @@
 #include "app/crypto/venue_stream.hpp"
 #include "boundary/kesto.h"
 #include "trading/crypto_protocol/digest.hpp"
+#include "trading/order_review.hpp"
 #include "json/write.hpp"
 
 #include <algorithm>
@@ -137,10 +138,7 @@ base::Result<std::string> loginMessage(const crypto::Controller& c) {
 }
 
 base::Result<std::uint64_t> subaccount(const crypto::Controller& c) {
-    const std::string_view digits = crypto::currentScope(c).subaccount.view();
-    const auto id = json::integer(json::Value{digits});
-    if (!id || *id == 0) return fail(Error::ExplicitSubaccountRequired);
-    return *id;
+    return trading::order_review::subaccountId(crypto::currentScope(c).subaccount.view());
 }
 
 base::Result<std::array<std::uint8_t, 65>>

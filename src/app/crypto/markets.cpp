@@ -41,12 +41,6 @@ std::string_view dexName(const crypto::MarketData& data) {
     return data.dex < data.dexs.size() ? data.dexs[data.dex].view() : std::string_view{};
 }
 
-// The dex part of a contract or market name: the text before its first ":", empty without one.
-std::string_view dexOf(std::string_view name) {
-    const auto colon = name.find(':');
-    return colon == std::string_view::npos ? std::string_view{} : name.substr(0, colon);
-}
-
 std::optional<std::size_t> findMarket(const crypto::MarketData& data, std::string_view name) {
     for (std::size_t i = 0; i < data.markets.size(); ++i)
         if (data.markets[i].name.view() == name) return i;
@@ -160,7 +154,7 @@ base::Result<void> selectContract(Controller& c, std::string_view contract) {
         return selectMarket(c, contract);
     }
     if (findMarket(data, contract)) return selectMarket(c, contract);
-    const std::string_view dex = dexOf(contract);
+    const std::string_view dex = trading::crypto_model::dexOf(contract);
     const auto found =
         std::find_if(data.dexs.begin(), data.dexs.end(), [&](const auto& name) { return name == dex; });
     if (found == data.dexs.end()) {
@@ -267,7 +261,7 @@ base::Result<void> receiveHyperliquidMarkets(Controller& c, const json::Value& r
             trading::venue_stream_message::updateContext(data.markets[i], (*contexts)[i]);
     if (c.register_markets) TRY(c.register_markets(data.markets));
     if (remembered) {
-        if (dexOf(*remembered) == dexName(data)) {
+        if (trading::crypto_model::dexOf(*remembered) == dexName(data)) {
             data.pending_contract.clear();
             TRY(selectMarket(c, *remembered));
         }

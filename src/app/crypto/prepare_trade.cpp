@@ -26,7 +26,6 @@ constexpr std::size_t maxExplanation = 1024;
 
 constexpr std::array<std::string_view, 2> sideNames = {"buy", "sell"};
 constexpr std::array<std::string_view, 4> kindNames = {"market", "limit", "stop_loss", "take_profit"};
-constexpr std::array<std::string_view, 3> tifNames = {"gtc", "ioc", "post_only"};
 
 template <std::size_t N>
 std::optional<std::size_t> indexOf(const std::array<std::string_view, N>& names, std::string_view text) {
@@ -91,7 +90,7 @@ base::Result<trading::trade_proposal::Plan> preparePlan(const crypto::Controller
     if (present(request, "price") == market_entry) return fail(Error::InvalidPriceArguments);
     std::optional<TimeInForce> tif;
     if (present(request, "tif")) {
-        const auto index = indexOf(tifNames, json::memberText(request, "tif"));
+        const auto index = indexOf(trading::crypto_model::timeInForceNames, json::memberText(request, "tif"));
         if (!index) return fail(Error::InvalidTimeInForce);
         tif = static_cast<TimeInForce>(*index);
     }

@@ -6,40 +6,13 @@
 #include "app/crypto/crypto.hpp"
 #include "app/crypto/proposal.hpp"
 #include "trading/execution_preview.hpp"
+#include "trading/order_review.hpp"
 
 #include <optional>
 #include <string>
 #include <string_view>
 
 namespace app::crypto::crypto {
-
-// A review lives this long, in wall-clock milliseconds.
-inline constexpr std::uint64_t reviewLifeMs = 30000;
-// The account must have been refreshed this recently (media seconds) to trade.
-inline constexpr double accountFreshSeconds = 30.0;
-// A book counts as fresh for this long after it arrived (media seconds) and this far behind the
-// wall clock (venue milliseconds).
-inline constexpr double bookFreshSeconds = 3.0;
-inline constexpr std::uint64_t bookLagMs = 3000;
-// Derive nonces are the signing nonce times this.
-inline constexpr std::uint64_t deriveNonceScale = 1000000;
-// A Derive order's size times its maximum fee per unit may not pass this.
-inline constexpr std::string_view deriveFeeCap = "100";
-inline constexpr std::size_t reviewIdLength = 34;
-
-inline constexpr std::string_view reviewReady = "Review this exact request \xc2\xb7 expires in 30 seconds";
-
-// What one review operation hands to the shared last step: the body and identity of the request.
-struct ReviewDraft {
-    std::string action;
-    trading::order_journal::IntentOperation operation = trading::order_journal::IntentOperation::order;
-    std::string cloid;
-    std::uint64_t order_id = 0;
-    std::string venue_order_id;
-    std::uint64_t subaccount = 0;
-    // Derive orders: the stored nonce is the signing nonce times deriveNonceScale.
-    bool derive_nonce = false;
-};
 
 // "0x" and 32 lowercase hex digits of 16 secure random bytes. `SecureRandomUnavailable`.
 base::Result<std::string> randomId();
@@ -51,14 +24,15 @@ bool freshBook(const Controller& c);
 // Disconnected while the venue stream is not.
 std::optional<trading::execution_preview::ExecutionPreview> executionPreview(const Controller& c);
 
-// The five checks that open both review and submission, first failure wins: `LiveTradingLocked`,
-// `WalletApprovalRequired`, `RefreshAccountBeforeTrading`, `ReconcilePendingOrderBeforeRetry`,
-// `SelectVenueMarket`.
-base::Result<void> readiness(const Controller& c);
+// What a review reads of the controller now, and the clocks it reads them by. Filled again after
+// every call that may run the event loop or change the controller (the Keychain, a market
+// selection).
+trading::order_review::Snapshot reviewSnapshot(const Controller& c);
+trading::order_review::Clock reviewClock(const Controller& c);
 
 // The shared last step: checks, ids, nonce, and the complete intent persisted once. A persist
 // failure drops the new intent and keeps the one before it.
-base::Result<void> prepare(Controller& c, const ReviewDraft& draft);
+base::Result<void> prepare(Controller& c, const trading::order_review::Draft& draft);
 
 // Reviews the ticket, or the active staged proposal, of the selected market.
 base::Result<void> review(Controller& c);

@@ -177,13 +177,7 @@ base::Result<void> submitDerive(Controller& c, std::string_view reviewId) {
 base::Result<void> checkSubmission(const Controller& c, std::string_view reviewId) {
     const trading::order_journal::VenueScope& scope = currentScope(c);
     const trading::order_journal::OrderIntent& intent = scope.intent;
-    TRY(journalUsable(c));
-    if (c.network == VenueNetwork::live && !liveUnlocked(c)) return fail(Error::LiveTradingLocked);
-    if (scope.owner.empty() || c.agent.empty() || !c.agent_verified)
-        return fail(Error::WalletApprovalRequired);
-    const double refreshed = c.portfolio.last_refresh;
-    if (refreshed <= 0 || mediaNow(c) - refreshed > accountFreshSeconds)
-        return fail(Error::RefreshAccountBeforeTrading);
+    TRY(trading::order_review::tradingAllowed(reviewSnapshot(c), reviewClock(c)));
     if (intent.phase == IntentPhase::submitting || intent.phase == IntentPhase::unknown)
         return fail(Error::ReconcilePendingOrderBeforeRetry);
     if (intent.phase != IntentPhase::reviewed) return fail(Error::OrderNotReviewed);

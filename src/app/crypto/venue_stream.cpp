@@ -165,7 +165,7 @@ base::Result<void> subscribe(Controller& c) {
     TRY(syncTickers(c));
     const std::string owner{crypto::owner(c)};
     if (owner.empty()) return {};
-    const std::string_view dex = dexOf(name);
+    const std::string_view dex = trading::crypto_model::dexOf(name);
     TRY(requestAccountMode(c));
     send(c, subscription("subscribe", "spotState", text("user", owner)));
     send(c, subscription("subscribe", "clearinghouseState", text("user", owner), text("dex", dex)));

@@ -91,11 +91,6 @@ bool newer(const Controller& c, const json::Value& a, const json::Value& b) {
 
 } // namespace
 
-std::string_view dexOf(std::string_view name) {
-    const auto colon = name.find(':');
-    return colon == std::string_view::npos ? std::string_view{} : name.substr(0, colon);
-}
-
 bool sameAddress(std::string_view a, std::string_view b) { return base::ascii::equalsIgnoringCase(a, b); }
 
 std::string rowId(const json::Value& row, std::string_view key) {
@@ -213,7 +208,7 @@ base::Result<Applied> receiveFillEvent(Controller& c, const json::Value& fill) {
 bool userDex(const Controller& c, const json::Value& data) {
     if (!c.selected_market || crypto::owner(c).empty()) return false;
     return sameAddress(json::memberText(data, "user"), crypto::owner(c)) &&
-           json::memberText(data, "dex") == dexOf(c.selected_market->view());
+           json::memberText(data, "dex") == trading::crypto_model::dexOf(c.selected_market->view());
 }
 
 bool accountClockCurrent(const Controller& c, const json::Value& state) {

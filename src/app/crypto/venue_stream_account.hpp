@@ -58,7 +58,5 @@ const json::Value* collateralBalance(const crypto::Controller& c);
 
 // Two addresses equal with ASCII letters compared without case.
 bool sameAddress(std::string_view a, std::string_view b);
-// The dex of a market name: the bytes before its first ":", empty without one.
-std::string_view dexOf(std::string_view name);
 
 } // namespace app::crypto::venue_stream

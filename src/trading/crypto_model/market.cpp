@@ -64,4 +64,9 @@ Result<std::optional<Market>> deriveMarket(const json::Value& instrument) {
     return std::optional<Market>{market};
 }
 
+std::string_view dexOf(std::string_view name) {
+    const auto colon = name.find(':');
+    return colon == std::string_view::npos ? std::string_view{} : name.substr(0, colon);
+}
+
 } // namespace trading::crypto_model

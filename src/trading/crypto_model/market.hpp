@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 namespace trading::crypto_model {
 
@@ -61,5 +62,9 @@ Result<Market> hyperliquidMarket(const json::Value& entry, std::uint64_t positio
 // A Derive instrument, or none unless its "instrument_type" is "option" or "perp" and "is_active"
 // is true. `InvalidText` when a text does not fit its field.
 Result<std::optional<Market>> deriveMarket(const json::Value& instrument);
+
+// The dex part of a Hyperliquid contract or market name: the bytes before its first ":", empty
+// without one (the main perpetual dex).
+std::string_view dexOf(std::string_view name);
 
 } // namespace trading::crypto_model

@@ -12,6 +12,7 @@
 #include "trading/crypto_protocol/text.hpp"
 #include "json/write.hpp"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -23,6 +24,8 @@ namespace trading::crypto_model {
 enum class OrderSide : std::uint8_t { buy = 0, sell = 1 };
 enum class OrderKind : std::uint8_t { market = 0, limit = 1, stopLoss = 2, takeProfit = 3 };
 enum class TimeInForce : std::uint8_t { gtc = 0, ioc = 1, postOnly = 2 };
+// The names of the time in force, by its value, as the Derive venue, agents and the ticket say them.
+inline constexpr std::array<std::string_view, 3> timeInForceNames = {"gtc", "ioc", "post_only"};
 
 inline constexpr std::uint16_t minSlippageBps = 1;
 inline constexpr std::uint16_t maxSlippageBps = 1000;

@@ -20,8 +20,8 @@ TEST_F(Review, StoresTheExactRequestOnDisk) {
     EXPECT_EQ(stored.owner.view(), owner);
     EXPECT_EQ(stored.agent.view(), agent);
     EXPECT_EQ(stored.market.view(), "BTC");
-    EXPECT_EQ(stored.id.size(), crypto::reviewIdLength);
-    EXPECT_EQ(stored.cloid.size(), crypto::reviewIdLength);
+    EXPECT_EQ(stored.id.size(), trading::order_review::reviewIdLength);
+    EXPECT_EQ(stored.cloid.size(), trading::order_review::reviewIdLength);
     EXPECT_NE(stored.id, stored.cloid);
     EXPECT_EQ(stored.action.view(),
               R"({"type":"order","orders":[{"a":3,"b":true,"p":"100","s":"0.01","r":false,)"
@@ -29,7 +29,7 @@ TEST_F(Review, StoresTheExactRequestOnDisk) {
                   stored.cloid.str() + R"("}],"grouping":"na"})");
     EXPECT_EQ(stored.nonce, startMs);
     EXPECT_EQ(stored.created_at, startMs);
-    EXPECT_EQ(stored.expires_ms, startMs + crypto::reviewLifeMs);
+    EXPECT_EQ(stored.expires_ms, startMs + trading::order_review::reviewLifeMs);
     EXPECT_EQ(stored.leg_count, 0);
     const std::map<std::string, std::string> expected = {
         {"network", "testnet"},
@@ -46,7 +46,7 @@ TEST_F(Review, StoresTheExactRequestOnDisk) {
         {"order_id", "0"},
         {"venue_order_id", ""},
         {"subaccount", "0"},
-        {"expires_ms", std::to_string(startMs + crypto::reviewLifeMs)},
+        {"expires_ms", std::to_string(startMs + trading::order_review::reviewLifeMs)},
         {"created_at", "1767000000000"},
         {"phase", "reviewed"},
         {"operation", "order"},
@@ -107,16 +107,6 @@ TEST_F(Review, WithoutAKeychainTheStatusSaysWhy) {
     EXPECT_EQ(intent().phase, IntentPhase::empty);
 }
 
-TEST_F(Review, ValueCapIsInclusive) {
-    ticket("100", "100");
-    EXPECT_TRUE(crypto::review(c()));
-    useLive();
-    ticket("10", "100");
-    EXPECT_TRUE(crypto::review(c()));
-    ticket("10", "100.1");
-    EXPECT_EQ(crypto::review(c()).error(), Error::OrderValueLimit);
-}
-
 TEST_F(Review, ReplacesSettledIntentsOnly) {
     for (const IntentPhase phase : {IntentPhase::accepted, IntentPhase::rejected, IntentPhase::resolved}) {
         intent().phase = phase;
@@ -161,23 +151,6 @@ TEST_F(Review, Leverage) {
     EXPECT_EQ(crypto::reviewLeverage(c(), 5, true).error(), Error::DeriveLeverageSetByVenueMargin);
 }
 
-TEST_F(Review, GroupedOrdersCountTheirLegs) {
-    const auto leg = [](int i) {
-        return R"({"a":3,"b":true,"p":"100","s":"1","r":false,"c":"0x)" + std::string(31, '0') +
-               std::to_string(i) + "\"}";
-    };
-    const auto action = [&](int legs, const char* grouping) {
-        std::string orders;
-        for (int i = 0; i < legs; ++i) orders += (i ? "," : "") + leg(i);
-        return R"({"type":"order","orders":[)" + orders + R"(],"grouping":")" + grouping + "\"}";
-    };
-    ASSERT_TRUE(crypto::prepare(c(), {.action = action(3, "normalTpsl")}));
-    EXPECT_EQ(intent().leg_count, 3);
-    ASSERT_TRUE(crypto::prepare(c(), {.action = action(1, "na")}));
-    EXPECT_EQ(intent().leg_count, 0);
-    EXPECT_EQ(crypto::prepare(c(), {.action = action(4, "normalTpsl")}).error(), Error::InvalidBracketOrder);
-}
-
 TEST_F(Review, CancelFindsTheOrderOnTheSelectedDex) {
     selectMarket("ETH", 4);
     selectMarket("xyz:GOLD", 110000);
@@ -210,14 +183,14 @@ TEST_F(Review, DeriveOrder) {
               R"("limit_price":"2000","max_fee":"10","order_type":"limit","time_in_force":"gtc",)"
               R"("reduce_only":false,"label":")" +
                   label + "\"}");
-    EXPECT_EQ(intent().nonce, startMs * crypto::deriveNonceScale);
+    EXPECT_EQ(intent().nonce, startMs * trading::order_review::deriveNonceScale);
     EXPECT_EQ(intent().subaccount, 30769u);
     const auto onDisk = journal();
     EXPECT_EQ(onDisk.at("venue"), "derive");
     EXPECT_EQ(onDisk.at("phase"), "reviewed");
     EXPECT_EQ(onDisk.at("operation"), "order");
     EXPECT_EQ(onDisk.at("action"), intent().action.str());
-    EXPECT_EQ(onDisk.at("nonce"), std::to_string(startMs * crypto::deriveNonceScale));
+    EXPECT_EQ(onDisk.at("nonce"), std::to_string(startMs * trading::order_review::deriveNonceScale));
     EXPECT_EQ(onDisk.at("subaccount"), "30769");
     // A limit order needs no fresh book; a market order does.
     media += 10;
@@ -225,77 +198,6 @@ TEST_F(Review, DeriveOrder) {
     EXPECT_TRUE(crypto::review(c()));
     c().ticket.kind = trading::crypto_model::OrderKind::market;
     EXPECT_EQ(crypto::review(c()).error(), Error::FreshVenueBookRequired);
-}
-
-TEST_F(Review, DeriveRefusals) {
-    useDerive();
-    const struct {
-        const char* what;
-        std::function<void()> arrange;
-        Error error;
-    } cases[] = {
-        {"trigger", [&] { c().ticket.kind = trading::crypto_model::OrderKind::stopLoss; },
-         Error::DeriveV1SupportsLimitAndMarket},
-        {"resting reduce-only", [&] { c().ticket.reduceOnly = true; },
-         Error::DeriveReduceOnlyRequiresNonRestingOrder},
-        {"no fee", [&] { c().ticket.maxFee.clear(); }, Error::MaximumFeePerUnitRequired},
-        {"fee 2 x 60",
-         [&] {
-             (void)c().ticket.size.set("2");
-             (void)c().ticket.maxFee.set("60");
-         },
-         Error::OrderValueLimit},
-        {"no subaccount", [&] { crypto::currentScope(c()).subaccount.clear(); },
-         Error::ExplicitSubaccountRequired},
-    };
-    for (const auto& k : cases) {
-        ticket("1", "2000");
-        ASSERT_TRUE(c().ticket.maxFee.set("10"));
-        ASSERT_TRUE(crypto::currentScope(c()).subaccount.set("30769"));
-        k.arrange();
-        EXPECT_EQ(crypto::review(c()).error(), k.error) << k.what;
-    }
-}
-
-TEST_F(Review, DeriveSellFarUnderTheMarketIsValuedAtTheBid) {
-    useDerive();
-    ticket("3000", "0.5", trading::crypto_model::OrderSide::sell);
-    ASSERT_TRUE(c().ticket.maxFee.set("0.01"));
-    EXPECT_EQ(crypto::review(c()).error(), Error::OrderValueLimit) << "3000 at the bid of 100";
-    media += 10;
-    c().portfolio.last_refresh = media;
-    EXPECT_TRUE(crypto::review(c())) << "without a fresh book the sell is valued at its limit";
-}
-
-// On the live network a sell is never valued below the market: without a fresh bid it is refused.
-TEST_F(Review, LiveSellWithoutAFreshBidIsRefused) {
-    useDerive();
-    c().network = trading::order_journal::VenueNetwork::live;
-    ASSERT_TRUE(crypto::currentScope(c()).owner.set(owner));
-    ASSERT_TRUE(crypto::currentScope(c()).subaccount.set("30769"));
-    ASSERT_TRUE(crypto::applyLiveConsent(c(), crypto::consentScope(c()), true, crypto::Origin::user));
-    ticket("1", "0.5", trading::crypto_model::OrderSide::sell);
-    ASSERT_TRUE(c().ticket.maxFee.set("0.01"));
-    EXPECT_TRUE(crypto::review(c())) << "valued at the fresh bid of 100";
-    crypto::currentScope(c()).intent = {};
-    media += 10;
-    c().portfolio.last_refresh = media;
-    EXPECT_EQ(crypto::review(c()).error(), Error::FreshBidRequiredForSell);
-}
-
-// A trigger sell is valued at the largest of its trigger, its limit and the bid.
-TEST_F(Review, TriggerSellIsValuedAtItsTrigger) {
-    for (const auto& [trigger, within] : {std::pair{"10001", false}, std::pair{"9000", true}}) {
-        crypto::currentScope(c()).intent = {};
-        ticket("1", "100", trading::crypto_model::OrderSide::sell);
-        c().ticket.kind = trading::crypto_model::OrderKind::takeProfit;
-        ASSERT_TRUE(c().ticket.trigger.set(trigger));
-        const auto reviewed = crypto::review(c());
-        EXPECT_EQ(static_cast<bool>(reviewed), within) << trigger;
-        if (!within) {
-            EXPECT_EQ(reviewed.error(), Error::OrderValueLimit) << trigger;
-        }
-    }
 }
 
 // A Derive preview is judged within the band of the market's live ticker.

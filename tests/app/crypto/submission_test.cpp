@@ -79,7 +79,7 @@ TEST_F(Submission, RefusesAnythingButTheShownLiveReview) {
         Error error;
     } cases[] = {
         {"a millisecond past its life",
-         [&] { wall += crypto::reviewLifeMs + 1; },
+         [&] { wall += trading::order_review::reviewLifeMs + 1; },
          {},
          crypto::Origin::user,
          Error::ReviewExpired},
@@ -132,7 +132,7 @@ TEST_F(Submission, RefusesAnythingButTheShownLiveReview) {
 
 TEST_F(Submission, ReviewLivesThirtySecondsInclusive) {
     reviewed();
-    wall += crypto::reviewLifeMs;
+    wall += trading::order_review::reviewLifeMs;
     book("100", "101");
     EXPECT_TRUE(crypto::submit(c(), reviewId(), crypto::Origin::user));
 }

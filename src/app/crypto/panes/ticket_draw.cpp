@@ -73,7 +73,6 @@ constexpr double reconcileBelowNote = 25;
 constexpr std::size_t deriveKinds = 2;
 
 constexpr std::array<std::string_view, 4> kindTags = {"market", "limit", "stop_loss", "take_profit"};
-constexpr std::array<std::string_view, 3> tifTags = {"gtc", "ioc", "post_only"};
 constexpr std::array<std::string_view, 4> legStates = {"unknown", "accepted", "rejected", "resolved"};
 
 bool pending(IntentPhase phase) { return phase == IntentPhase::submitting || phase == IntentPhase::unknown; }
@@ -109,11 +108,12 @@ void proposal(App& app, const Plan& plan, double x, double y, double w) {
     col.paragraph(live ? "PREPARED \u00B7 LIVE MONEY \u00B7 UNSIGNED"
                        : "PREPARED \u00B7 TESTNET \u00B7 UNSIGNED",
                   p.accent);
-    col.paragraph(std::string{entry.side == OrderSide::buy ? "BUY / LONG" : "SELL / SHORT"} + " " +
-                      std::string{plan.market.view()} + " \u00B7 " +
-                      std::string{kindTags[static_cast<std::size_t>(entry.kind)]} + " \u00B7 " +
-                      std::string{tifTags[static_cast<std::size_t>(entry.tif)]},
-                  p.text);
+    col.paragraph(
+        std::string{entry.side == OrderSide::buy ? "BUY / LONG" : "SELL / SHORT"} + " " +
+            std::string{plan.market.view()} + " \u00B7 " +
+            std::string{kindTags[static_cast<std::size_t>(entry.kind)]} + " \u00B7 " +
+            std::string{trading::crypto_model::timeInForceNames[static_cast<std::size_t>(entry.tif)]},
+        p.text);
     const bool cross = plan.marginMode == trading::trade_proposal::MarginMode::cross;
     col.paragraph(
         "Requested $" + std::string{plan.amount.view()} + " " +
