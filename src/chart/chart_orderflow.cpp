@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 
 #include <fmt/format.h>
@@ -268,39 +269,18 @@ void paintFootprint(const chart_frame::Frame& frame, const Projection& p, const 
     const chart_footprint::ColumnGeometry g = chart_footprint::geometry(c);
     const Color32 buyColor = canvas::entry(frame.palette, buyEntry);
     const Color32 sellColor = canvas::entry(frame.palette, sellEntry);
-    const auto shown = [&](double x) {
-        return !(x + g.width / 2 < p.left || x - g.width / 2 > p.left + p.width);
+    const auto drawn = [&](const chart_footprint::Column& column) {
+        const double x = columnX(p, column);
+        return column.cellCount > 0 && !(x + g.width / 2 < p.left || x - g.width / 2 > p.left + p.width);
     };
 
-    // The cells change only with new trades: between them a frame copies the layer.
-    base::Hasher print;
-    printProjection(print, p, frame);
-    print.u64(buyColor);
-    print.u64(sellColor);
-    double from = p.left + p.width, to = p.left;
-    for (const chart_footprint::Column& column : footprint.columns) {
+    // A column's cells, each side shaded by its share of the column's largest side.
+    const auto paintColumn = [&](const chart_footprint::Column& column) {
         const double x = columnX(p, column);
-        if (column.cellCount == 0 || !shown(x)) continue;
-        from = std::min(from, x - g.width / 2);
-        to = std::max(to, x + g.width / 2);
-        print.u64(column.bar);
-        for (const chart_footprint::Cell& cell : footprint.cellsOf(column)) {
-            for (const double value : {cell.price_low, cell.price_high, cell.buy, cell.sell})
-                print.u64(std::bit_cast<std::uint64_t>(value));
-            print.u64(std::uint64_t{cell.buyImbalance} << 1 | std::uint64_t{cell.sellImbalance});
-        }
-    }
-    from = std::max(p.left, from - 1);
-    to = std::min(p.left + p.width, to + 1);
-    if (!(from < to) || frame.canvas.layerBegin(print.value(), from, p.top, to - from, p.height)) return;
-
-    for (const chart_footprint::Column& column : footprint.columns) {
-        const double x = columnX(p, column);
-        if (column.cellCount == 0 || !shown(x)) continue;
         double maximum = 0;
         for (const chart_footprint::Cell& cell : footprint.cellsOf(column))
             maximum = std::max({maximum, cell.buy, cell.sell});
-        if (!(maximum > 0)) continue;
+        if (!(maximum > 0)) return;
         for (const chart_footprint::Cell& cell : footprint.cellsOf(column)) {
             if (cell.price_high <= p.low || cell.price_low >= p.high) continue;
             const double top = p.y(std::min(p.high, cell.price_high));
@@ -327,8 +307,50 @@ void paintFootprint(const chart_frame::Frame& frame, const Projection& p, const 
                 frame.canvas.unclip();
             }
         }
-    }
-    frame.canvas.layerEnd();
+    };
+
+    // The projection and colours all columns share, for each layer's key.
+    base::Hasher shared;
+    printProjection(shared, p, frame);
+    shared.u64(buyColor);
+    shared.u64(sellColor);
+    // One layer of cells, keyed by what they show: between trades that touch none of its columns
+    // a frame copies it.
+    const auto paintColumns = [&](std::span<const chart_footprint::Column> columns) {
+        base::Hasher print = shared;
+        double from = p.left + p.width, to = p.left;
+        for (const chart_footprint::Column& column : columns) {
+            if (!drawn(column)) continue;
+            const double x = columnX(p, column);
+            from = std::min(from, x - g.width / 2);
+            to = std::max(to, x + g.width / 2);
+            print.u64(column.bar);
+            for (const chart_footprint::Cell& cell : footprint.cellsOf(column)) {
+                for (const double value : {cell.price_low, cell.price_high, cell.buy, cell.sell})
+                    print.u64(std::bit_cast<std::uint64_t>(value));
+                print.u64(std::uint64_t{cell.buyImbalance} << 1 | std::uint64_t{cell.sellImbalance});
+            }
+        }
+        from = std::max(p.left, from - 1);
+        to = std::min(p.left + p.width, to + 1);
+        if (!(from < to) || frame.canvas.layerBegin(print.value(), from, p.top, to - from, p.height)) return;
+        for (const chart_footprint::Column& column : columns)
+            if (drawn(column)) paintColumn(column);
+        frame.canvas.layerEnd();
+    };
+
+    // A trade lands in the newest column, and one that a full store lets go of leaves the oldest:
+    // those two are layers of their own, so that the columns between them stay copied.
+    const std::span<const chart_footprint::Column> columns = footprint.columns;
+    const auto first = std::find_if(columns.begin(), columns.end(), drawn);
+    if (first == columns.end()) return;
+    const auto last = std::find_if(columns.rbegin(), columns.rend(), drawn);
+    const auto oldest = static_cast<std::size_t>(first - columns.begin());
+    const auto newest = static_cast<std::size_t>(columns.rend() - last) - 1;
+    paintColumns(columns.subspan(oldest, 1));
+    if (newest == oldest) return;
+    paintColumns(columns.subspan(oldest + 1, newest - oldest - 1));
+    paintColumns(columns.subspan(newest, 1));
 }
 
 std::string timeOfDay(std::uint64_t ms) {
