@@ -19,6 +19,7 @@ namespace app::congress_draw {
 namespace {
 
 using action_range::CongressPane;
+using action_range::CongressRefresh;
 using congress_paint::Painter;
 using congress_ui::CongressView;
 using congress_ui::Live;
@@ -46,9 +47,9 @@ double termsBox(Painter& p, bool paint, double width) {
         std::string_view label;
     };
     constexpr std::array<Answer, 3> answers{{
-        {congress_view::runReviewTerms, "Review terms"},
-        {congress_view::runAcceptTerms, "Accept & continue"},
-        {congress_view::runHouseOnly, "House only"},
+        {action_range::id(CongressRefresh::reviewTerms), "Review terms"},
+        {action_range::id(CongressRefresh::acceptTerms), "Accept & continue"},
+        {action_range::id(CongressRefresh::houseOnly), "House only"},
     }};
     double x = 22;
     for (const Answer& a : answers) {
@@ -81,7 +82,8 @@ double feedHeader(Painter& p, const App& app, const Live& st, bool paint, double
         {action_range::id(CongressPane::buys), "BUYS", f.side == congress::TxType::purchase},
         {action_range::id(CongressPane::sells), "SELLS", f.side == congress::TxType::sale},
         {action_range::id(CongressPane::tickers), "TICKERS", f.tickersOnly},
-        {running ? congress_view::runStop : action_range::id(actions::Chrome::disclosureRefresh),
+        {running ? action_range::id(CongressRefresh::stop)
+                 : action_range::id(actions::Chrome::disclosureRefresh),
          running ? "Stop" : "Refresh", running},
     }};
     double x = 10;
