@@ -160,13 +160,17 @@ BookPaint& Paints::lookup(std::string_view key, bool& fresh) {
             return slot;
         }
     }
-    BookPaint* oldest = &slots.front();
-    for (BookPaint& slot : slots)
-        if (slot.lastPainted < oldest->lastPainted) oldest = &slot;
-    *oldest = BookPaint{};
-    if (trading::crypto_protocol::acceptableText(key, maxKeyBytes)) oldest->key = key;
+    BookPaint* taken = nullptr;
+    if (slots.size() < paintSlots) {
+        if (slots.empty()) slots.reserve(paintSlots);
+        taken = &slots.emplace_back();
+    } else {
+        taken = &*std::ranges::min_element(slots, {}, &BookPaint::lastPainted);
+        *taken = BookPaint{};
+    }
+    if (trading::crypto_protocol::acceptableText(key, maxKeyBytes)) taken->key = key;
     fresh = true;
-    return *oldest;
+    return *taken;
 }
 
 std::string compactNumber(double value) {
