@@ -166,7 +166,8 @@ void KestoCongressTransport::finished(QNetworkReply* reply) {
     // The worker reads its own copy; the answer comes back to the main thread.
     QThreadPool::globalInstance()->start([this, generation = generation_, token = token_, status = status_,
                                           body = std::move(data_)] {
-        Extraction extracted = ExtractHouseText({body.constData(), static_cast<std::size_t>(body.size())});
+        Extraction extracted =
+            ExtractHouseText(InstalledPdfReader(), {body.constData(), static_cast<std::size_t>(body.size())});
         QMetaObject::invokeMethod(
             this,
             [this, generation, token, status, kind = extracted.kind, bytes = bytesOf(extracted.bytes)] {

@@ -1,12 +1,16 @@
 // The text of a House report PDF as the disclosure parser reads it: every page in raw order (the
 // one layout that keeps a transaction on one line) with a line feed after it, cleaned of NULs,
 // form feeds and the blanks before a label's colon. Runs off the main thread on its own copy of
-// the body.
+// the body; the pages come from the PDF reader module.
 #pragma once
 
+#include "platform/congress_transport/pdf_reader.hpp"
 #include "platform/congress_transport/request.hpp"
 
+#include <QString>
+
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -23,6 +27,18 @@ inline constexpr std::string_view cannotOpenText = "PDFKit could not open the Ho
 inline constexpr std::string_view textTooLongText = "Extracted House PDF text exceeded the 8 MiB limit.";
 inline constexpr std::string_view extractionFailedText =
     "PDFKit failed while extracting the House disclosure text.";
+inline constexpr std::string_view readerMissingText =
+    "The PDF reader module of qiv is missing or damaged; reinstall qiv to read House disclosures.";
+
+// The entry of a loaded PDF reader module; the module stays loaded for the process.
+struct PdfReader {
+    QivPdfReadPages readPages = nullptr;
+};
+
+// Loads the module at `path`; none when it is missing, is no library, or lacks the entry.
+std::optional<PdfReader> LoadPdfReader(const QString& path);
+// The program's own module, loaded on the first call (from any thread); null when it cannot be.
+const PdfReader* InstalledPdfReader();
 
 struct Extraction {
     ReplyKind kind = ReplyKind::failure;
@@ -30,7 +46,9 @@ struct Extraction {
     std::string bytes;
 };
 
-// Reads the body as a House report PDF. `maxText` bounds the gathered text, line feeds included.
-Extraction ExtractHouseText(std::string_view body, std::size_t maxText = maxTextBytes);
+// Reads the body as a House report PDF with `reader`; without one, a PDF fails with
+// readerMissingText. `maxText` bounds the gathered text, line feeds included.
+Extraction ExtractHouseText(const PdfReader* reader, std::string_view body,
+                            std::size_t maxText = maxTextBytes);
 
 } // namespace kesto::congress_transport
