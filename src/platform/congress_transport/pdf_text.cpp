@@ -1,7 +1,6 @@
 #include "platform/congress_transport/pdf_text.hpp"
 
 #include "congress/pdf_text.hpp"
-#include "platform/kesto/modules.hpp"
 
 #include <QChar>
 #include <QLibrary>
@@ -75,8 +74,8 @@ std::optional<PdfReader> LoadPdfReader(const QString& path) {
     return reader;
 }
 
-const PdfReader* InstalledPdfReader() {
-    static const std::optional<PdfReader> reader = LoadPdfReader(ModulePath(pdfReaderModuleName));
+const PdfReader* InstalledPdfReader(const QString& path) {
+    static const std::optional<PdfReader> reader = LoadPdfReader(path);
     return reader ? &*reader : nullptr;
 }
 

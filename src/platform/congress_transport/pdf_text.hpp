@@ -27,18 +27,22 @@ inline constexpr std::string_view cannotOpenText = "PDFKit could not open the Ho
 inline constexpr std::string_view textTooLongText = "Extracted House PDF text exceeded the 8 MiB limit.";
 inline constexpr std::string_view extractionFailedText =
     "PDFKit failed while extracting the House disclosure text.";
-inline constexpr std::string_view readerMissingText =
-    "The PDF reader module of qiv is missing or damaged; reinstall qiv to read House disclosures.";
 
 // The entry of a loaded PDF reader module; the module stays loaded for the process.
 struct PdfReader {
     QivPdfReadPages readPages = nullptr;
 };
 
+// What a PDF fails with when there is no reader: the program's installation is at fault, not the
+// document.
+inline constexpr std::string_view readerMissingText =
+    "The PDF reader module of qiv is missing or damaged; reinstall qiv to read House disclosures.";
+
 // Loads the module at `path`; none when it is missing, is no library, or lacks the entry.
 std::optional<PdfReader> LoadPdfReader(const QString& path);
-// The program's own module, loaded on the first call (from any thread); null when it cannot be.
-const PdfReader* InstalledPdfReader();
+// The program's own module at `path`, the same in every call: loaded by the first (from any
+// thread) and kept for the process; null when it cannot be.
+const PdfReader* InstalledPdfReader(const QString& path);
 
 struct Extraction {
     ReplyKind kind = ReplyKind::failure;
