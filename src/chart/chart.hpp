@@ -342,6 +342,8 @@ struct State {
 
     void fitLast(std::uint64_t count);
     void fitRangeNow(std::span<const Bar> series, std::size_t preset);
+    // Fits the view again, to the range preset or else to the last `count` of `series`.
+    void refit(std::span<const Bar> series, std::uint64_t count);
     // Animated zoom anchored at 85% of the plot width.
     void zoom(double factor);
     void zoomAt(double factor, double anchorFraction);
