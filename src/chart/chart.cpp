@@ -98,8 +98,7 @@ bool FlowSource::holds(const FlowSource& other) const {
 
 bool FlowKey::holds(const FlowKey& other) const {
     return valid && other.valid && source.holds(other.source) &&
-           std::bit_cast<std::array<std::uint64_t, 7>>(view) ==
-               std::bit_cast<std::array<std::uint64_t, 7>>(other.view);
+           std::bit_cast<Bits>(view) == std::bit_cast<Bits>(other.view);
 }
 
 std::span<const Bar> State::barView() const { return bars ? bars->view() : std::span<const Bar>{}; }
