@@ -99,7 +99,7 @@ bool apply(Controller& c, const message::Clearinghouse& account, double now) {
     if (!userDex(c, account.data) || !account.complete) return true;
     if (!accountClockCurrent(c, account.state)) return false;
     account::setJson(c.portfolio.account, account.state);
-    if (const auto time = trading::venue_json::unsignedInteger(account.state.find("time")))
+    if (const auto time = trading::venue_json::unsignedMember(account.state, "time"))
         c.portfolio.account_time = *time;
     c.stream.last_account_snapshot = now;
     c.portfolio.account_updated = now;
