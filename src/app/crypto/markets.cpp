@@ -191,7 +191,7 @@ base::Result<void> loadSelectedMarket(Controller& c) {
     return {};
 }
 
-void parseCandles(Controller& c, const json::Array& candles) {
+void parseCandles(Controller& c, std::span<const json::Value> candles) {
     auto& bars = c.market_data.candles;
     for (const json::Value& candle : candles) {
         if (!candle.isObject()) continue;
