@@ -81,11 +81,6 @@ bool hovered(const ui::HoverPoint& hover, Rect r) {
            hover.y >= r.y && hover.y < r.y + r.h;
 }
 
-Color32 withAlpha(Color32 color, double factor) {
-    const double alpha = std::round(static_cast<double>(color & ui::alphaMask) * factor);
-    return (color & ui::colourMask) | static_cast<Color32>(alpha);
-}
-
 // Geometry here is in surface points; controls take layout units.
 class Header {
 public:
@@ -171,7 +166,7 @@ void draw(App& app, double width, double height) {
     const Rect environmentPill{x2, cy - environmentRadius, w2, 2.0 * environmentRadius};
     const Color32 liveColor = palette.dark ? liveDark : liveLight;
     const Color32 base = live ? liveColor : kesto_accent_color();
-    h.rect(withAlpha(base, hovered(app.ui.hover, environmentPill) ? 1.0 : restingAlpha), environmentPill,
+    h.rect(ui::fade(base, hovered(app.ui.hover, environmentPill) ? 1.0 : restingAlpha), environmentPill,
            environmentRadius);
     points.text(Font::mono, ui::Weight::regular, white, environment, x2 + environmentTextLeft,
                 cy - points.lineHeight(Font::mono, ui::Weight::regular, textSize) / 2.0, textSize);

@@ -34,13 +34,6 @@ bool hovering(const ui::HoverPoint& hover, ui::Rect points) {
            hover.x < points.x + points.w && hover.y >= points.y && hover.y < points.y + points.h;
 }
 
-// The colour with its alpha byte (the lowest) scaled.
-ui::Color32 faded(ui::Color32 color, double factor) {
-    constexpr ui::Color32 alphaByte = 0xFF;
-    const double alpha = std::round(static_cast<double>(color & alphaByte) * std::clamp(factor, 0.0, 1.0));
-    return (color & ~alphaByte) | static_cast<ui::Color32>(alpha);
-}
-
 // The cubic ease-in-out of a level from 0 to 1: four times its cube up to one half, the mirror
 // of that after.
 double easedLevel(double level) {
@@ -88,7 +81,8 @@ void iconButton(App& app, ui::ActionId action, std::uint8_t icon, std::string_vi
     if (pressed) {
         kesto_rect(palette.separator, points.x, points.y, points.w, points.h, highlightRadius);
     } else if (eased > 0) {
-        kesto_rect(faded(palette.subtleFill, eased), points.x, points.y, points.w, points.h, highlightRadius);
+        kesto_rect(ui::fade(palette.subtleFill, eased), points.x, points.y, points.w, points.h,
+                   highlightRadius);
     }
     const bool on = active == Active::yes;
     if (const auto glyph = ui::icons::fromNumber(icon))
