@@ -23,10 +23,9 @@ constexpr double easeSeconds = 0.12;
 constexpr std::uint32_t animationFrameMs = 16;
 
 std::size_t animationSlot(ui::ActionId action) {
-    assert(action == action_range::id(action_range::AppToggle::toggleSidebar) || action > firstIconButton);
-    return action == action_range::id(action_range::AppToggle::toggleSidebar)
-               ? 0
-               : static_cast<std::size_t>(action - firstIconButton);
+    constexpr ui::ActionId sidebarToggle = action_range::id(action_range::AppToggle::toggleSidebar);
+    assert(action == sidebarToggle || action > firstIconButton);
+    return action == sidebarToggle ? 0 : static_cast<std::size_t>(action - firstIconButton);
 }
 
 bool hovering(const ui::HoverPoint& hover, ui::Rect points) {
