@@ -64,7 +64,7 @@ async function measure(standin, name, { series, zoomOut = 0, interval = null, ra
   try {
     await command(socket, 'LAYOUT 4');
     const workspace = await rpc(socket, { method: 'workspace' });
-    const panes = workspace.groups.map((group) => ({ id: group.active, content: group.content }));
+    const panes = workspace.groups.map((group) => ({ id: group.active }));
     if (panes.length !== 4) throw new Error(`LAYOUT 4 shows ${panes.length} groups`);
     const visible = [];
     for (const pane of panes) {
@@ -91,10 +91,14 @@ async function measure(standin, name, { series, zoomOut = 0, interval = null, ra
       if (zoomOut === 0) continue;
       // The wheel zooms the view the chart last drew: steps that reach it before the frame that
       // takes the bars and FIT's view are lost. They are given again until the chart shows every
-      // bar (a step past that changes nothing).
+      // bar (a step past that changes nothing). Each round aims at the pane as it is shown then:
+      // the groups glide into place after LAYOUT 4, and a point taken from a frame of that glide
+      // can land, once they settle, in the axis column beside an oscillator, where the wheel does
+      // nothing.
       await waitFor(async () => {
+        const { content } = (await rpc(socket, { method: 'workspace' })).groups.find((group) => group.active === pane.id);
         for (let step = 0; step < zoomOut; ++step) {
-          await rpc(socket, { method: 'pointer', kind: 'scroll', pane_id: pane.id, x: pane.content.w / 2, y: pane.content.h / 3, dy: -30 });
+          await rpc(socket, { method: 'pointer', kind: 'scroll', pane_id: pane.id, x: content.w / 2, y: content.h / 3, dy: -30 });
         }
         const { chart } = await rpc(socket, { method: 'state' });
         return Math.min(chart.count, chart.total) >= series;

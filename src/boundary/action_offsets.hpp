@@ -169,6 +169,15 @@ enum class CongressPane : std::int32_t {
 };
 constexpr Range rangeOf(CongressPane) { return congress; }
 
+// The controls of a running disclosure run: stop it, and the Senate terms' three answers.
+enum class CongressRefresh : std::int32_t {
+    stop = 0,
+    reviewTerms = 1,
+    acceptTerms = 2,
+    houseOnly = 3,
+};
+constexpr Range rangeOf(CongressRefresh) { return congressRefresh; }
+
 // The live-markets panes' controls.
 enum class LiveMarkets : std::int32_t {
     pause = 2,

@@ -3,6 +3,8 @@
 // function-key area from 0xF700, so the native layer compares them with key events as they are.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace key {
@@ -32,6 +34,9 @@ inline constexpr int functionKeys = f24 - f1 + 1;
 // F1 ... F24.
 constexpr char16_t function(int n) { return static_cast<char16_t>(f1 + n - 1); }
 
+// Visible ASCII, '!' to '~': the character keys a chord text writes as the character itself.
+constexpr bool printable(char16_t code) { return code >= u'!' && code <= u'~'; }
+
 struct NamedKey {
     char16_t code;
     std::string_view name;
@@ -47,5 +52,13 @@ inline constexpr NamedKey namedKeys[] = {
     {u'.', "Period"},      {u'/', "Slash"},          {u'+', "Plus"},
     {u'-', "Minus"},
 };
+
+// The name of a named or function key ("Enter", "F5"); none for a character key.
+inline std::optional<std::string> name(char16_t code) {
+    for (const NamedKey& named : namedKeys)
+        if (named.code == code) return std::string{named.name};
+    if (code >= f1 && code <= f24) return "F" + std::to_string(code - f1 + 1);
+    return std::nullopt;
+}
 
 } // namespace key

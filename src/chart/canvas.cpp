@@ -27,11 +27,6 @@ std::int32_t mono(Face face) { return face == Face::mono ? 1 : 0; }
 
 } // namespace
 
-Color32 fade(Color32 color, double f) {
-    const double alpha = static_cast<double>(color & 0xFFu) * std::clamp(f, 0.0, 1.0);
-    return withAlpha(color, static_cast<std::uint32_t>(std::lround(alpha)));
-}
-
 Color32 entry(const ui::theme::Palette& palette, std::size_t index) { return palette.entries()[index]; }
 
 std::string fixed(double value, int decimals) {

@@ -14,6 +14,7 @@
 namespace chart::canvas {
 
 using ui::Color32;
+using ui::fade;
 using ui::Weight;
 
 enum class Face : bool { proportional, mono };
@@ -22,8 +23,6 @@ enum class Face : bool { proportional, mono };
 constexpr Color32 withAlpha(Color32 color, std::uint32_t alpha) {
     return (color & ui::colourMask) | (alpha & ui::alphaMask);
 }
-// The colour with its alpha multiplied by f in [0, 1].
-Color32 fade(Color32 color, double f);
 // Palette entry by index, as the drawing rules name them.
 Color32 entry(const ui::theme::Palette& palette, std::size_t index);
 

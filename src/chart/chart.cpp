@@ -98,8 +98,7 @@ bool FlowSource::holds(const FlowSource& other) const {
 
 bool FlowKey::holds(const FlowKey& other) const {
     return valid && other.valid && source.holds(other.source) &&
-           std::bit_cast<std::array<std::uint64_t, 7>>(view) ==
-               std::bit_cast<std::array<std::uint64_t, 7>>(other.view);
+           std::bit_cast<Bits>(view) == std::bit_cast<Bits>(other.view);
 }
 
 std::span<const Bar> State::barView() const { return bars ? bars->view() : std::span<const Bar>{}; }
@@ -402,22 +401,7 @@ void State::synchronize(double paneWidth, double paneHeight, const std::shared_p
         focusTime = focus;
         forgetBars();
     } else if ((fitAll || rangeFit) && (count != barCount || differs)) {
-        const double shownFirst = first;
-        const double shownVisible = visible;
-        if (rangeFit) {
-            fitRangeNow(series ? series->view() : std::span<const Bar>{}, *rangeFit);
-        } else {
-            barCount = count;
-            fitLast(count);
-            fitAll = true;
-        }
-        if (animation.running()) {
-            // The running animation glides to the refitted view instead.
-            animation.toEnd = first + visible;
-            animation.toSpacing = width() / std::max(visible, tinyVisible);
-            first = shownFirst;
-            visible = shownVisible;
-        }
+        refit(series ? series->view() : std::span<const Bar>{}, count);
     }
 
     if (count > 0) {
@@ -454,18 +438,21 @@ void State::seriesChanged(const history::series::Shape& before, const std::share
     barCount = view.size();
     bars = series;
     barsRevision = series->revision;
-    if (!fitAll && !rangeFit) return;
+    if (fitAll || rangeFit) refit(view, barCount);
+}
 
+void State::refit(std::span<const Bar> series, std::uint64_t count) {
     const double shownFirst = first;
     const double shownVisible = visible;
     if (rangeFit) {
-        fitRangeNow(view, *rangeFit);
+        fitRangeNow(series, *rangeFit);
     } else {
-        fitLast(barCount);
+        barCount = count;
+        fitLast(count);
         fitAll = true;
     }
     if (animation.running()) {
-        // A running animation glides to the refitted view.
+        // A running animation glides to the refitted view instead.
         animation.toEnd = first + visible;
         animation.toSpacing = width() / std::max(visible, tinyVisible);
         first = shownFirst;

@@ -202,8 +202,12 @@ struct FootprintCache {
 // What a kept order-flow result was placed from: its source and the numbers of the view it read,
 // compared bit for bit. A result that reads only the horizontal view leaves the price range 0.
 struct FlowKey {
+    // First, visible, bar length, left, width, price low, price high.
+    static constexpr std::size_t viewNumbers = 7;
+    using Bits = std::array<std::uint64_t, viewNumbers>;
+
     FlowSource source;
-    std::array<double, 7> view{}; // first, visible, bar length, left, width, price low, price high
+    std::array<double, viewNumbers> view{};
     bool valid = false;
 
     bool holds(const FlowKey& other) const;
@@ -342,6 +346,8 @@ struct State {
 
     void fitLast(std::uint64_t count);
     void fitRangeNow(std::span<const Bar> series, std::size_t preset);
+    // Fits the view again, to the range preset or else to the last `count` of `series`.
+    void refit(std::span<const Bar> series, std::uint64_t count);
     // Animated zoom anchored at 85% of the plot width.
     void zoom(double factor);
     void zoomAt(double factor, double anchorFraction);

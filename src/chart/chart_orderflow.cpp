@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 #include <limits>
+#include <span>
 #include <string>
 
 #include <fmt/format.h>
@@ -35,6 +36,51 @@ constexpr std::size_t usedTrades = 2048;
 // A CVD label this many bytes long or longer falls back to its plain name.
 constexpr std::size_t cvdLabelBytes = 96;
 constexpr double minFittedSize = 7.5;
+
+// Time.
+constexpr std::uint64_t msPerSecond = 1000, secondsPerMinute = 60, minutesPerHour = 60, hoursPerDay = 24;
+constexpr std::uint64_t msPerMinute = secondsPerMinute * msPerSecond,
+                        msPerHour = minutesPerHour * msPerMinute, msPerDay = hoursPerDay * msPerHour;
+// The narrowest view and price span divided by.
+constexpr double minVisible = 1e-9, minPriceSpan = 1e-15;
+
+// The heatmap: a level's band takes this share of the gap to its neighbour, within these heights,
+// and a level alone in its slice the lone height.
+constexpr std::size_t bookSides = 2;
+constexpr double levelShare = 0.7, minLevelHeight = 1.0, maxLevelHeight = 7.0, loneLevelHeight = 2;
+// A level's shade: the base alpha, and the range the root of its share of the largest level adds.
+constexpr double levelShadeRange = 0.34, levelShadeBase = 0.08;
+
+// The profile: its longest bar a share of the plot, at most the longest length.
+constexpr double profileShare = 0.24, longestProfile = 120.0, profileAlpha = 0.36;
+
+// The footprint: a cell writes its volumes once each half is this wide and the cell this tall.
+constexpr double cellTextSize = 9, minTextHalf = 18, minTextCellHeight = 13, cellTextInset = 2,
+                 cellTextHeight = 11, cellTextRoom = 4;
+// A cell's shade, as a level's; an imbalanced side takes the imbalance alpha.
+constexpr double cellShadeRange = 0.16, cellShadeBase = 0.1, imbalanceAlpha = 0.42;
+constexpr double buyTextLeft = chart_footprint::centreGap + cellTextInset;
+constexpr double cellRadius = 1;
+
+// The labels along the plot's foot, and the inspection's.
+constexpr double labelLeft = 2, labelTextLeft = 5, labelTextRoom = 10, labelRoom = 4, labelRadius = 2;
+constexpr double tallLabelHeight = 17, tallLabelRise = 3, labelRise = 1;
+constexpr double statusTop = 16, statusHeight = 15, statusAlpha = 0.88, statusPerByte = 5, statusPad = 10,
+                 statusTextSize = 8;
+constexpr double inspectPerByte = 5.2, inspectPad = 8, inspectAlpha = 0.92, inspectTextSize = 9,
+                 minInspectWidth = 80;
+constexpr std::size_t inspectLabelBytes = 111;
+constexpr double markDashPeriod = 7, markDash = 4, markLineWidth = 0.8, markAlpha = 0.85,
+                 markSpanAlpha = 0.14;
+// Below this plot width the footprint's status takes its short form; below these none is shown.
+constexpr double shortStatusWidth = 300, minFootprintStatusWidth = 30, minFlowStatusWidth = 20;
+
+// The CVD pane: its label, the line under it once the pane is this tall, and the dots.
+constexpr double cvdLabelTop = 4, cvdTextSize = 9, minCvdLineHeight = 30, separatorWidth = 0.6,
+                 zeroLineWidth = 0.6, cvdLineWidth = 1.3, dotSize = 3, dotRadius = 1.5;
+// The line's area below the label, and the room above and below its range: a share of the range,
+// of at least the smallest span.
+constexpr double cvdAreaTop = 19, cvdAreaRoom = 25, cvdPadShare = 0.1, minCvdSpan = 1e-9;
 
 // Inside a kept gap: start <= time <= end - 1, an open gap holding everything from its start.
 bool inGap(const FlowView& view, std::uint64_t time) {
@@ -113,9 +159,11 @@ void placeHeatmap(chart::HeatmapCache& cache, const Projection& p, const FlowVie
     for (std::size_t k = 0; k < n; ++k) {
         if (!spans[k].filled) continue;
         const DepthSlice& s = view.depth[spans[k].slice];
-        for (std::size_t l = 0; l < std::min<std::uint64_t>(s.bidCount, 20); ++l)
+        for (std::size_t l = 0; l < std::min<std::uint64_t>(s.bidCount, market::orderflow::maxDepthLevels);
+             ++l)
             if (std::isfinite(s.bids[l].size)) cache.maximum = std::max(cache.maximum, s.bids[l].size);
-        for (std::size_t l = 0; l < std::min<std::uint64_t>(s.askCount, 20); ++l)
+        for (std::size_t l = 0; l < std::min<std::uint64_t>(s.askCount, market::orderflow::maxDepthLevels);
+             ++l)
             if (std::isfinite(s.asks[l].size)) cache.maximum = std::max(cache.maximum, s.asks[l].size);
     }
     double from = p.left + p.width, to = p.left;
@@ -167,40 +215,42 @@ void paintHeatmap(const chart_frame::Frame& frame, const Projection& p, const Fl
         double x0 = 0, x1 = 0, y = 0, h = 0;
         bool open = false;
     };
-    std::array<Run, 2 * market::orderflow::maxDepthLevels> runs{};
+    std::array<Run, bookSides * market::orderflow::maxDepthLevels> runs{};
     const auto flush = [&](Run& run) {
-        if (run.open) frame.canvas.rect(run.color, run.x0, run.y - run.h / 2, run.x1 - run.x0, run.h, 0);
+        if (run.open) frame.canvas.rect(run.color, run.x0, run.y - run.h / 2.0, run.x1 - run.x0, run.h, 0);
         run.open = false;
     };
-    const auto side = [&](const std::array<market::orderflow::Level, 20>& levels, std::uint64_t levelCount,
-                          Color32 color, double x0, double x1, Run* sideRuns) {
-        const std::size_t m = std::min<std::uint64_t>(levelCount, 20);
-        std::array<double, market::orderflow::maxDepthLevels> ys{};
-        for (std::size_t l = 0; l < m; ++l) ys[l] = p.y(levels[l].price);
-        for (std::size_t l = 0; l < market::orderflow::maxDepthLevels; ++l) {
-            Run& run = sideRuns[l];
-            const auto& level = levels[l];
-            if (l >= m || !std::isfinite(level.price) || !std::isfinite(level.size) || !(level.size > 0) ||
-                level.price < p.low || level.price > p.high) {
+    const auto side =
+        [&](const std::array<market::orderflow::Level, market::orderflow::maxDepthLevels>& levels,
+            std::uint64_t levelCount, Color32 color, double x0, double x1, Run* sideRuns) {
+            const std::size_t m = std::min<std::uint64_t>(levelCount, market::orderflow::maxDepthLevels);
+            std::array<double, market::orderflow::maxDepthLevels> ys{};
+            for (std::size_t l = 0; l < m; ++l) ys[l] = p.y(levels[l].price);
+            for (std::size_t l = 0; l < market::orderflow::maxDepthLevels; ++l) {
+                Run& run = sideRuns[l];
+                const auto& level = levels[l];
+                if (l >= m || !std::isfinite(level.price) || !std::isfinite(level.size) ||
+                    !(level.size > 0) || level.price < p.low || level.price > p.high) {
+                    flush(run);
+                    continue;
+                }
+                const double y = ys[l];
+                double h = loneLevelHeight;
+                if (m > 1) {
+                    const double other = ys[l + 1 < m ? l + 1 : l - 1];
+                    h = std::clamp(std::abs(other - y) * levelShare, minLevelHeight, maxLevelHeight);
+                }
+                const double f =
+                    std::sqrt(std::clamp(level.size / maximum, 0.0, 1.0)) * levelShadeRange + levelShadeBase;
+                const Color32 shade = fade(color, f);
+                if (run.open && run.color == shade && run.y == y && run.h == h && x0 <= run.x1 + 0.5) {
+                    run.x1 = std::max(run.x1, x1);
+                    continue;
+                }
                 flush(run);
-                continue;
+                run = {shade, x0, x1, y, h, true};
             }
-            const double y = ys[l];
-            double h = 2;
-            if (m > 1) {
-                const double other = ys[l + 1 < m ? l + 1 : l - 1];
-                h = std::clamp(std::abs(other - y) * 0.7, 1.0, 7.0);
-            }
-            const double f = std::sqrt(std::clamp(level.size / maximum, 0.0, 1.0)) * 0.34 + 0.08;
-            const Color32 shade = fade(color, f);
-            if (run.open && run.color == shade && run.y == y && run.h == h && x0 <= run.x1 + 0.5) {
-                run.x1 = std::max(run.x1, x1);
-                continue;
-            }
-            flush(run);
-            run = {shade, x0, x1, y, h, true};
-        }
-    };
+        };
     for (const chart::HeatmapCache::Bucket& bucket : heatmap.buckets) {
         const DepthSlice& slice = view.depth[bucket.slice];
         side(slice.bids, slice.bidCount, bid, bucket.left, bucket.right, runs.data());
@@ -224,7 +274,8 @@ void sumProfile(chart::ProfileCache& cache, const Projection& p, const FlowView&
         const double x = times.x(trade.time);
         if (x < p.left || x > p.left + p.width) continue;
         const auto k = static_cast<std::size_t>(
-            std::clamp(std::floor((trade.price - p.low) / (p.high - p.low) * profileBuckets), 0.0, 31.0));
+            std::clamp(std::floor((trade.price - p.low) / (p.high - p.low) * profileBuckets), 0.0,
+                       static_cast<double>(profileBuckets - 1)));
         (trade.sell ? sell : buy)[k] += trade.size;
     }
 }
@@ -235,10 +286,10 @@ void paintProfile(const chart_frame::Frame& frame, const Projection& p, const ch
     double maximum = 0;
     for (std::size_t k = 0; k < profileBuckets; ++k) maximum = std::max(maximum, buy[k] + sell[k]);
     if (!(maximum > 0)) return;
-    const double longest = std::min(p.width * 0.24, 120.0);
+    const double longest = std::min(p.width * profileShare, longestProfile);
     const double right = p.left + p.width;
-    const Color32 buyColor = fade(canvas::entry(frame.palette, buyEntry), 0.36);
-    const Color32 sellColor = fade(canvas::entry(frame.palette, sellEntry), 0.36);
+    const Color32 buyColor = fade(canvas::entry(frame.palette, buyEntry), profileAlpha);
+    const Color32 sellColor = fade(canvas::entry(frame.palette, sellEntry), profileAlpha);
     for (std::size_t k = 0; k < profileBuckets; ++k) {
         if (buy[k] + sell[k] <= 0) continue;
         const double top = p.y(p.low + (p.high - p.low) * static_cast<double>(k + 1) / profileBuckets);
@@ -255,7 +306,7 @@ void paintProfile(const chart_frame::Frame& frame, const Projection& p, const ch
 void paintVolume(const canvas::Canvas& c, Color32 color, bool imbalance, double x, double y, double maxWidth,
                  double volume) {
     fitted(c, imbalance ? Weight::medium : Weight::regular, color, chart_footprint::volumeText(volume), x, y,
-           maxWidth, 9, minFittedSize);
+           maxWidth, cellTextSize, minFittedSize);
 }
 
 double columnX(const Projection& p, const chart_footprint::Column& column) {
@@ -263,88 +314,115 @@ double columnX(const Projection& p, const chart_footprint::Column& column) {
 }
 
 void paintFootprint(const chart_frame::Frame& frame, const Projection& p, const Footprint& footprint) {
-    const double c = p.width / std::max(p.visible, 1e-9);
+    const double c = p.width / std::max(p.visible, minVisible);
     if (c < chart_footprint::minColumnPoints) return;
     const chart_footprint::ColumnGeometry g = chart_footprint::geometry(c);
     const Color32 buyColor = canvas::entry(frame.palette, buyEntry);
     const Color32 sellColor = canvas::entry(frame.palette, sellEntry);
-    const auto shown = [&](double x) {
-        return !(x + g.width / 2 < p.left || x - g.width / 2 > p.left + p.width);
+    const auto drawn = [&](const chart_footprint::Column& column) {
+        const double x = columnX(p, column);
+        return column.cellCount > 0 && !(x + g.width / 2.0 < p.left || x - g.width / 2.0 > p.left + p.width);
     };
 
-    // The cells change only with new trades: between them a frame copies the layer.
-    base::Hasher print;
-    printProjection(print, p, frame);
-    print.u64(buyColor);
-    print.u64(sellColor);
-    double from = p.left + p.width, to = p.left;
-    for (const chart_footprint::Column& column : footprint.columns) {
+    // A column's cells, each side shaded by its share of the column's largest side.
+    const auto paintColumn = [&](const chart_footprint::Column& column) {
         const double x = columnX(p, column);
-        if (column.cellCount == 0 || !shown(x)) continue;
-        from = std::min(from, x - g.width / 2);
-        to = std::max(to, x + g.width / 2);
-        print.u64(column.bar);
-        for (const chart_footprint::Cell& cell : footprint.cellsOf(column)) {
-            for (const double value : {cell.price_low, cell.price_high, cell.buy, cell.sell})
-                print.u64(std::bit_cast<std::uint64_t>(value));
-            print.u64(std::uint64_t{cell.buyImbalance} << 1 | std::uint64_t{cell.sellImbalance});
-        }
-    }
-    from = std::max(p.left, from - 1);
-    to = std::min(p.left + p.width, to + 1);
-    if (!(from < to) || frame.canvas.layerBegin(print.value(), from, p.top, to - from, p.height)) return;
-
-    for (const chart_footprint::Column& column : footprint.columns) {
-        const double x = columnX(p, column);
-        if (column.cellCount == 0 || !shown(x)) continue;
         double maximum = 0;
         for (const chart_footprint::Cell& cell : footprint.cellsOf(column))
             maximum = std::max({maximum, cell.buy, cell.sell});
-        if (!(maximum > 0)) continue;
+        if (!(maximum > 0)) return;
         for (const chart_footprint::Cell& cell : footprint.cellsOf(column)) {
             if (cell.price_high <= p.low || cell.price_low >= p.high) continue;
             const double top = p.y(std::min(p.high, cell.price_high));
             const double h = std::max(p.y(std::max(p.low, cell.price_low)) - top - 1, 0.0);
             if (h == 0) continue;
             if (cell.sell > 0) {
-                const double f = cell.sellImbalance ? 0.42 : std::sqrt(cell.sell / maximum) * 0.16 + 0.1;
-                frame.canvas.rect(fade(sellColor, f), x - g.width / 2, top, g.half, h, 1);
+                const double f = cell.sellImbalance
+                                     ? imbalanceAlpha
+                                     : std::sqrt(cell.sell / maximum) * cellShadeRange + cellShadeBase;
+                frame.canvas.rect(fade(sellColor, f), x - g.width / 2.0, top, g.half, h, cellRadius);
             }
             if (cell.buy > 0) {
-                const double f = cell.buyImbalance ? 0.42 : std::sqrt(cell.buy / maximum) * 0.16 + 0.1;
-                frame.canvas.rect(fade(buyColor, f), x + 2, top, g.half, h, 1);
+                const double f = cell.buyImbalance
+                                     ? imbalanceAlpha
+                                     : std::sqrt(cell.buy / maximum) * cellShadeRange + cellShadeBase;
+                frame.canvas.rect(fade(buyColor, f), x + chart_footprint::centreGap, top, g.half, h,
+                                  cellRadius);
             }
-            if (g.half >= 18 && h >= 13) {
+            if (g.half >= minTextHalf && h >= minTextCellHeight) {
                 // Each half's text is clipped to that half alone, and the clip closed again.
-                const double y = top + (h - 11) * 0.5;
-                const double width = std::max(g.half - 4, 1.0);
-                frame.canvas.clip(x - g.width / 2, top, g.half, h);
-                paintVolume(frame.canvas, sellColor, cell.sellImbalance, x - g.width / 2 + 2, y, width,
-                            cell.sell);
+                const double y = top + (h - cellTextHeight) * 0.5;
+                const double width = std::max(g.half - cellTextRoom, 1.0);
+                frame.canvas.clip(x - g.width / 2.0, top, g.half, h);
+                paintVolume(frame.canvas, sellColor, cell.sellImbalance, x - g.width / 2.0 + cellTextInset, y,
+                            width, cell.sell);
                 frame.canvas.unclip();
-                frame.canvas.clip(x + 2, top, g.half, h);
-                paintVolume(frame.canvas, buyColor, cell.buyImbalance, x + 4, y, width, cell.buy);
+                frame.canvas.clip(x + chart_footprint::centreGap, top, g.half, h);
+                paintVolume(frame.canvas, buyColor, cell.buyImbalance, x + buyTextLeft, y, width, cell.buy);
                 frame.canvas.unclip();
             }
         }
-    }
-    frame.canvas.layerEnd();
+    };
+
+    // The projection and colours all columns share, for each layer's key.
+    base::Hasher shared;
+    printProjection(shared, p, frame);
+    shared.u64(buyColor);
+    shared.u64(sellColor);
+    // One layer of cells, keyed by what they show: between trades that touch none of its columns
+    // a frame copies it.
+    const auto paintColumns = [&](std::span<const chart_footprint::Column> columns) {
+        base::Hasher print = shared;
+        double from = p.left + p.width, to = p.left;
+        for (const chart_footprint::Column& column : columns) {
+            if (!drawn(column)) continue;
+            const double x = columnX(p, column);
+            from = std::min(from, x - g.width / 2.0);
+            to = std::max(to, x + g.width / 2.0);
+            print.u64(column.bar);
+            for (const chart_footprint::Cell& cell : footprint.cellsOf(column)) {
+                for (const double value : {cell.price_low, cell.price_high, cell.buy, cell.sell})
+                    print.u64(std::bit_cast<std::uint64_t>(value));
+                print.u64(std::uint64_t{cell.buyImbalance} << 1 | std::uint64_t{cell.sellImbalance});
+            }
+        }
+        from = std::max(p.left, from - 1);
+        to = std::min(p.left + p.width, to + 1);
+        if (!(from < to) || frame.canvas.layerBegin(print.value(), from, p.top, to - from, p.height)) return;
+        for (const chart_footprint::Column& column : columns)
+            if (drawn(column)) paintColumn(column);
+        frame.canvas.layerEnd();
+    };
+
+    // A trade lands in the newest column, and one that a full store lets go of leaves the oldest:
+    // those two are layers of their own, so that the columns between them stay copied.
+    const std::span<const chart_footprint::Column> columns = footprint.columns;
+    const auto first = std::find_if(columns.begin(), columns.end(), drawn);
+    if (first == columns.end()) return;
+    const auto last = std::find_if(columns.rbegin(), columns.rend(), drawn);
+    const auto oldest = static_cast<std::size_t>(first - columns.begin());
+    const auto newest = static_cast<std::size_t>(columns.rend() - last) - 1;
+    paintColumns(columns.subspan(oldest, 1));
+    if (newest == oldest) return;
+    paintColumns(columns.subspan(oldest + 1, newest - oldest - 1));
+    paintColumns(columns.subspan(newest, 1));
 }
 
 std::string timeOfDay(std::uint64_t ms) {
-    const std::uint64_t day = ms % 86400000;
-    return fmt::format("{:02}:{:02}:{:02}.{:03}", day / 3600000, day / 60000 % 60, day / 1000 % 60,
-                       day % 1000);
+    const std::uint64_t day = ms % msPerDay;
+    return fmt::format("{:02}:{:02}:{:02}.{:03}", day / msPerHour, day / msPerMinute % minutesPerHour,
+                       day / msPerSecond % secondsPerMinute, day % msPerSecond);
 }
 
 void paintLabel(const chart_frame::Frame& frame, std::string_view text, double bottom, double height,
                 double perByte, double pad, double alpha, std::size_t color, double size) {
     const auto& c = frame.canvas;
-    const double w = std::min(frame.plotWidth - 4, static_cast<double>(text.size()) * perByte + pad);
-    c.rect(fade(canvas::entry(frame.palette, panelEntry), alpha), chart::plotLeft + 2, bottom - height, w,
-           height, 2);
-    fitted(c, Weight::regular, canvas::entry(frame.palette, color), text, chart::plotLeft + 5,
-           bottom - height + (height == 17 ? 3 : 1), std::max(frame.plotWidth - 10, 1.0), size, 0);
+    const double w = std::min(frame.plotWidth - labelRoom, static_cast<double>(text.size()) * perByte + pad);
+    c.rect(fade(canvas::entry(frame.palette, panelEntry), alpha), chart::plotLeft + labelLeft,
+           bottom - height, w, height, labelRadius);
+    fitted(c, Weight::regular, canvas::entry(frame.palette, color), text, chart::plotLeft + labelTextLeft,
+           bottom - height + (height == tallLabelHeight ? tallLabelRise : labelRise),
+           std::max(frame.plotWidth - labelTextRoom, 1.0), size, 0);
 }
 
 void paintInspection(const chart_frame::Frame& frame, const chart::State& state, const Projection& p) {
@@ -355,22 +433,23 @@ void paintInspection(const chart_frame::Frame& frame, const chart::State& state,
     const double bottom = frame.plotBottom();
     c.clip(chart::plotLeft, frame.plotTop, frame.plotWidth, frame.plotHeight);
     if (inView) {
-        const Color32 accent = fade(canvas::entry(frame.palette, accentEntry), 0.85);
-        for (double y = frame.plotTop; y < bottom; y += 7)
-            c.line(accent, x, y, x, std::min(y + 4, bottom), 0.8);
+        const Color32 accent = fade(canvas::entry(frame.palette, accentEntry), markAlpha);
+        for (double y = frame.plotTop; y < bottom; y += markDashPeriod)
+            c.line(accent, x, y, x, std::min(y + markDash, bottom), markLineWidth);
         if (mark.price_low && mark.price_high) {
             const double top = p.y(std::min(*mark.price_high, p.high));
             const double low = p.y(std::max(*mark.price_low, p.low));
             const double w = p.width / std::max(p.visible, 1.0);
-            c.rect(fade(canvas::entry(frame.palette, accentEntry), 0.14), p.timeX(mark.from_ms) - w / 2, top,
-                   w, low - top, 1);
+            c.rect(fade(canvas::entry(frame.palette, accentEntry), markSpanAlpha),
+                   p.timeX(mark.from_ms) - w / 2.0, top, w, low - top, 1);
         }
     }
-    if (frame.plotHeight >= 17 && frame.plotWidth >= 80) {
+    if (frame.plotHeight >= tallLabelHeight && frame.plotWidth >= minInspectWidth) {
         std::string label = std::string{mark.pinned ? "Pinned" : "Inspect"} + " " +
                             timeOfDay(mark.selected_ms) + " UTC" + (inView ? "" : " \u00b7 outside view");
-        if (label.size() > 111) label = "Inspect venue time";
-        paintLabel(frame, label, bottom, 17, 5.2, 8, 0.92, accentEntry, 9);
+        if (label.size() > inspectLabelBytes) label = "Inspect venue time";
+        paintLabel(frame, label, bottom, tallLabelHeight, inspectPerByte, inspectPad, inspectAlpha,
+                   accentEntry, inspectTextSize);
     }
     c.unclip();
 }
@@ -385,7 +464,7 @@ std::string statusText(const chart::State& state, const FlowView* view,
         for (const auto& column : f.columns)
             if (column.cellCount > 0 && column.coverage != chart_footprint::Coverage::complete)
                 partial = true;
-        if (plotWidth < 300)
+        if (plotWidth < shortStatusWidth)
             return partial ? "Sell \u00d7 Buy \u00b7 partial" : "Sell \u00d7 Buy \u00b7 recorded";
         return partial ? "Footprint \u00b7 Sell \u00d7 Buy \u00b7 3:1 \u00b7 partial session"
                        : "Footprint \u00b7 Sell \u00d7 Buy \u00b7 3:1 \u00b7 recorded session";
@@ -511,18 +590,18 @@ double Projection::timeX(std::uint64_t ms) const {
     if (bars.empty()) return left;
     const double t = static_cast<double>(ms);
     const auto after = std::upper_bound(bars.begin(), bars.end(), t, [](double time, const auto& bar) {
-        return time < static_cast<double>(bar.time) * 1000;
+        return time < static_cast<double>(bar.time) * msPerSecond;
     });
     const std::size_t index = after == bars.begin() ? 0 : static_cast<std::size_t>(after - bars.begin()) - 1;
     return slotX(index, t);
 }
 
 double Projection::slotX(std::size_t index, double ms) const {
-    const double start = static_cast<double>(bars[index].time) * 1000;
+    const double start = static_cast<double>(bars[index].time) * msPerSecond;
     const double length =
-        index + 1 < bars.size() ? static_cast<double>(bars[index + 1].time) * 1000 - start : barMs;
+        index + 1 < bars.size() ? static_cast<double>(bars[index + 1].time) * msPerSecond - start : barMs;
     return left + width * ((static_cast<double>(index) + 0.5 + (ms - start) / std::max(length, 1.0) - first) /
-                           std::max(visible, 1e-9));
+                           std::max(visible, minVisible));
 }
 
 double TimeWalk::x(std::uint64_t ms) {
@@ -532,26 +611,29 @@ double TimeWalk::x(std::uint64_t ms) {
     if (!last_ || ms < *last_) {
         index_ = 0;
         const auto after = std::upper_bound(bars.begin(), bars.end(), t, [](double time, const auto& bar) {
-            return time < static_cast<double>(bar.time) * 1000;
+            return time < static_cast<double>(bar.time) * msPerSecond;
         });
         if (after != bars.begin()) index_ = static_cast<std::size_t>(after - bars.begin()) - 1;
     }
     last_ = ms;
-    while (index_ + 1 < bars.size() && static_cast<double>(bars[index_ + 1].time) * 1000 <= t) ++index_;
+    while (index_ + 1 < bars.size() && static_cast<double>(bars[index_ + 1].time) * msPerSecond <= t)
+        ++index_;
     return p_.slotX(index_, t);
 }
 
 double Projection::y(double price) const {
-    if (!log) return top + height * (high - price) / std::max(high - low, 1e-15);
+    if (!log) return top + height * (high - price) / std::max(high - low, minPriceSpan);
     const auto ln = [](double v) { return std::log(std::max(v, std::numeric_limits<double>::min())); };
-    return top + height * (ln(high) - ln(price)) / std::max(ln(high) - ln(low), 1e-15);
+    return top + height * (ln(high) - ln(price)) / std::max(ln(high) - ln(low), minPriceSpan);
 }
 
 Projection projection(const chart_frame::Frame& frame, const chart::State& state) {
-    return {
-        frame.bars,      frame.first,    frame.visible,   static_cast<double>(state.intervalSeconds) * 1000,
-        chart::plotLeft, frame.plotTop,  frame.plotWidth, frame.priceHeight,
-        frame.scale.lo,  frame.scale.hi, frame.scale.log};
+    return {frame.bars,      frame.first,
+            frame.visible,   static_cast<double>(state.intervalSeconds) * msPerSecond,
+            chart::plotLeft, frame.plotTop,
+            frame.plotWidth, frame.priceHeight,
+            frame.scale.lo,  frame.scale.hi,
+            frame.scale.log};
 }
 
 base::Result<Footprint> footprintData(const chart::State& state,
@@ -573,7 +655,7 @@ std::optional<chart_footprint::Hit> footprintHover(const chart::State& state,
     const Projection p{bars,
                        state.first,
                        state.visible,
-                       static_cast<double>(state.intervalSeconds) * 1000,
+                       static_cast<double>(state.intervalSeconds) * msPerSecond,
                        chart::plotLeft,
                        top,
                        state.plotWidth,
@@ -632,7 +714,7 @@ std::vector<std::uint64_t> footprintBars(const chart_frame::Frame& frame, const 
     std::vector<std::uint64_t> out;
     if (!state.flowView || !footprint || !*footprint || frame.bucket != 1) return out;
     const Projection p = projection(frame, state);
-    if (p.width / std::max(p.visible, 1e-9) < chart_footprint::minColumnPoints) return out;
+    if (p.width / std::max(p.visible, minVisible) < chart_footprint::minColumnPoints) return out;
     for (const chart_footprint::Column& column : (*footprint)->columns)
         if (column.cellCount > 0) out.push_back(column.bar);
     return out;
@@ -643,14 +725,15 @@ void paintDelta(const chart_frame::Frame& frame, chart::State& state, double top
     if (!state.showDelta) return;
     const auto& c = frame.canvas;
     const double height = frame.subHeight;
-    c.line(canvas::entry(frame.palette, separatorEntry), chart::plotLeft, top, frame.plotRight(), top, 0.6);
+    c.line(canvas::entry(frame.palette, separatorEntry), chart::plotLeft, top, frame.plotRight(), top,
+           separatorWidth);
     c.clip(chart::plotLeft, top, frame.plotWidth, height);
     const Color32 text = canvas::entry(frame.palette, textEntry);
-    const double maxWidth = std::max(frame.plotWidth - 10, 1.0);
+    const double maxWidth = std::max(frame.plotWidth - labelTextRoom, 1.0);
     const FlowView* view = state.flowView;
     if (!view) {
-        fitted(c, Weight::regular, text, "CVD \u00b7 waiting for recorded executions", chart::plotLeft + 5,
-               top + 4, maxWidth, 9, 0);
+        fitted(c, Weight::regular, text, "CVD \u00b7 waiting for recorded executions",
+               chart::plotLeft + labelTextLeft, top + cvdLabelTop, maxWidth, cvdTextSize, 0);
         return c.unclip();
     }
     const Projection p = projection(frame, state);
@@ -668,8 +751,8 @@ void paintDelta(const chart_frame::Frame& frame, chart::State& state, double top
         newest = &point;
     }
     if (!newest) {
-        fitted(c, Weight::regular, text, "CVD \u00b7 no recorded executions in view", chart::plotLeft + 5,
-               top + 4, maxWidth, 9, 0);
+        fitted(c, Weight::regular, text, "CVD \u00b7 no recorded executions in view",
+               chart::plotLeft + labelTextLeft, top + cvdLabelTop, maxWidth, cvdTextSize, 0);
         return c.unclip();
     }
     const bool partial = view->gapCount() > 0 || view->dropped_trades > 0;
@@ -677,13 +760,14 @@ void paintDelta(const chart_frame::Frame& frame, chart::State& state, double top
                                             newest->sum, partial ? " \u00b7 gaps / retained" : "");
     const std::string_view label =
         written.size() < cvdLabelBytes ? std::string_view{written} : std::string_view{"CVD \u00b7 session"};
-    fitted(c, Weight::regular, text, label, chart::plotLeft + 5, top + 4, maxWidth, 9, 0);
-    if (height >= 30) {
-        const double pad = std::max(high - low, 1e-9) * 0.1;
+    fitted(c, Weight::regular, text, label, chart::plotLeft + labelTextLeft, top + cvdLabelTop, maxWidth,
+           cvdTextSize, 0);
+    if (height >= minCvdLineHeight) {
+        const double pad = std::max(high - low, minCvdSpan) * cvdPadShare;
         low -= pad;
         high += pad;
-        const double areaTop = top + 19;
-        const double areaHeight = std::max(height - 25, 1.0);
+        const double areaTop = top + cvdAreaTop;
+        const double areaHeight = std::max(height - cvdAreaRoom, 1.0);
         const auto yOf = [&](double v) { return areaTop + areaHeight * (high - v) / (high - low); };
         const Color32 grid = canvas::entry(frame.palette, gridEntry);
         const Color32 up = canvas::entry(frame.palette, buyEntry);
@@ -698,7 +782,7 @@ void paintDelta(const chart_frame::Frame& frame, chart::State& state, double top
              {delta.digest, std::uint64_t{grid}, std::uint64_t{up}, std::uint64_t{down}})
             print.u64(value);
         if (c.layerBegin(print.value(), chart::plotLeft, top, frame.plotWidth, height)) return c.unclip();
-        c.line(grid, p.left, yOf(0), p.left + p.width, yOf(0), 0.6);
+        c.line(grid, p.left, yOf(0), p.left + p.width, yOf(0), zeroLineWidth);
         // A dot or joint within half a point of the last one drawn in its colour adds nothing visible.
         const auto near = [](double ax, double ay, double bx, double by) {
             return std::abs(ax - bx) < 0.5 && std::abs(ay - by) < 0.5;
@@ -713,11 +797,11 @@ void paintDelta(const chart_frame::Frame& frame, chart::State& state, double top
                 points[i - 1].x < p.left + p.width) {
                 const double y0 = yOf(points[i - 1].sum);
                 if (!near(points[i - 1].x, y0, point.x, y))
-                    c.line(color, points[i - 1].x, y0, point.x, y, 1.3);
+                    c.line(color, points[i - 1].x, y0, point.x, y, cvdLineWidth);
             }
             if (point.x >= p.left && point.x <= p.left + p.width &&
                 !(lastDot && lastColor == color && near(lastDot->first, lastDot->second, point.x, y))) {
-                c.rect(color, point.x - 1.5, y - 1.5, 3, 3, 1.5);
+                c.rect(color, point.x - dotRadius, y - dotRadius, dotSize, dotSize, dotRadius);
                 lastDot = {point.x, y};
                 lastColor = color;
             }
@@ -730,17 +814,23 @@ void paintDelta(const chart_frame::Frame& frame, chart::State& state, double top
 void paintLabels(const chart_frame::Frame& frame, const chart::State& state,
                  const base::Result<Footprint>* footprint) {
     if (state.flowMark.present || state.pendingTool != chart::DrawTool::none) return;
-    const bool footprintLabel = state.showFootprint && frame.plotWidth >= 30 && frame.priceHeight >= 16;
+    // The plot holds the label once it is as tall as the label rises from its foot.
+    const bool footprintLabel =
+        state.showFootprint && frame.plotWidth >= minFootprintStatusWidth && frame.priceHeight >= statusTop;
     const bool flowLabel = !state.showFootprint && (state.showHeatmap || state.showProfile) &&
-                           frame.plotWidth >= 20 && frame.priceHeight >= 16;
+                           frame.plotWidth >= minFlowStatusWidth && frame.priceHeight >= statusTop;
     if (!footprintLabel && !flowLabel) return;
     const std::string text = statusText(state, state.flowView, footprint, frame.plotWidth);
     frame.canvas.clip(chart::plotLeft, frame.plotTop, frame.plotWidth, frame.priceHeight);
     const double bottom = frame.priceBottom();
-    frame.canvas.rect(fade(canvas::entry(frame.palette, panelEntry), 0.88), chart::plotLeft + 2, bottom - 16,
-                      std::min(frame.plotWidth - 4, static_cast<double>(text.size()) * 5 + 10), 15, 2);
-    fitted(frame.canvas, Weight::regular, canvas::entry(frame.palette, textEntry), text, chart::plotLeft + 5,
-           bottom - 15, std::max(frame.plotWidth - 10, 1.0), 8, 0);
+    frame.canvas.rect(
+        fade(canvas::entry(frame.palette, panelEntry), statusAlpha), chart::plotLeft + labelLeft,
+        bottom - statusTop,
+        std::min(frame.plotWidth - labelRoom, static_cast<double>(text.size()) * statusPerByte + statusPad),
+        statusHeight, labelRadius);
+    fitted(frame.canvas, Weight::regular, canvas::entry(frame.palette, textEntry), text,
+           chart::plotLeft + labelTextLeft, bottom - statusHeight,
+           std::max(frame.plotWidth - labelTextRoom, 1.0), statusTextSize, 0);
     frame.canvas.unclip();
 }
 

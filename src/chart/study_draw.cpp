@@ -2,6 +2,7 @@
 
 #include "chart/chart_axes.hpp"
 #include "chart/plot_print.hpp"
+#include "ui/metrics.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -36,9 +37,8 @@ constexpr Color32 macdSignalDark = 0xFFB000FF, macdSignalLight = 0xB26800FF;
 constexpr int valueDigits = 2;
 constexpr int axisDigits = 1;
 
-// A sub-pane: its separator and grid lines, the RSI's two levels as fractions of the pane's height
-// from the top, the axis labels right of the plot (kept clear of the pane's edges) and its legend.
-constexpr double gridLineWidth = 0.6;
+// A sub-pane: the RSI's two levels as fractions of the pane's height from the top, the axis labels
+// right of the plot (kept clear of the pane's edges) and its legend.
 constexpr double rsiUpperLevel = 0.7;
 constexpr double rsiLowerLevel = 0.3;
 constexpr std::size_t axisTicks = 3;
@@ -279,7 +279,7 @@ void paintSubPanes(const chart_frame::Frame& frame, const chart::State& state) {
         const std::span<const StudyPoint> points = studyPoints(state, k);
         const StudyPoint& legend = frame.legendBar < points.size() ? points[frame.legendBar] : StudyPoint{};
         c.line(canvas::entry(frame.palette, separatorEntry), chart::plotLeft, top, frame.plotRight(), top,
-               gridLineWidth);
+               ui::metrics::hairline);
         const Color32 grid = canvas::entry(frame.palette, gridEntry);
         std::string label = chart_studies::label(list[k]);
 
@@ -287,7 +287,7 @@ void paintSubPanes(const chart_frame::Frame& frame, const chart::State& state) {
             const Scale scale{0, 100, height, top, false};
             for (const double level : {rsiUpperLevel, rsiLowerLevel})
                 c.line(grid, chart::plotLeft, top + level * height, frame.plotRight(), top + level * height,
-                       gridLineWidth);
+                       ui::metrics::hairline);
             paintOscillatorAxis(frame, scale, frame.plotRight() + axisGap, top);
             c.clip(chart::plotLeft, top, frame.plotWidth, height);
             if (!layerBegin(frame, state, k, scale)) {
@@ -320,7 +320,7 @@ void paintSubPanes(const chart_frame::Frame& frame, const chart::State& state) {
             const double pad = std::max(std::max(std::fabs(hi - lo), std::fabs(hi) * 1e-4), 1e-9) * 0.1;
             const Scale scale{lo - pad, hi + pad, height, top, false};
             const double zero = scale.y(0);
-            c.line(grid, chart::plotLeft, zero, frame.plotRight(), zero, gridLineWidth);
+            c.line(grid, chart::plotLeft, zero, frame.plotRight(), zero, ui::metrics::hairline);
             paintOscillatorAxis(frame, scale, frame.plotRight() + axisGap, top);
             c.clip(chart::plotLeft, top, frame.plotWidth, height);
             const bool kept = layerBegin(frame, state, k, scale);

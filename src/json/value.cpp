@@ -79,6 +79,14 @@ std::optional<double> parseFloat(std::string_view text) {
 
 } // namespace
 
+Value object(std::initializer_list<std::pair<std::string_view, Value>> members) {
+    Object out;
+    for (const auto& [key, value] : members) out.add(std::string{key}, value);
+    return out;
+}
+
+Value unsignedNumber(std::uint64_t value) { return NumberText{std::to_string(value)}; }
+
 const Value& memberOrNull(const Value& value, std::string_view key) {
     static const Value null;
     const Value* found = value.find(key);

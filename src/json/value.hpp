@@ -9,6 +9,7 @@
 #include "base/result.hpp"
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -128,6 +129,11 @@ struct ParseOptions {
 // Parses exactly one JSON document; trailing bytes other than white space fail.
 // Errors: `SyntaxError`, `UnexpectedEndOfInput`, `NestingTooDeep`, `OutOfMemory`.
 Result<Value> parse(std::string_view text, ParseOptions options = {});
+
+// An object of these members in this order, for the requests built by hand; keys stay unique.
+Value object(std::initializer_list<std::pair<std::string_view, Value>> members);
+// An unsigned integer as its decimal number text, exact past the signed 64-bit range.
+Value unsignedNumber(std::uint64_t value);
 
 // ---- Accessors with the common acceptance rules for outside JSON --------------------------------
 

@@ -6,6 +6,7 @@
 #include "market/market_types.hpp"
 #include "ui/draw.hpp"
 #include "ui/frame.hpp"
+#include "ui/metrics.hpp"
 #include "ui/painter.hpp"
 
 #include <algorithm>
@@ -108,7 +109,6 @@ constexpr double minPlotWidth = 100;
 constexpr double yieldPadShare = 0.14;
 constexpr double minYieldPad = 0.1;
 constexpr int gridSteps = 4;
-constexpr double gridWidth = 0.6;
 constexpr double axisLabelRight = 40;
 constexpr double axisLabelRaise = 5;
 constexpr double axisLabelSize = 9;
@@ -410,7 +410,7 @@ void drawCurves(ui::Context& context, State& state, double width, double height,
     const double hi = *high + pad;
     for (int k = 0; k <= gridSteps; ++k) {
         const double y = g.chartTop + g.chartHeight * k / gridSteps;
-        pen.line(palette.subtleFill, plotLeft, y, plotLeft + plotWidth, y, gridWidth);
+        pen.line(palette.subtleFill, plotLeft, y, plotLeft + plotWidth, y, ui::metrics::hairline);
         pen.textRight(Font::mono, Weight::regular, palette.mutedText,
                       fixed(hi - (hi - lo) * k / gridSteps, axisDigits), axisLabelRight, y - axisLabelRaise,
                       axisLabelSize);

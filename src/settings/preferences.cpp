@@ -38,7 +38,6 @@ constexpr ModifierWord keyCapOrder[] = {{"Ctrl+", modifier::cmd},
                                         {"Alt+", modifier::alt},
                                         {"Shift+", modifier::shift}};
 
-constexpr bool printable(std::uint16_t code) { return code >= 33 && code <= 126; }
 constexpr bool capital(std::uint16_t code) { return code >= 'A' && code <= 'Z'; }
 using base::ascii::equalsIgnoringCase;
 using base::ascii::lower;
@@ -52,7 +51,7 @@ std::optional<std::uint8_t> modifierBit(std::string_view part) {
 }
 
 std::optional<std::uint16_t> keyCode(std::string_view part) {
-    if (part.size() == 1 && printable(static_cast<unsigned char>(part[0])) && part[0] != '+')
+    if (part.size() == 1 && key::printable(static_cast<unsigned char>(part[0])) && part[0] != '+')
         return static_cast<std::uint16_t>(lower(part[0]));
     for (const key::NamedKey& k : key::namedKeys)
         if (equalsIgnoringCase(part, k.name)) return k.code;
@@ -68,11 +67,8 @@ std::optional<std::uint16_t> keyCode(std::string_view part) {
 } // namespace
 
 Result<std::string> keyName(std::uint16_t code) {
-    for (const key::NamedKey& k : key::namedKeys)
-        if (k.code == code) return std::string{k.name};
-    if (code >= key::function(1) && code <= key::function(key::functionKeys))
-        return "F" + std::to_string(code - key::f1 + 1);
-    if (!printable(code) || capital(code)) return base::fail(Error::InvalidChord);
+    if (std::optional<std::string> name = key::name(code)) return std::move(*name);
+    if (!key::printable(code) || capital(code)) return base::fail(Error::InvalidChord);
     const char c = static_cast<char>(code);
     return std::string(1, base::ascii::upper(c));
 }

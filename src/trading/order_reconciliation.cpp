@@ -10,6 +10,7 @@ namespace {
 
 using base::Error;
 using base::fail;
+using json::object;
 using order_journal::IntentOperation;
 using order_journal::IntentPhase;
 using order_journal::LegState;
@@ -18,14 +19,6 @@ using order_journal::OrderIntent;
 // A history query looks back this far before the entry was created, in milliseconds.
 constexpr std::uint64_t historyLookbackMs = 60000;
 constexpr std::int64_t historyPageSize = 1000;
-
-json::Value object(std::initializer_list<std::pair<std::string_view, json::Value>> members) {
-    json::Object out;
-    for (const auto& [key, value] : members) out.add(std::string{key}, value);
-    return out;
-}
-
-json::Value decimal(std::uint64_t value) { return json::NumberText{std::to_string(value)}; }
 
 constexpr std::string_view notSentPrefix = "Not sent \xc2\xb7 ";
 
@@ -209,7 +202,7 @@ base::Result<StatusQuery> hyperliquidStatusQuery(const OrderIntent& intent, std:
     if (!intent.cloid.empty())
         oid = intent.cloid.view();
     else if (intent.order_id != 0)
-        oid = decimal(intent.order_id);
+        oid = json::unsignedNumber(intent.order_id);
     else
         return fail(Error::NoOrderIdentityToReconcile);
     return StatusQuery{Question::orderStatus, "/info",
@@ -222,7 +215,7 @@ StatusQuery legStatusQuery(std::string_view cloid, std::string_view owner) {
 }
 
 StatusQuery deriveStatusQuery(const OrderIntent& intent) {
-    const json::Value id = decimal(intent.subaccount);
+    const json::Value id = json::unsignedNumber(intent.subaccount);
     if (!intent.venue_order_id.empty())
         return {Question::orderStatus, "/private/get_order",
                 object({{"subaccount_id", id}, {"order_id", intent.venue_order_id.view()}})};
@@ -230,7 +223,7 @@ StatusQuery deriveStatusQuery(const OrderIntent& intent) {
         intent.created_at < historyLookbackMs ? 0 : intent.created_at - historyLookbackMs;
     return {Question::orderStatus, "/private/get_order_history",
             object({{"subaccount_id", id},
-                    {"from_timestamp", decimal(from)},
+                    {"from_timestamp", json::unsignedNumber(from)},
                     {"page", 1},
                     {"page_size", historyPageSize}})};
 }

@@ -25,6 +25,10 @@ std::optional<std::uint64_t> unsignedInteger(const json::Value* value) {
     return std::nullopt;
 }
 
+std::optional<std::uint64_t> unsignedMember(const json::Value& object, std::string_view key) {
+    return unsignedInteger(object.find(key));
+}
+
 std::optional<std::string_view> stringMember(const json::Value& object, std::string_view key) {
     const json::Value* member = object.find(key);
     const std::string* text = member ? member->asString() : nullptr;

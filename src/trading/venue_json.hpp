@@ -17,6 +17,9 @@ std::optional<std::uint64_t> unsignedInteger(const json::Value* value);
 // A string of decimal digits only (at least one) that fits 64 bits.
 std::optional<std::uint64_t> decimalDigits(std::string_view digits);
 
+// The member's unsignedInteger; none when it is missing or `object` is no object.
+std::optional<std::uint64_t> unsignedMember(const json::Value& object, std::string_view key);
+
 // The member's text when it is a JSON string; none when missing or of another kind.
 std::optional<std::string_view> stringMember(const json::Value& object, std::string_view key);
 

@@ -128,7 +128,7 @@ std::optional<Trade> trade(const json::Value& row) {
 
 OrderEvent orderUpdate(const json::Value& row) {
     return {json::memberOrNull(row, "order"), json::memberText(row, "status"),
-            venue_json::unsignedInteger(row.isObject() ? row.find("statusTimestamp") : nullptr).value_or(0)};
+            venue_json::unsignedMember(row, "statusTimestamp").value_or(0)};
 }
 
 void updateContext(crypto_model::Market& market, const json::Value& context) {
@@ -146,7 +146,7 @@ void updateContext(crypto_model::Market& market, const json::Value& context) {
 }
 
 Derive derive(const json::Value& message, const DeriveStream& stream) {
-    const auto id = message.isObject() ? venue_json::unsignedInteger(message.find("id")) : std::nullopt;
+    const auto id = venue_json::unsignedMember(message, "id");
     if (id && subscriptionReply(*id) && rejected(message, *id)) return Rejected{};
     if (id == request_id::login && stream.login_sent) return LoginReply{present(message, "error")};
     // A params value that is no object reads as one without members.
@@ -161,8 +161,7 @@ Derive derive(const json::Value& message, const DeriveStream& stream) {
 
 OrderEvent deriveOrderUpdate(const json::Value& row) {
     return {row, json::memberText(row, "order_status"),
-            venue_json::unsignedInteger(row.isObject() ? row.find("last_update_timestamp") : nullptr)
-                .value_or(0)};
+            venue_json::unsignedMember(row, "last_update_timestamp").value_or(0)};
 }
 
 std::optional<std::string_view> tickerInstrument(std::string_view channel) {

@@ -358,7 +358,7 @@ std::optional<PaneId> actionPane(const Context& context, ActionId action) {
 std::optional<SecurityRow> securityAction(const Context& context, ActionId action) {
     const security_actions::Record* row = liveRow(context, action);
     if (row == nullptr) return std::nullopt;
-    return SecurityRow{row->owner, row->security, row->key, row->rowValue, row->surface, row->rowFlags};
+    return *row;
 }
 
 } // namespace ui::draw

@@ -82,15 +82,9 @@ ActionId paneAction(PaneId pane, ActionId local);
 // The pane of a PaneActionId, or the owner of a live security row; none for global ids.
 std::optional<PaneId> actionPane(const Context& context, ActionId action);
 
-// A live security row: seen in the current frame and backed by a FrameControl on its surface.
-struct SecurityRow {
-    PaneId owner = 0;
-    std::uint64_t security = 0;
-    std::string key;
-    std::uint64_t rowValue = 0;
-    SurfaceId surface = 0;
-    std::uint8_t rowFlags = 0;
-};
+// A live security row: seen in the current frame and backed by a FrameControl on its surface. A
+// copy of its record, so that it outlives the registry's next change.
+using SecurityRow = security_actions::Record;
 std::optional<SecurityRow> securityAction(const Context& context, ActionId action);
 
 } // namespace ui::draw

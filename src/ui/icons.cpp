@@ -33,11 +33,6 @@ constexpr double dialCorner = 5;
 
 constexpr double radians(double degrees) { return degrees * std::numbers::pi / halfTurnDegrees; }
 
-Color32 withAlphaShare(Color32 color, double share) {
-    const auto alpha = static_cast<Color32>(std::lround((color & alphaMask) * share));
-    return (color & colourMask) | alpha;
-}
-
 // A shape of a glyph whose square's top-left corner is (x, y).
 void fill(Color32 color, double x, double y, Rect shape, double corner) {
     ::kesto_rect(color, x + shape.x, y + shape.y, shape.w, shape.h, corner);
@@ -51,8 +46,7 @@ void sidebar(Color32 color, double x, double y, bool onRight) {
     outline(color, x, y, windowOutline, windowCorner);
     const double divider = onRight ? dividerRight : dividerLeft;
     const double panel = onRight ? panelRight : panelLeft;
-    ::kesto_rect(withAlphaShare(color, panelAlphaShare), x + panel, y + panelTop, panelWidth, panelHeight,
-                 panelCorner);
+    ::kesto_rect(fade(color, panelAlphaShare), x + panel, y + panelTop, panelWidth, panelHeight, panelCorner);
     ::kesto_rect(color, x + divider, y + panelTop, 1, panelHeight, 0);
 }
 

@@ -5,6 +5,8 @@
 #include "boundary/kesto.h"
 #include "boundary/qiv.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace ui {
@@ -20,6 +22,11 @@ using Color32 = std::uint32_t;
 // A colour's alpha byte, and the colour without it.
 inline constexpr Color32 alphaMask = 0xFFu;
 inline constexpr Color32 colourMask = ~alphaMask;
+// The colour with its alpha multiplied by `factor`, taken within 0 ... 1.
+inline Color32 fade(Color32 color, double factor) {
+    const double alpha = std::round(static_cast<double>(color & alphaMask) * std::clamp(factor, 0.0, 1.0));
+    return (color & colourMask) | static_cast<Color32>(alpha);
+}
 // Workspace pane ids run from 1; 0 is no pane.
 using PaneId = std::uint64_t;
 

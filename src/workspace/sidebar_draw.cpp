@@ -146,11 +146,6 @@ constexpr const char* otherWatchMenu = R"(["Open Chart","Compare on Chart","","R
 // The action byte of the sidebar's watch rows in their security-row bindings.
 constexpr std::uint8_t watchRowKind = 3;
 
-Color32 withAlpha(Color32 color, double factor) {
-    return (color & ui::colourMask) |
-           static_cast<Color32>(std::round(static_cast<double>(color & ui::alphaMask) * factor));
-}
-
 std::string fixed(double value, int decimals) { return fmt::format("{:.{}f}", value, decimals); }
 
 // Lays rows out top to bottom from the scroll offset; draws only those that show.
@@ -335,7 +330,7 @@ private:
 void State::draw(ui::Context& context, const SidebarModel& model, double width, double height) {
     const ui::theme::Palette& palette = context.palette;
     const ui::Painter p{context};
-    p.fill(withAlpha(palette.panel, panelShare), {0, 0, width, height});
+    p.fill(ui::fade(palette.panel, panelShare), {0, 0, width, height});
     p.line(palette.separator, width - 0.5, 0, width - 0.5, height, edgeWidth);
 
     offset = std::clamp(offset, 0.0, std::max(content - height, 0.0));
@@ -371,7 +366,7 @@ void State::draw(ui::Context& context, const SidebarModel& model, double width, 
     visible = height;
     const double maximum = std::max(content - height, 0.0);
     ui::draw::scrollbar(context, ui::ScrollbarKind::sidebar, ui::Axis::vertical,
-                        withAlpha(palette.mutedText, 0.5),
+                        ui::fade(palette.mutedText, 0.5),
                         {width - scrollbarWidth - scrollbarInset, scrollbarInset, scrollbarWidth,
                          height - 2.0 * scrollbarInset},
                         offset, maximum, height);

@@ -6,6 +6,7 @@
 #include "app/docking/layout_actions.hpp"
 #include "app/docking/pane_actions.hpp"
 #include "app/shell/notifications.hpp"
+#include "boundary/action_offsets.hpp"
 #include "boundary/qiv.h"
 #include "ui/types.hpp"
 
@@ -94,8 +95,8 @@ TEST_F(CongressView, RefusesBadRefreshArguments) {
         ASSERT_FALSE(run) << command;
         EXPECT_EQ(run.error(), error) << command;
     }
-    EXPECT_EQ(app::congress_view::runControl(*app, app::congress_view::runAcceptTerms).error(),
-              base::Error::NoConsentPending);
+    constexpr std::int32_t accept = action_range::id(action_range::CongressRefresh::acceptTerms);
+    EXPECT_EQ(app::congress_view::runControl(*app, accept).error(), base::Error::NoConsentPending);
 }
 
 TEST_F(CongressView, NewAlertsBecomeToastsOnceEvenWithADamagedMessage) {

@@ -47,13 +47,17 @@ TEST(OrderBookSide, FlashesOnlyNewOrChangedLevels) {
 TEST(OrderBookPaints, TheEightyFirstBookTakesTheOldestSlot) {
     auto paints = std::make_unique<Paints>();
     bool fresh = false;
+    const BookPaint* first = nullptr;
     for (int i = 0; i < 80; ++i) {
         BookPaint& slot = paints->lookup("live/hyperliquid/C" + std::to_string(i), fresh);
         EXPECT_TRUE(fresh);
         slot.lastPainted = 100 + i;
+        if (i == 0) first = &slot;
     }
-    paints->lookup("live/hyperliquid/C0", fresh).lastPainted = 500;
+    BookPaint& again = paints->lookup("live/hyperliquid/C0", fresh);
     EXPECT_FALSE(fresh);
+    EXPECT_EQ(&again, first) << "a slot stays where it was made while the others are made";
+    again.lastPainted = 500;
     BookPaint& taken = paints->lookup("live/hyperliquid/C80", fresh);
     EXPECT_TRUE(fresh);
     EXPECT_EQ(taken.key, "live/hyperliquid/C80");

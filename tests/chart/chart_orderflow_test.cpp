@@ -287,6 +287,46 @@ TEST_F(OrderFlowLayers, FootprintTextsCloseTheirClips) {
     EXPECT_NE(std::find(written.begin(), written.end(), "2.5"), written.end());
 }
 
+// The oldest and the newest column are layers of their own and the columns between them one
+// more: a trade changes the key of the layer whose column it lands in, and no other.
+TEST_F(OrderFlowLayers, KeysEachFootprintLayerByItsOwnColumns) {
+    state.showFootprint = true;
+    for (std::uint64_t t = end - 230'000; t < end; t += 60'000) { // one in each of the last four bars
+        recorded.trade(t, 101.2, 1.5, true);
+        recorded.trade(t + 1, 102.4, 2.5, false);
+    }
+    const auto keys = [] {
+        std::vector<std::uint64_t> out;
+        for (const recording_kesto::Call& begin : recording_kesto::callsOf(Kind::layerBegin))
+            out.push_back(begin.pane);
+        return out;
+    };
+    draw();
+    ASSERT_EQ(keys().size(), 3u);
+    EXPECT_EQ(recording_kesto::callsOf(Kind::layerEnd).size(), 3u);
+    const auto cells = [](const std::vector<recording_kesto::Call>& calls) {
+        return std::ranges::count_if(calls, [](const auto& call) { return call.kind == Kind::rect; });
+    };
+    EXPECT_EQ(cells(layered(0)), cells(layered(2))) << "one column each";
+    EXPECT_EQ(cells(layered(1)), 2 * cells(layered(0))) << "the two between";
+    const std::pair<std::string_view, std::uint64_t> trades[] = {
+        {"the newest column", end - 10'000},
+        {"a column between", end - 110'000},
+        {"the oldest column", end - 220'000},
+    };
+    for (std::size_t changed = 0; const auto& [column, time] : trades) {
+        draw();
+        const std::vector<std::uint64_t> before = keys();
+        recorded.trade(time, 101.2, 0.5, false);
+        draw();
+        const std::vector<std::uint64_t> after = keys();
+        ASSERT_EQ(after.size(), before.size()) << column;
+        const std::size_t layer = 2 - changed++;
+        for (std::size_t i = 0; i < after.size(); ++i)
+            EXPECT_EQ(after[i] == before[i], i != layer) << column << ", layer " << i;
+    }
+}
+
 // A frame builds the footprint and places the CVD sums again only when the flow, the trades up to
 // the instant or the bars changed; what it keeps is marked here so that a rebuild shows.
 TEST_F(OrderFlowLayers, KeepsTheFootprintAndDeltaUntilWhatTheyAreBuiltFromChanges) {

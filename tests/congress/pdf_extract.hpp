@@ -1,5 +1,5 @@
-// The PDF text of House reports as the platform extracts it: every page in raw order, the pages
-// joined as they come.
+// The PDF text of House reports as the platform's reader module gives it: every page in raw order,
+// the pages joined as they come.
 #pragma once
 
 #include <filesystem>

@@ -1,5 +1,5 @@
-// The text the disclosure fetcher takes from House report PDFs: small documents made here, and the
-// real reports of the fixtures.
+// The text the disclosure fetcher takes from House report PDFs, read by the PDF reader module: small
+// documents made here, and the real reports of the fixtures.
 #include "platform/congress_transport/pdf_text.hpp"
 
 #include "base/files.hpp"
@@ -9,12 +9,18 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
 using namespace kesto::congress_transport;
+
+const PdfReader* reader() {
+    static const std::optional<PdfReader> loaded = LoadPdfReader(QStringLiteral(QIV_PDF_READER_MODULE));
+    return loaded ? &*loaded : nullptr;
+}
 
 // A PDF of one page per text, each line of a text drawn in Helvetica below the one before.
 std::string makePdf(const std::vector<std::string>& pages) {
@@ -63,9 +69,28 @@ std::string makePdf(const std::vector<std::string>& pages) {
     return pdf;
 }
 
+TEST(HousePdfText, AMissingOrDamagedReaderFailsEachPdfWithItsOwnText) {
+    ASSERT_TRUE(reader()) << QIV_PDF_READER_MODULE;
+    const std::filesystem::path folder = std::filesystem::path{::testing::TempDir()} / "pdf_reader_module";
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path damaged = folder / "libqiv_pdf_reader.so";
+    std::ofstream{damaged} << "not a shared library";
+    for (const std::filesystem::path& path : {folder / "absent.so", damaged})
+        EXPECT_FALSE(LoadPdfReader(QString::fromStdString(path.string()))) << path;
+
+    const std::string pdf = makePdf({"F S : New member of the House of Representatives, 2026 report"});
+    const Extraction missing = ExtractHouseText(nullptr, pdf);
+    EXPECT_EQ(missing.kind, ReplyKind::failure);
+    EXPECT_EQ(missing.bytes, readerMissingText);
+    // What is no PDF is told apart as before, and a reader that loads still reads.
+    EXPECT_EQ(ExtractHouseText(nullptr, "<html>Please accept</html>").bytes, notPdfText);
+    EXPECT_EQ(ExtractHouseText(reader(), pdf).kind, ReplyKind::pdfText);
+}
+
 TEST(HousePdfText, GivesEveryPageFollowedByALineFeed) {
-    const Extraction extracted = ExtractHouseText(makePdf(
-        {"F S : New member of the House of Representatives", "Page two of the periodic transaction report"}));
+    const Extraction extracted =
+        ExtractHouseText(reader(), makePdf({"F S : New member of the House of Representatives",
+                                            "Page two of the periodic transaction report"}));
     EXPECT_EQ(extracted.kind, ReplyKind::pdfText);
     EXPECT_NE(extracted.bytes.find("F S: New member of the House of Representatives\n"), std::string::npos)
         << extracted.bytes;
@@ -88,7 +113,7 @@ TEST(HousePdfText, NeedsFortyLettersOrDigitsForATextLayer) {
         {{"", "   ...   "}, ReplyKind::pdfWithoutText},
     };
     for (const auto& [pages, kind] : cases) {
-        const Extraction extracted = ExtractHouseText(makePdf(pages));
+        const Extraction extracted = ExtractHouseText(reader(), makePdf(pages));
         EXPECT_EQ(extracted.kind, kind) << pages.front();
         if (kind == ReplyKind::pdfWithoutText) {
             EXPECT_TRUE(extracted.bytes.empty());
@@ -104,7 +129,7 @@ TEST(HousePdfText, RefusesWhatIsNoReadablePdf) {
         {"%PDF-1.7\nthis is not a document", cannotOpenText},
     };
     for (const auto& [body, text] : cases) {
-        const Extraction extracted = ExtractHouseText(body);
+        const Extraction extracted = ExtractHouseText(reader(), body);
         EXPECT_EQ(extracted.kind, ReplyKind::failure) << body;
         EXPECT_EQ(extracted.bytes, text) << body;
     }
@@ -112,10 +137,10 @@ TEST(HousePdfText, RefusesWhatIsNoReadablePdf) {
 
 TEST(HousePdfText, KeepsTheGatheredTextWithinItsBound) {
     const std::string pdf = makePdf({std::string(60, 'a'), std::string(60, 'b')});
-    EXPECT_EQ(ExtractHouseText(pdf, 1000).kind, ReplyKind::pdfText);
+    EXPECT_EQ(ExtractHouseText(reader(), pdf, 1000).kind, ReplyKind::pdfText);
     // Room for the first page and its line feed, not for the second.
     for (const std::size_t bound : {100u, 60u, 1u}) {
-        const Extraction cut = ExtractHouseText(pdf, bound);
+        const Extraction cut = ExtractHouseText(reader(), pdf, bound);
         EXPECT_EQ(cut.kind, ReplyKind::failure) << bound;
         EXPECT_EQ(cut.bytes, textTooLongText) << bound;
     }
@@ -130,7 +155,7 @@ std::string sample(std::string_view name) {
 TEST(HousePdfText, ReadsTheRealReportsAsTheParserExpects) {
     if (!std::filesystem::is_directory(fixtures)) FAIL() << "missing fixtures at " << fixtures;
     for (const std::string_view report : {"2026_20033981", "2026_20034800"}) {
-        const Extraction extracted = ExtractHouseText(sample(std::string{report} + ".pdf"));
+        const Extraction extracted = ExtractHouseText(reader(), sample(std::string{report} + ".pdf"));
         ASSERT_EQ(extracted.kind, ReplyKind::pdfText) << report;
         const congress::parsers::HouseReading reading = congress::parsers::readHouseText(extracted.bytes);
         ASSERT_TRUE(reading.report) << report;
@@ -138,7 +163,7 @@ TEST(HousePdfText, ReadsTheRealReportsAsTheParserExpects) {
         ASSERT_TRUE(expected);
         EXPECT_EQ(reading.report->trades.size(), expected->find("rows")->asArray()->size()) << report;
     }
-    const Extraction scan = ExtractHouseText(sample("2026_9115711_scanned.pdf"));
+    const Extraction scan = ExtractHouseText(reader(), sample("2026_9115711_scanned.pdf"));
     EXPECT_EQ(scan.kind, ReplyKind::pdfWithoutText);
     EXPECT_TRUE(scan.bytes.empty());
 }

@@ -39,7 +39,7 @@ json::Value liveData(const crypto_ui::MarketDataView& v) {
     out.add("network", v.network == 1 ? "live" : "testnet");
     out.add("source", sourceNames[static_cast<std::size_t>(v.source)]);
     out.add("fresh", v.fresh);
-    out.add("source_timestamp_ms", json::NumberText{std::to_string(v.source_timestamp_ms)});
+    out.add("source_timestamp_ms", json::unsignedNumber(v.source_timestamp_ms));
     out.add("age_ms", number(v.age_ms));
     out.add("bid", number(v.bid));
     out.add("ask", number(v.ask));

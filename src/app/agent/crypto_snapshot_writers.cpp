@@ -18,8 +18,6 @@ std::string_view networkName(trading::crypto_protocol::Network network) {
 
 json::Value number(const std::optional<double>& value) { return value ? json::Value{*value} : json::Value{}; }
 
-json::Value unsignedValue(std::uint64_t value) { return json::NumberText{std::to_string(value)}; }
-
 json::Value exit(const std::optional<trading::trade_proposal::ExitLeg>& leg) {
     if (!leg) return {};
     json::Object out;
@@ -64,7 +62,7 @@ json::Value previewJson(const trading::execution_preview::ExecutionPreview& p) {
     out.add("venue_minimum_price", number(p.venueMinimumPrice));
     out.add("venue_maximum_price", number(p.venueMaximumPrice));
     out.add("venue_price_capped", p.venuePriceCapped);
-    out.add("venue_limits_source_ms", unsignedValue(p.venueLimitsSourceMs));
+    out.add("venue_limits_source_ms", json::unsignedNumber(p.venueLimitsSourceMs));
     out.add("venue_limits_age_ms", number(p.venueLimitsAgeMs));
     out.add("venue_post_only_would_cross", p.venuePostOnlyWouldCross);
     out.add("impact_bps", number(p.impactBps));
@@ -75,9 +73,9 @@ json::Value previewJson(const trading::execution_preview::ExecutionPreview& p) {
     out.add("cancelled_qty", number(p.cancelledQty));
     out.add("depth_exhausted", p.depthExhausted);
     out.add("price_capped", p.priceCapped);
-    out.add("levels_used", unsignedValue(p.levelsUsed));
-    out.add("book_source_ms", unsignedValue(p.bookSourceMs));
-    out.add("depth_source_ms", unsignedValue(p.depthSourceMs));
+    out.add("levels_used", json::unsignedNumber(p.levelsUsed));
+    out.add("book_source_ms", json::unsignedNumber(p.bookSourceMs));
+    out.add("depth_source_ms", json::unsignedNumber(p.depthSourceMs));
     out.add("age_ms", number(p.ageMs));
     out.add("fees_included", false);
     return out;
@@ -100,7 +98,7 @@ json::Value proposalJson(const trading::trade_proposal::Plan& plan, bool leverag
     out.add("price_bound", plan.priceBound.view());
     out.add("rationale", plan.rationale.view());
     out.add("evidence", plan.evidence.view());
-    out.add("created_ms", unsignedValue(plan.createdMs));
+    out.add("created_ms", json::unsignedNumber(plan.createdMs));
     out.add("leverage_verified", leverageVerified);
     out.add("stop_loss", exit(plan.stopLoss));
     out.add("take_profit", exit(plan.takeProfit));

@@ -16,6 +16,7 @@ namespace {
 using base::Error;
 using base::fail;
 using crypto::RequestKind;
+using json::object;
 
 // A row's id: a string unchanged, a non-negative integer in decimal, otherwise empty.
 std::string rowId(const json::Value& row, std::string_view key) {
@@ -51,12 +52,6 @@ base::Result<void> sameSubaccount(const crypto::Controller& c, const json::Array
     for (const json::Value& row : rows)
         if (!row.isObject() || timeOf(json::memberOrNull(row, "subaccount_id")) != id) return fail(refused);
     return {};
-}
-
-json::Value object(std::initializer_list<std::pair<std::string_view, json::Value>> members) {
-    json::Object out;
-    for (const auto& [key, value] : members) out.add(std::string{key}, value);
-    return out;
 }
 
 } // namespace
@@ -96,7 +91,7 @@ base::Result<void> refreshAccount(crypto::Controller& c, double now) {
     if (c.venue == crypto::Venue::derive) {
         c.portfolio.last_refresh = now;
         if (c.agent.empty() || crypto::currentScope(c).subaccount.empty()) return {};
-        const json::Value id{json::NumberText{std::to_string(TRY(derive::subaccount(c)))}};
+        const json::Value id = json::unsignedNumber(TRY(derive::subaccount(c)));
         // Each private call carries headers signed for it.
         const auto call = [&](RequestKind requestKind, std::string_view path,
                               const json::Value& body) -> base::Result<void> {

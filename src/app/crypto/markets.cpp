@@ -20,16 +20,11 @@ using crypto::Controller;
 using crypto::IntentPhase;
 using crypto::RequestKind;
 using crypto::Venue;
+using json::object;
 
 bool orderInFlight(const Controller& c) {
     const IntentPhase phase = crypto::currentScope(c).intent.phase;
     return phase == IntentPhase::submitting || phase == IntentPhase::unknown;
-}
-
-json::Value object(std::initializer_list<std::pair<std::string_view, json::Value>> members) {
-    json::Object out;
-    for (const auto& [key, value] : members) out.add(std::string{key}, value);
-    return out;
 }
 
 base::Result<void> post(Controller& c, RequestKind requestKind, std::string_view path,
@@ -190,7 +185,7 @@ base::Result<void> loadSelectedMarket(Controller& c) {
     return {};
 }
 
-void parseCandles(Controller& c, const json::Array& candles) {
+void parseCandles(Controller& c, std::span<const json::Value> candles) {
     auto& bars = c.market_data.candles;
     for (const json::Value& candle : candles) {
         if (!candle.isObject()) continue;

@@ -4,6 +4,7 @@
 
 #include "app/crypto/crypto.hpp"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,7 @@ base::Result<void> selectContract(crypto::Controller& c, std::string_view contra
 // and refreshes the account. `SelectVenueMarket`, `Offline`, `VenueRequestsBusy`.
 base::Result<void> loadSelectedMarket(crypto::Controller& c);
 // Applies a candle snapshot; malformed candles are skipped one by one.
-void parseCandles(crypto::Controller& c, const json::Array& candles);
+void parseCandles(crypto::Controller& c, std::span<const json::Value> candles);
 
 // Reply handlers of the kinds markets (Hyperliquid markets), perpDexs, optionInstruments and
 // perpInstruments (Derive instruments), optionTickers (Derive option tickers) and candles.

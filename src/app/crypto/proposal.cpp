@@ -9,6 +9,7 @@ namespace {
 
 using base::Error;
 using base::fail;
+using json::object;
 
 constexpr std::uint64_t maxLeverage = 255;
 
@@ -21,12 +22,6 @@ const trading::crypto_model::Market* selectedMarket(const Controller& c) {
     const auto& data = c.market_data;
     if (!c.selected_market || !data.selected || *data.selected >= data.markets.size()) return nullptr;
     return &data.markets[*data.selected];
-}
-
-json::Value object(std::initializer_list<std::pair<std::string_view, json::Value>> members) {
-    json::Object out;
-    for (const auto& [key, value] : members) out.add(std::string{key}, value);
-    return out;
 }
 
 } // namespace

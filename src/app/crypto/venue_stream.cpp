@@ -241,8 +241,7 @@ base::Result<void> loginStream(Controller& c) {
 
 void updateDeriveTicker(const Controller& c, trading::crypto_model::Market& market,
                         const json::Value& ticker) {
-    const std::uint64_t time =
-        trading::venue_json::unsignedInteger(ticker.isObject() ? ticker.find("t") : nullptr).value_or(0);
+    const std::uint64_t time = trading::venue_json::unsignedMember(ticker, "t").value_or(0);
     for (const auto& slot : c.stream.tickers.slots)
         if (slot.name == market.name && slot.quote.venueTime > time) return;
     const auto read = [](const json::Value& object, std::string_view key, double& into, double scale = 1) {

@@ -28,9 +28,7 @@ constexpr std::array<std::string_view, 5> modeNames = {"disabled", "default", "d
 // The modes whose perpetual collateral is a spot balance.
 constexpr std::uint8_t unifiedAccountMode = 3, portfolioMarginMode = 4;
 
-std::optional<std::uint64_t> unsignedMember(const json::Value& object, std::string_view key) {
-    return trading::venue_json::unsignedInteger(object.isObject() ? object.find(key) : nullptr);
-}
+using trading::venue_json::unsignedMember;
 
 bool derive(const Controller& c) { return c.venue == Venue::derive; }
 
@@ -244,9 +242,7 @@ const json::Value* collateralBalance(const crypto::Controller& c) {
     if (balances == nullptr) return nullptr;
     const json::Value* match = nullptr;
     for (const json::Value& entry : *balances) {
-        if (trading::venue_json::unsignedInteger(entry.isObject() ? entry.find("token") : nullptr) !=
-            *account.collateral_token)
-            continue;
+        if (unsignedMember(entry, "token") != *account.collateral_token) continue;
         // A token listed twice leaves the balance unknown.
         if (match != nullptr) return nullptr;
         match = &entry;

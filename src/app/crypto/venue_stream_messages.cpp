@@ -5,6 +5,7 @@
 #include "app/crypto/venue_stream_wire.hpp"
 #include "trading/venue_json.hpp"
 
+#include <span>
 #include <variant>
 
 namespace app::crypto::venue_stream::wire {
@@ -23,14 +24,14 @@ bool selected(const Controller& c, std::string_view name) {
     return c.selected_market && c.selected_market->view() == name;
 }
 
-// ---- Hyperliquid channels -------------------------------------------------------------------
-// Each answers whether the message ends with a redraw.
-
 void addTrade(VenueStream& s, const message::Trade& trade) {
     if (!s.trades.empty() && trade.time < s.trades.front().time) return;
     s.trades.insert(s.trades.begin(), trade);
     if (s.trades.size() > crypto::maxRecentTrades) s.trades.pop_back();
 }
+
+// ---- Hyperliquid channels -------------------------------------------------------------------
+// Each answers whether the message ends with a redraw.
 
 bool apply(Controller& c, const message::Book& book, double now) {
     if (!selected(c, book.coin)) return false;
@@ -56,7 +57,7 @@ bool apply(Controller& c, const message::Candles& candles, double) {
     if (const auto* list = candles.data.asArray())
         markets::parseCandles(c, *list);
     else
-        markets::parseCandles(c, json::Array{candles.data});
+        markets::parseCandles(c, std::span{&candles.data, 1});
     return true;
 }
 
@@ -99,7 +100,7 @@ bool apply(Controller& c, const message::Clearinghouse& account, double now) {
     if (!userDex(c, account.data) || !account.complete) return true;
     if (!accountClockCurrent(c, account.state)) return false;
     account::setJson(c.portfolio.account, account.state);
-    if (const auto time = trading::venue_json::unsignedInteger(account.state.find("time")))
+    if (const auto time = trading::venue_json::unsignedMember(account.state, "time"))
         c.portfolio.account_time = *time;
     c.stream.last_account_snapshot = now;
     c.portfolio.account_updated = now;

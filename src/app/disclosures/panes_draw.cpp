@@ -7,6 +7,7 @@
 #include "app/shell/app.hpp"
 #include "congress/calendar.hpp"
 
+#include "base/clock_units.hpp"
 #include "base/utf8.hpp"
 
 #include <algorithm>
@@ -18,8 +19,19 @@
 namespace app::congress_draw {
 namespace {
 
+using namespace base::clock_units;
 using action_range::CongressPane;
+using action_range::CongressRefresh;
+using congress_paint::buttonGap;
+using congress_paint::controlHeight;
+using congress_paint::headsHeight;
+using congress_paint::inset;
+using congress_paint::labelSize;
 using congress_paint::Painter;
+using congress_paint::percent;
+using congress_paint::statBelow;
+using congress_paint::statGap;
+using congress_paint::textSize;
 using congress_ui::CongressView;
 using congress_ui::Live;
 using congress_ui::ScrollRegion;
@@ -28,33 +40,117 @@ using ui::Color32;
 constexpr double statusReserve = 35;
 constexpr double scrollbarWidth = 10;
 constexpr double rowsRegionMinimum = 32; // points below the rows top that keep the header fixed
+// The pane's corner; the horizontal scrollbar's thickness in pixels; the room the clipped header
+// and rows leave for the vertical scrollbar; the room below the last row.
+constexpr double paneRadius = 8, scrollbarThickness = 6, scrollbarRoom = 12, rowsBottom = 8;
+// The content's height is held below this, where a double still counts single points exactly.
+constexpr double maxContentHeight = 9e12;
+// The status line, its top this far above the pane's bottom.
+constexpr double statusTop = 26, statusHeight = 17;
+
+// A header's first line: its controls' top and its text's; the second line's text.
+constexpr double controlTop = 8, titleTop = 12, secondLineTop = 36;
+// A header's rows of buttons keep this far from either edge and step down this much when they wrap.
+constexpr double buttonMargin = 10, buttonRowStep = 29;
+// A profile's name: its size and its top.
+constexpr double nameSize = 15, nameTop = 9;
+// The small text of the feed's newest filing and status.
+constexpr double smallSize = 10;
 
 constexpr std::string_view termsTitle = "The Senate search asks you to accept its terms";
 constexpr std::string_view termsNote =
     "Accept to search the Senate's reports, or go on with the House alone.";
+// The terms box: its height with the room around it; the box's margin from the pane's sides, the
+// gaps above and below it, its corner and its text's inset; the title's, the note's and the
+// answers' tops, and the gap between two answers.
 constexpr double termsHeight = 96;
+constexpr double termsMargin = 10, termsTop = 8, termsBottom = 4, termsRadius = 6, termsTextInset = 12;
+constexpr double termsTextLeft = termsMargin + termsTextInset, termsTitleTop = 18, termsNoteTop = 38,
+                 termsAnswersTop = 58, termsAnswerGap = 6;
+
+// The feed's header: the newest filing's gap after the buttons and its drop to their text line,
+// the status's gap after it, and the wrapped line's drop below the buttons; the last row's height,
+// below which the header keeps the room it keeps above its first.
+constexpr double newestGap = 4, newestDrop = 7, statusGap = 10, wrappedDrop = 8, feedRowHeight = 24;
+
+// The older paged layout of a ticker feed: the room between its title and summary on one line,
+// and its header's height on one line and on two.
+constexpr double pagedTitleRoom = 48, pagedOneLine = 37, pagedTwoLines = 59;
+// A ticker feed's title: its chart control's top, its padding and height; the statistics' gap
+// after the title, or their top below it.
+constexpr double tickerControlTop = 9, tickerControlPadding = 14, tickerControlHeight = 20,
+                 tickerStatsGap = 30, tickerStatsBelow = 35;
+
+// The directory's header: the search label's top and width, the field's left and the room right
+// of it, the field's narrowest and widest; the statistics' left beside the field or top below it;
+// the filter chips' drop below the statistics and the room below them.
+constexpr double searchTop = 15, searchLabelWidth = 60, searchLeft = 76, searchRoom = 92, searchMinWidth = 60,
+                 searchMaxWidth = 210, directoryStatsLeft = 302, directoryStatsBelow = 41, chipsDrop = 4,
+                 chipsBottom = 33;
+// Above this width the directory's statistics fit beside the search field.
+constexpr double wideDirectory = 540;
+
+// A profile: the height of its failure line; above this width the subtitle may stand beside the
+// name, with this gap; the room kept right of the name for the track button, its place from the
+// right edge and its width.
+constexpr double profileFailureHeight = 38, wideProfile = 850, subtitleGap = 24, nameRoom = 12,
+                 trackRoom = 146, trackRight = 127, trackWidth = 113;
+// A profile's statistics: their top beside or below the subtitle, a line's pitch, the gap between
+// two statistics, the controls' raise above the text and height; the partial estimate's line and
+// the room below the header.
+constexpr double statsBeside = 38, statsBelow = 58, profilePitch = 21, profileStatGap = 18, returnRaise = 2,
+                 tickerRaise = 1, statControlHeight = 18, partialPitch = 20, profileBottom = 4;
+// Above this many days from trade to filing, the average lag reads as late.
+constexpr double lateAverageLag = 45;
+// The statistic whose text carries the estimated return's control.
+constexpr std::size_t estimatedReturnItem = 2;
+
+// The alerts' header: below this width its buttons take two lines. The unread count's top and
+// width, the buttons' left and width, the second button's top when it wraps; the header's height on
+// two lines and on one.
+constexpr double narrowAlerts = 320, unreadTop = 14, unreadWidth = 86, markReadLeft = 104,
+                 unreadOnlyLeft = 205, alertButtonWidth = 94, unreadOnlyBelow = 40, alertsTwoLines = 75,
+                 alertsOneLine = 42;
+
+// The older paged layout's figures, which a page number from it is read against: its footer below
+// this width and above, its rows' top, its directory header on one line and on two, its column
+// heads and its rows' pitch.
+constexpr double pagedNarrow = 275, pagedFooterNarrow = 63, pagedFooter = 35, pagedTop = 30,
+                 pagedDirectoryOneLine = 43, pagedDirectoryTwoLines = 65, pagedHeads = 22,
+                 pagedRowHeight = 18;
+
+// Dollar amounts as the amount column shortens them; a band's top of a whole million and a dollar
+// or two reads as the whole million.
+constexpr std::uint64_t thousand = 1000, million = 1'000'000, millionSlack = 2;
+// "2024-03-07": its length and where its fields start, each two digits long.
+constexpr std::size_t isoDateLength = 10, monthAt = 5, dayAt = 8, yearTensAt = 2, fieldLength = 2;
+// The last year an alert's time is written for.
+constexpr std::int64_t lastYear = 9999;
 
 // While a run waits for the Senate's terms: the question and its three answers.
 double termsBox(Painter& p, bool paint, double width) {
     if (!paint) return termsHeight;
-    const ui::Rect box{10, 8, std::max(width - 20, 0.0), termsHeight - 12};
-    p.fill(p.palette.accentTint, box, 6);
-    p.text(ui::Font::sans, ui::Weight::medium, p.palette.text, termsTitle, 22, 18, 12, box.w - 24);
-    p.text(ui::Font::sans, ui::Weight::regular, p.palette.secondaryText, termsNote, 22, 38, 11, box.w - 24);
+    const ui::Rect box{termsMargin, termsTop, std::max(width - 2.0 * termsMargin, 0.0),
+                       termsHeight - (termsTop + termsBottom)};
+    p.fill(p.palette.accentTint, box, termsRadius);
+    p.text(ui::Font::sans, ui::Weight::medium, p.palette.text, termsTitle, termsTextLeft, termsTitleTop,
+           textSize, box.w - 2.0 * termsTextInset);
+    p.text(ui::Font::sans, ui::Weight::regular, p.palette.secondaryText, termsNote, termsTextLeft,
+           termsNoteTop, labelSize, box.w - 2.0 * termsTextInset);
     struct Answer {
         std::int32_t action;
         std::string_view label;
     };
     constexpr std::array<Answer, 3> answers{{
-        {congress_view::runReviewTerms, "Review terms"},
-        {congress_view::runAcceptTerms, "Accept & continue"},
-        {congress_view::runHouseOnly, "House only"},
+        {action_range::id(CongressRefresh::reviewTerms), "Review terms"},
+        {action_range::id(CongressRefresh::acceptTerms), "Accept & continue"},
+        {action_range::id(CongressRefresh::houseOnly), "House only"},
     }};
-    double x = 22;
+    double x = termsTextLeft;
     for (const Answer& a : answers) {
-        const double w = std::max(p.width(ui::Font::sans, ui::Weight::medium, a.label, 11) + 20, 40.0);
-        p.button(a.action, a.label, false, x, 58, w);
-        x += w + 6;
+        const double w = p.buttonWidth(a.label);
+        p.button(a.action, a.label, false, x, termsAnswersTop, w);
+        x += w + termsAnswerGap;
     }
     return termsHeight;
 }
@@ -81,19 +177,20 @@ double feedHeader(Painter& p, const App& app, const Live& st, bool paint, double
         {action_range::id(CongressPane::buys), "BUYS", f.side == congress::TxType::purchase},
         {action_range::id(CongressPane::sells), "SELLS", f.side == congress::TxType::sale},
         {action_range::id(CongressPane::tickers), "TICKERS", f.tickersOnly},
-        {running ? congress_view::runStop : action_range::id(actions::Chrome::disclosureRefresh),
+        {running ? action_range::id(CongressRefresh::stop)
+                 : action_range::id(actions::Chrome::disclosureRefresh),
          running ? "Stop" : "Refresh", running},
     }};
-    double x = 10;
-    double y = top + 8;
+    double x = buttonMargin;
+    double y = top + controlTop;
     for (const FilterButton& b : buttons) {
-        const double w = std::max(p.width(ui::Font::sans, ui::Weight::medium, b.label, 11) + 20, 40.0);
-        if (x + w > width - 10 && x > 10) {
-            x = 10;
-            y += 29;
+        const double w = p.buttonWidth(b.label);
+        if (x + w > width - buttonMargin && x > buttonMargin) {
+            x = buttonMargin;
+            y += buttonRowStep;
         }
         if (paint) p.button(b.action, b.label, b.active, x, y, w);
-        x += w + 4;
+        x += w + buttonGap;
     }
     const std::string newest =
         st.newestFiled ? "Newest " + *st.newestFiled : std::string{"Newest unavailable"};
@@ -101,27 +198,28 @@ double feedHeader(Painter& p, const App& app, const Live& st, bool paint, double
     constexpr std::string_view lead = "Official disclosures \u00b7 ";
     if (status.starts_with(lead)) status.remove_prefix(lead.size());
     if (status.empty()) status = "Local snapshot";
-    const double newestWidth = p.width(ui::Font::mono, ui::Weight::regular, newest, 10);
-    const double statusWidth = p.width(ui::Font::mono, ui::Weight::regular, status, 10);
-    double textX = x + 4;
-    double textY = y + 7;
-    if (textX + newestWidth + statusWidth + 24 > width) {
-        textX = 14;
-        textY = y + 25 + 8;
-        y += 25;
+    const double newestWidth = p.width(ui::Font::mono, ui::Weight::regular, newest, smallSize);
+    const double statusWidth = p.width(ui::Font::mono, ui::Weight::regular, status, smallSize);
+    double textX = x + newestGap;
+    double textY = y + newestDrop;
+    if (textX + newestWidth + statusWidth + (statusGap + inset) > width) {
+        textX = inset;
+        textY = y + controlHeight + wrappedDrop;
+        y += controlHeight;
     }
     if (paint) {
-        p.text(ui::Font::mono, ui::Weight::regular, p.palette.mutedText, newest, textX, textY, 10,
-               width - textX - 14);
-        const double statusX = textX + newestWidth + 10;
-        p.text(ui::Font::mono, ui::Weight::regular, p.palette.mutedText, status, statusX, textY, 10,
-               std::max(width - statusX - 14, 0.0));
+        p.text(ui::Font::mono, ui::Weight::regular, p.palette.mutedText, newest, textX, textY, smallSize,
+               width - textX - inset);
+        const double statusX = textX + newestWidth + statusGap;
+        p.text(ui::Font::mono, ui::Weight::regular, p.palette.mutedText, status, statusX, textY, smallSize,
+               std::max(width - statusX - inset, 0.0));
     }
-    return y - top + 24 + 8 + top;
+    return y - top + feedRowHeight + controlTop + top;
 }
 
 std::string netText(double net) {
-    return fmt::format("est. net ${}{:.1f}M", net >= 0 ? "+" : "-", std::fabs(net) / 1'000'000);
+    return fmt::format("est. net ${}{:.1f}M", net >= 0 ? "+" : "-",
+                       std::fabs(net) / static_cast<double>(million));
 }
 
 // The header height of the older paged layout on a ticker feed: one line when its title and
@@ -131,20 +229,23 @@ double pagedTickerHeader(const Painter& p, const Live& st, double width) {
     const std::string title = *st.filter.ticker + " US Equity";
     const std::string summary = fmt::format("{} members \u00b7 {} buys / {} sells \u00b7 {}", s.politicians,
                                             s.purchases, s.sales, netText(s.netFlow));
-    return p.width(ui::Font::mono, ui::Weight::regular, title, 12) +
-                       p.width(ui::Font::mono, ui::Weight::regular, summary, 12) + 48 <
+    return p.width(ui::Font::mono, ui::Weight::regular, title, textSize) +
+                       p.width(ui::Font::mono, ui::Weight::regular, summary, textSize) + pagedTitleRoom <
                    width
-               ? 37
-               : 59;
+               ? pagedOneLine
+               : pagedTwoLines;
 }
 
 double tickerHeader(Painter& p, const Live& st, bool paint, double width, double top) {
     const std::string title = *st.filter.ticker + " US Equity";
-    const double titleWidth = p.width(ui::Font::mono, ui::Weight::medium, title, 12);
+    const double titleWidth = p.width(ui::Font::mono, ui::Weight::medium, title, textSize);
     if (paint) {
-        p.text(ui::Font::mono, ui::Weight::medium, p.palette.accent, title, 14, top + 12, 12, width - 28);
+        p.text(ui::Font::mono, ui::Weight::medium, p.palette.accent, title, inset, top + titleTop, textSize,
+               width - 2.0 * inset);
         p.control(action_range::id(CongressPane::tickerChart), title,
-                  {14, top + 9, std::min(titleWidth + 14, width - 14), 20}, true);
+                  {inset, top + tickerControlTop, std::min(titleWidth + tickerControlPadding, width - inset),
+                   tickerControlHeight},
+                  true);
     }
     const congress::TradeSummary& s = st.tickerSummary;
     const std::array<std::string, 4> labels{fmt::format("{} members", s.politicians),
@@ -152,24 +253,27 @@ double tickerHeader(Painter& p, const Live& st, bool paint, double width, double
                                             fmt::format("{} sells", s.sales), netText(s.netFlow)};
     double all = 0;
     for (const std::string& label : labels)
-        all += p.width(ui::Font::mono, ui::Weight::regular, label, 12) + 12;
-    const bool beside = titleWidth + 30 + all < width - 14;
-    return p.statLabels(labels, paint, width, beside ? titleWidth + 30 : 14, top + (beside ? 12 : 35));
+        all += p.width(ui::Font::mono, ui::Weight::regular, label, textSize) + statGap;
+    const bool beside = titleWidth + tickerStatsGap + all < width - inset;
+    return p.statLabels(labels, paint, width, beside ? titleWidth + tickerStatsGap : inset,
+                        top + (beside ? titleTop : tickerStatsBelow));
 }
 
 double directoryHeader(Painter& p, const Live& st, bool paint, double width, double top) {
     const congress::TradeFilter& f = st.filter;
     if (paint) {
-        p.text(ui::Font::mono, ui::Weight::regular, p.palette.secondaryText, "Search:", 14, top + 15, 12, 60);
+        p.text(ui::Font::mono, ui::Weight::regular, p.palette.secondaryText, "Search:", inset,
+               top + searchTop, textSize, searchLabelWidth);
         p.input(action_range::id(CongressPane::searchInput), f.text, "Search politicians",
-                {76, top + 8, std::clamp(width - 92, 60.0, 210.0), 25});
+                {searchLeft, top + controlTop, std::clamp(width - searchRoom, searchMinWidth, searchMaxWidth),
+                 controlHeight});
     }
     const bool filtered = !f.text.empty() || f.party || f.chamber || f.trackedOnly;
     const std::string all = fmt::format("{} politicians", st.politicians.size());
     const std::string matches = filtered ? fmt::format("{} matches", st.directory.size()) : "No filters";
     const std::array<std::string, 2> labels{all, matches};
-    double y = width > 540 ? p.statLabels(labels, paint, width, 302, top + 15)
-                           : p.statLabels(labels, paint, width, 14, top + 41);
+    double y = width > wideDirectory ? p.statLabels(labels, paint, width, directoryStatsLeft, top + searchTop)
+                                     : p.statLabels(labels, paint, width, inset, top + directoryStatsBelow);
     if (!filtered) return y;
     struct Chip {
         std::int32_t action;
@@ -191,18 +295,18 @@ double directoryHeader(Painter& p, const Live& st, bool paint, double width, dou
                             : Chip{action_range::id(CongressPane::senate), "SENATE", true});
     if (f.trackedOnly) chips.push_back({action_range::id(CongressPane::trackedOnly), "TRACKED", true});
     chips.push_back({action_range::id(CongressPane::resetFilter), "ALL", false});
-    double x = 14;
-    double rowY = y - 24 + 4;
+    double x = inset;
+    double rowY = y - statBelow + chipsDrop;
     for (const Chip& c : chips) {
-        const double w = std::max(p.width(ui::Font::sans, ui::Weight::medium, c.label, 11) + 20, 40.0);
-        if (x + w > width - 10 && x > 14) {
-            x = 14;
-            rowY += 29;
+        const double w = p.buttonWidth(c.label);
+        if (x + w > width - buttonMargin && x > inset) {
+            x = inset;
+            rowY += buttonRowStep;
         }
         if (paint) p.button(c.action, c.label, c.active, x, rowY, w);
-        x += w + 4;
+        x += w + buttonGap;
     }
-    return rowY + 33;
+    return rowY + chipsBottom;
 }
 
 std::string_view partyName(congress::Party party) {
@@ -219,32 +323,33 @@ double profileHeader(Painter& p, App& app, Live& st, bool paint, double width, d
                    loaded.error() == base::Error::PoliticianNotFound
                        ? "No politician matches. Try POL with a last name."
                        : "Profile unavailable. See disclosure status below.",
-                   14, top + 12, 12, width - 28);
-        return top + 38;
+                   inset, top + titleTop, textSize, width - 2.0 * inset);
+        return top + profileFailureHeight;
     }
     congress::profile::Model& model = **loaded;
     congress_ui::updateProfileStatistics(app, model);
     const congress::PoliticianSummary& who = model.politician;
-    const double nameWidth = p.width(ui::Font::mono, ui::Weight::medium, who.name, 15);
+    const double nameWidth = p.width(ui::Font::mono, ui::Weight::medium, who.name, nameSize);
     std::string subtitle = fmt::format("{} \u00b7 {} {}", partyName(who.party),
                                        congress::chamberText(who.chamber), who.state.value_or(""));
     if (who.district && !who.district->empty()) subtitle += " (" + *who.district + ")";
-    const double subtitleWidth = p.width(ui::Font::mono, ui::Weight::regular, subtitle, 12);
-    const bool beside = width > 850 && nameWidth + 24 + subtitleWidth < width - 146;
+    const double subtitleWidth = p.width(ui::Font::mono, ui::Weight::regular, subtitle, textSize);
+    const bool beside = width > wideProfile && nameWidth + subtitleGap + subtitleWidth < width - trackRoom;
     if (paint) {
-        p.text(ui::Font::mono, ui::Weight::medium, p.partyColor(who.party), who.name, 14, top + 9, 15,
-               std::min(nameWidth + 12, std::max(width - 146, 1.0)));
-        const double bx = std::max(width - 127, 14.0);
+        p.text(ui::Font::mono, ui::Weight::medium, p.partyColor(who.party), who.name, inset, top + nameTop,
+               nameSize, std::min(nameWidth + nameRoom, std::max(width - trackRoom, 1.0)));
+        const double bx = std::max(width - trackRight, inset);
         p.button(action_range::id(CongressPane::trackProfile),
-                 st.profileTracked ? "\u2605 TRACKED" : "\u2606 TRACK", st.profileTracked, bx, top + 8, 113);
+                 st.profileTracked ? "\u2605 TRACKED" : "\u2606 TRACK", st.profileTracked, bx,
+                 top + controlTop, trackWidth);
         p.tip(action_range::id(CongressPane::trackProfile),
               "Alert me when this politician files a new trade");
         if (beside)
-            p.text(ui::Font::mono, ui::Weight::regular, p.palette.text, subtitle, nameWidth + 24, top + 12,
-                   12, width - nameWidth - 24 - 146);
+            p.text(ui::Font::mono, ui::Weight::regular, p.palette.text, subtitle, nameWidth + subtitleGap,
+                   top + titleTop, textSize, width - nameWidth - subtitleGap - trackRoom);
         else
-            p.text(ui::Font::mono, ui::Weight::regular, p.palette.text, subtitle, 14, top + 36, 12,
-                   width - 28);
+            p.text(ui::Font::mono, ui::Weight::regular, p.palette.text, subtitle, inset, top + secondLineTop,
+                   textSize, width - 2.0 * inset);
     }
     const congress::profile::Statistics empty;
     const congress::profile::Statistics& stats = model.statistics ? *model.statistics : empty;
@@ -257,82 +362,87 @@ double profileHeader(Painter& p, App& app, Live& st, bool paint, double width, d
         {fmt::format("Trades {}", model.trades.size()), p.palette.text},
         {fmt::format("Scored {}", stats.scored), p.palette.secondaryText},
         {scored ? fmt::format("Est. return {}{:.1f}%", stats.weightedReturn >= 0 ? "+" : "",
-                              stats.weightedReturn * 100)
+                              stats.weightedReturn * percent)
                 : std::string{"Est. return n/a"},
          scored ? (stats.weightedReturn >= 0 ? p.palette.positive : p.palette.negative) : p.palette.text},
-        {scored ? fmt::format("Hit rate {:.1f}%", stats.hitRate * 100) : std::string{"Hit rate n/a"},
+        {scored ? fmt::format("Hit rate {:.1f}%", stats.hitRate * percent) : std::string{"Hit rate n/a"},
          p.palette.secondaryText},
         {fmt::format("Avg lag {:.1f}d", stats.averageLag),
-         stats.averageLag > 45 ? p.palette.negative : p.palette.secondaryText},
+         stats.averageLag > lateAverageLag ? p.palette.negative : p.palette.secondaryText},
     }};
-    double x = 14;
-    double y = top + (beside ? 38 : 58);
+    double x = inset;
+    double y = top + (beside ? statsBeside : statsBelow);
     for (std::size_t i = 0; i < items.size(); ++i) {
-        const double w = p.width(ui::Font::mono, ui::Weight::regular, items[i].text, 12);
-        if (x + w > width - 14 && x > 14) {
-            x = 14;
-            y += 21;
+        const double w = p.width(ui::Font::mono, ui::Weight::regular, items[i].text, textSize);
+        if (x + w > width - inset && x > inset) {
+            x = inset;
+            y += profilePitch;
         }
         if (paint) {
-            p.text(ui::Font::mono, ui::Weight::regular, items[i].color, items[i].text, x, y, 12,
-                   width - x - 14);
-            if (i == 2) {
+            p.text(ui::Font::mono, ui::Weight::regular, items[i].color, items[i].text, x, y, textSize,
+                   width - x - inset);
+            if (i == estimatedReturnItem) {
                 p.control(action_range::id(CongressPane::estimatedReturn), "Estimated directional return",
-                          {x, y - 2, w, 18}, true);
+                          {x, y - returnRaise, w, statControlHeight}, true);
                 p.tip(action_range::id(CongressPane::estimatedReturn),
                       "Amount-weighted directional return from each trade date to latest real price (buys "
                       "long, sells "
                       "short). Disclosure amounts are value bands, not portfolio positions.");
             }
         }
-        x += w + 18;
+        x += w + profileStatGap;
     }
-    y += 21;
-    x = 14;
+    y += profilePitch;
+    x = inset;
     const std::string_view most = "Most traded:";
     if (paint)
-        p.text(ui::Font::mono, ui::Weight::regular, p.palette.secondaryText, most, x, y, 12, width - 28);
-    x += p.width(ui::Font::mono, ui::Weight::regular, most, 12) + 12;
+        p.text(ui::Font::mono, ui::Weight::regular, p.palette.secondaryText, most, x, y, textSize,
+               width - 2.0 * inset);
+    x += p.width(ui::Font::mono, ui::Weight::regular, most, textSize) + statGap;
     const std::size_t shown = std::min(model.topTickers.size(), congress_ui::profileTickersShown);
     for (std::size_t i = 0; i < shown; ++i) {
         const std::string label =
             fmt::format("{}({})", model.topTickers[i].ticker, model.topTickers[i].trades);
-        const double w = p.width(ui::Font::mono, ui::Weight::regular, label, 12);
-        if (x + w > width - 14 && x > 14) {
-            x = 14;
-            y += 21;
+        const double w = p.width(ui::Font::mono, ui::Weight::regular, label, textSize);
+        if (x + w > width - inset && x > inset) {
+            x = inset;
+            y += profilePitch;
         }
         if (paint) {
-            p.text(ui::Font::mono, ui::Weight::regular, p.palette.accent, label, x, y, 12, width - x - 14);
+            p.text(ui::Font::mono, ui::Weight::regular, p.palette.accent, label, x, y, textSize,
+                   width - x - inset);
             p.control(action_range::id(CongressPane::profileTicker) + static_cast<std::int32_t>(i), label,
-                      {x, y - 1, w, 18}, true);
+                      {x, y - tickerRaise, w, statControlHeight}, true);
         }
-        x += w + 12;
+        x += w + statGap;
     }
-    y += 21;
+    y += profilePitch;
     if (stats.scored < model.trades.size()) {
         std::string partial =
             fmt::format("{} \u00b7 prices {}/{} tickers \u00b7 {} unscored",
                         scored ? "Partial estimate" : "Returns unavailable", stats.historySymbols,
                         model.tickers.size(), model.trades.size() - stats.scored);
         if (paint)
-            p.text(ui::Font::mono, ui::Weight::regular, p.palette.mutedText, partial, 14, y, 12, width - 28);
-        y += 20;
+            p.text(ui::Font::mono, ui::Weight::regular, p.palette.mutedText, partial, inset, y, textSize,
+                   width - 2.0 * inset);
+        y += partialPitch;
     }
-    return y + 4;
+    return y + profileBottom;
 }
 
 double alertsHeader(Painter& p, const Live& st, bool paint, double width, double top) {
-    const bool narrow = width < 320;
+    const bool narrow = width < narrowAlerts;
     if (paint) {
         p.text(ui::Font::mono, ui::Weight::regular,
                st.unread > 0 ? p.palette.accent : p.palette.secondaryText,
-               fmt::format("{} unread", st.unread), 14, top + 14, 12, 86);
-        p.button(action_range::id(CongressPane::markRead), "MARK READ", false, 104, top + 8, 94);
-        p.button(action_range::id(CongressPane::unseenOnly), "Unread only", st.unseenOnly, narrow ? 14 : 205,
-                 top + (narrow ? 40 : 8), 94);
+               fmt::format("{} unread", st.unread), inset, top + unreadTop, textSize, unreadWidth);
+        p.button(action_range::id(CongressPane::markRead), "MARK READ", false, markReadLeft, top + controlTop,
+                 alertButtonWidth);
+        p.button(action_range::id(CongressPane::unseenOnly), "Unread only", st.unseenOnly,
+                 narrow ? inset : unreadOnlyLeft, top + (narrow ? unreadOnlyBelow : controlTop),
+                 alertButtonWidth);
     }
-    return top + (narrow ? 75 : 42);
+    return top + (narrow ? alertsTwoLines : alertsOneLine);
 }
 
 double listHeader(Painter& p, App& app, Live& st, bool paint, double width) {
@@ -359,18 +469,18 @@ void applyPendingPage(const Painter& p, Live& st, double width, double height, d
                       double headerHeight, double scale) {
     if (!st.pendingPage) return;
     const std::uint64_t page = *std::exchange(st.pendingPage, std::nullopt);
-    double x = width < 275 ? 63 : 35;
-    double y = 30;
+    double x = width < pagedNarrow ? pagedFooterNarrow : pagedFooter;
+    double y = pagedTop;
     double g = headerHeight;
     switch (st.view) {
     case CongressView::directory:
         x = reserve;
-        g = width > 540 ? 43 : 65;
-        y = g + 22;
+        g = width > wideDirectory ? pagedDirectoryOneLine : pagedDirectoryTwoLines;
+        y = g + pagedHeads;
         break;
     case CongressView::alerts:
         x = reserve;
-        y = headerHeight + 22;
+        y = headerHeight + pagedHeads;
         break;
     case CongressView::feed:
         if (st.filter.ticker) g = pagedTickerHeader(p, st, width);
@@ -379,15 +489,18 @@ void applyPendingPage(const Painter& p, Live& st, double width, double height, d
         break;
     }
     const auto rows = static_cast<std::int64_t>(
-        std::clamp(std::floor((std::max(height - x - 6 / scale, 0.0) - y) / 18), 1.0, 50.0));
-    const double t = headerHeight + 23;
-    if (page == 0 && st.verticalOffset < g + 23) return;
+        std::clamp(std::floor((std::max(height - x - scrollbarThickness / scale, 0.0) - y) / pagedRowHeight),
+                   1.0, static_cast<double>(congress_ui::maxRowsPerPage)));
+    const double t = headerHeight + headsHeight;
+    if (page == 0 && st.verticalOffset < g + headsHeight) return;
     const std::int64_t last = st.total > 0 ? (st.total - 1) / rows : 0;
     const double middle =
         st.total > 0
             ? static_cast<double>(std::min<std::int64_t>(static_cast<std::int64_t>(page), last) * rows)
             : 0;
-    st.verticalOffset = t + 16 * middle + std::max(st.verticalOffset - g - 23, 0.0) * 16 / 18;
+    st.verticalOffset =
+        t + congress_ui::rowHeight * middle +
+        std::max(st.verticalOffset - g - headsHeight, 0.0) * congress_ui::rowHeight / pagedRowHeight;
 }
 
 // Keeps the same rows in view when the header starts or stops scrolling with them.
@@ -412,18 +525,18 @@ void chooseRegion(Live& st, double available, double t) {
 void draw(App& app, double width, double height) {
     Live& st = congress_ui::live(app);
     Painter p{app, st};
-    p.fill(p.palette.panel, {0, 0, width, height}, 8);
+    p.fill(p.palette.panel, {0, 0, width, height}, paneRadius);
     if (const base::Result<void> reloaded = congress_ui::reload(app); !reloaded)
         congress_ui::setFailure(st, reloaded.error());
     const double scale = app.ui.verticalScale;
     const std::string_view failure = congress_ui::shownFailure(app, st);
     const double reserve = failure.empty() && st.notice.empty() ? 0 : statusReserve;
     const double headerHeight = listHeader(p, app, st, false, width);
-    const double t = headerHeight + 23;
+    const double t = headerHeight + headsHeight;
     st.paneWidth = width;
     applyPendingPage(p, st, width, height, reserve, headerHeight, scale);
 
-    const double available = std::max(height - reserve - 6 / scale, 0.0);
+    const double available = std::max(height - reserve - scrollbarThickness / scale, 0.0);
     chooseRegion(st, available, t);
     st.rowsTop = t;
     st.rowsPerPage = std::clamp<std::int64_t>(
@@ -432,15 +545,16 @@ void draw(App& app, double width, double height) {
     const bool body = st.region == ScrollRegion::body;
     const double content =
         std::min(static_cast<double>(std::max<std::int64_t>(st.total, 1)) * congress_ui::rowHeight +
-                     (body ? t : 0) + 8,
-                 9e12);
+                     (body ? t : 0) + rowsBottom,
+                 maxContentHeight);
     st.maxVertical = std::max(content - st.bodyHeight, 0.0);
     st.maxValid = true;
     st.verticalOffset = std::clamp(st.verticalOffset, 0.0, st.maxVertical);
     std::int64_t first = static_cast<std::int64_t>(
         std::floor(std::max(st.verticalOffset - (body ? t : 0), 0.0) / congress_ui::rowHeight));
     first = st.total > 0 ? std::min(first, st.total - 1) : 0;
-    const std::int64_t wanted = std::min<std::int64_t>(st.rowsPerPage + 2, congress_ui::maxWindowRows);
+    const std::int64_t wanted =
+        std::min<std::int64_t>(st.rowsPerPage + congress_paint::rowsBeyondPage, congress_ui::maxWindowRows);
     if (st.view == CongressView::directory) {
         st.windowStart = first;
     } else if (first != st.windowStart || st.windowSize != wanted) {
@@ -454,45 +568,46 @@ void draw(App& app, double width, double height) {
 
     if (!body) {
         p.setBand(0, 0, available);
-        p.clip({0, 0, width - 12, t});
+        p.clip({0, 0, width - scrollbarRoom, t});
         listHeader(p, app, st, true, width);
         congress_paint::drawTable(p, app, st, congress_paint::Part::header, width, headerHeight);
         p.unclip();
         p.setBand(st.verticalOffset, t, available);
-        p.clip({0, t, width - 12, st.bodyHeight});
+        p.clip({0, t, width - scrollbarRoom, st.bodyHeight});
         congress_paint::drawTable(p, app, st, congress_paint::Part::rows, width, headerHeight);
         p.unclip();
     } else {
         p.setBand(st.verticalOffset, 0, available);
-        p.clip({0, 0, width - 12, st.bodyHeight});
+        p.clip({0, 0, width - scrollbarRoom, st.bodyHeight});
         listHeader(p, app, st, true, width);
         congress_paint::drawTable(p, app, st, congress_paint::Part::all, width, headerHeight);
         p.unclip();
     }
-    p.setBand(0, 0, 1e300);
+    p.setBand(0, 0, Painter::endless);
 
     p.scrollbar(ui::ScrollbarKind::congressVertical, ui::Axis::vertical,
                 {width - scrollbarWidth, body ? 0 : t, scrollbarWidth, st.bodyHeight}, st.verticalOffset,
                 st.maxVertical, st.bodyHeight);
     p.scrollbar(ui::ScrollbarKind::congressHorizontal, ui::Axis::horizontal,
-                {14, available, std::max(width - 28, 0.0), 6 / scale}, st.horizontalOffset,
-                std::max(st.contentWidth - width + 28, 0.0), std::max(width - 28, 1.0));
+                {inset, available, std::max(width - 2.0 * inset, 0.0), scrollbarThickness / scale},
+                st.horizontalOffset, std::max(st.contentWidth - width + 2.0 * inset, 0.0),
+                std::max(width - 2.0 * inset, 1.0));
 
     // Read again: a window load above may have replaced the failure the reserve was sized for.
     const std::string_view shown = congress_ui::shownFailure(app, st);
     const std::string_view message = shown.empty() ? std::string_view{st.notice} : shown;
     if (!message.empty()) {
-        p.clip({14, height - 26, std::max(width - 28, 1.0), 17});
+        p.clip({inset, height - statusTop, std::max(width - 2.0 * inset, 1.0), statusHeight});
         p.text(ui::Font::sans, ui::Weight::regular, shown.empty() ? p.palette.mutedText : p.palette.negative,
-               message, 14, height - 26, 11, std::max(width - 28, 1.0));
+               message, inset, height - statusTop, labelSize, std::max(width - 2.0 * inset, 1.0));
         p.unclip();
     }
 }
 
 std::string shortDollars(std::uint64_t dollars) {
-    if (dollars < 1000) return fmt::format("{}", dollars);
-    if (dollars >= 1'000'000 && dollars % 1'000'000 < 2) return fmt::format("{}M", dollars / 1'000'000);
-    return fmt::format("{}K", (dollars + 1) / 1000);
+    if (dollars < thousand) return fmt::format("{}", dollars);
+    if (dollars >= million && dollars % million < millionSlack) return fmt::format("{}M", dollars / million);
+    return fmt::format("{}K", (dollars + 1) / thousand);
 }
 
 std::string shortText(std::string_view text, std::size_t characters) {
@@ -500,7 +615,7 @@ std::string shortText(std::string_view text, std::size_t characters) {
     std::size_t count = 0;
     std::size_t cutAt = text.size();
     for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+        if (base::utf8::continuation(text[i])) continue;
         if (count + 1 == characters) cutAt = i;
         ++count;
     }
@@ -509,8 +624,9 @@ std::string shortText(std::string_view text, std::size_t characters) {
 }
 
 std::string dateText(std::string_view date) {
-    if (date.size() < 10) return "\u2014";
-    return fmt::format("{}/{}/{}", date.substr(5, 2), date.substr(8, 2), date.substr(2, 2));
+    if (date.size() < isoDateLength) return "\u2014";
+    return fmt::format("{}/{}/{}", date.substr(monthAt, fieldLength), date.substr(dayAt, fieldLength),
+                       date.substr(yearTensAt, fieldLength));
 }
 
 std::string amountText(const std::optional<congress::AmountRange>& amount) {
@@ -521,10 +637,10 @@ std::string amountText(const std::optional<congress::AmountRange>& amount) {
 
 std::string alertTime(std::int64_t unixSeconds) {
     const congress::calendar::Date d = congress::calendar::civilDate(unixSeconds);
-    if (d.year > 9999) return "\u2014";
-    const std::int64_t secondOfDay = ((unixSeconds % 86400) + 86400) % 86400;
-    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}", d.year, d.month, d.day, secondOfDay / 3600,
-                       secondOfDay % 3600 / 60);
+    if (d.year > lastYear) return "\u2014";
+    const std::int64_t secondOfDay = ((unixSeconds % secondsPerDay) + secondsPerDay) % secondsPerDay;
+    return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}", d.year, d.month, d.day, secondOfDay / secondsPerHour,
+                       secondOfDay % secondsPerHour / secondsPerMinute);
 }
 
 } // namespace app::congress_draw

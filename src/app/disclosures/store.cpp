@@ -2,6 +2,7 @@
 
 #include "app/shell/app.hpp"
 #include "app/shell/notifications.hpp"
+#include "boundary/action_offsets.hpp"
 #include "boundary/kesto.h"
 #include "congress/sources.hpp"
 
@@ -16,6 +17,7 @@ namespace {
 using base::Error;
 using base::fail;
 using congress::ingest::ReplyKind;
+using Run = action_range::CongressRefresh;
 
 constexpr std::size_t maxMessageBytes = 256;
 
@@ -175,18 +177,18 @@ base::Result<void> toggleRefresh(App& app) {
 base::Result<void> runControl(App& app, std::int32_t action) {
     base::Result<void> result{};
     switch (action) {
-    case runStop:
+    case action_range::id(Run::stop):
         cancelDisclosures(app);
         break;
-    case runReviewTerms: {
+    case action_range::id(Run::reviewTerms): {
         const std::string home = std::string{congress::sources::senateSearchOrigin} + "/search/home/";
         kesto_open_url(home.c_str());
         break;
     }
-    case runAcceptTerms:
+    case action_range::id(Run::acceptTerms):
         result = answerTerms(app, true);
         break;
-    case runHouseOnly:
+    case action_range::id(Run::houseOnly):
         if (app.congress.initialised) result = answerTerms(app, false);
         break;
     default:

@@ -5,7 +5,6 @@
 
 #include "app/disclosures/markers.hpp"
 #include "app/disclosures/panes.hpp"
-#include "app/input/actions.hpp"
 #include "congress/congress.hpp"
 #include "congress/ingest.hpp"
 
@@ -22,11 +21,6 @@ struct App;
 }
 
 namespace app::congress_view {
-
-inline constexpr std::int32_t runStop = actions::range::congressRefresh.first;
-inline constexpr std::int32_t runReviewTerms = actions::range::congressRefresh.first + 1;
-inline constexpr std::int32_t runAcceptTerms = actions::range::congressRefresh.first + 2;
-inline constexpr std::int32_t runHouseOnly = actions::range::congressRefresh.first + 3;
 
 inline constexpr std::string_view databaseFile = "congress.sqlite3";
 inline constexpr std::string_view noSnapshotText =
@@ -86,8 +80,8 @@ base::Result<void> answerTerms(App& app, bool accept);
 // 3503 and the pane's refresh control: stop a running run, else start one.
 base::Result<void> toggleRefresh(App& app);
 
-// The run controls 6900 (stop), 6901 ("Review terms"), 6902 ("Accept & continue") and 6903
-// ("House only"), each followed by a pump.
+// The run controls of `action_range::CongressRefresh` (stop, "Review terms", "Accept & continue"
+// and "House only"), each followed by a pump.
 base::Result<void> runControl(App& app, std::int32_t action);
 
 // One answer of the disclosure fetcher; `kind` as qiv_congress_received gives it.

@@ -7,6 +7,7 @@
 #include "ui/draw.hpp"
 #include "ui/text_fit.hpp"
 
+#include "base/clock_units.hpp"
 #include "base/utf8.hpp"
 #include "json/write.hpp"
 
@@ -23,12 +24,26 @@ using action_range::CongressPane;
 using congress_ui::CongressView;
 using congress_ui::Live;
 
-constexpr double cellSize = 12;
 constexpr double columnGap = 8;
-constexpr double headerRowHeight = 19;
 constexpr double rowHeight = congress_ui::rowHeight;
 constexpr std::int64_t lateLagSeconds = 3'974'400; // 46 days
 constexpr std::size_t maxTickerMessageBytes = 128;
+// The row of column heads: its fill's height and how far its labels sit below the fill's top; and
+// the top of an empty view's message below the header.
+constexpr double headsFill = 19, headsTextDrop = 2, emptyTextTop = 30;
+// A cell's text is cut to this many bytes before it is drawn; a menu's labels longer than the
+// native menu takes are not given.
+constexpr std::size_t maxCellBytes = 1023, maxMenuBytes = 1024;
+// A button's label keeps this much of its width clear, half on either side.
+constexpr double buttonLabelRoom = 12;
+// The texts cut to their column, in characters: a trade's politician, owner and asset, and the
+// directory's name.
+constexpr std::size_t politicianChars = 22, ownerChars = 8, assetChars = 40, nameChars = 24;
+// A button whose label is short is this wide, and a longer one is the label and this much.
+constexpr double minButtonWidth = 40, buttonPadding = 20;
+
+constexpr std::array<std::string_view, 3> politicianMenu{"Open Profile", "Track Filings",
+                                                         "Copy Disclosure Link"};
 
 constexpr ui::Color32 democratDark = 0x79adffff;
 constexpr ui::Color32 democratLight = 0x1d62baff;
@@ -70,19 +85,19 @@ constexpr std::array<Column, 12> tradeColumns{{
     {Col::filed, "FILED", 8},
     {Col::traded, "TRADED", 8},
     {Col::lag, "LAG", 4},
-    {Col::politician, "POLITICIAN", 22},
+    {Col::politician, "POLITICIAN", politicianChars},
     {Col::party, "PTY", 4},
     {Col::chamber, "C", 1},
     {Col::type, "TYPE", 4},
     {Col::ticker, "TICKER", 6},
     {Col::amount, "AMOUNT", 13},
     {Col::ret, "RETURN", 7},
-    {Col::owner, "OWNER", 8},
-    {Col::asset, "ASSET", 40},
+    {Col::owner, "OWNER", ownerChars},
+    {Col::asset, "ASSET", assetChars},
 }};
 constexpr std::array<Column, 7> directoryColumns{{
     {Col::track, "TRK", 3},
-    {Col::name, "POLITICIAN", 24},
+    {Col::name, "POLITICIAN", nameChars},
     {Col::partyLetter, "PTY", 4},
     {Col::state, "ST", 3},
     {Col::chamberName, "CH", 7},
@@ -124,8 +139,8 @@ std::vector<Placed> layout(const Live& st, double cw, double& contentWidth) {
         break;
     }
     std::vector<Placed> placed;
-    double x = 14 - st.horizontalOffset;
-    double total = 28;
+    double x = inset - st.horizontalOffset;
+    double total = 2.0 * inset;
     for (const Column& c : columns) {
         if (!shown(st, c.id)) continue;
         const double w = c.chars * cw;
@@ -153,7 +168,7 @@ std::string returnText(const congress::profile::Model* model, std::int64_t trade
     if (r == returns.end()) return "n/a";
     found = true;
     value = r->value;
-    return fmt::format("{}{:.1f}%", r->value >= 0 ? "+" : "", r->value * 100);
+    return fmt::format("{}{:.1f}%", r->value >= 0 ? "+" : "", r->value * percent);
 }
 
 Cell tradeCell(const Painter& p, const Live& st, const congress::TradeRow& row, Col id) {
@@ -166,10 +181,11 @@ Cell tradeCell(const Painter& p, const Live& st, const congress::TradeRow& row, 
     case Col::lag: {
         const std::int64_t lag = row.filedTimestamp - row.txTimestamp;
         if (row.filedTimestamp == 0 || row.txTimestamp == 0) return {"-", pal.secondaryText};
-        return {fmt::format("{}d", lag / 86400), lag >= lateLagSeconds ? pal.negative : pal.secondaryText};
+        return {fmt::format("{}d", lag / base::clock_units::secondsPerDay),
+                lag >= lateLagSeconds ? pal.negative : pal.secondaryText};
     }
     case Col::politician:
-        return {congress_draw::shortText(row.politicianName, 22), p.partyColor(row.party)};
+        return {congress_draw::shortText(row.politicianName, politicianChars), p.partyColor(row.party)};
     case Col::party:
         return {fmt::format("{}-{}", partyLetter(row.party), row.state.value_or("")),
                 p.partyColor(row.party)};
@@ -200,9 +216,10 @@ Cell tradeCell(const Painter& p, const Live& st, const congress::TradeRow& row, 
         return {std::move(text), !found ? pal.secondaryText : value >= 0 ? pal.positive : pal.negative};
     }
     case Col::owner:
-        return {row.owner ? congress_draw::shortText(*row.owner, 8) : std::string{"Self"}, pal.secondaryText};
+        return {row.owner ? congress_draw::shortText(*row.owner, ownerChars) : std::string{"Self"},
+                pal.secondaryText};
     case Col::asset:
-        return {congress_draw::shortText(row.assetName, 40), pal.secondaryText};
+        return {congress_draw::shortText(row.assetName, assetChars), pal.secondaryText};
     default:
         return {{}, pal.text};
     }
@@ -214,7 +231,7 @@ Cell directoryCell(const Painter& p, const congress::PoliticianSummary& row, Col
     case Col::track:
         return {row.tracked ? "\u2605" : "\u2606", pal.accent};
     case Col::name:
-        return {congress_draw::shortText(row.name, 24), p.partyColor(row.party)};
+        return {congress_draw::shortText(row.name, nameChars), p.partyColor(row.party)};
     case Col::partyLetter:
         return {std::string{partyLetter(row.party)}, p.partyColor(row.party)};
     case Col::state:
@@ -247,7 +264,8 @@ Cell alertCell(const Painter& p, const congress::Alert& row, Col id) {
 void monoCell(const Painter& p, const Cell& cell, double x, double y, double w) {
     if (cell.text.empty()) return;
     p.clip({x, y, std::max(w, 0.0), rowHeight});
-    p.text(ui::Font::mono, ui::Weight::regular, cell.color, base::utf8::cut(cell.text, 1023), x, y, cellSize);
+    p.text(ui::Font::mono, ui::Weight::regular, cell.color, base::utf8::cut(cell.text, maxCellBytes), x, y,
+           textSize);
     p.unclip();
 }
 
@@ -255,11 +273,11 @@ void monoCell(const Painter& p, const Cell& cell, double x, double y, double w) 
 // four-character column: the text shrinks to the column instead of losing its unit.
 void fittedCell(const Painter& p, const Cell& cell, double x, double y, double w) {
     if (cell.text.empty()) return;
-    const std::string_view text = base::utf8::cut(cell.text, 1023);
-    const double natural = p.width(ui::Font::mono, ui::Weight::regular, text, cellSize);
-    const double size = natural > w && natural > 0 ? cellSize * std::max(w, 0.0) / natural : cellSize;
+    const std::string_view text = base::utf8::cut(cell.text, maxCellBytes);
+    const double natural = p.width(ui::Font::mono, ui::Weight::regular, text, textSize);
+    const double size = natural > w && natural > 0 ? textSize * std::max(w, 0.0) / natural : textSize;
     p.clip({x, y, std::max(w, 0.0), rowHeight});
-    p.text(ui::Font::mono, ui::Weight::regular, cell.color, text, x, y + (cellSize - size) / 2, size);
+    p.text(ui::Font::mono, ui::Weight::regular, cell.color, text, x, y + (textSize - size) / 2.0, size);
     p.unclip();
 }
 
@@ -279,16 +297,14 @@ void tradeControls(Painter& p, const congress::TradeRow& row, std::int32_t i, co
             p.control(action_range::id(CongressPane::tradeSource) + i, "Open disclosure source", r);
         } else if (c.id == Col::politician) {
             if (p.control(action_range::id(CongressPane::tradePolitician) + i, row.politicianName, r))
-                p.menu(action_range::id(CongressPane::tradePolitician) + i,
-                       labelsJson(std::array<std::string_view, 3>{"Open Profile", "Track Filings",
-                                                                  "Copy Disclosure Link"}));
+                p.menu(action_range::id(CongressPane::tradePolitician) + i, labelsJson(politicianMenu));
         } else if (c.id == Col::ticker && row.ticker) {
             if (p.control(action_range::id(CongressPane::tradeTicker) + i, *row.ticker, r)) {
                 const std::string who = "Who in Congress Traded " + *row.ticker;
                 const std::string items =
                     labelsJson(std::array<std::string_view, 3>{"Open Chart", who, "Add to Watchlist"});
                 p.menu(action_range::id(CongressPane::tradeTicker) + i,
-                       items.size() <= 1024 ? std::string_view{items} : std::string_view{"[]"});
+                       items.size() <= maxMenuBytes ? std::string_view{items} : std::string_view{"[]"});
                 p.tip(action_range::id(CongressPane::tradeTicker) + i,
                       "Click: chart \u00b7 right-click: more");
             }
@@ -377,32 +393,38 @@ void Painter::input(std::int32_t action, std::string_view text, std::string_view
 
 void Painter::button(std::int32_t action, std::string_view label, bool active, double x, double y,
                      double w) const {
-    constexpr double height = 25;
-    const ui::Rect r{x, y, w, height};
+    const ui::Rect r{x, y, w, controlHeight};
     const double shift = ui::draw::buttonFace(
         app.ui, action, active ? ui::draw::ButtonState::selected : ui::draw::ButtonState::normal,
-        {x, y - scroll_, w, height});
-    const double lw = std::min(width(ui::Font::sans, ui::Weight::medium, label, 11), std::max(w - 12, 0.0));
-    const double th = view_.lineHeight(ui::Font::sans, ui::Weight::medium, 11);
-    text(ui::Font::sans, ui::Weight::medium, active ? palette.accent : palette.text, label, x + (w - lw) / 2,
-         y + (height - th) / 2 + shift, 11, std::max(w - 12, 0.0));
+        {x, y - scroll_, w, controlHeight});
+    const double lw = std::min(width(ui::Font::sans, ui::Weight::medium, label, labelSize),
+                               std::max(w - buttonLabelRoom, 0.0));
+    const double th = view_.lineHeight(ui::Font::sans, ui::Weight::medium, labelSize);
+    text(ui::Font::sans, ui::Weight::medium, active ? palette.accent : palette.text, label,
+         x + (w - lw) / 2.0, y + (controlHeight - th) / 2.0 + shift, labelSize,
+         std::max(w - buttonLabelRoom, 0.0));
     control(action, label, r, true, active ? ui::style::selected : ui::style::none);
+}
+
+double Painter::buttonWidth(std::string_view label) const {
+    return std::max(width(ui::Font::sans, ui::Weight::medium, label, labelSize) + buttonPadding,
+                    minButtonWidth);
 }
 
 double Painter::statLabels(std::span<const std::string> labels, bool paint, double paneWidth, double x,
                            double y) const {
     for (const std::string& label : labels) {
-        const double w = width(ui::Font::mono, ui::Weight::regular, label, cellSize);
-        if (x + w > paneWidth - 14 && x > 14) {
-            x = 14;
-            y += 18;
+        const double w = width(ui::Font::mono, ui::Weight::regular, label, textSize);
+        if (x + w > paneWidth - inset && x > inset) {
+            x = inset;
+            y += statPitch;
         }
         if (paint)
-            text(ui::Font::mono, ui::Weight::regular, palette.text, label, x, y, cellSize,
-                 paneWidth - x - 14);
-        x += w + 12;
+            text(ui::Font::mono, ui::Weight::regular, palette.text, label, x, y, textSize,
+                 paneWidth - x - inset);
+        x += w + statGap;
     }
-    return y + 24;
+    return y + statBelow;
 }
 
 void Painter::scrollbar(ui::ScrollbarKind kind, ui::Axis axis, ui::Rect r, double offset, double maximum,
@@ -425,25 +447,25 @@ ui::Color32 Painter::partyColor(congress::Party party) const {
 }
 
 void drawTable(Painter& p, App&, Live& st, Part part, double width, double headerHeight) {
-    const double cw = p.width(ui::Font::mono, ui::Weight::regular, "M", cellSize);
+    const double cw = p.width(ui::Font::mono, ui::Weight::regular, "M", textSize);
     double contentWidth = 0;
     const std::vector<Placed> cols = layout(st, cw, contentWidth);
     if (st.view == CongressView::alerts) contentWidth = std::max(contentWidth, width);
     st.contentWidth = contentWidth;
-    const double maxHorizontal = std::max(contentWidth - width + 28, 0.0);
+    const double maxHorizontal = std::max(contentWidth - width + 2.0 * inset, 0.0);
     if (st.horizontalOffset > maxHorizontal) {
         st.horizontalOffset = maxHorizontal;
     }
-    const double t = headerHeight + 23;
+    const double t = headerHeight + headsHeight;
     if (part != Part::rows) {
-        p.fill(p.palette.subtleFill, {0, headerHeight, width, headerRowHeight});
+        p.fill(p.palette.subtleFill, {0, headerHeight, width, headsFill});
         for (const Placed& c : cols)
-            monoCell(p, {std::string{c.label}, p.palette.accent}, c.x, headerHeight + 2, c.w);
+            monoCell(p, {std::string{c.label}, p.palette.accent}, c.x, headerHeight + headsTextDrop, c.w);
     }
     if (part == Part::header) return;
 
-    const std::size_t limit =
-        std::min<std::size_t>(static_cast<std::size_t>(st.rowsPerPage) + 2, congress_ui::maxDrawnRows);
+    const std::size_t limit = std::min<std::size_t>(static_cast<std::size_t>(st.rowsPerPage + rowsBeyondPage),
+                                                    congress_ui::maxDrawnRows);
     const auto visible = [&](double y) { return y + rowHeight >= 0; };
     std::size_t rows = 0;
     switch (st.view) {
@@ -497,19 +519,20 @@ void drawTable(Painter& p, App&, Live& st, Part part, double width, double heade
     }
     if (rows == 0) {
         const std::string text = emptyText(st);
-        const double y = headerHeight + 30;
+        const double y = headerHeight + emptyTextTop;
         if (st.view != CongressView::alerts) {
-            p.text(ui::Font::sans, ui::Weight::regular, p.palette.secondaryText, text, 14, y, 12, width - 28);
+            p.text(ui::Font::sans, ui::Weight::regular, p.palette.secondaryText, text, inset, y, textSize,
+                   width - 2.0 * inset);
             return;
         }
         // The alerts' guidance is a sentence and is wrapped, not cut, on a narrow pane.
         const std::vector<std::string> lines =
-            ui::text_fit::wrapLines(text, width - 28, [&p](const std::string& line) {
-                return p.width(ui::Font::sans, ui::Weight::regular, line, 12);
+            ui::text_fit::wrapLines(text, width - 2.0 * inset, [&p](const std::string& line) {
+                return p.width(ui::Font::sans, ui::Weight::regular, line, textSize);
             });
         for (std::size_t i = 0; i < lines.size(); ++i)
-            p.text(ui::Font::sans, ui::Weight::regular, p.palette.secondaryText, lines[i], 14,
-                   y + static_cast<double>(i) * congress_ui::rowHeight, 12, width - 28);
+            p.text(ui::Font::sans, ui::Weight::regular, p.palette.secondaryText, lines[i], inset,
+                   y + static_cast<double>(i) * congress_ui::rowHeight, textSize, width - 2.0 * inset);
     }
 }
 

@@ -123,12 +123,6 @@ ui::PaneId smallestPane(const GroupFrame& group) {
     return *std::min_element(group.panes.begin(), group.panes.end());
 }
 
-Color32 withAlpha(Color32 color, double factor) {
-    const double alpha =
-        std::round(static_cast<double>(color & ui::alphaMask) * std::clamp(factor, 0.0, 1.0));
-    return (color & ui::colourMask) | static_cast<Color32>(alpha);
-}
-
 bool hovered(const App& app, Rect r) {
     const ui::HoverPoint& hover = app.ui.hover;
     const double s = app.ui.verticalScale;
@@ -186,7 +180,7 @@ void drawTab(App& app, const ui::Painter& p, const Rect& frame, const Pane& pane
                     std::max(r.w - 2.0 * underlineInset, 0.0), underlineHeight},
                    underlineRadius);
     } else if (hovered(app, r)) {
-        p.fill(withAlpha(palette.subtleFill, hoverShare), r, tabRadius);
+        p.fill(ui::fade(palette.subtleFill, hoverShare), r, tabRadius);
     }
     tabControl(app, pane.id, frame, controller::title(pane), active, r);
 
@@ -247,7 +241,7 @@ void drawGroup(App& app, const ui::Painter& p, const workspace::Workspace& ws, c
     if (group.opacity < 1) kesto_set_opacity(group.opacity);
 
     p.fill(palette.panel, group.frame, groupRadius);
-    p.stroke(focusedGroup ? withAlpha(palette.accent, focusedOutlineShare) : palette.separator, group.frame,
+    p.stroke(focusedGroup ? ui::fade(palette.accent, focusedOutlineShare) : palette.separator, group.frame,
              groupRadius, focusedGroup ? focusedOutlineWidth : outlineWidth);
 
     const chrome::HeaderLayout header = chrome::headerLayout(group, ws);
@@ -262,7 +256,7 @@ void drawGroup(App& app, const ui::Painter& p, const workspace::Workspace& ws, c
     }
     if (header.hidden.w > 0) {
         const Rect& r = header.hidden;
-        if (hovered(app, r)) p.fill(withAlpha(palette.subtleFill, hoverShare), r, tabRadius);
+        if (hovered(app, r)) p.fill(ui::fade(palette.subtleFill, hoverShare), r, tabRadius);
         const std::string mark = chrome::hiddenTabsText(header.hiddenCount);
         const double w = p.width(ui::Font::mono, ui::Weight::regular, mark, chrome::tabCodeSize);
         p.textCentred(ui::Font::mono, ui::Weight::medium, palette.accent, mark, r.x + (r.w - w) / 2.0,
@@ -309,7 +303,7 @@ void drawDividers(App& app, const ui::Painter& p, const workspace::Layout& layou
                                     std::max(d.rect.h - 2.0 * gripInset, 0.0)}
                              : Rect{d.rect.x + gripInset, d.rect.y + d.rect.h / 2 - 1,
                                     std::max(d.rect.w - 2.0 * gripInset, 0.0), gripThickness};
-        p.fill(withAlpha(app.ui.palette.accent, gripShare), bar, 1);
+        p.fill(ui::fade(app.ui.palette.accent, gripShare), bar, 1);
     }
 }
 
@@ -380,7 +374,7 @@ void drawDragFeedback(App& app, const ui::Painter& p, const workspace::Workspace
             Rect ghost{at->first + ghostOffsetX, at->second + ghostOffsetY, w, ghostHeight};
             if (compassArea && ui::intersects(ghost, *compassArea))
                 ghost.y = compassArea->y + compassArea->h + ghostCompassGap;
-            p.fill(withAlpha(palette.panel, ghostShare), ghost, ghostRadius);
+            p.fill(ui::fade(palette.panel, ghostShare), ghost, ghostRadius);
             p.stroke(palette.accent, ghost, ghostRadius, 1);
             const chrome::FittedTitle fitted = chrome::fittedTitle(title, w - ghostPadding, ghostTextSize);
             p.textCentred(ui::Font::sans, ui::Weight::medium, palette.text, fitted.text,

@@ -128,9 +128,8 @@ std::optional<Routed> rows(App& app, const Press& press) {
     // other live ones are their panes' to handle.
     const std::optional<ui::draw::SecurityRow> row = ui::draw::securityAction(app.ui, press.id);
     if (!row) return done({}, After::quiet);
-    const ui::security_actions::Record* record = app.ui.securityRows.find(press.id);
-    if (record && panes::watchlist_panel::opensSecurity(record->kind))
-        return done(panes::watchlist_panel::securityAction(app, *row, record->kind), After::syncFirst);
+    if (panes::watchlist_panel::opensSecurity(row->kind))
+        return done(panes::watchlist_panel::securityAction(app, *row), After::syncFirst);
     return marketPanes(app, press);
 }
 

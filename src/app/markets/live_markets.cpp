@@ -61,6 +61,18 @@ std::optional<Enum> tagged(std::string_view text) {
     return found;
 }
 
+// The tag of the option a press of a choice's buttons picks, the choice's first button being
+// `first` and its options those of `Enum` in order; none for a press outside the choice.
+template <typename Enum, LiveMarkets first>
+std::optional<std::string_view> chosenTag(ui::ActionId local) {
+    const ui::ActionId option = local - action_range::id(first);
+    std::optional<std::string_view> found;
+    boost::mp11::mp_for_each<boost::describe::describe_enumerators<Enum>>([&](auto e) {
+        if (option == static_cast<ui::ActionId>(e.value)) found = e.name;
+    });
+    return found;
+}
+
 std::optional<double> number(std::string_view text) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -637,21 +649,12 @@ std::optional<base::Result<void>> action(App& app, ui::ActionId local) {
             result = commands::execute(app, command::securityCommand(app.registry, target.security) + " GP");
         }
         return result;
-    } else if (local >= action_range::id(LiveMarkets::metric) &&
-               local < action_range::id(LiveMarkets::metric) + 4) {
-        static constexpr std::array<std::string_view, 4> tags = {"change", "volume", "open_interest",
-                                                                 "funding"};
-        setting("live.metric", tags[static_cast<std::size_t>(local - action_range::id(LiveMarkets::metric))]);
-    } else if (local >= action_range::id(LiveMarkets::window) &&
-               local < action_range::id(LiveMarkets::window) + 3) {
-        static constexpr std::array<std::string_view, 3> tags = {"m1", "m5", "h24"};
-        setting("live.window", tags[static_cast<std::size_t>(local - action_range::id(LiveMarkets::window))]);
-    } else if (local >= action_range::id(LiveMarkets::filter) &&
-               local < action_range::id(LiveMarkets::filter) + 5) {
-        static constexpr std::array<std::string_view, 5> tags = {"all", "large_trade", "volume_burst",
-                                                                 "wide_spread", "depth_drop"};
-        setting("radar.filter",
-                tags[static_cast<std::size_t>(local - action_range::id(LiveMarkets::filter))]);
+    } else if (const auto metric = chosenTag<Metric, LiveMarkets::metric>(local)) {
+        setting("live.metric", *metric);
+    } else if (const auto window = chosenTag<Window, LiveMarkets::window>(local)) {
+        setting("live.window", *window);
+    } else if (const auto filter = chosenTag<EventFilter, LiveMarkets::filter>(local)) {
+        setting("radar.filter", *filter);
     } else {
         return std::nullopt;
     }

@@ -154,8 +154,6 @@ constexpr double changeFullScale = 20;
 constexpr double volumeFullScale = 1000000;
 constexpr double heatAlphaCap = 0.32;
 constexpr double heatAlphaFloor = 0.12;
-constexpr double alphaMax = 255;
-constexpr Color32 alphaMask = 0xFF;
 
 // A funding cell's lines and, when wide, its two sparklines with their captions.
 constexpr double fundingLineTop = 29;
@@ -234,11 +232,6 @@ std::string clockText(std::uint64_t ms) {
     const std::uint64_t seconds = (ms / secondMs) % secondsPerDay;
     return fmt::format("{:02}:{:02}:{:02}", seconds / secondsPerHour,
                        seconds / secondsPerMinute % secondsPerMinute, seconds % secondsPerMinute);
-}
-
-Color32 scaledAlpha(Color32 color, double factor) {
-    const double alpha = static_cast<double>(color & alphaMask) * factor;
-    return (color & ~alphaMask) | static_cast<Color32>(std::clamp(std::round(alpha), 0.0, alphaMax));
 }
 
 void spark(const ui::Painter& pen, const ui::theme::Palette& palette, const Row& row, bool funding, double x,
@@ -501,7 +494,7 @@ void draw(App& app, const Pane& requested, double width, double height) {
         Color32 background = palette.subtleFill;
         if (!funding && row.fresh && v) {
             const double s = settings.metric == Metric::change ? changeFullScale : volumeFullScale;
-            background = scaledAlpha(sign, std::min(std::fabs(*v) / s, heatAlphaCap) + heatAlphaFloor);
+            background = ui::fade(sign, std::min(std::fabs(*v) / s, heatAlphaCap) + heatAlphaFloor);
         }
         const Rect face{x, y, cw, h - cellFaceGap};
         pen.fill(background, face, cellRadius);

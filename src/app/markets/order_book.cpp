@@ -50,11 +50,6 @@ constexpr std::string_view detailsTip =
     "rise at a retained price. Absorption is an estimate from executions at an unchanged best price "
     "and maintained displayed size.";
 
-Color32 withAlpha(Color32 color, double factor) {
-    const double alpha = static_cast<double>(color & ui::alphaMask) * std::clamp(factor, 0.0, 1.0);
-    return (color & ui::colourMask) | static_cast<Color32>(std::lround(alpha));
-}
-
 double parsed(std::string_view text) {
     double value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -160,13 +155,17 @@ BookPaint& Paints::lookup(std::string_view key, bool& fresh) {
             return slot;
         }
     }
-    BookPaint* oldest = &slots.front();
-    for (BookPaint& slot : slots)
-        if (slot.lastPainted < oldest->lastPainted) oldest = &slot;
-    *oldest = BookPaint{};
-    if (trading::crypto_protocol::acceptableText(key, maxKeyBytes)) oldest->key = key;
+    BookPaint* taken = nullptr;
+    if (slots.size() < paintSlots) {
+        if (slots.empty()) slots.reserve(paintSlots);
+        taken = &slots.emplace_back();
+    } else {
+        taken = &*std::ranges::min_element(slots, {}, &BookPaint::lastPainted);
+        *taken = BookPaint{};
+    }
+    if (trading::crypto_protocol::acceptableText(key, maxKeyBytes)) taken->key = key;
     fresh = true;
-    return *oldest;
+    return *taken;
 }
 
 std::string compactNumber(double value) {
@@ -202,12 +201,12 @@ void rows(App& app, render::FlashState& flash, const Side& side, std::span<const
         const double y = top + rowHeight * static_cast<double>(i);
         if (maximum > 0) {
             const double share = std::clamp(cumulative[level] / maximum, 0.0, 1.0);
-            kesto_rect(withAlpha(sideColor, palette.dark ? barAlphaDark : barAlphaLight), bodyLeft, y * s,
+            kesto_rect(ui::fade(sideColor, palette.dark ? barAlphaDark : barAlphaLight), bodyLeft, y * s,
                        width * share, (rowHeight - 1) * s, 0);
         }
         if (side.changed[level] > 0)
-            render::flash(app, flash, withAlpha(sideColor, flashAlpha), {bodyLeft, y, width, rowHeight - 1},
-                          0, side.changed[level], flashSeconds);
+            render::flash(app, flash, ui::fade(sideColor, flashAlpha), {bodyLeft, y, width, rowHeight - 1}, 0,
+                          side.changed[level], flashSeconds);
         const double textY = y + (rowHeight - levelTextHeight) / 2.0;
         const double priceWidth = std::max(width * priceShare - priceGap, 1.0);
         kesto_clip(priceLeft, textY * s, priceWidth, levelClipHeight * s);

@@ -15,6 +15,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace app {
 struct App;
@@ -58,9 +59,11 @@ struct BookPaint {
     Side asks;
 };
 
-// The 80 ladder slots, kept for the whole process.
+// The ladder slots, at most 80, kept for the whole process. A slot is made when a book is first
+// painted, in room kept for all 80 from the first, so that a slot never moves and a program that
+// shows no book holds none.
 struct Paints {
-    std::array<BookPaint, paintSlots> slots{};
+    std::vector<BookPaint> slots;
 
     // The slot painting `key`; otherwise the least recently painted one, cleared and keyed (a key
     // that is not valid text of at most 159 bytes leaves it keyless). `fresh` tells the caller to

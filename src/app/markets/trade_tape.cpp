@@ -73,11 +73,6 @@ TapeState* stateOf(App& app, ui::PaneId pane) {
     return nullptr;
 }
 
-Color32 withAlpha(Color32 color, double factor) {
-    return (color & ui::colourMask) |
-           static_cast<Color32>(std::lround(static_cast<double>(color & ui::alphaMask) * factor));
-}
-
 // Text ending at `right`, shrunk to fit `limit`.
 void rightText(const ui::Painter& pen, Color32 color, std::string_view text, double right, double y,
                double limit, double size) {
@@ -329,7 +324,7 @@ void draw(App& app, double width, double height) {
                      {highlightLeft, top, width - (bodyLeft + highlightLeft), highlightHeight});
         if (!shown.frozen && !shown.recorded && trade.time <= nowMs) {
             const double age = static_cast<double>(nowMs - trade.time) / msPerSecond;
-            render::flash(app, flash, withAlpha(sideColor, flashAlpha),
+            render::flash(app, flash, ui::fade(sideColor, flashAlpha),
                           {highlightLeft, top, width - (bodyLeft + highlightLeft), highlightHeight}, 0,
                           mediaNow - age, flashSeconds);
         }

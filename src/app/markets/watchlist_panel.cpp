@@ -470,11 +470,11 @@ std::optional<base::Result<void>> watchlistAction(App& app, ui::ActionId id) {
     return std::nullopt;
 }
 
-base::Result<void> securityAction(App& app, const ui::draw::SecurityRow& row, std::uint8_t kind) {
-    if (!opensSecurity(kind)) return base::fail(base::Error::InvalidSecurityAction);
+base::Result<void> securityAction(App& app, const ui::draw::SecurityRow& row) {
+    if (!opensSecurity(row.kind)) return base::fail(base::Error::InvalidSecurityAction);
     const market::securities::Symbol* record = app.registry.at(static_cast<std::size_t>(row.security));
     if (!record || record->key != row.key) return base::fail(base::Error::StaleSecurityControl);
-    if (kind == row_kind::sidebarRow &&
+    if (row.kind == row_kind::sidebarRow &&
         std::ranges::find(app.watchlist.items(), row.security) == app.watchlist.items().end())
         return base::fail(base::Error::StaleSecurityControl);
     return openChart(app, static_cast<std::size_t>(row.security));

@@ -58,7 +58,7 @@ std::optional<base::Result<void>> watchlistAction(App& app, ui::ActionId id);
 // Opens the security of a row that another painter drew (the sidebar's watch rows, rows of other
 // pane bodies): `InvalidSecurityAction` for another kind of row, `StaleSecurityControl` when its
 // security changed or, for a watch row, left the watchlist.
-base::Result<void> securityAction(App& app, const ui::draw::SecurityRow& row, std::uint8_t kind);
+base::Result<void> securityAction(App& app, const ui::draw::SecurityRow& row);
 // True for the row kinds securityAction opens.
 constexpr bool opensSecurity(std::uint8_t kind) {
     return kind == row_kind::sidebarRow || kind == row_kind::bodyRow || kind == row_kind::bodyChart;

@@ -126,9 +126,8 @@ void flash(App& app, FlashState& state, ui::Color32 color, ui::Rect rect, double
     const ui::Rect r{rect.x, rect.y * s, rect.w, rect.h * s};
     if (kesto_flash(color, r.x, r.y, r.w, r.h, radius, start, duration) != 0) return;
     const double remaining = std::clamp(1 - elapsed / duration, 0.0, 1.0);
-    const auto alpha =
-        static_cast<ui::Color32>(std::round(static_cast<double>(color & ui::alphaMask) * remaining));
-    kesto_rect((color & ui::colourMask) | alpha, r.x, r.y, r.w, r.h, radius);
+    const ui::Color32 faded = ui::fade(color, remaining);
+    kesto_rect(faded, r.x, r.y, r.w, r.h, radius);
     state.animating = true;
 }
 

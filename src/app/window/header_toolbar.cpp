@@ -27,6 +27,7 @@ using ui::Rect;
 
 namespace action {
 inline constexpr ui::ActionId firstGridPreset = actions::range::gridPresets.first;
+inline constexpr ui::ActionId sidebarToggle = action_range::id(action_range::AppToggle::toggleSidebar);
 } // namespace action
 
 namespace icon {
@@ -79,11 +80,6 @@ constexpr ui::Painter points = ui::Painter::points();
 bool hovered(const ui::HoverPoint& hover, Rect r) {
     return hover.valid && hover.surface == ui::surface::header && hover.x >= r.x && hover.x < r.x + r.w &&
            hover.y >= r.y && hover.y < r.y + r.h;
-}
-
-Color32 withAlpha(Color32 color, double factor) {
-    const double alpha = std::round(static_cast<double>(color & ui::alphaMask) * factor);
-    return (color & ui::colourMask) | static_cast<Color32>(alpha);
 }
 
 // Geometry here is in surface points; controls take layout units.
@@ -146,8 +142,7 @@ void draw(App& app, double width, double height) {
     // Left side: sidebar toggle and the data pill.
     double x = edgeMargin;
     if (!sidebarRight) {
-        h.iconButton(action_range::id(action_range::AppToggle::toggleSidebar), icon::sidebarLeft,
-                     sidebarToggleLabel, false, edgeMargin);
+        h.iconButton(action::sidebarToggle, icon::sidebarLeft, sidebarToggleLabel, false, edgeMargin);
         x = afterToggle;
     }
     const bool connected = !app.session.offline && indicators.publicStreamActive && indicators.mainStreamOpen;
@@ -171,7 +166,7 @@ void draw(App& app, double width, double height) {
     const Rect environmentPill{x2, cy - environmentRadius, w2, 2.0 * environmentRadius};
     const Color32 liveColor = palette.dark ? liveDark : liveLight;
     const Color32 base = live ? liveColor : kesto_accent_color();
-    h.rect(withAlpha(base, hovered(app.ui.hover, environmentPill) ? 1.0 : restingAlpha), environmentPill,
+    h.rect(ui::fade(base, hovered(app.ui.hover, environmentPill) ? 1.0 : restingAlpha), environmentPill,
            environmentRadius);
     points.text(Font::mono, ui::Weight::regular, white, environment, x2 + environmentTextLeft,
                 cy - points.lineHeight(Font::mono, ui::Weight::regular, textSize) / 2.0, textSize);
@@ -184,15 +179,14 @@ void draw(App& app, double width, double height) {
     // Right side, right to left.
     double r = width - rightMargin;
     if (sidebarRight) {
-        h.iconButton(action_range::id(action_range::AppToggle::toggleSidebar), icon::sidebarRight,
-                     sidebarToggleLabel, false, r - toggleOffset);
+        h.iconButton(action::sidebarToggle, icon::sidebarRight, sidebarToggleLabel, false, r - toggleOffset);
         r -= toggleRoom;
     }
     const std::string menu = viewMenu(app);
-    const ui::draw::ControlTarget toggle = ui::draw::controlTarget(
-        app.ui, ui::surface::header, action_range::id(action_range::AppToggle::toggleSidebar));
+    const ui::draw::ControlTarget toggle =
+        ui::draw::controlTarget(app.ui, ui::surface::header, action::sidebarToggle);
     kesto_control_menu_tree(toggle.surface, toggle.action, menu.c_str(), 0);
-    h.tip(action_range::id(action_range::AppToggle::toggleSidebar), sidebarToggleTip);
+    h.tip(action::sidebarToggle, sidebarToggleTip);
 
     char clock[clockCapacity] = {};
     const std::size_t written = kesto_clock(clock, sizeof clock, width > dateWidth ? 1 : 0);
@@ -204,28 +198,29 @@ void draw(App& app, double width, double height) {
     const std::string utc = utcTime(app.clock.unixSeconds());
     kesto_hover_tip(ui::surface::header, utc.c_str(), r - cw, cy - clockHeight / 2.0, cw, clockHeight);
 
-    const double x3501 = r - cw - clockGap - iconSpacing;
+    const double frameTimingX = r - cw - clockGap - iconSpacing;
     h.iconButton(action_range::id(Chrome::frameTiming), icon::frameTiming,
-                 h.shortcutTip("Frame Timing", Action::FrameTiming), app.frameTiming.enabled, x3501);
-    const double x3502 = x3501 - iconSpacing;
+                 h.shortcutTip("Frame Timing", Action::FrameTiming), app.frameTiming.enabled, frameTimingX);
+    const double alertsX = frameTimingX - iconSpacing;
     const std::uint64_t unread = indicators.unreadAlerts;
     h.iconButton(action_range::id(Chrome::alerts), icon::alerts, h.shortcutTip("Alerts", Action::Alerts),
-                 unread != 0, x3502);
+                 unread != 0, alertsX);
     if (unread != 0) {
-        h.rect(palette.negative, {x3502 + badgeLeft, cy - badgeRise, badgeSize, badgeSize}, badgeSize / 2.0);
+        h.rect(palette.negative, {alertsX + badgeLeft, cy - badgeRise, badgeSize, badgeSize},
+               badgeSize / 2.0);
         const std::string count = std::to_string(std::min(unread, maxBadgeCount));
         points.text(
             Font::sans, ui::Weight::regular, white, count,
-            x3502 + badgeCentre - points.width(Font::sans, ui::Weight::regular, count, badgeTextSize) / 2.0,
+            alertsX + badgeCentre - points.width(Font::sans, ui::Weight::regular, count, badgeTextSize) / 2.0,
             cy - badgeCentreRise - points.lineHeight(Font::sans, ui::Weight::regular, badgeTextSize) / 2.0,
             badgeTextSize);
     }
-    const double x3503 = x3502 - iconSpacing;
+    const double refreshX = alertsX - iconSpacing;
     h.iconButton(action_range::id(Chrome::disclosureRefresh), icon::refresh,
                  h.shortcutTip(indicators.disclosureRefreshRunning ? "Stop Congress Refresh"
                                                                    : "Refresh Congress Filings",
                                Action::Refresh),
-                 false, x3503);
+                 false, refreshX);
 
     // Grid presets, between the environment pill and the icons when there is room.
     std::array<double, gridPresets.size()> widths{};
@@ -235,7 +230,7 @@ void draw(App& app, double width, double height) {
         total += widths[i];
     }
     const double start = x2 + w2 + segmentsGap;
-    const double end = x3503 - iconsGap;
+    const double end = refreshX - iconsGap;
     const bool segments = end - start > total + commandRoom;
     const double x0 = end - total;
     if (segments) {

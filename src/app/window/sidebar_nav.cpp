@@ -23,22 +23,14 @@ constexpr double easeSeconds = 0.12;
 constexpr std::uint32_t animationFrameMs = 16;
 
 std::size_t animationSlot(ui::ActionId action) {
-    assert(action == action_range::id(action_range::AppToggle::toggleSidebar) || action > firstIconButton);
-    return action == action_range::id(action_range::AppToggle::toggleSidebar)
-               ? 0
-               : static_cast<std::size_t>(action - firstIconButton);
+    constexpr ui::ActionId sidebarToggle = action_range::id(action_range::AppToggle::toggleSidebar);
+    assert(action == sidebarToggle || action > firstIconButton);
+    return action == sidebarToggle ? 0 : static_cast<std::size_t>(action - firstIconButton);
 }
 
 bool hovering(const ui::HoverPoint& hover, ui::Rect points) {
     return hover.valid && hover.surface == ui::surface::header && hover.x >= points.x &&
            hover.x < points.x + points.w && hover.y >= points.y && hover.y < points.y + points.h;
-}
-
-// The colour with its alpha byte (the lowest) scaled.
-ui::Color32 faded(ui::Color32 color, double factor) {
-    constexpr ui::Color32 alphaByte = 0xFF;
-    const double alpha = std::round(static_cast<double>(color & alphaByte) * std::clamp(factor, 0.0, 1.0));
-    return (color & ~alphaByte) | static_cast<ui::Color32>(alpha);
 }
 
 // The cubic ease-in-out of a level from 0 to 1: four times its cube up to one half, the mirror
@@ -88,7 +80,8 @@ void iconButton(App& app, ui::ActionId action, std::uint8_t icon, std::string_vi
     if (pressed) {
         kesto_rect(palette.separator, points.x, points.y, points.w, points.h, highlightRadius);
     } else if (eased > 0) {
-        kesto_rect(faded(palette.subtleFill, eased), points.x, points.y, points.w, points.h, highlightRadius);
+        kesto_rect(ui::fade(palette.subtleFill, eased), points.x, points.y, points.w, points.h,
+                   highlightRadius);
     }
     const bool on = active == Active::yes;
     if (const auto glyph = ui::icons::fromNumber(icon))

@@ -3,6 +3,7 @@
 #include "boundary/kesto.h"
 #include "boundary/qiv.h"
 #include "platform/congress_transport/pdf_text.hpp"
+#include "platform/kesto/modules.hpp"
 #include "platform/kesto/native.hpp"
 #include "platform/kesto/network.hpp"
 
@@ -65,7 +66,7 @@ void stopAtQuit() { kesto_congress_stop(); }
 
 } // namespace
 
-KestoCongressTransport::KestoCongressTransport() {
+KestoCongressTransport::KestoCongressTransport() : pdfReaderPath_(ModulePath(pdfReaderModuleName)) {
     manager_.setProxyFactory(new network::ProxyFactory);
     manager_.setAutoDeleteReplies(false);
     deadline_.setSingleShot(true);
@@ -163,10 +164,12 @@ void KestoCongressTransport::finished(QNetworkReply* reply) {
         answer(status_, bytesKind(pdf_), std::move(data_));
         return;
     }
-    // The worker reads its own copy; the answer comes back to the main thread.
+    // The worker reads its own copy and loads the PDF reader the first time; the answer comes back
+    // to the main thread.
     QThreadPool::globalInstance()->start([this, generation = generation_, token = token_, status = status_,
-                                          body = std::move(data_)] {
-        Extraction extracted = ExtractHouseText({body.constData(), static_cast<std::size_t>(body.size())});
+                                          body = std::move(data_), reader = pdfReaderPath_] {
+        Extraction extracted = ExtractHouseText(InstalledPdfReader(reader),
+                                                {body.constData(), static_cast<std::size_t>(body.size())});
         QMetaObject::invokeMethod(
             this,
             [this, generation, token, status, kind = extracted.kind, bytes = bytesOf(extracted.bytes)] {

@@ -10,6 +10,7 @@
 #include <QNetworkAccessManager>
 #include <QObject>
 #include <QPointer>
+#include <QString>
 #include <QTimer>
 
 #include <chrono>
@@ -68,6 +69,8 @@ private:
     Hop initial_;
     Hop current_;
     int redirects_ = 0;
+    // Found here, on the main thread, where Qt answers for the program's folder.
+    const QString pdfReaderPath_;
 };
 
 } // namespace kesto::congress_transport

@@ -3,17 +3,11 @@
 #include "congress/pdf_text.hpp"
 
 #include <QChar>
-#include <QString>
-
-#include <poppler-document.h>
-#include <poppler-global.h>
-#include <poppler-page.h>
+#include <QLibrary>
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
-#include <limits>
-#include <memory>
-#include <mutex>
 
 namespace kesto::congress_transport {
 
@@ -22,9 +16,6 @@ namespace {
 constexpr std::string_view pdfHeader = "%PDF-";
 
 Extraction failure(std::string_view text) { return {ReplyKind::failure, std::string{text}}; }
-
-// The library's complaints about damaged documents are no news to the user.
-void ignoreDiagnostics(const std::string&, void*) {}
 
 // Letters and digits of the text, counted up to `enough`.
 std::size_t lettersOrDigits(std::string_view utf8, std::size_t enough) {
@@ -37,43 +28,62 @@ std::size_t lettersOrDigits(std::string_view utf8, std::size_t enough) {
     return count;
 }
 
-Extraction extract(std::string_view body, std::size_t maxText) {
-    if (body.size() > static_cast<std::size_t>(std::numeric_limits<int>::max()))
-        return failure(cannotOpenText);
-    // The document reads the bytes in place; they outlive it.
-    const std::unique_ptr<poppler::document> document{
-        poppler::document::load_from_raw_data(body.data(), static_cast<int>(body.size()))};
-    if (!document || document->is_locked()) return failure(cannotOpenText);
-
+// The pages gathered so far, each followed by a line feed, within `maxText`.
+struct Gathered {
+    std::size_t maxText = 0;
     std::string text;
     std::size_t seen = 0;
-    for (int index = 0; index < document->pages(); ++index) {
-        const std::unique_ptr<poppler::page> page{document->create_page(index)};
-        std::string pageText;
-        if (page) {
-            const poppler::byte_array bytes =
-                page->text(poppler::rectf{}, poppler::page::raw_order_layout).to_utf8();
-            pageText.assign(bytes.begin(), bytes.end());
-            std::erase(pageText, '\0');
-        }
-        // The page and its line feed must fit beside what was gathered.
-        if (pageText.size() >= maxText - text.size()) return failure(textTooLongText);
-        text += pageText;
-        text += '\n';
-        if (seen < minLettersOrDigits) seen += lettersOrDigits(pageText, minLettersOrDigits - seen);
+    bool tooLong = false;
+};
+
+bool gatherPage(void* context, const char* data, size_t size) {
+    Gathered& gathered = *static_cast<Gathered*>(context);
+    std::string page{std::string_view{data, size}};
+    std::erase(page, '\0');
+    // The page and its line feed must fit beside what was gathered.
+    if (page.size() >= gathered.maxText - gathered.text.size()) {
+        gathered.tooLong = true;
+        return false;
     }
-    if (seen < minLettersOrDigits) return {ReplyKind::pdfWithoutText, {}};
-    return {ReplyKind::pdfText, congress::pdf_text::clean(text)};
+    gathered.text += page;
+    gathered.text += '\n';
+    if (gathered.seen < minLettersOrDigits)
+        gathered.seen += lettersOrDigits(page, minLettersOrDigits - gathered.seen);
+    return true;
+}
+
+Extraction extract(const PdfReader& reader, std::string_view body, std::size_t maxText) {
+    Gathered gathered{.maxText = maxText};
+    const std::int32_t read = reader.readPages(body.data(), body.size(), gatherPage, &gathered);
+    if (read == qivPdfReadCannotOpen) return failure(cannotOpenText);
+    if (read != qivPdfReadDone) return failure(extractionFailedText);
+    if (gathered.tooLong) return failure(textTooLongText);
+    if (gathered.seen < minLettersOrDigits) return {ReplyKind::pdfWithoutText, {}};
+    return {ReplyKind::pdfText, congress::pdf_text::clean(gathered.text)};
 }
 
 } // namespace
 
-Extraction ExtractHouseText(std::string_view body, std::size_t maxText) {
-    static std::once_flag quieted;
-    std::call_once(quieted, [] { poppler::set_debug_error_function(ignoreDiagnostics, nullptr); });
+std::optional<PdfReader> LoadPdfReader(const QString& path) {
+    QLibrary library(path);
+    if (!library.load()) return std::nullopt;
+    // Unloading would pull the code from under a later read; the module stays for the process.
+    const PdfReader reader{.readPages =
+                               reinterpret_cast<QivPdfReadPages>(library.resolve(pdfReadPagesSymbol))};
+    if (!reader.readPages) return std::nullopt;
+    return reader;
+}
+
+const PdfReader* InstalledPdfReader(const QString& path) {
+    static const std::optional<PdfReader> reader = LoadPdfReader(path);
+    return reader ? &*reader : nullptr;
+}
+
+Extraction ExtractHouseText(const PdfReader* reader, std::string_view body, std::size_t maxText) {
     if (!body.starts_with(pdfHeader)) return failure(notPdfText);
+    if (!reader) return failure(readerMissingText);
     try {
-        return extract(body, maxText);
+        return extract(*reader, body, maxText);
     } catch (const std::exception&) {
         return failure(extractionFailedText);
     }

@@ -4,7 +4,6 @@
 #include "boundary/qiv.h"
 #include "platform/kesto/native.hpp"
 
-#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
 namespace kesto::https {
@@ -13,26 +12,7 @@ namespace {
 
 constexpr auto userAgent = "Mozilla/5.0 qiv/1.0";
 
-struct Transport {
-    QNetworkAccessManager manager;
-    // Holds the watches of the requests in flight.
-    QObject requests;
-};
-
-void cancelAtQuit() { CancelAll(); }
-
-Transport* existing = nullptr;
-
-Transport& transport() {
-    if (existing == nullptr) {
-        EnsureApplication();
-        existing = new Transport;
-        existing->manager.setProxyFactory(new network::ProxyFactory);
-        existing->manager.setAutoDeleteReplies(false);
-        RegisterLifecycleHooks({.terminating = cancelAtQuit, .terminated = cancelAtQuit});
-    }
-    return *existing;
-}
+network::LazyTransport transport{CancelAll};
 
 void deliver(std::uint64_t token, const network::Answer& answer) {
     if (nativeShuttingDown) return;
@@ -50,7 +30,7 @@ std::optional<QUrl> RequestUrl(const char* text) {
 }
 
 void Get(const QUrl& url, const network::Limits& limits, network::Done done) {
-    Transport& shared = transport();
+    network::Transport& shared = transport.get();
     QNetworkRequest request{url};
     network::Prepare(request, limits);
     // Qt refuses a redirect from https to http under this policy.
@@ -59,9 +39,7 @@ void Get(const QUrl& url, const network::Limits& limits, network::Done done) {
     network::BoundedReply::Watch(shared.manager.get(request), limits, std::move(done), shared.requests);
 }
 
-void CancelAll() {
-    if (existing != nullptr) network::CancelAll(existing->requests);
-}
+void CancelAll() { transport.cancelAll(); }
 
 } // namespace kesto::https
 

@@ -77,7 +77,8 @@ std::optional<std::int64_t> WholeNumber(const json::Value* value, std::int64_t m
 
 // The printable keys and Tab, Return and Escape: these may not take the reserved chords.
 bool CharacterKey(char16_t code) {
-    return (code >= 32 && code <= 127) || code == key::tab || code == key::enter || code == key::escape;
+    return (code >= key::space && code <= key::backspace) || code == key::tab || code == key::enter ||
+           code == key::escape;
 }
 
 bool AllowedKey(char16_t code) {
@@ -152,11 +153,8 @@ std::optional<std::vector<Binding>> ParseShortcutList(std::string_view json) {
 }
 
 std::optional<std::string> ShortcutKeyName(char16_t code) {
-    for (const key::NamedKey& named : key::namedKeys) {
-        if (named.code == code) return std::string{named.name};
-    }
-    if (code >= key::f1 && code <= key::f24) return "F" + std::to_string(code - key::f1 + 1);
-    if (code >= 33 && code <= 126) {
+    if (std::optional<std::string> name = key::name(code)) return name;
+    if (key::printable(code)) {
         const char character = static_cast<char>(code);
         return std::string(1, base::ascii::upper(character));
     }

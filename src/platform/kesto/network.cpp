@@ -1,6 +1,7 @@
 #include "platform/kesto/network.hpp"
 
 #include "base/ascii.hpp"
+#include "platform/kesto/native.hpp"
 
 #include <QNetworkRequest>
 #include <QSslCertificate>
@@ -136,6 +137,21 @@ void Prepare(QNetworkRequest& request, const Limits& limits) {
 
 void BoundedReply::Watch(QNetworkReply* reply, const Limits& limits, Done done, QObject& owner) {
     new BoundedReply(reply, limits, std::move(done), owner);
+}
+
+Transport& LazyTransport::get() {
+    if (made_ == nullptr) {
+        EnsureApplication();
+        made_ = new Transport;
+        made_->manager.setProxyFactory(new ProxyFactory);
+        made_->manager.setAutoDeleteReplies(false);
+        RegisterLifecycleHooks({.terminating = cancelAtQuit_, .terminated = cancelAtQuit_});
+    }
+    return *made_;
+}
+
+void LazyTransport::cancelAll() {
+    if (made_ != nullptr) CancelAll(made_->requests);
 }
 
 void CancelAll(QObject& owner) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QNetworkAccessManager>
 #include <QNetworkProxy>
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
@@ -65,6 +66,30 @@ struct Limits {
 // Sets what every request of Qt's network access shares: the TLS settings, the idle time-out and
 // no cache.
 void Prepare(QNetworkRequest& request, const Limits& limits);
+
+// One network access and the requests it has in flight.
+struct Transport {
+    QNetworkAccessManager manager;
+    // Holds the requests in flight as its children.
+    QObject requests;
+};
+
+// A transport made on first use, once the application exists, with the proxy of ProxyFor and
+// replies its watches delete; kept to the end of the process. Quitting cancels its requests as
+// it begins and again when it ends.
+class LazyTransport {
+public:
+    // `cancelAll` is the owner's CancelAll: the quit sequence takes a plain function.
+    explicit constexpr LazyTransport(void (*cancelAll)()) : cancelAtQuit_(cancelAll) {}
+
+    Transport& get();
+    // Cancels every request in flight; nothing before the first request.
+    void cancelAll();
+
+private:
+    void (*cancelAtQuit_)();
+    Transport* made_ = nullptr;
+};
 
 // A request in flight that the quit sequence can cancel. Its owner holds it as a child until it
 // ends; cancelling aborts it without answering.

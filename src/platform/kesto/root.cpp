@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace kesto {
 
@@ -40,16 +41,17 @@ QRect pixelRect(const QivRect& rect) {
 
 } // namespace
 
-// The chrome surface: the sidebar and header canvases sit on it; it paints the solid panel under
-// them and takes presses in the header band and the sidebar column, and nowhere else.
-class KestoChromeContent : public QWidget {
+// A widget that paints one antialiased path in one colour: filled, or stroked as a hairline.
+class PathWidget : public QWidget {
 public:
-    explicit KestoChromeContent(KestoRoot& root) : QWidget(&root), root_(root) {
+    enum class Paint : std::uint8_t { fill, hairline };
+
+    PathWidget(QWidget* parent, Paint paint) : QWidget(parent), paint_(paint) {
         setAttribute(Qt::WA_NoSystemBackground);
     }
 
-    void setShape(const QPainterPath& fill, const QColor& colour) {
-        fill_ = fill;
+    void setPath(const QPainterPath& path, const QColor& colour) {
+        path_ = path;
         colour_ = colour;
         update();
     }
@@ -58,9 +60,25 @@ protected:
     void paintEvent(QPaintEvent*) override {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.fillPath(fill_, colour_);
+        if (paint_ == Paint::fill)
+            painter.fillPath(path_, colour_);
+        else
+            painter.strokePath(path_, QPen(colour_, 1));
     }
 
+private:
+    Paint paint_;
+    QPainterPath path_;
+    QColor colour_;
+};
+
+// The chrome surface: the sidebar and header canvases sit on it; it paints the solid panel under
+// them and takes presses in the header band and the sidebar column, and nowhere else.
+class KestoChromeContent : public PathWidget {
+public:
+    explicit KestoChromeContent(KestoRoot& root) : PathWidget(&root, Paint::fill), root_(root) {}
+
+protected:
     void mousePressEvent(QMouseEvent* event) override { press(event, 1); }
     void mouseDoubleClickEvent(QMouseEvent* event) override { press(event, 2); }
 
@@ -76,34 +94,14 @@ private:
     }
 
     KestoRoot& root_;
-    QPainterPath fill_;
-    QColor colour_;
 };
 
 // The hairline along the chrome's inner edge, above the sidebar and header canvases.
-class KestoChromeBorder : public QWidget {
+class KestoChromeBorder : public PathWidget {
 public:
-    explicit KestoChromeBorder(QWidget* parent) : QWidget(parent) {
+    explicit KestoChromeBorder(QWidget* parent) : PathWidget(parent, Paint::hairline) {
         setAttribute(Qt::WA_TransparentForMouseEvents);
-        setAttribute(Qt::WA_NoSystemBackground);
     }
-
-    void setBorder(const QPainterPath& path, const QColor& colour) {
-        path_ = path;
-        colour_ = colour;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.strokePath(path_, QPen(colour_, 1));
-    }
-
-private:
-    QPainterPath path_;
-    QColor colour_;
 };
 
 ChromeShape ComputeChromeShape(const QRectF& root, const QivSurfaceLayout& layout) {
@@ -191,8 +189,8 @@ void KestoRoot::rebuildChrome() {
 }
 
 void KestoRoot::applyTheme(const theme::Colours& colours) {
-    if (chrome_ != nullptr) chrome_->setShape(shape_.fill, colours.solidPanel);
-    if (border_ != nullptr) border_->setBorder(shape_.border, colours.chromeBorder);
+    if (chrome_ != nullptr) chrome_->setPath(shape_.fill, colours.solidPanel);
+    if (border_ != nullptr) border_->setPath(shape_.border, colours.chromeBorder);
     canvases_[QIV_SURFACE_WATCHLIST_PANEL]->setPanelBackground(colours.solidPanel, 8);
 }
 

@@ -2,6 +2,7 @@
 
 #include "boundary/kesto.h"
 #include "platform/kesto/crypto_transport/venue_transport.hpp"
+#include "platform/kesto/modules.hpp"
 #include "platform/kesto/native.hpp"
 #include "platform/kesto/preferences.hpp"
 #include "platform/kesto/secret.hpp"
@@ -12,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QDir>
 #include <QLibrary>
 #include <QTimer>
 #include <QUrl>
@@ -214,9 +214,7 @@ struct WindowModule {
 // The web engine module, loaded on first need from ../lib beside the program's folder.
 const WindowModule* LoadWindowModule() {
     static std::optional<WindowModule> module = []() -> std::optional<WindowModule> {
-        const QString path = QDir(QCoreApplication::applicationDirPath())
-                                 .filePath(QStringLiteral("../lib/") + QString::fromUtf8(windowModuleName));
-        static QLibrary library(path);
+        static QLibrary library(ModulePath(windowModuleName));
         if (!library.load()) return std::nullopt;
         WindowModule found{.open = reinterpret_cast<QivWalletWindowOpen>(library.resolve(windowOpenSymbol)),
                            .close =

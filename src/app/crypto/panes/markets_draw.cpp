@@ -33,7 +33,6 @@ constexpr double detailSize = 9;
 
 // A row's change pulse: a faint wash of the direction's colour over the row's face.
 constexpr double pulseAlphaShare = 0.1;
-constexpr ui::Color32 alphaMask = 0xFF;
 constexpr double rowRadius = 3;
 constexpr std::uint32_t pulseRedrawMs = 16;
 
@@ -137,9 +136,8 @@ bool pulse(App& app, const trading::crypto_model::Market& market, const MarketDa
     if (found->pulse_start <= 0 || reduceMotion || now - found->pulse_start >= pulseSeconds) return false;
     const ui::theme::Palette& p = app.ui.palette;
     const ui::Color32 color = found->direction < 0 ? p.negative : p.positive;
-    const auto alpha = static_cast<ui::Color32>(std::lround((color & alphaMask) * pulseAlphaShare));
     const double s_ = app.ui.verticalScale;
-    kesto_flash((color & ~alphaMask) | alpha, row.x, row.y * s_, row.w, row.h * s_, rowRadius,
+    kesto_flash(ui::fade(color, pulseAlphaShare), row.x, row.y * s_, row.w, row.h * s_, rowRadius,
                 found->pulse_start, pulseSeconds);
     return true;
 }

@@ -97,18 +97,17 @@ void OneShotPost::peerClosed() {
 
 void OneShotPost::answer(network::Answer answer) {
     if (ended_) return;
-    ended_ = true;
-    idle_.stop();
-    deadline_.stop();
-    socket_.disconnect(this);
-    socket_.abort();
-    deleteLater();
+    end();
+    // The core may send again from inside its answer; this request is already out of the way.
     network::Done done = std::move(done_);
     done(std::move(answer));
 }
 
 void OneShotPost::cancel() {
-    if (ended_) return;
+    if (!ended_) end();
+}
+
+void OneShotPost::end() {
     ended_ = true;
     idle_.stop();
     deadline_.stop();

@@ -48,6 +48,8 @@ private:
     void socketFailed(QAbstractSocket::SocketError error);
     void peerClosed();
     void answer(network::Answer answer);
+    // Stops the timers, drops the connection unheard and deletes the request later; once only.
+    void end();
 
     QSslSocket socket_;
     QByteArray request_;

@@ -4,7 +4,6 @@
 #include "platform/kesto/crypto_transport/one_shot_post.hpp"
 #include "platform/kesto/native.hpp"
 
-#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
 namespace kesto::crypto_transport {
@@ -16,31 +15,12 @@ constexpr auto jsonType = "application/json";
 
 Callbacks callbacks;
 
-struct Transport {
-    QNetworkAccessManager manager;
-    // Holds the requests in flight of both kinds.
-    QObject requests;
-};
-
-Transport* existing = nullptr;
-
-void cancelAtQuit() { CancelAll(); }
-
-Transport& transport() {
-    if (existing == nullptr) {
-        EnsureApplication();
-        existing = new Transport;
-        existing->manager.setProxyFactory(new network::ProxyFactory);
-        existing->manager.setAutoDeleteReplies(false);
-        RegisterLifecycleHooks({.terminating = cancelAtQuit, .terminated = cancelAtQuit});
-    }
-    return *existing;
-}
+network::LazyTransport transport{CancelAll};
 
 QByteArray bytes(const std::string& text) { return QByteArray::fromStdString(text); }
 
 void sendShared(const VenueRequest& request, const network::Limits& limits, network::Done done) {
-    Transport& shared = transport();
+    network::Transport& shared = transport.get();
     QNetworkRequest post{QUrl{QString::fromStdString(request.url)}};
     network::Prepare(post, limits);
     // A redirect reaches the core as the redirect response itself.
@@ -60,7 +40,7 @@ void sendOnce(const VenueRequest& request, const network::Limits& limits, networ
     post.headers.emplace_back("User-Agent", userAgent);
     post.headers.emplace_back("Content-Type", jsonType);
     for (const auto& [name, value] : request.headers) post.headers.emplace_back(bytes(name), bytes(value));
-    OneShotPost::Send(post, limits, std::move(done), transport().requests);
+    OneShotPost::Send(post, limits, std::move(done), transport.get().requests);
 }
 
 void answer(std::uint64_t token, std::int32_t status, QByteArrayView body) {
@@ -81,10 +61,7 @@ void Send(const VenueRequest& request, const network::Limits& limits, network::D
     }
 }
 
-void CancelAll() {
-    if (existing == nullptr) return;
-    network::CancelAll(existing->requests);
-}
+void CancelAll() { transport.cancelAll(); }
 
 } // namespace kesto::crypto_transport
 

@@ -45,7 +45,10 @@ struct Line {
     std::uint64_t stamp = 0;
 };
 
-std::unique_ptr<std::array<Line, setCount * wayCount>> lines;
+// A set is made when a line first falls into it, so the table takes memory for the sets in use
+// rather than for all 8192 lines from the first text on.
+using Set = std::array<Line, wayCount>;
+std::array<std::unique_ptr<Set>, setCount> sets;
 std::uint64_t textClock = 0;
 
 std::int64_t styleBits(std::int32_t weight, std::int32_t mono) {
@@ -65,9 +68,10 @@ bool breaksLine(std::string_view text) { return text.find_first_of("\t\n\r") != 
 
 Line* cachedLine(std::string_view text, std::int32_t weight, std::int32_t mono, double size) {
     if (text.size() > maxCachedBytes) return nullptr;
-    if (!lines) lines = std::make_unique<std::array<Line, setCount * wayCount>>();
     const std::uint64_t hash = keyHash(text, size, weight, mono);
-    Line* set = lines->data() + (((hash >> 29) ^ hash) & (setCount - 1)) * wayCount;
+    std::unique_ptr<Set>& kept = sets[((hash >> 29) ^ hash) & (setCount - 1)];
+    if (!kept) kept = std::make_unique<Set>();
+    Line* set = kept->data();
     Line* victim = set;
     for (std::size_t way = 0; way < wayCount; ++way) {
         Line& line = set[way];
@@ -144,7 +148,7 @@ void drawPlain(QPainter& painter, std::string_view text, std::int32_t weight, st
 } // namespace
 
 void ClearTextCache() {
-    if (lines) lines->fill(Line{});
+    for (std::unique_ptr<Set>& set : sets) set.reset();
 }
 
 } // namespace kesto::fonts
