@@ -64,6 +64,13 @@ struct Desk {
         ticket.slippageBps = 50;
     }
 
+    // A take-profit sell of one at 100, triggered at `trigger`: valued at its trigger.
+    void takeProfitSell(std::string_view trigger) {
+        limit("1", "100", OrderSide::sell);
+        ticket.kind = OrderKind::takeProfit;
+        (void)ticket.trigger.set(trigger);
+    }
+
     // Derive's ETH-PERP in place of BTC, with a limit ticket to buy 1 at 2000 paying at most 10.
     void derive() {
         venue = Venue::derive;
@@ -238,19 +245,9 @@ TEST(OrderReview, HyperliquidOrderRefusals) {
          Error::OrderValueLimit},
         {"sell under the bid valued at the bid", [](Desk& d) { d.limit("101", "1", OrderSide::sell); },
          Error::OrderValueLimit},
-        {"trigger sell valued at its trigger of 10001",
-         [](Desk& d) {
-             d.limit("1", "100", OrderSide::sell);
-             d.ticket.kind = OrderKind::takeProfit;
-             (void)d.ticket.trigger.set("10001");
-         },
+        {"trigger sell valued at its trigger of 10001", [](Desk& d) { d.takeProfitSell("10001"); },
          Error::OrderValueLimit},
-        {"trigger sell valued at its trigger of 9000",
-         [](Desk& d) {
-             d.limit("1", "100", OrderSide::sell);
-             d.ticket.kind = OrderKind::takeProfit;
-             (void)d.ticket.trigger.set("9000");
-         },
+        {"trigger sell valued at its trigger of 9000", [](Desk& d) { d.takeProfitSell("9000"); },
          std::nullopt},
     };
     for (const Case& k : order) {
