@@ -169,9 +169,13 @@ describe('qiv agent socket start-up', { timeout: 60_000 }, () => {
 
   test('a second qiv on the files of a running one ends at once and touches none of them', async () => {
     const home = await isolatedHome();
-    const { dataDirectory, preferencesFolder } = appPaths(home);
+    const { dataDirectory, preferencesFolder, preferences } = appPaths(home);
     const first = await startListening(home);
     try {
+      // The first instance writes what it stored at launch once its first frame is on screen.
+      await waitFor(async () => (await lstat(preferences).catch(() => null))?.isFile(), {
+        what: "the first instance's preferences file",
+      });
       const before = { data: await snapshot(dataDirectory), preferences: await snapshot(preferencesFolder) };
       const cases = [
         ['the same files', {}, 'DataDirectoryInUse', dataDirectory],

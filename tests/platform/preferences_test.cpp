@@ -1,13 +1,21 @@
 #include "platform/kesto/preferences.hpp"
 
 #include "boundary/kesto.h"
+#include "platform/core_stub.hpp"
+#include "platform/kesto/canvas.hpp"
+#include "platform/kesto/native.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -182,6 +190,33 @@ TEST(CorePreferences, RefusesBadKeysAndValues) {
     };
     for (const auto& [key, value] : refused) EXPECT_EQ(kesto_pref_write(key, value), 0);
     EXPECT_EQ(kesto_pref_read(tooLong.c_str(), nullptr, 0), 0u);
+}
+
+// A value written while a frame waits reaches the disk after that frame, in one write with the
+// values written beside it, so that syncing the file never holds a frame back.
+TEST(CorePreferences, ASaveWaitsBehindTheFramesAskedFor) {
+    kesto::EnsureApplication();
+    kesto::KestoCanvas canvas(QIV_SURFACE_WORKSPACE);
+    kesto::RegisterCanvas(canvas);
+    canvas.resize(4, 4);
+    canvas.show();
+    QCoreApplication::sendPostedEvents(); // the frame that showing asked for
+    std::vector<bool> dirtyInFrames;
+    platform_test::drawHook() = [&](int, double, double) {
+        dirtyInFrames.push_back(kesto::preferences::Preferences().dirty());
+    };
+
+    ASSERT_EQ(kesto_pref_write("queued", "first"), 1);
+    canvas.setNeedsDisplay();
+    ASSERT_EQ(kesto_pref_write("queued", "second"), 1);
+    QCoreApplication::sendPostedEvents();
+    platform_test::drawHook() = nullptr;
+
+    EXPECT_EQ(dirtyInFrames, std::vector<bool>{true});
+    EXPECT_FALSE(kesto::preferences::Preferences().dirty());
+    std::ifstream file(kesto::preferences::Preferences().path());
+    const std::string text{std::istreambuf_iterator<char>(file), {}};
+    EXPECT_THAT(text, ::testing::HasSubstr(R"("user.queued":"second")"));
 }
 
 } // namespace

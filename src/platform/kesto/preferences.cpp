@@ -3,10 +3,10 @@
 #include "base/files.hpp"
 #include "base/utf8.hpp"
 #include "boundary/kesto.h"
+#include "platform/kesto/posted_once.hpp"
 #include "json/write.hpp"
 
 #include <QCoreApplication>
-#include <QTimer>
 
 #include <cerrno>
 #include <chrono>
@@ -26,6 +26,10 @@ namespace {
 
 constexpr std::int64_t fileVersion = 1;
 constexpr std::string_view corePrefix = "user.";
+// Below Qt's own paint requests (Qt::LowEventPriority): a save asked for while frames wait reaches
+// the disk once they are rendered and painted, so that the file's sync never holds a frame back,
+// the first one after launch included.
+constexpr int savePriority = Qt::LowEventPriority - 1;
 
 // Characters, not bytes: the count of code points of valid UTF-8.
 std::size_t characterCount(std::string_view text) {
@@ -214,18 +218,13 @@ bool SaveNow() {
 }
 
 void ScheduleSave() {
-    static bool scheduled = false;
     if (QCoreApplication::instance() == nullptr) {
         SaveNow();
         return;
     }
-    if (scheduled) return;
-    scheduled = true;
     // Several keys change together when the core saves; they reach the disk in one write.
-    QTimer::singleShot(0, QCoreApplication::instance(), [] {
-        scheduled = false;
-        SaveNow();
-    });
+    static PostedOnce* const save = new PostedOnce(savePriority, [] { SaveNow(); });
+    save->post();
 }
 
 } // namespace kesto::preferences

@@ -71,7 +71,7 @@ bool validCoreKey(const char* key);
 
 // The process's store, opened on first use from the environment.
 Store& Preferences();
-// Saves soon (on the next turn of the event loop), or at once when no event loop runs yet.
+// Saves soon, after the frames and paints already waiting, or at once before the application exists.
 void ScheduleSave();
 // Saves now when anything changed; used when quitting. False when the write failed.
 bool SaveNow();

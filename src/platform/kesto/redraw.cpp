@@ -2,6 +2,7 @@
 
 #include "boundary/kesto.h"
 #include "platform/kesto/canvas.hpp"
+#include "platform/kesto/posted_once.hpp"
 #include "platform/kesto/rpc.hpp"
 
 #include <QCoreApplication>
@@ -19,31 +20,11 @@ DelayedRedraw delayedRedraw;
 
 // A posted event of normal priority runs before Qt's own low-priority paint requests, so a frame
 // rendered here is on screen in the same turn of the event loop.
-class DisplayPass : public QObject {
-public:
-    static constexpr QEvent::Type type = QEvent::User;
-
-    void schedule() {
-        if (posted_) return;
-        posted_ = true;
-        QCoreApplication::postEvent(this, new QEvent(type), Qt::NormalEventPriority);
-    }
-
-protected:
-    bool event(QEvent* event) override {
-        if (event->type() != type) return QObject::event(event);
-        posted_ = false;
+PostedOnce* displayPass() {
+    static PostedOnce* pass = new PostedOnce(Qt::NormalEventPriority, [] {
         DisplayMarkedCanvases();
         ServeWaitingRpc();
-        return true;
-    }
-
-private:
-    bool posted_ = false;
-};
-
-DisplayPass* displayPass() {
-    static DisplayPass* pass = new DisplayPass;
+    });
     return pass;
 }
 
@@ -104,7 +85,7 @@ DelayedRedraw::Due DelayedRedraw::take() {
 
 void ScheduleDisplay() {
     if (QCoreApplication::instance() == nullptr) return;
-    displayPass()->schedule();
+    displayPass()->post();
 }
 
 void DisplayMarkedCanvases() {
