@@ -11,6 +11,8 @@ export const candles = {
   // good, http (a 500), malformed (a body that is no candle list), stall (no answer), drop
   mode: 'good',
   count: 300,
+  // { coin: count }: coins answered with their own number of candles in place of `count`.
+  counts: {},
   markets: false,
   // { coin, count }: the next `count` requests for the coin get a 500 before `mode` answers.
   failFirst: null,
@@ -38,7 +40,8 @@ export function snapshot(coin, interval, count) {
 }
 
 const behaviours = {
-  good: ({ response, request }) => sendJson(response, 200, snapshot(request.coin, request.interval, candles.count)),
+  good: ({ response, request }) =>
+    sendJson(response, 200, snapshot(request.coin, request.interval, candles.counts[request.coin] ?? candles.count)),
   http: ({ response }) => send(response, 500, 'internal error'),
   malformed: ({ response }) => send(response, 200, '[{"t":"soon","o":1}', { 'content-type': 'application/json' }),
   stall: ({ response }) => stall(response),
