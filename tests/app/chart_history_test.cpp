@@ -104,6 +104,17 @@ TEST_F(ChartHistory, AcceptedReplyBecomesTheSeriesBars) {
     EXPECT_TRUE(app->status.text.empty());
 }
 
+// The reply comes back on the trading transport, running as it is, and goes to the store.
+TEST_F(ChartHistory, AReplyOnTheVenueCallbackReachesTheSeries) {
+    const recording_kesto::Call& call = sent.front();
+    const std::string body = candles(coinOf(call), {1, 0});
+    app::exports::install(app.get());
+    recording_kesto::cryptoCallbacks().received(call.token, 200, body.data(), body.size());
+    app::exports::install(nullptr);
+    EXPECT_EQ(store().entry(first)->series->size(), 2u);
+    EXPECT_FALSE(store().entry(first)->pending);
+}
+
 TEST_F(ChartHistory, RefusedRepliesFailTheSeriesWithTheirReason) {
     struct Case {
         std::string name;

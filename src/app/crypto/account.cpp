@@ -217,6 +217,16 @@ void resetAccountEvents(crypto::Controller& c) {
     crypto::clearNewestApplied(c);
 }
 
+void resetAccount(crypto::Controller& c) {
+    resetAccountEvents(c);
+    c.portfolio.account.reset();
+    c.portfolio.open_orders.reset();
+    c.portfolio.fills.reset();
+    c.portfolio.account_time = 0;
+    c.portfolio.account_mode.reset();
+    c.portfolio.collateral_token.reset();
+}
+
 void install(crypto::Controller& c) {
     c.handlers[RequestKind::account] = [&c](const crypto::Request&, const json::Value& reply) {
         return receiveAccount(c, reply, crypto::mediaNow(c));
@@ -231,16 +241,6 @@ void install(crypto::Controller& c) {
         return receiveFillsSnapshot(c, reply);
     };
     if (!c.refresh_account) c.refresh_account = [&c] { return refreshAccount(c, crypto::mediaNow(c)); };
-    if (!c.reset_account)
-        c.reset_account = [&c] {
-            resetAccountEvents(c);
-            c.portfolio.account.reset();
-            c.portfolio.open_orders.reset();
-            c.portfolio.fills.reset();
-            c.portfolio.account_time = 0;
-            c.portfolio.account_mode.reset();
-            c.portfolio.collateral_token.reset();
-        };
 }
 
 } // namespace app::crypto::account

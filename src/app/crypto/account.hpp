@@ -31,8 +31,10 @@ base::Result<void> receiveOrdersSnapshot(crypto::Controller& c, const json::Valu
 base::Result<void> receiveFillsSnapshot(crypto::Controller& c, const json::Value& reply);
 // Forgets the streamed events and the newest-applied marks, stamped with the current scope.
 void resetAccountEvents(crypto::Controller& c);
+// Empties the stored account, open-orders and fills documents and the streamed account events.
+void resetAccount(crypto::Controller& c);
 // Installs the handlers of the account, spotAccount, openOrders and fills kinds and the
-// controller's account hooks.
+// controller's account refresh.
 void install(crypto::Controller& c);
 
 } // namespace app::crypto::account

@@ -7,7 +7,7 @@ namespace app::crypto::bracket {
 base::Result<void> receiveBracketStatus(crypto::Controller& c, std::uint8_t leg, const json::Value& reply) {
     const auto reading =
         TRY(trading::order_reconciliation::bracketStatus(crypto::currentScope(c).intent, leg, reply));
-    if (reading.spent && c.discard_proposal) c.discard_proposal();
+    if (reading.spent) c.proposal.reset();
     if (reading.shown) crypto::status(c, *reading.shown, reading.alarm);
     return {};
 }

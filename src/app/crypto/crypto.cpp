@@ -148,11 +148,11 @@ std::uint64_t millis() {
 }
 
 double mediaNow(const Controller& c) {
-    if (c.media_clock) return c.media_clock();
+    if (c.held_clock) return c.held_clock->media;
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-std::uint64_t wallNow(const Controller& c) { return c.wall_clock ? c.wall_clock() : millis(); }
+std::uint64_t wallNow(const Controller& c) { return c.held_clock ? c.held_clock->wall_ms : millis(); }
 
 void status(Controller& c, std::string_view text, bool isError) {
     // While the journal is held, news (markets loaded, a wallet watched) does not hide why
@@ -216,19 +216,17 @@ base::Result<void> init(Controller& c, StatusNotice& notice, bool offline, const
     c.handlers[RequestKind::proposalLeverage] = [&c](const Request&, const json::Value& reply) {
         return receiveProposalLeverage(c, reply);
     };
-    if (!c.discard_proposal) c.discard_proposal = [&c] { c.proposal.reset(); };
-    if (!c.refresh_markets) markets::install(c);
+    markets::install(c);
     journal::install(c);
     account::install(c);
     if (!c.derive_response) derive::install(c);
     wallet::install(c);
-    venue_stream::install(c);
     installCallbacks(callbacks);
     const base::Result<void> loaded = load(c);
     c.owner = currentScope(c).owner;
     loadAgent(c);
     // Market data loads whether or not the journal did.
-    if (!c.offline && c.refresh_markets) TRY(c.refresh_markets());
+    if (!c.offline) TRY(markets::refreshMarkets(c));
     if (c.journal_hold) status(c, journalHoldText(*c.journal_hold), true);
     return loaded;
 }
@@ -288,7 +286,7 @@ base::Result<void> setNetwork(Controller& c, VenueNetwork network) {
 }
 
 base::Result<void> changedScope(Controller& c) {
-    if (c.discard_proposal) c.discard_proposal();
+    c.proposal.reset();
     if (c.leave_scope) c.leave_scope();
     c.approval = {};
     c.awaiting_verification = false;
@@ -296,11 +294,11 @@ base::Result<void> changedScope(Controller& c) {
     ++c.owner_epoch;
     c.selected_market.reset();
     c.market_data = {};
-    if (c.reset_account) c.reset_account();
+    account::resetAccount(c);
     c.portfolio.spot.reset();
     c.event_counters = {};
     clearNewestApplied(c);
-    if (c.reset_venue_state) c.reset_venue_state();
+    venue_stream::closeStream(c);
     loadAgent(c);
     c.owner = currentScope(c).owner;
     relockLive(c);
@@ -311,8 +309,8 @@ base::Result<void> changedScope(Controller& c) {
     else
         c.status.clear();
     redraw();
-    if (c.offline || !c.refresh_markets) return {};
-    return c.refresh_markets();
+    if (c.offline) return {};
+    return markets::refreshMarkets(c);
 }
 
 void clearNewestApplied(Controller& c) { c.newest_applied = {}; }
@@ -323,11 +321,7 @@ void deinit(Controller& c) {
     c.pending.shrink_to_fit();
     c.handlers = {};
     c.derive_response = nullptr;
-    c.history = nullptr;
-    c.reset_venue_state = nullptr;
-    c.refresh_markets = nullptr;
     c.refresh_account = nullptr;
-    c.discard_proposal = nullptr;
     c.notice = nullptr;
 }
 
@@ -407,16 +401,9 @@ base::Result<void> send(Controller& c, const Submission& submission) {
 }
 
 void received(Controller& c, std::uint64_t token, std::int32_t status, std::string_view body) {
-    switch (market::request_token::tagOf(token)) {
-    case TokenTag::history:
-        if (c.running && c.history) c.history(token, status, body);
-        return;
-    case TokenTag::research:
-        receiveResearch(c, token, status, body);
-        return;
-    default:
-        if (auto result = handleReceived(c, token, status, body); !result) showError(c, result.error());
-    }
+    if (market::request_token::tagOf(token) == TokenTag::research)
+        return receiveResearch(c, token, status, body);
+    if (auto result = handleReceived(c, token, status, body); !result) showError(c, result.error());
 }
 
 base::Result<void> handleReceived(Controller& c, std::uint64_t token, std::int32_t status,

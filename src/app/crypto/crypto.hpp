@@ -11,6 +11,7 @@
 #include "trading/crypto_model/order.hpp"
 #include "trading/live_account.hpp"
 #include "trading/order_journal.hpp"
+#include "trading/order_review.hpp"
 #include "trading/trade_proposal.hpp"
 #include "json/value.hpp"
 
@@ -229,8 +230,6 @@ struct Handlers {
 };
 // The Derive hand-off: true when it handled the reply.
 using DeriveResponse = std::function<base::Result<bool>(const Request&, const json::Value&)>;
-// Replies of history requests (token tag 0x21).
-using HistoryReceiver = std::function<void(std::uint64_t token, std::int32_t status, std::string_view body)>;
 
 // Why the journal on disk was not loaded, and where it is.
 struct JournalHold {
@@ -302,36 +301,19 @@ struct Controller {
     // Reply handlers by kind; a kind without one is parsed and dropped.
     Handlers handlers;
     DeriveResponse derive_response;
-    HistoryReceiver history;
-    // Whether the core runs: history replies are forwarded only then.
-    bool running = false;
-    // Steps of a scope change owned by other parts of the controller (market data, account,
-    // stream, ticket), run by changedScope in its order.
-    std::function<void()> reset_venue_state;
-    // The market refresh; none leaves the markets as they are.
-    std::function<base::Result<void>()> refresh_markets;
     // Registers the active venue markets that the security registry does not know yet, so that
     // each can be named like any other security.
     std::function<base::Result<void>(std::span<const trading::crypto_model::Market>)> register_markets;
     // The account refresh, run after a journal change that the venue confirmed.
     std::function<base::Result<void>()> refresh_account;
-    // Discards the staged agent proposal held beside the order ticket.
-    std::function<void()> discard_proposal;
-    // Opens the venue stream for the selected market when none is open.
-    std::function<void()> open_stream;
-    // Closes the venue stream and forgets what it delivered (tickers, book).
-    std::function<void()> close_stream;
     // Returns the order ticket to its defaults.
     std::function<void()> reset_ticket;
     // What a change of scope or perp dex leaves behind, whichever path made it: closes the wallet
     // page, returns the ticket to its defaults and clears the market filter.
     std::function<void()> leave_scope;
-    // Empties the stored account, open-orders and fills documents and the streamed account events.
-    std::function<void()> reset_account;
-    // The media clock in seconds; the steady clock when none is given.
-    std::function<double()> media_clock;
-    // The wall clock in Unix milliseconds; the system clock when none is given.
-    std::function<std::uint64_t()> wall_clock;
+    // The time the controller is held at, media seconds and Unix milliseconds; none reads the
+    // steady and system clocks.
+    std::optional<trading::order_review::Clock> held_clock;
     // Shows a stored review: the crypto pane switches to its trade view and the focused pane
     // keeps that view.
     std::function<void()> show_review;
@@ -375,7 +357,7 @@ const trading::order_journal::VenueScope& currentScope(const Controller& c);
 std::size_t scopeIndex(const Controller& c);
 // Unix milliseconds.
 std::uint64_t millis();
-// The controller's clocks: media seconds and Unix milliseconds.
+// The controller's clocks: media seconds and Unix milliseconds, held or read now.
 double mediaNow(const Controller& c);
 std::uint64_t wallNow(const Controller& c);
 // Sets the status line and mirrors its first 256 bytes into the StatusNotice.
@@ -402,8 +384,8 @@ void addressFromPublicKey(const std::uint8_t* publicKey, std::uint8_t* address);
 base::Result<void> send(Controller& c, const Submission& submission);
 // Whether a request would be handed over now: `Offline`, `VenueRequestsBusy`.
 base::Result<void> sendable(const Controller& c);
-// A venue reply as the native layer delivers it: history replies go to the history hook, research
-// replies to their entries, and every other one through handleReceived.
+// A venue reply as the native layer delivers it: research replies go to their entries and every
+// other one through handleReceived. Candle history replies are the history store's, never these.
 void received(Controller& c, std::uint64_t token, std::int32_t status, std::string_view body);
 // The common reply path: finds the request, drops stale replies, checks status and JSON, offers
 // Derive replies to the session, then runs the kind's handler.

@@ -15,7 +15,7 @@ base::Result<void> settle(crypto::Controller& c) {
 }
 
 void discardSpent(crypto::Controller& c, const reconciliation::Reading& reading) {
-    if (reading.spent && c.discard_proposal) c.discard_proposal();
+    if (reading.spent) c.proposal.reset();
 }
 
 void show(crypto::Controller& c, const reconciliation::Reading& reading) {

@@ -1,5 +1,6 @@
 #include "app/crypto/markets.hpp"
 
+#include "app/crypto/account.hpp"
 #include "app/crypto/venue_stream.hpp"
 #include "boundary/kesto.h"
 #include "trading/derive_protocol.hpp"
@@ -74,7 +75,7 @@ base::Result<void> refreshMarkets(Controller& c) {
     if (intent.phase == IntentPhase::reviewed) intent.phase = IntentPhase::empty;
     auto& data = c.market_data;
     if (c.venue == Venue::derive) {
-        if (c.close_stream) c.close_stream();
+        venue_stream::closeStream(c);
         data.markets.clear();
         data.selected.reset();
         c.selected_market.reset();
@@ -105,8 +106,8 @@ base::Result<void> setDex(Controller& c, std::size_t index) {
     ++c.owner_epoch;
     c.awaiting_verification = false;
     c.approval.nonce = 0;
-    if (c.close_stream) c.close_stream();
-    if (c.reset_account) c.reset_account();
+    venue_stream::closeStream(c);
+    account::resetAccount(c);
     crypto::clearNewestApplied(c);
     data.markets.clear();
     data.selected.reset();
@@ -126,7 +127,7 @@ void selectMarketState(Controller& c, std::size_t index) {
     if (c.reset_ticket) c.reset_ticket();
     ++c.owner_epoch;
     ++c.revision;
-    if (c.close_stream) c.close_stream();
+    venue_stream::closeStream(c);
     data.candles.clear();
     auto& intent = crypto::currentScope(c).intent;
     if (intent.phase == IntentPhase::reviewed) intent.phase = IntentPhase::empty;
@@ -180,7 +181,7 @@ base::Result<void> loadSelectedMarket(Controller& c) {
                                             {"endTime", static_cast<std::int64_t>(now)}});
         TRY(post(c, RequestKind::candles, "/info", object({{"type", "candleSnapshot"}, {"req", request}})));
     }
-    if (!c.offline && c.open_stream) c.open_stream();
+    if (!c.offline) venue_stream::openStream(c, crypto::mediaNow(c));
     if (c.refresh_account) return c.refresh_account();
     return {};
 }
@@ -428,7 +429,6 @@ void install(Controller& c) {
         if (const auto* candles = reply.asArray()) parseCandles(c, *candles);
         return {};
     };
-    c.refresh_markets = [&c] { return refreshMarkets(c); };
 }
 
 } // namespace app::crypto::markets

@@ -13,7 +13,6 @@
 #include "app/shell/app.hpp"
 #include "app/shell/exports.hpp"
 #include "app/shell/render.hpp"
-#include "app/shell/replies.hpp"
 #include "app/window/popouts.hpp"
 #include "boundary/kesto.h"
 
@@ -75,11 +74,6 @@ base::Result<void> start(App& app) {
     crypto::Controller& c = app.crypto;
     // One start per process; nothing of an earlier controller carries over.
     c = crypto::Controller{};
-    c.running = true;
-    c.media_clock = [&app] { return app.clock.mediaSeconds(); };
-    c.history = [&app](std::uint64_t token, std::int32_t status, std::string_view body) {
-        replies::received(app, token, status, body);
-    };
     // A new market or scope starts from the ticket's defaults, without the plan staged for the
     // previous one.
     c.reset_ticket = [&app] { crypto::resetTicket(app); };
@@ -130,11 +124,10 @@ void shutdown(App& app) {
     crypto::Controller& c = app.crypto;
     kesto_crypto_disconnect();
     c.approval = {};
-    if (c.close_stream) c.close_stream();
+    venue_stream::closeStream(c);
     if (!c.journal_hold) {
         if (auto persisted = crypto::persist(c); !persisted) crypto::showError(c, persisted.error());
     }
-    c.running = false;
 }
 
 void teardown(App& app) { crypto::deinit(app.crypto); }

@@ -97,12 +97,6 @@ std::string_view endpoint(const Controller& c) {
     return live ? "wss://api.hyperliquid.xyz/ws" : "wss://api.hyperliquid-testnet.xyz/ws";
 }
 
-void install(Controller& c) {
-    c.open_stream = [&c] { openStream(c, crypto::mediaNow(c)); };
-    c.close_stream = [&c] { closeStream(c); };
-    if (!c.reset_venue_state) c.reset_venue_state = [&c] { closeStream(c); };
-}
-
 void received(Controller& c, std::uint64_t token, std::int32_t event, std::string_view payload) {
     VenueStream& s = c.stream;
     if (token == 0 || token != s.token) return;

@@ -30,9 +30,6 @@ inline constexpr std::string_view subscriptionRejected = "Venue subscription rej
 // The WebSocket endpoint of the current scope.
 std::string_view endpoint(const crypto::Controller& c);
 
-// Connects the controller's stream hooks (open, close, scope reset).
-void install(crypto::Controller& c);
-
 // One event of a venue stream token (tag 0x77); events of a replaced stream are dropped.
 void received(crypto::Controller& c, std::uint64_t token, std::int32_t event, std::string_view payload);
 

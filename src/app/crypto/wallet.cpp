@@ -1,5 +1,6 @@
 #include "app/crypto/wallet.hpp"
 
+#include "app/crypto/venue_stream.hpp"
 #include "base/ascii.hpp"
 
 #include "boundary/kesto.h"
@@ -8,7 +9,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <chrono>
 
 namespace app::crypto::wallet {
 namespace {
@@ -20,12 +20,6 @@ using trading::crypto_protocol::U256;
 constexpr std::size_t signatureText = 132;
 constexpr std::size_t minChainText = 3;
 constexpr std::size_t maxChainText = 66;
-
-double mediaClock(const crypto::Controller& c) {
-    if (c.media_clock) return c.media_clock();
-    const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return std::chrono::duration<double>(now).count();
-}
 
 std::optional<std::uint8_t> hexDigit(char c) {
     if (c >= '0' && c <= '9') return static_cast<std::uint8_t>(c - '0');
@@ -105,7 +99,7 @@ json::Value signatureObject(const std::array<std::uint8_t, 65>& signature) {
 
 base::Result<void> acceptWalletReply(crypto::Controller& c, std::uint64_t generation, std::string_view text) {
     if (generation != c.generation || generation != c.approval.generation || !c.awaiting_verification ||
-        c.approval.nonce == 0 || mediaClock(c) > c.approval.page_deadline)
+        c.approval.nonce == 0 || crypto::mediaNow(c) > c.approval.page_deadline)
         return fail(Error::StaleWalletApproval);
     const bool derive = c.venue == crypto::Venue::derive;
     if (derive) {
@@ -146,8 +140,8 @@ base::Result<void> acceptWalletReply(crypto::Controller& c, std::uint64_t genera
 
     TRY(crypto::acceptOwner(c, address));
     TRY(sendApproveAgent(c, *json::memberOrNull(reply, "signing_chain").asString(), signature));
-    if (c.close_stream) c.close_stream();
-    if (c.open_stream) c.open_stream();
+    venue_stream::closeStream(c);
+    venue_stream::openStream(c, crypto::mediaNow(c));
     return {};
 }
 

@@ -1,5 +1,8 @@
 #include "app/crypto/wallet_scope.hpp"
 
+#include "app/crypto/account.hpp"
+#include "app/crypto/venue_stream.hpp"
+
 #include "boundary/kesto.h"
 
 #include <algorithm>
@@ -65,10 +68,10 @@ base::Result<void> createTestWallet(Controller& c) {
     ++c.revision;
     ++c.owner_epoch;
     TRY(persist(c));
-    if (c.reset_account) c.reset_account();
-    if (c.close_stream) c.close_stream();
+    account::resetAccount(c);
+    venue_stream::closeStream(c);
     if (c.refresh_account) TRY(c.refresh_account());
-    if (!c.offline && c.selected_market && c.open_stream) c.open_stream();
+    if (!c.offline && c.selected_market) venue_stream::openStream(c, mediaNow(c));
     status(c, testWalletCreated, false);
     return {};
 }

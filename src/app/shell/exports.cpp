@@ -32,13 +32,12 @@ std::string_view bytesOf(const char* data, std::uint64_t length) {
     return data ? std::string_view{data, static_cast<std::size_t>(length)} : std::string_view{};
 }
 
-// Candle history is asked for before trading starts: until the controller runs, its replies go
-// straight to the history store, and the controller forwards them once it does.
+// Candle history shares the venue transport with trading but belongs to the history store, which
+// asks for it before trading starts and whether or not trading runs.
 void cryptoReceived(std::uint64_t token, std::int32_t status, const char* body, std::uint64_t length) {
     if (!current) return;
     const std::string_view text = bytesOf(body, length);
-    if (market::request_token::tagOf(token) == market::request_token::TokenTag::history &&
-        !current->crypto.running)
+    if (market::request_token::tagOf(token) == market::request_token::TokenTag::history)
         return replies::received(*current, token, status, text);
     crypto::crypto::received(current->crypto, token, status, text);
 }

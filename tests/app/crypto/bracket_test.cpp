@@ -45,13 +45,12 @@ protected:
 };
 
 TEST_F(BracketStatus, ResolvesOnceEveryLegIsIdentified) {
-    int discarded = 0;
-    c().discard_proposal = [&] { ++discarded; };
+    c().proposal.emplace();
     ASSERT_TRUE(receive(0, reply(cloids[0], "BTC", "filled")));
     ASSERT_TRUE(receive(2, reply(cloids[2], "BTC", "canceled")));
     EXPECT_EQ(intent().phase, trading::order_journal::IntentPhase::unknown);
     EXPECT_EQ(intent().reconcile_mask, 5);
-    EXPECT_EQ(discarded, 0);
+    EXPECT_TRUE(c().proposal);
     ASSERT_TRUE(receive(1, reply(cloids[1], "BTC", "open")));
     EXPECT_EQ(intent().phase, trading::order_journal::IntentPhase::resolved);
     EXPECT_EQ(intent().leg_status[2].view(), "canceled");
@@ -61,7 +60,7 @@ TEST_F(BracketStatus, ResolvesOnceEveryLegIsIdentified) {
         "Every setup leg identified \xc2\xb7 inspect leg statuses; canceled or rejected exits do not protect "
         "positions");
     EXPECT_TRUE(notice.isError);
-    EXPECT_EQ(discarded, 1);
+    EXPECT_FALSE(c().proposal);
 }
 
 TEST_F(BracketStatus, RecordedReplyIsJournaledThroughThePipeline) {

@@ -29,6 +29,8 @@ protected:
     }
 
     crypto::Controller& c() { return application.crypto; }
+    // The time a test holds the controller at and moves; only after the test has held it.
+    trading::order_review::Clock& clock() { return *c().held_clock; }
 
     void start(bool offline = false) { ASSERT_TRUE(crypto::init(c(), notice, offline, callbacks())); }
 

@@ -225,7 +225,7 @@ TEST_F(CryptoPanes, ConfirmSubmitsTheReviewThePressedCardShowed) {
     drawTicket();
 
     // The submission's checks all hold up to the review's id.
-    c().media_clock = [] { return 100.0; };
+    c().held_clock = trading::order_review::Clock{.media = 100, .wall_ms = crypto::millis()};
     c().portfolio.last_refresh = 100;
     ASSERT_TRUE(intent().owner.set(owner));
     ASSERT_TRUE(intent().agent.set(agent));
@@ -279,7 +279,7 @@ TEST_F(CryptoPanes, ReviewCardsShowReduceOnlyOnBothVenues) {
 TEST_F(CryptoPanes, ConfirmWaitsUntilTheCardHasShownItsReviewForASecond) {
     authorise();
     app->panes.bound.pane = 7;
-    c().media_clock = [] { return 100.0; };
+    c().held_clock = trading::order_review::Clock{.media = 100, .wall_ms = crypto::millis()};
     c().portfolio.last_refresh = 100;
     intent().phase = IntentPhase::reviewed;
     intent().operation = IntentOperation::cancel;

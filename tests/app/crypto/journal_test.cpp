@@ -32,7 +32,6 @@ protected:
             ++refreshed;
             return base::Result<void>{};
         };
-        c().discard_proposal = [this] { ++discarded; };
     }
 
     trading::order_journal::OrderIntent& intent() { return crypto::currentScope(c()).intent; }
@@ -51,7 +50,6 @@ protected:
     }
 
     int refreshed = 0;
-    int discarded = 0;
 };
 
 TEST_F(Journal, SubmissionResultsFromTheVenue) {
@@ -61,29 +59,32 @@ TEST_F(Journal, SubmissionResultsFromTheVenue) {
         IntentPhase phase;
         std::string_view shown;
         bool error;
+        // The staged proposal was placed, so it is gone.
+        bool spent;
     } cases[] = {
         {"exchange_order_resting.json", IntentOperation::order, IntentPhase::accepted,
-         reconciliation::accepted, false},
+         reconciliation::accepted, false, true},
         {"exchange_order_below_minimum.json", IntentOperation::order, IntentPhase::rejected,
-         "Order must have minimum value of $10. asset=173", true},
+         "Order must have minimum value of $10. asset=173", true, false},
         {"exchange_unknown_wallet.json", IntentOperation::order, IntentPhase::rejected,
-         "User or API Wallet 0xefc07321d3d6a8fa4961306c7bf555f0723f28c1 does not exist.", true},
+         "User or API Wallet 0xefc07321d3d6a8fa4961306c7bf555f0723f28c1 does not exist.", true, false},
         {"exchange_cancel_success.json", IntentOperation::cancel, IntentPhase::accepted,
-         reconciliation::accepted, false},
+         reconciliation::accepted, false, false},
         {"exchange_cancel_twice.json", IntentOperation::cancel, IntentPhase::rejected,
-         "Order was never placed, already canceled, or filled. asset=173", true},
+         "Order was never placed, already canceled, or filled. asset=173", true, false},
     };
     for (const auto& k : cases) {
         const auto reply = sample(k.file);
         ASSERT_TRUE(reply) << "the recorded reply " << k.file << " is missing from the fixtures";
+        c().proposal.emplace();
         submit(k.operation, *reply);
         EXPECT_EQ(intent().phase, k.phase) << k.file;
         EXPECT_EQ(saved(), k.phase) << k.file;
         EXPECT_EQ(c().status, k.shown) << k.file;
         EXPECT_EQ(notice.isError, k.error) << k.file;
+        EXPECT_EQ(!c().proposal, k.spent) << k.file;
     }
     EXPECT_EQ(refreshed, 5);
-    EXPECT_EQ(discarded, 1);
 }
 
 TEST_F(Journal, SubmissionReplyIsIgnoredUnlessSubmitting) {

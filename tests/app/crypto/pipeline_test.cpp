@@ -1,6 +1,5 @@
 #include "controller_fixture.hpp"
 
-#include "history/venue_candles.hpp"
 #include "trading/order_journal.hpp"
 
 namespace {
@@ -151,17 +150,6 @@ TEST_F(VenuePipeline, DeriveRepliesGoToTheSessionFirst) {
     answer(sendKind(RequestKind::submission), 200, R"({"result":{}})");
     EXPECT_EQ(handled.size(), 1u);
     EXPECT_EQ(crypto::currentScope(c()).intent.phase, trading::order_journal::IntentPhase::submitting);
-}
-
-TEST_F(VenuePipeline, HistoryRepliesReachTheStoreOnlyWhileRunning) {
-    std::vector<std::uint64_t> history;
-    c().history = [&](std::uint64_t token, std::int32_t, std::string_view) { history.push_back(token); };
-    const auto token = history::venue_candles::requestToken(5);
-    c().running = true;
-    answer(token, 200, "[]");
-    c().running = false;
-    answer(token, 200, "[]");
-    EXPECT_EQ(history, std::vector<std::uint64_t>{token});
 }
 
 TEST_F(VenuePipeline, ResearchRepliesFillTheirEntry) {

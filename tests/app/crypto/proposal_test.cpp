@@ -26,7 +26,7 @@ protected:
 
     // The venue's answer to the tick's leverage read.
     void leverageRead(int value, const char* type) {
-        crypto::proposalTick(c(), media);
+        crypto::proposalTick(c(), clock().media);
         answer(lastToken(), 200,
                R"({"user":")" + owner + R"(","coin":"BTC","leverage":{"type":")" + std::string{type} +
                    R"(","value":)" + std::to_string(value) + "}}");
@@ -54,7 +54,7 @@ TEST_F(Proposal, ActiveOnlyWhileTheTicketMatches) {
     ASSERT_TRUE(crypto::stageProposal(c(), staged));
     EXPECT_EQ(c().ticket, staged.entry);
     EXPECT_EQ(c().proposal->owner.view(), owner);
-    EXPECT_EQ(c().proposal->createdMs, wall);
+    EXPECT_EQ(c().proposal->createdMs, clock().wall_ms);
     EXPECT_EQ(c().status,
               "Prepared trade \xc2\xb7 unsigned \xc2\xb7 user reviews leverage and order before submitting");
     ASSERT_NE(crypto::activeProposal(c()), nullptr);
@@ -69,35 +69,35 @@ TEST_F(Proposal, LeverageMustBeConfirmedWithinFiveSeconds) {
     EXPECT_EQ(crypto::review(c()).error(), Error::VerifyPreparedLeverageFirst);
     leverageRead(5, "isolated");
     EXPECT_TRUE(crypto::proposalLeverageMatches(c()));
-    media += crypto::proposalLeverageSeconds;
+    clock().media += crypto::proposalLeverageSeconds;
     EXPECT_TRUE(crypto::proposalLeverageMatches(c()));
-    media += 0.001;
+    clock().media += 0.001;
     EXPECT_FALSE(crypto::proposalLeverageMatches(c()));
     leverageRead(5, "cross");
     EXPECT_FALSE(crypto::proposalLeverageMatches(c()));
-    media += crypto::proposalRereadSeconds;
+    clock().media += crypto::proposalRereadSeconds;
     leverageRead(5, "isolated");
-    c().portfolio.last_refresh = media;
+    c().portfolio.last_refresh = clock().media;
     book("100", "101");
     ASSERT_TRUE(crypto::review(c()));
     EXPECT_EQ(intent().phase, IntentPhase::reviewed);
 }
 
 TEST_F(Proposal, TickReadsLeverageAtMostEveryThreeSeconds) {
-    crypto::proposalTick(c(), media);
+    crypto::proposalTick(c(), clock().media);
     EXPECT_EQ(requests(), 0u);
     ASSERT_TRUE(crypto::stageProposal(c(), plan()));
-    crypto::proposalTick(c(), media);
+    crypto::proposalTick(c(), clock().media);
     EXPECT_EQ(lastRequest().text2, R"({"type":"activeAssetData","user":")" + owner + R"(","coin":"BTC"})");
-    crypto::proposalTick(c(), media + 2.9);
-    crypto::proposalTick(c(), media + 3.0);
+    crypto::proposalTick(c(), clock().media + 2.9);
+    crypto::proposalTick(c(), clock().media + 3.0);
     EXPECT_EQ(requests(), 1u);
     answer(lastToken(), 200, R"({"leverage":{"type":"cross","value":0}})");
     EXPECT_FALSE(c().proposal_leverage.valid);
-    crypto::proposalTick(c(), media + 6.0);
+    crypto::proposalTick(c(), clock().media + 6.0);
     EXPECT_EQ(requests(), 2u);
     c().offline = true;
-    crypto::proposalTick(c(), media + 9.0);
+    crypto::proposalTick(c(), clock().media + 9.0);
     EXPECT_EQ(requests(), 2u);
 }
 

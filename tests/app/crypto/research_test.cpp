@@ -17,13 +17,15 @@ using recording_kesto::Kind;
 namespace crypto = app::crypto::crypto;
 
 constexpr std::uint64_t tag = std::uint64_t{0x22} << 56;
+constexpr std::uint64_t startMs = 1767000000400;
 
 class Research : public rpc_test::RpcApp {
 protected:
     void SetUp() override {
         RpcApp::SetUp();
         app->session.offline = false;
-        app->crypto.wall_clock = [this] { return wall; };
+        app->crypto.held_clock =
+            trading::order_review::Clock{.media = app->clock.mediaSeconds(), .wall_ms = startMs};
     }
 
     // Sends a fetch and answers its request id.
@@ -43,7 +45,8 @@ protected:
     }
     static std::string text(const json::Value& value) { return json::write(value); }
 
-    std::uint64_t wall = 1767000000400;
+    // The time the controller is held at, which the tests move.
+    trading::order_review::Clock& clock() { return *app->crypto.held_clock; }
 };
 
 TEST_F(Research, RefusesBadRequestsWithoutSending) {
@@ -177,7 +180,7 @@ TEST_F(Research, KeepsEightRequestsAndReusesTheOldest) {
               failure("ResearchRequestsBusy"));
 
     // Past the time-out the oldest pending slot is free again, and its old id unknown.
-    wall += 22000;
+    clock().wall_ms += 22000;
     const std::string ninth = fetch(dexes);
     EXPECT_EQ(ninth, std::to_string(tag | 9));
     EXPECT_EQ(call(R"({"method":"data","operation":"result","request_id":")" + ids[0] + "\"}"),
@@ -203,7 +206,7 @@ TEST_F(Research, PagesAnArrayResponse) {
     const std::string id =
         fetch(R"("resource":"funding_history","network":"live","contract":"BTC","from_ms":1,"to_ms":9000)");
     venue(id, 200, R"([{"time":3000,"fundingRate":"0.0001"},{"time":"1000"},7,{"time":-4},{"time":5000}])");
-    wall += 2000;
+    clock().wall_ms += 2000;
 
     const json::Value all = result(id);
     EXPECT_THAT(text(all), testing::HasSubstr(R"("status":"ready","error":null,)"));

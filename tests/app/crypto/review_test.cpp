@@ -67,16 +67,16 @@ TEST_F(Review, RefusesWhatCannotBeTraded) {
     } cases[] = {
         {"book 3.5 s old",
          [&] {
-             media += 3.5;
-             c().portfolio.last_refresh = media;
+             clock().media += 3.5;
+             c().portfolio.last_refresh = clock().media;
          },
          Error::FreshVenueBookRequired},
-        {"venue time 3001 ms behind", [&] { wall += 3001; }, Error::FreshVenueBookRequired},
+        {"venue time 3001 ms behind", [&] { clock().wall_ms += 3001; }, Error::FreshVenueBookRequired},
         {"live, not unlocked", [&] { c().network = trading::order_journal::VenueNetwork::live; },
          Error::LiveTradingLocked},
         {"agent not approved", [&] { c().agent_verified = false; }, Error::WalletApprovalRequired},
         {"no owner", [&] { crypto::currentScope(c()).owner.clear(); }, Error::WalletApprovalRequired},
-        {"account 31 s old", [&] { c().portfolio.last_refresh = media - 31; },
+        {"account 31 s old", [&] { c().portfolio.last_refresh = clock().media - 31; },
          Error::RefreshAccountBeforeTrading},
         {"submitting", [&] { intent().phase = IntentPhase::submitting; },
          Error::ReconcilePendingOrderBeforeRetry},
@@ -193,8 +193,8 @@ TEST_F(Review, DeriveOrder) {
     EXPECT_EQ(onDisk.at("nonce"), std::to_string(startMs * trading::order_review::deriveNonceScale));
     EXPECT_EQ(onDisk.at("subaccount"), "30769");
     // A limit order needs no fresh book; a market order does.
-    media += 10;
-    c().portfolio.last_refresh = media;
+    clock().media += 10;
+    c().portfolio.last_refresh = clock().media;
     EXPECT_TRUE(crypto::review(c()));
     c().ticket.kind = trading::crypto_model::OrderKind::market;
     EXPECT_EQ(crypto::review(c()).error(), Error::FreshVenueBookRequired);
@@ -215,8 +215,8 @@ TEST_F(Review, DerivePreviewTakesTheLiveTickersBand) {
     ASSERT_TRUE(slot.name.set("ETH-PERP"));
     ASSERT_TRUE(slot.quote.minimumPrice.set("90"));
     ASSERT_TRUE(slot.quote.maximumPrice.set("110"));
-    slot.quote.venueTime = wall;
-    slot.quote.receivedAt = media;
+    slot.quote.venueTime = clock().wall_ms;
+    slot.quote.receivedAt = clock().media;
     c().stream.tickers.slots.push_back(slot);
     const auto withBand = crypto::executionPreview(c());
     ASSERT_TRUE(withBand);

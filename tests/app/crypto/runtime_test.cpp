@@ -20,7 +20,7 @@ TEST_F(AppTest, CryptoControllerStartsTicksAndStopsWithTheCore) {
     recording_kesto::cryptoState().reset();
     ASSERT_TRUE(start());
     crypto::Controller& c = app->crypto;
-    EXPECT_TRUE(c.running);
+    EXPECT_EQ(c.notice, &app->status);
     EXPECT_TRUE(app->session.cryptoStateAbsent);
     const auto requests = recording_kesto::callsOf(Kind::cryptoRequest);
     const bool marketsAsked =
@@ -39,7 +39,6 @@ TEST_F(AppTest, CryptoControllerStartsTicksAndStopsWithTheCore) {
     app::lifecycle::shutdown(*app);
     EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoDisconnect).size(), 1u);
     EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoStateWrite).size(), 1u);
-    EXPECT_FALSE(c.running);
 }
 
 // Changing scope by any path closes the wallet page, resets the ticket and clears the market

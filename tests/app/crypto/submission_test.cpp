@@ -22,12 +22,12 @@ protected:
 
     // A restart: a new controller reads the state file the previous one left.
     void restart() {
+        const trading::order_review::Clock held = clock();
         crypto::deinit(c());
         c() = crypto::Controller{};
         start(true);
         c().offline = false;
-        c().media_clock = [this] { return media; };
-        c().wall_clock = [this] { return wall; };
+        c().held_clock = held;
         c().refresh_account = [] { return base::Result<void>{}; };
     }
 
@@ -79,7 +79,7 @@ TEST_F(Submission, RefusesAnythingButTheShownLiveReview) {
         Error error;
     } cases[] = {
         {"a millisecond past its life",
-         [&] { wall += trading::order_review::reviewLifeMs + 1; },
+         [&] { clock().wall_ms += trading::order_review::reviewLifeMs + 1; },
          {},
          crypto::Origin::user,
          Error::ReviewExpired},
@@ -109,8 +109,8 @@ TEST_F(Submission, RefusesAnythingButTheShownLiveReview) {
          Error::PreparedTradeRequiresUserConfirmation},
         {"a stale book",
          [&] {
-             media += 4;
-             c().portfolio.last_refresh = media;
+             clock().media += 4;
+             c().portfolio.last_refresh = clock().media;
          },
          {},
          crypto::Origin::user,
@@ -132,7 +132,7 @@ TEST_F(Submission, RefusesAnythingButTheShownLiveReview) {
 
 TEST_F(Submission, ReviewLivesThirtySecondsInclusive) {
     reviewed();
-    wall += trading::order_review::reviewLifeMs;
+    clock().wall_ms += trading::order_review::reviewLifeMs;
     book("100", "101");
     EXPECT_TRUE(crypto::submit(c(), reviewId(), crypto::Origin::user));
 }
@@ -164,7 +164,7 @@ TEST_F(Submission, LiveUnlockEndsWithItsOwnerOrSubaccount) {
         change();
         EXPECT_FALSE(crypto::liveUnlocked(c())) << what;
         c().agent_verified = true;
-        c().portfolio.last_refresh = media;
+        c().portfolio.last_refresh = clock().media;
         EXPECT_EQ(crypto::submit(c(), id, crypto::Origin::user).error(), Error::LiveTradingLocked) << what;
         EXPECT_EQ(recording_kesto::callsOf(Kind::cryptoSign).size(), signatures) << what;
         TearDown();
@@ -308,7 +308,7 @@ TEST_F(Submission, DeriveOrderCarriesItsSignatureAndCancelNone) {
     EXPECT_EQ(saved().phase, IntentPhase::accepted);
     c().portfolio.open_orders =
         *json::parse(R"([{"order_id":"o-1","subaccount_id":30769,"instrument_name":"ETH-PERP"}])");
-    c().portfolio.last_refresh = media;
+    c().portfolio.last_refresh = clock().media;
     ASSERT_TRUE(crypto::reviewDeriveCancel(c(), "o-1"));
     ASSERT_TRUE(crypto::submit(c(), reviewId(), crypto::Origin::user));
     EXPECT_EQ(lastRequest().text, "/private/cancel");

@@ -45,13 +45,12 @@ protected:
         recording_kesto::cryptoKeys()[{2, 0}] = agent;
         start(true);
         c().offline = false;
-        c().media_clock = [this] { return media; };
-        c().wall_clock = [this] { return wall; };
+        c().held_clock = trading::order_review::Clock{.media = startMedia, .wall_ms = startMs};
         c().refresh_account = [] { return base::Result<void>{}; };
         ASSERT_TRUE(crypto::acceptOwner(c(), owner));
         crypto::loadAgent(c());
         c().agent_verified = true;
-        c().portfolio.last_refresh = media;
+        c().portfolio.last_refresh = clock().media;
         selectMarket("BTC", 3);
         ticket("0.01", "100");
     }
@@ -76,12 +75,13 @@ protected:
 
     // A book of one level a side, received now and stamped now.
     void book(const std::string& bid, const std::string& ask) {
-        const auto snapshot =
-            json::parse(R"({"coin":"BTC","time":)" + std::to_string(wall) + R"(,"levels":[[{"px":")" + bid +
-                        R"(","sz":"5","n":1}],[{"px":")" + ask + R"(","sz":"5","n":1}]]})");
+        const auto snapshot = json::parse(R"({"coin":"BTC","time":)" + std::to_string(clock().wall_ms) +
+                                          R"(,"levels":[[{"px":")" + bid + R"(","sz":"5","n":1}],[{"px":")" +
+                                          ask + R"(","sz":"5","n":1}]]})");
         ASSERT_TRUE(snapshot);
         c().book = {};
-        ASSERT_TRUE(c().book.replace(*snapshot, trading::crypto_model::BookFormat::hyperliquid, media));
+        ASSERT_TRUE(
+            c().book.replace(*snapshot, trading::crypto_model::BookFormat::hyperliquid, clock().media));
     }
 
     void ticket(const std::string& size, const std::string& price,
@@ -101,7 +101,7 @@ protected:
         ASSERT_TRUE(crypto::currentScope(c()).subaccount.set("30769"));
         crypto::loadAgent(c());
         c().agent_verified = true;
-        c().portfolio.last_refresh = media;
+        c().portfolio.last_refresh = clock().media;
         selectMarket("ETH-PERP", 0);
         ticket("1", "2000");
         ASSERT_TRUE(c().ticket.maxFee.set("10"));
@@ -115,7 +115,7 @@ protected:
         c().agent_verified = true;
         // The user unlocked live trading for this owner.
         ASSERT_TRUE(crypto::applyLiveConsent(c(), crypto::consentScope(c()), true, crypto::Origin::user));
-        c().portfolio.last_refresh = media;
+        c().portfolio.last_refresh = clock().media;
         selectMarket("BTC", 3);
     }
 
@@ -150,8 +150,6 @@ protected:
 
     const std::string agent = "0x" + std::string(40, 'a');
     const std::string owner = "0x" + std::string(40, 'b');
-    double media = startMedia;
-    std::uint64_t wall = startMs;
 };
 
 } // namespace crypto_fixture

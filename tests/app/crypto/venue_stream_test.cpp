@@ -18,6 +18,7 @@ using base::Error;
 using recording_kesto::Kind;
 using testing::ElementsAre;
 
+constexpr double startMedia = 100;
 constexpr std::uint64_t wallStart = 1'791'278'878'126;
 
 class VenueStream : public crypto_fixture::Controller {
@@ -28,8 +29,7 @@ protected:
         recording_kesto::cryptoKeys()[{2, 0}] = "0x" + std::string(40, 'a');
         start(true);
         c().offline = false;
-        c().media_clock = [this] { return now; };
-        c().wall_clock = [this] { return wall; };
+        c().held_clock = trading::order_review::Clock{.media = startMedia, .wall_ms = wallStart};
     }
 
     void markets(std::initializer_list<std::string_view> names, std::string_view selected) {
@@ -48,7 +48,7 @@ protected:
 
     // Opens a stream and reports it opened; the messages sent so far are forgotten.
     std::uint64_t connect() {
-        stream::openStream(c(), now);
+        stream::openStream(c(), clock().media);
         const std::uint64_t token = c().stream.token;
         event(1, "");
         recording_kesto::reset();
@@ -74,8 +74,6 @@ protected:
         return out;
     }
 
-    double now = 100;
-    std::uint64_t wall = wallStart;
     const std::string owner = "0x" + std::string(40, 'b');
 };
 
@@ -85,7 +83,7 @@ TEST_F(VenueStream, EventsOfAnotherTokenOrKindChangeNothing) {
     markets({"BTC"}, "BTC");
     const std::uint64_t token = connect();
     const std::uint64_t stale = (std::uint64_t{0x77} << 56) | 999;
-    now = 130;
+    clock().media = 130;
     stream::received(c(), stale, 3, "gone");
     event(5, "{}");
     EXPECT_TRUE(c().stream.connected);
@@ -116,41 +114,41 @@ TEST_F(VenueStream, FailuresBackOffUpToThirtySecondsAndAnOpenResets) {
     markets({"BTC"}, "BTC");
     std::vector<double> waits;
     for (int i = 0; i < 7; ++i) {
-        stream::tickStream(c(), now);
+        stream::tickStream(c(), clock().media);
         ASSERT_NE(c().stream.token, 0u) << i;
         event(3, "refused");
-        waits.push_back(c().stream.next_reconnect - now);
-        now = c().stream.next_reconnect;
+        waits.push_back(c().stream.next_reconnect - clock().media);
+        clock().media = c().stream.next_reconnect;
     }
     EXPECT_THAT(waits, ElementsAre(1, 2, 4, 8, 16, 30, 30));
-    stream::tickStream(c(), now);
+    stream::tickStream(c(), clock().media);
     event(1, "");
     EXPECT_EQ(c().stream.reconnect_delay, 1);
 }
 
 TEST_F(VenueStream, SilenceEndsAStreamAfterFiftySeconds) {
     markets({"BTC"}, "BTC");
-    stream::tickStream(c(), now);
+    stream::tickStream(c(), clock().media);
     const std::uint64_t neverOpened = c().stream.token;
-    stream::tickStream(c(), now + 50);
+    stream::tickStream(c(), clock().media + 50);
     EXPECT_EQ(c().stream.token, neverOpened);
-    stream::tickStream(c(), now + 50.1);
+    stream::tickStream(c(), clock().media + 50.1);
     EXPECT_EQ(count(Kind::streamClose), 1u);
     EXPECT_EQ(c().stream.token, 0u);
-    stream::tickStream(c(), now + 51.1);
+    stream::tickStream(c(), clock().media + 51.1);
     EXPECT_NE(c().stream.token, 0u);
     EXPECT_NE(c().stream.token, neverOpened);
 }
 
 TEST_F(VenueStream, OpensOnlyOnlineWithASelectedMarket) {
-    stream::tickStream(c(), now);
+    stream::tickStream(c(), clock().media);
     EXPECT_EQ(count(Kind::streamOpen), 0u);
     markets({"BTC"}, "BTC");
     c().offline = true;
-    stream::tickStream(c(), now);
+    stream::tickStream(c(), clock().media);
     EXPECT_EQ(count(Kind::streamOpen), 0u);
     c().offline = false;
-    stream::tickStream(c(), now);
+    stream::tickStream(c(), clock().media);
     ASSERT_EQ(count(Kind::streamOpen), 1u);
     EXPECT_EQ(recording_kesto::calls().back().text, "wss://api.hyperliquid-testnet.xyz/ws");
     EXPECT_EQ(recording_kesto::calls().back().token >> 56, 0x77u);
@@ -160,8 +158,8 @@ TEST_F(VenueStream, KeepsTheHyperliquidStreamAliveEveryTwentySeconds) {
     markets({"BTC"}, "BTC");
     connect();
     message(R"({"channel":"pong"})");
-    stream::tickStream(c(), now + 19.9);
-    stream::tickStream(c(), now + 20);
+    stream::tickStream(c(), clock().media + 19.9);
+    stream::tickStream(c(), clock().media + 20);
     EXPECT_THAT(sent(), ElementsAre(R"({"method":"ping"})"));
 }
 
@@ -170,7 +168,7 @@ TEST_F(VenueStream, KeepsTheHyperliquidStreamAliveEveryTwentySeconds) {
 TEST_F(VenueStream, HyperliquidSubscriptionsFollowTheMarketAndTheOwner) {
     markets({"xyz:AAPL"}, "xyz:AAPL");
     own(owner);
-    stream::openStream(c(), now);
+    stream::openStream(c(), clock().media);
     event(1, "");
     const std::string u = R"("user":")" + owner + "\"";
     const std::vector<std::string> expected = {
@@ -190,7 +188,7 @@ TEST_F(VenueStream, HyperliquidSubscriptionsFollowTheMarketAndTheOwner) {
 
 TEST_F(VenueStream, WithoutASelectedMarketNothingIsSubscribed) {
     markets({"BTC"}, "BTC");
-    stream::openStream(c(), now);
+    stream::openStream(c(), clock().media);
     c().selected_market.reset();
     event(1, "");
     EXPECT_TRUE(sent().empty());
@@ -218,7 +216,7 @@ TEST_F(VenueStream, RecordedFramesFeedTheSelectedMarket) {
     if (!frames) FAIL() << "the recorded frames are missing from the fixtures";
     markets({"BTC"}, "BTC");
     // After the recorded frames, and the owner of the recorded fill.
-    wall = 1'791'281'010'000;
+    clock().wall_ms = 1'791'281'010'000;
     own("0x000000000000000000000000000000000000000a");
     connect();
     std::istringstream lines{*frames};
@@ -456,7 +454,7 @@ protected:
         ASSERT_TRUE(crypto::currentScope(c()).subaccount.set("42"));
         c().agent = *trading::order_journal::Address::from("0x" + std::string(40, 'a'));
         c().agent_verified = true;
-        stream::openStream(c(), now);
+        stream::openStream(c(), clock().media);
         event(1, "");
     }
 };
@@ -494,7 +492,7 @@ TEST_F(Derive, RejectedSubscriptionsCloseTheStream) {
     };
     for (const auto& [reply, closes] : cases) {
         if (c().stream.token == 0) {
-            stream::openStream(c(), now);
+            stream::openStream(c(), clock().media);
             event(1, "");
         }
         c().status.clear();
@@ -546,12 +544,12 @@ TEST_F(Derive, PrivateChannelsApplyEventsAndAskForOneRefreshASecond) {
     EXPECT_EQ(c().status, "InvalidAccountStream");
     message(R"({"params":{"channel":"42.balances","data":[{},{},{}]}})");
     EXPECT_TRUE(c().stream.refresh_trigger);
-    stream::tickTickers(c(), now, {});
-    stream::tickTickers(c(), now + 0.5, {});
+    stream::tickTickers(c(), clock().media, {});
+    stream::tickTickers(c(), clock().media + 0.5, {});
     message(R"({"params":{"channel":"42.balances","data":[{}]}})");
-    stream::tickTickers(c(), now + 0.9, {});
+    stream::tickTickers(c(), clock().media + 0.9, {});
     EXPECT_EQ(refreshes, 1);
-    stream::tickTickers(c(), now + 1, {});
+    stream::tickTickers(c(), clock().media + 1, {});
     EXPECT_EQ(refreshes, 2);
 
     crypto::currentScope(c()).subaccount = *trading::order_journal::Text<24>::from("0");
@@ -561,13 +559,13 @@ TEST_F(Derive, PrivateChannelsApplyEventsAndAskForOneRefreshASecond) {
 
 TEST_F(Derive, VisibleMarketsFillTheTickerBudget) {
     recording_kesto::reset();
-    stream::tickTickers(c(), now, {"ETH-20270326-3000-C", "ETH-PERP"});
+    stream::tickTickers(c(), clock().media, {"ETH-20270326-3000-C", "ETH-PERP"});
     EXPECT_THAT(
         sent(),
         ElementsAre(
             R"({"id":12,"method":"subscribe","params":{"channels":["ticker_slim.ETH-20270326-3000-C.100"]}})"));
     recording_kesto::reset();
-    stream::tickTickers(c(), now + 1, {"ETH-20270326-3200-C"});
+    stream::tickTickers(c(), clock().media + 1, {"ETH-20270326-3200-C"});
     EXPECT_THAT(
         sent(),
         ElementsAre(
@@ -580,7 +578,7 @@ TEST_F(Derive, VisibleMarketsFillTheTickerBudget) {
     c().portfolio.account = *json::parse(R"({"positions":[)" + positions + "]}");
     std::vector<std::string> visible;
     for (int i = 0; i < 30; ++i) visible.push_back("V" + std::to_string(i));
-    stream::tickTickers(c(), now + 2, visible);
+    stream::tickTickers(c(), clock().media + 2, visible);
     const auto& wanted = c().stream.tickers.wanted;
     ASSERT_EQ(wanted.size(), 80u);
     EXPECT_EQ(wanted.back().view(), "V9");
@@ -588,7 +586,7 @@ TEST_F(Derive, VisibleMarketsFillTheTickerBudget) {
 
 TEST_F(Derive, TheRestTickerOfTheSelectedInstrumentUpdatesIt) {
     answer(sendKind(crypto::RequestKind::book), 200,
-           R"({"id":1,"result":{"t":)" + std::to_string(wall) +
+           R"({"id":1,"result":{"t":)" + std::to_string(clock().wall_ms) +
                R"(,"M":"3001.5","I":"3000","f":"0.0000125","stats":{"p":"0.02","oi":"5000","v":"1000"}}})");
     const auto& perp = c().market_data.markets[0];
     EXPECT_EQ(perp.mark, 3001.5);
@@ -598,20 +596,20 @@ TEST_F(Derive, TheRestTickerOfTheSelectedInstrumentUpdatesIt) {
 }
 
 TEST_F(Derive, TickersUpdateTheirMarketsUnlessOlder) {
-    stream::tickTickers(c(), now, {"ETH-20270326-3000-C"});
+    stream::tickTickers(c(), clock().media, {"ETH-20270326-3000-C"});
     const auto ticker = [&](std::uint64_t t, std::string_view iv) {
         message(R"({"params":{"channel":"ticker_slim.ETH-20270326-3000-C.100","data":{"timestamp":)" +
                 std::to_string(t) + R"(,"instrument_ticker":{"t":)" + std::to_string(t) +
                 R"(,"M":"12.5","b":"12","a":"13","B":"1","A":"1","option_pricing":{"i":")" + std::string{iv} +
                 R"(","d":"0.4"},"stats":{"p":"0.1","oi":"7"}}}}})");
     };
-    ticker(wall - 100, "0.6");
+    ticker(clock().wall_ms - 100, "0.6");
     const auto& option = c().market_data.markets[1];
     EXPECT_EQ(option.mark, 12.5);
     EXPECT_EQ(option.impliedVolatility, 0.6);
     EXPECT_NEAR(option.changePercent, 10, 1e-9);
     EXPECT_EQ(c().stream.ticker_updates, 1u);
-    ticker(wall - 200, "0.9");
+    ticker(clock().wall_ms - 200, "0.9");
     EXPECT_EQ(option.impliedVolatility, 0.6);
     trading::crypto_model::Market copy = option;
     stream::updateDeriveTicker(c(), copy, *json::parse(R"({"t":1,"M":"99"})"));

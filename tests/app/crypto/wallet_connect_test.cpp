@@ -17,6 +17,7 @@ namespace protocol = trading::crypto_protocol;
 using base::Error;
 using recording_kesto::Kind;
 
+constexpr double startMedia = 500;
 constexpr std::uint64_t nowMs = 1'750'000'000'123;
 
 class WalletConnect : public crypto_fixture::Controller {
@@ -27,8 +28,7 @@ protected:
         recording_kesto::cryptoKeys()[{2, 0}] = agent;
         start(true);
         c().offline = false;
-        c().media_clock = [this] { return clock; };
-        c().wall_clock = [] { return nowMs; };
+        c().held_clock = trading::order_review::Clock{.media = startMedia, .wall_ms = nowMs};
         std::array<std::uint8_t, 65> key{};
         key[0] = 0x04;
         for (std::size_t i = 1; i < key.size(); ++i) key[i] = static_cast<std::uint8_t>(i);
@@ -65,7 +65,6 @@ protected:
 
     const std::string agent = "0x" + std::string(40, 'a');
     std::string owner;
-    double clock = 500;
 };
 
 TEST_F(WalletConnect, HyperliquidArmsTheApprovalAndShowsThePageWithItsNonceAndAgent) {
@@ -82,7 +81,7 @@ TEST_F(WalletConnect, HyperliquidArmsTheApprovalAndShowsThePageWithItsNonceAndAg
     EXPECT_TRUE(c().awaiting_verification);
     EXPECT_EQ(c().approval.nonce, nowMs) << "the signing nonce, floored at the wall clock";
     EXPECT_EQ(c().approval.generation, c().generation);
-    EXPECT_EQ(c().approval.page_deadline, clock + 300);
+    EXPECT_EQ(c().approval.page_deadline, clock().media + 300);
     EXPECT_EQ(c().agent.view(), agent);
     EXPECT_FALSE(c().agent_verified);
     EXPECT_EQ(c().status, "Scan the QR with your phone wallet and approve the trading key");
@@ -126,10 +125,10 @@ TEST_F(WalletConnect, AWatchedOwnerIsTheOneExpectedAndASecondConnectTakesAFreshN
     ASSERT_TRUE(crypto::connect(c()));
     EXPECT_EQ(text(shownRequest(), {"expected_owner"}), owner);
     const std::uint64_t first = c().approval.nonce;
-    clock += 10;
+    clock().media += 10;
     ASSERT_TRUE(crypto::connect(c()));
     EXPECT_GT(c().approval.nonce, first);
-    EXPECT_EQ(c().approval.page_deadline, clock + 300);
+    EXPECT_EQ(c().approval.page_deadline, clock().media + 300);
 }
 
 TEST_F(WalletConnect, RefusesWithoutArmingAnything) {

@@ -22,7 +22,7 @@ TEST_F(WalletScope, TestWalletOwnsAndSignsForTheTestScopeOnly) {
     EXPECT_EQ(c().status, "Local test wallet created in Keychain \xc2\xb7 fund on the testnet faucet");
     EXPECT_EQ(crypto::createTestWallet(c()).error(), Error::DisconnectWalletFirst);
 
-    c().portfolio.last_refresh = media;
+    c().portfolio.last_refresh = clock().media;
     // The owner's new stream starts without a book; its first one arrives.
     book("100", "101");
     ASSERT_TRUE(crypto::review(c()));
@@ -57,7 +57,7 @@ TEST_F(WalletScope, WatchAndDisconnectWaitForAnUnsettledOrder) {
     EXPECT_EQ(c().status, "Wallet disconnected locally. Revoke its agent in the venue wallet settings.");
 }
 
-// The fixture's book carries a best bid and offer update at `wall`. A snapshot is ignored only
+// The fixture's book carries a best bid and offer update at the held wall clock. A snapshot is ignored only
 // when older than the last applied snapshot; one older than the update keeps the update's levels.
 TEST_F(WalletScope, BookSnapshotsOfTheSelectedMarketAreIgnoredOnlyWhenOlderThanTheLast) {
     const auto depth = [&](const std::string& coin, std::uint64_t time, const std::string& ask) {
@@ -65,28 +65,28 @@ TEST_F(WalletScope, BookSnapshotsOfTheSelectedMarketAreIgnoredOnlyWhenOlderThanT
                                                R"(,"levels":[[{"px":"98","sz":"1","n":1}],[{"px":")" + ask +
                                                R"(","sz":"2","n":1}]]})");
         return app::crypto::markets::receiveExecutionDepth(
-            c(), reply, trading::crypto_model::BookFormat::hyperliquid, media);
+            c(), reply, trading::crypto_model::BookFormat::hyperliquid, clock().media);
     };
-    EXPECT_EQ(depth("ETH", wall, "99").error(), Error::BookContractMismatch);
+    EXPECT_EQ(depth("ETH", clock().wall_ms, "99").error(), Error::BookContractMismatch);
     EXPECT_FALSE(c().book_snapshot);
 
-    ASSERT_TRUE(depth("BTC", wall - 2, "99.5"));
+    ASSERT_TRUE(depth("BTC", clock().wall_ms - 2, "99.5"));
     EXPECT_EQ(c().book.bestAsk()->price.view(), "101") << "the newer best offer stays";
-    EXPECT_EQ(c().book.venueTime, wall);
+    EXPECT_EQ(c().book.venueTime, clock().wall_ms);
     ASSERT_TRUE(c().book_snapshot);
-    EXPECT_EQ(c().book_snapshot->venue_time, wall - 2);
-    EXPECT_EQ(c().book_snapshot->received_at, media);
+    EXPECT_EQ(c().book_snapshot->venue_time, clock().wall_ms - 2);
+    EXPECT_EQ(c().book_snapshot->received_at, clock().media);
     EXPECT_EQ(c().book_snapshot->market.view(), "BTC");
     EXPECT_EQ(c().book_snapshot->venue, c().venue);
     EXPECT_EQ(c().book_snapshot->network, c().network);
 
-    ASSERT_TRUE(depth("BTC", wall - 3, "97"));
-    EXPECT_EQ(c().book_snapshot->venue_time, wall - 2) << "an older snapshot is ignored";
-    ASSERT_TRUE(depth("BTC", wall + 1, "99"));
+    ASSERT_TRUE(depth("BTC", clock().wall_ms - 3, "97"));
+    EXPECT_EQ(c().book_snapshot->venue_time, clock().wall_ms - 2) << "an older snapshot is ignored";
+    ASSERT_TRUE(depth("BTC", clock().wall_ms + 1, "99"));
     EXPECT_EQ(c().book.bestAsk()->price.view(), "99");
-    ASSERT_TRUE(depth("BTC", wall + 1, "99.5"));
+    ASSERT_TRUE(depth("BTC", clock().wall_ms + 1, "99.5"));
     EXPECT_EQ(c().book.bestAsk()->price.view(), "99.5") << "a snapshot of the same time is applied";
-    EXPECT_EQ(c().book.receivedAt, media);
+    EXPECT_EQ(c().book.receivedAt, clock().media);
 }
 
 } // namespace

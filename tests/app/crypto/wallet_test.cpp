@@ -11,6 +11,8 @@ namespace wallet = app::crypto::wallet;
 using base::Error;
 using recording_kesto::Kind;
 
+constexpr double startMedia = 1000;
+
 class WalletApproval : public crypto_fixture::Controller {
 protected:
     void SetUp() override {
@@ -25,14 +27,15 @@ protected:
         std::array<std::uint8_t, 20> signer{};
         crypto::addressFromPublicKey(key.data(), signer.data());
         owner = trading::crypto_protocol::hex(signer);
-        c().media_clock = [this] { return clock; };
+        c().held_clock = trading::order_review::Clock{.media = startMedia, .wall_ms = crypto::millis()};
         open();
     }
 
     // The page as connecting opens it.
     void open() {
         c().awaiting_verification = true;
-        c().approval = {.nonce = 1700000000000, .generation = c().generation, .page_deadline = clock + 300};
+        c().approval = {
+            .nonce = 1700000000000, .generation = c().generation, .page_deadline = clock().media + 300};
     }
 
     std::string reply(std::string_view address, std::string_view signature = "",
@@ -45,14 +48,13 @@ protected:
 
     const std::string agent = "0x" + std::string(40, 'a');
     std::string owner;
-    double clock = 1000;
 };
 
 TEST_F(WalletApproval, ApprovedOwnerIsSavedBeforeTheAgentIsSentForApproval) {
     std::string upper = owner;
     std::transform(upper.begin() + 2, upper.end(), upper.begin() + 2,
                    [](char ch) { return static_cast<char>(std::toupper(ch)); });
-    clock += 299;
+    clock().media += 299;
     recording_kesto::cryptoCallbacks().walletReceived(c().generation, reply(upper).c_str(),
                                                       reply(upper).size());
     EXPECT_EQ(crypto::owner(c()), owner);
@@ -106,9 +108,9 @@ TEST_F(WalletApproval, RefusedRepliesClearThePendingApproval) {
 
 TEST_F(WalletApproval, StaleRepliesAreRefused) {
     const auto generation = c().generation;
-    clock += 301;
+    clock().media += 301;
     EXPECT_EQ(wallet::acceptWalletReply(c(), generation, reply(owner)).error(), Error::StaleWalletApproval);
-    clock -= 301;
+    clock().media -= 301;
     ASSERT_TRUE(crypto::setNetwork(c(), trading::order_journal::VenueNetwork::live));
     open();
     c().approval.generation = generation;
@@ -120,7 +122,7 @@ TEST_F(WalletApproval, StaleRepliesAreRefused) {
 }
 
 TEST_F(WalletApproval, AgentVerificationIsAnnouncedOnce) {
-    const auto now = crypto::millis();
+    const std::uint64_t now = clock().wall_ms;
     const std::string listed = R"([{"address":"0x)" + std::string(40, 'A') + R"(","validUntil":)" +
                                std::to_string(now + 60000) + "}]";
     ASSERT_TRUE(wallet::receiveAgents(c(), *json::parse(listed)));

@@ -8,6 +8,7 @@
 #include "app/crypto/reconcile.hpp"
 #include "app/crypto/review.hpp"
 #include "app/crypto/submission.hpp"
+#include "app/crypto/venue_stream.hpp"
 #include "app/crypto/wallet_connect.hpp"
 #include "app/crypto/wallet_scope.hpp"
 #include "app/shell/app.hpp"
@@ -337,11 +338,8 @@ base::Result<void> setSubaccount(Controller& c, std::string_view value) {
     ++c.revision;
     ticketChanged(c);
     kesto_crypto_disconnect();
-    if (c.close_stream) c.close_stream();
-    if (c.reset_account) c.reset_account();
-    c.portfolio.account.reset();
-    c.portfolio.open_orders.reset();
-    c.portfolio.fills.reset();
+    venue_stream::closeStream(c);
+    account::resetAccount(c);
     TRY(persist(c));
     if (listsPending) return markets::refreshMarkets(c);
     if (marketPending && c.selected_market) return markets::loadSelectedMarket(c);
