@@ -253,6 +253,12 @@ void EnsureApplication() {
     InstallCanvasAccessibility();
 }
 
+void EndApplication() {
+    runHooks(&LifecycleHooks::ended);
+    delete shell.window.data();
+    delete qApp;
+}
+
 QMainWindow* MainWindow() { return shell.window; }
 KestoRoot* MainRoot() { return shell.root; }
 bool Quitting() { return shell.quitting; }
@@ -297,8 +303,7 @@ extern "C" void kesto_run(void) {
     QApplication::exec();
     if (!shell.terminated) return;
     // Quitting ends the process here, as the platform does after its terminate sequence.
-    delete shell.window.data();
-    delete qApp;
+    EndApplication();
     std::fflush(stdout);
     std::fflush(stderr);
     std::exit(0);

@@ -15,6 +15,9 @@ KestoRoot* MainRoot();
 // Quits as the user does: the terminate sequence, then the process ends.
 void Quit();
 bool Quitting();
+// Ends the application once its event loop has returned from quitting: runs the `ended` hooks,
+// then deletes the main window and the application object.
+void EndApplication();
 
 void RunFontsChangedHooks();
 void RunThemeChangedHooks();

@@ -62,6 +62,10 @@ struct LifecycleHooks {
     void (*terminating)() = nullptr;
     // qiv_shutdown has returned: close streams, windows and listeners.
     void (*terminated)() = nullptr;
+    // The event loop has returned and the application object still exists: delete what runs a
+    // thread of its own, such as a network access, which would otherwise go on into the
+    // process's exit handlers and use the TLS library while they tear it down.
+    void (*ended)() = nullptr;
     // kesto_set_fonts was applied: re-font native text controls with Font().
     void (*fontsChanged)() = nullptr;
     // kesto_set_theme was applied (the application palette already carries the theme).

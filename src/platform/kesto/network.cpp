@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace kesto::network {
 
@@ -39,6 +41,12 @@ std::string_view bareName(std::string_view entry) {
     if (entry.starts_with("*.")) entry.remove_prefix(2);
     while (entry.starts_with('.')) entry.remove_prefix(1);
     return entry;
+}
+
+// Every LazyTransport that made its transport, in the order they did.
+std::vector<LazyTransport*>& madeTransports() {
+    static std::vector<LazyTransport*> made;
+    return made;
 }
 
 // The errors that still mean a whole response: Qt flags HTTP error statuses as errors of their own.
@@ -146,12 +154,24 @@ Transport& LazyTransport::get() {
         made_->manager.setProxyFactory(new ProxyFactory);
         made_->manager.setAutoDeleteReplies(false);
         RegisterLifecycleHooks({.terminating = cancelAtQuit_, .terminated = cancelAtQuit_});
+        [[maybe_unused]] static const bool releasedAtEnd = [] {
+            RegisterLifecycleHooks({.ended = releaseAll});
+            return true;
+        }();
+        madeTransports().push_back(this);
     }
     return *made_;
 }
 
 void LazyTransport::cancelAll() {
     if (made_ != nullptr) CancelAll(made_->requests);
+}
+
+void LazyTransport::releaseAll() {
+    for (LazyTransport* transport : std::exchange(madeTransports(), {})) {
+        delete transport->made_;
+        transport->made_ = nullptr;
+    }
 }
 
 void CancelAll(QObject& owner) {

@@ -69,14 +69,16 @@ void Prepare(QNetworkRequest& request, const Limits& limits);
 
 // One network access and the requests it has in flight.
 struct Transport {
+    // Deleting it waits for its network thread to finish.
     QNetworkAccessManager manager;
-    // Holds the requests in flight as its children.
+    // Holds the requests in flight as its children; declared last, so that they go first.
     QObject requests;
 };
 
 // A transport made on first use, once the application exists, with the proxy of ProxyFor and
-// replies its watches delete; kept to the end of the process. Quitting cancels its requests as
-// it begins and again when it ends.
+// replies its watches delete. Quitting cancels its requests as it begins and again when it ends;
+// once the event loop has returned the transport is deleted, which stops its network thread
+// before the process's exit handlers run.
 class LazyTransport {
 public:
     // `cancelAll` is the owner's CancelAll: the quit sequence takes a plain function.
@@ -87,6 +89,9 @@ public:
     void cancelAll();
 
 private:
+    // Deletes every transport made, with the requests it still holds, unanswered.
+    static void releaseAll();
+
     void (*cancelAtQuit_)();
     Transport* made_ = nullptr;
 };
