@@ -29,6 +29,8 @@ inline constexpr std::size_t barCount = 500;                         // one-minu
 inline constexpr std::uint64_t endMs = (firstBar + 500 * 60) * 1000; // the last bar's end
 inline constexpr double paneWidth = 1100;
 inline constexpr double paneHeight = 700;
+// Each chart reads a flow of its own, the first its owner made.
+inline constexpr std::uint64_t flowSerial = 1;
 // The budget: the chart with every order-flow layer at most this many times the plain chart.
 inline constexpr double budget = 3;
 
@@ -47,7 +49,8 @@ inline std::shared_ptr<history::series::Series> minuteBars() {
 // Full stores: a trade every 0.5 s and a depth slice every second over the last 20 minutes.
 inline std::unique_ptr<Flow> fullFlow() {
     const std::uint64_t start = endMs - 1200 * 1000;
-    auto flow = std::make_unique<Flow>(*market::orderflow::Identity::make("BTC", true), start - 1);
+    auto flow =
+        std::make_unique<Flow>(*market::orderflow::Identity::make("BTC", true), start - 1, flowSerial);
     for (std::uint64_t i = 0; i < 2400; ++i) {
         const std::uint64_t time = start + i * 500;
         (void)flow->recordTrade({i + 1, time, 85800 + static_cast<double>(i % 40),

@@ -17,6 +17,8 @@
 namespace base::files {
 namespace {
 
+// One for the process, as the process id beside it in each temporary name is: every writer of the
+// process, on any thread and in any folder, draws from it, so no two of them ever pick one name.
 std::atomic<unsigned long long> tempCounter{0};
 
 // A single path component: not empty, not "." or "..", without a slash or a NUL.

@@ -115,7 +115,10 @@ enum class Window : std::int32_t {
     tab = 1,
     closePane = 2,
     palette = 3,
-    // On a group's header: the add-tab button, whose press only opens its menu.
+    // On a group's header: the add-tab button. It shares the palette's index on purpose: a click
+    // on it only opens its menu and is never dispatched, an agent's press of it must choose an
+    // item, and the chosen item is routed as a menu choice of its button, so no press of it
+    // reaches the palette.
     addTab = 3,
     popOut = 4,
     // "Dock Pane" on a popout window, "Pane Options" on a docked group's header.

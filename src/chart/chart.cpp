@@ -87,12 +87,12 @@ double State::width() const {
 
 FlowSource FlowSource::of(const market::orderflow::FlowView& view,
                           const std::shared_ptr<const Series>& series, std::span<const Bar> bars) {
-    return {view.revision, view.as_of_ms, series, series ? series->revision : 0, bars};
+    return {view.serial, view.revision, view.as_of_ms, series, series ? series->revision : 0, bars};
 }
 
 bool FlowSource::holds(const FlowSource& other) const {
-    return flowRevision != 0 && flowRevision == other.flowRevision && asOf == other.asOf &&
-           series == other.series && seriesRevision == other.seriesRevision &&
+    return flowRevision != 0 && flowSerial == other.flowSerial && flowRevision == other.flowRevision &&
+           asOf == other.asOf && series == other.series && seriesRevision == other.seriesRevision &&
            bars.data() == other.bars.data() && bars.size() == other.bars.size();
 }
 

@@ -176,9 +176,10 @@ struct ComparisonCache {
     void refresh(const std::shared_ptr<const Series>& painted, const std::shared_ptr<const Series>& other);
 };
 
-// What the order-flow layers derive from, past the view: the flow at one revision and instant,
+// What the order-flow layers derive from, past the view: one flow at one revision and instant,
 // and the painted bars at one revision. Equal sources with a revision give equal results.
 struct FlowSource {
+    std::uint64_t flowSerial = 0;   // which of its owner's flows
     std::uint64_t flowRevision = 0; // 0 for a view not taken from a flow, never equal
     std::uint64_t asOf = 0;         // the instant, or as much of it as the result reads
     std::shared_ptr<const Series> series;

@@ -1,5 +1,6 @@
 #include "chart/chart_legend.hpp"
 
+#include "base/percent.hpp"
 #include "base/utf8.hpp"
 #include "boundary/kesto.h"
 #include "chart/study_draw.hpp"
@@ -26,7 +27,7 @@ constexpr double studyLeft = 25;
 constexpr int maxPriceDecimals = 8, wholeDecimals = 2, centDecimals = 4, fineDecimals = 6;
 constexpr double centValue = 0.01, thousand = 1e3, million = 1e6, billion = 1e9;
 constexpr int volumeDecimals = 2;
-constexpr double percent = 100;
+using base::percent;
 constexpr int percentDecimals = 2;
 // A label's background reaches this far past its text on each side.
 constexpr double backingBleed = 2;

@@ -3,7 +3,6 @@
 #include "base/utf8.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -30,12 +29,6 @@ bool sideValid(const std::array<Level, maxDepthLevels>& levels, std::uint64_t co
 
 bool tradeBefore(const Trade& a, const Trade& b) {
     return a.time != b.time ? a.time < b.time : a.tid < b.tid;
-}
-
-// Revisions are drawn from one count for every Flow, so a new Flow never repeats an old one's.
-std::uint64_t nextRevision() {
-    static std::atomic<std::uint64_t> last{0};
-    return ++last;
 }
 
 } // namespace
@@ -67,8 +60,8 @@ void Gaps::add(Gap gap) {
     gaps_[count_++] = gap;
 }
 
-Flow::Flow(const Identity& identity, std::uint64_t startedMs)
-    : identity_(identity), started_(startedMs), revision_(nextRevision()) {}
+Flow::Flow(const Identity& identity, std::uint64_t startedMs, std::uint64_t serial)
+    : identity_(identity), started_(startedMs), serial_(serial) {}
 
 Result<bool> Flow::recordTrade(const Trade& trade, std::uint64_t receiptMs) {
     if (!validTime(trade.time, receiptMs)) return base::fail(Error::InvalidFlowTimestamp);
@@ -86,7 +79,7 @@ Result<bool> Flow::recordTrade(const Trade& trade, std::uint64_t receiptMs) {
         return false;
     if (trades_.full() && position == 0) {
         countOne(lateTrades_);
-        revision_ = nextRevision();
+        ++revision_;
         return false;
     }
 
@@ -97,7 +90,7 @@ Result<bool> Flow::recordTrade(const Trade& trade, std::uint64_t receiptMs) {
         --position;
     }
     trades_.insert(position, trade);
-    revision_ = nextRevision();
+    ++revision_;
     return true;
 }
 
@@ -132,7 +125,7 @@ Result<bool> Flow::recordDepth(const DepthSlice& slice, std::uint64_t receiptMs)
     stored.receipt = receiptMs;
     stored.validUntil = validUntil;
     depth_.insert(depth_.size(), stored);
-    revision_ = nextRevision();
+    ++revision_;
     return true;
 }
 
@@ -141,19 +134,20 @@ void Flow::stop(std::uint64_t atMs) {
     live_ = false;
     gaps_.add({atMs, 0});
     if (!depth_.empty()) depth_.back().validUntil = std::min(depth_.back().validUntil, atMs);
-    revision_ = nextRevision();
+    ++revision_;
 }
 
 void Flow::resume(std::uint64_t atMs) {
     if (!gaps_.empty()) gaps_.back().end = std::max(gaps_.back().start, atMs);
     live_ = true;
-    revision_ = nextRevision();
+    ++revision_;
 }
 
 FlowView Flow::view(std::uint64_t asOfMs) const {
     FlowView view;
     view.contract = identity_.contract();
     view.network = identity_.live();
+    view.serial = serial_;
     view.trades = trades_.view();
     view.depth = depth_.view();
     view.gaps = &gaps_;

@@ -154,8 +154,10 @@ struct FlowView {
     bool connected = false;
     bool recorded_only = true;
     std::uint64_t as_of_ms = 0;
-    // Of the Flow's content: no two contents of any Flow share one, so what is derived from a view
-    // is known to hold while its revision and instant do. 0 for a view not taken from a Flow.
+    // Which Flow the view is of, by the number its owner gave it, and the revision of its content,
+    // 1 when made and one more at each change: what is derived from a view is known to hold while
+    // its serial, revision and instant do. A revision of 0 is a view not taken from a Flow.
+    std::uint64_t serial = 0;
     std::uint64_t revision = 0;
 
     std::size_t gapCount() const { return gaps ? gaps->size() : 0; }
@@ -163,8 +165,9 @@ struct FlowView {
 
 class Flow {
 public:
-    // A live, empty Flow started at `startedMs`.
-    Flow(const Identity& identity, std::uint64_t startedMs);
+    // A live, empty Flow started at `startedMs`. Its owner numbers the Flows it makes, no two alike,
+    // so that what was derived from one Flow is never taken for another's at the same revision.
+    Flow(const Identity& identity, std::uint64_t startedMs, std::uint64_t serial);
 
     // Stores the trade in (time, tid) order. True when it was stored; a trade already held, or one
     // older than every trade of a full list (counted late), is not. Errors: `InvalidFlowTimestamp`,
@@ -204,7 +207,8 @@ private:
     std::uint64_t droppedDepth_ = 0;
     std::uint64_t lateTrades_ = 0;
     bool live_ = true;
-    std::uint64_t revision_;
+    std::uint64_t serial_;
+    std::uint64_t revision_ = 1;
 };
 
 } // namespace market::orderflow

@@ -214,7 +214,8 @@ Result<void> Controller::syncFlows(const Registry& registry, std::int64_t nowS) 
             const auto contract = contractOf(registry, security);
             const orderflow::Identity identity = TRY(orderflow::Identity::make(contract.value_or(""), live_));
             try {
-                flows_.push_back(FlowSlot{security, std::make_unique<orderflow::Flow>(identity, nowMs),
+                flows_.push_back(FlowSlot{security,
+                                          std::make_unique<orderflow::Flow>(identity, nowMs, ++flowSerial_),
                                           activity::Radar{identity, nowMs}});
             } catch (const std::bad_alloc&) {
                 return base::fail(Error::OutOfMemory);

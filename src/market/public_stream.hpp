@@ -328,6 +328,8 @@ private:
     std::vector<Metric> metrics_;
     std::vector<PublicBook> books_;
     std::vector<FlowSlot> flows_;
+    // The serial of the newest Flow: one made in the place of another is never taken for it.
+    std::uint64_t flowSerial_ = 0;
     std::vector<PublicQuote> quotes_;
     // Position + 1 of each security's quote in quotes_, 0 for none: a packet quoting hundreds of
     // contracts finds each one directly.

@@ -1,5 +1,7 @@
 #include "trading/live_account.hpp"
 
+#include "base/percent.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,7 +9,7 @@ namespace trading::live_account {
 namespace {
 
 constexpr std::uint64_t maxAheadMs = 1000;
-constexpr double percent = 100.0;
+using base::percent;
 
 } // namespace
 

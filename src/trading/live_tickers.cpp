@@ -1,5 +1,6 @@
 #include "trading/live_tickers.hpp"
 
+#include "base/percent.hpp"
 #include "trading/venue_json.hpp"
 #include "trading/venue_stream_message.hpp"
 
@@ -13,7 +14,7 @@ constexpr std::uint64_t maxAheadMs = 1000;
 constexpr std::uint64_t maxMessageLagMs = 10000;
 constexpr std::uint64_t maxFreshLagMs = 5000;
 constexpr double maxFreshAgeSeconds = 5.0;
-constexpr double percent = 100.0;
+using base::percent;
 
 const json::Value& objectOrEmpty(const json::Value& parent, std::string_view key) {
     static const json::Value empty{json::Object{}};

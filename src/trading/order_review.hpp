@@ -37,8 +37,6 @@ inline constexpr std::uint64_t bookLagMs = 3000;
 inline constexpr std::uint64_t deriveNonceScale = 1000000;
 // A Derive order's size times its maximum fee per unit may not pass this.
 inline constexpr std::string_view deriveFeeCap = "100";
-// A review id and a client order id: "0x" and 32 lowercase hex digits.
-inline constexpr std::size_t reviewIdLength = 34;
 
 inline constexpr std::string_view reviewReady = "Review this exact request \xc2\xb7 expires in 30 seconds";
 

@@ -1,5 +1,6 @@
 #include "trading/venue_stream_message.hpp"
 
+#include "base/percent.hpp"
 #include "trading/venue_json.hpp"
 
 #include <array>
@@ -9,7 +10,7 @@
 namespace trading::venue_stream_message {
 namespace {
 
-constexpr double percent = 100.0;
+using base::percent;
 
 // ---- Hyperliquid channels -----------------------------------------------------------------------
 

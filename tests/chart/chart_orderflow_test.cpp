@@ -35,8 +35,14 @@ std::vector<Bar> minuteBars(std::size_t count, std::uint64_t first = start) {
 }
 
 struct Recorded {
-    std::unique_ptr<Flow> flow = std::make_unique<Flow>(*Identity::make("BTC", true), start);
+    std::uint64_t serial = 0; // of the newest flow, numbered as the stream numbers its flows
+    std::unique_ptr<Flow> flow = another();
     std::uint64_t tid = 0;
+
+    // A new empty flow of the same contract, numbered after the last.
+    std::unique_ptr<Flow> another() {
+        return std::make_unique<Flow>(*Identity::make("BTC", true), start, ++serial);
+    }
 
     void trade(std::uint64_t time, double price, double size, bool sell) {
         ASSERT_TRUE(flow->recordTrade({++tid, time, price, size, sell}, time));
@@ -214,6 +220,13 @@ protected:
         recording_kesto::reset();
         chart::chart_draw::draw(context, state, series, chart::testing::paneWidth,
                                 chart::testing::paneHeight);
+    }
+
+    // Two calls that draw the same thing at the same place.
+    static bool same(const recording_kesto::Call& a, const recording_kesto::Call& b) {
+        return a.kind == b.kind && a.color == b.color && a.pane == b.pane && a.text == b.text &&
+               std::tie(a.x, a.y, a.w, a.h, a.x2, a.y2, a.radius, a.lineWidth) ==
+                   std::tie(b.x, b.y, b.w, b.h, b.x2, b.y2, b.radius, b.lineWidth);
     }
 
     // The calls between the layer's begin and its end.
@@ -403,11 +416,6 @@ TEST_F(OrderFlowLayers, KeepsTheHeatmapAndProfileUntilWhatTheyReadChanges) {
         {"the price range", [&] { state.showVolume = !state.showVolume; }, true, false},
         {"the view", [&] { state.first -= 1; }, false, false},
     };
-    const auto same = [](const recording_kesto::Call& a, const recording_kesto::Call& b) {
-        return a.kind == b.kind && a.color == b.color && a.pane == b.pane && a.text == b.text &&
-               std::tie(a.x, a.y, a.w, a.h, a.x2, a.y2, a.radius, a.lineWidth) ==
-                   std::tie(b.x, b.y, b.w, b.h, b.x2, b.y2, b.radius, b.lineWidth);
-    };
     for (const auto& [name, apply, heatmapKept, profileKept] : changes) {
         draw();
         chart::chart::HeatmapCache& heatmap = state.heatmapCache;
@@ -436,6 +444,37 @@ TEST_F(OrderFlowLayers, KeepsTheHeatmapAndProfileUntilWhatTheyReadChanges) {
         for (std::size_t i = 0; i < kept.size(); ++i)
             EXPECT_TRUE(same(kept[i], fresh[i])) << name << " call " << i;
     }
+}
+
+// A flow made in the place of another reaches the old one's revision after as many changes; the
+// layers are drawn from its own trades and books all the same, as by a chart that kept nothing.
+TEST_F(OrderFlowLayers, KeepsNothingOfAFlowForTheOneMadeInItsPlace) {
+    state.showHeatmap = true;
+    state.showProfile = true;
+    state.showDelta = true;
+    state.showFootprint = true;
+    const auto fill = [&](double price, double size) {
+        for (std::uint64_t t = end - 170'000; t < end - 50'000; t += 20'000) {
+            slice(t, size);
+            recorded.trade(t, price, size, false);
+        }
+    };
+    fill(101.2, 2);
+    draw();
+    const std::uint64_t replaced = view.revision;
+    recorded.flow = recorded.another();
+    fill(103.4, 5);
+    draw();
+    ASSERT_EQ(view.revision, replaced) << "both flows changed as often";
+    const std::vector<recording_kesto::Call> kept = recording_kesto::calls();
+    state.heatmapCache = {};
+    state.profileCache = {};
+    state.deltaCache = {};
+    state.footprintCache = {};
+    draw();
+    const std::vector<recording_kesto::Call>& fresh = recording_kesto::calls();
+    ASSERT_EQ(kept.size(), fresh.size());
+    for (std::size_t i = 0; i < kept.size(); ++i) EXPECT_TRUE(same(kept[i], fresh[i])) << "call " << i;
 }
 
 // The footprint's cells lie over the bars, whose bodies narrow to 3 points where a column is

@@ -8,6 +8,7 @@
 namespace market::book_pressure {
 namespace {
 
+using market::testing::firstFlow;
 using market::testing::identity;
 using market::testing::record;
 using market::testing::slice;
@@ -19,7 +20,7 @@ constexpr std::uint64_t t0 = 1'790'000'000'000;
 PressureReport live(const Flow& flow, std::uint64_t asof) { return analyze(flow.view(asof), asof, false); }
 
 TEST(BookPressure, TradesWithoutDepthGiveThePaceOnly) {
-    Flow flow{identity(), t0};
+    Flow flow{identity(), t0, firstFlow};
     record(flow, trade(t0 + 1000, 1, 100, 2));
     record(flow, trade(t0 + 2000, 2, 100, 1, true));
     const PressureReport report = live(flow, t0 + 30000);
@@ -32,7 +33,7 @@ TEST(BookPressure, TradesWithoutDepthGiveThePaceOnly) {
 }
 
 TEST(BookPressure, DepthOlderThanTenSecondsIsStale) {
-    Flow flow{identity(), t0};
+    Flow flow{identity(), t0, firstFlow};
     record(flow, slice(t0, {{100, 1}}, {{101, 1}}));
     EXPECT_EQ(live(flow, t0 + 10000).status, Status::ready);
     EXPECT_EQ(live(flow, t0 + 10001).status, Status::stale);
@@ -40,7 +41,7 @@ TEST(BookPressure, DepthOlderThanTenSecondsIsStale) {
 }
 
 TEST(BookPressure, SaysWhyItCannotAnswer) {
-    Flow flow{identity(), t0};
+    Flow flow{identity(), t0, firstFlow};
     EXPECT_EQ(live(flow, t0 + 1000).status, Status::no_observations);
     record(flow, slice(t0 + 1000, {{100, 1}}, {{101, 1}}));
     EXPECT_EQ(analyze(flow.view(t0 + 1000), t0 + 2000, false).status,
@@ -57,7 +58,7 @@ TEST(BookPressure, SaysWhyItCannotAnswer) {
 }
 
 TEST(BookPressure, AGapThatEndedStartsTheWindow) {
-    Flow flow{identity(), t0};
+    Flow flow{identity(), t0, firstFlow};
     flow.stop(t0 + 20000);
     flow.resume(t0 + 25000);
     record(flow, slice(t0 + 26000, {{100, 1}}, {{101, 1}}));
@@ -68,7 +69,7 @@ TEST(BookPressure, AGapThatEndedStartsTheWindow) {
 }
 
 TEST(BookPressure, OneSidedDepthHasNoShare) {
-    Flow flow{identity(), t0};
+    Flow flow{identity(), t0, firstFlow};
     record(flow, slice(t0, {{100, 2}, {99, 1}}, {}));
     const PressureReport report = live(flow, t0 + 1000);
     EXPECT_EQ(report.status, Status::ready);
@@ -84,7 +85,7 @@ TEST(BookPressure, OneSidedDepthHasNoShare) {
 }
 
 TEST(BookPressure, CountsRefillsOfAPulledLevel) {
-    Flow flow{identity(), t0};
+    Flow flow{identity(), t0, firstFlow};
     const double sizes[] = {5, 3, 6, 2, 7};
     for (std::size_t i = 0; i < std::size(sizes); ++i)
         record(flow, slice(t0 + 1000 * i, {{100, sizes[i]}, {99, 1}}, {{101, 1}}));
@@ -106,7 +107,7 @@ TEST(BookPressure, EstimatesAbsorptionAtAnUnchangedBestBid) {
         double absorbed;
     };
     for (const Case& test : {Case{5, 300}, Case{1, 0}}) {
-        Flow flow{identity(), t0};
+        Flow flow{identity(), t0, firstFlow};
         record(flow, slice(t0, {{100, 5}}, {{101, 1}}));
         record(flow, trade(t0 + 500, 1, 100, 3, true));
         record(flow, trade(t0 + 600, 2, 100, 3, false)); // a buy does not hit the bid
@@ -126,7 +127,7 @@ TEST(BookPressure, ComparesOnlySnapshotsWithinTenSeconds) {
         std::uint64_t pairs;
     };
     for (const Case& test : {Case{10000, 1}, Case{10500, 0}}) {
-        Flow flow{identity(), t0};
+        Flow flow{identity(), t0, firstFlow};
         record(flow, slice(t0, {{100, 5}}, {{101, 1}}));
         record(flow, slice(t0 + test.apart, {{100, 4}}, {{101, 1}}));
         const PressureReport report = live(flow, t0 + test.apart);
@@ -136,7 +137,7 @@ TEST(BookPressure, ComparesOnlySnapshotsWithinTenSeconds) {
 }
 
 TEST(BookPressure, TradeCoverageNeedsAnUnbrokenRecord) {
-    Flow flow{identity(), t0};
+    Flow flow{identity(), t0, firstFlow};
     record(flow, trade(t0 + 100, 1));
     EXPECT_TRUE(tradeCoverage(flow.view(t0 + 5000), &flow.trades().front(), t0, t0 + 5000));
     EXPECT_FALSE(

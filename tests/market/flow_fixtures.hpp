@@ -9,6 +9,9 @@
 
 namespace market::testing {
 
+// The serial of a test's Flow, the one its owner made.
+inline constexpr std::uint64_t firstFlow = 1;
+
 inline orderflow::Identity identity(std::string_view contract = "BTC", bool live = true) {
     return orderflow::Identity::make(contract, live).value();
 }

@@ -15,6 +15,7 @@ namespace market::orderflow {
 namespace {
 
 using market::testing::FailsWith;
+using market::testing::firstFlow;
 using market::testing::HoldsValue;
 using market::testing::identity;
 using market::testing::record;
@@ -30,7 +31,7 @@ std::vector<std::uint64_t> tids(const Flow& flow) {
 }
 
 TEST(Flow, StoresEachTradeOnceInTimeOrder) {
-    Flow flow{identity(), t0};
+    Flow flow{identity(), t0, firstFlow};
     EXPECT_THAT(flow.recordTrade(trade(t0 + 20, 2), t0 + 20), HoldsValue(true));
     EXPECT_THAT(flow.recordTrade(trade(t0 + 20, 2), t0 + 30), HoldsValue(false)); // delivered twice
     EXPECT_THAT(flow.recordTrade(trade(t0 + 10, 9), t0 + 30), HoldsValue(true));  // late, goes before
@@ -40,7 +41,7 @@ TEST(Flow, StoresEachTradeOnceInTimeOrder) {
 }
 
 TEST(Flow, FullTradeListCountsLateAndDroppedTrades) {
-    Flow flow{identity(), t0};
+    Flow flow{identity(), t0, firstFlow};
     for (std::uint64_t i = 0; i < maxTrades; ++i) record(flow, trade(t0 + 100 + i, i + 1));
     EXPECT_EQ(flow.tradeCapacity(), maxTrades);
 
@@ -70,7 +71,7 @@ TEST(Flow, RefusesBadTradesAndChangesNothing) {
         {trade(t0, 1, 1e300, 1e10), Error::InvalidFlowTrade}, // notional overflows
         {trade(t0, 1, 100, inf), Error::InvalidFlowTrade},
     };
-    Flow flow{identity(), t0};
+    Flow flow{identity(), t0, firstFlow};
     for (const auto& [bad, error] : cases)
         EXPECT_THAT(flow.recordTrade(bad, t0), FailsWith(error)) << bad.time;
     EXPECT_TRUE(flow.trades().empty());
@@ -88,7 +89,7 @@ TEST(Flow, AcceptsOnlyOrderedUncrossedDepth) {
         {slice(t0, {{NAN, 1}}, {}), false},
     };
     for (const auto& [depth, accepted] : cases) {
-        Flow flow{identity(), t0};
+        Flow flow{identity(), t0, firstFlow};
         if (accepted)
             EXPECT_THAT(flow.recordDepth(depth, t0), HoldsValue(true));
         else
@@ -97,7 +98,7 @@ TEST(Flow, AcceptsOnlyOrderedUncrossedDepth) {
 }
 
 TEST(Flow, SliceValidityEndsAtTheNextSliceAfterTenSecondsOrAtAGap) {
-    Flow flow{identity(), t0};
+    Flow flow{identity(), t0, firstFlow};
     record(flow, slice(t0, {{100, 1}}, {{101, 1}}));
     EXPECT_THAT(flow.recordDepth(slice(t0, {{100, 2}}, {{101, 1}}), t0), HoldsValue(false)); // not later
     EXPECT_EQ(flow.depth().back().validUntil, t0 + 10000);                                   // lone: 10 s
@@ -121,7 +122,7 @@ TEST(Flow, SliceValidityEndsAtTheNextSliceAfterTenSecondsOrAtAGap) {
 }
 
 TEST(Flow, KeepsTheSixteenLatestGaps) {
-    Flow flow{identity(), t0};
+    Flow flow{identity(), t0, firstFlow};
     for (std::uint64_t i = 0; i < maxGaps + 1; ++i) {
         flow.stop(t0 + 10 * i);
         flow.resume(t0 + 10 * i + 5);

@@ -372,6 +372,42 @@ TEST_F(PublicStream, ANetworkChangeForgetsEverything) {
     EXPECT_EQ(sent.back(), (Sent{Sent::Kind::open, stream.mainLane().id, "wss://api.hyperliquid.xyz/ws"}));
 }
 
+// A flow let go and wanted again, or dropped by a network change, is made again under a serial of
+// its own: it starts at the revision the old one started at, and is still not taken for it.
+TEST_F(PublicStream, NumbersEachFlowItMakesAfresh) {
+    struct Made {
+        std::uint64_t serial, revision;
+    };
+    const auto made = [&] {
+        const FlowSlot* slot = stream.flow(btc);
+        if (!slot || !slot->flow) return std::optional<Made>{};
+        const orderflow::FlowView view = slot->flow->view(ms0);
+        return std::optional{Made{view.serial, view.revision}};
+    };
+    wantFlow(btc);
+    connect(s0);
+    const std::optional<Made> first = made();
+    ASSERT_TRUE(first);
+
+    stream.clearWishes();
+    ASSERT_TRUE(stream.syncSubscriptions(registry, s0 + 1));
+    ASSERT_FALSE(made());
+    wantFlow(btc);
+    ASSERT_TRUE(stream.syncSubscriptions(registry, s0 + 2));
+    const std::optional<Made> again = made();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->revision, first->revision);
+    EXPECT_NE(again->serial, first->serial);
+
+    stream.changeNetwork(true);
+    connect(s0 + 3);
+    const std::optional<Made> live = made();
+    ASSERT_TRUE(live);
+    EXPECT_EQ(live->revision, first->revision);
+    EXPECT_NE(live->serial, first->serial);
+    EXPECT_NE(live->serial, again->serial);
+}
+
 TEST_F(PublicStream, ReportsRejectionsAndIgnoresOtherChannels) {
     connect(s0);
     EXPECT_THAT(message(R"({"channel":"error","data":"Already subscribed"})", ms0),

@@ -167,6 +167,12 @@ base::Result<void> selectContract(Controller& c, std::string_view contract) {
     return {};
 }
 
+const trading::crypto_model::Market* selectedMarket(const Controller& c) {
+    const auto& data = c.market_data;
+    if (!c.selected_market || !data.selected || *data.selected >= data.markets.size()) return nullptr;
+    return &data.markets[*data.selected];
+}
+
 base::Result<void> loadSelectedMarket(Controller& c) {
     if (!c.selected_market) return fail(Error::SelectVenueMarket);
     const std::string_view name = c.selected_market->view();

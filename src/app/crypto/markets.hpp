@@ -30,6 +30,9 @@ void selectMarketState(crypto::Controller& c, std::size_t index);
 // Selects a security's venue contract, switching the perp dex first when it names another.
 // `OrderInFlight`, `InvalidText`, `WrongVenueForContract`, `UnknownVenueMarket`, `UnknownPerpDex`.
 base::Result<void> selectContract(crypto::Controller& c, std::string_view contract);
+// The selected market in the current list; none while nothing is selected, or while the list is
+// being replaced and holds it no longer.
+const trading::crypto_model::Market* selectedMarket(const crypto::Controller& c);
 // Requests the selected market's book or ticker (and candles on Hyperliquid), opens the stream
 // and refreshes the account. `SelectVenueMarket`, `Offline`, `VenueRequestsBusy`.
 base::Result<void> loadSelectedMarket(crypto::Controller& c);

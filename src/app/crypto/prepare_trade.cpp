@@ -4,6 +4,7 @@
 #include "app/agent/crypto_operations.hpp"
 
 #include "app/agent/research_arguments.hpp"
+#include "app/crypto/markets.hpp"
 #include "app/crypto/review.hpp"
 #include "trading/crypto_protocol/text.hpp"
 
@@ -62,10 +63,9 @@ base::Result<trading::trade_proposal::Plan> preparePlan(const crypto::Controller
     if (network != (live ? "live" : "testnet") || venue != (derive ? "derive" : "hyperliquid"))
         return fail(Error::WrongProposalScope);
     if (derive) return fail(Error::DollarLeveragePreparationRequiresHyperliquidPerpetual);
-    const auto& data = c.market_data;
-    if (!c.selected_market || !data.selected || *data.selected >= data.markets.size())
-        return fail(Error::SelectVenueMarket);
-    const auto& market = data.markets[*data.selected];
+    const trading::crypto_model::Market* selected = markets::selectedMarket(c);
+    if (!selected) return fail(Error::SelectVenueMarket);
+    const trading::crypto_model::Market& market = *selected;
     if (TRY(research::text(request, "market")) != market.name.view()) return fail(Error::WrongProposalScope);
     const IntentPhase phase = crypto::currentScope(c).intent.phase;
     if (phase == IntentPhase::submitting || phase == IntentPhase::unknown)

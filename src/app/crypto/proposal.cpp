@@ -1,5 +1,6 @@
 #include "app/crypto/proposal.hpp"
 
+#include "app/crypto/markets.hpp"
 #include "base/ascii.hpp"
 
 #include <algorithm>
@@ -18,12 +19,6 @@ trading::crypto_protocol::Network protocolNetwork(VenueNetwork network) {
                                          : trading::crypto_protocol::Network::testnet;
 }
 
-const trading::crypto_model::Market* selectedMarket(const Controller& c) {
-    const auto& data = c.market_data;
-    if (!c.selected_market || !data.selected || *data.selected >= data.markets.size()) return nullptr;
-    return &data.markets[*data.selected];
-}
-
 } // namespace
 
 base::Result<void> stageProposal(Controller& c, trading::trade_proposal::Plan plan) {
@@ -31,7 +26,7 @@ base::Result<void> stageProposal(Controller& c, trading::trade_proposal::Plan pl
     if (phase == IntentPhase::submitting || phase == IntentPhase::unknown)
         return fail(Error::ReconcilePendingOrderBeforeRetry);
     if (phase == IntentPhase::reviewed) return fail(Error::DismissExistingReviewFirst);
-    const auto* market = selectedMarket(c);
+    const auto* market = markets::selectedMarket(c);
     if (market == nullptr) return fail(Error::SelectVenueMarket);
     if (c.venue != Venue::hyperliquid || plan.network != protocolNetwork(c.network) ||
         plan.market.view() != market->name.view())
@@ -47,7 +42,7 @@ base::Result<void> stageProposal(Controller& c, trading::trade_proposal::Plan pl
 
 const trading::trade_proposal::Plan* activeProposal(const Controller& c) {
     if (!c.proposal) return nullptr;
-    const auto* market = selectedMarket(c);
+    const auto* market = markets::selectedMarket(c);
     const auto& plan = *c.proposal;
     if (market == nullptr || c.venue != Venue::hyperliquid || plan.network != protocolNetwork(c.network))
         return nullptr;

@@ -46,7 +46,7 @@ base::Result<void> reconcileLegs(Controller& c) {
             continue;
         }
         const json::Value& cloid = json::memberOrNull((*orders)[leg], "c");
-        if (!cloid.isString() || cloid.asString()->size() != trading::order_review::reviewIdLength)
+        if (!cloid.isString() || cloid.asString()->size() != trading::crypto_model::clientOrderIdLength)
             return fail(Error::InvalidClientOrderId);
         TRY(query(c, RequestKind::bracketStatus,
                   trading::order_reconciliation::legStatusQuery(*cloid.asString(), owner), "{}", leg));

@@ -14,12 +14,6 @@ namespace order_review = trading::order_review;
 
 constexpr std::size_t randomBytes = 16;
 
-const trading::crypto_model::Market* selectedMarket(const Controller& c) {
-    const auto& data = c.market_data;
-    if (!c.selected_market || !data.selected || *data.selected >= data.markets.size()) return nullptr;
-    return &data.markets[*data.selected];
-}
-
 void loadCancelMarket(Controller& c, bool changed) {
     if (!changed || c.offline) return;
     if (auto loaded = markets::loadSelectedMarket(c); !loaded) {
@@ -64,7 +58,7 @@ bool freshBook(const Controller& c) { return order_review::freshBook(c.book, rev
 
 std::optional<trading::execution_preview::ExecutionPreview> executionPreview(const Controller& c) {
     namespace preview = trading::execution_preview;
-    const auto* market = selectedMarket(c);
+    const auto* market = markets::selectedMarket(c);
     const auto network = c.network == VenueNetwork::live ? trading::crypto_protocol::Network::live
                                                          : trading::crypto_protocol::Network::testnet;
     const auto venue =

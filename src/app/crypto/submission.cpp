@@ -1,6 +1,7 @@
 #include "app/crypto/submission.hpp"
 
 #include "app/crypto/derive.hpp"
+#include "app/crypto/markets.hpp"
 #include "app/crypto/review.hpp"
 #include "app/crypto/wallet.hpp"
 #include "boundary/kesto.h"
@@ -138,17 +139,15 @@ base::Result<void> submitDerive(Controller& c, std::string_view reviewId) {
     const bool order = intent.operation == IntentOperation::order;
     const bool market = order && json::memberText(action, "order_type") == "market";
     if (order) {
-        const auto& data = c.market_data;
-        if (!c.selected_market || !data.selected || *data.selected >= data.markets.size())
-            return fail(Error::SelectVenueMarket);
-        const auto& selected = data.markets[*data.selected];
-        if (selected.name.view() != intent.market.view()) return fail(Error::ReviewScopeChanged);
+        const trading::crypto_model::Market* selected = markets::selectedMarket(c);
+        if (!selected) return fail(Error::SelectVenueMarket);
+        if (selected->name.view() != intent.market.view()) return fail(Error::ReviewScopeChanged);
         if (market && !freshBook(c)) return fail(Error::FreshVenueBookRequired);
         const auto side = json::memberText(action, "direction") == "buy"
                               ? trading::derive_protocol::TradeSide::buy
                               : trading::derive_protocol::TradeSide::sell;
         const auto trade = TRY(trading::derive_protocol::tradeData(
-            selected, json::memberText(action, "amount"), json::memberText(action, "limit_price"),
+            *selected, json::memberText(action, "amount"), json::memberText(action, "limit_price"),
             json::memberText(action, "max_fee"), intent.subaccount, side));
         const std::uint64_t expiry = intent.created_at / 1000 + deriveSignatureSeconds;
         const auto digest = TRY(trading::crypto_protocol::deriveDigest(

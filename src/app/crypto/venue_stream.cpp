@@ -5,6 +5,7 @@
 #include "app/crypto/markets.hpp"
 #include "app/crypto/venue_stream_account.hpp"
 #include "app/crypto/venue_stream_wire.hpp"
+#include "base/percent.hpp"
 #include "base/utf8.hpp"
 #include "boundary/kesto.h"
 #include "market/request_token.hpp"
@@ -29,7 +30,7 @@ constexpr std::uint64_t streamTag =
     std::uint64_t{static_cast<std::uint8_t>(market::request_token::TokenTag::cryptoStream)} << 56;
 constexpr std::uint64_t counterMask = market::request_token::counterLimit;
 constexpr std::size_t channelCapacity = 128;
-constexpr double percent = 100.0;
+using base::percent;
 
 // The account events follow the stream; they are forgotten only when the scope is another.
 void bindAccount(Controller& c, std::uint64_t token) {

@@ -1,6 +1,7 @@
-// What the congress panes do when acted on: their control and row ActionIds (6000 to 6799), the
-// choices of the row cells' menus, tracking by name, the navigation that row actions queue and its
-// draining into pane and chart openings, and the opening of congress panes.
+// What the congress panes do when acted on: their control and row ActionIds (`action_range::congress`,
+// named by `action_range::CongressPane`), the choices of the row cells' menus, tracking by name, the
+// navigation that row actions queue and its draining into pane and chart openings, and the opening
+// of congress panes.
 #pragma once
 
 #include "app/input/actions.hpp"

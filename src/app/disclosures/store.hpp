@@ -77,7 +77,8 @@ void pumpDisclosures(App& app);
 void cancelDisclosures(App& app);
 // The Senate terms: accept continues, decline ends the run with the House alone.
 base::Result<void> answerTerms(App& app, bool accept);
-// 3503 and the pane's refresh control: stop a running run, else start one.
+// `actions::Chrome::disclosureRefresh`, the refresh button of the header and of the congress panes:
+// stop a running run, else start one.
 base::Result<void> toggleRefresh(App& app);
 
 // The run controls of `action_range::CongressRefresh` (stop, "Review terms", "Accept & continue"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "app/disclosures/panes.hpp"
+#include "base/percent.hpp"
 #include "ui/painter.hpp"
 #include "ui/scrollbars.hpp"
 #include "ui/theme.hpp"
@@ -33,8 +34,7 @@ inline constexpr double headsHeight = 23;
 inline constexpr double statGap = 12, statPitch = 18, statBelow = 24;
 // Rows loaded and drawn beyond a page: the ones shown in part above and below it.
 inline constexpr std::int64_t rowsBeyondPage = 2;
-// A fraction as a percentage.
-inline constexpr double percent = 100;
+using base::percent;
 
 class Painter {
 public:

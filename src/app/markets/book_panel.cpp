@@ -6,6 +6,7 @@
 #include "app/markets/quote_feed.hpp"
 #include "app/shell/app.hpp"
 #include "base/clock_units.hpp"
+#include "base/percent.hpp"
 #include "boundary/kesto.h"
 #include "ui/draw.hpp"
 #include "ui/painter.hpp"
@@ -50,7 +51,8 @@ constexpr double instantTop = 48, instantSize = 9, returnLiveCorner = 4;
 constexpr double returnLiveTextLeft = 90; // from the right edge
 constexpr double returnLiveTextTop = 49, returnLiveTextSize = 10;
 // The spread band between the asks and the bids.
-constexpr double spreadTextTop = 9, spreadTextSize = 10, percent = 100;
+constexpr double spreadTextTop = 9, spreadTextSize = 10;
+using base::percent;
 constexpr int spreadPercentDecimals = 3;
 // The ladder: the room the pressure strip leaves it, the least ladder drawn, its rows.
 constexpr double ladderReserve = 110, messageRoom = 22, messageTop = 10, messageSize = 11,

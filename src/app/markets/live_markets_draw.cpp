@@ -4,6 +4,7 @@
 #include "app/charts/flow_cursor.hpp"
 #include "app/markets/live_markets.hpp"
 #include "app/shell/app.hpp"
+#include "base/percent.hpp"
 #include "boundary/kesto.h"
 #include "ui/draw.hpp"
 #include "ui/frame.hpp"
@@ -177,7 +178,7 @@ constexpr std::size_t sparkMinSamples = 2;
 // Below this share of its top the range of a sparkline is taken as flat, and never below the floor.
 constexpr double sparkFlatShare = 1e-5;
 constexpr double sparkFlatRange = 1e-12;
-constexpr double percent = 100;
+using base::percent;
 
 constexpr std::uint64_t minuteMs = 60000;
 constexpr std::uint64_t fiveMinutesMs = 5 * minuteMs;

@@ -1,6 +1,7 @@
 #include "app/markets/order_book.hpp"
 
 #include "app/shell/app.hpp"
+#include "base/percent.hpp"
 #include "base/utf8.hpp"
 #include "boundary/kesto.h"
 #include "trading/crypto_protocol/text.hpp"
@@ -36,8 +37,9 @@ constexpr double toggleCorner = 4;
 constexpr double toggleTextLeft = 33; // from the right edge
 constexpr double stripLineTop = 6, stripSecondLineTop = 28;
 constexpr double stripFirstLineRoom = 59; // kept free at the right of the first line
-constexpr double stripTextSize = 10, stripSmallSize = 9, detailsTop = 47, detailRowHeight = 20, percent = 100,
+constexpr double stripTextSize = 10, stripSmallSize = 9, detailsTop = 47, detailRowHeight = 20,
                  msPerSecond = 1000;
+using base::percent;
 // A book with fewer price ranges to compare than this has no refill count.
 constexpr std::uint64_t minComparablePairs = 2;
 // The bytes a detail row holds.

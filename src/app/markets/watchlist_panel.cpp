@@ -10,6 +10,7 @@
 #include "app/markets/quote_feed.hpp"
 #include "app/shell/app.hpp"
 #include "app/shell/render.hpp"
+#include "base/percent.hpp"
 #include "boundary/kesto.h"
 #include "ui/metrics.hpp"
 #include "ui/painter.hpp"
@@ -46,7 +47,7 @@ constexpr double keySize = 11.5, wordSize = 10.5, headSize = 11, narrowRowSize =
 // The columns end at these shares of the width less listPadding, columnGap further right.
 constexpr double listPadding = 20, lastShare = 0.34, changeShare = 0.58, percentShare = 0.79,
                  securityHeadGap = 10;
-constexpr double percent = 100;
+using base::percent;
 constexpr int percentDecimals = 2;
 constexpr double emptyLeft = 10, emptyTop = 34, emptySize = 11, scrollbarWidth = 10;
 // The buy and sell pills, x from the right edge and y from the row's top.

@@ -31,6 +31,7 @@ inline constexpr std::uint16_t minSlippageBps = 1;
 inline constexpr std::uint16_t maxSlippageBps = 1000;
 // A market order needs a book received at most this long ago (seconds) holding both sides.
 inline constexpr double maxBookAgeSeconds = 3.0;
+// A client order id, and the review id of the order it is given to: "0x" and 32 hex digits.
 inline constexpr std::size_t clientOrderIdLength = 34;
 
 // The order fields at the head of the crypto ticket.

@@ -20,8 +20,8 @@ TEST_F(Review, StoresTheExactRequestOnDisk) {
     EXPECT_EQ(stored.owner.view(), owner);
     EXPECT_EQ(stored.agent.view(), agent);
     EXPECT_EQ(stored.market.view(), "BTC");
-    EXPECT_EQ(stored.id.size(), trading::order_review::reviewIdLength);
-    EXPECT_EQ(stored.cloid.size(), trading::order_review::reviewIdLength);
+    EXPECT_EQ(stored.id.size(), trading::crypto_model::clientOrderIdLength);
+    EXPECT_EQ(stored.cloid.size(), trading::crypto_model::clientOrderIdLength);
     EXPECT_NE(stored.id, stored.cloid);
     EXPECT_EQ(stored.action.view(),
               R"({"type":"order","orders":[{"a":3,"b":true,"p":"100","s":"0.01","r":false,)"

@@ -36,6 +36,9 @@ using Result = base::Result<bool>;
 
 constexpr std::string_view prefix = "crypto.";
 
+// The id of one of the crypto panes' own controls.
+consteval ui::ActionId control(CryptoPane offset) { return action_range::id(offset); }
+
 constexpr ui::ActionId expiryOffsets = 60;
 constexpr ui::ActionId skewColumns = 4;
 constexpr ui::ActionId listRows = 100;
@@ -154,7 +157,7 @@ Result reviewManualLeverage(const App& app, Controller& c) {
 Result proposalAction(Controller& c, ui::ActionId action) {
     const trading::trade_proposal::Plan* plan = activeProposal(c);
     if (!plan) return fail(Error::PreparedTradeChanged);
-    if (action == action_range::id(CryptoPane::proposalLeverage))
+    if (action == control(CryptoPane::proposalLeverage))
         return done(reviewLeverage(c, plan->leverage,
                                    plan->marginMode == trading::trade_proposal::MarginMode::cross));
     if (!proposalLeverageMatches(c)) return fail(Error::VerifyPreparedLeverageFirst);
@@ -214,10 +217,10 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
         return Result{true};
     };
     switch (action) {
-    case action_range::id(CryptoPane::testnet):
-    case action_range::id(CryptoPane::live): {
+    case control(CryptoPane::testnet):
+    case control(CryptoPane::live): {
         // The network already chosen changes nothing.
-        const auto network = action == action_range::id(CryptoPane::live)
+        const auto network = action == control(CryptoPane::live)
                                  ? trading::order_journal::VenueNetwork::live
                                  : trading::order_journal::VenueNetwork::testnet;
         if (network == c.network) return true;
@@ -225,90 +228,85 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
         resetTicket(app);
         return true;
     }
-    case action_range::id(CryptoPane::hyperliquid):
-    case action_range::id(CryptoPane::derive):
-        TRY(useVenue(app, action == action_range::id(CryptoPane::derive)
+    case control(CryptoPane::hyperliquid):
+    case control(CryptoPane::derive):
+        TRY(useVenue(app, action == control(CryptoPane::derive)
                               ? trading::order_journal::Venue::derive
                               : trading::order_journal::Venue::hyperliquid));
         return true;
-    case action_range::id(CryptoPane::connect):
+    case control(CryptoPane::connect):
         return done(connect(c));
-    case action_range::id(CryptoPane::watch): {
+    case control(CryptoPane::watch): {
         const std::string address{ui.watchAddress.view()};
         return done(watch(c, address));
     }
-    case action_range::id(CryptoPane::disconnect):
+    case control(CryptoPane::disconnect):
         return done(disconnect(c));
-    case action_range::id(CryptoPane::refreshMarkets):
+    case control(CryptoPane::refreshMarkets):
         TRY(markets::refreshMarkets(c));
         return true;
-    case action_range::id(CryptoPane::refreshAccount):
+    case control(CryptoPane::refreshAccount):
         TRY(account::refreshAccount(c, app.clock.mediaSeconds()));
         return true;
-    case action_range::id(CryptoPane::testWallet):
+    case control(CryptoPane::testWallet):
         return done(createTestWallet(c));
-    case action_range::id(CryptoPane::newJournal):
+    case control(CryptoPane::newJournal):
         return done(startNewJournal(c, originOf(automated)));
-    case action_range::id(CryptoPane::buy):
-    case action_range::id(CryptoPane::sell):
-        return edit([&] {
-            t.side = action == action_range::id(CryptoPane::sell) ? OrderSide::sell : OrderSide::buy;
-        });
-    case action_range::id(CryptoPane::kind):
-    case action_range::id(CryptoPane::kind) + 1:
-    case action_range::id(CryptoPane::kind) + 2:
-    case action_range::id(CryptoPane::kind) + 3:
-        return edit([&] { t.kind = static_cast<OrderKind>(action - action_range::id(CryptoPane::kind)); });
-    case action_range::id(CryptoPane::tif):
-    case action_range::id(CryptoPane::tif) + 1:
-    case action_range::id(CryptoPane::tif) + 2:
-        return edit([&] { t.tif = static_cast<TimeInForce>(action - action_range::id(CryptoPane::tif)); });
-    case action_range::id(CryptoPane::reduceOnly):
+    case control(CryptoPane::buy):
+    case control(CryptoPane::sell):
+        return edit([&] { t.side = action == control(CryptoPane::sell) ? OrderSide::sell : OrderSide::buy; });
+    case control(CryptoPane::kind):
+    case control(CryptoPane::kind) + 1:
+    case control(CryptoPane::kind) + 2:
+    case control(CryptoPane::kind) + 3:
+        return edit([&] { t.kind = static_cast<OrderKind>(action - control(CryptoPane::kind)); });
+    case control(CryptoPane::tif):
+    case control(CryptoPane::tif) + 1:
+    case control(CryptoPane::tif) + 2:
+        return edit([&] { t.tif = static_cast<TimeInForce>(action - control(CryptoPane::tif)); });
+    case control(CryptoPane::reduceOnly):
         return edit([&] { t.reduceOnly = !t.reduceOnly; });
-    case action_range::id(CryptoPane::review):
+    case control(CryptoPane::review):
         return done(review(c));
-    case action_range::id(CryptoPane::confirm):
+    case control(CryptoPane::confirm):
         return confirm(app, c, automated);
-    case action_range::id(CryptoPane::back):
+    case control(CryptoPane::back):
         return edit([] {});
-    case action_range::id(CryptoPane::reconcile):
+    case control(CryptoPane::reconcile):
         return done(reconcile(c));
-    case action_range::id(CryptoPane::enableLive):
+    case control(CryptoPane::enableLive):
         return enableLive(c, automated);
-    case action_range::id(CryptoPane::venueSite):
+    case control(CryptoPane::venueSite):
         return openVenueSite(c);
-    case action_range::id(CryptoPane::leveragePanel):
+    case control(CryptoPane::leveragePanel):
         ui.leveragePanel = !ui.leveragePanel;
         return true;
-    case action_range::id(CryptoPane::crossMargin):
+    case control(CryptoPane::crossMargin):
         return edit([&] { ui.crossMargin = !ui.crossMargin; });
-    case action_range::id(CryptoPane::dismissProposal):
+    case control(CryptoPane::dismissProposal):
         return done(dismissProposal(c));
-    case action_range::id(CryptoPane::reviewLeverage):
+    case control(CryptoPane::reviewLeverage):
         return reviewManualLeverage(app, c);
-    case action_range::id(CryptoPane::proposalLeverage):
-    case action_range::id(CryptoPane::proposalOrder):
+    case control(CryptoPane::proposalLeverage):
+    case control(CryptoPane::proposalOrder):
         return proposalAction(c, action);
-    case action_range::id(CryptoPane::dataTestnet):
-    case action_range::id(CryptoPane::dataLive):
-        setDataNetwork(app, action == action_range::id(CryptoPane::dataLive) ? DataNetwork::live
-                                                                             : DataNetwork::testnet);
+    case control(CryptoPane::dataTestnet):
+    case control(CryptoPane::dataLive):
+        setDataNetwork(app,
+                       action == control(CryptoPane::dataLive) ? DataNetwork::live : DataNetwork::testnet);
         return true;
-    case action_range::id(CryptoPane::allMarkets):
-    case action_range::id(CryptoPane::optionsOnly):
-        ui.optionsOnly = action == action_range::id(CryptoPane::optionsOnly);
+    case control(CryptoPane::allMarkets):
+    case control(CryptoPane::optionsOnly):
+        ui.optionsOnly = action == control(CryptoPane::optionsOnly);
         app.panes.bound.listOffset = 0;
         return true;
     default:
         break;
     }
-    if (action >= action_range::id(CryptoPane::marketRow) &&
-        action < action_range::id(CryptoPane::marketRow) + listRows)
-        return marketRow(app, c, static_cast<std::size_t>(action - action_range::id(CryptoPane::marketRow)));
-    if (action >= action_range::id(CryptoPane::cancelRow) &&
-        action < action_range::id(CryptoPane::cancelRow) + listRows)
-        return cancelRow(app, c,
-                         static_cast<std::uint64_t>(action - action_range::id(CryptoPane::cancelRow)));
+    if (action >= control(CryptoPane::marketRow) && action < control(CryptoPane::marketRow) + listRows)
+        return marketRow(app, c, static_cast<std::size_t>(action - control(CryptoPane::marketRow)));
+    if (action >= control(CryptoPane::cancelRow) && action < control(CryptoPane::cancelRow) + listRows)
+        return cancelRow(app, c, static_cast<std::uint64_t>(action - control(CryptoPane::cancelRow)));
     return fail(Error::UnknownCryptoAction);
 }
 
@@ -418,14 +416,14 @@ base::Result<bool> field(App& app, std::string_view name, std::string_view value
 
 base::Result<bool> input(App& app, ui::ActionId action, std::string_view text) {
     static constexpr std::array<std::pair<ui::ActionId, std::string_view>, 8> fields = {{
-        {action_range::id(CryptoPane::owner), "crypto.owner"},
-        {action_range::id(CryptoPane::market), "crypto.market"},
-        {action_range::id(CryptoPane::size), "crypto.size"},
-        {action_range::id(CryptoPane::price), "crypto.price"},
-        {action_range::id(CryptoPane::trigger), "crypto.trigger"},
-        {action_range::id(CryptoPane::subaccount), "crypto.subaccount"},
-        {action_range::id(CryptoPane::fee), "crypto.fee"},
-        {action_range::id(CryptoPane::leverage), "crypto.leverage"},
+        {control(CryptoPane::owner), "crypto.owner"},
+        {control(CryptoPane::market), "crypto.market"},
+        {control(CryptoPane::size), "crypto.size"},
+        {control(CryptoPane::price), "crypto.price"},
+        {control(CryptoPane::trigger), "crypto.trigger"},
+        {control(CryptoPane::subaccount), "crypto.subaccount"},
+        {control(CryptoPane::fee), "crypto.fee"},
+        {control(CryptoPane::leverage), "crypto.leverage"},
     }};
     for (const auto& [id, name] : fields)
         if (id == action) return field(app, name, text);
@@ -434,14 +432,14 @@ base::Result<bool> input(App& app, ui::ActionId action, std::string_view text) {
 
 base::Result<bool> handleAction(App& app, ui::ActionId action, bool automated) {
     Controller& c = app.crypto;
-    if (action >= action_range::id(CryptoPane::firstDex) && action < action_range::id(CryptoPane::testnet)) {
-        TRY(markets::setDex(c, static_cast<std::size_t>(action - action_range::id(CryptoPane::firstDex))));
+    if (action >= control(CryptoPane::firstDex) && action < control(CryptoPane::testnet)) {
+        TRY(markets::setDex(c, static_cast<std::size_t>(action - control(CryptoPane::firstDex))));
         return true;
     }
     base::Result<bool> handled = false;
     if (actions::range::cryptoLow.contains(action))
         handled = volatilityAction(app, action);
-    else if (action >= action_range::id(CryptoPane::testnet) && action <= actions::range::cryptoHigh.last)
+    else if (action >= control(CryptoPane::testnet) && action <= actions::range::cryptoHigh.last)
         handled = general(app, c, action, automated);
     else
         return false;

@@ -1,6 +1,7 @@
 // The crypto panes' inputs: the named ticket fields ("crypto.*") whoever sets them, the native
 // text fields that edit them, and the table of CryptoActions the panes' buttons, switches and
-// rows raise (15200 to 15399 volatility pane, 15500 to 15999 perp dex, 16000 to 16300 the rest).
+// rows raise (`action_range::CryptoVolatility` for the volatility pane, `action_range::CryptoPane`
+// from its perp dex choices on for the rest).
 #pragma once
 
 #include "app/crypto/crypto.hpp"

@@ -63,12 +63,6 @@ constexpr double buttonClipTop = 3;
 constexpr double buttonClipHeight = 21;
 constexpr double buttonLabelSize = 11;
 
-const trading::crypto_model::Market* selectedMarket(const Controller& c) {
-    const auto& selected = c.market_data.selected;
-    if (!selected || *selected >= c.market_data.markets.size()) return nullptr;
-    return &c.market_data.markets[*selected];
-}
-
 double scrollMaximum(const App& app, double h) {
     switch (app.commands.cryptoView) {
     case CryptoView::summary:
@@ -96,7 +90,7 @@ double scrollMaximum(const App& app, double h) {
 void header(App& app, const paint::Ink& ink, double w) {
     const Controller& c = app.crypto;
     const auto& palette = ink.palette();
-    const trading::crypto_model::Market* market = selectedMarket(c);
+    const trading::crypto_model::Market* market = markets::selectedMarket(c);
     const std::string_view title = market                          ? market->name.view()
                                    : c.venue == Venue::hyperliquid ? std::string_view{"HYPERLIQUID"}
                                                                    : std::string_view{"DERIVE OPTIONS"};

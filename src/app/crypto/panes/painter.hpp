@@ -5,6 +5,7 @@
 
 #include "app/crypto/panes/panes_draw.hpp"
 #include "app/shell/app.hpp"
+#include "base/percent.hpp"
 #include "ui/draw.hpp"
 #include "ui/painter.hpp"
 #include "ui/text_fit.hpp"
@@ -34,7 +35,7 @@ inline constexpr double lineSize = 11;
 inline constexpr double messageSize = 12;
 inline constexpr double inputHeight = 28;
 inline constexpr double strikeRowHeight = 30;
-inline constexpr double percent = 100;
+using base::percent;
 } // namespace measures
 
 // Composed lines longer than this are not drawn.

@@ -2,6 +2,7 @@
 // panel, and the order ticket with the button that leads to review.
 #include "app/crypto/panes/panes_draw.hpp"
 
+#include "app/crypto/markets.hpp"
 #include "app/crypto/panes/painter.hpp"
 #include "app/crypto/proposal.hpp"
 #include "app/crypto/review.hpp"
@@ -79,12 +80,6 @@ bool pending(IntentPhase phase) { return phase == IntentPhase::submitting || pha
 
 // The wallet cannot sign: no owner, or its trading agent is not authorised.
 bool walletMissing(const Controller& c) { return currentScope(c).owner.empty() || !c.agent_verified; }
-
-const trading::crypto_model::Market* selectedMarket(const Controller& c) {
-    const auto& selected = c.market_data.selected;
-    if (!selected || *selected >= c.market_data.markets.size()) return nullptr;
-    return &c.market_data.markets[*selected];
-}
 
 // Paragraphs one under the other from a running position.
 class Column {
@@ -204,7 +199,7 @@ void leveragePanel(App& app, double x, double y, double w) {
     const paint::Ink ink{app};
     const auto& p = ink.palette();
     ink.text(Font::mono, Weight::medium, p.text, "LEVERAGE & MARGIN", x, y, titleSize);
-    if (const trading::crypto_model::Market* market = selectedMarket(c))
+    if (const trading::crypto_model::Market* market = markets::selectedMarket(c))
         ink.text(Font::mono, Weight::regular, p.secondaryText,
                  "Venue maximum " + std::to_string(market->maxLeverage) + "x", x, y + maximumTop, lineSize);
     ink.input(action_range::id(CryptoPane::leverage), s.leverage.view(), "Leverage multiplier",
@@ -320,7 +315,7 @@ void orderTicket(App& app, double x, double y, double w) {
     ink.choice(action_range::id(CryptoPane::kind),
                std::span{kinds}.first(derive ? deriveKinds : kinds.size()), static_cast<std::int32_t>(t.kind),
                {x, y + kindTop, w, inputHeight});
-    const trading::crypto_model::Market* market = selectedMarket(c);
+    const trading::crypto_model::Market* market = markets::selectedMarket(c);
     label(market && market->option ? "Size \u00B7 contracts" : "Size \u00B7 base asset", y + sizeCaptionTop);
     ink.input(action_range::id(CryptoPane::size), t.size.view(), "0.001", {x, y + sizeTop, w, inputHeight});
 
