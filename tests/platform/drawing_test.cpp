@@ -1,6 +1,7 @@
 #include "boundary/kesto.h"
 #include "platform/core_stub.hpp"
 #include "platform/kesto/canvas.hpp"
+#include "platform/kesto/drawing/strips.hpp"
 
 #include <gtest/gtest.h>
 
@@ -328,6 +329,61 @@ TEST_F(Frame, KeptRunsMatchTheSegmentsStroked) {
         }
         EXPECT_LE(worstDifference(drawn.convertToFormat(QImage::Format_ARGB32_Premultiplied), expected), 2)
             << c.name;
+    }
+}
+
+// Strips hold every pixel an image holds, so that blending them gives what blending the image
+// gives, bit for bit; a thin slanted line keeps a band along itself, not the boxes of its columns.
+TEST_F(Frame, StripsHoldEveryPixelAndKeepALineNarrow) {
+    QImage image(300, 120, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(QColor(0x30, 0x60, 0xC0, 0xC0), 1.5));
+        painter.drawLine(QPointF(2, 118), QPointF(200, 3));
+        painter.fillRect(QRect(240, 40, 30, 50), QColor(0xC0, 0x40, 0x20, 0x80));
+    }
+    const QPoint at(7, 5);
+    const kesto::drawing::Strips strips = kesto::drawing::CutStrips(image, at);
+
+    QImage whole(320, 140, QImage::Format_ARGB32_Premultiplied);
+    whole.fill(QColor(0x20, 0x28, 0x30));
+    QImage cut = whole;
+    {
+        QPainter painter(&whole);
+        painter.drawImage(at, image);
+    }
+    {
+        QPainter painter(&cut);
+        kesto::drawing::DrawStrips(painter, strips);
+    }
+    EXPECT_EQ(worstDifference(cut, whole), 0);
+
+    std::size_t linePixels = 0;
+    for (const kesto::drawing::Strip& strip : strips.strips) {
+        if (strip.at.x() - at.x() < 220) linePixels += strip.pixels.width() * strip.pixels.height();
+    }
+    EXPECT_LT(linePixels, std::size_t{200} * 120 / 4) << "a quarter of the line's box";
+}
+
+// Lines drawn under a layer give the pixels they give drawn straight, bit for bit, over what lies
+// beneath: while the layer is new, while it is copied and from its copy.
+TEST_F(Frame, LinesUnderALayerMatchTheLinesDrawnStraight) {
+    const auto lines = [] {
+        kesto_rect(0x202830FF, 0, 0, 120, 40, 0);
+        for (int i = 0; i < 30; ++i)
+            kesto_line(0x3060C0C0, 4 + i * 3.7, 6 + (i % 3) * 9.3, 4 + (i + 1) * 3.7, 6 + ((i + 1) % 3) * 9.3,
+                       1.3);
+    };
+    const QImage straight = render(120, 40, lines);
+    for (const char* name : {"new", "copying", "copied"}) {
+        const QImage layered = render(120, 40, [&] {
+            if (kesto_layer_begin(5, 0, 0, 120, 40)) return;
+            lines();
+            kesto_layer_end();
+        });
+        EXPECT_EQ(worstDifference(layered, straight), 0) << name;
     }
 }
 

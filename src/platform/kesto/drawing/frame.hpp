@@ -68,6 +68,10 @@ void TouchedAll();
 bool LayerKept(std::uint64_t key, const QTransform& transform, double opacity, double x, double y, double w,
                double h);
 
+// Whether `painter` draws a layer, into the image to be kept of it or straight into the frame
+// while its key is new (layers.cpp). What repeats of it is kept as the layer's copy.
+bool DrawsLayer(const QPainter& painter);
+
 // Fills an upright rounded rectangle, antialiased, as the drawing calls fill one: the rows
 // between the corners on the device pixel grid, only the corner rows through the rasterizer.
 void FillRounded(QPainter& painter, const QRectF& rect, double radius, const QColor& colour);

@@ -51,6 +51,8 @@ struct Open {
 
 std::vector<Kept> kept;
 std::optional<Open> open;
+// The frame painter a layer is drawn straight into while its key is new, until it ends.
+const QPainter* straight = nullptr;
 std::uint64_t uses = 0;
 
 // The copy's pixels count as drawn for the canvas's memo of its last frame, as the shapes would.
@@ -101,6 +103,10 @@ Kept& placeOf(const QTransform& transform, const QRect& device) {
 
 } // namespace
 
+bool DrawsLayer(const QPainter& painter) {
+    return (open && open->painter.get() == &painter) || straight == &painter;
+}
+
 bool LayerKept(std::uint64_t key, const QTransform& transform, double opacity, double x, double y, double w,
                double h) {
     if (open) return false;
@@ -140,6 +146,7 @@ extern "C" int32_t kesto_layer_begin(uint64_t key, double x, double y, double w,
     if (!known || place.key != key) {
         place.key = key;
         place.copied = false;
+        straight = frame;
         return 0;
     }
     Open& layer = open.emplace();
@@ -154,6 +161,7 @@ extern "C" int32_t kesto_layer_begin(uint64_t key, double x, double y, double w,
 }
 
 extern "C" void kesto_layer_end(void) {
+    straight = nullptr;
     if (!open) return;
     Open& layer = *open;
     layer.scope.reset();

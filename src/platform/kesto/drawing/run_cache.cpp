@@ -15,6 +15,7 @@
 #include <limits>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace kesto::drawing {
@@ -85,9 +86,10 @@ void forgetOldest() {
     if (oldest != runs.end()) forget(oldest);
 }
 
-// Rasterizes the run once into an image of its device bounds (within the device), as the frame's
-// painter would, and keeps the strips that hold pixels.
-void rasterize(Run& run, const QTransform& device, std::span<const QLineF> lines) {
+// Rasterizes the run into an image of its device bounds (within the device), as the frame's
+// painter would; its top left lies at the device pixel returned beside it. Null when the run lies
+// outside the device.
+std::pair<QImage, QPoint> rasterize(const Run& run, const QTransform& device, std::span<const QLineF> lines) {
     constexpr double unbounded = std::numeric_limits<double>::infinity();
     double left = unbounded, top = unbounded, right = -unbounded, bottom = -unbounded;
     for (const QLineF& line : lines) {
@@ -103,7 +105,7 @@ void rasterize(Run& run, const QTransform& device, std::span<const QLineF> lines
     const QRect box =
         QRectF(QPointF(left - room, top - room), QPointF(right + room, bottom + room)).toAlignedRect() &
         QRect(QPoint(0, 0), run.deviceSize);
-    if (box.isEmpty()) return;
+    if (box.isEmpty()) return {};
     QImage scratch(box.size(), QImage::Format_ARGB32_Premultiplied);
     scratch.fill(Qt::transparent);
     {
@@ -114,7 +116,7 @@ void rasterize(Run& run, const QTransform& device, std::span<const QLineF> lines
         painter.setPen(QPen(ToColor(run.colour), run.width, Qt::SolidLine, Qt::FlatCap));
         painter.drawLines(lines.data(), static_cast<int>(lines.size()));
     }
-    run.strips = CutStrips(scratch, box.topLeft());
+    return {std::move(scratch), box.topLeft()};
 }
 
 } // namespace
@@ -131,13 +133,23 @@ bool StrokeKeptRun(QPainter& painter, std::uint32_t colour, double width, std::s
         return false;
     const QSize size = static_cast<const QImage*>(target)->size();
     const std::array<double, 4> parts = uprightParts(device);
+    if (DrawsLayer(painter)) {
+        // A layer whose key repeats is copied whole, and one whose key changes has changed its
+        // runs too, so its runs are not kept beside it. They are still rasterized on their own
+        // and blended, for the pixels a kept run gives; where the image holds nothing, blending
+        // leaves what lies beneath.
+        auto [pixels, at] = rasterize({colour, width, parts, size, {}, {}, 0}, device, lines);
+        if (!pixels.isNull()) DrawStrips(painter, {{{at, std::move(pixels)}}, 0});
+        return true;
+    }
     const std::uint64_t key = keyOf(colour, width, parts, size, lines);
     auto found = runs.find(key);
     if (found == runs.end() || !sameRun(found->second, colour, width, parts, size, lines)) {
         if (found != runs.end()) forget(found);
         while (!runs.empty() && (runs.size() >= maxRuns || keptPixels > maxKeptPixels)) forgetOldest();
         Run run{colour, width, parts, size, std::vector<QLineF>(lines.begin(), lines.end()), {}, 0};
-        rasterize(run, device, lines);
+        const auto [pixels, at] = rasterize(run, device, lines);
+        if (!pixels.isNull()) run.strips = CutStrips(pixels, at);
         keptPixels += run.strips.pixels;
         found = runs.emplace(key, std::move(run)).first;
     }

@@ -3,35 +3,82 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <limits>
+#include <vector>
 
 namespace kesto::drawing {
 namespace {
 
-// Device columns a strip spans: narrow enough that a slanted line's strips stay thin, wide enough
-// that a plot takes few draws.
-constexpr int stripColumns = 64;
+// Device columns a strip spans at most: a plot takes few draws, and the cut below stays a short
+// walk per column.
+constexpr int maxStripColumns = 64;
+// What one more strip costs against blending more pixels, in pixels: each draw pays the engine's
+// set-up once, so a thin line's columns are gathered while their boxes stay close to its pixels.
+constexpr qint64 pixelsPerStrip = 256;
+
+// The rows of one device column that hold pixels; none when first > last.
+struct Column {
+    int first = std::numeric_limits<int>::max();
+    int last = -1;
+    bool empty() const { return last < 0; }
+};
 
 } // namespace
 
+// The columns are cut into the runs whose boxes cost least, a strip each: the pixels they hold
+// plus pixelsPerStrip for each, over every way of cutting them into runs of up to
+// maxStripColumns. Empty columns cost nothing, so they fall between strips.
 Strips CutStrips(const QImage& image, QPoint at) {
-    Strips cut;
-    for (int stripLeft = 0; stripLeft < image.width(); stripLeft += stripColumns) {
-        const int stripRight = std::min(stripLeft + stripColumns, image.width());
-        int first = stripRight, last = stripLeft - 1, firstRow = -1, lastRow = -1;
-        for (int y = 0; y < image.height(); ++y) {
-            const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-            for (int x = stripLeft; x < stripRight; ++x) {
-                if (row[x] == 0) continue;
-                if (firstRow < 0) firstRow = y;
-                lastRow = y;
-                first = std::min(first, x);
-                last = std::max(last, x);
+    const int width = image.width();
+    std::vector<Column> columns(static_cast<std::size_t>(width));
+    for (int y = 0; y < image.height(); ++y) {
+        const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < width; ++x) {
+            if (row[x] == 0) continue;
+            Column& column = columns[static_cast<std::size_t>(x)];
+            column.first = std::min(column.first, y);
+            column.last = y;
+        }
+    }
+    // cost[i]: the least the first i columns cost; from[i]: where the last strip of that cut
+    // begins, and box[i] the pixels that strip holds (none for a run of empty columns).
+    std::vector<qint64> cost(static_cast<std::size_t>(width) + 1, 0);
+    std::vector<int> from(static_cast<std::size_t>(width) + 1, 0);
+    std::vector<QRect> box(static_cast<std::size_t>(width) + 1);
+    for (int end = 1; end <= width; ++end) {
+        qint64 best = std::numeric_limits<qint64>::max();
+        Column rows;
+        int right = -1, left = -1;
+        for (int begin = end - 1; begin >= std::max(0, end - maxStripColumns); --begin) {
+            const Column& column = columns[static_cast<std::size_t>(begin)];
+            if (!column.empty()) {
+                if (right < 0) right = begin;
+                left = begin;
+                rows.first = std::min(rows.first, column.first);
+                rows.last = std::max(rows.last, column.last);
+            }
+            const QRect held =
+                right < 0 ? QRect() : QRect(QPoint(left, rows.first), QPoint(right, rows.last));
+            const qint64 total = cost[static_cast<std::size_t>(begin)] +
+                                 (held.isNull() ? 0 : pixelsPerStrip + qint64{held.width()} * held.height());
+            if (total < best) {
+                best = total;
+                from[static_cast<std::size_t>(end)] = begin;
+                box[static_cast<std::size_t>(end)] = held;
             }
         }
-        if (firstRow < 0) continue;
-        const QRect held(first, firstRow, last - first + 1, lastRow - firstRow + 1);
-        cut.strips.push_back({at + held.topLeft(), image.copy(held)});
-        cut.pixels += static_cast<std::size_t>(held.width()) * static_cast<std::size_t>(held.height());
+        cost[static_cast<std::size_t>(end)] = best;
+    }
+
+    std::vector<QRect> held;
+    for (int end = width; end > 0; end = from[static_cast<std::size_t>(end)]) {
+        if (!box[static_cast<std::size_t>(end)].isNull()) held.push_back(box[static_cast<std::size_t>(end)]);
+    }
+    Strips cut;
+    cut.strips.reserve(held.size());
+    for (auto strip = held.rbegin(); strip != held.rend(); ++strip) {
+        cut.strips.push_back({at + strip->topLeft(), image.copy(*strip)});
+        cut.pixels += static_cast<std::size_t>(strip->width()) * static_cast<std::size_t>(strip->height());
     }
     return cut;
 }

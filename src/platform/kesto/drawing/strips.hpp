@@ -1,6 +1,7 @@
 // Pixels kept between frames as strips: an image drawn once is cut into strips of device columns,
 // each trimmed to the pixels it holds, so that drawing it again blends only those, and a thin
-// line across a plot keeps a band of pixels rather than the plot.
+// line across a plot keeps a band of pixels rather than the plot. A slanted line's columns are
+// gathered into strips only while their box stays close to the line's own pixels.
 #pragma once
 
 #include <QImage>
