@@ -74,11 +74,13 @@ Strips CutStrips(const QImage& image, QPoint at) {
     for (int end = width; end > 0; end = from[static_cast<std::size_t>(end)]) {
         if (!box[static_cast<std::size_t>(end)].isNull()) held.push_back(box[static_cast<std::size_t>(end)]);
     }
+    // The walk back found the strips right to left.
+    std::ranges::reverse(held);
     Strips cut;
     cut.strips.reserve(held.size());
-    for (auto strip = held.rbegin(); strip != held.rend(); ++strip) {
-        cut.strips.push_back({at + strip->topLeft(), image.copy(*strip)});
-        cut.pixels += static_cast<std::size_t>(strip->width()) * static_cast<std::size_t>(strip->height());
+    for (const QRect& strip : held) {
+        cut.strips.push_back({at + strip.topLeft(), image.copy(strip)});
+        cut.pixels += static_cast<std::size_t>(strip.width()) * static_cast<std::size_t>(strip.height());
     }
     return cut;
 }
