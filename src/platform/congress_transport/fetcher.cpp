@@ -12,9 +12,9 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
-#include <QThreadPool>
 
 #include <algorithm>
+#include <utility>
 
 namespace kesto::congress_transport {
 
@@ -31,8 +31,8 @@ constexpr int lastSuccess = 299;
 constexpr int redirectStatuses[] = {301, 302, 303, 307, 308};
 
 bool stoppedForGood = false;
-// Made by the first accepted request and kept for the life of the process: a PDF worker may
-// still post its result to it while the program ends.
+// Made by the first accepted request; deleted once the event loop has returned, after its PDF
+// workers.
 KestoCongressTransport* fetcher = nullptr;
 
 bool isRedirect(int status) {
@@ -59,8 +59,10 @@ void requireMainThread() {
 
 void stopAtQuit() { kesto_congress_stop(); }
 
+void endAtQuit() { delete std::exchange(fetcher, nullptr); }
+
 [[maybe_unused]] const bool hooksRegistered = [] {
-    RegisterLifecycleHooks({.terminated = stopAtQuit});
+    RegisterLifecycleHooks({.terminated = stopAtQuit, .ended = endAtQuit});
     return true;
 }();
 
@@ -166,8 +168,8 @@ void KestoCongressTransport::finished(QNetworkReply* reply) {
     }
     // The worker reads its own copy and loads the PDF reader the first time; the answer comes back
     // to the main thread.
-    QThreadPool::globalInstance()->start([this, generation = generation_, token = token_, status = status_,
-                                          body = std::move(data_), reader = pdfReaderPath_] {
+    pdfWorkers_.start([this, generation = generation_, token = token_, status = status_,
+                       body = std::move(data_), reader = pdfReaderPath_] {
         Extraction extracted = ExtractHouseText(InstalledPdfReader(reader),
                                                 {body.constData(), static_cast<std::size_t>(body.size())});
         QMetaObject::invokeMethod(
@@ -224,6 +226,8 @@ void KestoCongressTransport::cancel() {
 void KestoCongressTransport::stop() {
     cancel();
     stopped_ = true;
+    // A PDF not yet read is never read; the one being read finishes unheard.
+    pdfWorkers_.clear();
     // Nothing of the session outlives it: connections and cookies go.
     manager_.clearConnectionCache();
     manager_.setCookieJar(new QNetworkCookieJar(&manager_));

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <chrono>
@@ -71,6 +72,9 @@ private:
     int redirects_ = 0;
     // Found here, on the main thread, where Qt answers for the program's folder.
     const QString pdfReaderPath_;
+    // The PDF workers post their answers to this fetcher, so they are its own and go first: their
+    // pool's destructor waits for the one still reading.
+    QThreadPool pdfWorkers_;
 };
 
 } // namespace kesto::congress_transport

@@ -3,13 +3,13 @@
 #include "boundary/kesto.h"
 #include "boundary/qiv.h"
 #include "platform/kesto/application.hpp"
+#include "platform/kesto/connection_workers.hpp"
 #include "platform/kesto/native.hpp"
 #include "platform/kesto/rpc_exchange.hpp"
 
 #include <QCoreApplication>
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
@@ -22,6 +22,7 @@
 #include <memory>
 #include <mutex>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -49,6 +50,10 @@ constexpr int maxConnections = 4;
 constexpr mode_t ownerOnlyDirectory = 0700;
 constexpr mode_t ownerOnlyFile = 0600;
 constexpr mode_t groupOrOtherBits = 077;
+constexpr int noConnection = -1;
+// The threads' names in a debugger and in /proc (at most 15 characters).
+constexpr const char* acceptorThreadName = "agent listener";
+constexpr const char* workerThreadName = "agent request";
 
 // One request on its way to the core and back, shared by its worker and the main thread.
 class Exchange {
@@ -59,9 +64,12 @@ public:
 
     const std::string request;
 
+    // The first outcome holds: a request dropped at stop while the core still served it keeps
+    // its worker free to end.
     void finish(Outcome outcome, std::string text = {}, bool quitAfter = false) {
         {
             const std::lock_guard lock(mutex_);
+            if (outcome_ != Outcome::waiting) return;
             outcome_ = outcome;
             reply_ = std::move(text);
             quit_ = quitAfter;
@@ -93,15 +101,34 @@ private:
 struct Hub {
     std::mutex mutex;
     std::deque<std::shared_ptr<Exchange>> queue;
+    // Main thread only: the request the core is serving, dropped too by a stop that comes from
+    // inside it (a quit in a nested event loop).
+    std::shared_ptr<Exchange> serving;
     bool stopped = false;
-    std::atomic<int> connections{0};
+    // Guarded by the mutex: each worker's connection while it serves one. A worker
+    // takes its own out before closing it, so that the stop never shuts down a number reused
+    // meanwhile.
+    std::array<int, maxConnections> connections;
+    // Started by the acceptor; once the acceptor has ended, joined by the stop.
+    ConnectionWorkers<maxConnections> workers{workerThreadName};
 
-    bool takeSlot() {
-        int held = connections.load();
-        while (held < maxConnections) {
-            if (connections.compare_exchange_weak(held, held + 1)) return true;
+    Hub() { connections.fill(noConnection); }
+
+    // Wakes every worker: a read or write on a shut-down connection fails at once, and every
+    // request not answered yet is dropped. Then waits for each to end.
+    void end() {
+        std::deque<std::shared_ptr<Exchange>> waiting;
+        {
+            const std::lock_guard lock(mutex);
+            stopped = true;
+            waiting.swap(queue);
+            for (const int connection : connections)
+                if (connection != noConnection) ::shutdown(connection, SHUT_RDWR);
         }
-        return false;
+        if (serving) waiting.push_back(std::move(serving));
+        for (const std::shared_ptr<Exchange>& exchange : waiting)
+            exchange->finish(Exchange::Outcome::dropped);
+        workers.join();
     }
 };
 
@@ -133,8 +160,11 @@ struct Listener {
         }
     }
     // A process that ends without the terminate sequence (a test, a fatal error) still ends the
-    // acceptor first.
-    ~Listener() { stopAccepting(); }
+    // acceptor first, and then the workers.
+    ~Listener() {
+        stopAccepting();
+        if (hub) hub->end();
+    }
 };
 Listener listener;
 // qiv_rpc calls on the main thread's stack.
@@ -176,7 +206,9 @@ void Drain(Hub& hub) {
             next = std::move(hub.queue.front());
             hub.queue.pop_front();
         }
+        hub.serving = next;
         Serve(*next);
+        hub.serving.reset();
     }
 }
 
@@ -195,7 +227,16 @@ std::shared_ptr<Exchange> Submit(const std::shared_ptr<Hub>& hub, std::string re
     return nullptr;
 }
 
-void Work(int connection, const std::shared_ptr<Hub>& hub) {
+void Work(std::size_t place, int connection, const std::shared_ptr<Hub>& hub) {
+    // From here on the stop can wake this worker; one that came first ends it now.
+    {
+        const std::lock_guard lock(hub->mutex);
+        if (hub->stopped) {
+            ::close(connection);
+            return;
+        }
+        hub->connections[place] = connection;
+    }
     const rpc::Clock::time_point deadline = rpc::Clock::now() + rpc::exchangeTimeout;
     std::expected<std::string, rpc::ReadFailure> request = rpc::ReadRequestLine(connection, deadline);
     if (!request) {
@@ -206,8 +247,11 @@ void Work(int connection, const std::shared_ptr<Hub>& hub) {
             if (sent && exchange->quitAfter()) PostToMain([] { Quit(); });
         }
     }
+    {
+        const std::lock_guard lock(hub->mutex);
+        hub->connections[place] = noConnection;
+    }
     ::close(connection);
-    hub->connections.fetch_sub(1);
 }
 
 // The kernel's record of who connected: only this user's own processes may talk to the core.
@@ -227,23 +271,16 @@ void AcceptConnections(int socket, const std::shared_ptr<Hub>& hub) {
             return; // EAGAIN included: poll wakes the acceptor when more are waiting
         }
         // A peer of another user, or one beyond the connections served at once, is closed unanswered.
-        if (!PeerIsOwner(connection) || !hub->takeSlot()) {
+        // The worker stores its own copy of the hub, which Work's reference names.
+        if (!PeerIsOwner(connection) ||
+            !hub->workers.start([connection, hub](std::size_t place) { Work(place, connection, hub); }))
             ::close(connection);
-            continue;
-        }
-        // The thread stores its own copy of the hub, which Work's reference names: a worker keeps the
-        // hub alive past the listener's stop.
-        try {
-            std::thread(Work, connection, hub).detach();
-        } catch (const std::system_error&) {
-            ::close(connection);
-            hub->connections.fetch_sub(1);
-        }
     }
 }
 
 // The acceptor's loop: until `stop` is written, takes every connection waiting on `socket`.
 void Accept(int socket, int stop, const std::shared_ptr<Hub>& hub) {
+    ::pthread_setname_np(::pthread_self(), acceptorThreadName);
     for (;;) {
         std::array<pollfd, 2> ready{
             {{.fd = socket, .events = POLLIN, .revents = 0}, {.fd = stop, .events = POLLIN, .revents = 0}}};
@@ -415,16 +452,7 @@ void StopRPC() {
         ::close(listener.lock);
         listener.lock = -1;
     }
-    if (const std::shared_ptr<Hub> hub = std::exchange(listener.hub, nullptr)) {
-        std::deque<std::shared_ptr<Exchange>> waiting;
-        {
-            const std::lock_guard lock(hub->mutex);
-            hub->stopped = true;
-            waiting.swap(hub->queue);
-        }
-        for (const std::shared_ptr<Exchange>& exchange : waiting)
-            exchange->finish(Exchange::Outcome::dropped);
-    }
+    if (const std::shared_ptr<Hub> hub = std::exchange(listener.hub, nullptr)) hub->end();
 }
 
 void ServeWaitingRpc() {

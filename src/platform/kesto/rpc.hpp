@@ -25,7 +25,7 @@ void StartRPC();
 // The same at a given path; true when listening. Stops a listener already running first.
 bool StartRPCAt(const std::string& path);
 // Stops listening, removes the socket file when this process created it and releases the lock;
-// requests still waiting for the main thread are dropped (terminate sequence).
+// requests not answered yet are dropped and the workers, woken, are joined (terminate sequence).
 void StopRPC();
 
 // Requests read and waiting for the main thread.

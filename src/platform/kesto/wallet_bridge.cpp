@@ -1,6 +1,7 @@
 #include "platform/kesto/wallet_bridge.hpp"
 
 #include "boundary/kesto.h"
+#include "platform/kesto/connection_workers.hpp"
 #include "platform/kesto/crypto_transport/venue_transport.hpp"
 #include "platform/kesto/modules.hpp"
 #include "platform/kesto/native.hpp"
@@ -21,6 +22,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,6 +33,7 @@
 #include <fmt/format.h>
 #include <functional>
 #include <memory>
+#include <system_error>
 #include <thread>
 
 namespace kesto::wallet {
@@ -59,7 +62,17 @@ struct Session {
     static void WipeText(std::string& text) { WipeMemory(text.data(), text.size()); }
 };
 
+// The threads' names in a debugger and in /proc (at most 15 characters).
+constexpr const char* serverThreadName = "wallet bridge";
+constexpr const char* workerThreadName = "wallet request";
+
 std::shared_ptr<Session> current;
+// The current session's server thread, joined when the session ends. A process that ends
+// without the terminate sequence (a test) still ends it first.
+struct Server {
+    std::thread thread;
+    ~Server() { Disconnect(); }
+} server;
 std::uint64_t lastSerial = 0;
 
 double UnixNow() {
@@ -127,10 +140,11 @@ void Serve(const std::shared_ptr<Session>& session, int connection) {
 }
 
 // The server: each connection on a worker of its own, at most maxConnections at once, until a
-// byte arrives on the stop pipe, which also ends every worker.
+// byte arrives on the stop pipe, which also wakes every worker; then it waits for them.
 // NOLINTNEXTLINE(performance-unnecessary-value-param): the thread owns a share of the session
 void RunServer(std::shared_ptr<Session> session) {
-    const auto busy = std::make_shared<std::atomic<int>>(0);
+    ::pthread_setname_np(::pthread_self(), serverThreadName);
+    ConnectionWorkers<maxConnections> workers{workerThreadName};
     std::array<pollfd, 2> waits{pollfd{.fd = session->listener, .events = POLLIN, .revents = 0},
                                 pollfd{.fd = session->stop[0], .events = POLLIN, .revents = 0}};
     while (true) {
@@ -142,17 +156,13 @@ void RunServer(std::shared_ptr<Session> session) {
         if ((waits[0].revents & POLLIN) == 0) continue;
         const int connection = ::accept4(session->listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (connection < 0) continue;
-        if (busy->fetch_add(1) >= maxConnections) {
-            busy->fetch_sub(1);
+        if (!workers.start([&session, connection](std::size_t) {
+                Serve(session, connection);
+                ::close(connection);
+            }))
             ::close(connection);
-            continue;
-        }
-        std::thread([session, connection, busy] {
-            Serve(session, connection);
-            ::close(connection);
-            busy->fetch_sub(1);
-        }).detach();
     }
+    workers.join();
     ::close(session->listener);
     session->listener = -1;
 }
@@ -225,6 +235,13 @@ const WindowModule* LoadWindowModule() {
     return module ? &*module : nullptr;
 }
 
+// A session still open at quit ends with the core, so that its threads never outlive the
+// application.
+[[maybe_unused]] const bool hooksRegistered = [] {
+    RegisterLifecycleHooks({.terminated = Disconnect});
+    return true;
+}();
+
 std::uint64_t SerialOf(void* context) { return reinterpret_cast<std::uintptr_t>(context); }
 
 void WindowClosing(void* context) {
@@ -284,8 +301,13 @@ bool Connect(const char* request, const char* page, const char* script, std::uin
     session->script = std::move(*scriptText);
     session->generation = generation;
     session->expiresAt = expiresAt;
+    try {
+        server.thread = std::thread(RunServer, session);
+    } catch (const std::system_error&) {
+        ::close(session->listener);
+        return false;
+    }
     current = session;
-    std::thread(RunServer, session).detach();
 
     const std::weak_ptr<Session> weak = session;
     QTimer::singleShot(sessionLifetime, QCoreApplication::instance(), [weak] {
@@ -312,6 +334,9 @@ void Disconnect() {
     if (!session) return;
     const char stopByte = 1;
     [[maybe_unused]] const ssize_t written = ::write(session->stop[1], &stopByte, 1);
+    // The stop wakes every read and write of the server's workers, so this wait is short whatever
+    // the page does.
+    if (server.thread.joinable()) server.thread.join();
     if (session->window) {
         if (const WindowModule* module = LoadWindowModule()) module->close(session->window);
         session->window = nullptr;

@@ -35,7 +35,7 @@ enum class Window { open, none };
 // is open, when asked for).
 bool Connect(const char* request, const char* page, const char* script, std::uint64_t generation,
              Window window);
-// kesto_crypto_disconnect: ends the current session with no result.
+// kesto_crypto_disconnect: ends the current session with no result, its server's threads joined.
 void Disconnect();
 
 // The project id the page starts the sign client with: QIV_REOWN_PROJECT_ID when set at all,
