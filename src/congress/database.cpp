@@ -66,8 +66,11 @@ CREATE TABLE IF NOT EXISTS meta(key TEXT PRIMARY KEY, value TEXT NOT NULL);
 )sql";
 
 Result<void> applySchema(base::sqlite::Database& connection) {
+    // The pragma has no effect inside a transaction, so it goes first.
     TRY(sql::exec(connection, "PRAGMA foreign_keys=ON;"));
-    return sql::exec(connection, schema);
+    // One transaction for the whole script: a fresh file is written and synced once, not once for
+    // each of its tables and indexes.
+    return sql::transaction(connection, [&] { return sql::exec(connection, schema); });
 }
 
 Result<std::optional<std::int64_t>> firstId(base::sqlite::Statement& statement) {

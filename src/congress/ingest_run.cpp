@@ -4,6 +4,7 @@
 #include "congress/ingest.hpp"
 #include "congress/ingest_db.hpp"
 #include "congress/sources.hpp"
+#include "congress/sql.hpp"
 #include "congress/text_util.hpp"
 
 #include "base/utf8.hpp"
@@ -293,12 +294,15 @@ Result<void> Controller::finish(Db& db) {
                                       newFilings, newTrades, scanned, issues.size(), alerts);
     if (capped) summary += ", capped; refresh again to continue";
     if (summary.size() > maxSummaryBytes) return fail(Error::NoSpaceLeft);
-    TRY(ingest_db::setMeta(db, "last_refresh_summary", summary));
-    TRY(ingest_db::setMeta(db, "last_refresh_attempt", today));
-    // Only a complete run moves the Senate's start date on.
-    if (wantHouse && wantSenate && !capped && issues.empty())
-        TRY(ingest_db::setMeta(db, "last_refresh_date", today));
-    return {};
+    // The run's record is written whole or not at all, and synced once.
+    return sql::transaction(db.connection(), [&]() -> Result<void> {
+        TRY(ingest_db::setMeta(db, "last_refresh_summary", summary));
+        TRY(ingest_db::setMeta(db, "last_refresh_attempt", today));
+        // Only a complete run moves the Senate's start date on.
+        if (wantHouse && wantSenate && !capped && issues.empty())
+            TRY(ingest_db::setMeta(db, "last_refresh_date", today));
+        return {};
+    });
 }
 
 Result<void> Controller::failedResponse(Db& db, std::string_view text) {

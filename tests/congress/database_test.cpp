@@ -7,7 +7,10 @@
 
 #include <sqlite3.h>
 
+#include <array>
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <set>
 
 namespace congress {
@@ -36,6 +39,18 @@ std::set<std::string> schemaNames(Db& db) {
     return names;
 }
 
+// The change counter in a database file's header, which every write transaction raises.
+std::uint32_t changeCounter(const std::filesystem::path& path) {
+    constexpr std::streamoff counterOffset = 24;
+    std::array<unsigned char, 4> bytes{};
+    std::ifstream file(path, std::ios::binary);
+    file.seekg(counterOffset);
+    file.read(reinterpret_cast<char*>(bytes.data()), bytes.size());
+    std::uint32_t counter = 0;
+    for (const unsigned char byte : bytes) counter = counter << 8 | byte; // big-endian
+    return counter;
+}
+
 std::vector<std::int64_t> ids(const Rows<TradeRow>& rows) {
     std::vector<std::int64_t> found;
     for (const TradeRow& row : rows) found.push_back(row.id);
@@ -51,10 +66,14 @@ TEST(Db, CreatesTheSchemaOnceAndKeepsItOnReopen) {
         EXPECT_EQ(schemaNames(*db),
                   (std::set<std::string>{"politicians", "filings", "trades", "tracked", "alerts", "meta",
                                          "trades_ticker", "trades_politician", "trades_filed"}));
+        // The whole schema is one write, synced once.
+        EXPECT_EQ(changeCounter(path), 1U);
         addFiling(*db, "house:1", addPolitician(*db, "Alex Sample"), {{"AAPL"}});
     }
+    const std::uint32_t written = changeCounter(path);
     auto reopened = Db::open(path);
     ASSERT_TRUE(reopened);
+    EXPECT_EQ(changeCounter(path), written);
     EXPECT_EQ(reopened->stats()->trades, 1);
     EXPECT_EQ(Db::open(dir.path() / "missing" / "congress.sqlite3").error(), Error::DatabaseOpenFailed);
 }
