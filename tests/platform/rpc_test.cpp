@@ -6,6 +6,7 @@
 #include "platform/controls_support.hpp"
 #include "platform/kesto/application.hpp"
 #include "platform/kesto/native.hpp"
+#include "platform/kesto/rpc_exchange.hpp"
 
 #include <gmock/gmock.h>
 
@@ -16,6 +17,7 @@
 #include <fstream>
 #include <future>
 #include <linux/capability.h>
+#include <optional>
 #include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -316,6 +318,28 @@ TEST_F(RpcTest, DropsRequestsOnceShuttingDown) {
     kesto::nativeShuttingDown = false;
     EXPECT_EQ(answer, "");
     EXPECT_EQ(fake::core().rpcCalls, 0);
+}
+
+// A quit from inside a request (a modal prompt's nested event loop, say) stops the listener while
+// the core serves it: the request goes unanswered, and neither its worker nor that of a client
+// that never sends a line holds the stop up.
+TEST_F(RpcTest, StopsFromInsideARequestWithoutWaitingForAnyClient) {
+    start(path_);
+    const int silent = ConnectTo(path_);
+    ASSERT_GE(silent, 0);
+    std::optional<std::chrono::steady_clock::duration> stopping;
+    fake::core().rpc = [&](std::string_view) {
+        const auto began = std::chrono::steady_clock::now();
+        kesto::StopRPC();
+        stopping = std::chrono::steady_clock::now() - began;
+        return okReply.data();
+    };
+    auto client = Ask(path_, "{}\n");
+    EXPECT_EQ(Answer(client), "");
+    ASSERT_TRUE(stopping);
+    EXPECT_LT(*stopping, kesto::rpc::exchangeTimeout);
+    EXPECT_EQ(ReadToEnd(silent), "");
+    ::close(silent);
 }
 
 // Exit codes of the other-user client.

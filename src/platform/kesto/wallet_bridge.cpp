@@ -67,11 +67,22 @@ constexpr const char* serverThreadName = "wallet bridge";
 constexpr const char* workerThreadName = "wallet request";
 
 std::shared_ptr<Session> current;
+
+// Ends a session's server thread. The stop wakes every read and write of its workers, so this
+// wait is short whatever the page does.
+void StopServer(const Session& session, std::thread& thread) {
+    const char stopByte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(session.stop[1], &stopByte, 1);
+    if (thread.joinable()) thread.join();
+}
+
 // The current session's server thread, joined when the session ends. A process that ends
 // without the terminate sequence (a test) still ends it first.
 struct Server {
     std::thread thread;
-    ~Server() { Disconnect(); }
+    ~Server() {
+        if (current) StopServer(*current, thread);
+    }
 } server;
 std::uint64_t lastSerial = 0;
 
@@ -332,11 +343,7 @@ void Disconnect() {
     const std::shared_ptr<Session> session = std::move(current);
     current.reset();
     if (!session) return;
-    const char stopByte = 1;
-    [[maybe_unused]] const ssize_t written = ::write(session->stop[1], &stopByte, 1);
-    // The stop wakes every read and write of the server's workers, so this wait is short whatever
-    // the page does.
-    if (server.thread.joinable()) server.thread.join();
+    StopServer(*session, server.thread);
     if (session->window) {
         if (const WindowModule* module = LoadWindowModule()) module->close(session->window);
         session->window = nullptr;
