@@ -1,5 +1,6 @@
 #include "app/agent/crypto_operations.hpp"
 
+#include "app/crypto/account.hpp"
 #include "app/crypto/markets.hpp"
 #include "app/crypto/panes/actions.hpp"
 #include "app/crypto/reconcile.hpp"
@@ -150,8 +151,7 @@ base::Result<void> dex(Controller& c, const json::Value& request) {
 }
 
 base::Result<void> refresh(Controller& c, const json::Value&) {
-    if (!c.refresh_account) return {};
-    return c.refresh_account();
+    return account::refreshAccount(c, crypto::mediaNow(c));
 }
 
 base::Result<void> select(Controller& c, const json::Value& request) {

@@ -227,20 +227,4 @@ void resetAccount(crypto::Controller& c) {
     c.portfolio.collateral_token.reset();
 }
 
-void install(crypto::Controller& c) {
-    c.handlers[RequestKind::account] = [&c](const crypto::Request&, const json::Value& reply) {
-        return receiveAccount(c, reply, crypto::mediaNow(c));
-    };
-    c.handlers[RequestKind::spotAccount] = [&c](const crypto::Request&, const json::Value& reply) {
-        return receiveSpotAccount(c, reply, crypto::mediaNow(c));
-    };
-    c.handlers[RequestKind::openOrders] = [&c](const crypto::Request&, const json::Value& reply) {
-        return receiveOrdersSnapshot(c, reply);
-    };
-    c.handlers[RequestKind::fills] = [&c](const crypto::Request&, const json::Value& reply) {
-        return receiveFillsSnapshot(c, reply);
-    };
-    if (!c.refresh_account) c.refresh_account = [&c] { return refreshAccount(c, crypto::mediaNow(c)); };
-}
-
 } // namespace app::crypto::account

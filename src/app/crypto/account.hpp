@@ -33,8 +33,5 @@ base::Result<void> receiveFillsSnapshot(crypto::Controller& c, const json::Value
 void resetAccountEvents(crypto::Controller& c);
 // Empties the stored account, open-orders and fills documents and the streamed account events.
 void resetAccount(crypto::Controller& c);
-// Installs the handlers of the account, spotAccount, openOrders and fills kinds and the
-// controller's account refresh.
-void install(crypto::Controller& c);
 
 } // namespace app::crypto::account

@@ -1,5 +1,7 @@
 #include "app/crypto/bracket.hpp"
 
+#include "app/crypto/account.hpp"
+
 #include "trading/order_reconciliation.hpp"
 
 namespace app::crypto::bracket {
@@ -16,7 +18,7 @@ base::Result<void> handleBracketReply(crypto::Controller& c, const crypto::Reque
                                       const json::Value& reply) {
     TRY(receiveBracketStatus(c, request.leg, reply));
     TRY(crypto::persist(c));
-    if (c.refresh_account) TRY(c.refresh_account());
+    TRY(account::refreshAccount(c, crypto::mediaNow(c)));
     return {};
 }
 

@@ -133,6 +133,51 @@ void receiveResearch(Controller& c, std::uint64_t token, std::int32_t status, st
     entry->state = ResearchEntry::State::done;
 }
 
+// The reader of a reply's kind; every kind has one.
+base::Result<void> receive(Controller& c, const Request& request, const json::Value& reply) {
+    switch (request.kind) {
+    case RequestKind::markets:
+        return markets::receiveHyperliquidMarkets(c, reply);
+    case RequestKind::perpDexs:
+        return markets::receivePerpDexs(c, reply);
+    case RequestKind::optionInstruments:
+        return markets::receiveDeriveMarkets(c, reply, true);
+    case RequestKind::perpInstruments:
+        return markets::receiveDeriveMarkets(c, reply, false);
+    case RequestKind::optionTickers:
+        return markets::receiveOptionTickers(c, reply);
+    case RequestKind::book:
+        return markets::receiveBook(c, reply);
+    case RequestKind::candles:
+        if (const auto* candles = reply.asArray()) markets::parseCandles(c, *candles);
+        return {};
+    case RequestKind::account:
+        return account::receiveAccount(c, reply, mediaNow(c));
+    case RequestKind::spotAccount:
+        return account::receiveSpotAccount(c, reply, mediaNow(c));
+    case RequestKind::openOrders:
+        return account::receiveOrdersSnapshot(c, reply);
+    case RequestKind::fills:
+        return account::receiveFillsSnapshot(c, reply);
+    case RequestKind::agents:
+        return wallet::receiveAgents(c, reply);
+    case RequestKind::approval:
+        return wallet::receiveApproval(c, reply);
+    case RequestKind::submission:
+        return journal::receiveSubmission(c, reply);
+    case RequestKind::orderStatus:
+        return journal::receiveOrderStatus(c, reply);
+    case RequestKind::leverageStatus:
+        return journal::receiveLeverageStatus(c, reply);
+    case RequestKind::proposalLeverage:
+        return receiveProposalLeverage(c, reply);
+    case RequestKind::bracketStatus:
+        return bracket::handleBracketReply(c, request, reply);
+    }
+    // A request is only ever sent with one of the kinds above.
+    return {};
+}
+
 } // namespace
 
 std::size_t scopeIndex(const Controller& c) { return trading::order_journal::scopeIndex(c.venue, c.network); }
@@ -210,17 +255,6 @@ void installCallbacks(const NativeCallbacks& callbacks) {
 base::Result<void> init(Controller& c, StatusNotice& notice, bool offline, const NativeCallbacks& callbacks) {
     c.notice = &notice;
     c.offline = offline;
-    c.handlers[RequestKind::bracketStatus] = [&c](const Request& request, const json::Value& reply) {
-        return bracket::handleBracketReply(c, request, reply);
-    };
-    c.handlers[RequestKind::proposalLeverage] = [&c](const Request&, const json::Value& reply) {
-        return receiveProposalLeverage(c, reply);
-    };
-    markets::install(c);
-    journal::install(c);
-    account::install(c);
-    if (!c.derive_response) derive::install(c);
-    wallet::install(c);
     installCallbacks(callbacks);
     const base::Result<void> loaded = load(c);
     c.owner = currentScope(c).owner;
@@ -315,15 +349,7 @@ base::Result<void> changedScope(Controller& c) {
 
 void clearNewestApplied(Controller& c) { c.newest_applied = {}; }
 
-void deinit(Controller& c) {
-    c.research = {};
-    c.pending.clear();
-    c.pending.shrink_to_fit();
-    c.handlers = {};
-    c.derive_response = nullptr;
-    c.refresh_account = nullptr;
-    c.notice = nullptr;
-}
+void deinit(Controller& c) { c = Controller{}; }
 
 base::Result<Address> key(const Controller& c, std::int32_t role, bool create) {
     std::array<char, 44> buffer{};
@@ -431,17 +457,15 @@ base::Result<void> handleReceived(Controller& c, std::uint64_t token, std::int32
     }
     if (accountKind(request.kind)) c.newest_applied[accountSlot(request.kind)] = request.token;
     if (c.venue == Venue::derive) {
-        if (c.derive_response && TRY(c.derive_response(request, *document))) {
+        if (TRY(derive::response(c, request, *document))) {
             redraw();
             return {};
         }
-        // The table's other handlers read Hyperliquid replies: a Derive account or order reply
-        // the session did not take is never read as one.
+        // The other readers take Hyperliquid replies: a Derive account or order reply the session
+        // did not take is never read as one.
         if (request.kind < RequestKind::optionInstruments || request.kind > RequestKind::book) return {};
     }
-    if (index(request.kind) < requestKindCount && c.handlers[request.kind])
-        return c.handlers[request.kind](request, *document);
-    return {};
+    return receive(c, request, *document);
 }
 
 } // namespace app::crypto::crypto

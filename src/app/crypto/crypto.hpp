@@ -48,7 +48,7 @@ inline constexpr std::int32_t redrawDelayMs = 16;
 inline constexpr std::string_view liveLocked = "Live \xc2\xb7 real market data \xc2\xb7 trading locked";
 inline constexpr std::string_view testnetCollateral = "Testnet \xc2\xb7 virtual collateral";
 
-// What a venue request asks for: selects its reply's staleness rules and its handler. The order
+// What a venue request asks for: selects its reply's staleness rules and its reader. The order
 // matters: the market lists come first (markets to perpInstruments), then optionTickers, the
 // selected market's book and candles, and the account kinds account to agents.
 enum class RequestKind : std::uint8_t {
@@ -70,11 +70,7 @@ enum class RequestKind : std::uint8_t {
     leverageStatus,
     proposalLeverage,
     bracketStatus,
-    // Not a kind: the number of kinds above.
-    count,
 };
-
-inline constexpr std::size_t requestKindCount = static_cast<std::size_t>(RequestKind::count);
 
 constexpr std::size_t index(RequestKind k) { return static_cast<std::size_t>(k); }
 
@@ -219,18 +215,6 @@ struct CancelKey {
     friend auto operator<=>(const CancelKey&, const CancelKey&) = default;
 };
 
-// A reply handler: the request it answers and the parsed reply.
-using Handler = std::function<base::Result<void>(const Request&, const json::Value&)>;
-// One reply handler per request kind.
-struct Handlers {
-    std::array<Handler, requestKindCount> by_kind{};
-
-    Handler& operator[](RequestKind k) { return by_kind[index(k)]; }
-    const Handler& operator[](RequestKind k) const { return by_kind[index(k)]; }
-};
-// The Derive hand-off: true when it handled the reply.
-using DeriveResponse = std::function<base::Result<bool>(const Request&, const json::Value&)>;
-
 // Why the journal on disk was not loaded, and where it is.
 struct JournalHold {
     base::Error error = base::Error::InvalidCryptoState;
@@ -298,14 +282,9 @@ struct Controller {
     // Order id texts (at most 127 bytes) behind the cancel buttons drawn last.
     std::map<CancelKey, Text<128>> cancel_targets;
 
-    // Reply handlers by kind; a kind without one is parsed and dropped.
-    Handlers handlers;
-    DeriveResponse derive_response;
     // Registers the active venue markets that the security registry does not know yet, so that
     // each can be named like any other security.
     std::function<base::Result<void>(std::span<const trading::crypto_model::Market>)> register_markets;
-    // The account refresh, run after a journal change that the venue confirmed.
-    std::function<base::Result<void>()> refresh_account;
     // Returns the order ticket to its defaults.
     std::function<void()> reset_ticket;
     // What a change of scope or perp dex leaves behind, whichever path made it: closes the wallet
@@ -368,6 +347,7 @@ void showError(Controller& c, base::Error error);
 // A Keychain call failed: the status line says why when the Keychain was at fault (no Secret
 // Service, a locked collection), else shows the error. Returns the error.
 base::Error keychainFailure(Controller& c, base::Error error);
+// Leaves the controller as it was before init: no owner, nothing pending, nothing to send for.
 void deinit(Controller& c);
 
 // The current scope's Keychain key of a role (0 agent or session key, 1 local test wallet), as a
@@ -388,7 +368,7 @@ base::Result<void> sendable(const Controller& c);
 // other one through handleReceived. Candle history replies are the history store's, never these.
 void received(Controller& c, std::uint64_t token, std::int32_t status, std::string_view body);
 // The common reply path: finds the request, drops stale replies, checks status and JSON, offers
-// Derive replies to the session, then runs the kind's handler.
+// Derive replies to the session, then runs the kind's reader.
 base::Result<void> handleReceived(Controller& c, std::uint64_t token, std::int32_t status,
                                   std::string_view body);
 // Clears the newest-applied marks, with the account events.

@@ -219,7 +219,7 @@ base::Result<bool> response(crypto::Controller& c, const crypto::Request& reques
         c.stream.login_stream = 0;
         c.stream.refresh_trigger = false;
         kesto_crypto_disconnect();
-        if (c.refresh_account) TRY(c.refresh_account());
+        TRY(account::refreshAccount(c, crypto::mediaNow(c)));
         crypto::status(c, sessionRegistered, false);
         return true;
     case RequestKind::submission:
@@ -231,12 +231,6 @@ base::Result<bool> response(crypto::Controller& c, const crypto::Request& reques
     default:
         return false;
     }
-}
-
-void install(crypto::Controller& c) {
-    c.derive_response = [&c](const crypto::Request& request, const json::Value& reply) {
-        return response(c, request, reply);
-    };
 }
 
 } // namespace app::crypto::derive

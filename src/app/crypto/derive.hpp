@@ -41,9 +41,7 @@ base::Result<std::uint64_t> subaccount(const crypto::Controller& c);
 // `InvalidWalletSignature`, `InvalidCharacter`.
 base::Result<std::array<std::uint8_t, 65>>
 recover(std::string_view signature, const std::array<std::uint8_t, 32>& digest, std::string_view address);
-// The Derive reply handler run before the table: true when it handled the reply.
+// The Derive replies, read before the kind's Hyperliquid reader: true when it handled the reply.
 base::Result<bool> response(crypto::Controller& c, const crypto::Request& request, const json::Value& reply);
-// Installs the handler and the signed account refresh in the controller.
-void install(crypto::Controller& c);
 
 } // namespace app::crypto::derive

@@ -1,5 +1,7 @@
 #include "app/crypto/journal.hpp"
 
+#include "app/crypto/account.hpp"
+
 #include "trading/order_reconciliation.hpp"
 
 namespace app::crypto::journal {
@@ -10,7 +12,7 @@ namespace reconciliation = trading::order_reconciliation;
 // The venue confirmed the journal's new state: it is saved, then the account is read again.
 base::Result<void> settle(crypto::Controller& c) {
     TRY(crypto::persist(c));
-    if (c.refresh_account) TRY(c.refresh_account());
+    TRY(account::refreshAccount(c, crypto::mediaNow(c)));
     return {};
 }
 
@@ -47,18 +49,6 @@ base::Result<void> receiveLeverageStatus(crypto::Controller& c, const json::Valu
     TRY(settle(c));
     show(c, reading);
     return {};
-}
-
-void install(crypto::Controller& c) {
-    c.handlers[crypto::RequestKind::submission] = [&c](const crypto::Request&, const json::Value& reply) {
-        return receiveSubmission(c, reply);
-    };
-    c.handlers[crypto::RequestKind::orderStatus] = [&c](const crypto::Request&, const json::Value& reply) {
-        return receiveOrderStatus(c, reply);
-    };
-    c.handlers[crypto::RequestKind::leverageStatus] = [&c](const crypto::Request&, const json::Value& reply) {
-        return receiveLeverageStatus(c, reply);
-    };
 }
 
 } // namespace app::crypto::journal

@@ -21,7 +21,5 @@ base::Result<void> receiveDeriveSubmission(crypto::Controller& c, const json::Va
 // Kind 14 on Derive: the order by its venue id, or the reviewed label in the order history.
 // `SubmissionUncertainReconcileBeforeRetry` when neither names it.
 base::Result<void> receiveDeriveOrderStatus(crypto::Controller& c, const json::Value& reply);
-// Installs the handlers above in the controller.
-void install(crypto::Controller& c);
 
 } // namespace app::crypto::journal

@@ -1,5 +1,7 @@
 #include "app/crypto/journal.hpp"
 
+#include "app/crypto/account.hpp"
+
 #include "trading/order_reconciliation.hpp"
 
 namespace app::crypto::journal {
@@ -12,7 +14,7 @@ namespace reconciliation = trading::order_reconciliation;
 
 base::Result<void> settled(crypto::Controller& c, std::string_view shown) {
     TRY(crypto::persist(c));
-    if (c.refresh_account) TRY(c.refresh_account());
+    TRY(account::refreshAccount(c, crypto::mediaNow(c)));
     crypto::status(c, shown, false);
     return {};
 }

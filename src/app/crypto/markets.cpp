@@ -188,8 +188,7 @@ base::Result<void> loadSelectedMarket(Controller& c) {
         TRY(post(c, RequestKind::candles, "/info", object({{"type", "candleSnapshot"}, {"req", request}})));
     }
     if (!c.offline) venue_stream::openStream(c, crypto::mediaNow(c));
-    if (c.refresh_account) return c.refresh_account();
-    return {};
+    return account::refreshAccount(c, crypto::mediaNow(c));
 }
 
 void parseCandles(Controller& c, std::span<const json::Value> candles) {
@@ -405,36 +404,12 @@ base::Result<std::vector<std::string>> primaryTickerNames(const crypto::Controll
     return names;
 }
 
-void install(Controller& c) {
-    c.handlers[RequestKind::markets] = [&c](const crypto::Request&, const json::Value& reply) {
-        return receiveHyperliquidMarkets(c, reply);
-    };
-    c.handlers[RequestKind::perpDexs] = [&c](const crypto::Request&, const json::Value& reply) {
-        return receivePerpDexs(c, reply);
-    };
-    c.handlers[RequestKind::optionInstruments] = [&c](const crypto::Request&, const json::Value& reply) {
-        return receiveDeriveMarkets(c, reply, true);
-    };
-    c.handlers[RequestKind::perpInstruments] = [&c](const crypto::Request&, const json::Value& reply) {
-        return receiveDeriveMarkets(c, reply, false);
-    };
-    c.handlers[RequestKind::optionTickers] = [&c](const crypto::Request&, const json::Value& reply) {
-        return receiveOptionTickers(c, reply);
-    };
-    // The Derive ticker answers the same kind; its depth comes from the venue stream.
-    c.handlers[RequestKind::book] = [&c](const crypto::Request&,
-                                         const json::Value& reply) -> base::Result<void> {
-        if (c.venue == Venue::hyperliquid)
-            return receiveExecutionDepth(c, reply, trading::crypto_model::BookFormat::hyperliquid,
-                                         crypto::mediaNow(c));
-        receiveSelectedTicker(c, reply);
-        return {};
-    };
-    c.handlers[RequestKind::candles] = [&c](const crypto::Request&,
-                                            const json::Value& reply) -> base::Result<void> {
-        if (const auto* candles = reply.asArray()) parseCandles(c, *candles);
-        return {};
-    };
+base::Result<void> receiveBook(Controller& c, const json::Value& reply) {
+    if (c.venue == Venue::hyperliquid)
+        return receiveExecutionDepth(c, reply, trading::crypto_model::BookFormat::hyperliquid,
+                                     crypto::mediaNow(c));
+    receiveSelectedTicker(c, reply);
+    return {};
 }
 
 } // namespace app::crypto::markets

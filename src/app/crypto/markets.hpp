@@ -60,7 +60,8 @@ base::Result<void> receiveExecutionDepth(crypto::Controller& c, const json::Valu
 inline constexpr std::size_t maxPrimaryTickers = 80;
 base::Result<std::vector<std::string>> primaryTickerNames(const crypto::Controller& c);
 
-// Installs the handlers above in the controller.
-void install(crypto::Controller& c);
+// The book kind's reply: Hyperliquid's l2Book, or on Derive the selected market's ticker, whose
+// depth comes from the venue stream.
+base::Result<void> receiveBook(crypto::Controller& c, const json::Value& reply);
 
 } // namespace app::crypto::markets

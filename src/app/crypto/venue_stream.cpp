@@ -273,7 +273,7 @@ void tickTickers(Controller& c, double now, const std::vector<std::string>& visi
     if (s.refresh_trigger && derive(c) && c.agent_verified && now >= s.next_trigger_refresh) {
         s.refresh_trigger = false;
         s.next_trigger_refresh = now + triggerRefreshSeconds;
-        if (c.refresh_account) report(c, c.refresh_account());
+        report(c, account::refreshAccount(c, crypto::mediaNow(c)));
     }
     report(c, syncTickers(c));
 }

@@ -1,5 +1,6 @@
 #include "app/crypto/wallet.hpp"
 
+#include "app/crypto/account.hpp"
 #include "app/crypto/venue_stream.hpp"
 #include "base/ascii.hpp"
 
@@ -176,7 +177,7 @@ base::Result<void> receiveApproval(crypto::Controller& c, const json::Value& rep
     const auto* status = json::memberOrNull(reply, "status").asString();
     if (status != nullptr && *status == "ok") {
         TRY(crypto::persist(c));
-        if (c.refresh_account) TRY(c.refresh_account());
+        TRY(account::refreshAccount(c, crypto::mediaNow(c)));
         crypto::status(c, approved, false);
         return {};
     }
@@ -195,15 +196,6 @@ base::Result<void> receiveAgents(crypto::Controller& c, const json::Value& reply
     // Also in the status strip, which still says that the agent is being verified.
     crypto::status(c, c.network == crypto::VenueNetwork::live ? verifiedLive : verifiedTestnet, false);
     return {};
-}
-
-void install(crypto::Controller& c) {
-    c.handlers[crypto::RequestKind::approval] = [&c](const crypto::Request&, const json::Value& reply) {
-        return receiveApproval(c, reply);
-    };
-    c.handlers[crypto::RequestKind::agents] = [&c](const crypto::Request&, const json::Value& reply) {
-        return receiveAgents(c, reply);
-    };
 }
 
 } // namespace app::crypto::wallet

@@ -31,7 +31,5 @@ bool hasAgent(const json::Value& reply, std::string_view agent, std::uint64_t no
 base::Result<void> receiveApproval(crypto::Controller& c, const json::Value& reply);
 // Kind 11 on Hyperliquid: the agent list.
 base::Result<void> receiveAgents(crypto::Controller& c, const json::Value& reply);
-// Installs the handlers above in the controller.
-void install(crypto::Controller& c);
 
 } // namespace app::crypto::wallet

@@ -70,7 +70,7 @@ base::Result<void> createTestWallet(Controller& c) {
     TRY(persist(c));
     account::resetAccount(c);
     venue_stream::closeStream(c);
-    if (c.refresh_account) TRY(c.refresh_account());
+    TRY(account::refreshAccount(c, crypto::mediaNow(c)));
     if (!c.offline && c.selected_market) venue_stream::openStream(c, mediaNow(c));
     status(c, testWalletCreated, false);
     return {};

@@ -71,11 +71,8 @@ TEST_F(BracketStatus, RecordedReplyIsJournaledThroughThePipeline) {
     ASSERT_TRUE(journal.market.set("ETH"));
     // The recorded order carries no client id, as an action leg without "c".
     ASSERT_TRUE(journal.action.set(R"({"type":"order","orders":[{"a":1},{"a":1}]})"));
-    int refreshed = 0;
-    c().refresh_account = [&] {
-        ++refreshed;
-        return base::Result<void>{};
-    };
+    // The account is refreshed only for an owner.
+    ASSERT_TRUE(crypto::acceptOwner(c(), "0x" + std::string(40, 'b')));
     const json::Value body = json::Object{};
     c().offline = false;
     ASSERT_TRUE(crypto::send(
@@ -84,7 +81,7 @@ TEST_F(BracketStatus, RecordedReplyIsJournaledThroughThePipeline) {
     EXPECT_EQ(journal.leg_status[1].view(), "filled");
     EXPECT_EQ(trading::order_journal::read(*recording_kesto::cryptoState())->scopes[0].intent.reconcile_mask,
               2);
-    EXPECT_EQ(refreshed, 1);
+    EXPECT_EQ(accountRefreshes(), 1u);
 }
 
 } // namespace

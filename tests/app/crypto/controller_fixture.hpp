@@ -59,6 +59,16 @@ protected:
             std::count_if(calls.begin(), calls.end(), [&](const auto& call) { return call.kind == kind; }));
     }
 
+    // The account refreshes sent: each asks once for the whole margin account, on either venue.
+    std::size_t accountRefreshes() const {
+        const auto& calls = recording_kesto::calls();
+        return static_cast<std::size_t>(std::count_if(calls.begin(), calls.end(), [](const auto& call) {
+            return call.kind == recording_kesto::Kind::cryptoRequest &&
+                   (call.text2.find(R"("type":"clearinghouseState")") != std::string::npos ||
+                    call.text == "/private/get_subaccount");
+        }));
+    }
+
     // The token of the last venue request sent.
     std::uint64_t lastToken() const {
         const auto& calls = recording_kesto::calls();

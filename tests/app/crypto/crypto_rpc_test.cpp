@@ -67,6 +67,15 @@ TEST_F(AgentCrypto, SetsTheDeriveSubaccountOnly) {
     EXPECT_GT(c().generation, generation);
 }
 
+TEST_F(AgentCrypto, RefreshAsksForTheOwnersAccountAndNothingOnceStopped) {
+    ASSERT_TRUE(run(scoped("refresh")));
+    EXPECT_EQ(accountRefreshes(), 1u);
+    crypto::deinit(c());
+    recording_kesto::reset();
+    EXPECT_TRUE(run(scoped("refresh")));
+    EXPECT_EQ(count(recording_kesto::Kind::cryptoRequest), 0u);
+}
+
 TEST_F(AgentCrypto, ReviewWritesTheTicketInOrderAndStopsAtTheFirstBadField) {
     EXPECT_EQ(run(scoped("review", R"("side":"sell","tif":"day")")).error(), Error::InvalidTimeInForce);
     EXPECT_EQ(c().ticket.side, trading::crypto_model::OrderSide::sell);

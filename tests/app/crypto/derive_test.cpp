@@ -1,10 +1,12 @@
 #include "controller_fixture.hpp"
 
+#include "app/crypto/account.hpp"
 #include "app/crypto/derive.hpp"
 #include "trading/order_journal.hpp"
 
 namespace {
 
+namespace account = app::crypto::account;
 namespace crypto = app::crypto::crypto;
 namespace derive = app::crypto::derive;
 using base::Error;
@@ -150,7 +152,7 @@ TEST_F(DeriveSession, AccountAndOrdersBelongToTheSubaccount) {
 }
 
 TEST_F(DeriveSession, AccountRefreshSignsEachPrivateCall) {
-    ASSERT_TRUE(c().refresh_account());
+    ASSERT_TRUE(account::refreshAccount(c(), crypto::mediaNow(c())));
     std::vector<recording_kesto::Call> sent;
     for (const auto& call : recording_kesto::calls())
         if (call.kind == recording_kesto::Kind::cryptoRequest) sent.push_back(call);
@@ -161,7 +163,7 @@ TEST_F(DeriveSession, AccountRefreshSignsEachPrivateCall) {
     EXPECT_EQ(sent[3].text2, R"({"subaccount_id":30769,"page":1,"page_size":100})");
     for (const auto& call : sent) EXPECT_EQ(call.headers.rfind(R"({"X-DeriveWallet":")" + owner, 0), 0u);
     ASSERT_TRUE(crypto::currentScope(c()).subaccount.set("0"));
-    EXPECT_EQ(c().refresh_account().error(), Error::ExplicitSubaccountRequired);
+    EXPECT_EQ(account::refreshAccount(c(), crypto::mediaNow(c())).error(), Error::ExplicitSubaccountRequired);
 }
 
 } // namespace

@@ -28,10 +28,8 @@ protected:
         Controller::SetUp();
         start(true);
         c().offline = false;
-        c().refresh_account = [this] {
-            ++refreshed;
-            return base::Result<void>{};
-        };
+        // The account is refreshed only for an owner.
+        ASSERT_TRUE(crypto::acceptOwner(c(), "0x" + std::string(40, 'a')));
     }
 
     trading::order_journal::OrderIntent& intent() { return crypto::currentScope(c()).intent; }
@@ -48,8 +46,6 @@ protected:
     IntentPhase saved() {
         return trading::order_journal::read(*recording_kesto::cryptoState())->scopes[0].intent.phase;
     }
-
-    int refreshed = 0;
 };
 
 TEST_F(Journal, SubmissionResultsFromTheVenue) {
@@ -84,14 +80,14 @@ TEST_F(Journal, SubmissionResultsFromTheVenue) {
         EXPECT_EQ(notice.isError, k.error) << k.file;
         EXPECT_EQ(!c().proposal, k.spent) << k.file;
     }
-    EXPECT_EQ(refreshed, 5);
+    EXPECT_EQ(accountRefreshes(), 5u);
 }
 
 TEST_F(Journal, SubmissionReplyIsIgnoredUnlessSubmitting) {
     intent().phase = IntentPhase::accepted;
     ASSERT_TRUE(journal::receiveSubmission(c(), *json::parse(R"({"status":"err","response":"no"})")));
     EXPECT_EQ(intent().phase, IntentPhase::accepted);
-    EXPECT_EQ(refreshed, 0);
+    EXPECT_EQ(accountRefreshes(), 0u);
 }
 
 TEST_F(Journal, OrderReconciliation) {

@@ -16,18 +16,16 @@ protected:
         Controller::SetUp();
         start(true);
         c().offline = false;
-        c().handlers[RequestKind::openOrders] = [this](const crypto::Request& request,
-                                                       const json::Value& reply) {
-            handled.push_back(request.token);
-            last = reply;
-            return base::Result<void>{};
-        };
-        c().handlers[RequestKind::book] = c().handlers[RequestKind::openOrders];
-        c().handlers[RequestKind::submission] = c().handlers[RequestKind::openOrders];
     }
 
-    std::vector<std::uint64_t> handled;
-    json::Value last;
+    // An open-orders reply of one order whose id is `id`, and the id of the one order stored;
+    // 0 while none is.
+    static std::string orders(std::uint64_t id) { return R"([{"oid":)" + std::to_string(id) + "}]"; }
+    std::uint64_t storedOrder() {
+        const auto& stored = c().portfolio.open_orders;
+        if (!stored || stored->asArray() == nullptr || stored->asArray()->empty()) return 0;
+        return static_cast<std::uint64_t>(*(*stored->asArray())[0].find("oid")->asInteger());
+    }
 };
 
 TEST_F(VenuePipeline, SendsWithTokensFromOne) {
@@ -55,29 +53,28 @@ TEST_F(VenuePipeline, RefusesToSendOfflineOrWhenBusy) {
 
 TEST_F(VenuePipeline, DropsStaleReplies) {
     const auto unknown = sendKind(RequestKind::openOrders);
-    answer(unknown, 200, "[]");
-    answer(unknown, 200, "[]");
-    EXPECT_EQ(handled.size(), 1u);
+    answer(unknown, 200, orders(unknown));
+    answer(unknown, 200, orders(unknown + 1));
+    EXPECT_EQ(storedOrder(), unknown);
 
     const auto older = sendKind(RequestKind::openOrders);
     const auto newer = sendKind(RequestKind::openOrders);
-    answer(newer, 200, "[]");
-    answer(older, 200, "[]");
-    EXPECT_EQ(handled.back(), newer);
-    EXPECT_EQ(handled.size(), 2u);
+    answer(newer, 200, orders(newer));
+    answer(older, 200, orders(older));
+    EXPECT_EQ(storedOrder(), newer);
 
     const auto beforeEvent = sendKind(RequestKind::openOrders);
     ++c().event_counters[1];
-    answer(beforeEvent, 200, "[]");
-    EXPECT_EQ(handled.size(), 2u);
+    answer(beforeEvent, 200, orders(beforeEvent));
+    EXPECT_EQ(storedOrder(), newer);
 
     const auto oldScope = sendKind(RequestKind::openOrders);
     ASSERT_TRUE(crypto::setNetwork(c(), trading::order_journal::VenueNetwork::live));
     const auto newScope = sendKind(RequestKind::openOrders);
-    answer(oldScope, 200, "[]");
-    answer(newScope, 200, "[]");
-    EXPECT_EQ(handled.back(), newScope);
-    EXPECT_EQ(handled.size(), 3u);
+    answer(oldScope, 200, orders(oldScope));
+    EXPECT_EQ(storedOrder(), 0u);
+    answer(newScope, 200, orders(newScope));
+    EXPECT_EQ(storedOrder(), newScope);
     // Only the new scope's market refresh is still pending.
     ASSERT_EQ(c().pending.size(), 1u);
     EXPECT_EQ(c().pending[0].kind, RequestKind::perpDexs);
@@ -87,18 +84,24 @@ TEST_F(VenuePipeline, DropsMarketRepliesForAnotherMarket) {
     c().selected_market = *trading::order_journal::Text<96>::from("ETH");
     const auto eth = sendKind(RequestKind::book);
     c().selected_market = *trading::order_journal::Text<96>::from("BTC");
-    answer(eth, 200, "{}");
+    answer(eth, 200, R"({"coin":"ETH","levels":[[],[]],"time":12})");
+    EXPECT_FALSE(c().book_snapshot);
+    EXPECT_EQ(c().status, "");
     const auto btc = sendKind(RequestKind::book);
-    answer(btc, 200, "{}");
-    EXPECT_EQ(handled, std::vector<std::uint64_t>{btc});
+    answer(btc, 200, R"({"coin":"BTC","levels":[[],[]],"time":12})");
+    ASSERT_TRUE(c().book_snapshot);
+    EXPECT_EQ(c().book_snapshot->market.view(), "BTC");
 }
 
 TEST_F(VenuePipeline, RepliesForAnotherIntentAreDropped) {
-    ASSERT_TRUE(crypto::currentScope(c()).intent.id.set("first"));
+    auto& intent = crypto::currentScope(c()).intent;
+    ASSERT_TRUE(intent.id.set("first"));
+    intent.phase = trading::order_journal::IntentPhase::submitting;
     const auto first = sendKind(RequestKind::submission, true);
-    ASSERT_TRUE(crypto::currentScope(c()).intent.id.set("second"));
+    ASSERT_TRUE(intent.id.set("second"));
     answer(first, 200, "{}");
-    EXPECT_TRUE(handled.empty());
+    EXPECT_EQ(intent.phase, trading::order_journal::IntentPhase::submitting);
+    EXPECT_EQ(c().status, "");
 }
 
 TEST_F(VenuePipeline, UncertainSubmissionIsJournaledBeforeItIsShown) {
@@ -120,7 +123,6 @@ TEST_F(VenuePipeline, UncertainSubmissionIsJournaledBeforeItIsShown) {
         EXPECT_EQ(c().status, k.shown);
         EXPECT_EQ(notice.text, k.shown);
     }
-    EXPECT_TRUE(handled.empty());
 }
 
 TEST_F(VenuePipeline, OtherFailuresAreShownByName) {
@@ -135,21 +137,19 @@ TEST_F(VenuePipeline, OtherFailuresAreShownByName) {
 TEST_F(VenuePipeline, DeriveRepliesGoToTheSessionFirst) {
     crypto::currentScope(c()).intent.phase = trading::order_journal::IntentPhase::empty;
     ASSERT_TRUE(crypto::setVenue(c(), trading::order_journal::Venue::derive));
-    c().selected_market = *trading::order_journal::Text<96>::from("ETH-PERP");
-    int offered = 0;
-    c().derive_response = [&](const crypto::Request&, const json::Value& reply) -> base::Result<bool> {
-        ++offered;
-        return reply.find("session") != nullptr;
-    };
-    answer(sendKind(RequestKind::book), 200, R"({"session":1})");
-    answer(sendKind(RequestKind::book), 200, R"({"result":[]})");
-    EXPECT_EQ(offered, 2);
-    EXPECT_EQ(handled.size(), 1u);
-    // A declined Derive order reply never reaches the Hyperliquid reading of it.
-    crypto::currentScope(c()).intent.phase = trading::order_journal::IntentPhase::submitting;
-    answer(sendKind(RequestKind::submission), 200, R"({"result":{}})");
-    EXPECT_EQ(handled.size(), 1u);
-    EXPECT_EQ(crypto::currentScope(c()).intent.phase, trading::order_journal::IntentPhase::submitting);
+    ASSERT_TRUE(crypto::currentScope(c()).subaccount.set("7"));
+    // The session reads Derive's open orders, which Hyperliquid's reading would refuse.
+    answer(sendKind(RequestKind::openOrders), 200,
+           R"({"result":{"orders":[{"order_id":"a","subaccount_id":7}]}})");
+    ASSERT_TRUE(c().portfolio.open_orders);
+    EXPECT_EQ(json::memberText((*c().portfolio.open_orders->asArray())[0], "order_id"), "a");
+    // A market list the session declines goes on to its own reading.
+    answer(sendKind(RequestKind::optionTickers), 200, R"({"result":7})");
+    EXPECT_EQ(c().status, "InvalidVenueTickers");
+    // A declined Derive account reply never reaches the Hyperliquid reading of it.
+    answer(sendKind(RequestKind::spotAccount), 200, R"({"balances":[]})");
+    EXPECT_FALSE(c().portfolio.spot);
+    EXPECT_EQ(c().status, "InvalidVenueTickers");
 }
 
 TEST_F(VenuePipeline, ResearchRepliesFillTheirEntry) {

@@ -28,7 +28,6 @@ protected:
         start(true);
         c().offline = false;
         c().held_clock = held;
-        c().refresh_account = [] { return base::Result<void>{}; };
     }
 
     // The order's status as the venue reports it for a client order id.
@@ -226,10 +225,13 @@ TEST_F(Submission, UncertainOutcomeStaysUnknownAcrossARestartUntilReconciled) {
         const char* what;
         std::int32_t status;
         std::string body;
+        // Account refreshes: one after the reconciled order, and one after a reply the venue
+        // gave and the journal read.
+        std::size_t refreshes;
     } cases[] = {
-        {"killed before any reply", -1, ""},         {"time-out or drop", 0, ""},
-        {"server error", 500, R"({"status":"ok"})"}, {"garbage", 200, "<html>"},
-        {"no statuses", 200, R"({"status":"ok"})"},
+        {"killed before any reply", -1, "", 1},         {"time-out or drop", 0, "", 1},
+        {"server error", 500, R"({"status":"ok"})", 1}, {"garbage", 200, "<html>", 1},
+        {"no statuses", 200, R"({"status":"ok"})", 2},
     };
     for (const auto& k : cases) {
         SetUp();
@@ -246,8 +248,9 @@ TEST_F(Submission, UncertainOutcomeStaysUnknownAcrossARestartUntilReconciled) {
                   R"({"type":"orderStatus","user":")" + owner + R"(","oid":")" + cloid + "\"}");
         answer(lastToken(), 200, orderStatus(cloid, "filled"));
         EXPECT_EQ(saved().phase, IntentPhase::resolved) << k.what;
-        // Only the submission and the query ever went out.
-        EXPECT_EQ(requests(), 2u) << k.what;
+        // Only the submission and the query ever went out, with the account refreshes.
+        EXPECT_EQ(accountRefreshes(), k.refreshes) << k.what;
+        EXPECT_EQ(requests(), 2u + k.refreshes * refreshRequests) << k.what;
         TearDown();
     }
 }

@@ -46,7 +46,6 @@ protected:
         start(true);
         c().offline = false;
         c().held_clock = trading::order_review::Clock{.media = startMedia, .wall_ms = startMs};
-        c().refresh_account = [] { return base::Result<void>{}; };
         ASSERT_TRUE(crypto::acceptOwner(c(), owner));
         crypto::loadAgent(c());
         c().agent_verified = true;
@@ -148,6 +147,9 @@ protected:
         return recording_kesto::callsOf(recording_kesto::Kind::cryptoRequest).back();
     }
 
+    // What one account refresh of the owner, who has an agent, sends: the margin account, the spot
+    // balances, the open orders, the fills and the agent list.
+    static constexpr std::size_t refreshRequests = 5;
     const std::string agent = "0x" + std::string(40, 'a');
     const std::string owner = "0x" + std::string(40, 'b');
 };

@@ -531,11 +531,6 @@ TEST_F(Derive, ALoginReplyNeedsASubaccountAndASentLogin) {
 }
 
 TEST_F(Derive, PrivateChannelsApplyEventsAndAskForOneRefreshASecond) {
-    int refreshes = 0;
-    c().refresh_account = [&]() -> base::Result<void> {
-        ++refreshes;
-        return {};
-    };
     c().stream.refresh_trigger = false;
     message(
         R"({"params":{"channel":"42.orders","data":[{"instrument_name":"ETH-PERP","subaccount_id":42,"order_id":"a","order_status":"open","last_update_timestamp":10},{"instrument_name":"ETH-PERP","subaccount_id":7,"order_id":"b","order_status":"open","last_update_timestamp":10}]}})");
@@ -548,9 +543,9 @@ TEST_F(Derive, PrivateChannelsApplyEventsAndAskForOneRefreshASecond) {
     stream::tickTickers(c(), clock().media + 0.5, {});
     message(R"({"params":{"channel":"42.balances","data":[{}]}})");
     stream::tickTickers(c(), clock().media + 0.9, {});
-    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(accountRefreshes(), 1u);
     stream::tickTickers(c(), clock().media + 1, {});
-    EXPECT_EQ(refreshes, 2);
+    EXPECT_EQ(accountRefreshes(), 2u);
 
     crypto::currentScope(c()).subaccount = *trading::order_journal::Text<24>::from("0");
     const auto order = *json::parse(R"({"instrument_name":"ETH-PERP","subaccount_id":0,"order_id":"c"})");
