@@ -1,5 +1,7 @@
 #include "chart/chart.hpp"
 
+#include "base/clock_units.hpp"
+
 #include <algorithm>
 #include <bit>
 #include <chrono>
@@ -259,11 +261,12 @@ void State::bindInitialBars(const std::shared_ptr<const Series>& series, bool co
     }
     const std::span<const Bar> view = series->view();
     const auto after = std::ranges::upper_bound(view, *focus, {}, [](const Bar& bar) {
-        return static_cast<std::uint64_t>(std::max<std::int64_t>(bar.time, 0)) * 1000;
+        return static_cast<std::uint64_t>(std::max<std::int64_t>(bar.time, 0)) *
+               base::clock_units::msPerSecond;
     });
     const bool before = after != view.begin();
     const std::int64_t end = before ? (after - 1)->time + intervalSeconds : 0;
-    if (!before || end <= 0 || *focus >= static_cast<std::uint64_t>(end) * 1000) {
+    if (!before || end <= 0 || *focus >= static_cast<std::uint64_t>(end) * base::clock_units::msPerSecond) {
         focusTime = focus;
         initialFitPending = true;
         return;

@@ -1,5 +1,7 @@
 #include "chart/chart_footprint.hpp"
 
+#include "base/clock_units.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,6 +12,7 @@ namespace {
 
 using base::Error;
 using base::fail;
+using base::clock_units::msPerSecond;
 using market::orderflow::FlowView;
 using market::orderflow::Gap;
 using market::orderflow::Trade;
@@ -88,7 +91,7 @@ base::Result<Footprint> build(const Config& config, std::span<const market::mark
     Footprint footprint;
     footprint.firstBar = first;
     footprint.barCount = end - first;
-    footprint.interval_ms = static_cast<std::uint64_t>(config.intervalSeconds) * 1000;
+    footprint.interval_ms = static_cast<std::uint64_t>(config.intervalSeconds) * msPerSecond;
     footprint.priceStep = step;
     footprint.priceLow = config.scaleLow;
     footprint.priceHigh = config.scaleHigh;
@@ -113,10 +116,10 @@ base::Result<Footprint> build(const Config& config, std::span<const market::mark
             return fail(Error::InvalidFootprintBars);
         Column column;
         column.bar = i;
-        column.from_ms = static_cast<std::uint64_t>(time) * 1000;
+        column.from_ms = static_cast<std::uint64_t>(time) * msPerSecond;
         column.to_ms = column.from_ms + footprint.interval_ms;
         if (i + 1 < bars.size())
-            column.to_ms = std::min(column.to_ms, static_cast<std::uint64_t>(bars[i + 1].time) * 1000);
+            column.to_ms = std::min(column.to_ms, static_cast<std::uint64_t>(bars[i + 1].time) * msPerSecond);
         column.coverage = columnCoverage(column, view, edge, now);
         footprint.columns.push_back(column);
     }

@@ -1,5 +1,7 @@
 #include "chart/chart_orderflow.hpp"
 
+#include "base/clock_text.hpp"
+#include "base/clock_units.hpp"
 #include "base/hash.hpp"
 
 #include <algorithm>
@@ -37,10 +39,7 @@ constexpr std::size_t usedTrades = 2048;
 constexpr std::size_t cvdLabelBytes = 96;
 constexpr double minFittedSize = 7.5;
 
-// Time.
-constexpr std::uint64_t msPerSecond = 1000, secondsPerMinute = 60, minutesPerHour = 60, hoursPerDay = 24;
-constexpr std::uint64_t msPerMinute = secondsPerMinute * msPerSecond,
-                        msPerHour = minutesPerHour * msPerMinute, msPerDay = hoursPerDay * msPerHour;
+using namespace base::clock_units;
 // The narrowest view and price span divided by.
 constexpr double minVisible = 1e-9, minPriceSpan = 1e-15;
 
@@ -408,12 +407,6 @@ void paintFootprint(const chart_frame::Frame& frame, const Projection& p, const 
     paintColumns(columns.subspan(newest, 1));
 }
 
-std::string timeOfDay(std::uint64_t ms) {
-    const std::uint64_t day = ms % msPerDay;
-    return fmt::format("{:02}:{:02}:{:02}.{:03}", day / msPerHour, day / msPerMinute % minutesPerHour,
-                       day / msPerSecond % secondsPerMinute, day % msPerSecond);
-}
-
 void paintLabel(const chart_frame::Frame& frame, std::string_view text, double bottom, double height,
                 double perByte, double pad, double alpha, std::size_t color, double size) {
     const auto& c = frame.canvas;
@@ -446,7 +439,8 @@ void paintInspection(const chart_frame::Frame& frame, const chart::State& state,
     }
     if (frame.plotHeight >= tallLabelHeight && frame.plotWidth >= minInspectWidth) {
         std::string label = std::string{mark.pinned ? "Pinned" : "Inspect"} + " " +
-                            timeOfDay(mark.selected_ms) + " UTC" + (inView ? "" : " \u00b7 outside view");
+                            base::clock_text::timeOfDayMs(mark.selected_ms) + " UTC" +
+                            (inView ? "" : " \u00b7 outside view");
         if (label.size() > inspectLabelBytes) label = "Inspect venue time";
         paintLabel(frame, label, bottom, tallLabelHeight, inspectPerByte, inspectPad, inspectAlpha,
                    accentEntry, inspectTextSize);

@@ -1,5 +1,6 @@
 #include "history/venue_candles.hpp"
 
+#include "base/clock_units.hpp"
 #include "history/sample_history.hpp"
 #include "history/venue_data.hpp"
 #include "json/write.hpp"
@@ -11,10 +12,11 @@
 namespace history::venue_candles {
 namespace {
 
+using base::clock_units::secondsPerDay;
 using history_store::Connectivity;
 
-constexpr std::int64_t secondsPerDay = 86400;
-constexpr std::int64_t millisecondsPerSecond = 1000;
+// Unix seconds to the venue's signed milliseconds.
+constexpr std::int64_t millisecondsPerSecond{base::clock_units::msPerSecond};
 constexpr std::size_t allRange = 8;
 
 bool printableAscii(std::string_view text) {

@@ -1,5 +1,7 @@
 #include "history/venue_data.hpp"
 
+#include "base/clock_units.hpp"
+
 #include <zlib.h>
 
 #include <array>
@@ -10,7 +12,6 @@
 namespace history::venue_data {
 namespace {
 
-constexpr std::uint64_t millisecondsPerSecond = 1000;
 constexpr std::size_t base64Quad = 4;
 constexpr std::uint8_t notBase64 = 0xFF;
 constexpr std::size_t inflateChunk = std::size_t{64} * 1024;
@@ -97,7 +98,7 @@ Result<Bar> parseCandle(const json::Value& candle, std::string_view coin, Timefr
         values[i] = *value;
     }
 
-    const Bar bar{static_cast<std::int64_t>(*milliseconds / millisecondsPerSecond),
+    const Bar bar{static_cast<std::int64_t>(*milliseconds / base::clock_units::msPerSecond),
                   values[0],
                   values[1],
                   values[2],

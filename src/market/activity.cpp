@@ -1,5 +1,6 @@
 #include "market/activity.hpp"
 
+#include "base/clock_units.hpp"
 #include "base/hash.hpp"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 namespace market::activity {
 namespace {
 
+using base::clock_units::msPerSecond;
 using orderflow::maxTime;
 
 void putLittleEndian(char* out, std::uint64_t value) {
@@ -111,21 +113,21 @@ Result<void> Radar::trade(const orderflow::Trade& trade, std::uint64_t receiptMs
     TRY(append(large));
     latestTrade_ = std::max(latestTrade_, trade.time);
 
-    const std::uint64_t second = trade.time / 1000;
+    const std::uint64_t second = trade.time / msPerSecond;
     Bucket& bucket = buckets_[second % bucketCount];
     if (second < bucket.second) return {};
     const double sum = second == bucket.second ? bucket.notional + notional : notional;
     if (!std::isfinite(sum)) return base::fail(Error::InvalidActivityValue);
     bucket = {second, sum};
 
-    const std::uint64_t latest = latestTrade_ / 1000;
-    if (latest < start_ / 1000 + burstWarmUpSeconds || latest - second > 19) return {};
+    const std::uint64_t latest = latestTrade_ / msPerSecond;
+    if (latest < start_ / msPerSecond + burstWarmUpSeconds || latest - second > 19) return {};
     return burst(receiptMs);
 }
 
 Result<void> Radar::burst(std::uint64_t receiptMs) {
-    const std::uint64_t latest = latestTrade_ / 1000;
-    const std::uint64_t window = volume_burst_window_ms / 1000;
+    const std::uint64_t latest = latestTrade_ / msPerSecond;
+    const std::uint64_t window = volume_burst_window_ms / msPerSecond;
     double current = 0;
     double previous = 0;
     for (const Bucket& bucket : buckets_) {
@@ -137,7 +139,7 @@ Result<void> Radar::burst(std::uint64_t receiptMs) {
             previous += bucket.notional;
     }
 
-    const std::uint64_t time = latest * 1000;
+    const std::uint64_t time = latest * msPerSecond;
     const std::uint64_t burstId = id(EventKind::volume_burst, time, 0);
     if (current > 0 && current >= volume_burst_min_multiple * previous) {
         Event event;

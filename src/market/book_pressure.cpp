@@ -1,5 +1,7 @@
 #include "market/book_pressure.hpp"
 
+#include "base/clock_units.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -253,7 +255,7 @@ PressureReport analyze(const FlowView& view, std::uint64_t asofMs, bool pinned) 
         return report;
     }
     if (pace.complete && from < asofMs) {
-        const double seconds = static_cast<double>(asofMs - from) / 1000;
+        const double seconds = static_cast<double>(asofMs - from) / base::clock_units::msPerSecond;
         pace.trades_per_second = static_cast<double>(pace.trade_count) / seconds;
         pace.buy_per_second = static_cast<double>(pace.buy_count) / seconds;
         pace.sell_per_second = static_cast<double>(pace.sell_count) / seconds;

@@ -1,17 +1,19 @@
 // The merged public book of one security, from the venue's three book lanes.
+#include "base/clock_units.hpp"
 #include "market/public_stream.hpp"
 
 namespace market::public_stream {
 namespace {
 
+using base::clock_units::msPerSecond;
 using trading::crypto_model::BookSide;
 using trading::crypto_model::mergeTop;
 
-double receivedAt(std::uint64_t nowMs) { return static_cast<double>(nowMs) / 1000; }
+double receivedAt(std::uint64_t nowMs) { return static_cast<double>(nowMs) / msPerSecond; }
 
 // A venue time may run at most one second past the whole second of its receipt.
 bool plausibleVenueTime(std::uint64_t venueTime, std::int64_t nowS) {
-    return venueTime >= 1 && venueTime <= static_cast<std::uint64_t>(nowS) * 1000 + 1000;
+    return venueTime >= 1 && venueTime <= (static_cast<std::uint64_t>(nowS) + 1) * msPerSecond;
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // stream_messages.cpp, the data it keeps in stream_data.cpp, the merged books in public_book.cpp.
 #include "market/public_stream.hpp"
 
+#include "base/clock_units.hpp"
 #include "base/result.hpp"
 #include "market/endpoints.hpp"
 #include "market/stream_lists.hpp"
@@ -33,7 +34,8 @@ Result<bool> sendEach(const std::vector<T>& items, const std::vector<T>& skip, c
 }
 
 std::uint64_t clampedMs(std::int64_t atS) {
-    return static_cast<std::uint64_t>(std::clamp<std::int64_t>(atS, 0, maxUnixSeconds)) * 1000;
+    return static_cast<std::uint64_t>(std::clamp<std::int64_t>(atS, 0, maxUnixSeconds)) *
+           base::clock_units::msPerSecond;
 }
 
 } // namespace

@@ -126,6 +126,12 @@ const trading::crypto_model::Book* bookFor(const Controller& stream, std::uint64
     return book && book->fullVenueTime != 0 ? &book->merged : nullptr;
 }
 
+const orderflow::Flow* flowFor(const Controller& stream, std::uint64_t security, FeedStatus status) {
+    if (!onNetwork(stream, status)) return nullptr;
+    const public_stream::FlowSlot* slot = stream.flow(security);
+    return slot ? slot->flow.get() : nullptr;
+}
+
 bool bookFresh(const Controller& stream, std::uint64_t security, FeedStatus status, std::uint64_t nowMs) {
     if (!status.online || !onNetwork(stream, status) || !stream.mainLane().connected) return false;
     const PublicBook* book = stream.book(security);

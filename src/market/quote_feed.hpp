@@ -9,6 +9,7 @@
 
 #include "base/result.hpp"
 #include "market/market_types.hpp"
+#include "market/orderflow.hpp"
 #include "market/public_stream.hpp"
 #include "market/request_token.hpp"
 #include "market/securities.hpp"
@@ -72,6 +73,8 @@ void switchNetwork(Controller& stream, security_slots::Slots& slots, bool live);
 // The merged book of a security with a full snapshot, on the current network; null otherwise.
 const trading::crypto_model::Book* bookFor(const Controller& stream, std::uint64_t security,
                                            FeedStatus status);
+// The recorded flow of a security, when the stream runs on the current network and keeps one.
+const orderflow::Flow* flowFor(const Controller& stream, std::uint64_t security, FeedStatus status);
 // The book is connected, its full snapshot at most 10 s old, its newest lane at most 3 s old and
 // both sides hold levels.
 bool bookFresh(const Controller& stream, std::uint64_t security, FeedStatus status, std::uint64_t nowMs);

@@ -1,5 +1,6 @@
 // What the public stream keeps of its messages: quotes, asset contexts with their histories,
 // queued candles and the depth slices handed to the order flow.
+#include "base/clock_units.hpp"
 #include "market/public_stream.hpp"
 
 #include "market/stream_lists.hpp"
@@ -47,7 +48,8 @@ std::vector<Candle> Controller::takeCandles() { return std::exchange(candles_, {
 
 Result<void> Controller::receiveMetrics(const Registry& registry, std::uint64_t security,
                                         const json::Value& context, std::int64_t timeS) {
-    const std::uint64_t timeMs = static_cast<std::uint64_t>(std::max<std::int64_t>(timeS, 0)) * 1000;
+    const std::uint64_t timeMs =
+        static_cast<std::uint64_t>(std::max<std::int64_t>(timeS, 0)) * base::clock_units::msPerSecond;
     Metric* metric = findMetric(security);
     if (!metric || metric->time > timeMs) return {};
 

@@ -1,5 +1,6 @@
 // What the public stream does with each event of its two connections. Book messages, the bulk of
 // the traffic, are read straight from their bytes; every other channel from a value tree.
+#include "base/clock_units.hpp"
 #include "market/public_stream.hpp"
 
 #include "trading/venue_json.hpp"
@@ -29,7 +30,7 @@ Result<void> Controller::handle(const Registry& registry, request_token::Counter
                                 std::uint64_t nowMs) {
     if (!active_) return {};
     if (nowMs > orderflow::maxTime) return base::fail(Error::InvalidReceiptTimestamp);
-    const auto nowS = static_cast<std::int64_t>(nowMs / 1000);
+    const auto nowS = static_cast<std::int64_t>(nowMs / base::clock_units::msPerSecond);
     // An id of 0, or of neither current stream, belongs to a stream replaced since.
     if (streamId == 0) return {};
     if (streamId == main_.id) return handleMain(registry, tokens, event, bytes, nowS, nowMs);

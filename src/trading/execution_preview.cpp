@@ -1,5 +1,6 @@
 #include "trading/execution_preview.hpp"
 
+#include "base/clock_units.hpp"
 #include "trading/crypto_protocol/decimal.hpp"
 #include "trading/derive_protocol.hpp"
 
@@ -20,7 +21,7 @@ using crypto_protocol::U256;
 
 constexpr std::uint8_t exactScale = 18;
 constexpr double basisPoints = 10000;
-constexpr double millisecondsPerSecond = 1000;
+using base::clock_units::msPerSecond;
 
 // A decimal at 18 places, the scale every exact comparison and sum here uses.
 std::optional<U256> exact(const Decimal& value) {
@@ -145,7 +146,7 @@ std::optional<ExecutionPreview> estimate(const PreviewInputs& in) {
         depthMs > book.venueTime || !received(in.depth.receivedAt, in.now, maxDepthAgeSeconds) ||
         !std::isfinite(book.receivedAt) || book.receivedAt <= 0 || book.receivedAt > in.now)
         return finish(PreviewStatus::stale);
-    p.ageMs = std::max(0.0, in.now - in.depth.receivedAt) * millisecondsPerSecond;
+    p.ageMs = std::max(0.0, in.now - in.depth.receivedAt) * msPerSecond;
 
     if (book.bidCount > crypto_model::maxBookLevels || book.askCount > crypto_model::maxBookLevels)
         return finish(PreviewStatus::invalidBook);
@@ -177,7 +178,7 @@ std::optional<ExecutionPreview> estimate(const PreviewInputs& in) {
         if (!in.ticker || !tickerFresh(*in.ticker, in.now, in.nowMs))
             return finish(PreviewStatus::venueLimitsUnavailable);
         p.venueLimitsSourceMs = in.ticker->venueMs;
-        p.venueLimitsAgeMs = (in.now - in.ticker->receivedAt) * millisecondsPerSecond;
+        p.venueLimitsAgeMs = (in.now - in.ticker->receivedAt) * msPerSecond;
         const auto minimum = Decimal::parse(in.ticker->minimum);
         const auto maximum = Decimal::parse(in.ticker->maximum);
         const auto low = minimum ? exact(*minimum) : std::nullopt;

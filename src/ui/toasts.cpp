@@ -1,5 +1,6 @@
 #include "ui/toasts.hpp"
 
+#include "base/clock_units.hpp"
 #include "base/utf8.hpp"
 #include "boundary/kesto.h"
 
@@ -13,7 +14,6 @@ namespace ui::toasts {
 namespace {
 
 constexpr std::string_view replacementCharacter = "\xEF\xBF\xBD";
-constexpr double millisecondsPerSecond = 1000;
 
 // The length a lead byte announces, or 0 for a byte that cannot start a character.
 std::size_t announcedLength(unsigned char lead) {
@@ -71,7 +71,7 @@ void Queue::tick(std::uint64_t now) {
 }
 
 std::uint64_t Queue::millisecondsOf(double mediaSeconds) const {
-    const double milliseconds = std::trunc(mediaSeconds * millisecondsPerSecond);
+    const double milliseconds = std::trunc(mediaSeconds * base::clock_units::msPerSecond);
     // 2^64 as a double; every double below it fits.
     constexpr double limit = 18446744073709551616.0;
     if (!std::isfinite(milliseconds) || milliseconds < 0 || milliseconds >= limit) return clock_ms_;

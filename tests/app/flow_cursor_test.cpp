@@ -4,6 +4,7 @@
 #include "app/charts/flow_cursor.hpp"
 #include "app/commands/commands.hpp"
 #include "app/docking/workspace_draw.hpp"
+#include "app/markets/quote_feed.hpp"
 #include "app/markets/trade_tape.hpp"
 #include "app/rpc_fixture.hpp"
 #include "app/shell/render.hpp"
@@ -276,10 +277,10 @@ TEST_F(FlowCursor, AChartsHoverLastsOnlyUntilThePointerMovesOn) {
     for (const ui::PaneId id : {tape, chart.id})
         ASSERT_TRUE(app::pane_actions::setLink(*app, id, workspace::LinkGroup::blue));
     const workspace::Pane linked = *app::pane_actions::current(*app)->focusedPane();
-    ASSERT_TRUE(app::panes::flow_cursor::select(*app, linked,
-                                                {"BTC", now - 2500, now - 500, now - 2000, std::nullopt,
-                                                 std::nullopt, app::panes::flow_cursor::liveNetwork(*app)},
-                                                false));
+    ASSERT_TRUE(app::panes::flow_cursor::select(
+        *app, linked,
+        {"BTC", now - 2500, now - 500, now - 2000, std::nullopt, std::nullopt, app->view.liveNetwork()},
+        false));
     const json::Value hovered = reply(cursor("state"));
     ASSERT_NE(hovered.find("inspection")->asObject(), nullptr) << call(cursor("state"));
     EXPECT_EQ(*hovered.find("inspection")->find("mode")->asString(), "hover");

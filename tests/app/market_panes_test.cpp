@@ -81,7 +81,7 @@ TEST(BookPanel, SplitsRowsBetweenAsksAndBids) {
     }
 }
 
-TEST(MarketPaneTexts, NumbersAndTimes) {
+TEST(MarketPaneTexts, NumbersAndLiquidity) {
     using app::panes::order_book::compactNumber;
     using app::panes::order_book::plainNumber;
     EXPECT_EQ(compactNumber(0.0001), "0.0001");
@@ -90,9 +90,6 @@ TEST(MarketPaneTexts, NumbersAndTimes) {
     EXPECT_EQ(plainNumber(62.4, 0), "62");
     EXPECT_EQ(plainNumber(3.46, 1), "3.5");
     EXPECT_EQ(plainNumber(-0.0001, 3), "0.000");
-    EXPECT_EQ(app::panes::trade_tape::timeOfDay(80'000'123), "22:13:20");
-    EXPECT_EQ(app::panes::trade_tape::timeOfDay(1'700'000'005'000 / 86'400'000 * 86'400'000 + 5000),
-              "00:00:05");
 
     market::book_pressure::PressureDetails details;
     EXPECT_EQ(app::panes::order_book::liquidityText("Bid liquidity", details), "Bid liquidity \u2014");

@@ -152,5 +152,16 @@ TEST_F(QuoteFeed, ABookIsFreshOnlyWithARecentFullSnapshot) {
     EXPECT_EQ(bookTiming(stream, registry, eth, online, ms0), BookTiming{});
 }
 
+TEST_F(QuoteFeed, GivesTheFlowOnlyOfTheCurrentNetwork) {
+    wantFlow(btc);
+    EXPECT_EQ(flowFor(stream, btc, online), nullptr); // the stream is not running
+    connect(s0);
+    const orderflow::Flow* flow = flowFor(stream, btc, online);
+    ASSERT_NE(flow, nullptr);
+    EXPECT_EQ(flow->identity().contract(), "BTC");
+    EXPECT_EQ(flowFor(stream, btc, {true, true}), nullptr); // another network
+    EXPECT_EQ(flowFor(stream, eth, online), nullptr);       // not recorded
+}
+
 } // namespace
 } // namespace market::quote_feed

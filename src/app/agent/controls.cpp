@@ -147,7 +147,7 @@ private:
     std::string bytes_;
 };
 
-std::uint8_t networkByte(const App& app) { return app.view.marketDataNetwork == DataNetwork::live ? 1 : 0; }
+std::uint8_t networkByte(const App& app) { return app.view.liveNetwork() ? 1 : 0; }
 
 // The rows and cells of a live-markets pane: each acts on the contract and event it showed.
 constexpr ui::ActionId liveRowFirst = action_range::id(LiveMarkets::firstTarget);
@@ -164,7 +164,7 @@ std::uint64_t liveRowContext(const App& app, const workspace::Pane& pane, ui::Ac
     if (!state || number >= state->targets.size()) return 0;
     const panes::live_markets::Target& target = state->targets[number];
     const market::securities::Symbol* record = app.registry.at(target.security);
-    const bool live = app.view.marketDataNetwork == DataNetwork::live;
+    const bool live = app.view.liveNetwork();
     if (!record || !record->contract || *record->contract != target.contract || target.live != live) return 0;
     DigestStream row;
     row.text(target.contract, std::numeric_limits<std::size_t>::max());

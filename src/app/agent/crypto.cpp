@@ -3,6 +3,7 @@
 #include "app/agent/arguments.hpp"
 #include "app/agent/crypto_operations.hpp"
 #include "app/agent/crypto_snapshot_writers.hpp"
+#include "app/agent/live.hpp"
 #include "app/agent/reply_writer.hpp"
 #include "app/agent/research_arguments.hpp"
 #include "app/commands/security_lookup.hpp"
@@ -37,7 +38,7 @@ base::Result<const char*> rpcCrypto(App& app, const json::Value& arguments) {
     crypto::crypto::Controller& c = app.crypto;
     TRY(crypto_rpc::rpc(c, arguments));
     const crypto_rpc::MarketPage page = TRY(crypto_rpc::marketPage(arguments));
-    const std::string_view dataNetwork = app.view.marketDataNetwork == DataNetwork::live ? "live" : "testnet";
+    const std::string_view dataNetwork = live::networkName(app.view.liveNetwork());
     const json::Value snapshot = TRY(crypto_rpc::snapshot(app, c, page.offset, page.limit, dataNetwork));
     return buildReply(app.rpc, [&](ReplyWriter& writer) {
         // The writer has opened the reply with "ok".
@@ -109,8 +110,7 @@ std::string_view kindName(workspace::PaneKind kind) { return paneKindNames[stati
 base::Result<ShownMarket> shownMarket(const App& app, const json::Value& arguments) {
     TRY(crypto::research::only(arguments, {"contract", "network", "pane", "interval", "range_index"}));
     const std::string_view network = TRY(crypto::research::text(arguments, "network"));
-    if (network != (app.view.marketDataNetwork == DataNetwork::live ? "live" : "testnet"))
-        return base::fail(Error::PublicNetworkChanged);
+    if (network != live::networkName(app.view.liveNetwork())) return base::fail(Error::PublicNetworkChanged);
     const std::string_view contract = TRY(crypto::research::text(arguments, "contract"));
     const std::optional<std::size_t> security = app.registry.findContract(contract);
     if (!security) return base::fail(Error::UnknownVenueContract);
@@ -185,7 +185,7 @@ base::Result<const char*> rpcShowMarket(App& app, const json::Value& arguments) 
         writer.key("contract");
         writer.text(contract);
         writer.key("network");
-        writer.text(app.view.marketDataNetwork == DataNetwork::live ? "live" : "testnet");
+        writer.text(live::networkName(app.view.liveNetwork()));
         writer.key("pane");
         writer.text(kindName(shown.kind));
         writer.key("interval");

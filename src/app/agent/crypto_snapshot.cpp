@@ -7,6 +7,7 @@
 #include "app/crypto/panes/market_views_draw.hpp"
 #include "app/crypto/review.hpp"
 #include "app/crypto/venue_stream_account.hpp"
+#include "base/clock_units.hpp"
 
 #include <algorithm>
 
@@ -19,11 +20,11 @@ constexpr std::array<std::string_view, 7> phaseNames = {"empty",    "reviewed", 
                                                         "accepted", "rejected", "resolved"};
 constexpr std::array<std::string_view, 3> operationNames = {"order", "cancel", "leverage"};
 constexpr std::array<std::string_view, 4> legNames = {"unknown", "accepted", "rejected", "resolved"};
-constexpr double millisecondsPerSecond = 1000;
+using base::clock_units::msPerSecond;
 
 json::Value ageMs(double receivedAt, double now) {
     if (receivedAt <= 0) return {};
-    return std::max(0.0, (now - receivedAt) * millisecondsPerSecond);
+    return std::max(0.0, (now - receivedAt) * msPerSecond);
 }
 
 constexpr std::array<std::string_view, 3> sourceNames = {"snapshot", "venue_stream", "public_context"};
@@ -148,7 +149,7 @@ json::Value candles(const Controller& c) {
     json::Array out;
     for (const auto& bar : c.market_data.candles) {
         json::Object candle;
-        candle.add("ts", static_cast<std::int64_t>(bar.time * 1000));
+        candle.add("ts", static_cast<std::int64_t>(bar.time * msPerSecond));
         candle.add("open", bar.open);
         candle.add("high", bar.high);
         candle.add("low", bar.low);

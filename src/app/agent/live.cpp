@@ -2,6 +2,7 @@
 
 #include "app/agent/arguments.hpp"
 #include "app/docking/pane_actions.hpp"
+#include "app/markets/quote_feed.hpp"
 #include "app/shell/app.hpp"
 
 namespace app::rpc::live {
@@ -22,6 +23,18 @@ base::Result<const workspace::Pane*> rpcExistingPane(App& app, const json::Value
     const workspace::Pane* pane = ws->pane(id);
     if (!pane) return fail(Error::UnknownPane);
     return pane;
+}
+
+base::Result<market::orderflow::FlowView> flowView(const App& app, std::uint64_t security,
+                                                   std::string_view contract, std::uint64_t nowMs) {
+    const bool live = app.view.liveNetwork();
+    market::orderflow::FlowView view;
+    view.contract = contract;
+    view.network = live;
+    view.as_of_ms = nowMs;
+    if (const market::orderflow::Flow* flow = quote_feed::flowFor(app, security)) view = flow->view(nowMs);
+    if (view.contract != contract || view.network != live) return fail(Error::WrongPublicMarketScope);
+    return view;
 }
 
 } // namespace app::rpc::live

@@ -11,6 +11,7 @@
 #include "app/docking/pane_actions.hpp"
 #include "app/docking/workspace_draw.hpp"
 #include "app/markets/live_markets.hpp"
+#include "app/markets/quote_feed.hpp"
 #include "app/shell/app.hpp"
 #include "app/shell/render.hpp"
 #include "app/window/popouts.hpp"
@@ -48,15 +49,6 @@ constexpr std::size_t maxContractText = 96;
 constexpr std::size_t maxQueryText = 192;
 
 constexpr std::array<std::string_view, 3> coverageNames = {"unknown", "partial", "complete"};
-
-// The recorded flow of a row's security, when the public stream keeps it on this network.
-const market::orderflow::Flow* flowOf(const App& app, std::uint64_t security) {
-    if (!app.feed.stream || !app.feed.stream->active() ||
-        app.feed.stream->live() != panes::flow_cursor::liveNetwork(app))
-        return nullptr;
-    const market::public_stream::FlowSlot* slot = app.feed.stream->flow(security);
-    return slot && slot->flow ? slot->flow.get() : nullptr;
-}
 
 // The replies' records: each member is written under its own name, in declaration order.
 struct RowReply {
@@ -217,8 +209,6 @@ struct CellReply {
 BOOST_DESCRIBE_STRUCT(CellReply, (),
                       (bar_index, price_low, price_high, buy, sell, trades, buy_imbalance, sell_imbalance))
 
-std::string_view networkName(bool live) { return live ? "live" : "testnet"; }
-
 void writeRow(ReplyWriter& out, const App& app, const panes::live_markets::Row& row,
               const panes::live_markets::Settings& settings, std::uint64_t nowMs) {
     out.beginObject();
@@ -256,7 +246,7 @@ void writeRow(ReplyWriter& out, const App& app, const panes::live_markets::Row& 
     for (const panes::live_markets::Sample& sample : row.samples) out.boolean(sample.gapBeforeSample);
     out.endArray();
     out.key("flow_coverage");
-    if (const market::orderflow::Flow* flow = flowOf(app, row.security)) {
+    if (const market::orderflow::Flow* flow = quote_feed::flowFor(app, row.security)) {
         writeFlowCoverage(out, flow->view(nowMs));
     } else {
         out.null();
@@ -373,14 +363,8 @@ base::Result<const char*> footprintReply(App& app, const workspace::Pane& pane) 
     if (!security) return fail(Error::UnknownSecurity);
     const std::optional<std::string_view> contract = app.registry.record(*security).contract;
     if (!contract || contract->empty()) return fail(Error::NoCryptoContract);
-    const bool live = panes::flow_cursor::liveNetwork(app);
-    const std::uint64_t nowMs = app.clock.unixMilliseconds();
-    market::orderflow::FlowView view;
-    view.contract = *contract;
-    view.network = live;
-    view.as_of_ms = nowMs;
-    if (const market::orderflow::Flow* flow = flowOf(app, *security)) view = flow->view(nowMs);
-    if (view.contract != *contract || view.network != live) return fail(Error::WrongPublicMarketScope);
+    const market::orderflow::FlowView view =
+        TRY(flowView(app, *security, *contract, app.clock.unixMilliseconds()));
     chart_pane::PaneChart* chart = chart_pane::bind(app, pane);
     if (!chart) return fail(Error::UnknownSecurity);
     const chart::chart::State& state = chart->state;

@@ -1,5 +1,6 @@
 #include "app/agent/market_feed.hpp"
 
+#include "app/agent/live.hpp"
 #include "app/docking/pane_actions.hpp"
 #include "app/markets/quote_feed.hpp"
 #include "app/shell/app.hpp"
@@ -11,6 +12,7 @@
 namespace app::rpc::market_feed {
 namespace {
 
+using live::networkName;
 using market::public_stream::Controller;
 
 // The stream when it runs; its figures are reported as zero otherwise.
@@ -19,10 +21,6 @@ const Controller* running(const App& app) {
     if (!stream || app.session.offline || !stream->active()) return nullptr;
     return &*stream;
 }
-
-bool liveData(const App& app) { return app.view.marketDataNetwork == DataNetwork::live; }
-
-std::string_view networkName(bool live) { return live ? "live" : "testnet"; }
 
 // The replies' records: each member is written under its own name, in declaration order.
 struct LevelReply {
@@ -125,7 +123,7 @@ void writeVenueFeed(ReplyWriter& out, const App& app) {
     const market::public_stream::Lane& main = stream ? stream->mainLane() : idle;
     const market::public_stream::Lane& fast = stream ? stream->fastLane() : idle;
     out.record(VenueFeedReply{.venue = "hyperliquid",
-                              .network = networkName(liveData(app)),
+                              .network = networkName(app.view.liveNetwork()),
                               .connected = main.connected,
                               .packets = main.messageCount,
                               // The main stream's updates are the latest prices it recorded.
@@ -161,7 +159,7 @@ std::optional<FocusedBook> focusedBook(App& app) {
     if (!record || !record->contract) return std::nullopt;
     // Right after a change of the data network the stream may still run on the old one.
     const Controller* stream = running(app);
-    if (!stream || stream->live() != liveData(app)) return std::nullopt;
+    if (!stream || stream->live() != app.view.liveNetwork()) return std::nullopt;
     const market::public_stream::PublicBook* book = stream->book(*security);
     if (!book || book->merged.venueTime == 0) return std::nullopt;
     return FocusedBook{.pane = pane, .security = *security, .contract = *record->contract, .book = book};
@@ -176,7 +174,7 @@ void writePublicBook(ReplyWriter& out, const App& app, const std::optional<Focus
     out.members(BookHeadReply{.pane_id = focused->pane->id,
                               .symbol = app.registry.at(focused->security)->key,
                               .contract = focused->contract,
-                              .network = networkName(liveData(app)),
+                              .network = networkName(app.view.liveNetwork()),
                               .connected = stream.mainLane().connected,
                               .fresh = quote_feed::bookFresh(app, focused->security),
                               .source_ms = book.venueTime,

@@ -22,6 +22,7 @@ namespace {
 
 using base::Error;
 using base::fail;
+using live::networkName;
 using market::book_pressure::PressureReport;
 using market::orderflow::FlowView;
 
@@ -105,7 +106,7 @@ BOOST_DESCRIBE_STRUCT(PressureHeadReply, (), (network, contract, recorded, asof_
 
 void writePressure(ReplyWriter& out, const PressureReport& report, bool live, std::string_view contract) {
     out.beginObject();
-    out.members(PressureHeadReply{.network = live ? "live" : "testnet",
+    out.members(PressureHeadReply{.network = networkName(live),
                                   .contract = contract,
                                   .recorded = report.pinned,
                                   .asof_ms = report.asof_ms,
@@ -129,7 +130,7 @@ std::optional<MetricsReply> metricsReply(const market::public_stream::Metric* me
 } // namespace
 
 std::uint64_t orderFlowRevision(bool live, std::string_view contract, const FlowView& view) {
-    std::string bytes{live ? "live" : "testnet"};
+    std::string bytes{networkName(live)};
     bytes += contract;
     for (const market::orderflow::Trade& trade : view.trades) {
         appendLittleEndian(bytes, trade.tid);
@@ -153,19 +154,10 @@ base::Result<const char*> rpcOrderFlow(App& app, const json::Value& request) {
     const std::optional<std::string_view> contract = app.registry.record(*security).contract;
     if (!contract) return fail(Error::NoCryptoContract);
 
-    const bool liveNetwork = app.view.marketDataNetwork == DataNetwork::live;
-    const market::public_stream::Controller* stream =
-        app.feed.stream && app.feed.stream->active() && app.feed.stream->live() == liveNetwork
-            ? &*app.feed.stream
-            : nullptr;
-    const market::public_stream::FlowSlot* slot = stream ? stream->flow(*security) : nullptr;
+    const bool liveNetwork = app.view.liveNetwork();
     const std::uint64_t nowMs = app.clock.unixMilliseconds();
-    FlowView view;
-    view.contract = *contract;
-    view.network = liveNetwork;
-    view.as_of_ms = nowMs;
-    if (slot && slot->flow) view = slot->flow->view(nowMs);
-    if (view.contract != *contract || view.network != liveNetwork) return fail(Error::WrongPublicMarketScope);
+    const FlowView view = TRY(live::flowView(app, *security, *contract, nowMs));
+    const market::public_stream::Controller* stream = quote_feed::currentStream(app);
 
     const std::uint64_t revision = orderFlowRevision(liveNetwork, *contract, view);
     const std::optional<json::Value> inspection = TRY(panes::flow_cursor::snapshot(app, *pane));
@@ -204,7 +196,7 @@ base::Result<const char*> rpcOrderFlow(App& app, const json::Value& request) {
                               .kind = paneKindNames[static_cast<std::size_t>(pane->kind)],
                               .symbol = pane->symbol,
                               .contract = *contract,
-                              .network = liveNetwork ? "live" : "testnet",
+                              .network = networkName(liveNetwork),
                               .source = "hyperliquid_public_ws",
                               .connected = app.indicators.publicStreamActive && app.indicators.mainStreamOpen,
                               .timestamp_units = "unix_milliseconds",

@@ -33,7 +33,6 @@ constexpr std::string_view watchlistDetail = "Streaming perpetual mark prices an
 bool streamConnected(const App& app) {
     return app.indicators.publicStreamActive && app.indicators.mainStreamOpen;
 }
-bool liveData(const App& app) { return app.view.marketDataNetwork == DataNetwork::live; }
 
 PaneDataInfo info(std::string_view source, std::string_view detail, bool ready) {
     return {.source = std::string{source}, .detail = std::string{detail}, .ready = ready};
@@ -158,7 +157,8 @@ PaneDataInfo book(const App& app) {
     }
     const bool built = quote_feed::bookFor(app, *security) != nullptr;
     PaneDataInfo out =
-        info("hyperliquid", liveData(app) ? "Live public order book." : "Testnet public order book.", built);
+        info("hyperliquid", app.view.liveNetwork() ? "Live public order book." : "Testnet public order book.",
+             built);
     out.fresh = built && quote_feed::bookFresh(app, *security);
     out.loading = !built && !app.session.offline;
     return out;
@@ -178,9 +178,10 @@ PaneDataInfo tape(const App& app) {
 }
 
 PaneDataInfo publicObservations(const App& app) {
-    PaneDataInfo out = info("hyperliquid_public_ws",
-                            liveData(app) ? "Live public observations." : "Testnet public observations.",
-                            streamConnected(app));
+    PaneDataInfo out =
+        info("hyperliquid_public_ws",
+             app.view.liveNetwork() ? "Live public observations." : "Testnet public observations.",
+             streamConnected(app));
     out.fresh = out.ready && !app.session.offline;
     return out;
 }

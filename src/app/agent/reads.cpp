@@ -1,6 +1,7 @@
 #include "app/agent/reads.hpp"
 
 #include "app/agent/arguments.hpp"
+#include "app/agent/live.hpp"
 #include "app/agent/market_feed.hpp"
 #include "app/agent/reply_writer.hpp"
 #include "app/docking/pane_actions.hpp"
@@ -29,10 +30,6 @@ constexpr std::int64_t quoteStaleSeconds = 16;
 constexpr double tabStripHeight = 26;
 
 constexpr std::string_view sourceNames[] = {"hyperliquid", "derive", "sample", "mixed"};
-
-std::string_view networkName(const App& app) {
-    return app.view.marketDataNetwork == DataNetwork::live ? "live" : "testnet";
-}
 
 // The byte stream both revisions hash, one security at a time.
 class RevisionStream {
@@ -76,7 +73,7 @@ void writeQuoteRow(ReplyWriter& out, const App& app, std::size_t index, const Se
     out.key("contract");
     out.optional(record.contract, [&](std::string_view contract) { out.text(contract); });
     out.key("network");
-    out.text(networkName(app));
+    out.text(live::networkName(app.view.liveNetwork()));
     out.key("fresh");
     out.boolean(quoteFresh(app, slot));
     out.key("symbol");

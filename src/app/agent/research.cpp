@@ -5,6 +5,7 @@
 #include "app/agent/rpc.hpp"
 #include "app/crypto/crypto.hpp"
 #include "app/shell/app.hpp"
+#include "base/clock_units.hpp"
 #include "base/utf8.hpp"
 #include "boundary/kesto.h"
 #include "market/request_token.hpp"
@@ -90,7 +91,9 @@ constexpr std::array<std::string_view, 14> intervals = {"1m", "3m", "5m",  "15m"
                                                         "4h", "8h", "12h", "1d",  "3d",  "1w", "1M"};
 
 // The clock of the store: whole seconds, in milliseconds.
-std::uint64_t now(const Controller& c) { return crypto::crypto::wallNow(c) / 1000 * 1000; }
+std::uint64_t now(const Controller& c) {
+    return crypto::crypto::wallNow(c) / base::clock_units::msPerSecond * base::clock_units::msPerSecond;
+}
 
 std::uint64_t age(std::uint64_t now, std::uint64_t since) { return now > since ? now - since : 0; }
 

@@ -2,6 +2,7 @@
 
 #include "app/agent/controls.hpp"
 #include "app/agent/crypto_operations.hpp"
+#include "app/agent/live.hpp"
 #include "app/agent/market_feed.hpp"
 #include "app/agent/pane_data.hpp"
 #include "app/agent/reads.hpp"
@@ -45,9 +46,6 @@ constexpr std::array<std::string_view, pane_actions::boundPanelCount> panelNames
     "book",  "options", "curve",  "tape",     "heatmap", "radar",     "funding",  "volatility",
 };
 
-// The frame-timing figures: fps divides by at least this many milliseconds.
-constexpr double minFrameMilliseconds = 0.1;
-constexpr double millisecondsPerSecond = 1000;
 // The sidebar's rename texts are reported cut to this many bytes.
 constexpr std::size_t maxRenameBytes = 96;
 
@@ -194,7 +192,7 @@ void writeFrameTiming(ReplyWriter& out, const App& app) {
     }
     out.key("fps");
     if (timing.sample) {
-        out.number(millisecondsPerSecond / std::max(timing.averageInterval, minFrameMilliseconds));
+        out.number(timing.framesPerSecond());
     } else {
         out.null();
     }
@@ -431,7 +429,7 @@ json::Value toastList(const App& app) {
 }
 
 std::optional<json::Value> cryptoSnapshot(const App& app) {
-    const std::string_view network = app.view.marketDataNetwork == DataNetwork::live ? "live" : "testnet";
+    const std::string_view network = live::networkName(app.view.liveNetwork());
     base::Result<json::Value> snapshot = crypto::crypto_rpc::snapshot(app, app.crypto, 0, 0, network);
     if (!snapshot) return std::nullopt;
     return std::move(*snapshot);

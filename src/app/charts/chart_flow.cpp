@@ -2,6 +2,7 @@
 
 #include "app/charts/flow_cursor.hpp"
 #include "app/commands/security_lookup.hpp"
+#include "app/markets/quote_feed.hpp"
 #include "app/shell/app.hpp"
 #include "chart/chart_orderflow.hpp"
 #include "market/securities.hpp"
@@ -10,19 +11,16 @@ namespace app::panes::chart_flow {
 namespace {
 
 // The store of the pane's security on the market-data network, when its contract is the
-// security's; the security index comes with it.
+// security's.
 const market::orderflow::Flow* storeOf(const App& app, const workspace::Pane& pane) {
     const std::optional<std::size_t> security = app.registry.find(pane.symbol);
     if (!security) return nullptr;
     const std::optional<std::string_view> contract = app.registry.record(*security).contract;
     if (!contract || contract->empty()) return nullptr;
-    const bool live = flow_cursor::liveNetwork(app);
-    if (!app.feed.stream || !app.feed.stream->active() || app.feed.stream->live() != live) return nullptr;
-    const market::public_stream::FlowSlot* slot = app.feed.stream->flow(*security);
-    if (!slot || !slot->flow) return nullptr;
-    const market::orderflow::Identity& identity = slot->flow->identity();
-    if (identity.contract() != *contract || identity.live() != live) return nullptr;
-    return slot->flow.get();
+    const market::orderflow::Flow* store = quote_feed::flowFor(app, *security);
+    if (!store) return nullptr;
+    const market::orderflow::Identity& identity = store->identity();
+    return identity.contract() == *contract && identity.live() == app.view.liveNetwork() ? store : nullptr;
 }
 
 } // namespace

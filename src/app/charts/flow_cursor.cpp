@@ -4,6 +4,7 @@
 #include "app/charts/chart_pane.hpp"
 #include "app/charts/history_requests.hpp"
 #include "app/docking/pane_actions.hpp"
+#include "app/markets/quote_feed.hpp"
 #include "app/shell/app.hpp"
 #include "base/utf8.hpp"
 #include "json/write.hpp"
@@ -40,7 +41,7 @@ bool takesPart(PaneKind kind) {
 
 bool tableCurrent(const App& app) {
     return app.flowCursor.generation == app.workspaceGeneration.value() &&
-           app.flowCursor.live == liveNetwork(app);
+           app.flowCursor.live == app.view.liveNetwork();
 }
 
 bool sameLink(const std::optional<workspace::LinkGroup>& a, const std::optional<workspace::LinkGroup>& b) {
@@ -86,14 +87,6 @@ bool hoverValid(const App& app, const Cursor& hover) {
     if (!source || source->kind != PaneKind::chart || !sameLink(source->link, hover.link)) return false;
     const std::optional<std::string> contract = contractFor(app, *source);
     return contract && *contract == hover.contract;
-}
-
-// The store of the security on the market-data network, when the public stream keeps one.
-const market::orderflow::Flow* storeFor(const App& app, std::size_t security) {
-    if (!app.feed.stream || !app.feed.stream->active() || app.feed.stream->live() != liveNetwork(app))
-        return nullptr;
-    const market::public_stream::FlowSlot* slot = app.feed.stream->flow(security);
-    return slot && slot->flow ? slot->flow.get() : nullptr;
 }
 
 Request requestOf(const Cursor& cursor) {
@@ -219,8 +212,6 @@ std::optional<trading::crypto_model::Book> recordedBook(const DepthSlice& slice)
     return book;
 }
 
-bool liveNetwork(const App& app) { return app.view.marketDataNetwork == DataNetwork::live; }
-
 std::optional<std::string> contractFor(const App& app, const Pane& pane) {
     const std::string_view symbol = std::string_view{pane.symbol}.substr(0, 96);
     std::optional<std::size_t> security = app.registry.findContract(symbol);
@@ -232,7 +223,7 @@ std::optional<std::string> contractFor(const App& app, const Pane& pane) {
 base::Result<void> validateRequest(const App& app, const Pane& pane, const Request& request) {
     if (pane.id == 0 || !takesPart(pane.kind)) return fail(Error::InspectionPaneRequired);
     TRY(market::flow_inspection::validate(request));
-    if (request.network != liveNetwork(app)) return fail(Error::InspectionNetworkMismatch);
+    if (request.network != app.view.liveNetwork()) return fail(Error::InspectionNetworkMismatch);
     const std::optional<std::size_t> security = app.registry.findContract(request.contract);
     if (!security || app.registry.record(*security).contract != std::string_view{request.contract})
         return fail(Error::UnknownPublicContract);
@@ -248,7 +239,7 @@ base::Result<void> select(App& app, const Pane& pane, const Request& request, bo
     if (!tableCurrent(app)) {
         table.slots = {};
         table.generation = app.workspaceGeneration.value();
-        table.live = liveNetwork(app);
+        table.live = app.view.liveNetwork();
     }
     Slot* slot = nullptr;
     for (Slot& candidate : table.slots)
@@ -295,7 +286,7 @@ std::optional<Cursor> current(const App& app, const Pane& pane) {
     } else if (slot->pinned) {
         candidate = slot->pinned;
     }
-    if (!candidate || candidate->network != liveNetwork(app)) return std::nullopt;
+    if (!candidate || candidate->network != app.view.liveNetwork()) return std::nullopt;
     if (pane.kind != PaneKind::radar) {
         const std::optional<std::string> contract = contractFor(app, pane);
         if (!contract || *contract != candidate->contract) return std::nullopt;
@@ -330,7 +321,7 @@ std::optional<Inspection> inspect(const App& app, const Pane& pane) {
     if (!security) return std::nullopt;
     const std::uint64_t now = app.clock.unixMilliseconds();
     Inspection result;
-    const market::orderflow::Flow* store = storeFor(app, *security);
+    const market::orderflow::Flow* store = quote_feed::flowFor(app, *security);
     if (store) {
         result.view = store->view(now);
     } else {

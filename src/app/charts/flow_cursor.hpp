@@ -103,7 +103,4 @@ base::Result<std::optional<json::Value>> snapshot(const App& app, const workspac
 // The recorded slice as a book the ladder can paint; none when a level cannot be written.
 std::optional<trading::crypto_model::Book> recordedBook(const market::orderflow::DepthSlice& slice);
 
-// The market-data network, true for live.
-bool liveNetwork(const App& app);
-
 } // namespace app::panes::flow_cursor

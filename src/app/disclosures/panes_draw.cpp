@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <span>
 
 #include <fmt/format.h>
 
@@ -155,19 +156,43 @@ double termsBox(Painter& p, bool paint, double width) {
     return termsHeight;
 }
 
+// A filter or chip button, pressed while `active`.
+struct Toggle {
+    std::int32_t action;
+    std::string_view label;
+    bool active;
+};
+
+// Where the next button would go after a row of them.
+struct RowEnd {
+    double x;
+    double y;
+};
+
+// Buttons left to right from `left`, wrapping back to it before the pane's right margin.
+RowEnd buttonRows(const Painter& p, std::span<const Toggle> buttons, bool paint, double width, double left,
+                  double y) {
+    double x = left;
+    for (const Toggle& b : buttons) {
+        const double w = p.buttonWidth(b.label);
+        if (x + w > width - buttonMargin && x > left) {
+            x = left;
+            y += buttonRowStep;
+        }
+        if (paint) p.button(b.action, b.label, b.active, x, y, w);
+        x += w + buttonGap;
+    }
+    return {x, y};
+}
+
 bool anyFilter(const congress::TradeFilter& f) {
     return !f.text.empty() || f.party || f.chamber || f.side || f.trackedOnly || f.tickersOnly;
 }
 
 double feedHeader(Painter& p, const App& app, const Live& st, bool paint, double width, double top) {
     const congress::TradeFilter& f = st.filter;
-    struct FilterButton {
-        std::int32_t action;
-        std::string_view label;
-        bool active;
-    };
     const bool running = app.congress.initialised && app.congress.disclosures.running();
-    const std::array<FilterButton, 10> buttons{{
+    const std::array<Toggle, 10> buttons{{
         {action_range::id(CongressPane::all), "ALL", !anyFilter(f)},
         {action_range::id(CongressPane::democrat), "DEM", f.party == congress::Party::democrat},
         {action_range::id(CongressPane::republican), "REP", f.party == congress::Party::republican},
@@ -181,17 +206,7 @@ double feedHeader(Painter& p, const App& app, const Live& st, bool paint, double
                  : action_range::id(actions::Chrome::disclosureRefresh),
          running ? "Stop" : "Refresh", running},
     }};
-    double x = buttonMargin;
-    double y = top + controlTop;
-    for (const FilterButton& b : buttons) {
-        const double w = p.buttonWidth(b.label);
-        if (x + w > width - buttonMargin && x > buttonMargin) {
-            x = buttonMargin;
-            y += buttonRowStep;
-        }
-        if (paint) p.button(b.action, b.label, b.active, x, y, w);
-        x += w + buttonGap;
-    }
+    auto [x, y] = buttonRows(p, buttons, paint, width, buttonMargin, top + controlTop);
     const std::string newest =
         st.newestFiled ? "Newest " + *st.newestFiled : std::string{"Newest unavailable"};
     std::string_view status = app.congress.statusLine;
@@ -275,14 +290,9 @@ double directoryHeader(Painter& p, const Live& st, bool paint, double width, dou
     double y = width > wideDirectory ? p.statLabels(labels, paint, width, directoryStatsLeft, top + searchTop)
                                      : p.statLabels(labels, paint, width, inset, top + directoryStatsBelow);
     if (!filtered) return y;
-    struct Chip {
-        std::int32_t action;
-        std::string_view label;
-        bool active;
-    };
-    std::vector<Chip> chips;
+    std::vector<Toggle> chips;
     if (f.party) {
-        constexpr std::array<Chip, 4> parties{
+        constexpr std::array<Toggle, 4> parties{
             {{action_range::id(CongressPane::democrat), "DEM", true},
              {action_range::id(CongressPane::republican), "REP", true},
              {action_range::id(CongressPane::independent), "IND", true},
@@ -291,22 +301,11 @@ double directoryHeader(Painter& p, const Live& st, bool paint, double width, dou
     }
     if (f.chamber)
         chips.push_back(*f.chamber == congress::Chamber::house
-                            ? Chip{action_range::id(CongressPane::house), "HOUSE", true}
-                            : Chip{action_range::id(CongressPane::senate), "SENATE", true});
+                            ? Toggle{action_range::id(CongressPane::house), "HOUSE", true}
+                            : Toggle{action_range::id(CongressPane::senate), "SENATE", true});
     if (f.trackedOnly) chips.push_back({action_range::id(CongressPane::trackedOnly), "TRACKED", true});
     chips.push_back({action_range::id(CongressPane::resetFilter), "ALL", false});
-    double x = inset;
-    double rowY = y - statBelow + chipsDrop;
-    for (const Chip& c : chips) {
-        const double w = p.buttonWidth(c.label);
-        if (x + w > width - buttonMargin && x > inset) {
-            x = inset;
-            rowY += buttonRowStep;
-        }
-        if (paint) p.button(c.action, c.label, c.active, x, rowY, w);
-        x += w + buttonGap;
-    }
-    return rowY + chipsBottom;
+    return buttonRows(p, chips, paint, width, inset, y - statBelow + chipsDrop).y + chipsBottom;
 }
 
 std::string_view partyName(congress::Party party) {

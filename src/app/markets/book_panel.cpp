@@ -5,7 +5,7 @@
 #include "app/markets/order_book.hpp"
 #include "app/markets/quote_feed.hpp"
 #include "app/shell/app.hpp"
-#include "base/clock_units.hpp"
+#include "base/clock_text.hpp"
 #include "base/percent.hpp"
 #include "boundary/kesto.h"
 #include "ui/draw.hpp"
@@ -18,8 +18,6 @@
 #include <cmath>
 #include <span>
 #include <string>
-
-#include <fmt/format.h>
 
 namespace app::panes::book_panel {
 namespace {
@@ -35,7 +33,6 @@ constexpr double instantWidth = 260, recordedWordWidth = 180, returnLiveMinWidth
 constexpr ui::Rect returnLiveButton{-98, 42, 86, 24}; // x from the right edge
 constexpr double spreadHeight = 30;
 constexpr std::uint32_t flashRedrawMilliseconds = 16;
-using namespace base::clock_units;
 using order_book::bodyLeft;
 using order_book::columnHeadSize;
 using order_book::columnOverhang;
@@ -82,7 +79,7 @@ std::array<double, order_book::maxLevels> cumulative(const order_book::Side& sid
 
 std::string networkLabel(const App& app) {
     if (app.session.offline) return "Offline";
-    return app.view.marketDataNetwork == DataNetwork::live ? "Live data" : "Testnet data";
+    return app.view.liveNetwork() ? "Live data" : "Testnet data";
 }
 
 std::string statusLabel(const App& app, const Book* book, std::uint64_t security) {
@@ -113,10 +110,7 @@ void drawInspection(App& app, std::uint64_t selectedMs, double w, double h) {
     const double s = app.ui.verticalScale;
     const ui::Painter pen{app.ui};
     if (w >= instantWidth) {
-        const std::uint64_t ms = selectedMs % msPerDay;
-        const std::string text =
-            fmt::format("{:02}:{:02}:{:02}.{:03} UTC", ms / msPerHour, ms / msPerMinute % minutesPerHour,
-                        ms / msPerSecond % secondsPerMinute, ms % msPerSecond);
+        const std::string text = base::clock_text::timeOfDayMs(selectedMs) + " UTC";
         pen.text(Font::mono, Weight::regular, palette.secondaryText, text, priceLeft, instantTop,
                  instantSize);
     } else if (w >= recordedWordWidth) {
@@ -136,13 +130,8 @@ void drawInspection(App& app, std::uint64_t selectedMs, double w, double h) {
 market::book_pressure::PressureReport pressure(const App& app, std::uint64_t security,
                                                std::optional<std::uint64_t> at) {
     const std::uint64_t nowMs = app.clock.unixMilliseconds();
-    const market::public_stream::FlowSlot* slot =
-        app.feed.stream && app.feed.stream->active() &&
-                app.feed.stream->live() == (app.view.marketDataNetwork == DataNetwork::live)
-            ? app.feed.stream->flow(security)
-            : nullptr;
-    const market::orderflow::FlowView view =
-        slot && slot->flow ? slot->flow->view(nowMs) : market::orderflow::FlowView{};
+    const market::orderflow::Flow* flow = quote_feed::flowFor(app, security);
+    const market::orderflow::FlowView view = flow ? flow->view(nowMs) : market::orderflow::FlowView{};
     return market::book_pressure::analyze(view, at.value_or(nowMs), at.has_value());
 }
 
@@ -245,7 +234,7 @@ void draw(App& app, double w, double h) {
     }
 
     // A recorded moment has a slot of its own, so its levels never pass for changes of the live book.
-    const std::string network{app.view.marketDataNetwork == DataNetwork::live ? "live" : "testnet"};
+    const std::string network{app.view.liveNetwork() ? "live" : "testnet"};
     const std::string key =
         inspection ? network + "/recorded/" + std::string{contract} + "/" + std::to_string(book->venueTime)
                    : network + "/hyperliquid/" + std::string{contract};

@@ -8,6 +8,7 @@
 #include "app/shell/app.hpp"
 #include "app/shell/persistence.hpp"
 #include "base/ascii.hpp"
+#include "base/clock_units.hpp"
 #include "base/utf8.hpp"
 #include "command/command.hpp"
 #include "json/record.hpp"
@@ -213,7 +214,7 @@ Source sourceOf(const App& app) {
     source.slots = &app.securitySlots;
     source.watch = app.watchlist.items();
     source.offline = app.session.offline;
-    source.liveNetwork = app.view.marketDataNetwork == DataNetwork::live;
+    source.liveNetwork = app.view.liveNetwork();
     source.generation = app.workspaceGeneration.value();
     source.nowMs = app.clock.unixMilliseconds();
     return source;
@@ -372,7 +373,8 @@ std::vector<Row> captureRows(const Source& source, const Pane& pane) {
         if (!source.offline && source.connected() && quoted) {
             const market::security_slots::SecuritySlot& slot = *quoted;
             const std::uint64_t quoteMs =
-                static_cast<std::uint64_t>(std::max<std::int64_t>(slot.streamedTime, 0)) * 1000;
+                static_cast<std::uint64_t>(std::max<std::int64_t>(slot.streamedTime, 0)) *
+                base::clock_units::msPerSecond;
             if (slot.streamed && slot.streamedPrice && quoteMs > 0 && quoteMs <= now + quoteAheadMs &&
                 now < quoteMs + quoteStaleMs) {
                 row.mark = slot.streamedPrice;

@@ -4,6 +4,8 @@
 #include "app/charts/flow_cursor.hpp"
 #include "app/markets/live_markets.hpp"
 #include "app/shell/app.hpp"
+#include "base/clock_text.hpp"
+#include "base/clock_units.hpp"
 #include "base/percent.hpp"
 #include "boundary/kesto.h"
 #include "ui/draw.hpp"
@@ -179,14 +181,9 @@ constexpr std::size_t sparkMinSamples = 2;
 constexpr double sparkFlatShare = 1e-5;
 constexpr double sparkFlatRange = 1e-12;
 using base::percent;
+using namespace base::clock_units;
 
-constexpr std::uint64_t minuteMs = 60000;
-constexpr std::uint64_t fiveMinutesMs = 5 * minuteMs;
-constexpr std::uint64_t secondMs = 1000;
-constexpr std::uint64_t secondsPerMinute = 60;
-constexpr std::uint64_t secondsPerHour = 60 * secondsPerMinute;
-constexpr std::uint64_t secondsPerDay = 24 * secondsPerHour;
-constexpr std::uint64_t dayMs = secondsPerDay * secondMs;
+constexpr std::uint64_t fiveMinutesMs = 5 * msPerMinute;
 constexpr std::size_t shortestCapacity = 64;
 
 void tip(App& app, ui::ActionId action, std::string_view text) {
@@ -229,16 +226,12 @@ std::string shortest(double value) {
     return error == std::errc{} ? std::string(buffer.data(), end) : std::string{};
 }
 
-std::string clockText(std::uint64_t ms) {
-    const std::uint64_t seconds = (ms / secondMs) % secondsPerDay;
-    return fmt::format("{:02}:{:02}:{:02}", seconds / secondsPerHour,
-                       seconds / secondsPerMinute % secondsPerMinute, seconds % secondsPerMinute);
-}
-
 void spark(const ui::Painter& pen, const ui::theme::Palette& palette, const Row& row, bool funding, double x,
            double y, double width, Window window) {
     if (row.samples.size() < sparkMinSamples || !(width > 0)) return;
-    const std::uint64_t span = window == Window::m1 ? minuteMs : window == Window::m5 ? fiveMinutesMs : dayMs;
+    const std::uint64_t span = window == Window::m1   ? msPerMinute
+                               : window == Window::m5 ? fiveMinutesMs
+                                                      : msPerDay;
     const std::uint64_t last = row.samples.back().sample.time;
     const std::uint64_t cutoff = last > span ? last - span : 0;
     const auto valueOf = [&](const Sample& s) { return funding ? s.sample.funding : s.sample.openInterest; };
@@ -451,8 +444,9 @@ void draw(App& app, const Pane& requested, double width, double height) {
                 value = ui::text_fit::number(row.event.value, percentDigits) + "%";
                 break;
             }
-            pen.text(Font::mono, Weight::regular, side, clockText(row.event.time) + " UTC \u00B7 " + value,
-                     radarTextInset, y + radarValueTop, radarValueSize);
+            pen.text(Font::mono, Weight::regular, side,
+                     base::clock_text::timeOfDay(row.event.time) + " UTC \u00B7 " + value, radarTextInset,
+                     y + radarValueTop, radarValueSize);
             if (y >= top && y + radarFaceHeight <= height && state.targets.size() < maxTargets) {
                 const auto k = static_cast<ui::ActionId>(state.targets.size());
                 state.targets.push_back({row.security, row.contract, row.live, row.event});

@@ -1,6 +1,7 @@
 #include "app/markets/order_book.hpp"
 
 #include "app/shell/app.hpp"
+#include "base/clock_units.hpp"
 #include "base/percent.hpp"
 #include "base/utf8.hpp"
 #include "boundary/kesto.h"
@@ -37,8 +38,7 @@ constexpr double toggleCorner = 4;
 constexpr double toggleTextLeft = 33; // from the right edge
 constexpr double stripLineTop = 6, stripSecondLineTop = 28;
 constexpr double stripFirstLineRoom = 59; // kept free at the right of the first line
-constexpr double stripTextSize = 10, stripSmallSize = 9, detailsTop = 47, detailRowHeight = 20,
-                 msPerSecond = 1000;
+constexpr double stripTextSize = 10, stripSmallSize = 9, detailsTop = 47, detailRowHeight = 20;
 using base::percent;
 // A book with fewer price ranges to compare than this has no refill count.
 constexpr std::uint64_t minComparablePairs = 2;
@@ -106,7 +106,8 @@ std::string lineTwo(const PressureReport& report) {
         return "Trade pace coverage incomplete";
     return "Buy " + plainNumber(*report.pace.buy_per_second, 1) + "/s \u00B7 Sell " +
            plainNumber(*report.pace.sell_per_second, 1) + "/s \u00B7 " +
-           plainNumber(static_cast<double>(report.observed_ms) / msPerSecond, 1) + "s observed";
+           plainNumber(static_cast<double>(report.observed_ms) / base::clock_units::msPerSecond, 1) +
+           "s observed";
 }
 
 std::string refills(const PressureDetails& details) {

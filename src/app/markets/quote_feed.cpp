@@ -45,8 +45,6 @@ market::public_stream::Decoders venueDecoders() {
     };
 }
 
-bool liveNetwork(const App& app) { return app.view.marketDataNetwork == DataNetwork::live; }
-
 std::uint64_t unixMilliseconds(const App& app) { return app.clock.unixMilliseconds(); }
 
 void report(App& app, Error error) {
@@ -154,11 +152,11 @@ void start(App& app) {
     if (app.feed.stream) return;
     app.feed.stream.emplace(nativeTransport(), venueDecoders());
     // Born on the data network: nothing was streamed yet that a network change would close.
-    app.feed.stream->setLive(liveNetwork(app));
+    app.feed.stream->setLive(app.view.liveNetwork());
 }
 
 feed::FeedStatus status(const App& app) {
-    return {.online = !app.session.offline, .liveNetwork = liveNetwork(app)};
+    return {.online = !app.session.offline, .liveNetwork = app.view.liveNetwork()};
 }
 
 void syncStreams(App& app) {
@@ -218,7 +216,7 @@ void received(App& app, std::uint64_t streamId, std::int32_t event, std::string_
 }
 
 void setDataNetwork(App& app, bool live) {
-    if (live == liveNetwork(app)) return;
+    if (live == app.view.liveNetwork()) return;
     app.view.marketDataNetwork = live ? DataNetwork::live : DataNetwork::testnet;
     // Cursors recorded on the other network point at trades this one never had.
     app.flowCursor.slots = {};
@@ -253,6 +251,15 @@ void stop(App& app) {
     if (!app.feed.stream) return;
     app.feed.stream->close(app.clock.unixSeconds());
     syncLaneIndicators(app);
+}
+
+const Controller* currentStream(const App& app) {
+    const std::optional<Controller>& stream = app.feed.stream;
+    return stream && stream->active() && stream->live() == app.view.liveNetwork() ? &*stream : nullptr;
+}
+
+const market::orderflow::Flow* flowFor(const App& app, std::uint64_t security) {
+    return app.feed.stream ? feed::flowFor(*app.feed.stream, security, status(app)) : nullptr;
 }
 
 const trading::crypto_model::Book* bookFor(const App& app, std::uint64_t security) {

@@ -56,6 +56,12 @@ void stop(App& app);
 // What the questions about a security's public data need to know of the application.
 market::quote_feed::FeedStatus status(const App& app);
 
+// The public stream while it runs on the market-data network; null otherwise.
+const market::public_stream::Controller* currentStream(const App& app);
+
+// The recorded flow of a security on the market-data network, when the public stream keeps one.
+const market::orderflow::Flow* flowFor(const App& app, std::uint64_t security);
+
 // The merged book of a security, on the current network; null otherwise.
 const trading::crypto_model::Book* bookFor(const App& app, std::uint64_t security);
 bool bookFresh(const App& app, std::uint64_t security);

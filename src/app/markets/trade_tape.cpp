@@ -5,6 +5,7 @@
 #include "app/markets/order_book.hpp"
 #include "app/markets/quote_feed.hpp"
 #include "app/shell/app.hpp"
+#include "base/clock_text.hpp"
 #include "base/clock_units.hpp"
 #include "boundary/kesto.h"
 #include "trading/crypto_protocol/text.hpp"
@@ -16,8 +17,6 @@
 #include <array>
 #include <cmath>
 #include <new>
-
-#include <fmt/format.h>
 
 namespace app::panes::trade_tape {
 namespace {
@@ -52,17 +51,8 @@ constexpr double smallTextWidth = 320, smallRowTextSize = 9, rowTextSize = 10, t
 constexpr int valueDecimals = 2;
 constexpr ui::Rect scrollbarTrack{-9, 0, 7, 0}; // x from the right edge
 
-bool liveNetwork(const App& app) { return app.view.marketDataNetwork == DataNetwork::live; }
-
-const market::orderflow::Flow* flowOf(const App& app, std::uint64_t security) {
-    if (!app.feed.stream || !app.feed.stream->active() || app.feed.stream->live() != liveNetwork(app))
-        return nullptr;
-    const market::public_stream::FlowSlot* slot = app.feed.stream->flow(security);
-    return slot && slot->flow ? slot->flow.get() : nullptr;
-}
-
 bool currentFor(const App& app, const TapeState& state, std::uint64_t security) {
-    return state.valid && state.security == security && state.liveNetwork == liveNetwork(app) &&
+    return state.valid && state.security == security && state.liveNetwork == app.view.liveNetwork() &&
            state.generation == app.workspaceGeneration.value();
 }
 
@@ -90,7 +80,7 @@ void rightText(const ui::Painter& pen, Color32 color, std::string_view text, dou
 PressureReport reportFor(const App& app, const TapeDisplay& shown, std::uint64_t security,
                          std::uint64_t nowMs) {
     if (shown.frozenReport) return *shown.frozenReport;
-    if (const market::orderflow::Flow* flow = flowOf(app, security)) {
+    if (const market::orderflow::Flow* flow = quote_feed::flowFor(app, security)) {
         if (shown.inspection) {
             const std::uint64_t asOf = shown.inspection->selected_ms;
             return market::book_pressure::analyze(flow->view(asOf), asOf, true);
@@ -143,7 +133,7 @@ TapeState* currentState(App& app) {
     if (currentFor(app, state, security)) return &state;
     state.security = security;
     state.valid = true;
-    state.liveNetwork = liveNetwork(app);
+    state.liveNetwork = app.view.liveNetwork();
     state.generation = app.workspaceGeneration.value();
     state.paused = false;
     state.rowsTop = initialRowsTop;
@@ -178,7 +168,7 @@ TapeDisplay display(App& app, ui::PaneId pane, std::uint64_t security) {
         }
         return shown;
     }
-    if (const market::orderflow::Flow* flow = flowOf(app, security))
+    if (const market::orderflow::Flow* flow = quote_feed::flowFor(app, security))
         for (const market::orderflow::Trade& trade : flow->trades()) shown.trades.push_back(trade);
     return shown;
 }
@@ -197,12 +187,12 @@ void pause(App& app) {
     }
     state->paused = true;
     // Without a Flow the report is that of an empty view named after the contract.
-    const market::orderflow::Flow* flow = flowOf(app, state->security);
+    const market::orderflow::Flow* flow = quote_feed::flowFor(app, state->security);
     market::orderflow::FlowView empty;
     if (!flow) {
         const market::securities::Symbol* record = app.registry.at(state->security);
         empty.contract = record && record->contract ? *record->contract : std::string_view{};
-        empty.network = liveNetwork(app);
+        empty.network = app.view.liveNetwork();
     }
     PressureReport report = market::book_pressure::analyze(flow ? flow->view(nowMs) : empty, nowMs, false);
     report.pinned = true;
@@ -221,12 +211,6 @@ void resume(App& app) {
     state->frozenTrades.clear();
 }
 
-std::string timeOfDay(std::uint64_t ms) {
-    const std::uint64_t seconds = (ms % msPerDay) / msPerSecond;
-    return fmt::format("{:02}:{:02}:{:02}", seconds / secondsPerHour,
-                       seconds / secondsPerMinute % minutesPerHour, seconds % secondsPerMinute);
-}
-
 void draw(App& app, double width, double height) {
     TapeState* state = currentState(app);
     if (!state) return;
@@ -238,7 +222,7 @@ void draw(App& app, double width, double height) {
     const TapeDisplay shown = display(app, pane, state->security);
 
     // Header.
-    const std::string network = app.session.offline ? "Offline" : liveNetwork(app) ? "Live" : "Testnet";
+    const std::string network = app.session.offline ? "Offline" : app.view.liveNetwork() ? "Live" : "Testnet";
     const std::string status =
         shown.recorded ? (width < narrowStatusWidth ? "Recorded" : network + " \u00B7 Recorded") : network;
     if (width >= titledWidth) {
@@ -329,8 +313,8 @@ void draw(App& app, double width, double height) {
                           mediaNow - age, flashSeconds);
         }
         const double y = top + rowTextTop;
-        pen.text(Font::mono, Weight::regular, palette.secondaryText, timeOfDay(trade.time), bodyLeft, y,
-                 size);
+        pen.text(Font::mono, Weight::regular, palette.secondaryText, base::clock_text::timeOfDay(trade.time),
+                 bodyLeft, y, size);
         rightText(pen, sideColor, order_book::compactNumber(trade.price), priceEdge, y,
                   std::max(priceEdge - timeEnd, 1.0), size);
         rightText(pen, palette.text, order_book::compactNumber(trade.size), sizeEdge, y,

@@ -77,7 +77,4 @@ void draw(App& app, double width, double height);
 // A scroll over the bound tape pane: a negative delta pauses it first.
 void scroll(App& app, double delta, double height);
 
-// "22:13:20" for a Unix millisecond time.
-std::string timeOfDay(std::uint64_t ms);
-
 } // namespace app::panes::trade_tape

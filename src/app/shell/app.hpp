@@ -33,8 +33,10 @@
 #include "ui/toasts.hpp"
 #include "workspace/sidebar_draw.hpp"
 
+#include "base/clock_units.hpp"
 #include "base/files.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -92,6 +94,12 @@ struct FrameTiming {
     double averageInterval = 0;
     // An interval has been received: the status strip shows figures only then.
     bool sample = false;
+
+    // The rate the average interval gives; an interval below the floor counts as the floor.
+    double framesPerSecond() const {
+        constexpr double shortestIntervalMs = 0.1;
+        return base::clock_units::msPerSecond / std::max(averageInterval, shortestIntervalMs);
+    }
 };
 
 // Where this run of the core is in its life, and how it was started.
@@ -127,6 +135,7 @@ enum class DataNetwork : std::uint8_t { live, testnet };
 // What the main window shows, persisted as the view state.
 struct ViewState {
     DataNetwork marketDataNetwork = DataNetwork::live;
+    bool liveNetwork() const { return marketDataNetwork == DataNetwork::live; }
     bool watchlistVisible = true;
     settings::Timeframe interval = settings::Timeframe::d1;
     bool sidebarVisible = true;

@@ -42,8 +42,6 @@ constexpr double labelSize = 10;
 // second from the left.
 constexpr double statusShare = 0.42;
 constexpr double tipsShare = 0.58;
-constexpr double minFrameMs = 0.1;
-constexpr double millisecondsPerSecond = 1000;
 // The hint, tips and status are clipped to this band at the bottom of the strip.
 constexpr double textBandHeight = 21;
 constexpr double keycapPadding = 8;
@@ -70,9 +68,8 @@ std::string statusText(const App& app) {
             text.append(separator).append(notice);
         return text;
     }
-    std::string text =
-        fmt::format("UI {:.2f} ms · frame {:.1f} ms ({:.0f} fps)", timing.averageDraw, timing.averageInterval,
-                    millisecondsPerSecond / std::max(timing.averageInterval, minFrameMs));
+    std::string text = fmt::format("UI {:.2f} ms · frame {:.1f} ms ({:.0f} fps)", timing.averageDraw,
+                                   timing.averageInterval, timing.framesPerSecond());
     if (!notice.empty()) text.append(separator).append(notice);
     // The text and its NUL must fit the strip's buffer.
     if (text.size() >= statusCapacity) return "UI timing unavailable";

@@ -118,7 +118,7 @@ public:
 std::string_view dataText(const App& app, bool connected) {
     if (app.session.offline) return "Offline";
     if (!connected) return "Data reconnecting";
-    return app.view.marketDataNetwork == DataNetwork::live ? "Live data" : "Testnet data";
+    return app.view.liveNetwork() ? "Live data" : "Testnet data";
 }
 
 // "HH:MM:SS UTC" of the time of day; seconds before 1970 count back from the day's end.

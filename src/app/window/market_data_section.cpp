@@ -74,7 +74,7 @@ double drawMarketDataSection(App& app, double x, double y, double width) {
                palette.secondaryText, bodySize);
     lines.y += paragraphGap;
     lines.text("Public market data environment", palette.secondaryText, labelSize);
-    const bool live = app.view.marketDataNetwork == DataNetwork::live;
+    const bool live = app.view.liveNetwork();
     ui::draw::choice(app.ui, action_range::id(action_range::CryptoPane::dataTestnet), networkLabels,
                      live ? 1 : 0, {x, lines.y, std::min(choiceWidth, std::max(width, 1.0)), choiceHeight});
     lines.y += choiceAdvance;

@@ -36,12 +36,21 @@ using Result = base::Result<bool>;
 
 constexpr std::string_view prefix = "crypto.";
 
-// The id of one of the crypto panes' own controls.
+// The id of one of the crypto panes' own controls, and of one of the volatility views'.
 consteval ui::ActionId control(CryptoPane offset) { return action_range::id(offset); }
+consteval ui::ActionId control(CryptoVolatility offset) { return action_range::id(offset); }
 
-constexpr ui::ActionId expiryOffsets = 60;
-constexpr ui::ActionId skewColumns = 4;
-constexpr ui::ActionId listRows = 100;
+// The market and cancel rows' buttons.
+constexpr std::int32_t listRows = 100;
+constexpr action_range::Range marketRows = action_range::rows(CryptoPane::marketRow, listRows);
+constexpr action_range::Range cancelRows = action_range::rows(CryptoPane::cancelRow, listRows);
+// The volatility views' button rows: the model, bid and ask bases, the steps through the expiries
+// and the skew columns.
+constexpr std::int32_t basisChoices = 3, expiryOffsets = 60, skewColumns = 4;
+constexpr action_range::Range basisButtons = action_range::rows(CryptoVolatility::basis, basisChoices);
+constexpr action_range::Range expiryOffsetButtons =
+    action_range::rows(CryptoVolatility::expiryOffset, expiryOffsets);
+constexpr action_range::Range skewButtons = action_range::rows(CryptoVolatility::skewExpiry, skewColumns);
 
 // The four venue sites by venue and network; Hyperliquid's testnet opens its faucet.
 constexpr std::string_view hyperliquidSite = "https://app.hyperliquid.xyz";
@@ -89,25 +98,19 @@ Result volatilityAction(App& app, ui::ActionId action) {
     workspace::Pane* pane = TRY(volatilityPane(app));
     market_views::VolatilitySettings settings = market_views::volatilitySettings(app, *pane);
     bool resetScroll = false;
-    if (action == action_range::id(CryptoVolatility::calls) ||
-        action == action_range::id(CryptoVolatility::puts)) {
-        settings.puts = action == action_range::id(CryptoVolatility::puts);
+    if (action == control(CryptoVolatility::calls) || action == control(CryptoVolatility::puts)) {
+        settings.puts = action == control(CryptoVolatility::puts);
         resetScroll = true;
-    } else if (action >= action_range::id(CryptoVolatility::basis) &&
-               action < action_range::id(CryptoVolatility::basis) + 3) {
-        settings.basis = static_cast<market_views::Basis>(action - action_range::id(CryptoVolatility::basis));
-    } else if (action >= action_range::id(CryptoVolatility::expiryOffset) &&
-               action < action_range::id(CryptoVolatility::expiryOffset) + expiryOffsets) {
-        const auto offset =
-            static_cast<std::uint64_t>(action - action_range::id(CryptoVolatility::expiryOffset));
+    } else if (basisButtons.contains(action)) {
+        settings.basis = static_cast<market_views::Basis>(action - basisButtons.first);
+    } else if (expiryOffsetButtons.contains(action)) {
+        const auto offset = static_cast<std::uint64_t>(action - expiryOffsetButtons.first);
         if (offset >= market_views::volatilityGrid(app, *pane, actionGridHeight).expiryCount)
             return fail(Error::InvalidExpiryOffset);
         settings.expiryOffset = offset;
         resetScroll = true;
-    } else if (action >= action_range::id(CryptoVolatility::skewExpiry) &&
-               action < action_range::id(CryptoVolatility::skewExpiry) + skewColumns) {
-        const auto column =
-            static_cast<std::uint64_t>(action - action_range::id(CryptoVolatility::skewExpiry));
+    } else if (skewButtons.contains(action)) {
+        const auto column = static_cast<std::uint64_t>(action - skewButtons.first);
         const auto grid = market_views::volatilityGrid(app, *pane, actionGridHeight);
         if (column >= grid.shownExpiryCount) return fail(Error::InvalidExpiry);
         settings.skewExpiry = grid.shownExpiries[column];
@@ -303,10 +306,10 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
     default:
         break;
     }
-    if (action >= control(CryptoPane::marketRow) && action < control(CryptoPane::marketRow) + listRows)
-        return marketRow(app, c, static_cast<std::size_t>(action - control(CryptoPane::marketRow)));
-    if (action >= control(CryptoPane::cancelRow) && action < control(CryptoPane::cancelRow) + listRows)
-        return cancelRow(app, c, static_cast<std::uint64_t>(action - control(CryptoPane::cancelRow)));
+    if (marketRows.contains(action))
+        return marketRow(app, c, static_cast<std::size_t>(action - marketRows.first));
+    if (cancelRows.contains(action))
+        return cancelRow(app, c, static_cast<std::uint64_t>(action - cancelRows.first));
     return fail(Error::UnknownCryptoAction);
 }
 

@@ -2,7 +2,9 @@
 
 #include "app/crypto/markets.hpp"
 #include "app/crypto/panes/painter.hpp"
+#include "app/markets/quote_feed.hpp"
 #include "app/shell/app.hpp"
+#include "base/clock_units.hpp"
 #include "json/record.hpp"
 
 #include <algorithm>
@@ -22,7 +24,6 @@ using trading::order_journal::VenueNetwork;
 constexpr double accountFreshSeconds = 30;
 // A public asset context counts as live this long, wall-clock milliseconds.
 constexpr std::uint64_t contextFreshMs = 15000;
-constexpr double millisecondsPerSecond = 1000;
 constexpr double gridChrome = 162;
 constexpr double skewBlock = 146;
 constexpr double skewPaneHeight = 420;
@@ -35,14 +36,15 @@ const Quote* quoteOf(const crypto::Controller& c, std::string_view name) {
     return nullptr;
 }
 
-double ageMs(double now, double received) { return std::max(now - received, 0.0) * millisecondsPerSecond; }
+double ageMs(double now, double received) {
+    return std::max(now - received, 0.0) * base::clock_units::msPerSecond;
+}
 
 // A Hyperliquid row from the public stream's latest asset context of its registry security.
 MarketDataView publicContext(const App& app, std::string_view name, MarketDataView view) {
-    const std::optional<market::public_stream::Controller>& stream = app.feed.stream;
-    const bool live = app.view.marketDataNetwork == DataNetwork::live;
+    const market::public_stream::Controller* stream = quote_feed::currentStream(app);
     const std::optional<std::size_t> security = app.registry.findContract(name);
-    if (!security || !stream || !stream->active() || stream->live() != live) return view;
+    if (!security || !stream) return view;
     const market::public_stream::Metric* metric = stream->metric(*security);
     if (metric == nullptr || metric->time == 0) return view;
     const std::uint64_t now = app.clock.unixMilliseconds();
@@ -87,7 +89,7 @@ MarketDataView marketData(const App& app, std::size_t index) {
     const crypto::Controller& c = app.crypto;
     MarketDataView view;
     view.network = c.venue == Venue::derive ? (c.network == VenueNetwork::live ? 1 : 0)
-                                            : (app.view.marketDataNetwork == DataNetwork::live ? 1 : 0);
+                                            : (app.view.liveNetwork() ? 1 : 0);
     const auto& markets = c.market_data.markets;
     if (index >= markets.size()) return view;
     const trading::crypto_model::Market& market = markets[index];

@@ -247,8 +247,8 @@ void marketList(App& app, double w, double h) {
     ink.text(Font::sans, Weight::medium, p.text, s.optionsOnly ? "Options" : "Markets", margin, titleTop,
              titleSize);
     if (w >= networkShownWidth) {
-        const bool live = derive ? c.network == trading::order_journal::VenueNetwork::live
-                                 : app.view.marketDataNetwork == DataNetwork::live;
+        const bool live =
+            derive ? c.network == trading::order_journal::VenueNetwork::live : app.view.liveNetwork();
         ink.textRight(Font::mono, Weight::medium, p.secondaryText,
                       app.session.offline ? "Offline"
                       : live              ? "Live"

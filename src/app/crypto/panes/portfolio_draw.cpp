@@ -18,7 +18,7 @@ base::Result<const char*> rpcPortfolio(App& app, const json::Value& arguments) {
             return base::fail(base::Error::PortfolioNotVisible);
     }
     // The snapshot without markets: offset 0, limit 0.
-    const std::string_view dataNetwork = app.view.marketDataNetwork == DataNetwork::live ? "live" : "testnet";
+    const std::string_view dataNetwork = app.view.liveNetwork() ? "live" : "testnet";
     const json::Value snapshot = TRY(crypto_rpc::snapshot(app, app.crypto, 0, 0, dataNetwork));
     return rpc::valueReply(app.rpc, snapshot);
 }

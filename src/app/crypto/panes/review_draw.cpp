@@ -4,6 +4,7 @@
 
 #include "app/crypto/panes/painter.hpp"
 #include "app/crypto/proposal.hpp"
+#include "base/clock_units.hpp"
 #include "boundary/action_offsets.hpp"
 #include "boundary/kesto.h"
 
@@ -21,7 +22,6 @@ using ui::Weight;
 
 // Below this much of its life a review can no longer be confirmed.
 constexpr std::uint64_t confirmMinimumMs = 1000;
-constexpr std::uint64_t millisecondsPerSecond = 1000;
 
 // Text sizes: the card's headlines and the price bound.
 constexpr double headlineSize = 12;
@@ -217,7 +217,7 @@ void review(App& app, double x, double y, double w) {
     const std::uint64_t now = crypto::millis();
     const std::uint64_t remaining = intent.expires_ms > now ? intent.expires_ms - now : 0;
     ink.text(Font::mono, Weight::regular, p.secondaryText,
-             "Review expires in " + std::to_string(remaining / millisecondsPerSecond) + "s", x, r,
+             "Review expires in " + std::to_string(remaining / base::clock_units::msPerSecond) + "s", x, r,
              captionSize);
     r += countdownHeight;
     const std::uint64_t later = crypto::millis();
