@@ -107,8 +107,11 @@ void RefreshLooks() {
 } // namespace
 
 void NativeControl::setPlainToolTip(std::optional<std::string> tip) {
+    // Declared again with every frame: only a new tip is escaped and handed to the widget.
+    if (tip == shownTip_) return;
     tooltip_ = tip.value_or(std::string{});
     asWidget()->setToolTip(tip ? PlainToolTip(FromUtf8(*tip)) : QString{});
+    shownTip_ = std::move(tip);
 }
 
 void NativeControl::setAlpha(double alpha) {

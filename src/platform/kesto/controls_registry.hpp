@@ -120,6 +120,7 @@ protected:
 
 private:
     std::string tooltip_;
+    std::optional<std::string> shownTip_; // as last handed to the widget; none: no tooltip
     double alpha_ = 1.0;
 };
 

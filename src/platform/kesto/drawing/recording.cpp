@@ -1,6 +1,7 @@
 #include "platform/kesto/drawing/recording.hpp"
 
 #include "boundary/kesto.h"
+#include "platform/kesto/canvas.hpp"
 #include "platform/kesto/drawing/frame.hpp"
 
 #include <algorithm>
@@ -12,8 +13,11 @@ namespace kesto::drawing {
 namespace {
 
 // A canvas whose frame holds a call that cannot be held (a chart's layers) most likely holds one
-// every frame: it is painted straight for about a second before it is recorded again.
+// every frame while it moves: it is painted straight for about a second before it is recorded
+// again, a second's worth of frames or a second of time, whichever ends first. An idle window
+// draws once a second, so counting frames alone would paint it straight for a minute.
 constexpr int straightFrames = 60;
+constexpr double straightSeconds = 1.0;
 
 Recorder* active = nullptr;
 std::uint64_t textGeneration = 0;
@@ -95,11 +99,12 @@ void Recorder::restore() {
 RecordScope::RecordScope(Recorder* recorder, const QTransform& device, double opacity) : outer_(active) {
     active = nullptr;
     if (recorder == nullptr) return;
-    if (recorder->straight_ > 0) {
+    if (recorder->straight_ > 0 && MediaSeconds() < recorder->straightUntil_) {
         --recorder->straight_;
         recorder->complete_ = false;
         return;
     }
+    recorder->straight_ = 0;
     recorder->calls_.clear();
     recorder->text_.clear();
     recorder->device_ = device;
@@ -176,6 +181,7 @@ void Release() {
     (void)paint(recorder->calls_, recorder->text_);
     recorder->complete_ = false;
     recorder->straight_ = straightFrames;
+    recorder->straightUntil_ = MediaSeconds() + straightSeconds;
 }
 
 void ForgetRecordedFrames() { ++textGeneration; }

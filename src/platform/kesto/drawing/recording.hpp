@@ -77,6 +77,7 @@ private:
     std::uint64_t generation_ = 0; // of the text layout the last frame was painted with
     bool complete_ = false;        // the last frame was held to its end and painted
     int straight_ = 0;             // frames left to paint straight after one that could not be held
+    double straightUntil_ = 0;     // media-clock seconds when painting straight ends at the latest
 };
 
 // Holds the drawing calls of the frame in `recorder` (null: painted straight) for the scope's

@@ -64,12 +64,24 @@ std::uint64_t keyHash(std::string_view text, double size, std::int32_t weight, s
     return h;
 }
 
+// The hash's multiplications carry bits upwards only, and a size's low mantissa bits are mostly
+// zero, so one text at many sizes differs in the high bits alone: they are folded down (the
+// finaliser of MurmurHash3) before the set is chosen, or those sizes would share one set.
+std::size_t setIndex(std::uint64_t hash) {
+    constexpr std::uint64_t mixer = 0xFF51AFD7ED558CCDull;
+    constexpr int fold = 33;
+    hash ^= hash >> fold;
+    hash *= mixer;
+    hash ^= hash >> fold;
+    return static_cast<std::size_t>(hash & (setCount - 1));
+}
+
 bool breaksLine(std::string_view text) { return text.find_first_of("\t\n\r") != std::string_view::npos; }
 
 Line* cachedLine(std::string_view text, std::int32_t weight, std::int32_t mono, double size) {
     if (text.size() > maxCachedBytes) return nullptr;
     const std::uint64_t hash = keyHash(text, size, weight, mono);
-    std::unique_ptr<Set>& kept = sets[((hash >> 29) ^ hash) & (setCount - 1)];
+    std::unique_ptr<Set>& kept = sets[setIndex(hash)];
     if (!kept) kept = std::make_unique<Set>();
     Line* set = kept->data();
     Line* victim = set;
@@ -215,5 +227,6 @@ extern "C" double kesto_text_width(int32_t weight, int32_t mono, const char* tex
 
 extern "C" double kesto_text_height(int32_t weight, int32_t mono, double size) {
     if (!std::isfinite(size)) return 0;
-    return measureText("M", weight, mono, size).height;
+    // A single line's height is the font's, whatever its text: nothing to lay out.
+    return Cached(weight, mono, size).metrics.height();
 }
