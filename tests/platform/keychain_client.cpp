@@ -10,6 +10,8 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    // As in the program, the crypto layer starts first, and connects to the key store meanwhile.
+    kesto_crypto_init(nullptr, nullptr, nullptr);
     if (argc == 4 && std::strcmp(argv[1], "nonce") == 0) {
         const int slot = std::atoi(argv[2]);
         const int count = std::atoi(argv[3]);

@@ -1,6 +1,7 @@
 #include "platform/kesto/crypto_keys_keychain.hpp"
 
 #include "base/utf8.hpp"
+#include "platform/kesto/warm_up.hpp"
 
 #include <libsecret/secret.h>
 
@@ -64,6 +65,20 @@ Error unavailable(std::string_view what, GError* raw) {
     return Error::KeychainUnavailable;
 }
 
+// Connects to the service as libsecret's own calls would, which keep that connection for later.
+// A service that cannot be reached is reported by the call that needed it.
+void connect() {
+    GError* error = nullptr;
+    if (SecretService* service = secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error))
+        g_object_unref(service);
+    if (error != nullptr) g_error_free(error);
+}
+
+WarmUp& connection() {
+    static WarmUp connecting{connect};
+    return connecting;
+}
+
 OwnedTable attributes(const ItemName& name, std::string_view address) {
     GHashTable* table = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
     g_hash_table_insert(table, g_strdup(serviceAttribute), g_strdup(name.service.c_str()));
@@ -106,7 +121,10 @@ Result<void> Item::readValue(std::span<std::uint8_t> out) {
     return {};
 }
 
+void StartConnecting() { connection(); }
+
 Result<std::optional<Item>> Find(const ItemName& name) {
+    connection().wait();
     GError* error = nullptr;
     const OwnedTable query = attributes(name, {});
     // Unlocking asks the user through the service's own prompt when the collection is locked.
@@ -132,6 +150,7 @@ Result<std::optional<Item>> Find(const ItemName& name) {
 
 Result<void> Store(const ItemName& name, std::string_view label, std::span<const std::uint8_t> value,
                    std::string_view address) {
+    connection().wait();
     const OwnedTable table = attributes(name, address);
     // secret_value_new copies the bytes into memory that libsecret wipes when the value goes.
     const OwnedValue secret{secret_value_new(reinterpret_cast<const gchar*>(value.data()),

@@ -39,6 +39,10 @@ private:
     void* retrievable_; // SecretRetrievable*, one reference owned
 };
 
+// Starts connecting to the service on a thread of its own, so that the first Find or Store,
+// which wait for it, finds the connection made. Safe to call more than once.
+void StartConnecting();
+
 // The one item of that name, or none. `KeychainUnavailable` when the service cannot be reached
 // or refuses; `InvalidRecord` when several items carry the name, since which of them is meant
 // cannot be told.
