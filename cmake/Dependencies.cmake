@@ -13,7 +13,9 @@ find_library(CRYPTOPP_ARCHIVE NAMES libcrypto++.a HINTS ${CRYPTOPP_LIBRARY_DIRS}
 add_library(qiv::cryptopp STATIC IMPORTED)
 set_target_properties(qiv::cryptopp PROPERTIES IMPORTED_LOCATION ${CRYPTOPP_ARCHIVE}
   INTERFACE_INCLUDE_DIRECTORIES "${CRYPTOPP_INCLUDE_DIRS}")
+pkg_check_modules(FONTCONFIG REQUIRED IMPORTED_TARGET fontconfig)
 pkg_check_modules(LIBSECRET REQUIRED IMPORTED_TARGET libsecret-1)
+pkg_check_modules(GLIB REQUIRED IMPORTED_TARGET glib-2.0)
 pkg_check_modules(POPPLER_CPP REQUIRED IMPORTED_TARGET poppler-cpp)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Network WebSockets)
 if(QIV_TESTS)

@@ -321,15 +321,28 @@ TEST_F(PrivateKeychain, LockFileMustBeThisUsersOwnFile) {
     EXPECT_EQ(kesto_crypto_nonce(0, 1), ::geteuid() == 0 ? 2u : 1u);
 }
 
+// No service on the bus, and no library to reach one with, fail trading alike.
 TEST(KeychainMissing, TradingSaysWhyAndTheStateFileStillWorks) {
-    const auto runs =
-        crypto_test::RunClients({"probe"}, "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/qiv-test-bus "
-                                           "QIV_KESTO_DATA_DIR=" +
-                                               (crypto_test::DataDirectory() / "probe").string());
-    ASSERT_TRUE(runs[0].succeeded) << runs[0].output;
-    EXPECT_THAT(runs[0].output, ::testing::HasSubstr("key 0\n"));
-    EXPECT_THAT(runs[0].output, ::testing::HasSubstr("reason The Secret Service is unavailable: "));
-    EXPECT_THAT(runs[0].output, ::testing::HasSubstr("state 1 13\n"));
+    struct Case {
+        const char* probe;
+        const char* environment;
+        const char* detail;
+    };
+    const Case cases[] = {
+        {"probe", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/qiv-test-bus ", ""},
+        {"probe libqiv-no-such-library.so.0", "", "libqiv-no-such-library.so.0: "},
+    };
+    for (const auto& [probe, environment, detail] : cases) {
+        SCOPED_TRACE(probe);
+        const auto runs =
+            crypto_test::RunClients({probe}, std::string{environment} + "QIV_KESTO_DATA_DIR=" +
+                                                 (crypto_test::DataDirectory() / "probe").string());
+        ASSERT_TRUE(runs[0].succeeded) << runs[0].output;
+        EXPECT_THAT(runs[0].output, ::testing::HasSubstr("key 0\n"));
+        EXPECT_THAT(runs[0].output,
+                    ::testing::HasSubstr(std::string{"reason The Secret Service is unavailable: "} + detail));
+        EXPECT_THAT(runs[0].output, ::testing::HasSubstr("state 1 13\n"));
+    }
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 // A second program for the key tests: draws nonces next to the test program, or shows what
 // the crypto calls do where no Secret Service answers.
 //   keychain_client nonce SLOT COUNT   prints COUNT nonces of SLOT (floor 1), one a line
-//   keychain_client probe              prints "key <1|0>", "reason <text>", "state <written> <read>"
+//   keychain_client probe [LIBRARY]    prints "key <1|0>", "reason <text>", "state <written> <read>";
+//                                      the key store loads LIBRARY in place of libsecret
 #include "boundary/kesto.h"
+#include "platform/kesto/crypto_keys_keychain.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +12,10 @@
 #include <string>
 
 int main(int argc, char** argv) {
+    const bool probing = (argc == 2 || argc == 3) && std::strcmp(argv[1], "probe") == 0;
+    if (probing && argc == 3) kesto::keychain::StartConnecting(argv[2]);
+    // As in the program, the crypto layer starts first, and connects to the key store meanwhile.
+    kesto_crypto_init(nullptr, nullptr, nullptr);
     if (argc == 4 && std::strcmp(argv[1], "nonce") == 0) {
         const int slot = std::atoi(argv[2]);
         const int count = std::atoi(argv[3]);
@@ -23,7 +29,7 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    if (argc == 2 && std::strcmp(argv[1], "probe") == 0) {
+    if (probing) {
         char address[43];
         std::printf("key %d\n", kesto_crypto_key(0, 0, 1, address, sizeof address));
         std::printf("reason %s\n", kesto_crypto_keychain_reason());
@@ -34,6 +40,6 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(kesto_crypto_state_read(state, sizeof state)));
         return 0;
     }
-    std::fprintf(stderr, "usage: keychain_client nonce SLOT COUNT | probe\n");
+    std::fprintf(stderr, "usage: keychain_client nonce SLOT COUNT | probe [LIBRARY]\n");
     return 2;
 }

@@ -12,6 +12,7 @@
 #include "platform/kesto/sidebar_spring.hpp"
 #include "platform/kesto/smoke.hpp"
 #include "platform/kesto/theme.hpp"
+#include "platform/kesto/warm_up.hpp"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -20,6 +21,8 @@
 #include <QScreen>
 #include <QSocketNotifier>
 #include <QTimer>
+
+#include <fontconfig/fontconfig.h>
 
 #include <clocale>
 #include <csignal>
@@ -241,6 +244,10 @@ void EnsureApplication() {
     static char* argv[] = {name, nullptr};
     QApplication::setApplicationName(QStringLiteral("qiv"));
     QApplication::setDesktopSettingsAware(true);
+    // Fontconfig reads its configuration and font caches on first use, which the application
+    // font below is; read while the application connects to the display, they cost no wait.
+    // The configuration it makes becomes the default one that Qt's own calls then find.
+    WarmUp fontconfig{[] { FcInit(); }};
     new QApplication(argc, argv);
     // Qt takes the user's locale for the whole C library; the core formats and parses numbers
     // and clock texts in the C locale.
@@ -249,6 +256,7 @@ void EnsureApplication() {
     QApplication::setStyle(QStringLiteral("Fusion"));
     theme::RememberDesktopPalette();
     // Menus, dialogs and controls speak in the interface font too.
+    fontconfig.wait();
     QApplication::setFont(fonts::MakeFont(0, 0, applicationFontSize));
     InstallCanvasAccessibility();
 }

@@ -1,11 +1,14 @@
 #include "platform/kesto/crypto_keys_keychain.hpp"
 
 #include "base/utf8.hpp"
+#include "platform/kesto/warm_up.hpp"
 
+#include <dlfcn.h>
 #include <libsecret/secret.h>
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <utility>
 
 namespace kesto::keychain {
@@ -32,10 +35,89 @@ const SecretSchema schema = {
     },
 };
 
+// The calls taken from libsecret, typed from its header so that each use is checked as if the
+// library were linked. g_object_unref comes with it: GObject is loaded only by libsecret.
+struct SecretCalls {
+    decltype(&::secret_service_get_sync) secret_service_get_sync = nullptr;
+    decltype(&::secret_password_searchv_sync) secret_password_searchv_sync = nullptr;
+    decltype(&::secret_password_storev_binary_sync) secret_password_storev_binary_sync = nullptr;
+    decltype(&::secret_retrievable_get_attributes) secret_retrievable_get_attributes = nullptr;
+    decltype(&::secret_retrievable_retrieve_secret_sync) secret_retrievable_retrieve_secret_sync = nullptr;
+    decltype(&::secret_value_new) secret_value_new = nullptr;
+    decltype(&::secret_value_get) secret_value_get = nullptr;
+    decltype(&::secret_value_unref) secret_value_unref = nullptr;
+    decltype(&::g_object_unref) g_object_unref = nullptr;
+};
+
+template <typename Function>
+bool take(void* library, Function*& call, const char* name) {
+    call = reinterpret_cast<Function*>(::dlsym(library, name));
+    return call != nullptr;
+}
+
+// libsecret, with GIO and the rest it brings, is loaded on the connecting thread rather than by
+// the program's loader before main. It stays loaded: GLib's types cannot be unloaded.
+class SecretLibrary {
+public:
+    explicit SecretLibrary(std::string file) : file_(std::move(file)), connecting_{[this] { connect(); }} {}
+
+    // The calls, or null when the library cannot be loaded; failure() then says why.
+    const SecretCalls* calls() {
+        std::call_once(opening_, [this] { open(); });
+        return loaded_ ? &calls_ : nullptr;
+    }
+    const std::string& failure() const { return failure_; }
+    void waitForConnection() { connecting_.wait(); }
+
+private:
+    void open() {
+        void* library = ::dlopen(file_.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (library == nullptr) {
+            const char* why = ::dlerror();
+            failure_ = why != nullptr ? why : file_;
+            return;
+        }
+#define QIV_TAKE(name) take(library, calls_.name, #name)
+        loaded_ = QIV_TAKE(secret_service_get_sync) && QIV_TAKE(secret_password_searchv_sync) &&
+                  QIV_TAKE(secret_password_storev_binary_sync) &&
+                  QIV_TAKE(secret_retrievable_get_attributes) &&
+                  QIV_TAKE(secret_retrievable_retrieve_secret_sync) && QIV_TAKE(secret_value_new) &&
+                  QIV_TAKE(secret_value_get) && QIV_TAKE(secret_value_unref) && QIV_TAKE(g_object_unref);
+#undef QIV_TAKE
+        if (!loaded_) failure_ = file_ + " lacks a call the key store needs";
+    }
+
+    // Connects to the service as libsecret's own calls would, which keep that connection for
+    // later. A service that cannot be reached is reported by the call that needed it.
+    void connect() {
+        const SecretCalls* secret = calls();
+        if (secret == nullptr) return;
+        GError* error = nullptr;
+        if (SecretService* service = secret->secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error))
+            secret->g_object_unref(service);
+        if (error != nullptr) g_error_free(error);
+    }
+
+    const std::string file_;
+    std::once_flag opening_;
+    bool loaded_ = false;
+    SecretCalls calls_;
+    std::string failure_;
+    WarmUp connecting_; // last: the thread starts once the rest is made, and is joined first
+};
+
+SecretLibrary& library(const char* file = secretLibrary) {
+    static SecretLibrary secret{file};
+    return secret;
+}
+
 std::string& reason() {
     static std::string text;
     return text;
 }
+
+// The calls of a library already loaded, which is so wherever an item exists.
+const SecretCalls& loaded() { return *library().calls(); }
 
 struct ErrorFree {
     void operator()(GError* error) const { g_error_free(error); }
@@ -45,23 +127,37 @@ struct TableUnref {
 };
 struct ValueUnref {
     // libsecret keeps values in memory that it wipes on release.
-    void operator()(SecretValue* value) const { secret_value_unref(value); }
+    void operator()(SecretValue* value) const { loaded().secret_value_unref(value); }
 };
 using OwnedError = std::unique_ptr<GError, ErrorFree>;
 using OwnedTable = std::unique_ptr<GHashTable, TableUnref>;
 using OwnedValue = std::unique_ptr<SecretValue, ValueUnref>;
 
-// The service's failure as the reason; its message is outside text, so it is made one plain line.
-Error unavailable(std::string_view what, GError* raw) {
-    const OwnedError error{raw};
+// The failure as the reason; its detail is outside text, so it is made one plain line.
+Error unavailable(std::string_view what, std::string_view detail) {
     std::string sentence{what};
-    if (error != nullptr && error->message != nullptr) {
+    if (!detail.empty()) {
         sentence += ": ";
-        for (const char c : std::string_view{error->message})
-            sentence += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+        for (const char c : detail) sentence += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
     }
     SetReason(base::utf8::valid(sentence) ? std::string_view{sentence} : what);
     return Error::KeychainUnavailable;
+}
+
+Error unavailable(std::string_view what, GError* raw) {
+    const OwnedError error{raw};
+    return unavailable(what, error != nullptr && error->message != nullptr ? std::string_view{error->message}
+                                                                           : std::string_view{});
+}
+
+// The calls once the connection made ahead has been waited for. A library that cannot be loaded
+// fails as a service that cannot be reached, under `what`.
+Result<const SecretCalls*> ready(std::string_view what) {
+    SecretLibrary& secret = library();
+    secret.waitForConnection();
+    const SecretCalls* calls = secret.calls();
+    if (calls == nullptr) return fail(unavailable(what, secret.failure()));
+    return calls;
 }
 
 OwnedTable attributes(const ItemName& name, std::string_view address) {
@@ -79,11 +175,12 @@ OwnedTable attributes(const ItemName& name, std::string_view address) {
 Item::Item(Item&& other) noexcept : retrievable_(std::exchange(other.retrievable_, nullptr)) {}
 
 Item::~Item() {
-    if (retrievable_ != nullptr) g_object_unref(retrievable_);
+    if (retrievable_ != nullptr) loaded().g_object_unref(retrievable_);
 }
 
 std::optional<std::string> Item::address() const {
-    const OwnedTable table{secret_retrievable_get_attributes(static_cast<SecretRetrievable*>(retrievable_))};
+    const OwnedTable table{
+        loaded().secret_retrievable_get_attributes(static_cast<SecretRetrievable*>(retrievable_))};
     if (table == nullptr) return std::nullopt;
     const auto* value = static_cast<const char*>(g_hash_table_lookup(table.get(), addressAttribute));
     if (value == nullptr) return std::nullopt;
@@ -91,12 +188,13 @@ std::optional<std::string> Item::address() const {
 }
 
 Result<void> Item::readValue(std::span<std::uint8_t> out) {
+    const SecretCalls& secret = loaded();
     GError* error = nullptr;
-    const OwnedValue value{secret_retrievable_retrieve_secret_sync(
+    const OwnedValue value{secret.secret_retrievable_retrieve_secret_sync(
         static_cast<SecretRetrievable*>(retrievable_), nullptr, &error)};
     if (value == nullptr) return fail(unavailable("The Keychain item cannot be read", error));
     gsize length = 0;
-    const gchar* bytes = secret_value_get(value.get(), &length);
+    const gchar* bytes = secret.secret_value_get(value.get(), &length);
     if (bytes == nullptr || length != out.size()) {
         SetReason("The Keychain item holds a value of the wrong size");
         return fail(Error::InvalidRecord);
@@ -106,20 +204,26 @@ Result<void> Item::readValue(std::span<std::uint8_t> out) {
     return {};
 }
 
+void StartConnecting(const char* file) { library(file); }
+
 Result<std::optional<Item>> Find(const ItemName& name) {
+    constexpr std::string_view unreachable = "The Secret Service is unavailable";
+    const auto loadedCalls = ready(unreachable);
+    if (!loadedCalls) return fail(loadedCalls.error());
+    const SecretCalls* secret = *loadedCalls;
     GError* error = nullptr;
     const OwnedTable query = attributes(name, {});
     // Unlocking asks the user through the service's own prompt when the collection is locked.
-    GList* found = secret_password_searchv_sync(
+    GList* found = secret->secret_password_searchv_sync(
         &schema, query.get(), static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK),
         nullptr, &error);
     if (error != nullptr) {
-        g_list_free_full(found, g_object_unref);
-        return fail(unavailable("The Secret Service is unavailable", error));
+        g_list_free_full(found, secret->g_object_unref);
+        return fail(unavailable(unreachable, error));
     }
     const guint count = g_list_length(found);
     if (count > 1) {
-        g_list_free_full(found, g_object_unref);
+        g_list_free_full(found, secret->g_object_unref);
         SetReason("Several Keychain items share one name");
         return fail(Error::InvalidRecord);
     }
@@ -132,15 +236,20 @@ Result<std::optional<Item>> Find(const ItemName& name) {
 
 Result<void> Store(const ItemName& name, std::string_view label, std::span<const std::uint8_t> value,
                    std::string_view address) {
+    constexpr std::string_view refused = "The Keychain refused to store the item";
+    const auto loadedCalls = ready(refused);
+    if (!loadedCalls) return fail(loadedCalls.error());
+    const SecretCalls* calls = *loadedCalls;
     const OwnedTable table = attributes(name, address);
     // secret_value_new copies the bytes into memory that libsecret wipes when the value goes.
-    const OwnedValue secret{secret_value_new(reinterpret_cast<const gchar*>(value.data()),
-                                             static_cast<gssize>(value.size()), "application/octet-stream")};
+    const OwnedValue secret{calls->secret_value_new(reinterpret_cast<const gchar*>(value.data()),
+                                                    static_cast<gssize>(value.size()),
+                                                    "application/octet-stream")};
     const std::string labelText{label};
     GError* error = nullptr;
-    if (!secret_password_storev_binary_sync(&schema, table.get(), SECRET_COLLECTION_DEFAULT,
-                                            labelText.c_str(), secret.get(), nullptr, &error)) {
-        return fail(unavailable("The Keychain refused to store the item", error));
+    if (!calls->secret_password_storev_binary_sync(&schema, table.get(), SECRET_COLLECTION_DEFAULT,
+                                                   labelText.c_str(), secret.get(), nullptr, &error)) {
+        return fail(unavailable(refused, error));
     }
     ClearReason();
     return {};

@@ -1,6 +1,7 @@
 #include "platform/kesto/crypto_transport/venue_transport.hpp"
 
 #include "platform/kesto/crypto_keys.hpp"
+#include "platform/kesto/crypto_keys_keychain.hpp"
 #include "platform/kesto/crypto_transport/one_shot_post.hpp"
 #include "platform/kesto/native.hpp"
 
@@ -73,6 +74,8 @@ extern "C" void kesto_crypto_init(KestoCryptoReceived received, KestoCryptoWalle
     callbacks = {.received = received, .walletReceived = walletReceived, .address = address};
     // New trading keys are named by the core's address function.
     crypto_keys::SetAddressCallback(address);
+    // Crypto start asks the key store for the agent key; the connection to it is made meanwhile.
+    keychain::StartConnecting();
 }
 
 extern "C" void kesto_crypto_request(int32_t venue, int32_t network, const char* path, const char* body,
