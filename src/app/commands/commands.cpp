@@ -256,7 +256,7 @@ base::Result<void> runParsed(App& app, std::string_view text, std::string_view n
 } // namespace
 
 base::Result<void> openOptions(App& app) {
-    TRY(crypto::crypto::useVenue(app, trading::order_journal::Venue::derive));
+    TRY(crypto::crypto::setVenue(app.crypto, trading::order_journal::Venue::derive));
     TRY(openCryptoPane(app, CryptoView::markets));
     app.cryptoUi.optionsOnly = true;
     app.panes.bound.listOffset = 0;

@@ -6,6 +6,7 @@
 #include "app/crypto/journal.hpp"
 #include "app/crypto/markets.hpp"
 #include "app/crypto/proposal.hpp"
+#include "app/crypto/review.hpp"
 #include "app/crypto/venue_stream.hpp"
 #include "app/crypto/wallet.hpp"
 #include "app/shell/app.hpp"
@@ -321,7 +322,7 @@ base::Result<void> setNetwork(Controller& c, VenueNetwork network) {
 
 base::Result<void> changedScope(Controller& c) {
     c.proposal.reset();
-    if (c.leave_scope) c.leave_scope();
+    leaveScope(c);
     c.approval = {};
     c.awaiting_verification = false;
     ++c.generation;
@@ -345,6 +346,19 @@ base::Result<void> changedScope(Controller& c) {
     redraw();
     if (c.offline) return {};
     return markets::refreshMarkets(c);
+}
+
+void resetTicket(Controller& c) {
+    c.ticket = defaultTicket;
+    c.proposal.reset();
+    c.ticket_leverage = {};
+    ticketChanged(c);
+}
+
+void leaveScope(Controller& c) {
+    kesto_crypto_disconnect();
+    resetTicket(c);
+    c.market_filter = {};
 }
 
 void clearNewestApplied(Controller& c) { c.newest_applied = {}; }

@@ -267,6 +267,10 @@ struct Controller {
 
     // The order ticket of the selected market, at its defaults: a limit order, 50 bps of slippage.
     trading::crypto_model::OrderDraft ticket = defaultTicket;
+    // The ticket's leverage multiplier as typed, reviewed as a leverage change of its own.
+    Text<8> ticket_leverage;
+    // The market list's search text; a new scope lists its markets unfiltered.
+    Text<96> market_filter;
     // The agent's staged plan, reviewed in place of the ticket while it is active.
     std::optional<trading::trade_proposal::Plan> proposal;
     ProposalLeverage proposal_leverage;
@@ -285,11 +289,6 @@ struct Controller {
     // Registers the active venue markets that the security registry does not know yet, so that
     // each can be named like any other security.
     std::function<base::Result<void>(std::span<const trading::crypto_model::Market>)> register_markets;
-    // Returns the order ticket to its defaults.
-    std::function<void()> reset_ticket;
-    // What a change of scope or perp dex leaves behind, whichever path made it: closes the wallet
-    // page, returns the ticket to its defaults and clears the market filter.
-    std::function<void()> leave_scope;
     // The time the controller is held at, media seconds and Unix milliseconds; none reads the
     // steady and system clocks.
     std::optional<trading::order_review::Clock> held_clock;
@@ -326,6 +325,12 @@ base::Result<void> journalUsable(const Controller& c);
 std::string journalHoldText(const JournalHold& hold);
 // Resets what belonged to the previous scope after the venue or network changed.
 base::Result<void> changedScope(Controller& c);
+// Returns the order ticket and its leverage entry to their defaults, without the plan staged for
+// the previous market or scope.
+void resetTicket(Controller& c);
+// What a change of scope or perp dex leaves behind, whichever path made it: closes the wallet
+// page, returns the ticket to its defaults and clears the market filter.
+void leaveScope(Controller& c);
 base::Result<void> setVenue(Controller& c, Venue venue);
 // Nothing for the current network; `ReconcilePendingOrderBeforeChangingNetwork` while the scope's
 // order is unsettled; otherwise the other network's scope with live trading locked.

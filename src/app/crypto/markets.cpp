@@ -113,10 +113,7 @@ base::Result<void> setDex(Controller& c, std::size_t index) {
     data.selected.reset();
     c.selected_market.reset();
     data.candles.clear();
-    if (c.leave_scope)
-        c.leave_scope();
-    else if (c.reset_ticket)
-        c.reset_ticket();
+    leaveScope(c);
     return refreshMarkets(c);
 }
 
@@ -124,7 +121,7 @@ void selectMarketState(Controller& c, std::size_t index) {
     auto& data = c.market_data;
     data.selected = index;
     c.selected_market = data.markets[index].name;
-    if (c.reset_ticket) c.reset_ticket();
+    resetTicket(c);
     ++c.owner_epoch;
     ++c.revision;
     venue_stream::closeStream(c);

@@ -74,16 +74,8 @@ base::Result<void> start(App& app) {
     crypto::Controller& c = app.crypto;
     // One start per process; nothing of an earlier controller carries over.
     c = crypto::Controller{};
-    // A new market or scope starts from the ticket's defaults, without the plan staged for the
-    // previous one.
-    c.reset_ticket = [&app] { crypto::resetTicket(app); };
     c.register_markets = [&app](std::span<const trading::crypto_model::Market> markets) {
         return security_lookup::registerVenueMarkets(app, markets);
-    };
-    c.leave_scope = [&app] {
-        kesto_crypto_disconnect();
-        crypto::resetTicket(app);
-        app.cryptoUi.marketFilter = {};
     };
     // A stored review is shown in the crypto pane's Trade mode, which the focused pane keeps.
     c.show_review = [&app] {

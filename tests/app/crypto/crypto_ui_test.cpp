@@ -187,7 +187,7 @@ TEST_F(CryptoPanes, TestWalletIsOfferedOnlyWhereItCanBeMade) {
 }
 
 TEST_F(CryptoPanes, ActionsRefuseWhatTheyMayNotDo) {
-    ui().leverage = *trading::order_journal::Text<8>::from("256");
+    c().ticket_leverage = *trading::order_journal::Text<8>::from("256");
     const std::pair<ui::ActionId, Error> cases[] = {
         {16057, Error::InvalidLeverage},        {16029, Error::SelectLiveFirst},
         {16010, Error::UnknownCryptoAction},    {16014, Error::UnknownCryptoAction},
@@ -196,7 +196,7 @@ TEST_F(CryptoPanes, ActionsRefuseWhatTheyMayNotDo) {
         {15201, Error::VolatilityPaneRequired}, {15399, Error::VolatilityPaneRequired},
     };
     for (const auto& [id, error] : cases) EXPECT_EQ(press(id).error(), error) << id;
-    ui().leverage = {};
+    c().ticket_leverage = {};
     EXPECT_EQ(press(16057).error(), Error::InvalidLeverage);
     EXPECT_EQ(press(16029, true).error(), Error::LiveEnableRequiresUser);
     EXPECT_THAT(press(15400), testing::Optional(false));

@@ -48,17 +48,17 @@ TEST_F(AppTest, LeavingAScopeLeavesNothingOfItBehind) {
     crypto::Controller& c = app->crypto;
     const auto dirty = [&] {
         ASSERT_TRUE(c.ticket.size.set("3"));
-        ASSERT_TRUE(app->cryptoUi.marketFilter.set("ETH"));
+        ASSERT_TRUE(c.market_filter.set("ETH"));
         recording_kesto::reset();
     };
     const auto leftBehind = [&] {
-        return !c.ticket.size.empty() || !app->cryptoUi.marketFilter.empty() ||
+        return !c.ticket.size.empty() || !c.market_filter.empty() ||
                recording_kesto::callsOf(Kind::cryptoDisconnect).empty();
     };
     dirty();
     ASSERT_TRUE(crypto::handleAction(*app, 16000, false)) << "testnet, already chosen";
     EXPECT_EQ(c.ticket.size.view(), "3");
-    EXPECT_EQ(app->cryptoUi.marketFilter.view(), "ETH");
+    EXPECT_EQ(c.market_filter.view(), "ETH");
     const std::pair<std::string_view, std::function<base::Result<void>()>> paths[] = {
         {"network", [&] { return crypto::setNetwork(c, crypto::VenueNetwork::live); }},
         {"venue", [&] { return crypto::setVenue(c, crypto::Venue::derive); }},

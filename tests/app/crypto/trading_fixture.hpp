@@ -116,6 +116,8 @@ protected:
         ASSERT_TRUE(crypto::applyLiveConsent(c(), crypto::consentScope(c()), true, crypto::Origin::user));
         c().portfolio.last_refresh = clock().media;
         selectMarket("BTC", 3);
+        // The new network's scope starts from the ticket's defaults.
+        ticket("0.01", "100");
     }
 
     trading::order_journal::OrderIntent& intent() { return crypto::currentScope(c()).intent; }

@@ -151,10 +151,9 @@ Result openVenueSite(const Controller& c) {
 }
 
 Result reviewManualLeverage(const App& app, Controller& c) {
-    const crypto_ui::State& ui = app.cryptoUi;
-    const std::optional<std::uint64_t> value = decimal(ui.leverage.view());
+    const std::optional<std::uint64_t> value = decimal(c.ticket_leverage.view());
     if (!value || *value > 255) return fail(Error::InvalidLeverage);
-    return done(reviewLeverage(c, static_cast<std::uint8_t>(*value), ui.crossMargin));
+    return done(reviewLeverage(c, static_cast<std::uint8_t>(*value), app.cryptoUi.crossMargin));
 }
 
 Result proposalAction(Controller& c, ui::ActionId action) {
@@ -228,14 +227,12 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
                                  : trading::order_journal::VenueNetwork::testnet;
         if (network == c.network) return true;
         TRY(setNetwork(c, network));
-        resetTicket(app);
         return true;
     }
     case control(CryptoPane::hyperliquid):
     case control(CryptoPane::derive):
-        TRY(useVenue(app, action == control(CryptoPane::derive)
-                              ? trading::order_journal::Venue::derive
-                              : trading::order_journal::Venue::hyperliquid));
+        TRY(setVenue(c, action == control(CryptoPane::derive) ? trading::order_journal::Venue::derive
+                                                              : trading::order_journal::Venue::hyperliquid));
         return true;
     case control(CryptoPane::connect):
         return done(connect(c));
@@ -356,22 +353,6 @@ base::Result<bool> escapeReview(Controller& c) {
     return true;
 }
 
-base::Result<void> useVenue(App& app, trading::order_journal::Venue venue) {
-    Controller& c = app.crypto;
-    if (c.venue == venue) return {};
-    TRY(setVenue(c, venue));
-    resetTicket(app);
-    return {};
-}
-
-void resetTicket(App& app) {
-    Controller& c = app.crypto;
-    c.ticket = defaultTicket;
-    c.proposal.reset();
-    app.cryptoUi.leverage = {};
-    ticketChanged(c);
-}
-
 base::Result<void> runCryptoOperation(App& app, ui::ActionId action) {
     TRY(handleAction(app, action, false));
     return {};
@@ -385,7 +366,7 @@ base::Result<bool> field(App& app, std::string_view name, std::string_view value
     crypto_ui::State& ui = app.cryptoUi;
     const std::string_view key = name.substr(prefix.size());
     if (key == "market") {
-        TRY(setText(ui.marketFilter, value));
+        TRY(setText(c.market_filter, value));
         app.panes.bound.listOffset = 0;
         return true;
     }
@@ -403,7 +384,7 @@ base::Result<bool> field(App& app, std::string_view name, std::string_view value
     else if (key == "fee")
         TRY(setText(c.ticket.maxFee, value));
     else if (key == "leverage")
-        TRY(setText(ui.leverage, value));
+        TRY(setText(c.ticket_leverage, value));
     else if (key == "owner")
         TRY(setText(ui.watchAddress, value));
     else if (key == "subaccount") {
@@ -465,7 +446,7 @@ base::Result<void> cryptoSelect(App& app, std::string_view text) {
     if (!found) return crypto::markets::selectContract(c, text);
     const std::optional<std::string_view> contract = app.registry.record(*found).contract;
     if (!contract) return base::fail(base::Error::NoCryptoContract);
-    TRY(crypto::crypto::useVenue(app, trading::order_journal::Venue::hyperliquid));
+    TRY(crypto::crypto::setVenue(c, trading::order_journal::Venue::hyperliquid));
     return crypto::markets::selectContract(c, *contract);
 }
 

@@ -32,15 +32,9 @@ base::Result<bool> input(App& app, ui::ActionId action, std::string_view text);
 // linked. `automated` is set while an agent request is dispatched.
 base::Result<bool> handleAction(App& app, ui::ActionId action, bool automated);
 
-// The ticket at its defaults, without a staged plan and with its leverage text empty: after the
-// venue scope changed or a market was selected (the controller's reset_ticket).
-void resetTicket(App& app);
-
 // The command words' share: "ESC" drops a waiting review and persists (true when there was one);
-// a venue switch that refuses while an order is in flight; the account and wallet operations by
-// their action.
+// the account and wallet operations by their action.
 base::Result<bool> escapeReview(Controller& c);
-base::Result<void> useVenue(App& app, trading::order_journal::Venue venue);
 base::Result<void> runCryptoOperation(App& app, ui::ActionId action);
 
 } // namespace app::crypto::crypto

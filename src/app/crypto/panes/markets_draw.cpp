@@ -172,7 +172,7 @@ std::string detailText(const MarketDataView& v, bool derive, double w) {
 std::size_t filteredInto(const App& app, std::uint64_t start, bool optionsOnly,
                          std::span<std::uint64_t> out) {
     const Controller& c = app.crypto;
-    const std::string_view filter = app.cryptoUi.marketFilter.view();
+    const std::string_view filter = c.market_filter.view();
     std::size_t written = 0;
     std::uint64_t passing = 0;
     for (std::size_t i = 0; i < c.market_data.markets.size() && written < out.size(); ++i) {
@@ -195,7 +195,7 @@ std::uint64_t filteredCount(const App& app) {
     const State& s = app.cryptoUi;
     return static_cast<std::uint64_t>(
         std::count_if(c.market_data.markets.begin(), c.market_data.markets.end(), [&](const auto& market) {
-            return passes(market, s.optionsOnly, s.marketFilter.view());
+            return passes(market, s.optionsOnly, c.market_filter.view());
         }));
 }
 
@@ -262,7 +262,7 @@ void marketList(App& app, double w, double h) {
     } else {
         dexChoice(app, margin, choiceTop, std::max(w - 2.0 * margin, 1.0));
     }
-    ink.input(action_range::id(CryptoPane::market), s.marketFilter.view(), "Search markets",
+    ink.input(action_range::id(CryptoPane::market), c.market_filter.view(), "Search markets",
               {margin, searchTop, std::max(w - searchReserve, 1.0), searchHeight});
     button(app, action_range::id(CryptoPane::refreshMarkets), "Refresh", false, w - refreshRight, searchTop,
            refreshWidth);

@@ -129,8 +129,6 @@ struct State {
     bool leveragePanel = false;
     bool crossMargin = false;
     Address watchAddress;
-    Text<96> marketFilter;
-    Text<8> leverage;
     // The market indices of the rows the market list drew last.
     std::vector<std::uint64_t> visibleRows;
     std::array<MarketPulse, pulseSlots> pulses{};

@@ -202,7 +202,7 @@ void leveragePanel(App& app, double x, double y, double w) {
     if (const trading::crypto_model::Market* market = markets::selectedMarket(c))
         ink.text(Font::mono, Weight::regular, p.secondaryText,
                  "Venue maximum " + std::to_string(market->maxLeverage) + "x", x, y + maximumTop, lineSize);
-    ink.input(action_range::id(CryptoPane::leverage), s.leverage.view(), "Leverage multiplier",
+    ink.input(action_range::id(CryptoPane::leverage), c.ticket_leverage.view(), "Leverage multiplier",
               {x, y + leverageFieldTop, w, inputHeight});
     ink.button(action_range::id(CryptoPane::crossMargin), s.crossMargin ? "Cross margin" : "Isolated margin",
                s.crossMargin, x, y + marginButtonTop, w);
