@@ -322,11 +322,11 @@ base::Result<void> setNetwork(Controller& c, VenueNetwork network) {
 
 base::Result<void> changedScope(Controller& c) {
     c.proposal.reset();
-    leaveScope(c);
     c.approval = {};
     c.awaiting_verification = false;
     ++c.generation;
     ++c.owner_epoch;
+    kesto_crypto_disconnect();
     c.selected_market.reset();
     c.market_data = {};
     account::resetAccount(c);
@@ -334,9 +334,11 @@ base::Result<void> changedScope(Controller& c) {
     c.event_counters = {};
     clearNewestApplied(c);
     venue_stream::closeStream(c);
+    resetTicket(c);
     loadAgent(c);
     c.owner = currentScope(c).owner;
     relockLive(c);
+    c.market_filter = {};
     // A held journal is left as it is; the scope change itself is only in memory.
     if (!c.journal_hold) TRY(persist(c));
     if (c.journal_hold)

@@ -328,9 +328,12 @@ base::Result<void> changedScope(Controller& c);
 // Returns the order ticket and its leverage entry to their defaults, without the plan staged for
 // the previous market or scope.
 void resetTicket(Controller& c);
-// What a change of scope or perp dex leaves behind, whichever path made it: closes the wallet
-// page, returns the ticket to its defaults and clears the market filter.
+// What a change of perp dex leaves behind: closes the wallet page, returns the ticket to its
+// defaults and clears the market filter. A change of scope takes the same three steps, each at
+// its own place in changedScope's order.
 void leaveScope(Controller& c);
+// Nothing for the current venue; `ReconcilePendingOrderBeforeChangingVenue` while the scope's
+// order is unsettled; otherwise the other venue's scope with live trading locked.
 base::Result<void> setVenue(Controller& c, Venue venue);
 // Nothing for the current network; `ReconcilePendingOrderBeforeChangingNetwork` while the scope's
 // order is unsettled; otherwise the other network's scope with live trading locked.
