@@ -42,10 +42,10 @@ private:
 // libsecret by its run-time name, loaded when the key store first connects.
 inline constexpr const char* secretLibrary = "libsecret-1.so.0";
 
-// Loads `library` and connects to the service on a thread of its own, so that the first Find or
+// Loads `file` and connects to the service on a thread of its own, so that the first Find or
 // Store, which wait for it, finds both done. The first call names the library; later calls only
 // return. A library that cannot be loaded fails every call as a service that cannot be reached.
-void StartConnecting(const char* library = secretLibrary);
+void StartConnecting(const char* file = secretLibrary);
 
 // The one item of that name, or none. `KeychainUnavailable` when the service cannot be reached
 // or refuses; `InvalidRecord` when several items carry the name, since which of them is meant

@@ -4,18 +4,19 @@
 
 #include <system_error>
 #include <thread>
-#include <utility>
 
 namespace kesto {
 
 class WarmUp {
 public:
-    // Starts `work`. Without a thread to spare it is left undone: its first user does it anyway.
+    // Starts `work`. Without a thread to spare it runs here and now, as its first user would.
     template <typename Work>
-    explicit WarmUp(Work&& work) {
+    explicit WarmUp(Work work) {
         try {
-            thread_ = std::thread{std::forward<Work>(work)};
-        } catch (const std::system_error&) {}
+            thread_ = std::thread{work};
+        } catch (const std::system_error&) {
+            work();
+        }
     }
     WarmUp(const WarmUp&) = delete;
     WarmUp& operator=(const WarmUp&) = delete;
