@@ -14,6 +14,9 @@ namespace {
 using base::clock_units::msPerSecond;
 using orderflow::maxTime;
 
+// The burst test's window in whole seconds: the current one and the one before it.
+constexpr std::uint64_t burstWindowSeconds = volume_burst_window_ms / msPerSecond;
+
 void putLittleEndian(char* out, std::uint64_t value) {
     for (int i = 0; i < 8; ++i) out[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
@@ -120,22 +123,23 @@ Result<void> Radar::trade(const orderflow::Trade& trade, std::uint64_t receiptMs
     if (!std::isfinite(sum)) return base::fail(Error::InvalidActivityValue);
     bucket = {second, sum};
 
+    // A trade older than both windows of the burst test changes neither sum.
     const std::uint64_t latest = latestTrade_ / msPerSecond;
-    if (latest < start_ / msPerSecond + burstWarmUpSeconds || latest - second > 19) return {};
+    if (latest < start_ / msPerSecond + burstWarmUpSeconds || latest - second >= 2 * burstWindowSeconds)
+        return {};
     return burst(receiptMs);
 }
 
 Result<void> Radar::burst(std::uint64_t receiptMs) {
     const std::uint64_t latest = latestTrade_ / msPerSecond;
-    const std::uint64_t window = volume_burst_window_ms / msPerSecond;
     double current = 0;
     double previous = 0;
     for (const Bucket& bucket : buckets_) {
         if (bucket.second > latest) continue;
         const std::uint64_t age = latest - bucket.second;
-        if (age < window)
+        if (age < burstWindowSeconds)
             current += bucket.notional;
-        else if (age < 2 * window)
+        else if (age < 2 * burstWindowSeconds)
             previous += bucket.notional;
     }
 

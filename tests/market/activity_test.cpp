@@ -69,6 +69,17 @@ TEST(Radar, ABurstThatNoLongerHoldsIsRemoved) {
     EXPECT_EQ(count(radar, EventKind::large_trade), 2u);
 }
 
+TEST(Radar, ALateTradeOutsideBothWindowsLeavesTheBurst) {
+    Radar radar{identity(), t0};
+    feed(radar, trade(t0 + 30000, 1, 100, 3)); // current 300, previous 0
+    // 20 s before the latest second: in neither window, so the test is not run again.
+    feed(radar, trade(t0 + 10000, 2, 100, 2));
+    EXPECT_EQ(count(radar, EventKind::volume_burst), 1u);
+    // 19 s before it: the earlier window, where previous 200 undoes the burst.
+    feed(radar, trade(t0 + 11000, 3, 100, 2));
+    EXPECT_EQ(count(radar, EventKind::volume_burst), 0u);
+}
+
 TEST(Radar, KeepsTheLargestTradesOfTheWindow) {
     Radar radar{identity(), t0};
     for (std::uint64_t i = 0; i < radar_events_per_kind_per_contract; ++i)
