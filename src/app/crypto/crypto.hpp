@@ -271,6 +271,8 @@ struct Controller {
     Text<8> ticket_leverage;
     // The market list's search text; a new scope lists its markets unfiltered.
     Text<96> market_filter;
+    // The Wallets section's watch-address field; a new local test wallet fills it with its address.
+    Address watch_address;
     // The agent's staged plan, reviewed in place of the ticket while it is active.
     std::optional<trading::trade_proposal::Plan> proposal;
     ProposalLeverage proposal_leverage;
@@ -295,8 +297,6 @@ struct Controller {
     // Shows a stored review: the crypto pane switches to its trade view and the focused pane
     // keeps that view.
     std::function<void()> show_review;
-    // Fills the Wallets section's watch-address field, as a new local test wallet does.
-    std::function<void(const Address& address)> show_owner;
 };
 
 // The native layer's venue reply and wallet page callbacks.

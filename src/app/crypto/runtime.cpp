@@ -82,7 +82,6 @@ base::Result<void> start(App& app) {
         app.commands.cryptoView = commands::CryptoView::summary;
         pane_actions::syncFocused(app);
     };
-    c.show_owner = [&app](const crypto::Address& address) { app.cryptoUi.watchAddress = address; };
     // A journal that could not be loaded is held rather than failed: the status says why, and
     // everything but trading goes on.
     if (auto initialised = crypto::init(c, app.status, app.session.offline, exports::cryptoCallbacks());

@@ -62,7 +62,7 @@ base::Result<void> createTestWallet(Controller& c) {
     scope.owner = address;
     scope.local = true;
     c.owner = address;
-    if (c.show_owner) c.show_owner(address);
+    c.watch_address = c.owner;
     c.agent = address;
     c.agent_verified = true;
     ++c.revision;

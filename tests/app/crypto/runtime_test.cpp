@@ -170,7 +170,7 @@ TEST_F(AppTest, ATestWalletFillsTheWatchAddressField) {
     ASSERT_TRUE(crypto::currentScope(c).owner.empty());
     ASSERT_TRUE(crypto::handleAction(*app, 16009, false));
     EXPECT_FALSE(crypto::currentScope(c).owner.empty());
-    EXPECT_EQ(app->cryptoUi.watchAddress.view(), crypto::currentScope(c).owner.view());
+    EXPECT_EQ(c.watch_address.view(), crypto::currentScope(c).owner.view());
 }
 
 } // namespace

@@ -237,7 +237,7 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
     case control(CryptoPane::connect):
         return done(connect(c));
     case control(CryptoPane::watch): {
-        const std::string address{ui.watchAddress.view()};
+        const std::string address{c.watch_address.view()};
         return done(watch(c, address));
     }
     case control(CryptoPane::disconnect):
@@ -363,7 +363,6 @@ base::Result<bool> field(App& app, std::string_view name, std::string_view value
     Controller& c = app.crypto;
     // Every field edit is a change the agent snapshot and the controls' tokens see.
     ++c.revision;
-    crypto_ui::State& ui = app.cryptoUi;
     const std::string_view key = name.substr(prefix.size());
     if (key == "market") {
         TRY(setText(c.market_filter, value));
@@ -386,7 +385,7 @@ base::Result<bool> field(App& app, std::string_view name, std::string_view value
     else if (key == "leverage")
         TRY(setText(c.ticket_leverage, value));
     else if (key == "owner")
-        TRY(setText(ui.watchAddress, value));
+        TRY(setText(c.watch_address, value));
     else if (key == "subaccount") {
         // Only a real change drops a waiting review; setSubaccount decides.
         TRY(setSubaccount(c, value));

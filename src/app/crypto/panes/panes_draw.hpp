@@ -128,7 +128,6 @@ struct State {
     bool optionsOnly = false;
     bool leveragePanel = false;
     bool crossMargin = false;
-    Address watchAddress;
     // The market indices of the rows the market list drew last.
     std::vector<std::uint64_t> visibleRows;
     std::array<MarketPulse, pulseSlots> pulses{};

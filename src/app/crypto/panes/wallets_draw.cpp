@@ -43,7 +43,6 @@ constexpr double headingHeight = 26;
 
 double drawWalletsSection(App& app, double x, double y, double w) {
     const Controller& c = app.crypto;
-    const crypto_ui::State& s = app.cryptoUi;
     const paint::Ink ink{app};
     const auto& p = ink.palette();
     const bool live = c.network == VenueNetwork::live;
@@ -100,7 +99,7 @@ double drawWalletsSection(App& app, double x, double y, double w) {
                app.actions.walletsForm, x + half + columnGap, r, half);
     r += rowGap;
     if (app.actions.walletsForm) {
-        ink.input(action_range::id(CryptoPane::owner), s.watchAddress.view(),
+        ink.input(action_range::id(CryptoPane::owner), c.watch_address.view(),
                   "0x\u2026 public wallet address",
                   {x, r, std::max(w - watchFieldReserve, 1.0), inputHeight});
         ink.button(action_range::id(CryptoPane::watch), "Watch", false,
