@@ -303,6 +303,46 @@ TEST_F(PrivateKeychain, NoncesStayUniqueAcrossProcesses) {
     EXPECT_EQ(*all.rbegin(), 2u * perProcess);
 }
 
+// Start-up's look-up is answered from one search of every item of the service, made while the
+// program starts; among them it takes the one item of its own name.
+TEST_F(PrivateKeychain, StartUpFindsItsKeyAmongEveryItemOfTheService) {
+    const std::string first(40, 'a');
+    const std::string second(40, 'b');
+    const std::vector<std::uint8_t> key(32, 7);
+    const std::vector<std::uint8_t> nonce(8, 1);
+    struct Planted {
+        const char* account;
+        const std::string* address;
+    };
+    struct Case {
+        std::vector<Planted> planted;
+        const char* lookUp;
+        std::string output;
+    };
+    const Case cases[] = {
+        {{{"v1-0-0", &first}, {"v1-2-0", &second}, {"nonce-0", nullptr}},
+         "key 0 0",
+         "key 1 0x" + first + "\nreason \n"},
+        {{{"v1-0-0", &first}, {"v1-2-0", &second}, {"nonce-0", nullptr}},
+         "key 2 0",
+         "key 1 0x" + second + "\nreason \n"},
+        {{{"v1-2-0", &second}, {"nonce-0", nullptr}}, "key 0 0", "key 0 \nreason \n"},
+        {{{"v1-0-0", &first}, {"v1-0-0", &second}},
+         "key 0 0",
+         "key 0 \nreason Several Keychain items share one name\n"},
+    };
+    for (const auto& [planted, lookUp, output] : cases) {
+        SCOPED_TRACE(lookUp);
+        SetUp();
+        for (const auto& [account, address] : planted)
+            crypto_test::PlantItem(account, address != nullptr ? std::span<const std::uint8_t>{key} : nonce,
+                                   address != nullptr ? *address : std::string{});
+        const auto runs = crypto_test::RunClients({lookUp});
+        ASSERT_TRUE(runs[0].succeeded) << runs[0].output;
+        EXPECT_EQ(runs[0].output, output);
+    }
+}
+
 TEST_F(PrivateKeychain, LockFileMustBeThisUsersOwnFile) {
     const auto lock = crypto_test::DataDirectory() / "crypto-nonce.lock";
     const auto elsewhere = crypto_test::DataDirectory() / "elsewhere";

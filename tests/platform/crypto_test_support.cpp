@@ -113,8 +113,10 @@ std::vector<StoredItem> ItemsOf(std::string_view account) {
     return items;
 }
 
-void PlantItem(std::string_view account, std::span<const std::uint8_t> value) {
+void PlantItem(std::string_view account, std::span<const std::uint8_t> value, std::string_view address) {
     GHashTable* table = attributes(account);
+    if (!address.empty())
+        g_hash_table_insert(table, g_strdup("address"), g_strndup(address.data(), address.size()));
     SecretValue* secret = secret_value_new(reinterpret_cast<const gchar*>(value.data()),
                                            static_cast<gssize>(value.size()), "application/octet-stream");
     GError* error = nullptr;

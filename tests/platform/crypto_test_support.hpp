@@ -30,7 +30,8 @@ struct StoredItem {
     std::optional<std::string> address;
 };
 std::vector<StoredItem> ItemsOf(std::string_view account);
-void PlantItem(std::string_view account, std::span<const std::uint8_t> value);
+// An empty address plants no address attribute.
+void PlantItem(std::string_view account, std::span<const std::uint8_t> value, std::string_view address = {});
 
 // Runs a test only against the private Secret Service of with_secret_service.sh, with the
 // address callback registered.

@@ -1,6 +1,8 @@
 // A second program for the key tests: draws nonces next to the test program, or shows what
 // the crypto calls do where no Secret Service answers.
 //   keychain_client nonce SLOT COUNT   prints COUNT nonces of SLOT (floor 1), one a line
+//   keychain_client key SLOT ROLE      prints "key <1|0> <address>" and "reason <text>" of the
+//                                      first look-up of that key, which start-up makes
 //   keychain_client probe [LIBRARY]    prints "key <1|0>", "reason <text>", "state <written> <read>";
 //                                      the key store loads LIBRARY in place of libsecret
 #include "boundary/kesto.h"
@@ -29,6 +31,13 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
+    if (argc == 4 && std::strcmp(argv[1], "key") == 0) {
+        char address[43];
+        const int found =
+            kesto_crypto_key(std::atoi(argv[2]), std::atoi(argv[3]), 0, address, sizeof address);
+        std::printf("key %d %s\nreason %s\n", found, address, kesto_crypto_keychain_reason());
+        return 0;
+    }
     if (probing) {
         char address[43];
         std::printf("key %d\n", kesto_crypto_key(0, 0, 1, address, sizeof address));
@@ -40,6 +49,6 @@ int main(int argc, char** argv) {
                     static_cast<unsigned long long>(kesto_crypto_state_read(state, sizeof state)));
         return 0;
     }
-    std::fprintf(stderr, "usage: keychain_client nonce SLOT COUNT | probe [LIBRARY]\n");
+    std::fprintf(stderr, "usage: keychain_client nonce SLOT COUNT | key SLOT ROLE | probe [LIBRARY]\n");
     return 2;
 }

@@ -15,7 +15,9 @@
 #include "platform/kesto/warm_up.hpp"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCloseEvent>
+#include <QImageReader>
 #include <QMenuBar>
 #include <QPointer>
 #include <QScreen>
@@ -28,6 +30,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -45,10 +48,17 @@ constexpr double applicationFontSize = 13;
 
 class KestoWindow;
 
+// The eight bytes every PNG file begins with: enough for a reader to ask each format plugin
+// whether it reads what follows.
+constexpr char pngSignature[] = "\x89PNG\r\n\x1a\n";
+
 struct Shell {
     QPointer<KestoWindow> window;
     QPointer<KestoRoot> root;
     std::unique_ptr<QTimer> tickTimer;
+    // The first image Qt reads by its contents loads every image-format plugin to ask whether
+    // one reads it; the menu bar's overflow icon is that image, so the plugins load ahead.
+    std::optional<WarmUp> imageFormats;
     bool quitting = false;
     bool terminated = false;
 };
@@ -181,6 +191,7 @@ void launch() {
     root->setMinimumSize(minimumSize);
     root->resize(launchSize);
     root->rebuildChrome();
+    shell.imageFormats.reset();
     window->setMenuBar(BuildMenuBar(window));
     window->setCentralWidget(root);
 
@@ -254,6 +265,11 @@ void EnsureApplication() {
     std::setlocale(LC_NUMERIC, "C");
     std::setlocale(LC_TIME, "C");
     QApplication::setStyle(QStringLiteral("Fusion"));
+    shell.imageFormats.emplace([] {
+        QBuffer signature;
+        signature.setData(pngSignature, sizeof pngSignature - 1);
+        QImageReader(&signature).format();
+    });
     theme::RememberDesktopPalette();
     // Menus, dialogs and controls speak in the interface font too.
     fontconfig.wait();
@@ -263,6 +279,7 @@ void EnsureApplication() {
 
 void EndApplication() {
     runHooks(&LifecycleHooks::ended);
+    shell.imageFormats.reset();
     delete shell.window.data();
     delete qApp;
 }

@@ -141,7 +141,7 @@ std::string KeyLabel(std::int32_t slot, std::int32_t role) {
 
 Result<std::string> KeyAddress(std::int32_t slot, std::int32_t role, bool create) {
     const keychain::ItemName name = *KeyItem(slot, role, ProcessSuite());
-    if (auto found = TRY(keychain::Find(name))) return StoredAddress(*found);
+    if (auto found = TRY(keychain::FindAhead(name))) return StoredAddress(*found);
     if (!create) return fail(Error::NotFound);
     if (addressCallback == nullptr) {
         keychain::SetReason("No address function is registered for new keys");

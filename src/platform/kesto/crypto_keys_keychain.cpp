@@ -23,6 +23,7 @@ constexpr std::size_t maxReasonBytes = 255;
 constexpr const char* serviceAttribute = "service";
 constexpr const char* accountAttribute = "account";
 constexpr const char* addressAttribute = "address";
+constexpr std::string_view unreachable = "The Secret Service is unavailable";
 
 const SecretSchema schema = {
     "ozz.qiv.crypto",
@@ -55,11 +56,46 @@ bool take(void* library, Function*& call, const char* name) {
     return call != nullptr;
 }
 
+struct TableUnref {
+    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
+};
+using OwnedTable = std::unique_ptr<GHashTable, TableUnref>;
+
+// The attributes of a name; an empty account or address is left out, which any item matches.
+OwnedTable attributes(const ItemName& name, std::string_view address = {}) {
+    GHashTable* table = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
+    g_hash_table_insert(table, g_strdup(serviceAttribute), g_strdup(name.service.c_str()));
+    if (!name.account.empty())
+        g_hash_table_insert(table, g_strdup(accountAttribute), g_strdup(name.account.c_str()));
+    if (!address.empty()) {
+        g_hash_table_insert(table, g_strdup(addressAttribute), g_strndup(address.data(), address.size()));
+    }
+    return OwnedTable{table};
+}
+
+// Every item that carries the attributes of `name`. Unlocking asks the user through the
+// service's own prompt when the collection is locked.
+GList* search(const SecretCalls& secret, const ItemName& name, GError** error) {
+    return secret.secret_password_searchv_sync(
+        &schema, attributes(name).get(),
+        static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK), nullptr, error);
+}
+
+// Every item of one service as one search found them, or why the search failed.
+struct LookAhead {
+    std::string service;
+    GList* items = nullptr; // SecretRetrievable*, one reference each
+    std::optional<std::string> failure;
+};
+
 // libsecret, with GIO and the rest it brings, is loaded on the connecting thread rather than by
 // the program's loader before main. It stays loaded: GLib's types cannot be unloaded.
 class SecretLibrary {
 public:
-    explicit SecretLibrary(std::string file) : file_(std::move(file)), connecting_{[this] { connect(); }} {}
+    SecretLibrary(std::string file, std::string lookAheadService)
+        : file_(std::move(file)), ahead_{.service = std::move(lookAheadService)},
+          connecting_{[this] { connect(); }} {}
+    ~SecretLibrary() { dropLookAhead(); }
 
     // The calls, or null when the library cannot be loaded; failure() then says why.
     const SecretCalls* calls() {
@@ -68,6 +104,20 @@ public:
     }
     const std::string& failure() const { return failure_; }
     void waitForConnection() { connecting_.wait(); }
+
+    // The look-up made ahead, once: every later call, and every call after dropLookAhead, has none.
+    std::optional<LookAhead> takeLookAhead() {
+        waitForConnection();
+        if (ahead_.service.empty()) return std::nullopt;
+        return std::exchange(ahead_, LookAhead{});
+    }
+    void dropLookAhead() {
+        if (std::optional<LookAhead> ahead = takeLookAhead()) release(*ahead);
+    }
+    void release(LookAhead& ahead) const {
+        if (ahead.items != nullptr)
+            g_list_free_full(std::exchange(ahead.items, nullptr), calls_.g_object_unref);
+    }
 
 private:
     void open() {
@@ -88,14 +138,29 @@ private:
     }
 
     // Connects to the service as libsecret's own calls would, which keep that connection for
-    // later. A service that cannot be reached is reported by the call that needed it.
+    // later, then looks ahead. A service that cannot be reached is reported by the call that
+    // needed it.
     void connect() {
         const SecretCalls* secret = calls();
-        if (secret == nullptr) return;
+        if (secret == nullptr) {
+            ahead_.service.clear();
+            return;
+        }
         GError* error = nullptr;
         if (SecretService* service = secret->secret_service_get_sync(SECRET_SERVICE_NONE, nullptr, &error))
             secret->g_object_unref(service);
         if (error != nullptr) g_error_free(error);
+        if (!ahead_.service.empty()) lookAhead(*secret);
+    }
+
+    // Runs on the connecting thread, so it keeps the message instead of setting the reason.
+    void lookAhead(const SecretCalls& secret) {
+        GError* error = nullptr;
+        ahead_.items = search(secret, ItemName{.service = ahead_.service, .account = {}}, &error);
+        if (error == nullptr) return;
+        g_list_free_full(std::exchange(ahead_.items, nullptr), secret.g_object_unref);
+        ahead_.failure = error->message != nullptr ? error->message : "";
+        g_error_free(error);
     }
 
     const std::string file_;
@@ -103,11 +168,12 @@ private:
     bool loaded_ = false;
     SecretCalls calls_;
     std::string failure_;
+    LookAhead ahead_;
     WarmUp connecting_; // last: the thread starts once the rest is made, and is joined first
 };
 
-SecretLibrary& library(const char* file = secretLibrary) {
-    static SecretLibrary secret{file};
+SecretLibrary& library(const char* file = secretLibrary, std::string lookAheadService = {}) {
+    static SecretLibrary secret{file, std::move(lookAheadService)};
     return secret;
 }
 
@@ -122,15 +188,11 @@ const SecretCalls& loaded() { return *library().calls(); }
 struct ErrorFree {
     void operator()(GError* error) const { g_error_free(error); }
 };
-struct TableUnref {
-    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
 struct ValueUnref {
     // libsecret keeps values in memory that it wipes on release.
     void operator()(SecretValue* value) const { loaded().secret_value_unref(value); }
 };
 using OwnedError = std::unique_ptr<GError, ErrorFree>;
-using OwnedTable = std::unique_ptr<GHashTable, TableUnref>;
 using OwnedValue = std::unique_ptr<SecretValue, ValueUnref>;
 
 // The failure as the reason; its detail is outside text, so it is made one plain line.
@@ -160,14 +222,38 @@ Result<const SecretCalls*> ready(std::string_view what) {
     return calls;
 }
 
-OwnedTable attributes(const ItemName& name, std::string_view address) {
-    GHashTable* table = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
-    g_hash_table_insert(table, g_strdup(serviceAttribute), g_strdup(name.service.c_str()));
-    g_hash_table_insert(table, g_strdup(accountAttribute), g_strdup(name.account.c_str()));
-    if (!address.empty()) {
-        g_hash_table_insert(table, g_strdup(addressAttribute), g_strndup(address.data(), address.size()));
+// The text of one attribute of an item.
+std::optional<std::string> attributeOf(const SecretCalls& secret, void* retrievable, const char* key) {
+    const OwnedTable table{
+        secret.secret_retrievable_get_attributes(static_cast<SecretRetrievable*>(retrievable))};
+    if (table == nullptr) return std::nullopt;
+    const auto* value = static_cast<const char*>(g_hash_table_lookup(table.get(), key));
+    if (value == nullptr) return std::nullopt;
+    return std::string{value};
+}
+
+// The one item of `found` under `account`, taking `found` over. Several items of one name cannot
+// be told apart.
+Result<std::optional<Item>> theOne(const SecretCalls& secret, GList* found, const std::string& account) {
+    GList* named = nullptr;
+    for (GList* entry = found; entry != nullptr; entry = entry->next) {
+        if (attributeOf(secret, entry->data, accountAttribute) == account)
+            named = g_list_prepend(named, entry->data);
+        else
+            secret.g_object_unref(entry->data);
     }
-    return OwnedTable{table};
+    g_list_free(found);
+    const guint count = g_list_length(named);
+    if (count > 1) {
+        g_list_free_full(named, secret.g_object_unref);
+        SetReason("Several Keychain items share one name");
+        return fail(Error::InvalidRecord);
+    }
+    ClearReason();
+    if (count == 0) return std::optional<Item>{};
+    std::optional<Item> item{std::in_place, named->data};
+    g_list_free(named);
+    return item;
 }
 
 } // namespace
@@ -179,12 +265,7 @@ Item::~Item() {
 }
 
 std::optional<std::string> Item::address() const {
-    const OwnedTable table{
-        loaded().secret_retrievable_get_attributes(static_cast<SecretRetrievable*>(retrievable_))};
-    if (table == nullptr) return std::nullopt;
-    const auto* value = static_cast<const char*>(g_hash_table_lookup(table.get(), addressAttribute));
-    if (value == nullptr) return std::nullopt;
-    return std::string{value};
+    return attributeOf(loaded(), retrievable_, addressAttribute);
 }
 
 Result<void> Item::readValue(std::span<std::uint8_t> out) {
@@ -204,39 +285,41 @@ Result<void> Item::readValue(std::span<std::uint8_t> out) {
     return {};
 }
 
-void StartConnecting(const char* file) { library(file); }
+void StartConnecting(const char* file, std::string lookAheadService) {
+    library(file, std::move(lookAheadService));
+}
+
+void EndLookAhead() { library().dropLookAhead(); }
 
 Result<std::optional<Item>> Find(const ItemName& name) {
-    constexpr std::string_view unreachable = "The Secret Service is unavailable";
+    library().dropLookAhead();
     const auto loadedCalls = ready(unreachable);
     if (!loadedCalls) return fail(loadedCalls.error());
     const SecretCalls* secret = *loadedCalls;
     GError* error = nullptr;
-    const OwnedTable query = attributes(name, {});
-    // Unlocking asks the user through the service's own prompt when the collection is locked.
-    GList* found = secret->secret_password_searchv_sync(
-        &schema, query.get(), static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK),
-        nullptr, &error);
+    GList* found = search(*secret, name, &error);
     if (error != nullptr) {
         g_list_free_full(found, secret->g_object_unref);
         return fail(unavailable(unreachable, error));
     }
-    const guint count = g_list_length(found);
-    if (count > 1) {
-        g_list_free_full(found, secret->g_object_unref);
-        SetReason("Several Keychain items share one name");
-        return fail(Error::InvalidRecord);
+    return theOne(*secret, found, name.account);
+}
+
+Result<std::optional<Item>> FindAhead(const ItemName& name) {
+    SecretLibrary& secret = library();
+    std::optional<LookAhead> ahead = secret.takeLookAhead();
+    if (ahead && ahead->service == name.service) {
+        if (ahead->failure) return fail(unavailable(unreachable, *ahead->failure));
+        return theOne(loaded(), ahead->items, name.account);
     }
-    ClearReason();
-    if (count == 0) return std::optional<Item>{};
-    std::optional<Item> item{std::in_place, found->data};
-    g_list_free(found);
-    return item;
+    if (ahead) secret.release(*ahead);
+    return Find(name);
 }
 
 Result<void> Store(const ItemName& name, std::string_view label, std::span<const std::uint8_t> value,
                    std::string_view address) {
     constexpr std::string_view refused = "The Keychain refused to store the item";
+    library().dropLookAhead();
     const auto loadedCalls = ready(refused);
     if (!loadedCalls) return fail(loadedCalls.error());
     const SecretCalls* calls = *loadedCalls;

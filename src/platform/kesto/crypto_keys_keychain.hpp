@@ -43,14 +43,24 @@ private:
 inline constexpr const char* secretLibrary = "libsecret-1.so.0";
 
 // Loads `file` and connects to the service on a thread of its own, so that the first Find or
-// Store, which wait for it, finds both done. The first call names the library; later calls only
-// return. A library that cannot be loaded fails every call as a service that cannot be reached.
-void StartConnecting(const char* file = secretLibrary);
+// Store, which wait for it, finds both done. When `lookAheadService` is given, that thread then
+// searches every item of the service, for FindAhead. The first call names the library and the
+// service; later calls only return. A library that cannot be loaded fails every call as a service
+// that cannot be reached.
+void StartConnecting(const char* file = secretLibrary, std::string lookAheadService = {});
 
 // The one item of that name, or none. `KeychainUnavailable` when the service cannot be reached
 // or refuses; `InvalidRecord` when several items carry the name, since which of them is meant
 // cannot be told.
 base::Result<std::optional<Item>> Find(const ItemName& name);
+
+// As Find, answered from the search made ahead when this is the first look-up or store since it,
+// the name is of its service and EndLookAhead has not been called; otherwise as Find. Start-up
+// thus waits for no second round trip. A name that is read and written under a lock must not be
+// looked up this way: the answer may be older than the lock.
+base::Result<std::optional<Item>> FindAhead(const ItemName& name);
+// Drops what the search ahead found, unused: from here on FindAhead asks anew.
+void EndLookAhead();
 
 // Adds the item, or replaces the value of the item with the same name and address. An empty
 // address stores no address attribute.

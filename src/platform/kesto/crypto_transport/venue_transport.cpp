@@ -7,6 +7,8 @@
 
 #include <QNetworkRequest>
 
+#include <mutex>
+
 namespace kesto::crypto_transport {
 
 namespace {
@@ -74,8 +76,15 @@ extern "C" void kesto_crypto_init(KestoCryptoReceived received, KestoCryptoWalle
     callbacks = {.received = received, .walletReceived = walletReceived, .address = address};
     // New trading keys are named by the core's address function.
     crypto_keys::SetAddressCallback(address);
-    // Crypto start asks the key store for the agent key; the connection to it is made meanwhile.
-    keychain::StartConnecting();
+    // Crypto start asks the key store for the agent key; the connection to it, and a search of
+    // every key, are made meanwhile.
+    static std::once_flag connecting;
+    std::call_once(connecting, [] {
+        keychain::StartConnecting(keychain::secretLibrary,
+                                  crypto_keys::ServiceName(crypto_keys::ProcessSuite()));
+        // What that search found answers start-up alone; later look-ups ask anew.
+        RegisterLifecycleHooks({.launched = keychain::EndLookAhead});
+    });
 }
 
 extern "C" void kesto_crypto_request(int32_t venue, int32_t network, const char* path, const char* body,
