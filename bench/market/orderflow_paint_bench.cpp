@@ -40,6 +40,10 @@ void heatmapOnly(benchmark::State& run) { paint(run, {.heatmap = true}); }
 void profileOnly(benchmark::State& run) { paint(run, {.profile = true}); }
 void deltaOnly(benchmark::State& run) { paint(run, {.delta = true}); }
 void footprintOnly(benchmark::State& run) { paint(run, {.footprint = true}); }
+void heatmapStreaming(benchmark::State& run) { paint(run, {.heatmap = true}, Stores::streaming); }
+void profileStreaming(benchmark::State& run) { paint(run, {.profile = true}, Stores::streaming); }
+void deltaStreaming(benchmark::State& run) { paint(run, {.delta = true}, Stores::streaming); }
+void footprintStreaming(benchmark::State& run) { paint(run, {.footprint = true}, Stores::streaming); }
 
 } // namespace
 
@@ -51,6 +55,10 @@ BENCHMARK(heatmapOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(profileOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(deltaOnly)->Unit(benchmark::kMicrosecond);
 BENCHMARK(footprintOnly)->Unit(benchmark::kMicrosecond);
+BENCHMARK(heatmapStreaming)->Unit(benchmark::kMicrosecond);
+BENCHMARK(profileStreaming)->Unit(benchmark::kMicrosecond);
+BENCHMARK(deltaStreaming)->Unit(benchmark::kMicrosecond);
+BENCHMARK(footprintStreaming)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
     return orderflow_fixture::runWithRatio(argc, argv, orderflow_fixture::RatioReporter::Judged::yes);

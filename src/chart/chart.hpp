@@ -228,7 +228,7 @@ struct DeltaCache {
 
 // The heatmap's buckets over the horizontal view, and what they were placed from: each filled
 // bucket's newest slice (an index into the view's depth) and the edges of the span it shows, with
-// the largest level size shown and a digest of the buckets for the layer key.
+// the largest level size shown.
 struct HeatmapCache {
     struct Bucket {
         std::size_t slice = 0;
@@ -237,8 +237,6 @@ struct HeatmapCache {
     FlowKey key;
     std::vector<Bucket> buckets; // the filled ones, left to right
     double maximum = 0;
-    double from = 0, to = 0; // the span the buckets cover, with room for pixel snapping
-    std::uint64_t digest = 0;
 };
 
 // The volume profile's bought and sold size in each price bucket, and what they were summed from:

@@ -165,26 +165,13 @@ void placeHeatmap(chart::HeatmapCache& cache, const Projection& p, const FlowVie
              ++l)
             if (std::isfinite(s.asks[l].size)) cache.maximum = std::max(cache.maximum, s.asks[l].size);
     }
-    double from = p.left + p.width, to = p.left;
-    base::Hasher digest;
-    digest.u64(n);
     TimeWalk bucketStarts{p}, bucketEnds{p};
     for (std::size_t k = 0; k < n; ++k) {
         const Span& span = spans[k];
         if (!span.filled) continue;
-        const double left = std::max(p.left, bucketStarts.x(span.start));
-        const double right = std::min(p.left + p.width, bucketEnds.x(span.end));
-        from = std::min(from, left);
-        to = std::max(to, right);
-        for (const std::uint64_t value :
-             {std::uint64_t{k}, span.start, span.end, view.depth[span.slice].time})
-            digest.u64(value);
-        cache.buckets.push_back({span.slice, left, right});
+        cache.buckets.push_back({span.slice, std::max(p.left, bucketStarts.x(span.start)),
+                                 std::min(p.left + p.width, bucketEnds.x(span.end))});
     }
-    // A point of room each side for the snapping of the edges to device pixels.
-    cache.from = std::max(p.left, from - 1);
-    cache.to = std::min(p.left + p.width, to + 1);
-    cache.digest = digest.value();
 }
 
 void paintHeatmap(const chart_frame::Frame& frame, const Projection& p, const FlowView& view,
@@ -194,70 +181,122 @@ void paintHeatmap(const chart_frame::Frame& frame, const Projection& p, const Fl
     const Color32 bid = canvas::entry(frame.palette, buyEntry);
     const Color32 ask = canvas::entry(frame.palette, sellEntry);
 
-    // The picture is a function of the buckets' slices and spans, the maximum, the projection and
-    // the colours: their fingerprint keys the native copy, so a frame between book snapshots
-    // copies the layer instead of drawing every level again.
-    base::Hasher print;
-    print.bytes(view.contract);
-    printProjection(print, p, frame);
-    print.u64(std::bit_cast<std::uint64_t>(maximum));
-    for (const std::uint64_t value :
-         {std::uint64_t{view.network}, std::uint64_t{bid}, std::uint64_t{ask}, heatmap.digest})
-        print.u64(value);
-    if (!(heatmap.from < heatmap.to)) return;
-    if (frame.canvas.layerBegin(print.value(), heatmap.from, p.top, heatmap.to - heatmap.from, p.height))
-        return;
+    // The picture of a run of buckets is a function of their slices and spans, the maximum, the
+    // projection and the colours: their fingerprint keys the native copy, so a frame between book
+    // snapshots copies the layer instead of drawing every level again.
+    base::Hasher shared;
+    shared.bytes(view.contract);
+    printProjection(shared, p, frame);
+    shared.u64(std::bit_cast<std::uint64_t>(maximum));
+    for (const std::uint64_t value : {std::uint64_t{view.network}, std::uint64_t{bid}, std::uint64_t{ask}})
+        shared.u64(value);
+    using Bucket = chart::HeatmapCache::Bucket;
+    using Levels = std::array<market::orderflow::Level, market::orderflow::maxDepthLevels>;
+    // How level `l` of a side is drawn: its shade, centre and height; none when it is not drawn.
+    struct Band {
+        Color32 shade = 0;
+        double y = 0, h = 0;
+        bool operator==(const Band&) const = default;
+    };
+    const auto band = [&](const Levels& levels, std::uint64_t levelCount, Color32 color,
+                          std::size_t l) -> std::optional<Band> {
+        const std::size_t m = std::min<std::uint64_t>(levelCount, market::orderflow::maxDepthLevels);
+        const auto& level = levels[l];
+        if (l >= m || !std::isfinite(level.price) || !std::isfinite(level.size) || !(level.size > 0) ||
+            level.price < p.low || level.price > p.high)
+            return std::nullopt;
+        const double y = p.y(level.price);
+        double h = loneLevelHeight;
+        if (m > 1) {
+            const double other = p.y(levels[l + 1 < m ? l + 1 : l - 1].price);
+            h = std::clamp(std::abs(other - y) * levelShare, minLevelHeight, maxLevelHeight);
+        }
+        const double f =
+            std::sqrt(std::clamp(level.size / maximum, 0.0, 1.0)) * levelShadeRange + levelShadeBase;
+        return Band{fade(color, f), y, h};
+    };
+    const auto paintBuckets = [&](std::span<const Bucket> buckets) {
+        base::Hasher print = shared;
+        double from = p.left + p.width, to = p.left;
+        for (const Bucket& bucket : buckets) {
+            from = std::min(from, bucket.left);
+            to = std::max(to, bucket.right);
+            for (const double value :
+                 {static_cast<double>(view.depth[bucket.slice].time), bucket.left, bucket.right})
+                print.u64(std::bit_cast<std::uint64_t>(value));
+        }
+        // A point of room each side for the snapping of the edges to device pixels.
+        from = std::max(p.left, from - 1);
+        to = std::min(p.left + p.width, to + 1);
+        if (!(from < to) || frame.canvas.layerBegin(print.value(), from, p.top, to - from, p.height)) return;
 
-    // A level that looks the same in neighbouring buckets is one rectangle across them.
-    struct Run {
-        Color32 color = 0;
-        double x0 = 0, x1 = 0, y = 0, h = 0;
-        bool open = false;
-    };
-    std::array<Run, bookSides * market::orderflow::maxDepthLevels> runs{};
-    const auto flush = [&](Run& run) {
-        if (run.open) frame.canvas.rect(run.color, run.x0, run.y - run.h / 2.0, run.x1 - run.x0, run.h, 0);
-        run.open = false;
-    };
-    const auto side =
-        [&](const std::array<market::orderflow::Level, market::orderflow::maxDepthLevels>& levels,
-            std::uint64_t levelCount, Color32 color, double x0, double x1, Run* sideRuns) {
-            const std::size_t m = std::min<std::uint64_t>(levelCount, market::orderflow::maxDepthLevels);
-            std::array<double, market::orderflow::maxDepthLevels> ys{};
-            for (std::size_t l = 0; l < m; ++l) ys[l] = p.y(levels[l].price);
+        // A level that looks the same in neighbouring buckets is one rectangle across them.
+        struct Run {
+            Band band;
+            double x0 = 0, x1 = 0;
+            bool open = false;
+        };
+        std::array<Run, bookSides * market::orderflow::maxDepthLevels> runs{};
+        const auto flush = [&](Run& run) {
+            if (run.open)
+                frame.canvas.rect(run.band.shade, run.x0, run.band.y - run.band.h / 2.0, run.x1 - run.x0,
+                                  run.band.h, 0);
+            run.open = false;
+        };
+        const auto side = [&](const Levels& levels, std::uint64_t levelCount, Color32 color, double x0,
+                              double x1, Run* sideRuns) {
             for (std::size_t l = 0; l < market::orderflow::maxDepthLevels; ++l) {
                 Run& run = sideRuns[l];
-                const auto& level = levels[l];
-                if (l >= m || !std::isfinite(level.price) || !std::isfinite(level.size) ||
-                    !(level.size > 0) || level.price < p.low || level.price > p.high) {
+                const std::optional<Band> drawn = band(levels, levelCount, color, l);
+                if (!drawn) {
                     flush(run);
                     continue;
                 }
-                const double y = ys[l];
-                double h = loneLevelHeight;
-                if (m > 1) {
-                    const double other = ys[l + 1 < m ? l + 1 : l - 1];
-                    h = std::clamp(std::abs(other - y) * levelShare, minLevelHeight, maxLevelHeight);
-                }
-                const double f =
-                    std::sqrt(std::clamp(level.size / maximum, 0.0, 1.0)) * levelShadeRange + levelShadeBase;
-                const Color32 shade = fade(color, f);
-                if (run.open && run.color == shade && run.y == y && run.h == h && x0 <= run.x1 + 0.5) {
+                if (run.open && run.band == *drawn && x0 <= run.x1 + 0.5) {
                     run.x1 = std::max(run.x1, x1);
                     continue;
                 }
                 flush(run);
-                run = {shade, x0, x1, y, h, true};
+                run = {*drawn, x0, x1, true};
             }
         };
-    for (const chart::HeatmapCache::Bucket& bucket : heatmap.buckets) {
-        const DepthSlice& slice = view.depth[bucket.slice];
-        side(slice.bids, slice.bidCount, bid, bucket.left, bucket.right, runs.data());
-        side(slice.asks, slice.askCount, ask, bucket.left, bucket.right,
-             runs.data() + market::orderflow::maxDepthLevels);
-    }
-    for (Run& run : runs) flush(run);
-    frame.canvas.layerEnd();
+        for (const Bucket& bucket : buckets) {
+            const DepthSlice& slice = view.depth[bucket.slice];
+            side(slice.bids, slice.bidCount, bid, bucket.left, bucket.right, runs.data());
+            side(slice.asks, slice.askCount, ask, bucket.left, bucket.right,
+                 runs.data() + market::orderflow::maxDepthLevels);
+        }
+        for (Run& run : runs) flush(run);
+        frame.canvas.layerEnd();
+    };
+    // Whether a level of `next` would go on the rectangle of a run that reaches `reach`, ending in
+    // `last`: the layers part only where no rectangle crosses, so that they draw the rectangles one
+    // layer would, in its order.
+    const auto joined = [&](const Bucket& last, double reach, const Bucket& next) {
+        if (!(next.left <= reach + 0.5)) return false;
+        const DepthSlice& a = view.depth[last.slice];
+        const DepthSlice& b = view.depth[next.slice];
+        for (std::size_t l = 0; l < market::orderflow::maxDepthLevels; ++l) {
+            const std::optional<Band> bid0 = band(a.bids, a.bidCount, bid, l);
+            const std::optional<Band> ask0 = band(a.asks, a.askCount, ask, l);
+            if ((bid0 && bid0 == band(b.bids, b.bidCount, bid, l)) ||
+                (ask0 && ask0 == band(b.asks, b.askCount, ask, l)))
+                return true;
+        }
+        return false;
+    };
+    // A book snapshot lands in the newest bucket, and one that a full store lets go of leaves the
+    // oldest: those two are layers of their own, so that the buckets between them stay copied.
+    const std::span<const Bucket> buckets = heatmap.buckets;
+    const std::size_t n = buckets.size();
+    if (n == 0) return;
+    const std::size_t oldest = n > 1 && !joined(buckets[0], buckets[0].right, buckets[1]) ? 1 : 0;
+    double reach = buckets[oldest].right;
+    for (std::size_t k = oldest; k + 1 < n; ++k) reach = std::max(reach, buckets[k].right);
+    const std::size_t newest = n - 1 > oldest && !joined(buckets[n - 2], reach, buckets[n - 1]) ? n - 1 : n;
+    paintBuckets(buckets.first(oldest));
+    paintBuckets(buckets.subspan(oldest, newest - oldest));
+    paintBuckets(buckets.subspan(newest));
 }
 
 // The bought and sold size of the trades in view in each of the price range's buckets.

@@ -255,24 +255,57 @@ protected:
 
 TEST_F(OrderFlowLayers, KeysTheHeatmapByWhatItShows) {
     state.showHeatmap = true;
+    // Neighbouring snapshots of other sizes, so that no level runs from one bucket into the next.
+    for (std::uint64_t t = end - 170'000; t < end - 50'000; t += 5'000) slice(t, 2 + (t / 5'000) % 2);
+    draw();
+    // The oldest bucket is a layer, the newest another, and those between them a third.
+    const std::vector<recording_kesto::Call> begins = recording_kesto::callsOf(Kind::layerBegin);
+    ASSERT_EQ(begins.size(), 3u);
+    EXPECT_EQ(recording_kesto::callsOf(Kind::layerEnd).size(), 3u);
+    EXPECT_LE(begins[0].x, begins[1].x);
+    EXPECT_LE(begins[1].x, begins[2].x);
+    for (std::size_t layer = 0; layer < begins.size(); ++layer) {
+        const std::vector<recording_kesto::Call> cells = layered(layer);
+        ASSERT_FALSE(cells.empty()) << layer;
+        for (const recording_kesto::Call& cell : cells) {
+            EXPECT_EQ(cell.kind, Kind::rect);
+            EXPECT_GE(cell.x, begins[layer].x);
+            EXPECT_LE(cell.x + cell.w, begins[layer].x + begins[layer].w + 1e-9);
+        }
+    }
+    const auto keys = [] {
+        const std::vector<recording_kesto::Call> layers = recording_kesto::callsOf(Kind::layerBegin);
+        return std::tuple{layers.at(0).pane, layers.at(1).pane, layers.at(2).pane};
+    };
+    const auto before = keys();
+    draw();
+    EXPECT_EQ(keys(), before) << "nothing changed";
+    slice(end - 40'000, 2);
+    draw();
+    const auto snapshot = keys();
+    EXPECT_NE(std::get<1>(snapshot), std::get<1>(before)) << "a snapshot in a bucket of its own";
+    EXPECT_NE(std::get<2>(snapshot), std::get<2>(before)) << "a snapshot in a bucket of its own";
+    // A millisecond later a snapshot of the same sizes lands in the same bucket: the buckets before
+    // it are kept.
+    slice(end - 40'000 + 1, 2);
+    draw();
+    const auto newest = keys();
+    EXPECT_EQ(std::get<0>(newest), std::get<0>(snapshot)) << "a snapshot in the newest bucket";
+    EXPECT_EQ(std::get<1>(newest), std::get<1>(snapshot)) << "a snapshot in the newest bucket";
+    EXPECT_NE(std::get<2>(newest), std::get<2>(snapshot)) << "a snapshot in the newest bucket";
+}
+
+// A level that runs on from one bucket into the next is one rectangle: the layers do not part there.
+TEST_F(OrderFlowLayers, DrawsALevelAcrossBucketsAsOneRectangle) {
+    state.showHeatmap = true;
     for (std::uint64_t t = end - 170'000; t < end - 50'000; t += 5'000) slice(t, 2);
     draw();
-    const std::vector<recording_kesto::Call> begins = recording_kesto::callsOf(Kind::layerBegin);
-    ASSERT_EQ(begins.size(), 1u);
-    EXPECT_EQ(recording_kesto::callsOf(Kind::layerEnd).size(), 1u);
+    ASSERT_EQ(recording_kesto::callsOf(Kind::layerBegin).size(), 1u);
     const std::vector<recording_kesto::Call> cells = layered();
     ASSERT_FALSE(cells.empty());
-    for (const recording_kesto::Call& cell : cells) {
-        EXPECT_EQ(cell.kind, Kind::rect);
-        EXPECT_GE(cell.x, begins[0].x);
-        EXPECT_LE(cell.x + cell.w, begins[0].x + begins[0].w + 1e-9);
-    }
-    const std::uint64_t key = begins[0].pane;
-    draw();
-    EXPECT_EQ(recording_kesto::callsOf(Kind::layerBegin).at(0).pane, key) << "nothing changed";
-    slice(end - 40'000, 3);
-    draw();
-    EXPECT_NE(recording_kesto::callsOf(Kind::layerBegin).at(0).pane, key) << "a new snapshot";
+    std::size_t rects = 0;
+    for (const recording_kesto::Call& cell : cells) rects += cell.kind == Kind::rect;
+    EXPECT_EQ(rects, 10u) << "five bids and five asks, each across every bucket";
 }
 
 // Zoomed in, the cells write their volumes, each clipped to its own half.
@@ -422,15 +455,15 @@ TEST_F(OrderFlowLayers, KeepsTheHeatmapAndProfileUntilWhatTheyReadChanges) {
         std::vector<double>& bought = state.profileCache.buy;
         ASSERT_FALSE(heatmap.buckets.empty()) << name;
         ASSERT_FALSE(bought.empty()) << name;
-        const std::uint64_t digest = heatmap.digest;
+        const double maximum = heatmap.maximum;
         const double first = bought.front();
-        heatmap.digest = static_cast<std::uint64_t>(mark);
+        heatmap.maximum = mark;
         bought.front() = mark;
         apply();
         draw();
-        EXPECT_EQ(heatmap.digest == static_cast<std::uint64_t>(mark), heatmapKept) << name;
+        EXPECT_EQ(heatmap.maximum == mark, heatmapKept) << name;
         EXPECT_EQ(bought.front() == mark, profileKept) << name;
-        if (heatmapKept) heatmap.digest = digest;
+        if (heatmapKept) heatmap.maximum = maximum;
         if (profileKept) bought.front() = first;
 
         draw();

@@ -307,6 +307,7 @@ TEST_F(Frame, KeptRunsMatchTheSegmentsStroked) {
     const Case cases[] = {
         {"first", 0, {}},
         {"again", 0, {}},
+        {"kept", 0, {}},
         {"moved", 0.4, {}},
         {"clipped", 0.4, {20, 0, 50, 40}},
     };

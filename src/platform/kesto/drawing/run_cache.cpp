@@ -37,6 +37,7 @@ struct Run {
     std::vector<QLineF> lines;
     Strips strips;
     std::uint64_t lastDrawn = 0;
+    bool kept = false; // its strips are cut, once it was drawn again unchanged
 };
 
 std::unordered_map<std::uint64_t, Run> runs;
@@ -119,6 +120,13 @@ std::pair<QImage, QPoint> rasterize(const Run& run, const QTransform& device, st
     return {std::move(scratch), box.topLeft()};
 }
 
+// Rasterizes the run and blends the image whole, keeping nothing of it: where the image holds
+// nothing, blending leaves what lies beneath, so the pixels are those its strips would give.
+void blendOnce(QPainter& painter, const Run& run, const QTransform& device, std::span<const QLineF> lines) {
+    auto [pixels, at] = rasterize(run, device, lines);
+    if (!pixels.isNull()) DrawStrips(painter, {{{at, std::move(pixels)}}, 0});
+}
+
 } // namespace
 
 bool StrokeKeptRun(QPainter& painter, std::uint32_t colour, double width, std::span<const QLineF> lines) {
@@ -136,25 +144,33 @@ bool StrokeKeptRun(QPainter& painter, std::uint32_t colour, double width, std::s
     if (DrawsLayer(painter)) {
         // A layer whose key repeats is copied whole, and one whose key changes has changed its
         // runs too, so its runs are not kept beside it. They are still rasterized on their own
-        // and blended, for the pixels a kept run gives; where the image holds nothing, blending
-        // leaves what lies beneath.
-        auto [pixels, at] = rasterize({colour, width, parts, size, {}, {}, 0}, device, lines);
-        if (!pixels.isNull()) DrawStrips(painter, {{{at, std::move(pixels)}}, 0});
+        // and blended, for the pixels a kept run gives.
+        blendOnce(painter, {colour, width, parts, size, {}, {}, 0}, device, lines);
         return true;
     }
     const std::uint64_t key = keyOf(colour, width, parts, size, lines);
     auto found = runs.find(key);
     if (found == runs.end() || !sameRun(found->second, colour, width, parts, size, lines)) {
+        // A run seen for the first time may change every frame, as a line through the live bar
+        // does: it is only noted, and blended once, as under a layer.
         if (found != runs.end()) forget(found);
         while (!runs.empty() && (runs.size() >= maxRuns || keptPixels > maxKeptPixels)) forgetOldest();
-        Run run{colour, width, parts, size, std::vector<QLineF>(lines.begin(), lines.end()), {}, 0};
+        const Run& noted =
+            runs.emplace(key, Run{colour, width, parts, size, {lines.begin(), lines.end()}, {}, frameCount})
+                .first->second;
+        blendOnce(painter, noted, device, lines);
+        return true;
+    }
+    Run& run = found->second;
+    if (!run.kept) {
+        // Drawn again unchanged: from now on it is blended from the strips it is kept as.
         const auto [pixels, at] = rasterize(run, device, lines);
         if (!pixels.isNull()) run.strips = CutStrips(pixels, at);
         keptPixels += run.strips.pixels;
-        found = runs.emplace(key, std::move(run)).first;
+        run.kept = true;
     }
-    found->second.lastDrawn = frameCount;
-    DrawStrips(painter, found->second.strips);
+    run.lastDrawn = frameCount;
+    DrawStrips(painter, run.strips);
     return true;
 }
 

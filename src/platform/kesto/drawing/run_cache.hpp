@@ -1,6 +1,7 @@
-// Runs of slanted segments kept between frames. A study line that did not move between two frames
-// is blended from the pixels it rasterized to the first time instead of being rasterized again,
-// which is most of a chart frame while only the crosshair or a label changes. A run is known by
+// Runs of slanted segments kept between frames. A study line drawn unchanged again is kept as the
+// pixels it rasterized to and blended from them on later frames instead of being rasterized again,
+// which is most of a chart frame while only the crosshair or a label changes; a line seen once is
+// only noted, as a line through the live bar is new every frame. A run is known by
 // all that decides its pixels: colour, width, device transform and size, and every segment, so a
 // run that changed in any way is rasterized anew.
 #pragma once
