@@ -7,6 +7,8 @@
 
 #include <QPainter>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -69,6 +71,29 @@ int worstDifference(const QImage& one, const QImage& other) {
         }
     }
     return worst;
+}
+
+// Bytes the allocator has handed out, from its heap and from mappings of its own.
+long long allocated() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long long>(info.uordblks + info.hblkhd);
+}
+
+TEST_F(Frame, ACanvasImageIsMappedApartFromTheHeap) {
+    constexpr int width = 1024;
+    constexpr int height = 768;
+    constexpr long long bytesPerPixel = 4;
+    constexpr long long imageBytes = bytesPerPixel * width * height;
+    // The frame's own bookkeeping, far below its pixels.
+    constexpr long long bookkeeping = imageBytes / 8;
+    (void)render(8, 8, [] { kesto_rect(red, 0, 0, 8, 8, 0); });
+    const long long before = allocated();
+    QImage frame = render(width, height, [] { kesto_rect(red, 0, 0, width, height, 0); });
+    EXPECT_LT(allocated() - before, bookkeeping) << "the pixels came from the allocator";
+    // The pixels outlive the canvas while a copy of the image holds them.
+    canvas_.reset();
+    EXPECT_EQ(frame.size(), QSize(width, height));
+    EXPECT_EQ(frame.pixel(width - 1, height - 1), qRgb(0xFF, 0, 0));
 }
 
 TEST_F(Frame, UprightShapesFillWholeDevicePixels) {

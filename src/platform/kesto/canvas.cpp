@@ -4,6 +4,7 @@
 #include "boundary/qiv.h"
 #include "platform/kesto/chart_menu.hpp"
 #include "platform/kesto/drawing/frame.hpp"
+#include "platform/kesto/drawing/mapped_image.hpp"
 #include "platform/kesto/focus.hpp"
 #include "platform/kesto/redraw.hpp"
 #include "platform/kesto/root.hpp"
@@ -213,7 +214,7 @@ void KestoCanvas::render() {
     const std::optional<QRect> band = bandFor(pixels, ratio);
     const QSize held = band ? band->size() : pixels;
     if (image_.size() != held || image_.devicePixelRatio() != ratio || band != band_) {
-        image_ = QImage(held, QImage::Format_ARGB32_Premultiplied);
+        image_ = drawing::MappedImage(held, QImage::Format_ARGB32_Premultiplied);
         image_.setDevicePixelRatio(ratio);
         band_ = band;
         bandCanvas_ = pixels;
