@@ -73,6 +73,8 @@ public:
     void decimal(std::uint64_t value);
     // A parsed JSON value, its floats in plain decimal notation.
     void value(const json::Value& value);
+    // A value already in reply notation, as `written` gives it.
+    void raw(std::string_view replyJson) { out_.raw(replyJson); }
     // {"x","y","w","h"}, points.
     void rect(const ui::Rect& rect);
 
