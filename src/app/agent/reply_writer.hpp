@@ -23,6 +23,13 @@ public:
     ReplyWriter();
     // A value in reply notation, whole: a built reply that carries its own "ok".
     static std::string written(const json::Value& value);
+    // What `write` writes on a writer of its own, for `raw` to give again.
+    template <typename Write>
+    static std::string fragment(Write&& write) {
+        ReplyWriter writer{Bare{}};
+        std::forward<Write>(write)(writer);
+        return writer.out_.take();
+    }
 
     void key(std::string_view name) { out_.key(name); }
     void beginObject() { out_.beginObject(); }

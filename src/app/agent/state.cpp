@@ -140,22 +140,26 @@ void writePreferences(ReplyWriter& out, const settings::Prefs& prefs) {
 }
 
 void writeShortcutActions(ReplyWriter& out) {
-    out.beginArray();
-    for (const settings::ShortcutRow& row : settings::shortcutCatalogue) {
-        out.beginObject();
-        out.key("action");
-        out.text(settings::actionName(row.action));
-        out.key("label");
-        out.text(row.label);
-        out.key("category");
-        out.text(row.group);
-        out.key("command");
-        out.text(row.command);
-        out.key("default_chord");
-        out.text(row.defaultChord.format().value_or(""));
-        out.endObject();
-    }
-    out.endArray();
+    // The catalogue is constant, so it is written once.
+    static const std::string written = ReplyWriter::fragment([](ReplyWriter& list) {
+        list.beginArray();
+        for (const settings::ShortcutRow& row : settings::shortcutCatalogue) {
+            list.beginObject();
+            list.key("action");
+            list.text(settings::actionName(row.action));
+            list.key("label");
+            list.text(row.label);
+            list.key("category");
+            list.text(row.group);
+            list.key("command");
+            list.text(row.command);
+            list.key("default_chord");
+            list.text(row.defaultChord.format().value_or(""));
+            list.endObject();
+        }
+        list.endArray();
+    });
+    out.raw(written);
 }
 
 void writePaneData(ReplyWriter& out, const PaneDataInfo& info) {
