@@ -8,6 +8,7 @@
 
 #include <gmock/gmock.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -234,6 +235,50 @@ TEST_F(State, ListsTheVisibleControlsWithTheirTokens) {
     EXPECT_TRUE(at(entry(8203), "pane_id").isNull());
     EXPECT_EQ(textOf(at(entry(8203), "token")), "0");
     EXPECT_EQ(textOf(at(entry(8160), "input_value_prefix")), "FocusCommand=");
+}
+
+// The "menu" of the control under `action` as the reply spells it.
+std::string menuText(const std::string& reply, ui::ActionId action) {
+    constexpr std::string_view opening = R"({"menu":)";
+    const std::size_t entry = reply.find(R"(,"action":)" + std::to_string(action) + ",");
+    const std::size_t start = reply.rfind(opening, entry) + opening.size();
+    return reply.substr(start, reply.find(R"(,"token":)", start) - start);
+}
+
+TEST_F(State, WritesEachMenuAsTheNativeLayerHoldsItNow) {
+    const ui::ActionId first = 8203;
+    const ui::ActionId second = 8160;
+    declare(first, "Record");
+    declare(second, "Change shortcut");
+    constexpr std::string_view zoom = R"([ {"label":"Zoom", "index":2, "scale":1.5e0} ])";
+    constexpr std::string_view zoomWritten = R"([{"label":"Zoom","index":2,"scale":1.5}])";
+    constexpr std::string_view chart = R"([{"label":"Chart","index":0,"checked":true}])";
+    struct Read {
+        std::optional<std::string_view> first, second;
+        std::string_view firstWritten, secondWritten;
+    };
+    // One read after another: a menu that changes, one text on two controls, a text that is not
+    // JSON, and a text that returns after a read without it.
+    const Read reads[] = {
+        {zoom, std::nullopt, zoomWritten, "null"},
+        {chart, chart, chart, chart},
+        {"[", zoom, "null", zoomWritten},
+        {zoom, zoom, zoomWritten, zoomWritten},
+    };
+    auto& menus = recording_kesto::answers().menuJson;
+    for (std::size_t i = 0; i < std::size(reads); ++i) {
+        const Read& read = reads[i];
+        for (const auto& [action, text] : {std::pair{first, read.first}, std::pair{second, read.second}}) {
+            if (text) {
+                menus[{ui::surface::workspace, action}] = *text;
+            } else {
+                menus.erase({ui::surface::workspace, action});
+            }
+        }
+        const std::string reply = call(R"({"method":"state"})");
+        EXPECT_EQ(menuText(reply, first), read.firstWritten) << "read " << i;
+        EXPECT_EQ(menuText(reply, second), read.secondWritten) << "read " << i;
+    }
 }
 
 TEST_F(State, ReportsTheCommandDraftAndItsHint) {

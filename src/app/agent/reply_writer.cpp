@@ -11,9 +11,7 @@ ReplyWriter::ReplyWriter() {
 }
 
 std::string ReplyWriter::written(const json::Value& value) {
-    ReplyWriter writer{Bare{}};
-    writer.value(value);
-    return writer.out_.take();
+    return fragment([&](ReplyWriter& writer) { writer.value(value); });
 }
 
 void ReplyWriter::text(std::string_view text) {

@@ -23,6 +23,13 @@ public:
     ReplyWriter();
     // A value in reply notation, whole: a built reply that carries its own "ok".
     static std::string written(const json::Value& value);
+    // What `write` writes on a writer of its own, for `raw` to give again.
+    template <typename Write>
+    static std::string fragment(Write&& write) {
+        ReplyWriter writer{Bare{}};
+        std::forward<Write>(write)(writer);
+        return writer.out_.take();
+    }
 
     void key(std::string_view name) { out_.key(name); }
     void beginObject() { out_.beginObject(); }
@@ -73,6 +80,8 @@ public:
     void decimal(std::uint64_t value);
     // A parsed JSON value, its floats in plain decimal notation.
     void value(const json::Value& value);
+    // A value already in reply notation, as `written` gives it.
+    void raw(std::string_view replyJson) { out_.raw(replyJson); }
     // {"x","y","w","h"}, points.
     void rect(const ui::Rect& rect);
 

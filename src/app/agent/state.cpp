@@ -52,20 +52,21 @@ constexpr std::size_t maxRenameBytes = 96;
 // One visible native control, with what the native layer says of it now.
 struct ControlEntry {
     ui::FrameControl control;
-    std::optional<json::Value> menu;
+    // The menu in reply notation, held by app.agentMenus; null without one.
+    const std::string* menu = nullptr;
     std::uint64_t token = 0;
 };
 
-std::vector<ControlEntry> visibleControls(const App& app, const render::SurfaceLayout& surfaces) {
+std::vector<ControlEntry> visibleControls(App& app, const render::SurfaceLayout& surfaces) {
     std::vector<ControlEntry> entries;
     entries.reserve(app.ui.controls.size());
+    app.agentMenus.beginRead();
     for (const ui::FrameControl& control : app.ui.controls) {
         if (!popouts::controlVisible(app, control, surfaces)) continue;
         ControlEntry& entry = entries.emplace_back(ControlEntry{.control = control});
         // The menu text lives until the next native call, so it is read at once.
-        if (const char* menu = kesto_control_menu_json(control.surface, control.action)) {
-            if (base::Result<json::Value> parsed = json::parse(menu)) entry.menu = std::move(*parsed);
-        }
+        if (const char* menu = kesto_control_menu_json(control.surface, control.action))
+            entry.menu = app.agentMenus.written(menu);
         entry.token =
             kesto_control_token(control.surface, control.action, rpcControlContext(app, control.action));
     }
@@ -139,22 +140,26 @@ void writePreferences(ReplyWriter& out, const settings::Prefs& prefs) {
 }
 
 void writeShortcutActions(ReplyWriter& out) {
-    out.beginArray();
-    for (const settings::ShortcutRow& row : settings::shortcutCatalogue) {
-        out.beginObject();
-        out.key("action");
-        out.text(settings::actionName(row.action));
-        out.key("label");
-        out.text(row.label);
-        out.key("category");
-        out.text(row.group);
-        out.key("command");
-        out.text(row.command);
-        out.key("default_chord");
-        out.text(row.defaultChord.format().value_or(""));
-        out.endObject();
-    }
-    out.endArray();
+    // The catalogue is constant, so it is written once.
+    static const std::string written = ReplyWriter::fragment([](ReplyWriter& list) {
+        list.beginArray();
+        for (const settings::ShortcutRow& row : settings::shortcutCatalogue) {
+            list.beginObject();
+            list.key("action");
+            list.text(settings::actionName(row.action));
+            list.key("label");
+            list.text(row.label);
+            list.key("category");
+            list.text(row.group);
+            list.key("command");
+            list.text(row.command);
+            list.key("default_chord");
+            list.text(row.defaultChord.format().value_or(""));
+            list.endObject();
+        }
+        list.endArray();
+    });
+    out.raw(written);
 }
 
 void writePaneData(ReplyWriter& out, const PaneDataInfo& info) {
@@ -253,7 +258,11 @@ void writeControls(ReplyWriter& out, const App& app, const std::vector<ControlEn
         const ui::FrameControl& control = entry.control;
         out.beginObject();
         out.key("menu");
-        out.optional(entry.menu, [&](const json::Value& menu) { out.value(menu); });
+        if (entry.menu) {
+            out.raw(*entry.menu);
+        } else {
+            out.null();
+        }
         out.key("token");
         out.decimal(entry.token);
         out.key("pane_id");

@@ -3,6 +3,7 @@
 // handed the App it works on.
 #pragma once
 
+#include "app/agent/menu_replies.hpp"
 #include "app/agent/rpc.hpp"
 #include "app/charts/chart_pane.hpp"
 #include "app/charts/flow_cursor.hpp"
@@ -191,6 +192,7 @@ struct App {
     commands::State commands;
     actions::State actions;
     rpc::Replies rpc;
+    rpc::MenuReplies agentMenus;
     history_requests::State history;
     chart_pane::Charts charts;
     palette_session::State palette;

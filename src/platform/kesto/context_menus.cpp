@@ -195,8 +195,12 @@ extern "C" void kesto_control_menu(std::int32_t surface, std::int32_t action, co
     if (!button) return;
     std::optional<std::vector<std::string>> labels = ReadMenuLabels(*text);
     if (!labels) return;
-    button->contextMenu = {
-        .labels = std::move(*labels), .tree = nullptr, .text = std::string{*text}, .popupOnClick = false};
+    std::string agentText = labels->empty() ? std::string{} : LabelsAsTreeJson(*labels);
+    button->contextMenu = {.labels = std::move(*labels),
+                           .tree = nullptr,
+                           .text = std::string{*text},
+                           .agentText = std::move(agentText),
+                           .popupOnClick = false};
 }
 
 extern "C" void kesto_control_menu_tree(std::int32_t surface, std::int32_t action, const char* treeJson,
@@ -213,25 +217,18 @@ extern "C" void kesto_control_menu_tree(std::int32_t surface, std::int32_t actio
     }
     std::optional<json::Value> tree = ReadMenuTree(*text);
     if (!tree) return;
+    std::string agentText = tree->asArray()->empty() ? std::string{} : json::write(*tree);
     menu = {.labels = {},
             .tree = std::make_shared<const json::Value>(std::move(*tree)),
             .text = std::string{*text},
+            .agentText = std::move(agentText),
             .popupOnClick = popupOnClick != 0};
 }
 
 extern "C" const char* kesto_control_menu_json(std::int32_t surface, std::int32_t action) {
-    static std::string reply;
     const KestoButton* button = ShownButton(surface, action);
-    if (!button) return nullptr;
-    const ButtonMenu& menu = button->contextMenu;
-    if (menu.hasTree()) {
-        reply = json::write(*menu.tree);
-    } else if (menu.hasLabels()) {
-        reply = LabelsAsTreeJson(menu.labels);
-    } else {
-        return nullptr;
-    }
-    return reply.c_str();
+    if (!button || button->contextMenu.agentText.empty()) return nullptr;
+    return button->contextMenu.agentText.c_str();
 }
 
 extern "C" std::int32_t kesto_control_menu_invoke(std::int32_t surface, std::int32_t action,

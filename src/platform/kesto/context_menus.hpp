@@ -27,6 +27,9 @@ struct ButtonMenu {
     std::vector<std::string> labels;         // the flat list; "" is a separator
     std::shared_ptr<const json::Value> tree; // the parsed tree, an array; null without one
     std::string text;                        // the accepted text of the current form, as sent
+    // The menu as the agent reads it, a tree written compactly; empty when it has no items. Kept
+    // with the accepted form, since the agent reads every menu on each state.
+    std::string agentText;
     bool popupOnClick = false;
 
     bool hasTree() const { return tree && !tree->asArray()->empty(); }
