@@ -49,6 +49,9 @@ constexpr std::size_t bookSides = 2;
 constexpr double levelShare = 0.7, minLevelHeight = 1.0, maxLevelHeight = 7.0, loneLevelHeight = 2;
 // A level's shade: the base alpha, and the range the root of its share of the largest level adds.
 constexpr double levelShadeRange = 0.34, levelShadeBase = 0.08;
+// A level runs on as one rectangle into the next bucket when that bucket starts at most this many
+// points past the rectangle's end; the heatmap's layers part only where no rectangle would.
+constexpr double runJoinGap = 0.5;
 
 // The profile: its longest bar a share of the plot, at most the longest length.
 constexpr double profileShare = 0.24, longestProfile = 120.0, profileAlpha = 0.36;
@@ -252,7 +255,7 @@ void paintHeatmap(const chart_frame::Frame& frame, const Projection& p, const Fl
                     flush(run);
                     continue;
                 }
-                if (run.open && run.band == *drawn && x0 <= run.x1 + 0.5) {
+                if (run.open && run.band == *drawn && x0 <= run.x1 + runJoinGap) {
                     run.x1 = std::max(run.x1, x1);
                     continue;
                 }
@@ -273,7 +276,7 @@ void paintHeatmap(const chart_frame::Frame& frame, const Projection& p, const Fl
     // `last`: the layers part only where no rectangle crosses, so that they draw the rectangles one
     // layer would, in its order.
     const auto joined = [&](const Bucket& last, double reach, const Bucket& next) {
-        if (!(next.left <= reach + 0.5)) return false;
+        if (!(next.left <= reach + runJoinGap)) return false;
         const DepthSlice& a = view.depth[last.slice];
         const DepthSlice& b = view.depth[next.slice];
         for (std::size_t l = 0; l < market::orderflow::maxDepthLevels; ++l) {

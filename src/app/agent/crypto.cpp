@@ -36,7 +36,7 @@ json::Value previewValue(const crypto::crypto::Controller& c) {
 
 base::Result<const char*> rpcCrypto(App& app, const json::Value& arguments) {
     crypto::crypto::Controller& c = app.crypto;
-    TRY(crypto_rpc::rpc(c, arguments));
+    TRY(crypto_rpc::rpc(app, arguments));
     const crypto_rpc::MarketPage page = TRY(crypto_rpc::marketPage(arguments));
     const std::string_view dataNetwork = live::networkName(app.view.liveNetwork());
     const json::Value snapshot = TRY(crypto_rpc::snapshot(app, c, page.offset, page.limit, dataNetwork));

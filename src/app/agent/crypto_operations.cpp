@@ -8,6 +8,7 @@
 #include "app/crypto/submission.hpp"
 #include "app/crypto/wallet_connect.hpp"
 #include "app/crypto/wallet_scope.hpp"
+#include "app/shell/app.hpp"
 
 #include <algorithm>
 #include <array>
@@ -27,7 +28,7 @@ constexpr std::array<std::string_view, 2> venueNames = {"hyperliquid", "derive"}
 constexpr std::array<std::string_view, 2> networkNames = {"testnet", "live"};
 constexpr std::uint64_t maxLeverage = 255;
 
-using Handler = base::Result<void> (*)(Controller& c, const json::Value& request);
+using Handler = base::Result<void> (*)(App& app, const json::Value& request);
 
 struct Operation {
     std::string_view name;
@@ -102,8 +103,9 @@ base::Result<void> enumField(Controller& c, const json::Value& request, std::str
     });
 }
 
-base::Result<void> review(Controller& c, const json::Value& request) {
+base::Result<void> review(App& app, const json::Value& request) {
     using trading::crypto_model::OrderDraft;
+    Controller& c = app.crypto;
     TRY(enumField(c, request, "side", sideNames, &OrderDraft::side, Error::InvalidSide));
     TRY(enumField(c, request, "kind", kindNames, &OrderDraft::kind, Error::InvalidOrderType));
     TRY(enumField(c, request, "tif", trading::crypto_model::timeInForceNames, &OrderDraft::tif,
@@ -126,73 +128,76 @@ base::Result<void> review(Controller& c, const json::Value& request) {
             return {};
         }));
     }
-    return crypto::review(c);
+    return crypto::shown(app, crypto::review(c));
 }
 
-base::Result<void> network(Controller& c, const json::Value& request) {
+base::Result<void> network(App& app, const json::Value& request) {
     const auto index = indexOf(networkNames, text(request, "network"));
     if (!index) return fail(Error::InvalidNetwork);
-    return crypto::setNetwork(c, static_cast<crypto::VenueNetwork>(*index));
+    return crypto::setNetwork(app.crypto, static_cast<crypto::VenueNetwork>(*index));
 }
 
-base::Result<void> venue(Controller& c, const json::Value& request) {
+base::Result<void> venue(App& app, const json::Value& request) {
     const auto index = indexOf(venueNames, text(request, "venue"));
     if (!index) return fail(Error::InvalidVenue);
-    return crypto::setVenue(c, static_cast<crypto::Venue>(*index));
+    return crypto::setVenue(app.crypto, static_cast<crypto::Venue>(*index));
 }
 
-base::Result<void> dex(Controller& c, const json::Value& request) {
-    const auto& dexs = c.market_data.dexs;
+base::Result<void> dex(App& app, const json::Value& request) {
+    const auto& dexs = app.crypto.market_data.dexs;
     const std::string_view name = text(request, "dex");
     const auto found =
         std::find_if(dexs.begin(), dexs.end(), [&](const auto& d) { return d.view() == name; });
     if (found == dexs.end()) return fail(Error::UnknownPerpDex);
-    return markets::setDex(c, static_cast<std::size_t>(found - dexs.begin()));
+    return markets::setDex(app.crypto, static_cast<std::size_t>(found - dexs.begin()));
 }
 
-base::Result<void> refresh(Controller& c, const json::Value&) {
-    return account::refreshAccount(c, crypto::mediaNow(c));
+base::Result<void> refresh(App& app, const json::Value&) {
+    return account::refreshAccount(app.crypto, crypto::mediaNow(app.crypto));
 }
 
-base::Result<void> select(Controller& c, const json::Value& request) {
-    return markets::selectMarket(c, text(request, "market"));
+base::Result<void> select(App& app, const json::Value& request) {
+    return markets::selectMarket(app.crypto, text(request, "market"));
 }
 
-base::Result<void> submit(Controller& c, const json::Value& request) {
-    return crypto::submit(c, text(request, "review_id"), crypto::Origin::agent);
+base::Result<void> submit(App& app, const json::Value& request) {
+    return crypto::submit(app.crypto, text(request, "review_id"), crypto::Origin::agent);
 }
 
-base::Result<void> cancel(Controller& c, const json::Value& request) {
+base::Result<void> cancel(App& app, const json::Value& request) {
     const std::string_view id = text(request, "order_id");
-    if (c.venue == crypto::Venue::derive) return crypto::reviewDeriveCancel(c, id);
+    if (app.crypto.venue == crypto::Venue::derive) return crypto::reviewDeriveCancel(app, id);
     std::uint64_t oid = 0;
     const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), oid);
     if (id.empty() || error != std::errc{} || end != id.data() + id.size())
         return fail(Error::InvalidOrderId);
-    return crypto::reviewCancel(c, oid);
+    return crypto::reviewCancel(app, oid);
 }
 
-base::Result<void> leverage(Controller& c, const json::Value& request) {
+base::Result<void> leverage(App& app, const json::Value& request) {
     const auto value = integerArgument(request, "leverage");
     if (!value || *value > maxLeverage) return fail(Error::InvalidLeverage);
-    return crypto::reviewLeverage(c, static_cast<std::uint8_t>(*value), flag(request, "cross"));
+    return crypto::shown(
+        app, crypto::reviewLeverage(app.crypto, static_cast<std::uint8_t>(*value), flag(request, "cross")));
 }
 
-base::Result<void> reconcile(Controller& c, const json::Value&) { return crypto::reconcile(c); }
+base::Result<void> reconcile(App& app, const json::Value&) { return crypto::reconcile(app.crypto); }
 
-base::Result<void> watch(Controller& c, const json::Value& request) {
-    return crypto::watch(c, text(request, "address"));
+base::Result<void> watch(App& app, const json::Value& request) {
+    return crypto::watch(app.crypto, text(request, "address"));
 }
-base::Result<void> disconnect(Controller& c, const json::Value&) { return crypto::disconnect(c); }
-base::Result<void> connect(Controller& c, const json::Value&) { return crypto::connect(c); }
-base::Result<void> createTestWallet(Controller& c, const json::Value&) { return crypto::createTestWallet(c); }
-
-base::Result<void> subaccount(Controller& c, const json::Value& request) {
-    if (c.venue != crypto::Venue::derive) return fail(Error::SubaccountIsDeriveOnly);
-    return crypto::setSubaccount(c, text(request, "subaccount_id"));
+base::Result<void> disconnect(App& app, const json::Value&) { return crypto::disconnect(app.crypto); }
+base::Result<void> connect(App& app, const json::Value&) { return crypto::connect(app.crypto); }
+base::Result<void> createTestWallet(App& app, const json::Value&) {
+    return crypto::createTestWallet(app.crypto);
 }
 
-base::Result<void> nothing(Controller&, const json::Value&) { return {}; }
+base::Result<void> subaccount(App& app, const json::Value& request) {
+    if (app.crypto.venue != crypto::Venue::derive) return fail(Error::SubaccountIsDeriveOnly);
+    return crypto::setSubaccount(app.crypto, text(request, "subaccount_id"));
+}
+
+base::Result<void> nothing(App&, const json::Value&) { return {}; }
 
 const Operation operations[] = {
     {"state", false, {}, nothing},
@@ -227,7 +232,8 @@ bool accepted(const Operation& operation, std::string_view key) {
 
 } // namespace
 
-base::Result<void> rpc(Controller& c, const json::Value& request) {
+base::Result<void> rpc(App& app, const json::Value& request) {
+    Controller& c = app.crypto;
     const std::string_view name = text(request, "operation");
     const auto found = std::find_if(std::begin(operations), std::end(operations),
                                     [&](const Operation& o) { return o.name == name; });
@@ -250,7 +256,7 @@ base::Result<void> rpc(Controller& c, const json::Value& request) {
     if (text(request, "expected_network") != networkNames[static_cast<std::size_t>(c.network)])
         return fail(Error::ExpectedNetworkRequiredOrChanged);
     if (operation.run == nullptr) return fail(Error::UnknownCryptoOperation);
-    TRY(operation.run(c, request));
+    TRY(operation.run(app, request));
     ++c.revision;
     return {};
 }

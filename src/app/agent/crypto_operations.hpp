@@ -20,7 +20,7 @@ inline constexpr std::uint64_t maxMarketLimit = 500;
 // One operation of the agent method `crypto`: `UnknownCryptoOperation`,
 // `ExpectedVenueRequiredOrChanged`, `ExpectedNetworkRequiredOrChanged`, `UnexpectedCryptoArgument`,
 // `InvalidBoolean`, `InvalidInteger`, the argument conversions' errors and the operation's own.
-base::Result<void> rpc(crypto::Controller& c, const json::Value& request);
+base::Result<void> rpc(App& app, const json::Value& request);
 
 // Steps of the agent's `prepare_trade` that read the request and build the unsigned plan for the
 // selected Hyperliquid perpetual; nothing changes. The request's own errors (`WrongProposalScope`,

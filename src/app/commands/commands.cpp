@@ -6,7 +6,6 @@
 #include "app/commands/table.hpp"
 #include "app/crypto/panes/actions.hpp"
 #include "app/crypto/panes/panes_draw.hpp"
-#include "app/crypto/review.hpp"
 #include "app/disclosures/panes.hpp"
 #include "app/disclosures/store.hpp"
 #include "app/docking/pane_actions.hpp"
@@ -122,7 +121,7 @@ base::Result<void> viewWord(App& app, const CryptoWordRow& row, command::Taken w
         std::uint64_t order = 0;
         const auto [end, parsed] = std::from_chars(id.data(), id.data() + id.size(), order);
         if (parsed != std::errc{} || end != id.data() + id.size()) return fail(Error::InvalidOrderId);
-        TRY(crypto::crypto::reviewCancel(app.crypto, order));
+        TRY(crypto::crypto::reviewCancel(app, order));
         return openCryptoPane(app, CryptoView::summary);
     }
     return openCryptoPane(app, row.view);

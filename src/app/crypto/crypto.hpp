@@ -294,9 +294,6 @@ struct Controller {
     // The time the controller is held at, media seconds and Unix milliseconds; none reads the
     // steady and system clocks.
     std::optional<trading::order_review::Clock> held_clock;
-    // Shows a stored review: the crypto pane switches to its trade view and the focused pane
-    // keeps that view.
-    std::function<void()> show_review;
 };
 
 // The native layer's venue reply and wallet page callbacks.

@@ -14,13 +14,6 @@ namespace order_review = trading::order_review;
 
 constexpr std::size_t randomBytes = 16;
 
-void loadCancelMarket(Controller& c, bool changed) {
-    if (!changed || c.offline) return;
-    if (auto loaded = markets::loadSelectedMarket(c); !loaded) {
-        if (c.notice != nullptr) c.notice->show(loaded.error());
-    }
-}
-
 } // namespace
 
 base::Result<std::string> randomId() {
@@ -114,7 +107,6 @@ base::Result<void> prepare(Controller& c, const order_review::Draft& draft) {
     }
     ++c.revision;
     status(c, order_review::reviewReady, false);
-    if (c.show_review) c.show_review();
     return {};
 }
 
@@ -134,22 +126,27 @@ base::Result<void> reviewLeverage(Controller& c, std::uint8_t leverage, bool cro
     return prepare(c, TRY(order_review::leverage(reviewSnapshot(c), leverage, cross)));
 }
 
-base::Result<void> reviewCancel(Controller& c, std::uint64_t orderId) {
+base::Result<bool> storeCancelReview(Controller& c, std::uint64_t orderId) {
     const order_review::CancelTarget target =
         TRY(order_review::hyperliquidCancelTarget(reviewSnapshot(c), orderId, reviewClock(c)));
     const bool changed = TRY(selectCancelMarket(c, target.market));
     TRY(prepare(c, TRY(order_review::hyperliquidCancel(reviewSnapshot(c), orderId, target))));
-    loadCancelMarket(c, changed);
-    return {};
+    return changed;
 }
 
-base::Result<void> reviewDeriveCancel(Controller& c, std::string_view orderId) {
+base::Result<bool> storeDeriveCancelReview(Controller& c, std::string_view orderId) {
     const order_review::CancelTarget target =
         TRY(order_review::deriveCancelTarget(reviewSnapshot(c), orderId));
     const bool changed = TRY(selectCancelMarket(c, target.market));
     TRY(prepare(c, TRY(order_review::deriveCancel(reviewSnapshot(c), orderId, target))));
-    loadCancelMarket(c, changed);
-    return {};
+    return changed;
+}
+
+void loadCancelMarket(Controller& c, bool changed) {
+    if (!changed || c.offline) return;
+    if (auto loaded = markets::loadSelectedMarket(c); !loaded) {
+        if (c.notice != nullptr) c.notice->show(loaded.error());
+    }
 }
 
 base::Result<bool> selectCancelMarket(Controller& c, std::string_view name) {

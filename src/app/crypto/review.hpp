@@ -31,17 +31,23 @@ trading::order_review::Snapshot reviewSnapshot(const Controller& c);
 trading::order_review::Clock reviewClock(const Controller& c);
 
 // The shared last step: checks, ids, nonce, and the complete intent persisted once. A persist
-// failure drops the new intent and keeps the one before it.
+// failure drops the new intent and keeps the one before it. Showing the stored review is the
+// caller's (`shown`).
 base::Result<void> prepare(Controller& c, const trading::order_review::Draft& draft);
 
 // Reviews the ticket, or the active staged proposal, of the selected market.
 base::Result<void> review(Controller& c);
 // Reviews a Hyperliquid leverage change of the selected market.
 base::Result<void> reviewLeverage(Controller& c, std::uint8_t leverage, bool cross);
-// Reviews the Hyperliquid cancellation of one open order.
-base::Result<void> reviewCancel(Controller& c, std::uint64_t orderId);
-// Reviews the Derive cancellation of one open order.
-base::Result<void> reviewDeriveCancel(Controller& c, std::string_view orderId);
+// Stores the review of the Hyperliquid cancellation of one open order, the order's market
+// selected first; true when that changed the selected market, which loads once the review is
+// shown (loadCancelMarket).
+base::Result<bool> storeCancelReview(Controller& c, std::uint64_t orderId);
+// The same for the Derive cancellation of one open order.
+base::Result<bool> storeDeriveCancelReview(Controller& c, std::string_view orderId);
+// Loads the market a cancel review selected, when it changed and the controller is online; a
+// failure goes to the status notice and leaves the review stored.
+void loadCancelMarket(Controller& c, bool changed);
 
 // Makes a cancelled order's market the selected one; true when it changed.
 // `ReconcilePendingOrderBeforeRetry`, `UnknownVenueMarket`.

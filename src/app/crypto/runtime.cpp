@@ -8,7 +8,6 @@
 #include "app/crypto/proposal.hpp"
 #include "app/crypto/review.hpp"
 #include "app/crypto/venue_stream.hpp"
-#include "app/docking/pane_actions.hpp"
 #include "app/docking/workspace_draw.hpp"
 #include "app/shell/app.hpp"
 #include "app/shell/exports.hpp"
@@ -76,11 +75,6 @@ base::Result<void> start(App& app) {
     c = crypto::Controller{};
     c.register_markets = [&app](std::span<const trading::crypto_model::Market> markets) {
         return security_lookup::registerVenueMarkets(app, markets);
-    };
-    // A stored review is shown in the crypto pane's Trade mode, which the focused pane keeps.
-    c.show_review = [&app] {
-        app.commands.cryptoView = commands::CryptoView::summary;
-        pane_actions::syncFocused(app);
     };
     // A journal that could not be loaded is held rather than failed: the status says why, and
     // everything but trading goes on.

@@ -85,8 +85,8 @@ TEST_F(CryptoScopes, AnUnreadableJournalKeepsTradingOffUntilAPersonStartsANewOne
     const std::pair<std::string_view, base::Result<void>> refused[] = {
         {"review", crypto::review(c())},
         {"submission", crypto::submit(c(), "intent-1", crypto::Origin::user)},
-        {"cancel", crypto::reviewCancel(c(), 7)},
-        {"Derive cancel", crypto::reviewDeriveCancel(c(), "order-7")},
+        {"cancel", crypto::reviewCancel(application, 7)},
+        {"Derive cancel", crypto::reviewDeriveCancel(application, "order-7")},
         {"leverage", crypto::reviewLeverage(c(), 3, true)},
         {"watch", crypto::watch(c(), "0x" + std::string(40, 'd'))},
         {"disconnect", crypto::disconnect(c())},

@@ -15,7 +15,7 @@ protected:
     base::Result<void> run(const std::string& members) {
         const auto request = json::parse(R"({"method":"crypto",)" + members + "}");
         EXPECT_TRUE(request) << members;
-        return crypto_rpc::rpc(c(), *request);
+        return crypto_rpc::rpc(application, *request);
     }
 
     static std::string scoped(const std::string& operation, const std::string& rest = "") {

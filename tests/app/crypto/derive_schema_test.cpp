@@ -3,6 +3,7 @@
 // a declared type and enumeration.
 #include "trading_fixture.hpp"
 
+#include "app/crypto/panes/actions.hpp"
 #include "app/crypto/reconcile.hpp"
 
 #include "support/fixtures.hpp"
@@ -118,7 +119,7 @@ TEST_F(DeriveSchema, OrderCancelAndQueriesFitTheVenueSchemas) {
     intent().phase = IntentPhase::resolved;
     c().portfolio.open_orders = *json::parse(
         R"([{"order_id":"5c8d4b0e-9c5c-4b69-8f5a-2d8b1f0a7e31","subaccount_id":30769,"instrument_name":"ETH-PERP"}])");
-    ASSERT_TRUE(crypto::reviewDeriveCancel(c(), "5c8d4b0e-9c5c-4b69-8f5a-2d8b1f0a7e31"));
+    ASSERT_TRUE(crypto::reviewDeriveCancel(application, "5c8d4b0e-9c5c-4b69-8f5a-2d8b1f0a7e31"));
     ASSERT_TRUE(crypto::submit(c(), reviewId(), crypto::Origin::user));
     sent.push_back(lastRequest());
 

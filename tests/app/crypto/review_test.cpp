@@ -1,5 +1,7 @@
 #include "trading_fixture.hpp"
 
+#include "app/crypto/panes/actions.hpp"
+
 #include <gmock/gmock.h>
 
 namespace {
@@ -159,8 +161,11 @@ TEST_F(Review, CancelFindsTheOrderOnTheSelectedDex) {
         *json::parse(R"([{"coin":"xyz:GOLD","oid":7},{"coin":"ETH","oid":"8","cloid":"0x)" +
                      std::string(32, 'e') + R"("}])");
     c().offline = true;
-    EXPECT_EQ(crypto::reviewCancel(c(), 7).error(), Error::OpenOrderNotFoundForSelectedMarket);
-    ASSERT_TRUE(crypto::reviewCancel(c(), 8));
+    application.commands.cryptoView = app::commands::CryptoView::orders;
+    EXPECT_EQ(crypto::reviewCancel(application, 7).error(), Error::OpenOrderNotFoundForSelectedMarket);
+    EXPECT_EQ(application.commands.cryptoView, app::commands::CryptoView::orders) << "nothing to show";
+    ASSERT_TRUE(crypto::reviewCancel(application, 8));
+    EXPECT_EQ(application.commands.cryptoView, app::commands::CryptoView::summary) << "the review shows";
     EXPECT_EQ(c().selected_market->view(), "ETH");
     EXPECT_EQ(intent().action.view(), R"({"type":"cancel","cancels":[{"a":4,"o":8}]})");
     EXPECT_EQ(intent().cloid.view(), "0x" + std::string(32, 'e'));
@@ -230,9 +235,10 @@ TEST_F(Review, DeriveCancel) {
     c().portfolio.open_orders =
         *json::parse(R"([{"order_id":"abc","subaccount_id":1,"instrument_name":"ETH-PERP"},)"
                      R"({"order_id":"abc","subaccount_id":"30769","instrument_name":"ETH-PERP"}])");
-    EXPECT_EQ(crypto::reviewDeriveCancel(c(), "").error(), Error::InvalidOrderId);
-    EXPECT_EQ(crypto::reviewDeriveCancel(c(), "abd").error(), Error::OpenOrderNotFoundForSelectedMarket);
-    ASSERT_TRUE(crypto::reviewDeriveCancel(c(), "abc"));
+    EXPECT_EQ(crypto::reviewDeriveCancel(application, "").error(), Error::InvalidOrderId);
+    EXPECT_EQ(crypto::reviewDeriveCancel(application, "abd").error(),
+              Error::OpenOrderNotFoundForSelectedMarket);
+    ASSERT_TRUE(crypto::reviewDeriveCancel(application, "abc"));
     EXPECT_EQ(intent().action.view(),
               R"({"subaccount_id":30769,"order_id":"abc","instrument_name":"ETH-PERP"})");
     EXPECT_EQ(intent().venue_order_id.view(), "abc");

@@ -312,7 +312,7 @@ TEST_F(Submission, DeriveOrderCarriesItsSignatureAndCancelNone) {
     c().portfolio.open_orders =
         *json::parse(R"([{"order_id":"o-1","subaccount_id":30769,"instrument_name":"ETH-PERP"}])");
     c().portfolio.last_refresh = clock().media;
-    ASSERT_TRUE(crypto::reviewDeriveCancel(c(), "o-1"));
+    ASSERT_TRUE(crypto::reviewDeriveCancel(application, "o-1"));
     ASSERT_TRUE(crypto::submit(c(), reviewId(), crypto::Origin::user));
     EXPECT_EQ(lastRequest().text, "/private/cancel");
     EXPECT_EQ(lastRequest().text2, intent().action.view());

@@ -11,6 +11,7 @@
 #include "app/crypto/venue_stream.hpp"
 #include "app/crypto/wallet_connect.hpp"
 #include "app/crypto/wallet_scope.hpp"
+#include "app/docking/pane_actions.hpp"
 #include "app/shell/app.hpp"
 #include "boundary/action_offsets.hpp"
 #include "boundary/kesto.h"
@@ -130,6 +131,20 @@ Result done(base::Result<void> result) {
     return true;
 }
 
+// A stored review shows in the crypto pane's trade view, which the focused pane keeps.
+void showReview(App& app) {
+    app.commands.cryptoView = commands::CryptoView::summary;
+    pane_actions::syncFocused(app);
+}
+
+// The cancelled order's market loads only after its review is shown.
+base::Result<void> shownCancel(App& app, base::Result<bool> stored) {
+    const bool changed = TRY(std::move(stored));
+    showReview(app);
+    loadCancelMarket(app.crypto, changed);
+    return {};
+}
+
 Origin originOf(bool automated) { return automated ? Origin::agent : Origin::user; }
 
 Result enableLive(Controller& c, bool automated) {
@@ -150,20 +165,21 @@ Result openVenueSite(const Controller& c) {
     return true;
 }
 
-Result reviewManualLeverage(const App& app, Controller& c) {
+Result reviewManualLeverage(App& app, Controller& c) {
     const std::optional<std::uint64_t> value = decimal(c.ticket_leverage.view());
     if (!value || *value > 255) return fail(Error::InvalidLeverage);
-    return done(reviewLeverage(c, static_cast<std::uint8_t>(*value), app.cryptoUi.crossMargin));
+    return done(shown(app, reviewLeverage(c, static_cast<std::uint8_t>(*value), app.cryptoUi.crossMargin)));
 }
 
-Result proposalAction(Controller& c, ui::ActionId action) {
+Result proposalAction(App& app, Controller& c, ui::ActionId action) {
     const trading::trade_proposal::Plan* plan = activeProposal(c);
     if (!plan) return fail(Error::PreparedTradeChanged);
     if (action == control(CryptoPane::proposalLeverage))
-        return done(reviewLeverage(c, plan->leverage,
-                                   plan->marginMode == trading::trade_proposal::MarginMode::cross));
+        return done(
+            shown(app, reviewLeverage(c, plan->leverage,
+                                      plan->marginMode == trading::trade_proposal::MarginMode::cross)));
     if (!proposalLeverageMatches(c)) return fail(Error::VerifyPreparedLeverageFirst);
-    return done(review(c));
+    return done(shown(app, review(c)));
 }
 
 // The pressed card's review id goes out, never whichever review is current by now.
@@ -198,10 +214,10 @@ Result cancelRow(App& app, Controller& c, std::uint64_t row) {
     if (!target) return fail(Error::OpenOrderNotFoundForSelectedMarket);
     // A review may redraw and replace the buttons' map, so the id is copied first.
     const std::string orderId{*target};
-    if (c.venue == trading::order_journal::Venue::derive) return done(reviewDeriveCancel(c, orderId));
+    if (c.venue == trading::order_journal::Venue::derive) return done(reviewDeriveCancel(app, orderId));
     const std::optional<std::uint64_t> order = decimal(orderId);
     if (!order) return fail(Error::InvalidOrderId);
-    return done(reviewCancel(c, *order));
+    return done(reviewCancel(app, *order));
 }
 
 void setDataNetwork(App& app, DataNetwork network) {
@@ -267,7 +283,7 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
     case control(CryptoPane::reduceOnly):
         return edit([&] { t.reduceOnly = !t.reduceOnly; });
     case control(CryptoPane::review):
-        return done(review(c));
+        return done(shown(app, review(c)));
     case control(CryptoPane::confirm):
         return confirm(app, c, automated);
     case control(CryptoPane::back):
@@ -289,7 +305,7 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
         return reviewManualLeverage(app, c);
     case control(CryptoPane::proposalLeverage):
     case control(CryptoPane::proposalOrder):
-        return proposalAction(c, action);
+        return proposalAction(app, c, action);
     case control(CryptoPane::dataTestnet):
     case control(CryptoPane::dataLive):
         setDataNetwork(app,
@@ -311,6 +327,20 @@ Result general(App& app, Controller& c, ui::ActionId action, bool automated) {
 }
 
 } // namespace
+
+base::Result<void> shown(App& app, base::Result<void> reviewed) {
+    TRY(std::move(reviewed));
+    showReview(app);
+    return {};
+}
+
+base::Result<void> reviewCancel(App& app, std::uint64_t orderId) {
+    return shownCancel(app, storeCancelReview(app.crypto, orderId));
+}
+
+base::Result<void> reviewDeriveCancel(App& app, std::string_view orderId) {
+    return shownCancel(app, storeDeriveCancelReview(app.crypto, orderId));
+}
 
 base::Result<void> setSubaccount(Controller& c, std::string_view value) {
     TRY(journalUsable(c));

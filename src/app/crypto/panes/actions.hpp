@@ -32,6 +32,14 @@ base::Result<bool> input(App& app, ui::ActionId action, std::string_view text);
 // linked. `automated` is set while an agent request is dispatched.
 base::Result<bool> handleAction(App& app, ui::ActionId action, bool automated);
 
+// A review as the crypto pane, the commands and the agent make it: once it is stored, the crypto
+// pane switches to its trade view, which the focused pane keeps. A failed review shows nothing.
+base::Result<void> shown(App& app, base::Result<void> reviewed);
+// Reviews the cancellation of one open order (Hyperliquid by its order id, Derive by its id
+// text), shows the review, then loads the order's market when the review selected it.
+base::Result<void> reviewCancel(App& app, std::uint64_t orderId);
+base::Result<void> reviewDeriveCancel(App& app, std::string_view orderId);
+
 // The command words' share: "ESC" drops a waiting review and persists (true when there was one);
 // the account and wallet operations by their action.
 base::Result<bool> escapeReview(Controller& c);
