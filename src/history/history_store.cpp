@@ -109,10 +109,11 @@ void bindKey(base::sqlite::Statement& statement, const Key& key) {
         .bind(3, json::tagName(key.timeframe));
 }
 
-Result<Store> Store::open(const std::filesystem::path& path, Connectivity connectivity, Network network) {
+Result<base::sqlite::Database> Store::prepare(const std::filesystem::path& path) {
     Result<base::sqlite::Database> database = base::sqlite::Database::open(path);
     if (!database) return base::fail(Error::SqliteOpen);
-    return attach(std::move(*database), connectivity, network);
+    TRY(sql(database->exec(schemaScript)));
+    return database;
 }
 
 Result<Store> Store::attach(base::sqlite::Database database, Connectivity connectivity, Network network) {

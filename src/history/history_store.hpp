@@ -102,9 +102,17 @@ using ReplacedCallback = std::function<void(const Change&)>;
 
 class Store {
 public:
-    // Opens history.sqlite3 at `path` (created when missing): `SqliteOpen`, or `Sqlite` when the
-    // schema script fails.
-    static Result<Store> open(const std::filesystem::path& path, Connectivity connectivity, Network network);
+    // Opens history.sqlite3 at `path` (created when missing) and runs the schema script on it:
+    // `SqliteOpen`, or `Sqlite` when the script fails. It touches nothing but the database, so it
+    // may run on a thread of its own; `over` makes the store of what it opened.
+    static Result<base::sqlite::Database> prepare(const std::filesystem::path& path);
+    static Store over(base::sqlite::Database prepared, Connectivity connectivity, Network network) {
+        return Store{std::move(prepared), connectivity, network};
+    }
+    // Both at once.
+    static Result<Store> open(const std::filesystem::path& path, Connectivity connectivity, Network network) {
+        return over(TRY(prepare(path)), connectivity, network);
+    }
     // Runs the schema script on an open database (`Sqlite`).
     static Result<Store> attach(base::sqlite::Database database, Connectivity connectivity, Network network);
 

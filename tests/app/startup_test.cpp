@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
@@ -60,6 +61,20 @@ TEST_F(AppTest, BadDataDirectoryOrRegistryEndsStartUpAndOverwritesNothing) {
     EXPECT_EQ(contents(dataFile("registry.json")), corrupt);
     EXPECT_EQ(fs::status(recording_kesto::dataDirectory()).permissions() & fs::perms::all,
               fs::perms::owner_all);
+}
+
+TEST_F(AppTest, ACandleDatabaseThatCannotOpenEndsStartUpAfterTheSettingsAreRead) {
+    // Opened while the theme and the settings are read, its failure still ends start-up where the
+    // opening stands: after those reads, before the crypto controller starts.
+    fs::create_directory(dataFile("history.sqlite3"));
+    int status = 0;
+    const std::string errors = runAndCaptureErrors(*app, status);
+    EXPECT_EQ(status, 1);
+    EXPECT_EQ(errors, "error: " + std::string{base::errorName(Error::SqliteOpen)} + "\n");
+    const auto reads = recording_kesto::callsOf(Kind::prefRead);
+    EXPECT_TRUE(std::ranges::any_of(reads, [](const auto& call) { return call.text == "user-settings"; }));
+    EXPECT_TRUE(recording_kesto::callsOf(Kind::cryptoStateRead).empty());
+    EXPECT_TRUE(recording_kesto::callsOf(Kind::run).empty());
 }
 
 TEST_F(AppTest, WritesTheBuiltInRegistryWhenThereIsNone) {

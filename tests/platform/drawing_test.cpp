@@ -1,6 +1,7 @@
 #include "boundary/kesto.h"
 #include "platform/core_stub.hpp"
 #include "platform/kesto/canvas.hpp"
+#include "platform/kesto/drawing/mapped_image.hpp"
 #include "platform/kesto/drawing/strips.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <limits>
@@ -94,6 +96,20 @@ TEST_F(Frame, ACanvasImageIsMappedApartFromTheHeap) {
     canvas_.reset();
     EXPECT_EQ(frame.size(), QSize(width, height));
     EXPECT_EQ(frame.pixel(width - 1, height - 1), qRgb(0xFF, 0, 0));
+}
+
+TEST(MappedImage, ALargeImageStartsOnALargePageAndHoldsEveryRow) {
+    constexpr std::uintptr_t largePage = std::uintptr_t{2} << 20;
+    const QSize size(1000, 700); // 2.8 MB
+    QImage image = kesto::drawing::MappedImage(size, QImage::Format_ARGB32_Premultiplied);
+    ASSERT_EQ(image.size(), size);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(image.constBits()) % largePage, 0u);
+    image.fill(Qt::red);
+    EXPECT_EQ(image.pixel(size.width() - 1, size.height() - 1), qRgb(0xFF, 0, 0));
+    // A small image is mapped as it is.
+    QImage small = kesto::drawing::MappedImage(QSize(16, 16), QImage::Format_ARGB32_Premultiplied);
+    small.fill(Qt::red);
+    EXPECT_EQ(small.pixel(15, 15), qRgb(0xFF, 0, 0));
 }
 
 TEST_F(Frame, UprightShapesFillWholeDevicePixels) {

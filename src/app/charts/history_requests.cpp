@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <system_error>
 
 namespace app::history_requests {
 namespace {
@@ -91,15 +92,28 @@ base::Result<std::optional<Handle>> priceSeries(App& app, std::string_view ticke
 
 } // namespace
 
-base::Result<void> open(App& app) {
+Opening beginOpen() {
     const char* path = kesto_data_path(databaseFile);
-    if (!path) return base::fail(base::Error::DataDirectoryUnavailable);
-    const std::string database{path};
-    TRY(makeOwnerOnly(database, true));
-    for (const char* suffix : {"-wal", "-shm"}) TRY(makeOwnerOnly(database + suffix, false));
+    if (!path) return {};
+    auto prepare = [database = std::string{path}]() -> base::Result<base::sqlite::Database> {
+        TRY(makeOwnerOnly(database, true));
+        for (const char* suffix : {"-wal", "-shm"}) TRY(makeOwnerOnly(database + suffix, false));
+        return history::history_store::Store::prepare(database);
+    };
+    try {
+        return {std::async(std::launch::async, prepare)};
+    } catch (const std::system_error&) {
+        // Without a thread to spare it opens when it is taken.
+        return {std::async(std::launch::deferred, prepare)};
+    }
+}
+
+base::Result<void> open(App& app, Opening opening) {
+    if (!opening.database.valid()) return base::fail(base::Error::DataDirectoryUnavailable);
+    base::sqlite::Database database = TRY(opening.database.get());
     const Connectivity connectivity = app.session.offline ? Connectivity::offline : Connectivity::online;
     State& history = app.history;
-    history.store = TRY(history::history_store::Store::open(path, connectivity, networkOf(app)));
+    history.store = history::history_store::Store::over(std::move(database), connectivity, networkOf(app));
     history.controller.emplace(connectivity);
     history.store->setReplacedCallback(
         [&app](const history::history_store::Change& change) { historyReplaced(app, change); });

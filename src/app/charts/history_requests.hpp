@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -40,9 +41,16 @@ struct State {
     bool ready() const { return store.has_value() && controller.has_value(); }
 };
 
-// Opens the store in the data directory on the market-data network and installs the replaced
+// The store's database on its way to open, on a thread of its own: on a new data directory the
+// opening waits on the disk for a while, and nothing else reads the database until `open`.
+struct Opening {
+    // Not valid when the data directory has no path for the database.
+    std::future<base::Result<base::sqlite::Database>> database;
+};
+Opening beginOpen();
+// Makes the store of what `opening` opened, on the market-data network, and installs the replaced
 // callback. `DataDirectoryUnavailable`, the store's errors.
-base::Result<void> open(App& app);
+base::Result<void> open(App& app, Opening opening);
 
 // Fails requests left without a reply too long and hands queued ones to the transport.
 void pumpHistory(App& app);

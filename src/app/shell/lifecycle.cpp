@@ -207,16 +207,20 @@ base::Result<void> startUp(App& app, const Environment& environment) {
     TRY(claimFiles());
     app.session.running = true;
     readEnvironment(app, environment);
-    crypto::crypto::installCallbacks(exports::cryptoCallbacks());
     TRY(openDataDirectory(app));
     TRY(loadRegistry(app));
     TRY(app.watchlist.appendBatch(market::watchlist::defaultItems, app.registry.count()));
     TRY(security_lookup::ensureSlots(app));
+    // The candle database opens on a thread while the theme and the settings are read: none of
+    // those steps can end the start-up and none reads the database, so this is opening it after
+    // them, only sooner.
+    history_requests::Opening history = history_requests::beginOpen();
+    crypto::crypto::installCallbacks(exports::cryptoCallbacks());
     app.ui.palette = kesto_get_theme() != 0 ? ui::theme::darkPalette : ui::theme::lightPalette;
     persistence::readViewState(app);
     seedUserSettings(app);
     persistence::readUserSettings(app);
-    TRY(history_requests::open(app));
+    TRY(history_requests::open(app, std::move(history)));
     app.congress.views.priceHistory = {history_requests::congressPriceHistory,
                                        history_requests::refreshCongressPriceHistory};
     show(app, crypto::runtime::start(app));

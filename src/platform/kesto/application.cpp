@@ -53,6 +53,10 @@ class KestoWindow;
 constexpr char pngSignature[] = "\x89PNG\r\n\x1a\n";
 
 struct Shell {
+    // Fontconfig reads its configuration and font caches on first use, which the application
+    // font is; read while start-up goes on, they cost no wait. The configuration it makes
+    // becomes the default one that Qt's own calls then find.
+    std::optional<WarmUp> fontconfig;
     QPointer<KestoWindow> window;
     QPointer<KestoRoot> root;
     std::unique_ptr<QTimer> tickTimer;
@@ -248,6 +252,10 @@ void terminate() {
 
 } // namespace
 
+void PrepareApplication() {
+    if (!shell.fontconfig) shell.fontconfig.emplace([] { FcInit(); });
+}
+
 void EnsureApplication() {
     if (QCoreApplication::instance() != nullptr) return;
     static int argc = 1;
@@ -255,10 +263,7 @@ void EnsureApplication() {
     static char* argv[] = {name, nullptr};
     QApplication::setApplicationName(QStringLiteral("qiv"));
     QApplication::setDesktopSettingsAware(true);
-    // Fontconfig reads its configuration and font caches on first use, which the application
-    // font below is; read while the application connects to the display, they cost no wait.
-    // The configuration it makes becomes the default one that Qt's own calls then find.
-    WarmUp fontconfig{[] { FcInit(); }};
+    PrepareApplication();
     new QApplication(argc, argv);
     // Qt takes the user's locale for the whole C library; the core formats and parses numbers
     // and clock texts in the C locale.
@@ -272,7 +277,7 @@ void EnsureApplication() {
     });
     theme::RememberDesktopPalette();
     // Menus, dialogs and controls speak in the interface font too.
-    fontconfig.wait();
+    shell.fontconfig->wait();
     QApplication::setFont(fonts::MakeFont(0, 0, applicationFontSize));
     InstallCanvasAccessibility();
 }

@@ -2,6 +2,7 @@
 
 #include "base/files.hpp"
 #include "boundary/kesto.h"
+#include "platform/kesto/native.hpp"
 #include "platform/kesto/preferences.hpp"
 
 #include <cerrno>
@@ -72,5 +73,7 @@ extern "C" int32_t kesto_claim_files(void) {
     if (const lock::Claim claim = lock::claim(preferencesLock); claim != lock::Claim::taken)
         return report(claim, folder / file, 2);
     lock::markHeld();
+    // The files are this program's: what its window needs loads while start-up reads them.
+    kesto::PrepareApplication();
     return 0;
 }

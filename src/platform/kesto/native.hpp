@@ -13,6 +13,8 @@ namespace kesto {
 
 class KestoCanvas;
 
+// Starts reading, on threads, what making the application object will need; once is enough.
+void PrepareApplication();
 // Makes the one application object on first need: the core may ask for fonts, themes and
 // preferences before it hands over the event loop with kesto_run.
 void EnsureApplication();

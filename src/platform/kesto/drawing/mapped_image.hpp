@@ -1,6 +1,8 @@
 // Images whose pixels live in a mapping of their own rather than on the heap: a canvas's image is
 // large and lives as long as its window, and the settings window's, made each time it opens, would
-// otherwise leave a hole in the heap that the allocator keeps after the window closes.
+// otherwise leave a hole in the heap that the allocator keeps after the window closes. A large
+// image is backed by large pages where the system has them, so that its first frame faults once
+// per large page rather than once per ordinary page.
 #pragma once
 
 #include <QImage>
