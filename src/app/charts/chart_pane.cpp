@@ -46,14 +46,15 @@ constexpr double headerTitleSize = 15, headerDetailSize = 12, headerTitleY = 9, 
 constexpr double headerHeight = segmentY + segmentHeight + 10,
                  footerHeight = chart::chart::timeAxisHeight + 16;
 // The chart options button, and the range button's label.
-constexpr double optionsWidth = 26, optionsGlyphSize = 14, optionsHeight = 24, rangeLabelSize = 11;
+constexpr double optionsWidth = 26, optionsHeight = 24, rangeLabelSize = 11;
+// The options button's dots lie level with the middle of the title row, below the button's middle.
+constexpr double optionsDotsDrop = 2;
 // A segment row is its labels' widths and this much more.
 constexpr double segmentRowPadding = 4, rangeButtonCorner = 4;
 // The range button's caret: its gap after the label and how far its middle lies below the button's.
 constexpr double rangeCaretGap = 4, rangeCaretDrop = 0.5;
 // The segments' label box, and the comparison's, which is a detail size taller.
-constexpr double segmentTextHeight = 14, comparisonTextHeight = 15, detailRise = 2, optionsGlyphLeft = 3,
-                 optionsGlyphHeight = 20, optionsRise = 5;
+constexpr double segmentTextHeight = 14, comparisonTextHeight = 15, detailRise = 2, optionsRise = 5;
 
 constexpr std::string_view compareKey = "compare";
 
@@ -233,11 +234,10 @@ void drawHeader(App& app, const Pane& pane, const PaneChart& chart, const Entry*
                     segmentY + (segmentHeight - comparisonTextHeight) / 2.0, headerDetailSize);
 }
 
-// The "…" button at the header's right, with the chart menu attached.
+// The options button at the header's right, marked with three dots, with the chart menu attached.
 void chartOptions(App& app, const PaneChart& chart, double x, double y, double height) {
-    const Canvas canvas{app.ui.verticalScale};
-    canvas.text(ui::Weight::regular, Face::proportional, app.ui.palette.secondaryText, "…",
-                x + optionsGlyphLeft, y + (height - optionsGlyphHeight) / 2.0, optionsGlyphSize);
+    ui::icons::moreDots(app.ui.palette.secondaryText, x + optionsWidth / 2.0,
+                        (y + height / 2.0 + optionsDotsDrop) * app.ui.verticalScale);
     ui::draw::button(app.ui, ui::surface::workspace, chart::chart_menu::ownerIndex, "Chart options",
                      ui::style::none, {x, y, optionsWidth, height});
     const std::optional<std::size_t> security =
