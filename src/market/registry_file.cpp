@@ -100,13 +100,17 @@ Result<Loaded> load(int directoryFd) {
     return Loaded{std::move(registry), std::move(bytes)};
 }
 
-Result<void> save(int directoryFd, const Registry& registry, std::string& knownText) try {
-    if (directoryFd < 0) return {};
+Result<std::optional<std::string>> changedText(const Registry& registry, std::string_view knownText) try {
     std::string next = text(registry);
-    if (next == knownText) return {};
+    if (next == knownText) return std::optional<std::string>{};
     // Only a text that reads back is ever written.
     TRY(Registry::restore(next));
+    return std::optional<std::string>{std::move(next)};
+} catch (const std::bad_alloc&) {
+    return base::fail(Error::OutOfMemory);
+}
 
+Result<void> write(int directoryFd, std::string_view text) try {
     const base::files::WriteOptions options{
         .tempPrefix = tempPrefix,
         .createAttempts = createAttempts,
@@ -116,11 +120,18 @@ Result<void> save(int directoryFd, const Registry& registry, std::string& knownT
                    .rename = Error::FileRename,
                    .folderSync = Error::none},
     };
-    TRY(base::files::writeAtomicAt(directoryFd, fileName, next, options));
-    knownText = std::move(next);
-    return {};
+    return base::files::writeAtomicAt(directoryFd, fileName, text, options);
 } catch (const std::bad_alloc&) {
     return base::fail(Error::OutOfMemory);
+}
+
+Result<void> save(int directoryFd, const Registry& registry, std::string& knownText) {
+    if (directoryFd < 0) return {};
+    std::optional<std::string> next = TRY(changedText(registry, knownText));
+    if (!next) return {};
+    TRY(write(directoryFd, *next));
+    knownText = std::move(*next);
+    return {};
 }
 
 } // namespace market::registry_file

@@ -11,6 +11,7 @@
 #include "market/securities.hpp"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -42,5 +43,12 @@ Result<Loaded> load(int directoryFd);
 // `OutOfMemory`, `FileCreate`, `FileWrite`, `FileSync`, `FileRename`; the file is unchanged
 // after any of them.
 Result<void> save(int directoryFd, const securities::Registry& registry, std::string& knownText);
+
+// The two halves of save. `changedText`: the registry's text when it differs from `knownText`,
+// checked to read back (the reader's errors, `OutOfMemory`); `write`: that text as the file (the
+// writing errors of save, the file unchanged after any of them).
+Result<std::optional<std::string>> changedText(const securities::Registry& registry,
+                                               std::string_view knownText);
+Result<void> write(int directoryFd, std::string_view text);
 
 } // namespace market::registry_file

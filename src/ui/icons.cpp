@@ -30,6 +30,9 @@ constexpr double domeClipHeight = 11, domeCorner = 3.5, bellPartCorner = 0.75;
 constexpr Rect dial{2.5, 3.5, 10, 10}, crown{6, 1, 3, 1}, stem{7, 2, 1, 1.5}, minuteHand{7, 5, 1, 4},
     secondHand{7, 8, 3, 1};
 constexpr double dialCorner = 5;
+// The button marks: round dots two points wide with their centres four apart, and the caret's rows,
+// each a point narrower on either side than the one above.
+constexpr double dotSize = 2, dotPitch = 4, caretRowHeight = 1;
 
 constexpr double radians(double degrees) { return degrees * std::numbers::pi / halfTurnDegrees; }
 
@@ -113,6 +116,18 @@ void draw(const Context& context, Icon icon, Color32 color, Rect box) {
     const double x = std::round(box.x + (box.w - iconSize) / 2.0);
     const double y = std::round(box.y * s + (box.h * s - iconSize) / 2.0);
     glyphs[index](color, x, y);
+}
+
+void moreDots(Color32 color, double x, double y) {
+    const double top = std::round(y - dotSize / 2.0);
+    for (const double offset : {-dotPitch, 0.0, dotPitch})
+        ::kesto_rect(color, std::round(x + offset - dotSize / 2.0), top, dotSize, dotSize, dotSize / 2.0);
+}
+
+void downCaret(Color32 color, double x, double y) {
+    // Each row is inset from both sides by as much as it lies below the first.
+    for (double inset = 0; inset < downCaretHeight; inset += caretRowHeight)
+        ::kesto_rect(color, x + inset, y + inset, downCaretWidth - inset - inset, caretRowHeight, 0);
 }
 
 } // namespace ui::icons

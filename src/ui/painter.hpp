@@ -52,9 +52,10 @@ public:
     void pushOrigin(Rect r) const;
     void popOrigin() const;
 
-private:
+    // The native y of a layout y: shifted, then scaled.
     double y(double layout) const { return (layout + shift_) * scale_; }
 
+private:
     double scale_;
     double shift_;
 };

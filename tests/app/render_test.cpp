@@ -192,6 +192,29 @@ TEST_F(Render, ShortcutTipsNameTheBoundChord) {
     EXPECT_EQ(app::render::toolbarShortcutTip(*app, std::string(155, 'a'), Action::Help), "");
 }
 
+// The options buttons (the pane's and the chart's) and the chart's range button draw their marks:
+// the interface font has no midline ellipsis or small down triangle, and no frame needs a fallback
+// font for them or a font of its own for one mark.
+TEST_F(Render, ThePaneHeaderAndTheRangeButtonDrawTheirMarks) {
+    const std::vector<std::string> symbols{"AAPL"};
+    ASSERT_TRUE(app::pane_actions::current(*app)->applyPreset(workspace::Preset::one, symbols));
+    qiv_draw(ui::surface::workspace, 1200, 800);
+    const auto texts = recording_kesto::drawnTexts();
+    EXPECT_TRUE(drew("3M"));
+    for (const std::string& text : texts)
+        for (const std::string_view mark : {"\u22EF", "\u25BE"})
+            EXPECT_EQ(text.find(mark), std::string::npos) << text;
+
+    // Three round dots in a row on each options button, and the caret's rows narrowing to a point
+    // beside the range label.
+    const auto rects = recording_kesto::callsOf(Kind::rect);
+    const auto sized = [&](double w, double h) {
+        return std::count_if(rects.begin(), rects.end(), [&](const Call& c) { return c.w == w && c.h == h; });
+    };
+    EXPECT_EQ(sized(2, 2), 6);
+    for (const double width : {7.0, 5.0, 3.0, 1.0}) EXPECT_EQ(sized(width, 1), 1) << width;
+}
+
 TEST_F(Render, FlashesFadeOrLetTheNativeLayerAnimate) {
     app::render::FlashState state{.now = 10.5};
     app::render::flash(*app, state, 0x65CDA0FF, {0, 10, 100, 20}, 3, 10, 1);

@@ -1,4 +1,5 @@
 #include "app/app_fixture.hpp"
+#include "app/charts/history_requests.hpp"
 #include "app/shell/persistence.hpp"
 
 #include <gmock/gmock.h>
@@ -75,6 +76,31 @@ TEST_F(AppTest, ACandleDatabaseThatCannotOpenEndsStartUpAfterTheSettingsAreRead)
     EXPECT_TRUE(std::ranges::any_of(reads, [](const auto& call) { return call.text == "user-settings"; }));
     EXPECT_TRUE(recording_kesto::callsOf(Kind::cryptoStateRead).empty());
     EXPECT_TRUE(recording_kesto::callsOf(Kind::run).empty());
+}
+
+TEST_F(AppTest, WhatTheOpeningRunsFirstStopsItBeforeTheDatabaseWhenItFails) {
+    // Start-up writes a missing registry file there, and its error then ends the start-up.
+    int runs = 0;
+    const auto failing = [&runs]() -> base::Result<void> {
+        ++runs;
+        return base::fail(Error::FileSync);
+    };
+    const base::Result<void> opened =
+        app::history_requests::open(*app, app::history_requests::beginOpen(failing));
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), Error::FileSync);
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(fs::exists(dataFile("history.sqlite3")));
+    EXPECT_FALSE(app->history.ready());
+
+    runs = 0;
+    const auto succeeding = [&runs]() -> base::Result<void> {
+        ++runs;
+        return {};
+    };
+    EXPECT_TRUE(app::history_requests::open(*app, app::history_requests::beginOpen(succeeding)));
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(fs::exists(dataFile("history.sqlite3")));
 }
 
 TEST_F(AppTest, WritesTheBuiltInRegistryWhenThereIsNone) {

@@ -17,6 +17,7 @@
 #include "chart/chart_legend.hpp"
 #include "ui/draw.hpp"
 #include "ui/frame.hpp"
+#include "ui/icons.hpp"
 #include "ui/metrics.hpp"
 #include "json/write.hpp"
 
@@ -45,12 +46,15 @@ constexpr double headerTitleSize = 15, headerDetailSize = 12, headerTitleY = 9, 
 constexpr double headerHeight = segmentY + segmentHeight + 10,
                  footerHeight = chart::chart::timeAxisHeight + 16;
 // The chart options button, and the range button's label.
-constexpr double optionsWidth = 26, optionsGlyphSize = 14, optionsHeight = 24, rangeLabelSize = 11;
+constexpr double optionsWidth = 26, optionsHeight = 24, rangeLabelSize = 11;
+// The options button's dots lie level with the middle of the title row, below the button's middle.
+constexpr double optionsDotsDrop = 2;
 // A segment row is its labels' widths and this much more.
 constexpr double segmentRowPadding = 4, rangeButtonCorner = 4;
+// The range button's caret: its gap after the label and how far its middle lies below the button's.
+constexpr double rangeCaretGap = 4, rangeCaretDrop = 0.5;
 // The segments' label box, and the comparison's, which is a detail size taller.
-constexpr double segmentTextHeight = 14, comparisonTextHeight = 15, detailRise = 2, optionsGlyphLeft = 3,
-                 optionsGlyphHeight = 20, optionsRise = 5;
+constexpr double segmentTextHeight = 14, comparisonTextHeight = 15, detailRise = 2, optionsRise = 5;
 
 constexpr std::string_view compareKey = "compare";
 
@@ -122,11 +126,15 @@ void rangeButton(App& app, const Pane& pane, double x, double y) {
     canvas.rect(palette.background, x, y, rangeButtonWidth, segmentHeight, rangeButtonCorner);
     canvas.stroke(palette.separator, x, y, rangeButtonWidth, segmentHeight, rangeButtonCorner,
                   ui::metrics::hairline);
-    const std::string label = std::string{presets[current].label} + " \u25BE";
+    const std::string_view label = presets[current].label;
     const double w = canvas.textWidth(ui::Weight::regular, Face::proportional, label, rangeLabelSize);
-    canvas.text(ui::Weight::regular, Face::proportional, palette.text, label,
-                x + (rangeButtonWidth - w) / 2.0, y + (segmentHeight - segmentTextHeight) / 2.0,
-                rangeLabelSize);
+    const double left = x + (rangeButtonWidth - w - rangeCaretGap - ui::icons::downCaretWidth) / 2.0;
+    canvas.text(ui::Weight::regular, Face::proportional, palette.text, label, left,
+                y + (segmentHeight - segmentTextHeight) / 2.0, rangeLabelSize);
+    // The caret sits a little below the label's middle, on its lower half.
+    const double middle = (y + segmentHeight / 2.0) * canvas.verticalScale();
+    ui::icons::downCaret(palette.text, std::round(left + w + rangeCaretGap),
+                         std::round(middle - ui::icons::downCaretHeight / 2.0 + rangeCaretDrop));
     ui::draw::button(app.ui, ui::surface::workspace, actions::rangeButton, "Range", ui::style::none,
                      {x, y, rangeButtonWidth, segmentHeight});
     std::vector<context_menus::MenuNode> items;
@@ -226,11 +234,10 @@ void drawHeader(App& app, const Pane& pane, const PaneChart& chart, const Entry*
                     segmentY + (segmentHeight - comparisonTextHeight) / 2.0, headerDetailSize);
 }
 
-// The "…" button at the header's right, with the chart menu attached.
+// The options button at the header's right, marked with three dots, with the chart menu attached.
 void chartOptions(App& app, const PaneChart& chart, double x, double y, double height) {
-    const Canvas canvas{app.ui.verticalScale};
-    canvas.text(ui::Weight::regular, Face::proportional, app.ui.palette.secondaryText, "…",
-                x + optionsGlyphLeft, y + (height - optionsGlyphHeight) / 2.0, optionsGlyphSize);
+    ui::icons::moreDots(app.ui.palette.secondaryText, x + optionsWidth / 2.0,
+                        (y + height / 2.0 + optionsDotsDrop) * app.ui.verticalScale);
     ui::draw::button(app.ui, ui::surface::workspace, chart::chart_menu::ownerIndex, "Chart options",
                      ui::style::none, {x, y, optionsWidth, height});
     const std::optional<std::size_t> security =

@@ -92,13 +92,16 @@ base::Result<std::optional<Handle>> priceSeries(App& app, std::string_view ticke
 
 } // namespace
 
-Opening beginOpen() {
+Opening beginOpen(std::function<base::Result<void>()> first) {
     const char* path = kesto_data_path(databaseFile);
-    if (!path) return {};
-    auto prepare = [database = std::string{path}]() -> base::Result<base::sqlite::Database> {
-        TRY(makeOwnerOnly(database, true));
-        for (const char* suffix : {"-wal", "-shm"}) TRY(makeOwnerOnly(database + suffix, false));
-        return history::history_store::Store::prepare(database);
+    auto prepare = [first = std::move(first),
+                    database = path ? std::optional<std::string>{path}
+                                    : std::nullopt]() -> base::Result<base::sqlite::Database> {
+        if (first) TRY(first());
+        if (!database) return base::fail(base::Error::DataDirectoryUnavailable);
+        TRY(makeOwnerOnly(*database, true));
+        for (const char* suffix : {"-wal", "-shm"}) TRY(makeOwnerOnly(*database + suffix, false));
+        return history::history_store::Store::prepare(*database);
     };
     try {
         return {std::async(std::launch::async, prepare)};

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <optional>
 #include <span>
@@ -43,13 +44,14 @@ struct State {
 
 // The store's database on its way to open, on a thread of its own: on a new data directory the
 // opening waits on the disk for a while, and nothing else reads the database until `open`.
+// `first`, when given, runs on that thread before the database is touched; its error is the
+// opening's, and the database is then left alone.
 struct Opening {
-    // Not valid when the data directory has no path for the database.
     std::future<base::Result<base::sqlite::Database>> database;
 };
-Opening beginOpen();
+Opening beginOpen(std::function<base::Result<void>()> first = {});
 // Makes the store of what `opening` opened, on the market-data network, and installs the replaced
-// callback. `DataDirectoryUnavailable`, the store's errors.
+// callback. The error of `first`, `DataDirectoryUnavailable`, the store's errors.
 base::Result<void> open(App& app, Opening opening);
 
 // Fails requests left without a reply too long and hands queued ones to the transport.

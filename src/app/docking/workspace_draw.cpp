@@ -15,6 +15,7 @@
 #include "base/hash.hpp"
 #include "boundary/kesto.h"
 #include "ui/draw.hpp"
+#include "ui/icons.hpp"
 #include "ui/painter.hpp"
 #include "workspace/dock_motion.hpp"
 #include "workspace/pane_chrome.hpp"
@@ -67,6 +68,11 @@ constexpr double crossInset = 3.5;
 constexpr double crossWidth = 1.1;
 constexpr double headerButtonRadius = 5;
 constexpr double glyphSize = 13;
+// The header's buttons: one that adds a tab, marked "+", and one that offers more.
+enum class HeaderMark : std::uint8_t { add, more };
+constexpr std::string_view addGlyph = "+";
+// The dots sit level with the bar of the "+" beside them, a little below the button's middle.
+constexpr double moreDotsDrop = 2;
 
 // A group's outline, and the line under its header.
 constexpr double focusedOutlineShare = 0.7;
@@ -223,11 +229,16 @@ void drawTab(App& app, const ui::Painter& p, const Rect& frame, const Pane& pane
 }
 
 void drawHeaderButton(App& app, const ui::Painter& p, ui::PaneId pane, const Rect& frame, ui::ActionId local,
-                      std::string_view label, std::string_view glyph, Rect r) {
+                      std::string_view label, HeaderMark mark, Rect r) {
     if (hovered(app, r)) p.fill(app.ui.palette.subtleFill, r, headerButtonRadius);
-    const double w = p.width(ui::Font::sans, ui::Weight::regular, glyph, glyphSize);
-    p.textCentred(ui::Font::sans, ui::Weight::medium, app.ui.palette.secondaryText, glyph,
-                  r.x + (r.w - w) / 2.0, r.y + r.h / 2.0, glyphSize);
+    const ui::Color32 colour = app.ui.palette.secondaryText;
+    if (mark == HeaderMark::more) {
+        ui::icons::moreDots(colour, r.x + r.w / 2.0, p.y(r.y + r.h / 2.0) + moreDotsDrop);
+    } else {
+        const double w = p.width(ui::Font::sans, ui::Weight::regular, addGlyph, glyphSize);
+        p.textCentred(ui::Font::sans, ui::Weight::medium, colour, addGlyph, r.x + (r.w - w) / 2.0,
+                      r.y + r.h / 2.0, glyphSize);
+    }
     paneControl(app, pane, frame, local, label, r, label);
 }
 
@@ -268,13 +279,13 @@ void drawGroup(App& app, const ui::Painter& p, const workspace::Workspace& ws, c
     }
     if (header.add.w > 0) {
         drawHeaderButton(app, p, group.active, group.frame, action_range::id(action_range::Window::addTab),
-                         addTabLabel, "+", header.add);
+                         addTabLabel, HeaderMark::add, header.add);
         attachMenu(app, group.active, group.frame, action_range::id(action_range::Window::addTab),
                    menus::tree(menus::Menu::addTab, ws, group, group.active), PopUp::onClick);
     }
     if (header.options.w > 0) {
         drawHeaderButton(app, p, group.active, group.frame, action_range::id(action_range::Window::dockPane),
-                         optionsLabel, "\u22EF", header.options);
+                         optionsLabel, HeaderMark::more, header.options);
         attachMenu(app, group.active, group.frame, action_range::id(action_range::Window::dockPane),
                    menus::tree(menus::Menu::options, ws, group, group.active), PopUp::onClick);
     }

@@ -22,7 +22,10 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <limits>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace app::lifecycle {
@@ -73,18 +76,28 @@ base::Result<std::string> legacyRegistryText() {
     return text;
 }
 
-base::Result<void> loadRegistry(App& app) {
+// Loads the registry from its file, or else from the legacy preference or the built-ins; then the
+// text still to be written as its file.
+base::Result<std::optional<std::string>> loadRegistry(App& app) {
     const int directory = app.storage.directory.fd.get();
     const std::optional<std::string> file =
         TRY(data_directory::readWhole(directory, market::registry_file::fileName.data()));
     if (file) {
         app.registry = TRY(market::securities::Registry::restore(*file));
         app.storage.registryText = *file;
-        return {};
+        return std::optional<std::string>{};
     }
     const std::string legacy = TRY(legacyRegistryText());
     if (!legacy.empty()) app.registry = TRY(market::securities::Registry::restore(legacy));
-    return market::registry_file::save(directory, app.registry, app.storage.registryText);
+    return market::registry_file::changedText(app.registry, app.storage.registryText);
+}
+
+// Writes the registry's new file: waiting on the disk, on the opening's thread.
+std::function<base::Result<void>()> registryWrite(const App& app, const std::optional<std::string>& text) {
+    if (!text) return {};
+    return [directory = app.storage.directory.fd.get(), text = *text] {
+        return market::registry_file::write(directory, text);
+    };
 }
 
 constexpr std::string_view defaultWorkspaceName = "Default";
@@ -208,19 +221,21 @@ base::Result<void> startUp(App& app, const Environment& environment) {
     app.session.running = true;
     readEnvironment(app, environment);
     TRY(openDataDirectory(app));
-    TRY(loadRegistry(app));
+    std::optional<std::string> unwritten = TRY(loadRegistry(app));
     TRY(app.watchlist.appendBatch(market::watchlist::defaultItems, app.registry.count()));
     TRY(security_lookup::ensureSlots(app));
-    // The candle database opens on a thread while the theme and the settings are read: none of
-    // those steps can end the start-up and none reads the database, so this is opening it after
-    // them, only sooner.
-    history_requests::Opening history = history_requests::beginOpen();
+    // A registry file that was missing is written, and then the candle database opened, on a
+    // thread while the theme and the settings are read. None of those steps can end the start-up
+    // or reads either file, so this is doing both as their own steps would, only sooner; the first
+    // error of the two still ends it, once those reads are done.
+    history_requests::Opening history = history_requests::beginOpen(registryWrite(app, unwritten));
     crypto::crypto::installCallbacks(exports::cryptoCallbacks());
     app.ui.palette = kesto_get_theme() != 0 ? ui::theme::darkPalette : ui::theme::lightPalette;
     persistence::readViewState(app);
     seedUserSettings(app);
     persistence::readUserSettings(app);
     TRY(history_requests::open(app, std::move(history)));
+    if (unwritten) app.storage.registryText = std::move(*unwritten);
     app.congress.views.priceHistory = {history_requests::congressPriceHistory,
                                        history_requests::refreshCongressPriceHistory};
     show(app, crypto::runtime::start(app));
