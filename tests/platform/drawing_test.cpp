@@ -3,10 +3,13 @@
 #include "platform/kesto/canvas.hpp"
 #include "platform/kesto/drawing/mapped_image.hpp"
 #include "platform/kesto/drawing/strips.hpp"
+#include "platform/kesto/native.hpp"
 
 #include <gtest/gtest.h>
 
+#include <QFontMetricsF>
 #include <QPainter>
+#include <QStaticText>
 
 #include <malloc.h>
 
@@ -446,6 +449,59 @@ TEST_F(Frame, OneLaidOutTextServesEveryColour) {
     }
     EXPECT_GT(reds, 10);
     EXPECT_GT(blues, 10);
+}
+
+// A text's width is the advance of its one laid-out line, which must be what the font's metrics
+// measure, whether it was drawn before or not: every layout of the core rests on it.
+TEST_F(Frame, ATextMeasuresAsTheFontMetricsMeasureIt) {
+    const char* const texts[] = {"Price",
+                                 "Bid  ",
+                                 "0123456789",
+                                 "1,234.50",
+                                 "BTC\u00B7USDT",
+                                 "Load\u2026",
+                                 "Side \u25BE",
+                                 "Alpha \u03A9\u03BC\u03AD\u03B3\u03B1",
+                                 "a\u2028b",
+                                 "a\u009Cb",
+                                 ""};
+    struct Style {
+        int32_t weight;
+        int32_t mono;
+        double size;
+    };
+    const Style styles[] = {{0, 0, 11}, {1, 0, 12.5}, {3, 0, 16}, {0, 1, 11}, {2, 1, 9.5}};
+    for (const auto& [weight, mono, size] : styles) {
+        // Every other text is drawn first, so that its measure comes from the drawn line.
+        render(40, 20, [&] {
+            for (std::size_t i = 0; i < std::size(texts); i += 2)
+                kesto_text(weight, mono, red, texts[i], 0, 0, size);
+        });
+        const QFontMetricsF metrics(kesto::Font(weight, mono, size));
+        for (const char* text : texts)
+            EXPECT_EQ(kesto_text_width(weight, mono, text, size),
+                      metrics.horizontalAdvance(QString::fromUtf8(text)))
+                << text << " in weight " << weight << ", mono " << mono << ", size " << size;
+    }
+}
+
+// A text drawn from its kept glyphs shows, to the pixel, what the layout engine draws of it laid
+// out at the same place: on the pixel grid, between its steps, and partly left of the image.
+TEST_F(Frame, AKeptTextDrawsAsATextLaidOutWhereItIs) {
+    const char* text = "Wy 4.2\u00B7\u25BE";
+    for (const double x : {3.0, 7.77, -0.6, -1.66}) {
+        const QImage drawn = render(60, 20, [x, text] { kesto_text(1, 0, red, text, x, 2, 13); });
+        QImage expected(drawn.size(), drawn.format());
+        expected.fill(Qt::transparent);
+        QPainter painter(&expected);
+        painter.setFont(kesto::Font(1, 0, 13));
+        painter.setPen(QColor(0xFF, 0, 0));
+        QStaticText laidOut(QString::fromUtf8(text));
+        laidOut.setTextFormat(Qt::PlainText);
+        painter.drawStaticText(QPointF(x, 2), laidOut);
+        painter.end();
+        EXPECT_EQ(worstDifference(drawn, expected), 0) << x;
+    }
 }
 
 // A frame that makes the same calls as the last leaves the image as the last left it; one that

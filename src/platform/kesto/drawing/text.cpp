@@ -1,7 +1,8 @@
 // Text drawing and measuring. A frame draws many short single-line texts, so each (text, style)
-// pair is laid out once and kept with its measured size in a fixed table of 8192 lines (2048 sets
-// of 4, least recently used first out). The colour is not part of the key: the pen gives it at
-// draw time, so one laid-out line serves every colour.
+// pair is laid out once, on its first measure or draw, and kept with its measured size and its
+// glyphs in a fixed table of 8192 lines (2048 sets of 4, least recently used first out). The
+// colour is not part of the key: the pen gives it at draw time, so one laid-out line serves every
+// colour.
 #include "boundary/kesto.h"
 #include "platform/kesto/drawing/fonts.hpp"
 #include "platform/kesto/drawing/frame.hpp"
@@ -9,15 +10,16 @@
 
 #include "base/utf8.hpp"
 
+#include <QGlyphRun>
 #include <QPainter>
-#include <QStaticText>
+#include <QTextLayout>
 
 #include <array>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace kesto::fonts {
@@ -29,6 +31,12 @@ constexpr std::size_t setCount = 2048;
 constexpr std::size_t wayCount = 4;
 // Text tops snap to device pixel rows; the nudge keeps a top already on a row where it is.
 constexpr double rowNudge = 1e-6;
+// Glyphs are placed on a grid of 64 steps to the device pixel.
+constexpr double glyphGrid = 64;
+// A line width past the layout's widest: a line never wraps, and its box is its text's.
+constexpr double unboundedWidth = std::numeric_limits<double>::max();
+// The font metrics measure a text only up to this character, which separates length variants.
+constexpr char16_t lengthVariantsSeparator = 0x9C;
 
 struct Line {
     bool occupied = false;
@@ -37,11 +45,13 @@ struct Line {
     std::int32_t weight = 0;
     std::int32_t mono = 0;
     std::string text;
-    bool measured = false;
+    bool laidOut = false;
     double width = 0;
     double height = 0;
-    bool lineBuilt = false;
-    std::optional<QStaticText> line;
+    // What drawing needs: the glyphs placed from the top left and the box they were laid out in.
+    // None for a text that is not valid, has no glyphs, or is drawn through the layout engine.
+    QList<QGlyphRun> glyphs;
+    QSizeF box;
     std::uint64_t stamp = 0;
 };
 
@@ -122,17 +132,56 @@ Size measure(std::string_view text, std::int32_t weight, std::int32_t mono, doub
     return {metrics.horizontalAdvance(string), metrics.height()};
 }
 
+// Shapes a kept line once for both its measure and its drawing, laid out as a static text lays
+// out plain text: leading included, lines unbounded, each below the last. Its width is the one
+// line's advance, which is what the font metrics measure. A text with tabs or line breaks is only
+// measured here: it is drawn through the layout engine each time.
+void layOut(Line& line) {
+    line.laidOut = true;
+    if (!base::utf8::valid(line.text) || breaksLine(line.text)) {
+        const Size measured = measure(line.text, line.weight, line.mono, line.size);
+        line.width = measured.width;
+        line.height = measured.height;
+        return;
+    }
+    const CachedFont& cached = Cached(line.weight, line.mono, line.size);
+    const QString string = QString::fromUtf8(line.text.data(), static_cast<qsizetype>(line.text.size()));
+    QTextLayout layout(string, cached.font);
+    // Keeps the shaped glyphs past the end of the layout, for the glyph runs.
+    layout.setCacheEnabled(true);
+    layout.beginLayout();
+    double top = 0;
+    for (QTextLine row = layout.createLine(); row.isValid(); row = layout.createLine()) {
+        row.setLeadingIncluded(true);
+        row.setLineWidth(unboundedWidth);
+        row.setPosition(QPointF(0, top));
+        top += row.height() + row.leading();
+    }
+    layout.endLayout();
+    line.glyphs = layout.glyphRuns();
+    line.box = layout.boundingRect().size();
+    // Several lines (a line separator) or a length variant: measured as the metrics measure them.
+    line.width = layout.lineCount() == 1 && !string.contains(QChar(lengthVariantsSeparator))
+                     ? layout.lineAt(0).horizontalAdvance()
+                     : cached.metrics.horizontalAdvance(string);
+    line.height = cached.metrics.height();
+}
+
 Size measureText(const char* text, std::int32_t weight, std::int32_t mono, double size) {
     const std::string_view bytes{text, ::strnlen(text, maxCachedBytes + 1)};
     Line* line = bytes.size() <= maxCachedBytes ? cachedLine(bytes, weight, mono, size) : nullptr;
     if (line == nullptr) return measure(std::string_view{text}, weight, mono, size);
-    if (!line->measured) {
-        const Size measured = measure(bytes, weight, mono, size);
-        line->width = measured.width;
-        line->height = measured.height;
-        line->measured = true;
-    }
+    if (!line->laidOut) layOut(*line);
     return {line->width, line->height};
+}
+
+// A text's origin moved onto the device's glyph grid, cut toward zero, as the paint engine places
+// a text it lays out where it is drawn: from there the kept glyph offsets, on the grid themselves,
+// land where that text's glyphs would. The nudge keeps the origin, mapped back to the device, from
+// falling just short of its grid step.
+double onGlyphGrid(double logical, double scale, double offset) {
+    const double device = std::trunc((logical * scale + offset) * glyphGrid) / glyphGrid;
+    return (device + rowNudge - offset) / scale;
 }
 
 // Setting the painter's pen or font makes a new one and marks the state for the paint engine;
@@ -187,37 +236,28 @@ extern "C" void kesto_text(int32_t weight, int32_t mono, uint32_t color, const c
         drawPlain(*painter, std::string_view{text}, weight, mono, colour, x, y, size);
         return;
     }
-    if (!line->lineBuilt) {
-        line->lineBuilt = true;
-        if (base::utf8::valid(bytes)) {
-            QStaticText laidOut(QString::fromUtf8(bytes.data(), static_cast<qsizetype>(bytes.size())));
-            // Outside text is shown as written, never as markup.
-            laidOut.setTextFormat(Qt::PlainText);
-            laidOut.setPerformanceHint(QStaticText::AggressiveCaching);
-            line->line = std::move(laidOut);
-        }
-    }
-    if (!line->line) return;
+    if (!line->laidOut) layOut(*line);
+    if (line->glyphs.empty()) return;
     const QTransform& device = painter->deviceTransform();
-    double top = y;
-    if (device.type() <= QTransform::TxScale && device.m22() != 0) {
+    QPointF origin;
+    if (device.type() <= QTransform::TxScale && device.m11() != 0 && device.m22() != 0) {
         // Upright, the common case: the row is found without inverting the transform.
         const double deviceTop = y * device.m22() + device.dy();
         const double snapped =
             device.m22() < 0 ? std::floor(deviceTop + rowNudge) : std::ceil(deviceTop - rowNudge);
-        top = (snapped - device.dy()) / device.m22();
+        const double top = (snapped - device.dy()) / device.m22();
+        origin = {onGlyphGrid(x, device.m11(), device.dx()), onGlyphGrid(top, device.m22(), device.dy())};
     } else {
         const double deviceTop = device.map(QPointF(x, y)).y();
         const double snapped =
             device.m22() < 0 ? std::floor(deviceTop + rowNudge) : std::ceil(deviceTop - rowNudge);
-        top = device.inverted().map(QPointF(0, snapped)).y();
+        origin = {x, device.inverted().map(QPointF(0, snapped)).y()};
     }
     usePen(*painter, colour);
-    useFont(*painter, Cached(weight, mono, size).font);
     // Glyphs may reach past the laid-out box: a margin of the font's size around it.
-    drawing::Touched(QRectF(QPointF(x, top), line->line->size()),
+    drawing::Touched(QRectF(origin, line->box),
                      size * std::max(std::abs(device.m11()), std::abs(device.m22())));
-    painter->drawStaticText(QPointF(x, top), *line->line);
+    for (const QGlyphRun& run : line->glyphs) painter->drawGlyphRun(origin, run);
 }
 
 extern "C" double kesto_text_width(int32_t weight, int32_t mono, const char* text, double size) {
